@@ -1,0 +1,39 @@
+# Shared build helpers. Every library of ours lives in src/<folder>/ and is included as <folder/Type.h>.
+
+set(QUORVANTA_WARNINGS -Wall -Wextra -Wpedantic)
+
+# quorvanta_library(<folder> [LINK libs...] [EXCLUDE_DIRS dirs...])
+# Builds every .cpp of src/<folder>/ (except the listed subfolders) into the static library quorvanta_<folder>.
+function(quorvanta_library folder)
+    cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE_DIRS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    foreach(dir IN LISTS ARG_EXCLUDE_DIRS)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+    endforeach()
+    set(target quorvanta_${folder})
+    string(REPLACE "/" "_" target "${target}")
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_compile_options(${target} PRIVATE ${QUORVANTA_WARNINGS})
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    target_link_libraries(${target} PUBLIC ${ARG_LINK})
+endfunction()
+
+# quorvanta_test_suite(<name> [WIDGETS] LINK libs...)
+# One GoogleTest binary from every .cpp in the calling folder, with the shared test main.
+function(quorvanta_test_suite name)
+    cmake_parse_arguments(ARG "WIDGETS" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_executable(${name} ${sources})
+    target_compile_options(${name} PRIVATE ${QUORVANTA_WARNINGS})
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PRIVATE quorvanta_test_main_widgets)
+    else()
+        target_link_libraries(${name} PRIVATE quorvanta_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
