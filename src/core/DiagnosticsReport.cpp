@@ -84,7 +84,7 @@ QString gmtOffsetText(const QDateTime &time)
         return QStringLiteral("GMT");
     const int minutes = std::abs(offset) / 60;
     return QStringLiteral("GMT%1%2:%3")
-        .arg(offset < 0 ? u'-' : u'+')
+        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(minutes / 60, 2, 10, QChar(u'0'))
         .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
