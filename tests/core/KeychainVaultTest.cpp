@@ -27,6 +27,11 @@ QString uniqueAccount(const char *name)
 
 enum class Backend { memory, secretService };
 
+void PrintTo(Backend backend, std::ostream *out)
+{
+    *out << (backend == Backend::memory ? "memory store" : "Secret Service");
+}
+
 class VaultContractTest : public ::testing::TestWithParam<Backend>
 {
 protected:
