@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace quorvanta {
+
+class Clock;
+
+// The category of an event-log line, printed as one lower-case word.
+enum class AppLogCategory { nav, action, auth, core, key, error };
+QString appLogCategoryWord(AppLogCategory category);
+
+// The application's own short log: one redacted line per action or state change, kept in a ring of the newest
+// 500 lines for the diagnostic report and appended to <data dir>/logs/app-events.log, which rotates to
+// app-events.log.1 once it holds more than 512000 bytes. Main thread only; logging never fails.
+class AppEventLog
+{
+public:
+    static constexpr int ringCapacity = 500;
+    static constexpr qint64 rotationBytes = 512000;
+
+    AppEventLog(QDir dataDir, const Clock &clock, QString appVersion, QString osName);
+
+    // What every logging site calls: the launch line first (once per process), then this line.
+    void log(AppLogCategory category, const QString &event, const QString &detail = {});
+
+    // "<time> <category> <event>[ <detail>]"; the detail is redacted and its control characters escaped, so
+    // one entry is always one line.
+    QString formatLogLine(AppLogCategory category, const QString &event, const QString &detail = {}) const;
+    void appLog(const QString &line);
+    void logLaunchOnce();
+
+    // The ring, oldest first.
+    const QStringList &ring() const { return m_ring; }
+    QString filePath() const;
+
+    static void writeAppLogLine(const QString &filePath, const QString &line);
+    static void rotateLogIfNeeded(const QString &filePath);
+    // Backslash escapes for line breaks and other control characters.
+    static QString escapeControls(const QString &text);
+
+private:
+    QDir m_dataDir;
+    const Clock &m_clock;
+    QString m_appVersion;
+    QString m_osName;
+    QStringList m_ring;
+    bool m_launched = false;
+};
+
+} // namespace quorvanta

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/DiagnosticInputs.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace quorvanta {
+
+class Clock;
+class KeychainVault;
+
+// The redaction rules applied to everything quoted from logs, and the diagnostic report built from them.
+class Diagnostics
+{
+public:
+    // Redaction. Depends only on the text and the home folder's path; safe from any thread.
+    static QString redactLine(const QString &text);
+    static QString redactLog(const QString &text);
+    static QString redactSymbols(const QString &text);
+    static const QSet<QString> &symbolAllowList();
+
+    struct Report
+    {
+        QString ref;
+        QString text;
+        int appEvents = 0;
+        int coreLines = 0;
+    };
+
+    struct FileMode
+    {
+        bool exists = false;
+        QString octal = QStringLiteral("—");
+        bool ownerOnly = true;
+    };
+
+    // "QV-" and two groups of four hexadecimal digits.
+    static QString makeReference();
+    // Builds the report with a fresh reference; never fails.
+    static Report makeReport(const DiagnosticInputs &inputs, KeychainVault &vault, const Clock &clock);
+    static Report makeReport(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+                             const Clock &clock);
+    static QString reportHeader(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+                                const Clock &clock);
+
+    static FileMode fileMode(const QString &path);
+    static QString readTail(const QString &path, qint64 byteCount);
+    static QString keysSummary(KeychainVault &vault);
+    // The machine's model line, or "unknown".
+    static QString hardwareModel();
+    // The zoom as the report prints it, e.g. "130%".
+    static QString zoomText(double zoom);
+    // Replaces every occurrence of each secret (longest first) with a placeholder.
+    static QString scrubSecrets(QString text, const QStringList &secrets);
+    // The home folder with "~", for paths shown to the user.
+    static QString abbreviateHome(const QString &text);
+};
+
+} // namespace quorvanta

@@ -1,0 +1,95 @@
+#include "core/KeychainVault.h"
+
+#include <QStringDecoder>
+
+namespace quorvanta {
+
+namespace {
+
+KeychainVault::VaultError toVaultError(const SecretStoreError &error)
+{
+    if (error.kind == SecretStoreError::Kind::unexpectedData)
+        return {KeychainVault::VaultError::Kind::unexpectedData, 0, {}};
+    return {KeychainVault::VaultError::Kind::status, error.code, error.systemMessage};
+}
+
+} // namespace
+
+QString KeychainVault::VaultError::message() const
+{
+    if (kind == Kind::unexpectedData)
+        return QStringLiteral("The keyring returned an unreadable item.");
+    if (!systemMessage.isEmpty())
+        return systemMessage;
+    return QStringLiteral("keyring error %1.").arg(code);
+}
+
+bool KeychainVault::VaultError::operator==(const VaultError &other) const
+{
+    if (kind != other.kind)
+        return false;
+    return kind == Kind::unexpectedData || code == other.code;
+}
+
+KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults)
+    : m_store(std::move(store))
+    , m_defaults(defaults)
+{
+}
+
+std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::read(const QString &account)
+{
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_cache.constFind(account);
+        if (it != m_cache.constEnd())
+            return *it;
+        generation = m_generation.value(account);
+    }
+
+    const auto fetched = m_store->read(QString::fromLatin1(service), account);
+    if (!fetched)
+        return std::unexpected(toVaultError(fetched.error()));
+
+    std::optional<QString> value;
+    if (fetched->has_value()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(**fetched);
+        if (decoder.hasError())
+            return std::unexpected(VaultError{VaultError::Kind::unexpectedData, 0, {}});
+        value = std::move(text);
+    }
+
+    std::lock_guard lock(m_lock);
+    // A write or delete of this account that finished while the keyring was asked has the newer answer.
+    if (m_generation.value(account) == generation)
+        m_cache.insert(account, value);
+    return value;
+}
+
+std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QString &value, const QString &account)
+{
+    const auto stored = m_store->write(QString::fromLatin1(service), account, value.toUtf8());
+    if (!stored)
+        return std::unexpected(toVaultError(stored.error()));
+    std::lock_guard lock(m_lock);
+    m_cache.insert(account, value);
+    ++m_generation[account];
+    return {};
+}
+
+std::expected<bool, KeychainVault::VaultError> KeychainVault::remove(const QString &account)
+{
+    const auto removed = m_store->remove(QString::fromLatin1(service), account);
+    {
+        std::lock_guard lock(m_lock);
+        m_cache.remove(account);
+        ++m_generation[account];
+    }
+    if (!removed)
+        return std::unexpected(toVaultError(removed.error()));
+    return *removed;
+}
+
+} // namespace quorvanta

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <platform/SecretStore.h>
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+class QSettings;
+
+namespace quorvanta {
+
+// The one store of every secret the application keeps: one item of the system keyring per account, all under
+// the service "in.quorvanta.core.vault", with a read cache in front. The three basic operations may be called
+// from any thread; the named credential operations that use the user defaults belong to the main thread.
+class KeychainVault
+{
+public:
+    static constexpr auto service = "in.quorvanta.core.vault";
+
+    struct VaultError
+    {
+        enum class Kind { status, unexpectedData };
+        Kind kind = Kind::status;
+        int code = 0;          // the keyring's status code, for `status`
+        QString systemMessage; // the keyring's own text for the status, when it gave one
+
+        QString message() const;
+        // Equal when both are `unexpectedData`, or both `status` with the same code.
+        bool operator==(const VaultError &other) const;
+    };
+
+    // The market-data providers, in order.
+    enum class DataProvider { indianAPI, genka };
+    static const QList<DataProvider> &dataProviders();
+    static QString id(DataProvider provider);
+    // The provider key's name in the core's settings.
+    static QString settingName(DataProvider provider);
+    // "provider." + id: the provider's entry in the paused-key list.
+    static QString enablementId(DataProvider provider);
+
+    // Account names.
+    static QString llmAccount(const QString &providerId);
+    static QString providerAccount(DataProvider provider);
+    static QString kiteAccount(const QString &fieldKey);
+    static constexpr auto kiteEnablementId = "venue.zerodhaKite";
+    static constexpr auto pausedKeysSetting = "quorvanta.keys.disabled";
+
+    // Pairs of (setting name, value) in a fixed order.
+    using Environment = QList<std::pair<QString, QString>>;
+
+    // `defaults` is the user-defaults store for the paused-key list; it must outlive the vault.
+    KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults);
+
+    // The stored string, or no value when the item does not exist.
+    std::expected<std::optional<QString>, VaultError> read(const QString &account);
+    // Stores the string under the account, replacing any earlier value.
+    std::expected<void, VaultError> write(const QString &value, const QString &account);
+    // Removes the item: true when one was removed, false when there was none.
+    std::expected<bool, VaultError> remove(const QString &account);
+
+    // LLM provider keys (provider: its catalogue id).
+    std::expected<void, VaultError> saveLLMKey(const QString &key, const QString &provider);
+    std::optional<QString> llmKey(const QString &provider);
+    bool hasLLMKey(const QString &provider);
+    QStringList providersWithLLMKeys();
+
+    // Market-data provider keys.
+    std::expected<void, VaultError> saveProviderKey(const QString &key, DataProvider provider);
+    std::optional<QString> providerKey(DataProvider provider);
+    bool hasProviderKey(DataProvider provider);
+    std::expected<bool, VaultError> deleteProviderKey(DataProvider provider);
+    std::optional<QString> maskedProviderKey(DataProvider provider);
+    void setProviderEnabled(bool enabled, const QString &enablementId);
+    QStringList pausedKeys() const;
+    Environment providerEnvironment();
+
+    // Broker credentials.
+    bool kiteCredentialsComplete();
+    QSet<QString> storedKiteFields();
+    QMap<QString, QString> kiteShareableValues();
+    Environment kiteCoreEnvironment();
+    std::expected<void, VaultError> deleteKiteCredentials();
+    std::optional<QString> maskedKiteKey();
+    QString kiteRevealText();
+
+    // Every non-empty value held under the accounts the application uses, for scrubbing them from reports.
+    QStringList storedSecrets();
+
+    // The masked form of a stored key.
+    static QString mask(const QString &key);
+
+private:
+    std::optional<QString> presentValue(const QString &account);
+
+    std::shared_ptr<SecretStore> m_store;
+    QSettings *m_defaults;
+
+    // The read cache: an entry with a value is the stored string, an entry without one a known-absent item.
+    // `m_generation` counts the writes and deletes of each account, so that a read that raced one of them does
+    // not put its older answer into the cache. The lock is never held across a keyring call.
+    std::mutex m_lock;
+    QHash<QString, std::optional<QString>> m_cache;
+    QHash<QString, quint64> m_generation;
+};
+
+} // namespace quorvanta

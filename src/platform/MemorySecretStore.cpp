@@ -1,0 +1,99 @@
+#include "platform/MemorySecretStore.h"
+
+namespace quorvanta {
+
+std::optional<SecretStoreError> MemorySecretStore::takeFailure()
+{
+    if (m_failCount <= 0)
+        return std::nullopt;
+    --m_failCount;
+    return m_failure;
+}
+
+std::expected<std::optional<QByteArray>, SecretStoreError> MemorySecretStore::read(const QString &service,
+                                                                                  const QString &account)
+{
+    std::optional<QByteArray> value;
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_reads;
+        if (auto failure = takeFailure())
+            return std::unexpected(*failure);
+        const auto it = m_items.constFind({service, account});
+        if (it != m_items.constEnd())
+            value = *it;
+        hook = m_afterFetch;
+    }
+    if (hook)
+        hook(account);
+    return value;
+}
+
+std::expected<void, SecretStoreError> MemorySecretStore::write(const QString &service, const QString &account,
+                                                               const QByteArray &value)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_writes;
+    if (auto failure = takeFailure())
+        return std::unexpected(*failure);
+    m_items.insert({service, account}, value);
+    return {};
+}
+
+std::expected<bool, SecretStoreError> MemorySecretStore::remove(const QString &service, const QString &account)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_removes;
+    if (auto failure = takeFailure())
+        return std::unexpected(*failure);
+    return m_items.remove({service, account}) > 0;
+}
+
+void MemorySecretStore::put(const QString &service, const QString &account, const QByteArray &value)
+{
+    std::lock_guard lock(m_mutex);
+    m_items.insert({service, account}, value);
+}
+
+std::optional<QByteArray> MemorySecretStore::peek(const QString &service, const QString &account) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_items.constFind({service, account});
+    if (it == m_items.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void MemorySecretStore::failNextCalls(int count, SecretStoreError error)
+{
+    std::lock_guard lock(m_mutex);
+    m_failCount = count;
+    m_failure = std::move(error);
+}
+
+void MemorySecretStore::setAfterFetchHook(std::function<void(const QString &)> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_afterFetch = std::move(hook);
+}
+
+int MemorySecretStore::readCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reads;
+}
+
+int MemorySecretStore::writeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+int MemorySecretStore::removeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_removes;
+}
+
+} // namespace quorvanta

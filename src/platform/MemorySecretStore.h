@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <functional>
+#include <mutex>
+
+namespace quorvanta {
+
+// An in-memory secret store for tests. Counts the calls that reach it, can fail on demand and can run a hook
+// between fetching an item and returning it, to stage a read that races a write.
+class MemorySecretStore final : public SecretStore
+{
+public:
+    std::expected<std::optional<QByteArray>, SecretStoreError> read(const QString &service,
+                                                                   const QString &account) override;
+    std::expected<void, SecretStoreError> write(const QString &service, const QString &account,
+                                                const QByteArray &value) override;
+    std::expected<bool, SecretStoreError> remove(const QString &service, const QString &account) override;
+
+    // Test controls.
+    void put(const QString &service, const QString &account, const QByteArray &value);
+    std::optional<QByteArray> peek(const QString &service, const QString &account) const;
+    void failNextCalls(int count, SecretStoreError error);
+    void setAfterFetchHook(std::function<void(const QString &account)> hook);
+    int readCount() const;
+    int writeCount() const;
+    int removeCount() const;
+
+private:
+    std::optional<SecretStoreError> takeFailure();
+
+    mutable std::mutex m_mutex;
+    QHash<QPair<QString, QString>, QByteArray> m_items;
+    std::function<void(const QString &)> m_afterFetch;
+    int m_failCount = 0;
+    SecretStoreError m_failure;
+    int m_reads = 0;
+    int m_writes = 0;
+    int m_removes = 0;
+};
+
+} // namespace quorvanta

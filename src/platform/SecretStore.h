@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace quorvanta {
+
+// A failure of the system's secret store. `status` carries the store's own code and message.
+struct SecretStoreError
+{
+    enum class Kind { status, unexpectedData };
+    Kind kind = Kind::status;
+    int code = 0;
+    QString systemMessage;
+
+    QString message() const;
+};
+
+// Generic-password items of the system's secret store: one item per (service, account).
+// Implementations are safe to call from any thread.
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+    // The item's bytes, or no value when there is no such item.
+    virtual std::expected<std::optional<QByteArray>, SecretStoreError> read(const QString &service,
+                                                                           const QString &account) = 0;
+    // Stores the bytes under (service, account), replacing an earlier item.
+    virtual std::expected<void, SecretStoreError> write(const QString &service, const QString &account,
+                                                        const QByteArray &value) = 0;
+    // True when an item was removed, false when there was none.
+    virtual std::expected<bool, SecretStoreError> remove(const QString &service, const QString &account) = 0;
+};
+
+} // namespace quorvanta

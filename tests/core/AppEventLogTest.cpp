@@ -1,0 +1,145 @@
+#include <core/AppEventLog.h>
+
+#include <platform/Clock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quorvanta;
+
+namespace {
+
+unsigned modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class AppEventLogTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 15, 30))};
+    AppEventLog log{QDir(dir.filePath("data")), clock, "1.2.0", "Testix 3"};
+    QString file() const { return log.filePath(); }
+};
+
+} // namespace
+
+TEST_F(AppEventLogTest, LaunchLineComesFirstOnce)
+{
+    log.log(AppLogCategory::nav, "nav.page", "research");
+    log.log(AppLogCategory::key, "keys.save");
+    const QStringList expected{
+        "2026-03-04 09:15:30 core app.launch quorvanta 1.2.0 · Testix 3",
+        "2026-03-04 09:15:30 nav nav.page research",
+        "2026-03-04 09:15:30 key keys.save",
+    };
+    EXPECT_EQ(log.ring(), expected);
+    EXPECT_EQ(readBytes(file()), expected.join('\n').toUtf8() + '\n');
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(modeOf(dir.filePath("data/logs")), 0700u);
+}
+
+TEST_F(AppEventLogTest, CategoryWords)
+{
+    const QStringList words{"nav", "action", "auth", "core", "key", "error"};
+    for (int i = 0; i < words.size(); ++i)
+        EXPECT_EQ(appLogCategoryWord(static_cast<AppLogCategory>(i)), words[i]);
+}
+
+TEST_F(AppEventLogTest, DetailsAreRedactedAndStayOnOneLine)
+{
+    struct Case
+    {
+        const char *name;
+        QString detail;
+        QString suffix;
+    };
+    const QList<Case> cases{
+        {"no detail, no trailing blank", "", ""},
+        {"line break escaped", "first\nsecond", " first\\nsecond"},
+        {"other control characters escaped", "a\r\tb\x01\x7f", " a\\r\\tb\\x01\\x7f"},
+        {"unicode line separators escaped", QStringLiteral("a\u2028b\u0085c"), " a\\u2028b\\u0085c"},
+        {"tool logger line dropped before escaping", "kept\n2026 INFO quorvanta.tools x\nalso", " kept\\nalso"},
+        {"redacted", "for bob@example.com on INFY", " for «email» on «sym»"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(log.formatLogLine(AppLogCategory::error, "e.x", c.detail),
+                  "2026-03-04 09:15:30 error e.x" + c.suffix)
+            << c.name;
+
+    log.log(AppLogCategory::action, "chat.send", "line one\nforged 2026-03-04 09:15:30 auth auth.signin");
+    EXPECT_EQ(readBytes(file()).count('\n'), 2) << "launch line and one entry";
+    EXPECT_EQ(log.ring().size(), 2);
+    EXPECT_FALSE(log.ring().last().contains('\n'));
+
+    if (QDir::homePath() != "/") {
+        log.log(AppLogCategory::action, "file.open", QDir::homePath() + "/x.csv");
+        EXPECT_TRUE(log.ring().last().endsWith(" ~/x.csv"));
+        EXPECT_TRUE(readBytes(file()).endsWith(" ~/x.csv\n"));
+    }
+}
+
+TEST_F(AppEventLogTest, RingKeepsTheNewest500)
+{
+    for (int i = 1; i <= 501; ++i)
+        log.appLog(QString::number(i));
+    ASSERT_EQ(log.ring().size(), 500);
+    EXPECT_EQ(log.ring().first(), "2");
+    EXPECT_EQ(log.ring().last(), "501");
+}
+
+TEST_F(AppEventLogTest, RotatesOnlyPastExactly512000Bytes)
+{
+    QDir().mkpath(dir.filePath("data/logs"));
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(AppEventLog::rotationBytes, 'x'));
+    }
+    log.appLog("first");
+    EXPECT_FALSE(QFile::exists(file() + ".1")) << "exactly 512000 bytes is not rotated";
+    EXPECT_EQ(QFileInfo(file()).size(), AppEventLog::rotationBytes + 6);
+
+    log.appLog("second");
+    ASSERT_TRUE(QFile::exists(file() + ".1"));
+    EXPECT_EQ(QFileInfo(file() + ".1").size(), AppEventLog::rotationBytes + 6);
+    EXPECT_EQ(readBytes(file()), "second\n");
+    EXPECT_EQ(modeOf(file()), 0600u);
+
+    // Only one old generation remains.
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(AppEventLog::rotationBytes, 'y'));
+    }
+    log.appLog("third");
+    EXPECT_TRUE(readBytes(file() + ".1").startsWith("second\nyyy"));
+    EXPECT_EQ(readBytes(file()), "third\n");
+}
+
+TEST_F(AppEventLogTest, FileErrorsAreIgnored)
+{
+    // The data directory is a plain file, so no log folder can be made.
+    QFile blocker(dir.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppEventLog blocked(QDir(dir.filePath("blocked")), clock, "dev", "OS");
+    blocked.log(AppLogCategory::error, "x.fail", "detail");
+    EXPECT_EQ(blocked.ring().size(), 2);
+}

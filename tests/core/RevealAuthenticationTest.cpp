@@ -1,0 +1,44 @@
+#include <core/RevealAuthentication.h>
+
+#include <platform/ScriptedOwnerAuthenticator.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+using namespace quorvanta;
+using Kind = OwnerCheckResult::Kind;
+
+TEST(RevealAuthentication, Outcomes)
+{
+    struct Case
+    {
+        const char *name;
+        OwnerCheckResult result;
+        std::optional<QString> message;
+    };
+    const QList<Case> cases{
+        {"owner passed", {Kind::passed, std::nullopt}, std::nullopt},
+        {"cannot authenticate, with the system's reason", {Kind::unavailable, "no authentication agent is running"},
+         "This computer can't authenticate the reveal (no authentication agent is running). The key is still "
+         "stored and still works."},
+        {"cannot authenticate, no reason", {Kind::unavailable, std::nullopt},
+         "This computer can't authenticate the reveal. The key is still stored and still works."},
+        {"the system's own failure text", {Kind::failed, "The authentication request was dismissed."},
+         "The authentication request was dismissed."},
+        {"failure without a reason", {Kind::failed, std::nullopt}, "Authentication was cancelled."},
+    };
+    for (const auto &c : cases) {
+        ScriptedOwnerAuthenticator authenticator({c.result});
+        EXPECT_EQ(QCoro::waitFor(authenticateReveal(authenticator, "Reveal the Genka key")), c.message) << c.name;
+        EXPECT_EQ(authenticator.reasons(), QStringList{"Reveal the Genka key"}) << c.name;
+    }
+}
+
+TEST(RevealAuthentication, EveryRevealAsksAgain)
+{
+    ScriptedOwnerAuthenticator authenticator({{Kind::passed, std::nullopt}, {Kind::failed, "denied"}});
+    EXPECT_EQ(QCoro::waitFor(authenticateReveal(authenticator, "one")), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(authenticateReveal(authenticator, "two")), std::optional<QString>("denied"));
+    EXPECT_EQ(authenticator.reasons(), (QStringList{"one", "two"}));
+}
