@@ -27,6 +27,11 @@ struct ReplyCase
     SessionResult expected;
 };
 
+void PrintTo(const ReplyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 SessionResult failure(APIError::Kind kind, int status = 0)
 {
     return std::unexpected(APIError{kind, status});

@@ -222,6 +222,11 @@ struct FailedSignIn
     AuthEvent event;
 };
 
+void PrintTo(const FailedSignIn &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class AuthManagerFailures : public AuthManagerTest, public ::testing::WithParamInterface<FailedSignIn>
 {
 };

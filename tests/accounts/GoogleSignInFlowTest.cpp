@@ -24,6 +24,11 @@ struct CallbackCase
     OAuthCallback expected;
 };
 
+void PrintTo(const CallbackCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class OAuthCallbackJudge : public ::testing::TestWithParam<CallbackCase>
 {
 };
@@ -202,6 +207,11 @@ struct FailedRedirect
     QString query; // "%STATE%" is replaced by the attempt's state
     QString reason;
 };
+
+void PrintTo(const FailedRedirect &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class GoogleSignInFlowFailure : public ::testing::TestWithParam<FailedRedirect>
 {

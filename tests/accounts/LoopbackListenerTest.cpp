@@ -21,6 +21,11 @@ struct LineCase
     QString line;
 };
 
+void PrintTo(const LineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RequestLine : public ::testing::TestWithParam<LineCase>
 {
 };
