@@ -1,0 +1,339 @@
+#include "accounts/AuthManager.h"
+
+#include "accounts/AppleSignInCoordinator.h"
+#include "accounts/GoogleSignInFlow.h"
+#include "accounts/Pkce.h"
+#include "accounts/SessionVault.h"
+#include "platform/Clock.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace quorvanta {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString googleProvider = QStringLiteral("google");
+const QString appleProvider = QStringLiteral("apple");
+
+std::optional<QString> storedString(const QSettings &settings, const char *key)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+// Length of the first user-perceived character of `text`.
+qsizetype firstCharacterLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype next = finder.toNextBoundary();
+    return next > 0 ? next : text.size();
+}
+
+QString capitalized(const QString &word)
+{
+    const qsizetype head = firstCharacterLength(word);
+    return word.left(head).toUpper() + word.mid(head).toLower();
+}
+
+} // namespace
+
+AuthManager::AuthManager(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_clock(m_services.clock ? *m_services.clock : Clock::system())
+    , m_api(m_services.deployment.accountServer, m_services.network, m_services.timing.accountServerTimeout)
+{
+    Q_ASSERT(m_services.vault && m_services.settings && m_services.urlOpener);
+    const QSettings &settings = *m_services.settings;
+    m_email = storedString(settings, emailKey);
+    m_provider = storedString(settings, providerKey);
+    const double connectedAt = settings.value(QLatin1String(connectedAtKey), 0.0).toDouble();
+    if (connectedAt > 0 && std::isfinite(connectedAt))
+        m_connectedAt = QDateTime::fromMSecsSinceEpoch(std::llround(connectedAt * 1000.0));
+}
+
+AuthManager::~AuthManager() = default;
+
+void AuthManager::restore()
+{
+    SessionVault &vault = *m_services.vault;
+    (void)vault.remove(QLatin1String(legacyRefreshAccount));
+    (void)vault.remove(QLatin1String(legacyAccessAccount));
+
+    const auto stored = vault.read(QLatin1String(sessionAccount));
+    if (stored && *stored && !(*stored)->isEmpty()) {
+        m_sessionToken = **stored;
+        setPhase(Phase::SignedIn);
+        return;
+    }
+    setPhase(Phase::SignedOut);
+}
+
+void AuthManager::saveSession(const QString &token, const std::optional<QString> &email, const QString &provider)
+{
+    QSettings &settings = *m_services.settings;
+    if (const auto written = m_services.vault->write(QLatin1String(sessionAccount), token); !written) {
+        setNotice(QStringLiteral("Couldn't save the account session to the keyring."));
+        record(AuthEvent::Category::Error, QStringLiteral("auth.keychain.failed"), written.error().message());
+        return;
+    }
+    m_sessionToken = token;
+    if (email) {
+        setEmail(*email);
+        settings.setValue(QLatin1String(emailKey), *email);
+    }
+    setProvider(provider);
+    settings.setValue(QLatin1String(providerKey), provider);
+    if (!m_connectedAt) {
+        const QDateTime now = m_clock.now();
+        setConnectedAt(now);
+        settings.setValue(QLatin1String(connectedAtKey), double(now.toMSecsSinceEpoch()) / 1000.0);
+    }
+    setNotice(std::nullopt);
+    setPhase(Phase::SignedIn);
+    record(AuthEvent::Category::Auth, QStringLiteral("auth.signin"), provider);
+}
+
+void AuthManager::signInFailed(const QString &provider, const QString &description)
+{
+    const QString label = provider == googleProvider ? QStringLiteral("Google") : QStringLiteral("Apple");
+    setNotice(label + QStringLiteral(" sign-in didn't complete: ") + description);
+    record(AuthEvent::Category::Error, QStringLiteral("auth.signin.failed"), provider + u' ' + description);
+}
+
+QCoro::Task<> AuthManager::signInWithGoogle()
+{
+    QPointer<AuthManager> self(this);
+    setBusy(true);
+    setNotice(std::nullopt);
+    setAwaitingBrowser(true);
+
+    const AuthAPIClient api = m_api;
+    GoogleSignInFlow flow(*m_services.urlOpener,
+                          {m_services.deployment.googleAuthorization, m_services.timing.listenerDeadline, 0});
+    const auto proof = co_await flow.run(m_services.deployment.googleClientId);
+    if (!self)
+        co_return;
+    setAwaitingBrowser(false);
+    if (!proof) {
+        if (proof.error().kind == SignInFlowError::Kind::Canceled)
+            record(AuthEvent::Category::Auth, u"auth.signin.canceled"_s, googleProvider);
+        else
+            signInFailed(googleProvider, proof.error().message());
+        setBusy(false);
+        co_return;
+    }
+
+    const auto session = co_await api.exchange(proof->code, proof->codeVerifier, proof->redirectUri, proof->nonce);
+    if (!self)
+        co_return;
+    if (!session) {
+        signInFailed(googleProvider, session.error().message());
+        setBusy(false);
+        co_return;
+    }
+    saveSession(session->token, session->email, googleProvider);
+    setBusy(false);
+}
+
+QCoro::Task<> AuthManager::signInWithApple()
+{
+    QPointer<AuthManager> self(this);
+    setBusy(true);
+    setNotice(std::nullopt);
+
+    const AuthAPIClient api = m_api;
+    const QString rawNonce = randomUuidText() + randomUuidText();
+    std::unique_ptr<AppleIdentitySource> apple =
+        m_services.appleSignIn ? m_services.appleSignIn() : std::make_unique<AppleSignInCoordinator>();
+    const auto token = co_await apple->identityToken(rawNonce);
+    if (!self)
+        co_return;
+    if (!token) {
+        if (token.error().kind == SignInFlowError::Kind::Canceled)
+            record(AuthEvent::Category::Auth, u"auth.signin.canceled"_s, appleProvider);
+        else
+            signInFailed(appleProvider, token.error().message());
+        setBusy(false);
+        co_return;
+    }
+
+    const auto session = co_await api.signIn(appleProvider, *token, rawNonce);
+    if (!self)
+        co_return;
+    if (!session) {
+        signInFailed(appleProvider, session.error().message());
+        setBusy(false);
+        co_return;
+    }
+    saveSession(session->token, session->email, appleProvider);
+    setBusy(false);
+}
+
+QCoro::Task<> AuthManager::signOut()
+{
+    QPointer<AuthManager> self(this);
+    if (m_sessionToken) {
+        const AuthAPIClient api = m_api;
+        (void)co_await api.logout(*m_sessionToken);
+        if (!self)
+            co_return;
+    }
+
+    SessionVault &vault = *m_services.vault;
+    (void)vault.remove(QLatin1String(sessionAccount));
+    (void)vault.remove(QLatin1String(legacyRefreshAccount));
+    (void)vault.remove(QLatin1String(legacyAccessAccount));
+
+    m_sessionToken.reset();
+    setEmail(std::nullopt);
+    setProvider(std::nullopt);
+    setConnectedAt(std::nullopt);
+
+    QSettings &settings = *m_services.settings;
+    settings.remove(QLatin1String(emailKey));
+    settings.remove(QLatin1String(providerKey));
+    settings.remove(QLatin1String(connectedAtKey));
+    settings.remove(QLatin1String(displayNameKey));
+
+    setNotice(std::nullopt);
+    const bool wasSignedIn = m_phase == Phase::SignedIn;
+    setPhase(Phase::SignedOut);
+    record(AuthEvent::Category::Auth, u"auth.signout"_s);
+    if (wasSignedIn && m_services.afterSignOut)
+        m_services.afterSignOut();
+}
+
+QString AuthManager::displayName() const
+{
+    if (const auto stored = storedString(*m_services.settings, displayNameKey))
+        return *stored;
+    return displayNameFromEmail(m_email);
+}
+
+QString AuthManager::displayNameFromEmail(const std::optional<QString> &email)
+{
+    const QString fallback = QStringLiteral("Operator");
+    if (!email)
+        return fallback;
+    const QStringList parts = email->split(QLatin1Char('@'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return fallback;
+    QString local = parts.first();
+    local.replace(QLatin1Char('.'), QLatin1Char(' '));
+    local.replace(QLatin1Char('_'), QLatin1Char(' '));
+    local.replace(QLatin1Char('-'), QLatin1Char(' '));
+    QStringList words;
+    for (const QString &word : local.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words << capitalized(word);
+    return words.join(QLatin1Char(' '));
+}
+
+void AuthManager::saveDisplayName(QSettings &settings, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        settings.remove(QLatin1String(displayNameKey));
+    else
+        settings.setValue(QLatin1String(displayNameKey), trimmed);
+}
+
+QString AuthManager::initials() const
+{
+    const QStringList words = displayName().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString letters;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        letters += words.at(i).left(firstCharacterLength(words.at(i)));
+    return letters.isEmpty() ? QStringLiteral("?") : letters.toUpper();
+}
+
+QString AuthManager::providerLabel() const
+{
+    if (m_provider == googleProvider)
+        return QStringLiteral("Google");
+    if (m_provider == appleProvider)
+        return QStringLiteral("Apple");
+    return QStringLiteral("Account");
+}
+
+QString AuthManager::connectedSinceText() const
+{
+    if (!m_connectedAt)
+        return QStringLiteral("—");
+    static const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    return british.toString(m_connectedAt->toLocalTime(), QStringLiteral("d MMM yyyy"));
+}
+
+void AuthManager::record(AuthEvent::Category category, const QString &name, const QString &detail)
+{
+    if (m_services.log)
+        m_services.log(AuthEvent{category, name, detail});
+}
+
+void AuthManager::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void AuthManager::setEmail(std::optional<QString> email)
+{
+    if (m_email == email)
+        return;
+    m_email = std::move(email);
+    Q_EMIT emailChanged();
+}
+
+void AuthManager::setProvider(std::optional<QString> provider)
+{
+    if (m_provider == provider)
+        return;
+    m_provider = std::move(provider);
+    Q_EMIT providerChanged();
+}
+
+void AuthManager::setConnectedAt(std::optional<QDateTime> connectedAt)
+{
+    if (m_connectedAt == connectedAt)
+        return;
+    m_connectedAt = std::move(connectedAt);
+    Q_EMIT connectedAtChanged();
+}
+
+void AuthManager::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void AuthManager::setNotice(std::optional<QString> notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
+void AuthManager::setAwaitingBrowser(bool awaiting)
+{
+    if (m_awaitingBrowser == awaiting)
+        return;
+    m_awaitingBrowser = awaiting;
+    Q_EMIT awaitingBrowserChanged();
+}
+
+} // namespace quorvanta

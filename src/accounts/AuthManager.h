@@ -1,0 +1,140 @@
+#pragma once
+
+#include "accounts/AuthAPIClient.h"
+#include "accounts/AuthEvent.h"
+#include "accounts/DeploymentSettings.h"
+#include "accounts/LoopbackListener.h"
+#include "accounts/SignInFlowError.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace quorvanta {
+
+class AppleIdentitySource;
+class Clock;
+class SessionVault;
+class UrlOpener;
+
+// The account session: whether the user is signed in, with which provider and e-mail address, since when,
+// and the account server's session token. One per process, on the main thread. The token lives in the
+// keyring (account "auth.session"); the descriptive facts live in the user's settings.
+class AuthManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool awaitingBrowser READ awaitingBrowser NOTIFY awaitingBrowserChanged)
+public:
+    enum class Phase { SignedOut, SignedIn };
+    Q_ENUM(Phase)
+
+    // Keyring accounts.
+    static constexpr auto sessionAccount = "auth.session";
+    static constexpr auto legacyRefreshAccount = "auth.refresh";
+    static constexpr auto legacyAccessAccount = "auth.access";
+    // Keys of the user's settings.
+    static constexpr auto emailKey = "quorvanta.auth.email";
+    static constexpr auto providerKey = "quorvanta.auth.provider";
+    static constexpr auto connectedAtKey = "quorvanta.auth.connectedAt";
+    static constexpr auto displayNameKey = "quorvanta.auth.displayName";
+
+    struct Timing
+    {
+        std::chrono::milliseconds listenerDeadline = LoopbackListener::defaultDeadline;
+        std::chrono::milliseconds accountServerTimeout = AuthAPIClient::defaultTimeout;
+    };
+
+    // What the session works with. The pointed-to objects must outlive the manager.
+    struct Services
+    {
+        SessionVault *vault = nullptr;
+        QSettings *settings = nullptr;
+        QNetworkAccessManager *network = nullptr;
+        UrlOpener *urlOpener = nullptr;
+        const Clock *clock = nullptr; // none: the system clock
+        DeploymentSettings deployment;
+        AuthEventSink log;                  // may be empty
+        std::function<void()> afterSignOut; // called once the phase has turned signed out; starts the drain
+        std::function<std::unique_ptr<AppleIdentitySource>()> appleSignIn; // empty: AppleSignInCoordinator
+        Timing timing;
+    };
+
+    explicit AuthManager(Services services, QObject *parent = nullptr);
+    ~AuthManager() override;
+
+    Phase phase() const { return m_phase; }
+    const std::optional<QString> &email() const { return m_email; }
+    const std::optional<QString> &provider() const { return m_provider; }
+    const std::optional<QDateTime> &connectedAt() const { return m_connectedAt; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString> &notice() const { return m_notice; }
+    bool awaitingBrowser() const { return m_awaitingBrowser; }
+    const std::optional<QString> &sessionToken() const { return m_sessionToken; }
+    const AuthAPIClient &api() const { return m_api; }
+
+    // Takes up the session kept in the keyring, if any. Shows nothing, records nothing.
+    void restore();
+    // The outcome shows in phase, notice and the event log; neither ever fails.
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> signInWithApple();
+    // Ends the session at the account server (its answer is not needed) and forgets it here.
+    QCoro::Task<> signOut();
+
+    QString displayName() const;
+    QString initials() const;
+    QString providerLabel() const;
+    QString connectedSinceText() const;
+
+    static QString displayNameFromEmail(const std::optional<QString> &email);
+    // Trims the name; an empty one removes the stored name. Notifies no one.
+    static void saveDisplayName(QSettings &settings, const QString &name);
+
+Q_SIGNALS:
+    void phaseChanged();
+    void emailChanged();
+    void providerChanged();
+    void connectedAtChanged();
+    void busyChanged();
+    void noticeChanged();
+    void awaitingBrowserChanged();
+
+private:
+    void saveSession(const QString &token, const std::optional<QString> &email, const QString &provider);
+    void signInFailed(const QString &provider, const QString &description);
+    void record(AuthEvent::Category category, const QString &name, const QString &detail = {});
+
+    void setPhase(Phase phase);
+    void setEmail(std::optional<QString> email);
+    void setProvider(std::optional<QString> provider);
+    void setConnectedAt(std::optional<QDateTime> connectedAt);
+    void setBusy(bool busy);
+    void setNotice(std::optional<QString> notice);
+    void setAwaitingBrowser(bool awaiting);
+
+    Services m_services;
+    const Clock &m_clock;
+    AuthAPIClient m_api;
+
+    Phase m_phase = Phase::SignedOut;
+    std::optional<QString> m_email;
+    std::optional<QString> m_provider;
+    std::optional<QDateTime> m_connectedAt;
+    bool m_busy = false;
+    std::optional<QString> m_notice;
+    bool m_awaitingBrowser = false;
+    std::optional<QString> m_sessionToken;
+};
+
+} // namespace quorvanta

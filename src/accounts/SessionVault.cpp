@@ -1,0 +1,16 @@
+#include "accounts/SessionVault.h"
+
+namespace quorvanta {
+
+QString VaultError::message() const
+{
+    switch (kind) {
+    case Kind::Store:
+        return detail.isEmpty() ? QStringLiteral("The keyring could not be used.") : detail;
+    case Kind::UnreadableItem:
+        return QStringLiteral("The keyring returned an unreadable item.");
+    }
+    return {};
+}
+
+} // namespace quorvanta

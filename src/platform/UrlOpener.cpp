@@ -1,0 +1,12 @@
+#include "platform/UrlOpener.h"
+
+#include <QDesktopServices>
+
+namespace quorvanta {
+
+bool DesktopUrlOpener::open(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace quorvanta

@@ -1,0 +1,119 @@
+#pragma once
+// Helpers shared by the account tests: waiting for coroutines, a scripted browser, a raw loopback client
+// and the demo account server as a child process.
+
+#include "platform/UrlOpener.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <optional>
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace quorvanta::testing {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until the task ends (or the limit passes) and gives its result.
+template <typename T>
+std::optional<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 15s)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    auto continuation = task.then([out](T value) { out->emplace(std::move(value)); });
+    (void)QTest::qWaitFor([&] { return out->has_value(); }, int(limit.count()));
+    return *out;
+}
+
+inline bool awaitTask(QCoro::Task<> task, std::chrono::milliseconds limit = 15s)
+{
+    auto done = std::make_shared<bool>(false);
+    auto continuation = task.then([done] { *done = true; });
+    (void)QTest::qWaitFor([&] { return *done; }, int(limit.count()));
+    return *done;
+}
+
+// Records every link it is asked to open and lets a test act as the browser.
+class RecordingOpener final : public UrlOpener
+{
+public:
+    bool open(const QUrl &url) override
+    {
+        urls << url;
+        if (onOpen)
+            onOpen(url);
+        return true;
+    }
+    QList<QUrl> urls;
+    std::function<void(const QUrl &)> onOpen;
+};
+
+// A browser that follows the authorization URL, its redirect to the loopback listener included.
+class FollowingBrowser
+{
+public:
+    void attach(RecordingOpener &opener);
+    QNetworkAccessManager network;
+    QByteArray lastPage;
+    int pagesLoaded = 0;
+};
+
+// One TCP connection to 127.0.0.1 driven without blocking the event loop.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port);
+    bool connected(std::chrono::milliseconds limit = 3s);
+    void send(const QByteArray &bytes);
+    // Waits until the peer closes the connection; false when it is still open after the limit.
+    bool closedByPeer(std::chrono::milliseconds limit = 3s);
+    QByteArray received;
+
+private:
+    QTcpSocket m_socket;
+    bool m_closed = false;
+};
+
+// Sends one request and returns everything the listener answered before closing.
+QByteArray roundTrip(quint16 port, const QByteArray &request);
+
+// The demo account server (tests/fake_core/account_server.py) as a real child process.
+class DemoAccountServer
+{
+public:
+    explicit DemoAccountServer(const QStringList &extraArgs = {});
+    ~DemoAccountServer();
+    bool started() const { return m_port != 0; }
+    QUrl base() const;
+    quint16 port() const { return m_port; }
+    // Scripts the next request to script["path"].
+    void script(const QJsonObject &script);
+    QJsonArray requests();
+    // Requests received on one path, in order.
+    QList<QJsonObject> requestsTo(const QString &path);
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QNetworkAccessManager m_network;
+};
+
+} // namespace quorvanta::testing

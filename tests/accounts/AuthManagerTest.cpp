@@ -1,0 +1,380 @@
+#include "AccountsTestSupport.h"
+
+#include "accounts/AppleSignInCoordinator.h"
+#include "accounts/AuthManager.h"
+#include "accounts/InMemorySessionVault.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+using namespace quorvanta;
+using namespace quorvanta::testing;
+
+namespace {
+
+using Phase = AuthManager::Phase;
+
+// An Apple identity source that answers with a scripted result and remembers the nonce it was given.
+class ScriptedApple final : public AppleIdentitySource
+{
+public:
+    explicit ScriptedApple(std::expected<QString, SignInFlowError> answer, QString *nonceSeen)
+        : m_answer(std::move(answer))
+        , m_nonceSeen(nonceSeen)
+    {
+    }
+    QCoro::Task<std::expected<QString, SignInFlowError>> identityToken(QString rawNonce) override
+    {
+        if (m_nonceSeen)
+            *m_nonceSeen = rawNonce;
+        co_return m_answer;
+    }
+
+private:
+    std::expected<QString, SignInFlowError> m_answer;
+    QString *m_nonceSeen;
+};
+
+// Everything one application run of the account session needs; the vault and settings outlive runs.
+class AuthManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir.isValid());
+        settings = std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat);
+        deployment.accountServer = server.base();
+        deployment.googleClientId = QStringLiteral("demo-client.apps.example");
+        deployment.googleAuthorization = server.base();
+        browser.attach(opener);
+    }
+
+    // A fresh manager, as at application start.
+    std::unique_ptr<AuthManager> makeManager()
+    {
+        AuthManager::Services services;
+        services.vault = &vault;
+        services.settings = settings.get();
+        services.network = &network;
+        services.urlOpener = &opener;
+        services.clock = &clock;
+        services.deployment = deployment;
+        services.log = [this](const AuthEvent &event) { events << event; };
+        services.afterSignOut = [this] { ++drains; };
+        if (appleAnswer)
+            services.appleSignIn = [this] { return std::make_unique<ScriptedApple>(*appleAnswer, &appleNonce); };
+        services.timing.listenerDeadline = 3s;
+        services.timing.accountServerTimeout = 3s;
+        return std::make_unique<AuthManager>(std::move(services));
+    }
+
+    QStringList eventNames() const
+    {
+        QStringList names;
+        for (const AuthEvent &event : events)
+            names << event.name;
+        return names;
+    }
+
+    DemoAccountServer server;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QSettings> settings;
+    InMemorySessionVault vault;
+    QNetworkAccessManager network;
+    RecordingOpener opener;
+    FollowingBrowser browser;
+    ManualClock clock{QDateTime::fromSecsSinceEpoch(1'760'000'000, Qt::UTC)};
+    DeploymentSettings deployment;
+    QList<AuthEvent> events;
+    int drains = 0;
+    std::optional<std::expected<QString, SignInFlowError>> appleAnswer;
+    QString appleNonce;
+};
+
+TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
+{
+    ASSERT_TRUE(server.started());
+    {
+        auto auth = makeManager();
+        auth->restore();
+        EXPECT_EQ(auth->phase(), Phase::SignedOut);
+
+        QSignalSpy awaiting(auth.get(), &AuthManager::awaitingBrowserChanged);
+        ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+        EXPECT_EQ(auth->phase(), Phase::SignedIn);
+        EXPECT_EQ(auth->notice(), std::nullopt);
+        EXPECT_FALSE(auth->busy());
+        EXPECT_FALSE(auth->awaitingBrowser());
+        EXPECT_EQ(awaiting.size(), 2); // on while the browser was out, off afterwards
+        EXPECT_EQ(auth->email(), QString("demo.user@example.test"));
+        EXPECT_EQ(auth->provider(), QString("google"));
+        EXPECT_EQ(auth->connectedAt(), clock.now());
+        EXPECT_TRUE(browser.lastPage.contains("Signed in"));
+
+        // The token is the server's, kept in the keyring and nowhere in the settings.
+        ASSERT_TRUE(vault.items.contains("auth.session"));
+        EXPECT_TRUE(vault.items["auth.session"].startsWith("qv_"));
+        EXPECT_EQ(auth->sessionToken(), vault.items["auth.session"]);
+        for (const QString &key : settings->allKeys())
+            EXPECT_NE(settings->value(key).toString(), vault.items["auth.session"]) << key.toStdString();
+        EXPECT_EQ(settings->value("quorvanta.auth.connectedAt").toDouble(), 1'760'000'000.0);
+        EXPECT_EQ(events.last(), (AuthEvent{AuthEvent::Category::Auth, "auth.signin", "google"}));
+    }
+
+    const QString token = vault.items["auth.session"];
+    auto restarted = makeManager();
+    EXPECT_EQ(restarted->email(), QString("demo.user@example.test")); // from the settings at creation
+    restarted->restore();
+    EXPECT_EQ(restarted->phase(), Phase::SignedIn);
+    EXPECT_EQ(restarted->sessionToken(), token);
+    EXPECT_EQ(restarted->providerLabel(), QStringLiteral("Google"));
+    EXPECT_EQ(restarted->displayName(), QStringLiteral("Demo User"));
+
+    AuthManager::saveDisplayName(*settings, QStringLiteral("  Asha  "));
+    EXPECT_EQ(restarted->displayName(), QStringLiteral("Asha"));
+
+    events.clear();
+    ASSERT_TRUE(awaitTask(restarted->signOut()));
+    EXPECT_EQ(restarted->phase(), Phase::SignedOut);
+    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(restarted->sessionToken(), std::nullopt);
+    EXPECT_EQ(restarted->email(), std::nullopt);
+    EXPECT_EQ(restarted->provider(), std::nullopt);
+    EXPECT_EQ(restarted->connectedAt(), std::nullopt);
+    EXPECT_TRUE(vault.items.isEmpty());
+    EXPECT_TRUE(settings->allKeys().isEmpty());
+    EXPECT_EQ(restarted->displayName(), QStringLiteral("Operator"));
+    EXPECT_EQ(eventNames(), QStringList{"auth.signout"});
+
+    const auto logouts = server.requestsTo("/v1/auth/logout");
+    ASSERT_EQ(logouts.size(), 1);
+    EXPECT_EQ(logouts.first()["body"].toString(), QStringLiteral(R"({"token":"%1"})").arg(token));
+    EXPECT_EQ(vault.calls.mid(vault.calls.size() - 3),
+              (QStringList{"remove auth.session", "remove auth.refresh", "remove auth.access"}));
+
+    // And the next start is signed out.
+    auto third = makeManager();
+    third->restore();
+    EXPECT_EQ(third->phase(), Phase::SignedOut);
+}
+
+TEST_F(AuthManagerTest, RestoreDropsLegacyItemsAndTreatsEmptyOrUnreadableAsSignedOut)
+{
+    vault.items = {{"auth.refresh", "r"}, {"auth.access", "a"}, {"auth.session", ""}};
+    settings->setValue("quorvanta.auth.email", "kept@example.in");
+    settings->setValue("quorvanta.auth.provider", "apple");
+    settings->setValue("quorvanta.auth.connectedAt", 0);
+    auto auth = makeManager();
+    auth->restore();
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_EQ(vault.calls.mid(0, 3), (QStringList{"remove auth.refresh", "remove auth.access", "read auth.session"}));
+    EXPECT_EQ(auth->email(), QString("kept@example.in"));
+    EXPECT_EQ(auth->providerLabel(), QStringLiteral("Apple"));
+    EXPECT_EQ(auth->connectedSinceText(), QStringLiteral("—"));
+
+    vault.items["auth.session"] = "tok";
+    vault.failReads = VaultError{VaultError::Kind::Store, "locked"};
+    auto unreadable = makeManager();
+    unreadable->restore();
+    EXPECT_EQ(unreadable->phase(), Phase::SignedOut);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(unreadable->notice(), std::nullopt);
+}
+
+TEST_F(AuthManagerTest, ALaterSignInKeepsTheFirstDateAndAnEmailTheServerDidNotSend)
+{
+    settings->setValue("quorvanta.auth.email", "first@example.in");
+    settings->setValue("quorvanta.auth.connectedAt", 1'600'000'000.5);
+    appleAnswer = QStringLiteral("apple-identity-token");
+    auto auth = makeManager();
+    server.script(QJsonObject{{"path", "/v1/auth/signin"}, {"status", 200}, {"body", R"({"token":"qv_apple"})"}});
+    ASSERT_TRUE(awaitTask(auth->signInWithApple()));
+    EXPECT_EQ(auth->phase(), Phase::SignedIn);
+    EXPECT_EQ(auth->provider(), QString("apple"));
+    EXPECT_EQ(auth->email(), QString("first@example.in"));
+    EXPECT_EQ(settings->value("quorvanta.auth.email").toString(), QStringLiteral("first@example.in"));
+    EXPECT_EQ(auth->connectedAt(), QDateTime::fromMSecsSinceEpoch(1'600'000'000'500));
+    EXPECT_EQ(settings->value("quorvanta.auth.connectedAt").toDouble(), 1'600'000'000.5);
+
+    // The raw nonce went to the server: two upper-case UUIDs back to back.
+    EXPECT_EQ(appleNonce.size(), 72);
+    EXPECT_EQ(appleNonce, appleNonce.toUpper());
+    const auto signIns = server.requestsTo("/v1/auth/signin");
+    ASSERT_EQ(signIns.size(), 1);
+    EXPECT_EQ(signIns.first()["body"].toString(),
+              QStringLiteral(R"({"provider":"apple","id_token":"apple-identity-token","nonce":"%1"})").arg(appleNonce));
+}
+
+struct FailedSignIn
+{
+    const char *name;
+    bool apple;
+    std::optional<std::expected<QString, SignInFlowError>> appleAnswer;
+    QJsonObject script; // scripted account-server reply, if any
+    bool unconfigured;  // no Google client identifier
+    bool serverDown;
+    QString notice;     // empty: none
+    AuthEvent event;
+};
+
+void PrintTo(const FailedSignIn &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AuthManagerFailures : public AuthManagerTest, public ::testing::WithParamInterface<FailedSignIn>
+{
+};
+
+TEST_P(AuthManagerFailures, EndNotBusyWithTheirNoticeAndEvent)
+{
+    const FailedSignIn &c = GetParam();
+    appleAnswer = c.appleAnswer;
+    if (c.unconfigured)
+        deployment.googleClientId = QStringLiteral("REPLACE_ME");
+    if (c.serverDown)
+        deployment.accountServer = QUrl(QStringLiteral("http://127.0.0.1:1"));
+    if (!c.script.isEmpty())
+        server.script(c.script);
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(c.apple ? auth->signInWithApple() : auth->signInWithGoogle()));
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_FALSE(auth->busy());
+    EXPECT_FALSE(auth->awaitingBrowser());
+    EXPECT_EQ(auth->notice().value_or(QString()), c.notice);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first(), c.event);
+    EXPECT_FALSE(vault.items.contains("auth.session"));
+}
+
+const QString appleUnavailable = QStringLiteral("Sign in with Apple is unavailable on this computer.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, AuthManagerFailures,
+    ::testing::Values(
+        FailedSignIn{"GoogleRejected", false, std::nullopt,
+                     QJsonObject{{"path", "/v1/auth/exchange"}, {"status", 401}, {"body", ""}}, false, false,
+                     "Google sign-in didn't complete: Sign-in was rejected. Try again.",
+                     {AuthEvent::Category::Error, "auth.signin.failed", "google Sign-in was rejected. Try again."}},
+        FailedSignIn{"GoogleConsentRefused", false, std::nullopt,
+                     QJsonObject{{"path", "/o/oauth2/v2/auth"}, {"redirect_error", "access_denied"}}, false, false,
+                     "Google sign-in didn't complete: The sign-in callback was not valid: access_denied",
+                     {AuthEvent::Category::Error, "auth.signin.failed",
+                      "google The sign-in callback was not valid: access_denied"}},
+        FailedSignIn{"GoogleNotConfigured", false, std::nullopt, {}, true, false,
+                     "Google sign-in didn't complete: Google sign-in isn't configured in this build yet (missing "
+                     "OAuth client id).",
+                     {AuthEvent::Category::Error, "auth.signin.failed",
+                      "google Google sign-in isn't configured in this build yet (missing OAuth client id)."}},
+        FailedSignIn{"AppleUnavailable", true, std::nullopt, {}, false, false,
+                     "Apple sign-in didn't complete: " + appleUnavailable,
+                     {AuthEvent::Category::Error, "auth.signin.failed", "apple " + appleUnavailable}},
+        FailedSignIn{"AppleCanceled", true, std::unexpected(SignInFlowError::canceled()), {}, false, false, {},
+                     {AuthEvent::Category::Auth, "auth.signin.canceled", "apple"}},
+        FailedSignIn{"AppleServerDown", true, QString("idt"), {}, false, true,
+                     "Apple sign-in didn't complete: The account server could not be reached.",
+                     {AuthEvent::Category::Error, "auth.signin.failed",
+                      "apple The account server could not be reached."}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AuthManagerTest, AKeyringThatWillNotStoreTheSessionLeavesTheUserSignedOut)
+{
+    vault.failWrites = VaultError{VaultError::Kind::Store, "The collection is locked."};
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_EQ(auth->sessionToken(), std::nullopt);
+    EXPECT_FALSE(auth->busy());
+    EXPECT_EQ(auth->notice(), QString("Couldn't save the account session to the keyring."));
+    EXPECT_EQ(events.last(), (AuthEvent{AuthEvent::Category::Error, "auth.keychain.failed", "The collection is locked."}));
+    EXPECT_FALSE(settings->contains("quorvanta.auth.provider"));
+}
+
+TEST_F(AuthManagerTest, SignOutWithoutASessionSendsNothingAndDoesNotDrain)
+{
+    settings->setValue("quorvanta.auth.email", "x@y.in");
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(auth->signOut()));
+    EXPECT_TRUE(server.requestsTo("/v1/auth/logout").isEmpty());
+    EXPECT_EQ(drains, 0);
+    EXPECT_FALSE(settings->contains("quorvanta.auth.email"));
+    EXPECT_EQ(eventNames(), QStringList{"auth.signout"});
+}
+
+TEST_F(AuthManagerTest, AFailedLogoutStillSignsOutLocally)
+{
+    vault.items["auth.session"] = "qv_old";
+    deployment.accountServer = QUrl(QStringLiteral("http://127.0.0.1:1"));
+    auto auth = makeManager();
+    auth->restore();
+    ASSERT_EQ(auth->phase(), Phase::SignedIn);
+    ASSERT_TRUE(awaitTask(auth->signOut()));
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_FALSE(vault.items.contains("auth.session"));
+    EXPECT_EQ(drains, 1);
+}
+
+struct NameCase
+{
+    std::optional<QString> email;
+    QString name;
+    QString initials;
+};
+
+TEST(AuthManagerNames, FromEmailAddressesAndTheirInitials)
+{
+    const NameCase cases[] = {
+        {std::nullopt, "Operator", "O"},
+        {QString("first.last@example.in"), "First Last", "FL"},
+        {QString("MARY_ann-lee@example.in"), "Mary Ann Lee", "MA"},
+        {QString(".-_.@example.in"), "", "?"},
+        {QString("@example.in"), "Example In", "EI"},
+        {QString("@@@"), "Operator", "O"},
+        {QString("élodie.DUPONT@x.fr"), QString::fromUtf8("Élodie Dupont"), QString::fromUtf8("ÉD")},
+    };
+    for (const NameCase &c : cases) {
+        EXPECT_EQ(AuthManager::displayNameFromEmail(c.email), c.name) << c.email.value_or("(none)").toStdString();
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+        AuthManager::saveDisplayName(settings, c.name);
+        InMemorySessionVault vault;
+        RecordingOpener opener;
+        AuthManager::Services services;
+        services.vault = &vault;
+        services.settings = &settings;
+        services.urlOpener = &opener;
+        if (c.email)
+            settings.setValue("quorvanta.auth.email", *c.email);
+        EXPECT_EQ(AuthManager(std::move(services)).initials(), c.initials) << c.name.toStdString();
+    }
+}
+
+TEST_F(AuthManagerTest, InitialsLabelAndDateFollowTheStoredFacts)
+{
+    settings->setValue("quorvanta.auth.email", "mary.ann.lee@example.in");
+    settings->setValue("quorvanta.auth.provider", "Google");
+    settings->setValue("quorvanta.auth.connectedAt", 1'718'900'000.0); // 20 Jun 2024 in every zone near India
+    auto auth = makeManager();
+    EXPECT_EQ(auth->initials(), QStringLiteral("MA"));
+    EXPECT_EQ(auth->providerLabel(), QStringLiteral("Account")); // letter case matters
+    EXPECT_EQ(auth->connectedSinceText(), QStringLiteral("20 Jun 2024"));
+    AuthManager::saveDisplayName(*settings, QStringLiteral(" \n "));
+    EXPECT_FALSE(settings->contains("quorvanta.auth.displayName"));
+}
+
+TEST(AppleSignInCoordinator, IsUnavailableOnThisSystem)
+{
+    AppleSignInCoordinator coordinator;
+    EXPECT_FALSE(AppleSignInCoordinator::isAvailable());
+    const auto token = awaitTask(coordinator.identityToken(QStringLiteral("nonce")));
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(*token, std::unexpected(SignInFlowError::appleUnavailable()));
+    EXPECT_EQ(token->error().message(), QStringLiteral("Sign in with Apple is unavailable on this computer."));
+}
+
+} // namespace
