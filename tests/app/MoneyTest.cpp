@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
 #include <limits>
 
 using namespace quorvanta;
@@ -19,6 +20,12 @@ struct FormatCase
     std::optional<QString> currency;
     QString expected;
 };
+
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.amount << " " << c.currency.value_or(QStringLiteral("<none>")).toStdString() << " -> "
+        << c.expected.toStdString();
+}
 
 class MoneyFormat : public ::testing::TestWithParam<FormatCase>
 {
@@ -56,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{12.5, QStringLiteral("CHF"), QStringLiteral("CHF\u00A012.50")},
         // Not a number: the plain description.
         FormatCase{std::numeric_limits<double>::quiet_NaN(), std::nullopt, QStringLiteral("nan")},
-        FormatCase{-std::numeric_limits<double>::infinity(), QStringLiteral("USD"), QStringLiteral("-inf")}));
+        FormatCase{-std::numeric_limits<double>::infinity(), QStringLiteral("USD"), QStringLiteral("-inf")}),
+    [](const ::testing::TestParamInfo<FormatCase> &info) { return "case" + std::to_string(info.index); });
 
 TEST(MoneyPlain, IndianGroupingWithTwoFractionDigits)
 {

@@ -14,7 +14,8 @@ std::optional<double> current;
 void ensureLoaded()
 {
     if (!current) {
-        QSettings settings;
+        // The application's preferences: organisation and application both "Quorvanta".
+        QSettings settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta"));
         current = storedUIZoom(settings);
     }
 }
