@@ -12,9 +12,9 @@ namespace Motion {
 // Whether views may animate now (the process-wide appearance's motion switch).
 bool motionOK();
 
-// Sets up `animation` with `spec`. Without motion the animation jumps straight to its end value
+// Sets up `animation` with `motion`. Without motion the animation jumps straight to its end value
 // (duration 0, no repeat), so a change still happens but nothing moves.
-void configure(QVariantAnimation &animation, const MotionSpec &spec, bool motionOK);
+void configure(QVariantAnimation &animation, const MotionSpec &motion, bool motionOK);
 
 } // namespace Motion
 
