@@ -1,0 +1,85 @@
+#include "app/kit/Appearance.h"
+
+#include "app/kit/AppearanceSource.h"
+#include "app/kit/PortalAppearanceSource.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace quorvanta {
+
+Appearance &Appearance::instance()
+{
+    static Appearance *shared = [] {
+        auto *appearance = new Appearance(new PortalAppearanceSource);
+        if (QCoreApplication::instance()) {
+            appearance->moveToThread(QCoreApplication::instance()->thread());
+            appearance->setParent(QCoreApplication::instance());
+        }
+        return appearance;
+    }();
+    return *shared;
+}
+
+Appearance::Appearance(AppearanceSource *source, QObject *parent)
+    : QObject(parent)
+{
+    setSource(source);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+void Appearance::setSource(AppearanceSource *source)
+{
+    if (m_source)
+        m_source->deleteLater();
+    m_source = source;
+    if (source) {
+        source->setParent(this);
+        connect(source, &AppearanceSource::changed, this, &Appearance::changed);
+    }
+    Q_EMIT changed();
+}
+
+Appearance::Mode Appearance::mode() const
+{
+    if (m_forced)
+        return *m_forced;
+    if (m_source) {
+        if (const auto dark = m_source->prefersDark())
+            return *dark ? Mode::dark : Mode::light;
+    }
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        return window.lightness() < 128 ? Mode::dark : Mode::light;
+    }
+    return Mode::light;
+}
+
+bool Appearance::motionOK() const
+{
+    if (m_source) {
+        if (const auto reduce = m_source->reduceMotion())
+            return !*reduce;
+    }
+    return true;
+}
+
+void Appearance::forceMode(std::optional<Mode> mode)
+{
+    if (mode == m_forced)
+        return;
+    m_forced = mode;
+    Q_EMIT changed();
+}
+
+bool Appearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        Q_EMIT changed();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quorvanta

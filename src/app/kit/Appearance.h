@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace quorvanta {
+
+class AppearanceSource;
+
+// The resolved light or dark appearance and the motion switch, for the whole process (main thread).
+// Dark mode comes from the desktop's preference when it states one, else from the lightness of the
+// application palette's window colour. Motion is allowed unless the desktop asks to reduce it.
+class Appearance final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { light, dark };
+
+    // The process-wide instance; created on first use with the desktop portal as its source.
+    static Appearance &instance();
+
+    explicit Appearance(AppearanceSource *source, QObject *parent = nullptr);
+
+    Mode mode() const;
+    bool isDark() const { return mode() == Mode::dark; }
+    // Whether views may animate: the negation of the desktop's reduce-motion setting.
+    bool motionOK() const;
+
+    // Tests: a forced mode wins over the source and the palette until cleared with std::nullopt.
+    void forceMode(std::optional<Mode> mode);
+    // Replaces the source (the instance takes ownership); used by tests and by the shell.
+    void setSource(AppearanceSource *source);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<AppearanceSource> m_source;
+    std::optional<Mode> m_forced;
+};
+
+} // namespace quorvanta

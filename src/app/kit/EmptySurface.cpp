@@ -1,0 +1,80 @@
+#include "app/kit/EmptySurface.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/Icons.h"
+#include "app/kit/Theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+namespace {
+constexpr int iconSize = 42;
+constexpr int messageWidth = 380;
+
+void setTextColor(QLabel *label, ThemeColor color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(color));
+    label->setPalette(palette);
+}
+} // namespace
+
+EmptySurface::EmptySurface(const QString &title, const QString &message, const QString &icon, QWidget *parent)
+    : QWidget(parent)
+    , m_iconName(icon)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("emptyIcon"));
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setAccessibleName(QString());
+    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("emptyTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+
+    m_message = new QLabel(message, this);
+    m_message->setObjectName(QStringLiteral("emptyMessage"));
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_message->setWordWrap(true);
+    m_message->setMaximumWidth(messageWidth);
+    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // The message column takes up to 380 points and stays centred; the spacers share what is left.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(m_message, 1000);
+    messageRow->addStretch(1);
+    layout->addLayout(messageRow);
+    layout->addStretch(1);
+
+    connect(&Appearance::instance(), &Appearance::changed, this, &EmptySurface::applyTheme);
+    applyTheme();
+}
+
+void EmptySurface::applyTheme()
+{
+    m_icon->setPixmap(Icons::pixmap(m_iconName, iconSize, Theme::color(ThemeColor::inkMuted), devicePixelRatioF()));
+    m_title->setFont(Theme::display(20, QFont::Bold));
+    setTextColor(m_title, ThemeColor::ink);
+    m_message->setFont(Theme::body(13));
+    setTextColor(m_message, ThemeColor::inkSecondary);
+    update();
+}
+
+void EmptySurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::color(ThemeColor::canvas));
+}
+
+} // namespace quorvanta

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+// The frame of every full page: a header (optional eyebrow, title, optional subtitle, the page's actions at
+// the trailing end) centred in a column of at most `cap` width, a 1-pixel hairline across the whole page, and
+// the content filling the rest, all on the page background. Content below it that wraps itself in a
+// PageColumn lines up with the header.
+class PageShell final : public QWidget
+{
+    Q_OBJECT
+public:
+    PageShell(const QString &title, std::optional<QString> eyebrow, std::optional<QString> subtitle, int cap,
+              QWidget *parent = nullptr);
+
+    // The default cap, round(1440 × uiScale) at its first use, kept after that.
+    static int defaultCap();
+    // The cap of the nearest enclosing PageShell, else the default cap.
+    static int capFor(const QWidget *widget);
+
+    int cap() const { return m_cap; }
+    QString title() const;
+
+    // The page's controls at the trailing end of the header (the shell takes ownership).
+    void setActions(QWidget *actions);
+    // The page body (the shell takes ownership); it fills the space under the rule.
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyTheme();
+
+    int m_cap;
+    QLabel *m_eyebrow = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QHBoxLayout *m_headerRow = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_rule = nullptr;
+    QVBoxLayout *m_main = nullptr;
+    QWidget *m_content = nullptr;
+};
+
+} // namespace quorvanta

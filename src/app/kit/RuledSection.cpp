@@ -1,0 +1,55 @@
+#include "app/kit/RuledSection.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+RuledSection::RuledSection(const QString &title, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_title = new QLabel(title.toUpper(), this);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    // An empty title still takes its line.
+    m_title->setMinimumHeight(m_title->fontMetrics().height());
+    m_layout->addWidget(m_title);
+    m_layout->addSpacing(10 + 2);   // 10 under the title, 2 above the content
+    if (content)
+        setContent(content);
+
+    connect(&Appearance::instance(), &Appearance::changed, this, &RuledSection::applyTheme);
+    applyTheme();
+}
+
+void RuledSection::setContent(QWidget *content)
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+void RuledSection::applyTheme()
+{
+    QFont font = Theme::ui(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    m_title->setFont(font);
+    m_title->setMinimumHeight(QFontMetrics(font).height());
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(ThemeColor::inkMuted));
+    m_title->setPalette(palette);
+}
+
+} // namespace quorvanta

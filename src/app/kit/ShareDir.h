@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvanta {
+
+// Where the application's shared files (fonts, icons, logo) live: <dir of executable>/../share/quorvanta,
+// unless a test has pointed it elsewhere.
+class ShareDir
+{
+public:
+    static QString path();
+    // The file or folder `relative` below the share folder.
+    static QString file(const QString &relative);
+    // An empty override restores the default.
+    static void setOverride(const QString &dir);
+};
+
+} // namespace quorvanta

@@ -1,0 +1,367 @@
+#include "app/kit/SplashView.h"
+
+#include "app/kit/Motion.h"
+#include "app/kit/Theme.h"
+#include "platform/Clock.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quorvanta {
+
+namespace {
+
+constexpr double markSize = 200;
+constexpr double stackSpacing = 26;
+
+double ease(double u)
+{
+    const double c = std::clamp(u, 0.0, 1.0);
+    return 1 - (1 - c) * (1 - c) * (1 - c);
+}
+
+// The rising line: 181 points from near the bottom left, through the centre, to near the top right.
+QPolygonF risingLine(const QRectF &square)
+{
+    QPolygonF points;
+    points.reserve(181);
+    const double k = std::tanh(2.6);
+    for (int i = 0; i <= 180; ++i) {
+        const double m = 2.0 * i / 180.0 - 1.0;
+        points.append({square.x() + square.width() * (0.5 + 0.46 * m),
+                       square.y() + square.width() * (0.5 - 0.42 * std::tanh(2.6 * m) / k)});
+    }
+    return points;
+}
+
+// The horizon: one quadratic curve, sampled finely enough to trim by length.
+QPolygonF horizon(const QRectF &square)
+{
+    const double s = square.width();
+    const QPointF p0(square.x() + 0.03 * s, square.y() + 0.63 * s);
+    const QPointF c(square.x() + 0.5 * s, square.y() + 0.54 * s);
+    const QPointF p1(square.x() + 0.97 * s, square.y() + 0.37 * s);
+    QPolygonF points;
+    for (int i = 0; i <= 96; ++i) {
+        const double u = i / 96.0;
+        points.append((1 - u) * (1 - u) * p0 + 2 * (1 - u) * u * c + u * u * p1);
+    }
+    return points;
+}
+
+// The polyline trimmed from its start to `fraction` of its length.
+QPolygonF trimmed(const QPolygonF &line, double fraction)
+{
+    QPolygonF out;
+    if (line.isEmpty() || fraction <= 0)
+        return out;
+    double total = 0;
+    for (qsizetype i = 1; i < line.size(); ++i)
+        total += QLineF(line[i - 1], line[i]).length();
+    double remaining = std::min(fraction, 1.0) * total;
+    out.append(line.first());
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QLineF segment(line[i - 1], line[i]);
+        const double length = segment.length();
+        if (remaining >= length) {
+            out.append(line[i]);
+            remaining -= length;
+        } else {
+            if (length > 0)
+                out.append(segment.pointAt(remaining / length));
+            break;
+        }
+    }
+    return out;
+}
+
+QPainterPath pathOf(const QPolygonF &points)
+{
+    QPainterPath path;
+    if (!points.isEmpty())
+        path.addPolygon(points);
+    return path;
+}
+
+QPen strokePen(const QColor &color, double width)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// Draws `draw` on a layer blurred by about `radius` and composes it onto the painter.
+template <typename Draw>
+void drawBlurred(QPainter &painter, const QRectF &area, double radius, Draw draw)
+{
+    const QRect bounds = area.toAlignedRect();
+    if (bounds.isEmpty())
+        return;
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-bounds.topLeft());
+        draw(p);
+    }
+    // A box-like blur: shrink by the radius and grow back smoothly, twice.
+    const int factor = std::max(1, int(std::lround(radius / 2)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize small(std::max(1, layer.width() / factor), std::max(1, layer.height() / factor));
+        layer = layer.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .scaled(bounds.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    painter.drawImage(bounds.topLeft(), layer);
+}
+
+QFont titleFont()
+{
+    QFont font(QString::fromLatin1(Theme::groteskFamily));
+    font.setWeight(QFont::DemiBold);
+    font.setPointSizeF(15);   // fixed: the splash does not follow the interface zoom
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);
+    return font;
+}
+
+} // namespace
+
+SplashView::SplashView(const Clock &clock, QWidget *parent)
+    : SplashView(clock, Timing{}, parent)
+{
+}
+
+SplashView::SplashView(const Clock &clock, Timing timing, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_timing(timing)
+    , m_start(clock.steadyNow())
+    , m_motionOK(Motion::motionOK())
+    , m_waitTimer(new QTimer(this))
+    , m_fadeTimer(new QTimer(this))
+    , m_frameTimer(new QTimer(this))
+    , m_fadeAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("splash"));
+    setAccessibleName(QStringLiteral("Quorvanta is starting"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &QTimer::timeout, this, &SplashView::onMinimumElapsed);
+    m_fadeTimer->setSingleShot(true);
+    connect(m_fadeTimer, &QTimer::timeout, this, &SplashView::onFadeElapsed);
+    m_frameTimer->setInterval(int(m_timing.frameInterval.count()));
+    connect(m_frameTimer, &QTimer::timeout, this, [this] {
+        update();
+        updateFrameTimer();
+    });
+
+    // The fade runs whatever the motion setting says.
+    m_fadeAnimation->setStartValue(0.0);
+    m_fadeAnimation->setEndValue(1.0);
+    m_fadeAnimation->setDuration(int(m_timing.fade.count()));
+    m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    startFinishRun();
+}
+
+void SplashView::setReady(bool ready)
+{
+    if (ready == m_ready)
+        return;
+    m_ready = ready;
+    // The running wait is cancelled: it ends early and stops; a fade in progress finishes at once.
+    m_waitTimer->stop();
+    if (m_fadeTimer->isActive()) {
+        m_fadeTimer->stop();
+        onFadeElapsed();
+    }
+    startFinishRun();
+}
+
+void SplashView::setMotionOK(bool motionOK)
+{
+    if (motionOK == m_motionOK)
+        return;
+    m_motionOK = motionOK;
+    update();
+    updateFrameTimer();
+}
+
+double SplashView::animationTime() const
+{
+    if (!m_motionOK)
+        return completeAt;
+    return std::chrono::duration<double>(m_clock.steadyNow() - m_start).count();
+}
+
+void SplashView::startFinishRun()
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.steadyNow() - m_start);
+    const auto wait = std::max(m_timing.minimumDisplay - elapsed, std::chrono::milliseconds(0));
+    m_waitTimer->start(int(wait.count()));
+}
+
+void SplashView::onMinimumElapsed()
+{
+    if (!m_ready || m_leaving)
+        return;   // a later change of ready starts a new run
+    m_leaving = true;
+    m_fading = true;
+    m_fadeAnimation->start();
+    m_fadeTimer->start(int(m_timing.fade.count()));
+    updateFrameTimer();
+}
+
+void SplashView::onFadeElapsed()
+{
+    m_fading = false;
+    updateFrameTimer();
+    if (m_finishedEmitted)
+        return;
+    m_finishedEmitted = true;
+    Q_EMIT finished();
+}
+
+void SplashView::updateFrameTimer()
+{
+    const bool animating = isVisible() && m_motionOK && animationTime() < completeAt + 0.05;
+    if (animating && !m_frameTimer->isActive())
+        m_frameTimer->start();
+    else if (!animating && m_frameTimer->isActive())
+        m_frameTimer->stop();
+}
+
+void SplashView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateFrameTimer();
+}
+
+void SplashView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frameTimer->stop();
+}
+
+void SplashView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const double leave = m_leaving ? m_fadeAnimation->currentValue().toDouble() : 0.0;
+    drawFrame(painter, rect(), animationTime(), leave);
+}
+
+void SplashView::drawFrame(QPainter &painter, const QRect &rect, double t, double leave)
+{
+    painter.fillRect(rect, background);
+    const QFont font = titleFont();
+    const QFontMetricsF metrics(font);
+    const double titleHeight = metrics.height();
+    const double stackHeight = markSize + stackSpacing + titleHeight + 8;
+    const QPointF centre = QRectF(rect).center();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1.0 - std::clamp(leave, 0.0, 1.0));
+    const double scale = 1.0 + 0.06 * std::clamp(leave, 0.0, 1.0);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+
+    const double top = centre.y() - stackHeight / 2;
+    drawMark(painter, QRectF(centre.x() - markSize / 2, top, markSize, markSize), t);
+
+    // The title fades in and rises 8 points between 1.15 s and 1.45 s.
+    const double p = std::clamp((t - 1.15) / 0.3, 0.0, 1.0);
+    if (p > 0) {
+        QColor white(Qt::white);
+        white.setAlphaF(float(0.88 * p));
+        painter.setFont(font);
+        painter.setPen(white);
+        const QString title = QStringLiteral("Quorvanta");
+        const double y = top + markSize + stackSpacing + (1 - p) * 8;
+        // Letter spacing follows each letter, the last one included; centre the letters themselves.
+        const double width = metrics.horizontalAdvance(title) - 3.2;
+        painter.drawText(QPointF(centre.x() - width / 2, y + metrics.ascent()), title);
+    }
+    painter.restore();
+}
+
+void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
+{
+    const double side = std::min(canvas.width(), canvas.height());
+    const QRectF square(canvas.x() + (canvas.width() - side) / 2, canvas.y() + (canvas.height() - side) / 2, side,
+                        side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+
+    // Horizon.
+    const double hu = (t - 1.0) / 0.3;
+    if (hu > 0) {
+        QColor c = pale;
+        c.setAlphaF(0.92f);
+        painter.setPen(strokePen(c, 0.036 * side));
+        painter.drawPath(pathOf(trimmed(horizon(square), ease(hu))));
+    }
+
+    // Rising line with its glow.
+    const QPolygonF line = risingLine(square);
+    const double f = 0.5 * ease((t - 0.15) / 0.85) + 0.5 * ease((t - 0.85) / 0.3);
+    if (f > 0) {
+        const QPainterPath path = pathOf(trimmed(line, f));
+        const QPen pen = strokePen(accent, 0.052 * side);
+        QColor glow = accent;
+        glow.setAlphaF(0.55f);
+        const double blur = 0.05 * side;
+        drawBlurred(painter, square.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur), blur, [&](QPainter &p) {
+            QPen glowPen = pen;
+            glowPen.setColor(glow);
+            p.setPen(glowPen);
+            p.drawPath(path);
+        });
+        painter.setPen(pen);
+        painter.drawPath(path);
+    }
+
+    // Ring.
+    const double ru = (t - 1.05) / 0.27;
+    if (ru > 0) {
+        QColor c = accent;
+        c.setAlphaF(float(0.58 * std::min(ru, 1.0)));
+        painter.setPen(QPen(c, 0.02 * side));
+        const double radius = 0.135 * side * (0.72 + 0.28 * ease(ru));
+        painter.drawEllipse(square.center(), radius, radius);
+    }
+
+    // Head dot, travelling along the first half of the line.
+    const double du = (t - 0.15) / 0.85;
+    if (du > 0) {
+        const QPolygonF head = trimmed(line, 0.5 * ease(du));
+        const QPointF position = head.isEmpty() ? square.center() : head.last();
+        const double r = 0.075 * side;
+        const double blur = 0.06 * side;
+        drawBlurred(painter, QRectF(position, position).adjusted(-r - 4 * blur, -r - 4 * blur, r + 4 * blur, r + 4 * blur),
+                    blur, [&](QPainter &p) {
+                        QColor white(Qt::white);
+                        white.setAlphaF(0.45f);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(white);
+                        p.drawEllipse(position, r * 1.2, r * 1.2);
+                    });
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(position, r, r);
+    }
+    painter.restore();
+}
+
+} // namespace quorvanta

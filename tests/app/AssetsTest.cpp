@@ -1,0 +1,128 @@
+#include "app/kit/AppUpdateController.h"
+#include "app/kit/BrandLogo.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PaletteCommand.h"
+#include "app/kit/ShareDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace quorvanta;
+
+namespace {
+
+TEST(Icons, EverySymbolThePaletteAndViewsNameHasAFile)
+{
+    QStringList names{QStringLiteral("magnifyingglass"), QStringLiteral("xmark.circle.fill"),
+                      QStringLiteral("building.columns"), QStringLiteral("circle.hexagongrid.fill"),
+                      QStringLiteral("shield.fill"), QStringLiteral("exclamationmark.triangle.fill")};
+    for (const PaletteCommand &c : PaletteCommand::standardCommands())
+        names.append(c.icon);
+    for (const QString &name : names) {
+        const QString path = Icons::path(name);
+        EXPECT_TRUE(QFileInfo::exists(path)) << name.toStdString() << " → " << path.toStdString();
+    }
+    EXPECT_TRUE(Icons::path(QStringLiteral("no.such.symbol")).isEmpty());
+    EXPECT_TRUE(Icons::get(QStringLiteral("no.such.symbol"), Qt::red).isNull());
+}
+
+TEST(Icons, DrawsInTheColourAskedFor)
+{
+    const QImage image = Icons::pixmap(QStringLiteral("briefcase"), 48, QColor(255, 0, 0)).toImage();
+    ASSERT_FALSE(image.isNull());
+    int red = 0;
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255)
+                (c.red() == 255 && c.green() == 0 && c.blue() == 0 ? red : other)++;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(other, 0);
+}
+
+TEST(BrandLogo, ThumbnailIsAtMost88PixelsShownAtHalfSize)
+{
+    QTemporaryDir dir;
+    const QString wide = dir.filePath(QStringLiteral("wide.png"));
+    QImage(880, 590, QImage::Format_RGB32).save(wide);
+    const QString square = dir.filePath(QStringLiteral("square.png"));
+    QImage(512, 512, QImage::Format_RGB32).save(square);
+    const QString junk = dir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an image");
+    }
+
+    const auto wideLogo = BrandLogo::loadThumbnail(wide);
+    ASSERT_TRUE(wideLogo);
+    EXPECT_EQ(wideLogo->deviceIndependentSize().toSize(), QSize(44, 29));
+    const auto squareLogo = BrandLogo::loadThumbnail(square);
+    ASSERT_TRUE(squareLogo);
+    EXPECT_EQ(squareLogo->deviceIndependentSize().toSize(), QSize(44, 44));
+    EXPECT_EQ(squareLogo->size(), QSize(88, 88));
+    EXPECT_FALSE(BrandLogo::loadThumbnail(junk));
+    EXPECT_FALSE(BrandLogo::loadThumbnail(dir.filePath(QStringLiteral("absent.svg"))));
+}
+
+TEST(BrandLogo, FallsBackToTheSymbolWithoutALogoFile)
+{
+    EXPECT_FALSE(BrandLogo::logo().isNull());   // the shipped logo
+    QTemporaryDir dir;
+    ShareDir::setOverride(dir.path());
+    EXPECT_TRUE(BrandLogo::make().isNull());    // neither logo nor icon files
+    ShareDir::setOverride(QStringLiteral(QUORVANTA_SOURCE_DIR "/share/quorvanta"));
+    EXPECT_FALSE(BrandLogo::make().isNull());
+    ShareDir::setOverride({});
+}
+
+TEST(AppUpdateController, ReadsTheInformationEntriesByType)
+{
+    struct Case
+    {
+        QVariantMap info;
+        std::optional<QString> feed;
+        bool key;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, false},
+        {{{QStringLiteral("SUFeedURL"), 42}}, std::nullopt, false},
+        {{{QStringLiteral("SUFeedURL"), QStringList{QStringLiteral("a")}}}, std::nullopt, false},
+        {{{QStringLiteral("SUFeedURL"), QStringLiteral("https://example.invalid/feed.xml")}},
+         QStringLiteral("https://example.invalid/feed.xml"), false},
+        {{{QStringLiteral("SUPublicEDKey"), QString()}}, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        AppUpdateController controller(c.info);
+        EXPECT_EQ(controller.feedURL(), c.feed);
+        EXPECT_EQ(controller.publicKeyPresent(), c.key);
+        EXPECT_FALSE(controller.canCheckForUpdates());
+        EXPECT_FALSE(controller.lastState().has_value());
+    }
+}
+
+TEST(AppUpdateController, MarkingUnavailableNotifiesOnlyRealChanges)
+{
+    AppUpdateController controller;
+    QSignalSpy can(&controller, &AppUpdateController::canCheckForUpdatesChanged);
+    QSignalSpy state(&controller, &AppUpdateController::lastStateChanged);
+    controller.markUnavailable();
+    EXPECT_EQ(can.count(), 0);   // already false: a silent write
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_EQ(controller.lastState(), QStringLiteral("This build was compiled without the updater."));
+    controller.markUnavailable();
+    EXPECT_EQ(state.count(), 1);
+    controller.setCanCheckForUpdates(true);
+    EXPECT_EQ(can.count(), 1);
+    EXPECT_EQ(&AppUpdateController::shared(), &AppUpdateController::shared());
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "app/kit/IndiaTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorvanta;
+
+namespace {
+
+QDateTime ist(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), IndiaTime::istTimeZone());
+}
+
+TEST(IndiaTime, AgeLabelSteps)
+{
+    const QDateTime now = ist(2026, 3, 10, 12, 0);
+    const std::pair<qint64, QString> cases[] = {
+        {59'900, QStringLiteral("just now")}, {60'000, QStringLiteral("1m")},
+        {3'599'000, QStringLiteral("59m")},   {3'600'000, QStringLiteral("1h")},
+        {86'399'000, QStringLiteral("23h")},  {86'400'000, QStringLiteral("1d")},
+        {-10'000, QStringLiteral("just now")}, {10 * 86'400'000LL, QStringLiteral("10d")},
+    };
+    for (const auto &[ageMs, expected] : cases)
+        EXPECT_EQ(IndiaTime::ageLabel(now.addMSecs(-ageMs), now), expected) << ageMs;
+}
+
+TEST(IndiaTime, ClockLabelUsesTheIndianDayWhateverTheZoneOfTheInputs)
+{
+    // 00:10 in India is still the previous evening in Los Angeles and in UTC.
+    const QDateTime now = ist(2026, 3, 10, 0, 10).toTimeZone(QTimeZone("America/Los_Angeles"));
+    const QDateTime before = now.addSecs(-900).toUTC();
+    EXPECT_EQ(IndiaTime::istClockLabel(before, now), QStringLiteral("09 Mar 23:55 IST"));
+    EXPECT_EQ(IndiaTime::istClockLabel(now.addSecs(-300), now), QStringLiteral("00:05:00 IST"));
+    EXPECT_EQ(IndiaTime::istClockLabel(now.addSecs(120), now), QStringLiteral("00:12:00 IST"));
+}
+
+TEST(IndiaTime, ClockAndAgeAddsAgoOnlyToARealAge)
+{
+    const QDateTime now = ist(2026, 3, 10, 15, 30);
+    EXPECT_EQ(IndiaTime::istClockAndAge(now.addSecs(-30), now), QStringLiteral("15:29:30 IST · just now"));
+    EXPECT_EQ(IndiaTime::istClockAndAge(now.addSecs(-300), now), QStringLiteral("15:25:00 IST · 5m ago"));
+}
+
+TEST(IndiaTime, EpochsAboveOneTrillionAreMilliseconds)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'300, Qt::UTC);
+    // 1.7e12 read as milliseconds is 1.7e9 seconds: five minutes before now.
+    EXPECT_EQ(IndiaTime::ageSinceEpochLabel(now, 1.7e12), QStringLiteral("5m"));
+    EXPECT_EQ(IndiaTime::ageSinceEpochLabel(now, 1'700'000'000.0), QStringLiteral("5m"));
+    // Exactly 1e12 is seconds, far in the future, so no age yet.
+    EXPECT_EQ(IndiaTime::ageSinceEpochLabel(now, 1e12), QStringLiteral("just now"));
+
+    // 1.7e9 s is 2023-11-14 22:13:20 UTC, 03:43:20 the next morning in India.
+    EXPECT_EQ(IndiaTime::istClockFromEpoch(1.7e12), QStringLiteral("03:43:20 IST"));
+    EXPECT_EQ(IndiaTime::istClockFromEpoch(1.7e9), QStringLiteral("03:43:20 IST"));
+    // One hour past 1e12 milliseconds.
+    EXPECT_EQ(IndiaTime::istClockFromEpoch(1e12 + 3.6e6), QStringLiteral("08:16:40 IST"));
+}
+
+TEST(IndiaTime, EpochsNotAboveZeroGiveADash)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    for (double epoch : {0.0, -5.0, std::nan("")}) {
+        EXPECT_EQ(IndiaTime::ageSinceEpochLabel(now, epoch), QStringLiteral("\u2014")) << epoch;
+        EXPECT_EQ(IndiaTime::istClockFromEpoch(epoch), QStringLiteral("\u2014")) << epoch;
+    }
+    EXPECT_EQ(IndiaTime::istClockFromEpoch(1e300), QStringLiteral("\u2014"));
+}
+
+TEST(IndiaTime, ClockFromEpochShowsOnlyTheTimeOfAnOldMoment)
+{
+    const double threeDaysAgo = 1'700'000'000.0 - 3 * 86400;
+    EXPECT_EQ(IndiaTime::istClockFromEpoch(threeDaysAgo), QStringLiteral("03:43:20 IST"));
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "app/kit/AppFonts.h"
+#include "app/kit/SplashView.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+const SplashView::Timing fast{300ms, 40ms, 16ms};
+
+TEST(SplashView, ReadyFromTheStartFadesAfterTheMinimumAndFinishesOnce)
+{
+    ManualClock clock;
+    SplashView splash(clock, fast);
+    QSignalSpy finished(&splash, &SplashView::finished);
+    splash.setReady(true);
+    EXPECT_FALSE(splash.leaving());
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_TRUE(splash.leaving());
+    QTest::qWait(100);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(SplashView, ReadyLateFadesAtOnce)
+{
+    ManualClock clock;
+    SplashView splash(clock, fast);
+    QSignalSpy finished(&splash, &SplashView::finished);
+    // The minimum passes without the owner being ready: nothing happens.
+    clock.advance(3s);
+    QTest::qWait(400);
+    EXPECT_FALSE(splash.leaving());
+    EXPECT_EQ(finished.count(), 0);
+    // Ready at 3 s: no further wait before the fade.
+    splash.setReady(true);
+    QTest::qWait(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.leaving(); }, 100));
+    EXPECT_TRUE(finished.wait(1000));
+}
+
+TEST(SplashView, ReadyEarlyWaitsOnlyTheRestOfTheMinimum)
+{
+    ManualClock clock;
+    SplashView::Timing timing{2000ms, 40ms, 16ms};
+    SplashView splash(clock, timing);
+    QSignalSpy finished(&splash, &SplashView::finished);
+    // 1.9 of the 2 seconds have passed when the owner is ready: about 0.1 s remain.
+    clock.advance(1900ms);
+    splash.setReady(true);
+    EXPECT_FALSE(splash.leaving());
+    EXPECT_TRUE(finished.wait(1500));
+}
+
+TEST(SplashView, WithoutMotionTheMarkIsCompleteFromTheStart)
+{
+    ManualClock clock;
+    SplashView splash(clock, fast);
+    splash.setMotionOK(true);
+    EXPECT_DOUBLE_EQ(splash.animationTime(), 0.0);
+    clock.advance(500ms);
+    EXPECT_DOUBLE_EQ(splash.animationTime(), 0.5);
+    splash.setMotionOK(false);
+    EXPECT_DOUBLE_EQ(splash.animationTime(), SplashView::completeAt);
+}
+
+QImage markAt(double t, QSize size = {200, 200})
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    SplashView::drawMark(painter, QRectF(QPointF(0, 0), size), t);
+    return image;
+}
+
+TEST(SplashView, TheMarkBuildsUpAlongItsTimeline)
+{
+    // Before 0.15 s nothing is drawn.
+    const QImage blank = markAt(0.1);
+    for (int y = 0; y < blank.height(); y += 5)
+        for (int x = 0; x < blank.width(); x += 5)
+            ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0) << x << "," << y;
+
+    // Complete: the head dot rests white at the centre, the line reaches the top right.
+    const QImage complete = markAt(SplashView::completeAt);
+    EXPECT_EQ(complete.pixelColor(100, 100), QColor(Qt::white));
+    EXPECT_GT(qAlpha(complete.pixel(188, 20)), 200);
+
+    // A wide canvas draws in its centred square.
+    const QImage wide = markAt(SplashView::completeAt, {400, 200});
+    EXPECT_EQ(wide.pixelColor(200, 100), QColor(Qt::white));
+    EXPECT_EQ(qAlpha(wide.pixel(40, 100)), 0);
+}
+
+TEST(SplashView, Screenshot)
+{
+    AppFonts::fontsRegistered();
+    QImage image(640, 420, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        SplashView::drawFrame(painter, image.rect(), SplashView::completeAt, 0.0);
+    }
+    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    ASSERT_TRUE(image.save(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR "/kit-splash.png")));
+    EXPECT_EQ(image.pixelColor(5, 5).rgb(), SplashView::background.rgb());
+    // Halfway through the fade the picture is fainter than at rest.
+    QImage fading(640, 420, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&fading);
+        SplashView::drawFrame(painter, fading.rect(), SplashView::completeAt, 0.5);
+    }
+    const auto brightness = [](const QImage &img) {
+        qint64 sum = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                sum += qGray(img.pixel(x, y));
+        return sum;
+    };
+    EXPECT_LT(brightness(fading), brightness(image));
+}
+
+} // namespace

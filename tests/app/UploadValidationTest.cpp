@@ -1,0 +1,193 @@
+#include "app/kit/UploadValidation.h"
+#include "app/kit/ValidatedFilePicker.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quorvanta;
+
+namespace {
+
+const QString empty = QStringLiteral("The file is empty.");
+const QString notPdf = QStringLiteral("This claims to be a PDF but does not carry a PDF signature.");
+const QString onlyPdfOrText = QStringLiteral("Only PDF and UTF-8 text/CSV are accepted.");
+const QString notUtf8 = QStringLiteral("The file is not valid UTF-8 text \u2014 re-export it with UTF-8 encoding (Excel: "
+                                       "CSV UTF-8). Nothing was uploaded.");
+
+struct UploadCase
+{
+    const char *label;
+    QString name;
+    QByteArray data;
+    std::optional<QString> expected;
+};
+
+TEST(ValidateUpload, RefusesWithTheFirstRuleThatFires)
+{
+    const UploadCase cases[] = {
+        {"empty pdf", QStringLiteral("a.pdf"), {}, empty},
+        {"just over the limit", QStringLiteral("big.txt"), QByteArray(5'000'001, 'a'),
+         QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB.")},
+        {"six million bytes", QStringLiteral("big.pdf"), QByteArray(6'000'000, 'a'),
+         QStringLiteral("The file is 5.7 MB \u2014 the upload budget is about 5 MB.")},
+        {"exactly the limit", QStringLiteral("big.txt"), QByteArray(5'000'000, 'a'), std::nullopt},
+        {"upper-case pdf with signature", QStringLiteral("Report.PDF"), QByteArray("%PDF-1.7\n\xff\xfe"), std::nullopt},
+        {"pdf name without signature", QStringLiteral("report.pdf"), QByteArray("plain text"), notPdf},
+        {"signature under a text name", QStringLiteral("notes.txt"), QByteArray("%PDF-1.4\x80\x81"), std::nullopt},
+        {"legacy 8-bit csv", QStringLiteral("holdings.CSV"), QByteArray("symbol,name\nABC,Caf\xe9\n"), notUtf8},
+        {"utf-8 csv with byte-order mark", QStringLiteral("holdings.CSV"),
+         QByteArray("\xEF\xBB\xBFsymbol,name\nABC,Caf\xC3\xA9\n"), std::nullopt},
+        {"unknown extension with text", QStringLiteral("data.xyz"), QByteArray("r\xC3\xA9sum\xC3\xA9"), std::nullopt},
+        {"no extension with text", QStringLiteral("README"), QByteArray("hello"), std::nullopt},
+        {"binary image", QStringLiteral("image.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), onlyPdfOrText},
+        {"only line breaks and tabs", QStringLiteral("blank.dat"), QByteArray("\n\t\r\n"), onlyPdfOrText},
+        {"byte-order mark only", QStringLiteral("notes.md"), QByteArray("\xEF\xBB\xBF"), std::nullopt},
+        {"extension after the last point", QStringLiteral("archive.tar.Csv"), QByteArray("\xff"), notUtf8},
+        {"invalid utf-8 without extension", QStringLiteral("blob"), QByteArray("abc\xC3"), onlyPdfOrText},
+        {"surrogate encoded in utf-8", QStringLiteral("x.txt"), QByteArray("a\xED\xA0\x80"), notUtf8},
+    };
+    for (const UploadCase &c : cases)
+        EXPECT_EQ(UploadValidation::validateUpload(c.data, c.name), c.expected) << c.label;
+}
+
+class PickerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString write(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    }
+
+    // Chooses `path` and waits until the picker has settled the choice.
+    void choose(ValidatedFilePicker &picker, const QString &path)
+    {
+        QSignalSpy settled(&picker, &ValidatedFilePicker::choiceSettled);
+        picker.chooseFile(path);
+        ASSERT_TRUE(settled.count() > 0 || settled.wait(5000));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PickerTest, AcceptsAGoodFileAndReplacesItWithARefusal)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose CSV…"));
+    choose(picker, write(QStringLiteral("holdings.csv"), "symbol,exchange,qty\nINFY,NSE,3\n"));
+    ASSERT_TRUE(picker.picked().has_value());
+    EXPECT_EQ(picker.picked()->filename, QStringLiteral("holdings.csv"));
+    EXPECT_EQ(picker.picked()->bytes, 31);
+    EXPECT_EQ(QByteArray::fromBase64(picker.picked()->base64.toLatin1()), "symbol,exchange,qty\nINFY,NSE,3\n");
+    EXPECT_FALSE(picker.errorText().has_value());
+    EXPECT_EQ(picker.findChild<QLabel *>(QStringLiteral("fileLabel"))->property("fullText").toString(),
+              QStringLiteral("holdings.csv · 31 bytes"));
+
+    // A refused file clears the accepted one, so the caller never holds a file that failed the check.
+    choose(picker, write(QStringLiteral("scan.pdf"), "not really a pdf"));
+    EXPECT_FALSE(picker.picked().has_value());
+    EXPECT_EQ(picker.errorText(), notPdf);
+
+    // A good file clears the refusal.
+    choose(picker, write(QStringLiteral("brief.md"), "# Notes"));
+    EXPECT_TRUE(picker.picked().has_value());
+    EXPECT_FALSE(picker.errorText().has_value());
+}
+
+TEST_F(PickerTest, AnOversizedFileIsRefusedWithoutBeingRead)
+{
+    // A sparse file: six million bytes long on paper, none of them ever written.
+    const QString path = dir.filePath(QStringLiteral("huge.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(6'000'000));
+    }
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    int reads = 0;
+    picker.setReader([&reads](const QString &, qint64) -> std::expected<QByteArray, QString> {
+        ++reads;
+        return QByteArray("x");
+    });
+    picker.setPicked(PickedUpload{QStringLiteral("old.csv"), QStringLiteral("eA=="), 1});
+    choose(picker, path);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 5.7 MB \u2014 the upload budget is about 5 MB."));
+    EXPECT_FALSE(picker.picked().has_value());
+}
+
+TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimit)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    qint64 asked = 0;
+    picker.setReader([&asked](const QString &, qint64 maxBytes) -> std::expected<QByteArray, QString> {
+        asked = maxBytes;
+        return QByteArray(5'000'001, 'a');   // the file grew after it was measured
+    });
+    choose(picker, write(QStringLiteral("grows.txt"), "small"));
+    EXPECT_EQ(asked, 5'000'001);
+    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."));
+}
+
+TEST_F(PickerTest, ReadAndImporterFailuresKeepThePreviousFile)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    const PickedUpload previous{QStringLiteral("kept.csv"), QStringLiteral("YQ=="), 1};
+    picker.setPicked(previous);
+
+    picker.setReader([](const QString &, qint64) -> std::expected<QByteArray, QString> {
+        return std::unexpected(QStringLiteral("Permission denied"));
+    });
+    choose(picker, write(QStringLiteral("locked.csv"), "a,b"));
+    EXPECT_EQ(picker.errorText(), QStringLiteral("Could not read the file: Permission denied"));
+    EXPECT_EQ(picker.picked(), previous);
+
+    choose(picker, dir.filePath(QStringLiteral("missing.csv")));
+    EXPECT_TRUE(picker.errorText()->startsWith(QStringLiteral("Could not read the file: ")));
+    EXPECT_EQ(picker.picked(), previous);
+
+    picker.importerFailed(QStringLiteral("The portal is not available"));
+    EXPECT_EQ(picker.errorText(), QStringLiteral("Could not open the file: The portal is not available"));
+    EXPECT_EQ(picker.picked(), previous);
+}
+
+TEST_F(PickerTest, RemoveClearsTheFileButNotTheMessage)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    picker.setPicked(PickedUpload{QStringLiteral("a.csv"), QStringLiteral("YQ=="), 1});
+    picker.importerFailed(QStringLiteral("cancelled by the portal"));
+    picker.show();
+    auto *remove = picker.findChild<QToolButton *>(QStringLiteral("removeButton"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove selected file"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(picker.picked().has_value());
+    EXPECT_TRUE(picker.errorText().has_value());
+    EXPECT_FALSE(remove->isVisible());
+}
+
+TEST_F(PickerTest, OnlyTheLatestChoiceCounts)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    const QString slow = write(QStringLiteral("first.csv"), "first");
+    const QString fast = write(QStringLiteral("second.csv"), "second");
+    QSignalSpy settled(&picker, &ValidatedFilePicker::choiceSettled);
+    picker.chooseFile(slow);
+    picker.chooseFile(fast);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() >= 1; }, 5000));
+    QTest::qWait(50);
+    ASSERT_TRUE(picker.picked().has_value());
+    EXPECT_EQ(picker.picked()->filename, QStringLiteral("second.csv"));
+}
+
+} // namespace

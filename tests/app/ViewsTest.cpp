@@ -1,0 +1,221 @@
+#include "app/kit/AppFonts.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/CardFrame.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/PageShell.h"
+#include "app/kit/RuledSection.h"
+#include "app/kit/StatusDot.h"
+#include "app/kit/Theme.h"
+#include "app/kit/UiScale.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace quorvanta;
+
+namespace {
+
+class ViewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppFonts::fontsRegistered();
+        UiScale::setForTesting(1.0);
+    }
+    void TearDown() override
+    {
+        UiScale::resetForTesting();
+        Appearance::instance().forceMode(std::nullopt);
+    }
+
+    static void layOut(QWidget &w, QSize size)
+    {
+        w.resize(size);
+        w.show();
+        QCoreApplication::processEvents();
+        w.layout()->activate();
+    }
+};
+
+TEST_F(ViewsTest, StatusDotColourAndSize)
+{
+    const std::tuple<bool, bool, ThemeColor> cases[] = {
+        {true, true, ThemeColor::danger},
+        {false, true, ThemeColor::danger},
+        {true, false, ThemeColor::ok},
+        {false, false, ThemeColor::inkMuted},
+    };
+    for (const auto &[ok, attention, color] : cases)
+        EXPECT_EQ(StatusDot::colorFor(ok, attention), color) << ok << attention;
+
+    UiScale::setForTesting(1.2);
+    StatusDot zoomed(true, false);
+    EXPECT_EQ(zoomed.topPadding(), 5);   // round(4.8)
+    EXPECT_EQ(zoomed.size(), QSize(8, 13));
+    UiScale::setForTesting(2.0);
+    StatusDot large(true, false);
+    EXPECT_EQ(large.width(), 8);
+    EXPECT_EQ(large.topPadding(), 8);
+}
+
+TEST_F(ViewsTest, RuledSectionUpperCasesItsTitleAndKeepsAnEmptyTitlesLine)
+{
+    RuledSection section(QStringLiteral("recent activity"), new QLabel(QStringLiteral("content")));
+    EXPECT_EQ(section.titleLabel()->text(), QStringLiteral("RECENT ACTIVITY"));
+    RuledSection untitled(QString(), new QLabel(QStringLiteral("content")));
+    untitled.resize(300, 100);
+    untitled.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(untitled.titleLabel()->height(), 0);
+    EXPECT_GE(untitled.content()->y(), untitled.titleLabel()->height() + 12);
+}
+
+TEST_F(ViewsTest, EmptySurfaceWrapsItsMessageInACentredColumn)
+{
+    const QString longMessage = QStringLiteral(
+        "Connect a broker or import a CSV of your holdings to see them here. Prices refresh on their own while the "
+        "market is open, and the day's move of every holding appears beside it.");
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *empty = new EmptySurface(QStringLiteral("No holdings yet"), longMessage, QStringLiteral("briefcase"));
+    layout->addWidget(empty);
+    layOut(host, QSize(1000, 600));
+
+    QLabel *message = empty->messageLabel();
+    EXPECT_LE(message->width(), 380);
+    EXPECT_EQ(message->text(), longMessage);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    const int centre = message->geometry().center().x();
+    EXPECT_NEAR(centre, 500, 3);
+
+    // In a small panel it still centres and paints the page background.
+    layOut(host, QSize(260, 400));
+    EXPECT_LE(message->geometry().right(), 260);
+    const QImage image = host.grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2).rgb(), Theme::color(ThemeColor::canvas).rgb());
+}
+
+TEST_F(ViewsTest, PageColumnsAreCappedAndCentred)
+{
+    PageShell shell(QStringLiteral("Portfolio"), QStringLiteral("holdings"), QStringLiteral("Synced 2m ago"), 900);
+    auto *column = new PageColumn(new QLabel(QStringLiteral("body")));
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->addWidget(column);
+    shell.setContent(content);
+
+    layOut(shell, QSize(2000, 700));
+    auto *header = shell.findChild<QWidget *>(QStringLiteral("pageHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width(), 900 - 48);
+    EXPECT_EQ(header->mapTo(&shell, QPoint(0, 0)).x(), (2000 - 900) / 2 + 24);
+    EXPECT_EQ(column->cap(), 900);
+    EXPECT_EQ(column->content()->width(), 900 - 48);
+    EXPECT_EQ(column->content()->mapTo(&shell, QPoint(0, 0)).x(), header->mapTo(&shell, QPoint(0, 0)).x());
+
+    auto *rule = shell.findChild<QWidget *>(QStringLiteral("pageRule"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->height(), 1);
+    EXPECT_EQ(rule->width(), 2000);
+
+    // Narrower than the cap: the whole width less the margins.
+    layOut(shell, QSize(600, 700));
+    EXPECT_EQ(header->width(), 600 - 48);
+    EXPECT_EQ(rule->width(), 600);
+
+    EXPECT_EQ(shell.findChild<QLabel *>(QStringLiteral("pageEyebrow"))->text(), QStringLiteral("HOLDINGS"));
+}
+
+TEST_F(ViewsTest, ColumnOutsideAnyPageUsesTheDefaultCapFixedAtFirstUse)
+{
+    const int first = PageShell::defaultCap();
+    UiScale::setForTesting(2.0);
+    EXPECT_EQ(PageShell::defaultCap(), first);
+    QWidget loose;
+    auto *column = new PageColumn(new QLabel(QStringLiteral("x")), &loose);
+    EXPECT_EQ(column->cap(), first);
+}
+
+TEST_F(ViewsTest, PageWithoutEyebrowOrSubtitleShowsOnlyItsTitle)
+{
+    PageShell shell(QStringLiteral("Chat"), std::nullopt, std::nullopt, 900);
+    EXPECT_FALSE(shell.findChild<QLabel *>(QStringLiteral("pageEyebrow")));
+    EXPECT_FALSE(shell.findChild<QLabel *>(QStringLiteral("pageSubtitle")));
+    EXPECT_EQ(shell.title(), QStringLiteral("Chat"));
+}
+
+TEST_F(ViewsTest, CardFrameTakesTheFullWidthWithItsPadding)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *card = new CardFrame({8, ThemeColor::surface, ThemeColor::hairline, 16});
+    auto *label = new QLabel(QStringLiteral("short"));
+    card->setContent(label);
+    layout->addWidget(card);
+    layout->addStretch();
+    layOut(host, QSize(700, 300));
+    EXPECT_EQ(card->width(), 700);
+    EXPECT_EQ(label->pos(), QPoint(16, 16));
+}
+
+// A page as the shell will show it, written out for a look in both appearances.
+void renderScaffold(Appearance::Mode mode, const QString &file)
+{
+    Appearance::instance().forceMode(mode);
+    PageShell shell(QStringLiteral("Settings"), QStringLiteral("Workspace"),
+                    QStringLiteral("Keys, connections and preferences"), UiScale::scaled(880));
+    auto *actions = new QPushButton(QStringLiteral("Refresh Now"));
+    shell.setActions(actions);
+
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setSpacing(18);
+
+    auto *statusRow = new QWidget;
+    auto *statusLayout = new QHBoxLayout(statusRow);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(new StatusDot(true, false), 0, Qt::AlignTop);
+    auto *statusText = new QLabel(QStringLiteral("Core connected · 127.0.0.1"));
+    statusText->setFont(Theme::ui(12, QFont::Medium));
+    statusLayout->addWidget(statusText, 1);
+    statusLayout->addWidget(new StatusDot(false, true), 0, Qt::AlignTop);
+    auto *attention = new QLabel(QStringLiteral("Broker login expired"));
+    attention->setFont(Theme::ui(12, QFont::Medium));
+    statusLayout->addWidget(attention);
+
+    auto *card = new CardFrame({qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline,
+                                qreal(UiScale::scaled(16))});
+    card->setContent(statusRow);
+    bodyLayout->addWidget(new PageColumn(new RuledSection(QStringLiteral("Connection"), card)));
+    bodyLayout->addWidget(new EmptySurface(QStringLiteral("No conversations yet"),
+                                           QStringLiteral("Ask about a holding, a sector or an IPO. The agent answers "
+                                                          "from your portfolio and the day's news."),
+                                           QStringLiteral("bubble.left.and.bubble.right")),
+                          1);
+    shell.setContent(body);
+    shell.resize(1100, 680);
+    shell.show();
+    QCoreApplication::processEvents();
+    const QImage image = shell.grab().toImage();
+    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    ASSERT_TRUE(image.save(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR "/") + file));
+    EXPECT_EQ(image.pixelColor(1, 1).rgb(), Theme::color(ThemeColor::canvas, mode).rgb());
+}
+
+TEST_F(ViewsTest, ScaffoldScreenshotsInBothAppearances)
+{
+    renderScaffold(Appearance::Mode::light, QStringLiteral("kit-page-light.png"));
+    renderScaffold(Appearance::Mode::dark, QStringLiteral("kit-page-dark.png"));
+}
+
+} // namespace
