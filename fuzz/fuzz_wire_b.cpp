@@ -36,7 +36,7 @@ void decodeAndTouch<quorvanta::ResearchListResponse>(const QByteArray &body)
     }
     const auto stages = result->stages.value_or(QList<quorvanta::ResearchStage>());
     (void)quorvanta::ResearchStage::valuationFindings(stages);
-    (void)quorvanta::phaseSummary(result->dossier, stages, false, QDateTime::fromSecsSinceEpoch(1765531600));
+    (void)quorvanta::ResearchDossier::phaseSummary(result->dossier, stages, false, QDateTime::fromSecsSinceEpoch(1765531600));
     if (result->dossier && result->dossier->updated_ts)
         (void)quorvanta::shortDurationLabel(*result->dossier->updated_ts);
 }

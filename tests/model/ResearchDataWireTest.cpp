@@ -224,10 +224,15 @@ QJsonObject encoded(const auto &value)
 
 TEST(ResearchInputSubmit, WritesOnlyTheKeysOfItsAnswer)
 {
-    const QJsonObject skip = encoded(ResearchInputSubmit{42, QStringLiteral("skip")});
+    ResearchInputSubmit skipAnswer;
+    skipAnswer.input_id = 42;
+    skipAnswer.mode = QStringLiteral("skip");
+    const QJsonObject skip = encoded(skipAnswer);
     EXPECT_EQ(skip, (QJsonObject{{QStringLiteral("input_id"), 42}, {QStringLiteral("mode"), QStringLiteral("skip")}}));
 
-    ResearchInputSubmit value{41, QStringLiteral("value")};
+    ResearchInputSubmit value;
+    value.input_id = 41;
+    value.mode = QStringLiteral("value");
     value.value = 83500.0;
     value.as_of = QStringLiteral("2026-10-09T18:30:00+05:30");
     value.source_label = QStringLiteral("");

@@ -137,7 +137,7 @@ TEST(ResearchDossier, PhaseSummary)
         {"no update time", dossier(QStringLiteral("open"), moat, {}), begun, false, {Kind::InProgress, moat, 0}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(phaseSummary(c.dossier, c.stages, c.running, now), c.phase) << c.name;
+        EXPECT_EQ(ResearchDossier::phaseSummary(c.dossier, c.stages, c.running, now), c.phase) << c.name;
 }
 
 TEST(ShortDurationLabel, Labels)
