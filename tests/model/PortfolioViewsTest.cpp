@@ -128,6 +128,13 @@ TEST(AllocationGroups, GroupingAndSkippedHoldings)
     EXPECT_EQ(groups[0], (AllocationGroup{"USD", {{"X", "X", 100, false}}})) << "one symbol, one slice";
     EXPECT_EQ(groups[1].currency, dash);
 
+    const auto tied = AllocationGroup::fromHoldings("INR", {holding(1, "B", "INR", 10), holding(2, "A", "INR", 10),
+                                                             holding(3, "C", "INR", 20)});
+    ASSERT_EQ(tied.slices.size(), 3);
+    EXPECT_EQ(tied.slices[0].symbol, "C");
+    EXPECT_EQ(tied.slices[1].symbol, "B") << "equal values keep the order in which the symbols came";
+    EXPECT_EQ(tied.slices[2].symbol, "A");
+
     EXPECT_TRUE(PortfolioOverview::allocationGroups({holding(1, "A", "INR", 0)}).isEmpty());
     EXPECT_TRUE(AllocationGroup::fromHoldings("INR", {holding(1, "A", "INR", -3)}).slices.isEmpty());
 }
