@@ -334,3 +334,13 @@ TEST(WireMutations, EmptyObjectsAndRequiredKeys)
     EXPECT_TRUE(decodeText<CapabilityResponse>("{}"));
     EXPECT_TRUE(failureText<ChartPayload>("<html>").startsWith("(root) is malformed: "));
 }
+
+TEST(WireMutations, EditsKeepTheValueAsWritten)
+{
+    // Rows such as "an integer written 3.0" only mean something when the body carries "3.0" itself.
+    const QByteArray body = edited(QJsonObject{{"a", 1}}, Edit::json("a", "3.0"));
+    EXPECT_EQ(body, QByteArray(R"({"a":3.0})"));
+    const auto s = decodeJson<StatePayload::CountCap>(edited(QJsonObject{}, Edit::json("cap", "3.0")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->cap, 3);
+}
