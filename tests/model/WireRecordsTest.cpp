@@ -5,6 +5,7 @@
 #include <model/FinancialProfile.h>
 #include <model/GatewayStatePayload.h>
 #include <model/NewsStatePayload.h>
+#include <model/PortfolioOverview.h>
 #include <model/SafeExternalURL.h>
 #include <model/StatePayload.h>
 
@@ -311,4 +312,31 @@ TEST(SafeExternalURL, Table)
         ASSERT_TRUE(url.has_value()) << input;
         EXPECT_EQ(url->toString().toStdString(), row.expected) << input;
     }
+}
+
+TEST(PortfolioRecords, EmptyObjectsTakeTheirDefaults)
+{
+    const auto h = decodeText<EnrichedHolding>("{}");
+    EXPECT_EQ(*h, EnrichedHolding{});
+    EXPECT_EQ(h->assetClass, "unknown");
+    EXPECT_EQ(h->chartProvider, "none");
+    EXPECT_EQ(h->sparkSpan, "none");
+    EXPECT_FALSE(h->marketValue || h->price || h->exchange || h->priceSource);
+
+    const auto index = decodeText<MarketIndex>("{}");
+    EXPECT_EQ(index->spec, "");
+    EXPECT_EQ(index->label, "");
+    EXPECT_EQ(*decodeText<OverviewError>("{}"), OverviewError{});
+
+    const auto overview = decodeText<PortfolioOverview>("{}");
+    EXPECT_EQ(*overview, PortfolioOverview{});
+    EXPECT_EQ(overview->totals, OverviewTotals{});
+
+    const auto chart = decodeText<ChartPayload>("{}");
+    EXPECT_EQ(chart->interval, "day");
+    EXPECT_EQ(chart->provider, "none");
+    EXPECT_EQ(chart->assetClass, "unknown");
+
+    const auto sync = decodeText<PortfolioSyncResult>(R"({"ok":true})");
+    EXPECT_EQ(*sync, (PortfolioSyncResult{true, std::nullopt, std::nullopt, std::nullopt}));
 }
