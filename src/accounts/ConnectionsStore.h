@@ -28,6 +28,13 @@ class Clock;
 class ConnectionsStore : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QList<BrokerConnection> brokers READ brokers NOTIFY brokersChanged)
+    Q_PROPERTY(QList<VenueFeedHealth> feeds READ feeds NOTIFY feedsChanged)
+    Q_PROPERTY(LLMConnection llm READ llm WRITE setLlm NOTIFY llmChanged)
+    Q_PROPERTY(std::optional<QString> verificationNotice READ verificationNotice WRITE setVerificationNotice NOTIFY
+                   verificationNoticeChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(std::optional<Venue> busyVenue READ busyVenue NOTIFY busyVenueChanged)
 public:
     static constexpr auto scopesSetting = "quorvanta.venueScope";
 

@@ -109,8 +109,8 @@ public:
     static std::optional<QUrl> loginURL(const QString &apiKey, const KiteEndpoints &endpoints);
 
     // Listens on the redirect port, opens the login page once listening, and gives the request token of the
-    // first redirect that carries one. Stopping the token stops the listener; the wait then ends with
-    // `timedOut` at the deadline.
+    // first redirect that carries one. Stopping the token (on the main thread) stops the listener; the wait
+    // then ends with `timedOut` at the deadline.
     static QCoro::Task<std::expected<QString, LoginError>> captureRequestToken(QString apiKey, Options options,
                                                                               std::stop_token stop = {});
 
