@@ -269,6 +269,13 @@ TEST_F(ConnectionsStoreTest, RevokeWithoutTokenSkipsTheLogout)
     EXPECT_TRUE(broker.requests.isEmpty());
     EXPECT_TRUE(keyring.items.isEmpty());
     EXPECT_FALSE(store->lastError());
+
+    // A token that cannot be read counts as absent: no logout, local clean-up still runs.
+    storeAll();
+    keyring.failRead.insert(kToken);
+    await(store->revokeKite());
+    EXPECT_TRUE(broker.requests.isEmpty());
+    EXPECT_TRUE(keyring.items.isEmpty());
 }
 
 TEST_F(ConnectionsStoreTest, RevokeCollectsCleanupProblems)

@@ -163,6 +163,13 @@ TEST(KiteRedirectListener, OneResultAndOddDeliveries)
     int finished = 0;
     QObject::connect(&listener, &KiteRedirectListener::finished, [&] { ++finished; });
     Browser browser;
+    // A connection that says nothing and leaves changes nothing.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, listener.port());
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    silent.disconnectFromHost();
+    QTest::qWait(20);
+    EXPECT_FALSE(listener.result());
     browser.send(listener.port(), QByteArray("GET /kite?request_token=\xff\xfe HTTP/1.1\r\n\r\n"));
     browser.send(listener.port(), "GET /kite?request_token=one HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.result().has_value(); }));
