@@ -30,35 +30,6 @@ std::optional<QString> s(const char *text)
 
 } // namespace
 
-TEST(WireFixtures, EveryReplyFixtureDecodesAsItsOperationsReply)
-{
-    const std::vector<std::pair<QString, std::optional<QString> (*)(const QString &)>> table = {
-        {QStringLiteral("research.state.json"), &failureOf<ResearchListResponse>},
-        {QStringLiteral("research.advance.json"), &failureOf<ResearchAdvanceResponse>},
-        {QStringLiteral("research.restart.json"), &failureOf<ResearchRestartResponse>},
-        {QStringLiteral("research.redoStage.json"), &failureOf<ResearchRedoStageResponse>},
-        {QStringLiteral("research.open.json"), &failureOf<ResearchOpenResponse>},
-        {QStringLiteral("research.report.json"), &failureOf<ResearchReportResponse>},
-        {QStringLiteral("research.audit.json"), &failureOf<ResearchAuditResponse>},
-        {QStringLiteral("market.search.json"), &failureOf<SymbolSearchResponse>},
-        {QStringLiteral("research.briefSuggest.json"), &failureOf<FalsifierSuggestResponse>},
-        {QStringLiteral("research.briefSet.json"), &failureOf<BriefSetResponse>},
-        {QStringLiteral("portfolio.activity.json"), &failureOf<ActivityResponse>},
-        {QStringLiteral("research.inputs.json"), &failureOf<ResearchInputsResponse>},
-        {QStringLiteral("research.inputSubmit.json"), &failureOf<ResearchInputResolution>},
-        {QStringLiteral("fundamentals.statements.json"), &failureOf<StatementsIngestResult>},
-        {QStringLiteral("research.macroSheet.json"), &failureOf<MacroSheetResult>},
-        {QStringLiteral("research.calibration.json"), &failureOf<CalibrationResponse>},
-        {QStringLiteral("research.checklist.json"), &failureOf<ChecklistResponse>},
-        {QStringLiteral("research.valuation.json"), &failureOf<ValuationResponse>},
-        {QStringLiteral("planning.catalog.json"), &failureOf<PlanningCatalog>},
-        {QStringLiteral("types/ValuationFindings.json"), &failureOf<ValuationFindings>},
-        {QStringLiteral("types/ResearchListResponse.list.json"), &failureOf<ResearchListResponse>},
-    };
-    for (const auto &[fixture, decode] : table)
-        EXPECT_EQ(decode(fixture), std::nullopt) << fixture.toStdString();
-}
-
 TEST(DecisionBrief, IsFiled)
 {
     const QStringList three = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};

@@ -3,10 +3,18 @@
 
 #include "WireEdits.h"
 
+#include <model/ActivityResponse.h>
+#include <model/CalibrationResponse.h>
 #include <model/FinancialProfile.h>
 #include <model/GatewayStatePayload.h>
 #include <model/NewsStatePayload.h>
 #include <model/PortfolioOverview.h>
+#include <model/ResearchAdvanceResponse.h>
+#include <model/ResearchInputsResponse.h>
+#include <model/ResearchListResponse.h>
+#include <model/ResearchStage.h>
+#include <model/StatementsIngestResult.h>
+#include <model/ValuationResponse.h>
 #include <model/StatePayload.h>
 
 #include <QDir>
@@ -51,16 +59,40 @@ TEST(WireFixtures, EveryFixtureDecodesAsTheReplyOfItsOperation)
         {"portfolio.credentials.json", [](const QByteArray &b) { return decodeJson<PortfolioSyncResult>(b).has_value(); }},
         {"market.chart.json", [](const QByteArray &b) { return decodeJson<ChartPayload>(b).has_value(); }},
         {"market.levels.json", [](const QByteArray &b) { return decodeJson<PriceLevels>(b).has_value(); }},
+        {"research.state.json", [](const QByteArray &b) { return decodeJson<ResearchListResponse>(b).has_value(); }},
+        {"research.advance.json", [](const QByteArray &b) { return decodeJson<ResearchAdvanceResponse>(b).has_value(); }},
+        {"research.restart.json", [](const QByteArray &b) { return decodeJson<ResearchRestartResponse>(b).has_value(); }},
+        {"research.redoStage.json", [](const QByteArray &b) { return decodeJson<ResearchRedoStageResponse>(b).has_value(); }},
+        {"research.open.json", [](const QByteArray &b) { return decodeJson<ResearchOpenResponse>(b).has_value(); }},
+        {"research.report.json", [](const QByteArray &b) { return decodeJson<ResearchReportResponse>(b).has_value(); }},
+        {"research.audit.json", [](const QByteArray &b) { return decodeJson<ResearchAuditResponse>(b).has_value(); }},
+        {"market.search.json", [](const QByteArray &b) { return decodeJson<SymbolSearchResponse>(b).has_value(); }},
+        {"research.briefSuggest.json", [](const QByteArray &b) { return decodeJson<FalsifierSuggestResponse>(b).has_value(); }},
+        {"research.briefSet.json", [](const QByteArray &b) { return decodeJson<BriefSetResponse>(b).has_value(); }},
+        {"portfolio.activity.json", [](const QByteArray &b) { return decodeJson<ActivityResponse>(b).has_value(); }},
+        {"research.inputs.json", [](const QByteArray &b) { return decodeJson<ResearchInputsResponse>(b).has_value(); }},
+        {"research.inputSubmit.json", [](const QByteArray &b) { return decodeJson<ResearchInputResolution>(b).has_value(); }},
+        {"fundamentals.statements.json", [](const QByteArray &b) { return decodeJson<StatementsIngestResult>(b).has_value(); }},
+        {"research.macroSheet.json", [](const QByteArray &b) { return decodeJson<MacroSheetResult>(b).has_value(); }},
+        {"research.calibration.json", [](const QByteArray &b) { return decodeJson<CalibrationResponse>(b).has_value(); }},
+        {"research.checklist.json", [](const QByteArray &b) { return decodeJson<ChecklistResponse>(b).has_value(); }},
+        {"research.valuation.json", [](const QByteArray &b) { return decodeJson<ValuationResponse>(b).has_value(); }},
+        {"planning.catalog.json", [](const QByteArray &b) { return decodeJson<PlanningCatalog>(b).has_value(); }},
+        {"types/ValuationFindings.json", [](const QByteArray &b) { return decodeJson<ValuationFindings>(b).has_value(); }},
+        {"types/ResearchListResponse.list.json", [](const QByteArray &b) { return decodeJson<ResearchListResponse>(b).has_value(); }},
     };
     QStringList covered;
     for (const auto &[name, decodes] : replies) {
         EXPECT_TRUE(decodes(fixtureBytes(QString::fromUtf8(name)))) << name;
         covered << QString::fromUtf8(name);
     }
-    // A fixture nobody decodes is a fixture nobody checks.
+    // A fixture nobody decodes is a fixture nobody checks. The IPO replies are checked by the IPO suite.
     const QStringList present = QDir(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire")).entryList({"*.json"}, QDir::Files);
-    for (const QString &name : present)
-        EXPECT_TRUE(covered.contains(name)) << "unchecked fixture " << name.toStdString();
+    for (const QString &name : present) {
+        if (!name.startsWith(QLatin1String("ipo."))) {
+            EXPECT_TRUE(covered.contains(name)) << "unchecked fixture " << name.toStdString();
+        }
+    }
 }
 
 TEST(WireFixtures, StateFixtureCarriesEveryNestedReport)
