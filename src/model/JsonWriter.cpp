@@ -30,6 +30,20 @@ void JsonObjectWriter::put(QLatin1StringView key, const QList<double> &values)
     m_object.insert(key, array);
 }
 
+void JsonObjectWriter::put(QLatin1StringView key, const QMap<QString, double> &values)
+{
+    QJsonObject object;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!std::isfinite(it.value())) {
+            if (!m_error)
+                m_error = EncodeError{childPath(key) + QLatin1Char('.') + it.key()};
+            return;
+        }
+        object.insert(it.key(), it.value());
+    }
+    m_object.insert(key, object);
+}
+
 QString JsonObjectWriter::childPath(QLatin1StringView key) const
 {
     return m_path.isEmpty() ? QString(key) : m_path + QLatin1Char('.') + key;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,8 @@ public:
     }
 
     void put(QLatin1StringView key, const QList<double> &values);
+    // A map from text to number, written as a JSON object (empty map: "{}").
+    void put(QLatin1StringView key, const QMap<QString, double> &values);
 
     // Optional fields: written only when they hold a value.
     template<class T>
