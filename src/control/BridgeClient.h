@@ -6,7 +6,19 @@
 #include "control/ControlOperation.h"
 #include "control/ControlRequest.h"
 #include "control/ControlSession.h"
+#include "model/ActivityResponse.h"
+#include "model/CalibrationResponse.h"
+#include "model/FinancialProfile.h"
+#include "model/GatewayStatePayload.h"
 #include "model/JsonReader.h"
+#include "model/NewsStatePayload.h"
+#include "model/PortfolioOverview.h"
+#include "model/ResearchAdvanceResponse.h"
+#include "model/ResearchInputsResponse.h"
+#include "model/ResearchListResponse.h"
+#include "model/StatePayload.h"
+#include "model/StatementsIngestResult.h"
+#include "model/ValuationResponse.h"
 #include "model/JsonWriter.h"
 #include "voice/VoiceBridgeError.h"
 #include "voice/VoiceMessages.h"
@@ -169,6 +181,62 @@ public:
             return fail<Reply>(request.error());
         return sendAccepting400<Reply>(std::move(*request));
     }
+
+    // The decision brief filed with "research.briefSet"; every key is always written.
+    struct Brief
+    {
+        QString researchQuestion;
+        QString edgeSentence;
+        QStringList falsifiers;
+        void toJson(JsonObjectWriter &w) const;
+    };
+
+    // Reads.
+    Result<StatePayload> state() const;
+    Result<ChatHistoryResponse> chatHistory(qint64 limit) const;
+    Result<GatewayStatePayload> gatewayState() const;
+    Result<ChartPayload> marketChart(const ChartSubject &subject, qint64 rangeDays) const;
+    Result<PriceLevels> priceLevels(const QString &symbol, const QString &exchange, const QString &venue,
+                                    const QString &currency, qint64 recentDays) const;
+    Result<SymbolSearchResponse> searchSymbols(const QString &query) const;
+    Result<NewsStatePayload> newsState() const;
+    Result<PlanningCatalog> planningCatalog() const;
+    Result<ActivityResponse> portfolioActivity(qint64 limit, qint64 offset) const;
+    Result<PortfolioOverview> portfolioOverview() const;
+    Result<PortfolioSnapshot> portfolioState() const;
+    Result<ProfileResponse> profile() const;
+    Result<CapabilityResponse> providerCapability(bool force) const;
+    Result<CalibrationResponse> researchCalibration() const;
+    Result<ChecklistResponse> researchChecklist(const QString &subject) const;
+    // "subject" and "status" are each sent only when given and not empty.
+    Result<ResearchInputsResponse> researchInputs(const std::optional<QString> &subject,
+                                                  const std::optional<QString> &status) const;
+    // "subject" is sent whenever a subject is given, also when it is empty.
+    Result<ResearchListResponse> researchState(const std::optional<QString> &subject) const;
+    Result<ValuationResponse> researchValuation(const QString &subject) const;
+
+    // Writes.
+    Result<ChatResponse> sendChat(const ChatRequest &request) const;
+    Result<StatementsIngestResult> ingestStatements(const StatementsIngestRequest &request) const;
+    Result<GatewayReloadResponse> reloadGateway() const;
+    Result<CodexLoginResponse> startCodexLogin() const;
+    Result<NewsGatherResult> gatherNews(const NewsGatherRequest &request) const;
+    Result<PortfolioSyncResult> pushCredentials(const QMap<QString, QString> &credentials, bool replace,
+                                                const QString &scope, const QStringList &remove) const;
+    Result<PortfolioSyncResult> importCSV(const QString &csv, const QString &label) const;
+    Result<PortfolioSyncResult> syncActivity(const QString &venue) const;
+    Result<PortfolioSyncResult> syncBroker(const QString &venue) const;
+    Result<ResearchAdvanceResponse> advanceResearch(const QString &subject, std::optional<qint64> dossierId) const;
+    Result<ResearchAuditResponse> auditResearch(const QString &subject, bool force) const;
+    Result<BriefSetResponse> setBrief(const QString &subject, const Brief &brief, bool overrideBrief) const;
+    Result<FalsifierSuggestResponse> suggestFalsifiers(const QString &subject) const;
+    Result<ResearchInputResolution> submitResearchInput(const ResearchInputSubmit &submission) const;
+    Result<MacroSheetResult> submitMacroSheet(const MacroSheetRequest &request) const;
+    Result<ResearchOpenResponse> openResearch(const QString &subject, const QString &exchange) const;
+    Result<ResearchRedoStageResponse> redoStage(const QString &subject, const QString &stage) const;
+    Result<ResearchReportResponse> researchReport(const QString &subject, bool deliver) const;
+    Result<ResearchRestartResponse> restartResearch(const QString &subject) const;
+    Result<ProfileSaveResponse> saveProfile(const FinancialProfile &profile) const;
 
     // "shutdown.request" with the caller's timeout; gives the reply's "ok".
     Result<bool> requestShutdown(double timeoutSeconds) const;
