@@ -6,6 +6,10 @@
 #include "control/ControlOperation.h"
 #include "control/ControlRequest.h"
 #include "control/ControlSession.h"
+#include "ipo/IPOCandidate.h"
+#include "ipo/IPODiscoveryResponse.h"
+#include "ipo/IPOListResponse.h"
+#include "ipo/IPOStateResponse.h"
 #include "model/ActivityResponse.h"
 #include "model/CalibrationResponse.h"
 #include "model/FinancialProfile.h"
@@ -195,6 +199,9 @@ public:
     Result<StatePayload> state() const;
     Result<ChatHistoryResponse> chatHistory(qint64 limit) const;
     Result<GatewayStatePayload> gatewayState() const;
+    Result<IPODiscoveryResponse> currentIPOs() const;
+    Result<IPOListResponse> ipoList() const;
+    Result<IPOStateResponse> ipoState(const QString &offeringId) const;
     Result<ChartPayload> marketChart(const ChartSubject &subject, qint64 rangeDays) const;
     Result<PriceLevels> priceLevels(const QString &symbol, const QString &exchange, const QString &venue,
                                     const QString &currency, qint64 recentDays) const;
@@ -219,6 +226,11 @@ public:
     Result<ChatResponse> sendChat(const ChatRequest &request) const;
     Result<StatementsIngestResult> ingestStatements(const StatementsIngestRequest &request) const;
     Result<GatewayReloadResponse> reloadGateway() const;
+    Result<IPODiscoveryResponse> discoverIPO(const QString &query) const;
+    // "candidate" is left out when none is given.
+    Result<IPOStateResponse> openIPO(const QString &query, const std::optional<IPOCandidate> &candidate) const;
+    Result<IPOStateResponse> refreshIPO(const QString &offeringId) const;
+    Result<IPOStateResponse> restartIPO(const QString &offeringId) const;
     Result<CodexLoginResponse> startCodexLogin() const;
     Result<NewsGatherResult> gatherNews(const NewsGatherRequest &request) const;
     Result<PortfolioSyncResult> pushCredentials(const QMap<QString, QString> &credentials, bool replace,

@@ -36,6 +36,30 @@ struct VenueBody
     void toJson(JsonObjectWriter &w) const { w.put(k("venue"), venue); }
 };
 
+struct QueryBody
+{
+    QString query;
+    void toJson(JsonObjectWriter &w) const { w.put(k("query"), query); }
+};
+
+struct OpenIPOBody
+{
+    QString query;
+    std::optional<IPOCandidate> candidate;
+    void toJson(JsonObjectWriter &w) const
+    {
+        w.put(k("query"), query);
+        if (candidate)
+            w.put(k("candidate"), *candidate);
+    }
+};
+
+struct OfferingBody
+{
+    QString offeringId;
+    void toJson(JsonObjectWriter &w) const { w.put(k("offering_id"), offeringId); }
+};
+
 struct RedoStageBody
 {
     QString subject;
@@ -159,6 +183,21 @@ BridgeClient::Result<GatewayStatePayload> BridgeClient::gatewayState() const
     return call<GatewayStatePayload>(O::gatewayState);
 }
 
+BridgeClient::Result<IPODiscoveryResponse> BridgeClient::currentIPOs() const
+{
+    return call<IPODiscoveryResponse>(O::ipoCurrent);
+}
+
+BridgeClient::Result<IPOListResponse> BridgeClient::ipoList() const
+{
+    return call<IPOListResponse>(O::ipoList);
+}
+
+BridgeClient::Result<IPOStateResponse> BridgeClient::ipoState(const QString &offeringId) const
+{
+    return call<IPOStateResponse>(O::ipoState, {{QStringLiteral("offering_id"), offeringId}});
+}
+
 BridgeClient::Result<ChartPayload> BridgeClient::marketChart(const ChartSubject &subject, qint64 rangeDays) const
 {
     return call<ChartPayload>(O::marketChart, {{QStringLiteral("symbol"), subject.symbol},
@@ -273,6 +312,27 @@ BridgeClient::Result<StatementsIngestResult> BridgeClient::ingestStatements(cons
 BridgeClient::Result<GatewayReloadResponse> BridgeClient::reloadGateway() const
 {
     return post<GatewayReloadResponse>(O::gatewayReload, EmptyBody{});
+}
+
+BridgeClient::Result<IPODiscoveryResponse> BridgeClient::discoverIPO(const QString &query) const
+{
+    return post<IPODiscoveryResponse>(O::ipoDiscover, QueryBody{query});
+}
+
+BridgeClient::Result<IPOStateResponse> BridgeClient::openIPO(const QString &query,
+                                                            const std::optional<IPOCandidate> &candidate) const
+{
+    return post<IPOStateResponse>(O::ipoOpen, OpenIPOBody{query, candidate});
+}
+
+BridgeClient::Result<IPOStateResponse> BridgeClient::refreshIPO(const QString &offeringId) const
+{
+    return post<IPOStateResponse>(O::ipoRefresh, OfferingBody{offeringId});
+}
+
+BridgeClient::Result<IPOStateResponse> BridgeClient::restartIPO(const QString &offeringId) const
+{
+    return post<IPOStateResponse>(O::ipoRestart, OfferingBody{offeringId});
 }
 
 BridgeClient::Result<CodexLoginResponse> BridgeClient::startCodexLogin() const
