@@ -1,0 +1,187 @@
+#include "core/CoreLocations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace quorvanta {
+
+namespace {
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
+QString join(const QString &folder, const QString &name)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+std::optional<QString> environmentValue(const char *name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+CoreLocations::Inputs CoreLocations::Inputs::fromSystem()
+{
+    Inputs inputs;
+    inputs.repo = environmentValue("QUORVANTA_REPO");
+    inputs.dataDirectory = environmentValue("QUORVANTA_DATA_DIR");
+    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
+    const QString target = executable.symLinkTarget();
+    if (!target.isEmpty())
+        inputs.executableDir = QFileInfo(target).absolutePath();
+    else if (QCoreApplication::instance())
+        inputs.executableDir = QCoreApplication::applicationDirPath();
+    inputs.currentDir = QDir::currentPath();
+    inputs.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (inputs.dataHome.isEmpty())
+        inputs.dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return inputs;
+}
+
+std::optional<QString> CoreLocations::resourceDir(const Inputs &inputs)
+{
+    if (!inputs.executableDir)
+        return std::nullopt;
+    return join(*inputs.executableDir, QStringLiteral("../share/quorvanta"));
+}
+
+bool CoreLocations::runtimeInBundle(const Inputs &inputs)
+{
+    const auto resources = resourceDir(inputs);
+    return resources && exists(join(*resources, QStringLiteral("runtime/quorvanta")));
+}
+
+QString CoreLocations::runtimeRoot(const Inputs &inputs)
+{
+    if (runtimeInBundle(inputs))
+        return join(*resourceDir(inputs), QStringLiteral("runtime"));
+    if (inputs.repo)
+        return QDir::cleanPath(QDir(inputs.currentDir).absoluteFilePath(*inputs.repo));
+    if (!inputs.executableDir)
+        return inputs.currentDir;
+
+    QString folder = QDir::cleanPath(*inputs.executableDir);
+    for (int examined = 0; examined < 8; ++examined) {
+        if (exists(join(folder, QStringLiteral("quorvanta/__init__.py"))))
+            return folder;
+        const QString parent = QFileInfo(folder).dir().absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return inputs.currentDir;
+}
+
+QString CoreLocations::dataDir(const Inputs &inputs)
+{
+    if (inputs.dataDirectory && !inputs.dataDirectory->isEmpty())
+        return QDir::cleanPath(QDir(inputs.currentDir).absoluteFilePath(*inputs.dataDirectory));
+    const QString support = inputs.dataHome;
+    if (runtimeInBundle(inputs))
+        return join(support, QStringLiteral("Quorvanta"));
+
+    const QString name = QStringLiteral("Quorvanta-Dev-") + QFileInfo(runtimeRoot(inputs)).fileName();
+    const QString directory = join(support, name);
+    const QString legacy = join(support, QStringLiteral("Quorvanta-Dev"));
+    if (exists(legacy) && !exists(directory))
+        QDir().rename(legacy, directory); // a failed move is ignored
+    migrateLegacyEnvFile(directory);
+    return directory;
+}
+
+void CoreLocations::migrateLegacyEnvFile(const QString &dataDirectory)
+{
+    const QString target = join(dataDirectory, QStringLiteral(".env"));
+    if (exists(target))
+        return;
+    const QString packaged = join(QFileInfo(dataDirectory).dir().absolutePath(), QStringLiteral("Quorvanta/.env"));
+    if (!exists(packaged))
+        return;
+    // Each step is tried even when an earlier one failed; failures are ignored.
+    (void)makeDirectories(dataDirectory, 0700);
+    QFile::copy(packaged, target);
+    ::chmod(QFile::encodeName(target).constData(), 0600);
+}
+
+QString CoreLocations::pythonExecutable(const Inputs &inputs)
+{
+    const QString root = runtimeRoot(inputs);
+    if (exists(join(root, QStringLiteral("site-packages")))) {
+        for (const QString &candidate : inputs.interpreterCandidates) {
+            if (exists(candidate))
+                return candidate;
+        }
+    }
+    return join(root, QStringLiteral(".venv/bin/python"));
+}
+
+std::expected<void, QString> CoreLocations::makeDirectories(const QString &path, unsigned mode)
+{
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QStringList missing;
+    QString folder = clean;
+    while (!QFileInfo::exists(folder)) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).dir().absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString &create : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(create).constData(), mode) != 0 && errno != EEXIST)
+            return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!QFileInfo(clean).isDir())
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    return {};
+}
+
+namespace {
+
+const CoreLocations::Inputs &processInputs()
+{
+    static const CoreLocations::Inputs inputs = CoreLocations::Inputs::fromSystem();
+    return inputs;
+}
+
+} // namespace
+
+bool runtimeInBundle()
+{
+    static const bool value = CoreLocations::runtimeInBundle(processInputs());
+    return value;
+}
+
+QString runtimeRoot()
+{
+    static const QString value = CoreLocations::runtimeRoot(processInputs());
+    return value;
+}
+
+QString dataDir()
+{
+    static const QString value = CoreLocations::dataDir(processInputs());
+    return value;
+}
+
+QString pythonExecutable()
+{
+    static const QString value = CoreLocations::pythonExecutable(processInputs());
+    return value;
+}
+
+} // namespace quorvanta

@@ -1,0 +1,1 @@
+"""A small stand-in for the Quorvanta core, used by the tests and the demo."""

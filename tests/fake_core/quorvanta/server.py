@@ -1,0 +1,115 @@
+"""The handshake and the control server of the fake core.
+
+Every request is checked for the bearer token, logged as one JSON line in the data directory and answered by
+handle(), which looks the method and path up in a routing table.
+"""
+import json
+import os
+import secrets
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qsl, urlsplit
+
+REQUEST_LOG = "fake-core-requests.jsonl"
+
+
+class FakeCore:
+    def __init__(self, data_dir, launch_id, scenario):
+        self.data_dir = data_dir
+        self.launch_id = launch_id
+        self.scenario = scenario
+        self.token = secrets.token_urlsafe(24)
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), RequestHandler)
+        self.httpd.daemon_threads = True
+        self.httpd.core = self
+        self.port = self.httpd.server_address[1]
+        self.log_lock = threading.Lock()
+        # (method, path) -> function(query, body) giving (status, reply object, after-reply action or None)
+        self.routes = {
+            ("POST", "/shutdown"): self.shutdown,
+        }
+
+    def handshake_lines(self):
+        return [
+            "QUORVANTA_CONTROL_TOKEN=" + self.token,
+            "QUORVANTA_PORT=" + str(self.port),
+            "QUORVANTA_READY",
+        ]
+
+    def serve_forever(self):
+        self.httpd.serve_forever(poll_interval=0.05)
+
+    def handle(self, method, path, query, body):
+        route = self.routes.get((method, path))
+        if route is None:
+            return 404, {"error": "not_found", "detail": "no route for %s %s" % (method, path)}, None
+        return route(query, body)
+
+    def shutdown(self, query, body):
+        if self.scenario.ignore_shutdown:
+            return 200, {"ok": True}, None
+        return 200, {"ok": True}, self.stop
+
+    def stop(self):
+        threading.Thread(target=self.httpd.shutdown, daemon=True).start()
+
+    def log_request(self, record):
+        line = json.dumps(record, sort_keys=True)
+        with self.log_lock:
+            with open(os.path.join(self.data_dir, REQUEST_LOG), "a", encoding="utf-8") as log:
+                log.write(line + "\n")
+
+
+class RequestHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):  # keep stderr for the scenarios
+        pass
+
+    def do_GET(self):
+        self.dispatch()
+
+    def do_POST(self):
+        self.dispatch()
+
+    def do_PUT(self):
+        self.dispatch()
+
+    def do_DELETE(self):
+        self.dispatch()
+
+    def dispatch(self):
+        core = self.server.core
+        parts = urlsplit(self.path)
+        query = dict(parse_qsl(parts.query, keep_blank_values=True))
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
+        authorized = self.headers.get("Authorization") == "Bearer " + core.token
+        core.log_request({
+            "method": self.command,
+            "path": parts.path,
+            "query": query,
+            "body": body,
+            "authorized": authorized,
+        })
+        after = None
+        if authorized:
+            status, reply, after = core.handle(self.command, parts.path, query, body)
+        else:
+            status, reply = 401, {"error": "unauthorized", "detail": "missing or wrong bearer token"}
+        payload = json.dumps(reply).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+        self.wfile.flush()
+        if after is not None:
+            after()
+
+
+def write_lines(lines, ending="\n"):
+    for line in lines:
+        sys.stdout.write(line + ending)
+        sys.stdout.flush()
