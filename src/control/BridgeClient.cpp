@@ -154,7 +154,8 @@ BridgeClient::Result<PlanningResult> BridgeClient::computePlanning(QByteArray bo
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
     // A timeout is passed on as the transfer's own error here, not as BridgeError::timeout.
-    auto raw = co_await ControlSession::perform(std::move(*request));
+    auto transfer = ControlSession::perform(std::move(*request));
+    auto raw = co_await std::move(transfer);
     if (!raw)
         co_return std::unexpected(std::move(raw.error()));
     QJsonParseError parseError{};
@@ -169,8 +170,8 @@ BridgeClient::Result<PlanningResult> BridgeClient::computePlanning(QByteArray bo
     co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
 }
 
-BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(const QList<RuntimeConfigBlock> &set,
-                                                             const QMap<QString, QStringList> &drop) const
+BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(QList<RuntimeConfigBlock> set,
+                                                             QMap<QString, QStringList> drop) const
 {
     RuntimeConfigBody body;
     if (!set.isEmpty())
@@ -184,7 +185,8 @@ BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(const QList<Runtime
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
     const double timeout = request->timeout;
-    auto raw = co_await ControlSession::perform(std::move(*request));
+    auto transfer = ControlSession::perform(std::move(*request));
+    auto raw = co_await std::move(transfer);
     if (!raw)
         co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
     if (raw->status != 200)
@@ -200,7 +202,8 @@ BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(const QList<Runtime
 
 BridgeClient::Result<bool> BridgeClient::clearChatHistory() const
 {
-    auto resp = co_await call<Resp>(ControlOperation::chatHistoryClear);
+    auto task = call<Resp>(ControlOperation::chatHistoryClear);
+    auto resp = co_await std::move(task);
     if (!resp)
         co_return std::unexpected(std::move(resp.error()));
     co_return resp->ok;
@@ -208,15 +211,18 @@ BridgeClient::Result<bool> BridgeClient::clearChatHistory() const
 
 BridgeClient::Result<bool> BridgeClient::deleteProfile() const
 {
-    auto resp = co_await call<Resp>(ControlOperation::profileDelete);
+    auto task = call<Resp>(ControlOperation::profileDelete);
+    auto resp = co_await std::move(task);
     if (!resp)
         co_return std::unexpected(std::move(resp.error()));
     co_return resp->ok;
 }
 
-BridgeClient::Result<bool> BridgeClient::setNewsFeed(const QString &url, bool enabled) const
+BridgeClient::Result<bool> BridgeClient::setNewsFeed(QString url, bool enabled) const
 {
-    auto resp = co_await post<Resp>(ControlOperation::newsFeedSet, NewsFeedBody{url, enabled});
+    const NewsFeedBody body{std::move(url), enabled};
+    auto task = post<Resp>(ControlOperation::newsFeedSet, body);
+    auto resp = co_await std::move(task);
     if (!resp)
         co_return std::unexpected(std::move(resp.error()));
     co_return resp->ok;

@@ -130,7 +130,8 @@ public:
     static Result<T> send(ControlRequest request)
     {
         const double timeout = request.timeout;
-        auto raw = co_await ControlSession::perform(std::move(request));
+        auto transfer = ControlSession::perform(std::move(request));
+        auto raw = co_await std::move(transfer);
         if (!raw)
             co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
         if (raw->status != 200)
@@ -259,17 +260,17 @@ public:
 
     // "runtime.config": "set" and "drop" are left out when empty. A reply whose "ok" is false is a failure
     // with the reply's error text when it has one.
-    Result<void> updateRuntimeConfig(const QList<RuntimeConfigBlock> &set,
-                                     const QMap<QString, QStringList> &drop) const;
+    Result<void> updateRuntimeConfig(QList<RuntimeConfigBlock> set,
+                                     QMap<QString, QStringList> drop) const;
 
     Result<bool> clearChatHistory() const;
     Result<bool> deleteProfile() const;
-    Result<bool> setNewsFeed(const QString &url, bool enabled) const;
+    Result<bool> setNewsFeed(QString url, bool enabled) const;
 
     // Voice session calls. Session create and turn report a refusal as VoiceBridgeError by its status alone;
     // receipts, abort and end fail like every other call.
     QCoro::Task<std::expected<VoiceSessionCreateResponse, VoiceError>> createVoiceSession() const;
-    QCoro::Task<std::expected<VoiceTurnResponse, VoiceError>> voiceTurn(const VoiceTurnRequest &request) const;
+    QCoro::Task<std::expected<VoiceTurnResponse, VoiceError>> voiceTurn(VoiceTurnRequest request) const;
     Result<VoiceReceiptResponse> sendActionReceipt(const QString &sessionId, const ActionReceipt &receipt) const;
     Result<VoiceAbortResponse> abortVoiceTurn(const QString &sessionId, const QString &turnId) const;
     Result<VoiceSessionEndResponse> endVoiceSession(const QString &sessionId) const;
@@ -287,6 +288,9 @@ public:
         return sendVoice<Reply>(std::move(*request));
     }
 
+    // The coroutines here take their arguments by value and never build a temporary inside a co_await
+    // expression (g++ 12 destroys such temporaries twice).
+
     // Fails at once with the given error, sending nothing.
     template<class T>
     static Result<T> fail(ControlError error)
@@ -302,7 +306,8 @@ private:
     static Result<T> sendAccepting400(ControlRequest request)
     {
         const double timeout = request.timeout;
-        auto raw = co_await ControlSession::perform(std::move(request));
+        auto transfer = ControlSession::perform(std::move(request));
+        auto raw = co_await std::move(transfer);
         if (!raw)
             co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
         if (raw->status != 200 && raw->status != 400)
@@ -317,7 +322,8 @@ private:
     static Result<std::variant<Reply, VoiceBridgeFailure>> sendVoice(ControlRequest request)
     {
         const double timeout = request.timeout;
-        auto raw = co_await ControlSession::perform(std::move(request));
+        auto transfer = ControlSession::perform(std::move(request));
+        auto raw = co_await std::move(transfer);
         if (!raw)
             co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
         if (raw->status != 200) {

@@ -4,7 +4,9 @@ namespace quorvanta {
 
 QCoro::Task<std::expected<VoiceSessionCreateResponse, VoiceError>> BridgeClient::createVoiceSession() const
 {
-    auto reply = co_await voicePost<VoiceSessionCreateResponse>(ControlOperation::voiceSessionCreate, VoiceEmptyBody{});
+    const VoiceEmptyBody body;
+    auto task = voicePost<VoiceSessionCreateResponse>(ControlOperation::voiceSessionCreate, body);
+    auto reply = co_await std::move(task);
     if (!reply)
         co_return std::unexpected(VoiceError(std::move(reply.error())));
     if (auto *failure = std::get_if<VoiceBridgeFailure>(&*reply)) {
@@ -15,9 +17,10 @@ QCoro::Task<std::expected<VoiceSessionCreateResponse, VoiceError>> BridgeClient:
     co_return std::get<VoiceSessionCreateResponse>(std::move(*reply));
 }
 
-QCoro::Task<std::expected<VoiceTurnResponse, VoiceError>> BridgeClient::voiceTurn(const VoiceTurnRequest &request) const
+QCoro::Task<std::expected<VoiceTurnResponse, VoiceError>> BridgeClient::voiceTurn(VoiceTurnRequest request) const
 {
-    auto reply = co_await voicePost<VoiceTurnResponse>(ControlOperation::voiceTurn, request);
+    auto task = voicePost<VoiceTurnResponse>(ControlOperation::voiceTurn, request);
+    auto reply = co_await std::move(task);
     if (!reply)
         co_return std::unexpected(VoiceError(std::move(reply.error())));
     if (auto *failure = std::get_if<VoiceBridgeFailure>(&*reply)) {

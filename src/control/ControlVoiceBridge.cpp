@@ -30,31 +30,41 @@ VoiceCallError ControlVoiceBridge::toCallError(const VoiceError &error)
 VoiceBridge::Result<VoiceSessionCreateResponse> ControlVoiceBridge::createVoiceSession()
 {
     const BridgeClient client = m_client;
-    co_return adapt(co_await client.createVoiceSession());
+    auto task = client.createVoiceSession();
+    auto result = co_await std::move(task);
+    co_return adapt(std::move(result));
 }
 
 VoiceBridge::Result<VoiceTurnResponse> ControlVoiceBridge::voiceTurn(VoiceTurnRequest request)
 {
     const BridgeClient client = m_client;
-    co_return adapt(co_await client.voiceTurn(request));
+    auto task = client.voiceTurn(request);
+    auto result = co_await std::move(task);
+    co_return adapt(std::move(result));
 }
 
 VoiceBridge::Result<VoiceReceiptResponse> ControlVoiceBridge::sendActionReceipt(QString sessionId, ActionReceipt receipt)
 {
     const BridgeClient client = m_client;
-    co_return adapt(co_await client.sendActionReceipt(sessionId, receipt));
+    auto task = client.sendActionReceipt(sessionId, receipt);
+    auto result = co_await std::move(task);
+    co_return adapt(std::move(result));
 }
 
 VoiceBridge::Result<VoiceAbortResponse> ControlVoiceBridge::abortVoiceTurn(QString sessionId, QString turnId)
 {
     const BridgeClient client = m_client;
-    co_return adapt(co_await client.abortVoiceTurn(sessionId, turnId));
+    auto task = client.abortVoiceTurn(sessionId, turnId);
+    auto result = co_await std::move(task);
+    co_return adapt(std::move(result));
 }
 
 VoiceBridge::Result<VoiceSessionEndResponse> ControlVoiceBridge::endVoiceSession(QString sessionId)
 {
     const BridgeClient client = m_client;
-    co_return adapt(co_await client.endVoiceSession(sessionId));
+    auto task = client.endVoiceSession(sessionId);
+    auto result = co_await std::move(task);
+    co_return adapt(std::move(result));
 }
 
 } // namespace quorvanta
