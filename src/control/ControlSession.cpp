@@ -29,12 +29,13 @@ QNetworkAccessManager *makePool()
     return nam;
 }
 
-// Errors below 200 are the network's and the proxy's, 301-399 the protocol's; the rest come with an HTTP
-// status, which decides.
+// Errors below 200 are the network's and the proxy's: the transfer itself failed, whatever status came before
+// (a reply cut in the middle of its body has one). Qt words most other statuses as errors too (a 400 is a
+// "protocol" error); there the status decides.
 bool isTransferError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return (code > 0 && code < 200) || (code >= 300 && code < 400);
+    return code > 0 && code < 200;
 }
 
 struct CallState
@@ -126,8 +127,11 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError) // the peer spoke something that is not HTTP
+            co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
         co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
+    }
     co_return RawReply{status.toInt(), reply->readAll()};
 }
 
