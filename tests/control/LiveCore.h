@@ -105,6 +105,13 @@ protected:
     static inline LiveCore *s_core = nullptr;
 };
 
+// Shrinks every control timer while it lives (texts keep the real timeouts).
+struct TimerScale
+{
+    explicit TimerScale(double scale) { ControlSession::setTimerScale(scale); }
+    ~TimerScale() { ControlSession::setTimerScale(1.0); }
+};
+
 // Runs the call to its end (tests only: a nested loop).
 template<class T>
 T await(QCoro::Task<T> task)

@@ -12,13 +12,6 @@ using namespace quorvanta::test;
 
 namespace {
 
-// Restores the real timers when a test has shrunk them.
-struct TimerScale
-{
-    explicit TimerScale(double scale) { ControlSession::setTimerScale(scale); }
-    ~TimerScale() { ControlSession::setTimerScale(1.0); }
-};
-
 QJsonObject reply(int status, QJsonValue json)
 {
     return {{"status", status}, {"json", json}};
