@@ -190,6 +190,10 @@ void CoreSupervisor::RunningChild::release()
     if (stderrDrain)
         stderrDrain->stop();
     child.reset();
+    // Everything of this run is gone once the loop reports the end: the standard-error drain lives on only as
+    // the supervisor's current one.
+    stdoutDrain.reset();
+    stderrDrain.reset();
 }
 
 void CoreSupervisor::emitEvent(const Event &event)

@@ -165,7 +165,7 @@ private:
         RunningChild(RunningChild &&) = default;
         RunningChild &operator=(RunningChild &&) = default;
         ~RunningChild() { release(); }
-        // Ends both readers, then closes the read ends.
+        // Ends both readers, then closes the read ends and drops the drains.
         void release();
     };
     struct HandshakeResult

@@ -198,12 +198,12 @@ TEST(CoreLaunch, FloodedStandardErrorKeepsTheNewestBytes)
     supervisor.start();
     ASSERT_TRUE(events.waitFor(Kind::Ready));
     QString text;
+    // The whole flood was written before the handshake; the drain may still be reading its end.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         text = supervisor.currentStderrText();
-        return text.endsWith("\n") && text.size() >= 32000;
-    }, 10000));
-    EXPECT_LE(text.toUtf8().size(), 32768);
-    EXPECT_TRUE(text.endsWith("flood line 011111\n")) << text.right(40).toStdString();
+        return text.endsWith("flood line 011111\n");
+    }, 10000)) << text.right(40).toStdString();
+    EXPECT_EQ(text.toUtf8().size(), 32768);
     supervisor.requestStop();
     ASSERT_TRUE(supervisor.waitForLoopExit(30));
     EXPECT_EQ(supervisor.stderrTail(), text);

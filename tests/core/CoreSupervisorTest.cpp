@@ -262,6 +262,23 @@ TEST_F(SupervisorTest, RestartStopsAndLaunchesANewCoreInTheSameLoop)
     ASSERT_TRUE(supervisor->waitForLoopExit(30));
 }
 
+TEST_F(SupervisorTest, RestartDuringBackoffActsOnceTheNextCoreIsReady)
+{
+    core.setScenario({{"sequence", QJsonArray{QJsonObject{{"handshake", "exit_before_ready"}}, QJsonObject{}}}});
+    auto timing = fastTiming();
+    timing.backoffBaseSeconds = 0.5;
+    auto supervisor = make(timing);
+    supervisor->start();
+    ASSERT_TRUE(events.waitFor(Kind::LaunchFailed));
+    supervisor->requestRestart();
+    ASSERT_TRUE(events.waitFor(Kind::Ready, 2));
+    EXPECT_EQ(events.kinds(), (std::vector{Kind::Starting, Kind::LaunchFailed, Kind::Ready, Kind::Stopped,
+                                           Kind::Starting, Kind::Ready}));
+    EXPECT_EQ(core.starts().size(), 3);
+    supervisor->requestStop();
+    ASSERT_TRUE(supervisor->waitForLoopExit(30));
+}
+
 TEST_F(SupervisorTest, StopAndRestartTogetherRestartOnceThenStop)
 {
     auto supervisor = make();
@@ -276,10 +293,6 @@ TEST_F(SupervisorTest, StopAndRestartTogetherRestartOnceThenStop)
 
 TEST_F(SupervisorTest, ProcessesLeftBehindDoNotHoldUpAStop)
 {
-    struct Case
-    {
-        const char *grandchild;
-    };
     for (const char *grandchild : {"group", "setsid"}) {
         SCOPED_TRACE(grandchild);
         FakeCore local;
