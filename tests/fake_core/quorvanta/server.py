@@ -11,6 +11,8 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
+from . import control_routes
+
 REQUEST_LOG = "fake-core-requests.jsonl"
 
 
@@ -40,11 +42,14 @@ class FakeCore:
     def serve_forever(self):
         self.httpd.serve_forever(poll_interval=0.05)
 
-    def handle(self, method, path, query, body):
+    def reply(self, method, path, body):
+        """(status, payload bytes, after-reply action) of a request that has no scripted fault."""
         route = self.routes.get((method, path))
         if route is None:
-            return 404, {"error": "not_found", "detail": "no route for %s %s" % (method, path)}, None
-        return route(query, body)
+            status, payload = control_routes.canned(method, path, body)
+            return status, payload, None
+        status, reply, after = route({}, body)
+        return status, json.dumps(reply).encode("utf-8"), after
 
     def shutdown(self, query, body):
         if self.scenario.ignore_shutdown:
@@ -91,20 +96,15 @@ class RequestHandler(BaseHTTPRequestHandler):
             "path": parts.path,
             "query": query,
             "body": body,
+            "raw_query": parts.query,
             "authorized": authorized,
         })
-        after = None
         if authorized:
-            status, reply, after = core.handle(self.command, parts.path, query, body)
+            after = control_routes.respond(self, core.data_dir, self.command, parts.path, body, core.reply)
         else:
-            status, reply = 401, {"error": "unauthorized", "detail": "missing or wrong bearer token"}
-        payload = json.dumps(reply).encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(payload)))
-        self.end_headers()
-        self.wfile.write(payload)
-        self.wfile.flush()
+            after = None
+            control_routes.write(self, 401, json.dumps(
+                {"error": "unauthorized", "detail": "missing or wrong bearer token"}).encode("utf-8"))
         if after is not None:
             after()
 

@@ -1,0 +1,231 @@
+#include "control/BridgeClient.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QNetworkRequest>
+
+namespace quorvanta {
+
+namespace {
+
+struct RuntimeConfigBody
+{
+    std::optional<QList<BridgeClient::RuntimeConfigBlock>> set;
+    std::optional<QMap<QString, QStringList>> drop;
+
+    void toJson(JsonObjectWriter &w) const
+    {
+        w.put(QLatin1StringView("set"), set);
+        if (drop) {
+            QJsonObject scopes;
+            for (auto it = drop->constBegin(); it != drop->constEnd(); ++it)
+                scopes.insert(it.key(), QJsonArray::fromStringList(it.value()));
+            w.put(QLatin1StringView("drop"), scopes);
+        }
+    }
+};
+
+struct NewsFeedBody
+{
+    QString url;
+    bool enabled = false;
+    void toJson(JsonObjectWriter &w) const
+    {
+        w.put(QLatin1StringView("url"), url);
+        w.put(QLatin1StringView("enabled"), enabled);
+    }
+};
+
+std::optional<QString> stringMember(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+} // namespace
+
+void BridgeClient::RuntimeConfigBlock::toJson(JsonObjectWriter &w) const
+{
+    w.put(QLatin1StringView("scope"), scope);
+    QJsonObject v;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        v.insert(it.key(), it.value());
+    w.put(QLatin1StringView("values"), v);
+}
+
+BridgeClient::BridgeClient(QString token, int port) : m_token(std::move(token)), m_port(port) {}
+
+QString BridgeClient::base() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port);
+}
+
+BridgeClient BridgeClient::withCancel(CancelToken cancel) const
+{
+    BridgeClient copy = *this;
+    copy.m_cancel = std::move(cancel);
+    return copy;
+}
+
+std::expected<ControlRequest, BridgeError> BridgeClient::makeRequest(ControlOperation operation, const Query &query,
+                                                                     std::optional<QByteArray> body,
+                                                                     std::optional<double> timeout) const
+{
+    const ControlOperation::Spec &spec = operation.spec();
+
+    QStringList refused;
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it) {
+        if (!spec.query.contains(it.key()))
+            refused.append(it.key()); // QMap keeps them in ascending order
+    }
+    if (!refused.isEmpty())
+        return std::unexpected(BridgeError::badQuery(refused.join(QStringLiteral(", "))
+                                                     + QStringLiteral(" is not accepted by ") + operation.name()));
+
+    // Names and values are percent-encoded here, everything but the unreserved characters, so that a "+"
+    // reaches the core as "+" and never as a space.
+    QByteArray encoded = base().toLatin1() + spec.path.latin1();
+    if (!query.isEmpty()) {
+        QByteArray items;
+        for (auto it = query.constBegin(); it != query.constEnd(); ++it) {
+            if (!items.isEmpty())
+                items += '&';
+            items += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value());
+        }
+        encoded += '?' + items;
+    }
+    const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    if (!url.isValid() || url.port() != m_port)
+        return std::unexpected(BridgeError::transport(QStringLiteral("could not construct URL for ") + spec.path));
+
+    ControlRequest out{operation, spec.method, QNetworkRequest(url), std::nullopt, timeout.value_or(spec.timeout),
+                       m_cancel};
+    out.request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    if (body) {
+        out.request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        out.body = std::move(*body);
+    }
+    return out;
+}
+
+std::optional<QString> BridgeClient::errorDetail(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    if (auto detail = stringMember(object, QLatin1StringView("detail")))
+        return detail;
+    const QJsonValue inner = object.value(QLatin1StringView("error"));
+    if (inner.isString())
+        return inner.toString();
+    if (inner.isObject()) {
+        const QJsonObject e = inner.toObject();
+        if (auto detail = stringMember(e, QLatin1StringView("detail")))
+            return detail;
+        return stringMember(e, QLatin1StringView("message"));
+    }
+    return std::nullopt;
+}
+
+ControlError BridgeClient::sortFailure(ControlError error, double timeoutSeconds)
+{
+    if (const PlatformError *p = error.platform(); p && p->kind == PlatformError::Kind::timedOut)
+        return BridgeError::timedOut(timeoutSeconds);
+    return error;
+}
+
+BridgeClient::Result<bool> BridgeClient::requestShutdown(double timeoutSeconds) const
+{
+    auto reply = post<Resp>(ControlOperation::shutdownRequest, Bodyless{}, timeoutSeconds);
+    auto resp = co_await std::move(reply);
+    if (!resp)
+        co_return std::unexpected(std::move(resp.error()));
+    co_return resp->ok;
+}
+
+BridgeClient::Result<PlanningResult> BridgeClient::computePlanning(QByteArray body) const
+{
+    auto request = makeRequest(ControlOperation::planningCompute, {}, std::move(body));
+    if (!request)
+        co_return std::unexpected(ControlError(std::move(request.error())));
+    // A timeout is passed on as the transfer's own error here, not as BridgeError::timeout.
+    auto transfer = ControlSession::perform(std::move(*request));
+    auto raw = co_await std::move(transfer);
+    if (!raw)
+        co_return std::unexpected(std::move(raw.error()));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(raw->body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        co_return std::unexpected(
+            ControlError(PlatformError{PlatformError::Kind::json, parseError.error, parseError.errorString()}));
+    if (!doc.isObject())
+        co_return std::unexpected(ControlError(BridgeError::decoding(QStringLiteral("planning response is not an object"))));
+    if (raw->status == 200 || raw->status == 400)
+        co_return PlanningResult{raw->status, doc.object()};
+    co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+}
+
+BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(QList<RuntimeConfigBlock> set,
+                                                             QMap<QString, QStringList> drop) const
+{
+    RuntimeConfigBody body;
+    if (!set.isEmpty())
+        body.set = set;
+    if (!drop.isEmpty())
+        body.drop = drop;
+    auto bytes = encodeJson(body);
+    if (!bytes)
+        co_return std::unexpected(ControlError(bytes.error()));
+    auto request = makeRequest(ControlOperation::runtimeConfig, {}, std::move(*bytes));
+    if (!request)
+        co_return std::unexpected(ControlError(std::move(request.error())));
+    const double timeout = request->timeout;
+    auto transfer = ControlSession::perform(std::move(*request));
+    auto raw = co_await std::move(transfer);
+    if (!raw)
+        co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
+    if (raw->status != 200)
+        co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+    auto ack = decode<Ack>(raw->body);
+    if (!ack)
+        co_return std::unexpected(ControlError(std::move(ack.error())));
+    // The core answered but did not take the settings: that is not a success.
+    if (!ack->ok)
+        co_return std::unexpected(ControlError(BridgeError::server(200, errorDetail(raw->body))));
+    co_return {};
+}
+
+BridgeClient::Result<bool> BridgeClient::clearChatHistory() const
+{
+    auto task = call<Resp>(ControlOperation::chatHistoryClear);
+    auto resp = co_await std::move(task);
+    if (!resp)
+        co_return std::unexpected(std::move(resp.error()));
+    co_return resp->ok;
+}
+
+BridgeClient::Result<bool> BridgeClient::deleteProfile() const
+{
+    auto task = call<Resp>(ControlOperation::profileDelete);
+    auto resp = co_await std::move(task);
+    if (!resp)
+        co_return std::unexpected(std::move(resp.error()));
+    co_return resp->ok;
+}
+
+BridgeClient::Result<bool> BridgeClient::setNewsFeed(QString url, bool enabled) const
+{
+    const NewsFeedBody body{std::move(url), enabled};
+    auto task = post<Resp>(ControlOperation::newsFeedSet, body);
+    auto resp = co_await std::move(task);
+    if (!resp)
+        co_return std::unexpected(std::move(resp.error()));
+    co_return resp->ok;
+}
+
+} // namespace quorvanta

@@ -1,0 +1,138 @@
+#include "control/ControlSession.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quorvanta {
+
+namespace {
+
+double g_timerScale = 1.0;
+
+QNetworkAccessManager *makePool()
+{
+    // Owned by the application object, so the pools go before Qt's network internals do at exit.
+    auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
+    nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    nam->setAutoDeleteReplies(false);
+    return nam;
+}
+
+// Errors below 200 are the network's and the proxy's: the transfer itself failed, whatever status came before
+// (a reply cut in the middle of its body has one). Qt words most other statuses as errors too (a 400 is a
+// "protocol" error); there the status decides.
+bool isTransferError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return code > 0 && code < 200;
+}
+
+struct CallState
+{
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+} // namespace
+
+QNetworkAccessManager *ControlSession::pool(bool longCalls)
+{
+    Q_ASSERT(QCoreApplication::instance());
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    static QPointer<QNetworkAccessManager> shortPool;
+    static QPointer<QNetworkAccessManager> longPool;
+    QPointer<QNetworkAccessManager> &slot = longCalls ? longPool : shortPool;
+    if (!slot)
+        slot = makePool();
+    return slot;
+}
+
+void ControlSession::setTimerScale(double scale)
+{
+    g_timerScale = scale;
+}
+
+double ControlSession::timerScale()
+{
+    return g_timerScale;
+}
+
+QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request)
+{
+    if (request.cancel.isCancelled())
+        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("Request cancelled.")});
+
+    QNetworkRequest netRequest = request.request;
+    netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QNetworkAccessManager *nam = pool(request.operation.isLong());
+    const QByteArray verb = request.method.text().toString().toLatin1();
+    QNetworkReply *reply = request.body ? nam->sendCustomRequest(netRequest, verb, *request.body)
+                                        : nam->sendCustomRequest(netRequest, verb);
+    QPointer<QNetworkReply> guard(reply);
+    auto state = std::make_shared<CallState>();
+
+    // Our own idle timer: the call fails when nothing has come from the core for the timeout. The abort is
+    // queued so that the reply never finishes inside the timer's own signal.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    const double ms = std::max(1.0, std::floor(request.timeout * 1000.0 * g_timerScale));
+    timer->setInterval(static_cast<int>(std::min(ms, 2.0e9)));
+    QObject::connect(timer, &QTimer::timeout, reply, [state, reply] {
+        state->timedOut = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+    if (CancelSignal *signal = request.cancel.signal()) {
+        QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
+            state->cancelled = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+    timer->start();
+
+    if (!reply->isFinished())
+        co_await reply;
+
+    if (!guard) // the pool went away with the application
+        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("Request cancelled.")});
+    timer->stop();
+    reply->disconnect();
+    reply->deleteLater();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (state->timedOut && !state->cancelled && error != QNetworkReply::NoError)
+        co_return std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
+                                                QStringLiteral("Operation timed out")});
+    if (error == QNetworkReply::OperationCanceledError || (state->cancelled && error != QNetworkReply::NoError))
+        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("Request cancelled.")});
+    if (isTransferError(error))
+        co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError) // the peer spoke something that is not HTTP
+            co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
+        co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
+    }
+    co_return RawReply{status.toInt(), reply->readAll()};
+}
+
+} // namespace quorvanta

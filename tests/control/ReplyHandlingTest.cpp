@@ -1,0 +1,300 @@
+// Replies and failures against the fake core: each status and error-body shape, bodies that do not decode,
+// transfer failures, timeouts and cancellation, and the query encoding as the core reads it back.
+#include "LiveCore.h"
+
+#include <QJsonArray>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+QJsonObject reply(int status, QJsonValue json)
+{
+    return {{"status", status}, {"json", json}};
+}
+
+QJsonObject raw(int status, const char *body)
+{
+    return {{"status", status}, {"body", QString::fromUtf8(body)}};
+}
+
+} // namespace
+
+class ReplyHandling : public LiveCoreTest
+{};
+
+TEST_F(ReplyHandling, StatusesAndErrorBodiesGiveTheirTexts)
+{
+    struct Case
+    {
+        QJsonObject script;
+        BridgeError::Kind kind;
+        const char *text;
+    };
+    const Case cases[] = {
+        {reply(400, QJsonObject{{"detail", "symbol is required"}}), BridgeError::Kind::validation, "symbol is required"},
+        {raw(400, ""), BridgeError::Kind::validation, "The request was rejected (HTTP 400)."},
+        {reply(401, QJsonObject{{"error", QJsonObject{{"message", "token expired"}}}}), BridgeError::Kind::server,
+         "control API returned HTTP 401: token expired"},
+        {reply(404, QJsonObject{{"error", "not_found"}}), BridgeError::Kind::server,
+         "control API returned HTTP 404: not_found"},
+        {reply(429, QJsonObject{{"error", QJsonObject{{"detail", "slow down"}, {"message", "later"}}}}),
+         BridgeError::Kind::rateLimited, "slow down"},
+        {raw(429, "<html>too many</html>"), BridgeError::Kind::rateLimited, "Rate limited. Retry shortly."},
+        {reply(500, QJsonObject{{"error", QJsonObject{{"message", 5}}}}), BridgeError::Kind::server,
+         "control API returned HTTP 500"},
+        {reply(503, QJsonObject{{"detail", "a chat turn is running"}}), BridgeError::Kind::busy, "a chat turn is running"},
+        {raw(503, ""), BridgeError::Kind::busy, "Quorvanta is still processing the previous request. Retry shortly."},
+        {reply(422, QJsonObject{{"detail", QJsonArray{QJsonObject{{"loc", "q"}}}}}), BridgeError::Kind::server,
+         "control API returned HTTP 422"},
+        {reply(500, QJsonArray{"detail"}), BridgeError::Kind::server, "control API returned HTTP 500"},
+        {raw(204, ""), BridgeError::Kind::server, "control API returned HTTP 204"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        core().script({{"GET /state", c.script}});
+        auto r = await(client().state());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().bridge()) << r.error().message().toStdString();
+        EXPECT_EQ(r.error().bridge()->kind(), c.kind);
+        EXPECT_EQ(r.error().message(), QString::fromUtf8(c.text));
+        EXPECT_FALSE(r.error().isCancellation());
+    }
+}
+
+TEST_F(ReplyHandling, BodiesThatDoNotDecodeSayWhere)
+{
+    struct Case
+    {
+        QJsonObject script;
+        const char *prefix;
+    };
+    const Case cases[] = {
+        {raw(200, ""), "The core sent data this build cannot read: (root) is malformed: "},
+        {raw(200, "{\"ok\": tr"), "The core sent data this build cannot read: (root) is malformed: "},
+        {reply(200, QJsonArray{}), "The core sent data this build cannot read: (root) is not an object."},
+        {reply(200, QJsonObject{}), "The core sent data this build cannot read: missing key ok."},
+        {reply(200, QJsonObject{{"ok", "yes"}}), "The core sent data this build cannot read: ok is not a boolean."},
+        {reply(200, QJsonObject{{"ok", QJsonValue::Null}}),
+         "The core sent data this build cannot read: ok was null, expected a boolean."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        core().script({{"DELETE /profile", c.script}});
+        auto r = await(client().deleteProfile());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().bridge());
+        EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::decoding);
+        EXPECT_TRUE(r.error().message().startsWith(QString::fromUtf8(c.prefix))) << r.error().message().toStdString();
+    }
+
+    // A nested key of the state reply: the dotted path from the top.
+    core().script({{"GET /state", reply(200, QJsonObject{{"ok", true}, {"llm", QJsonObject{{"provider", 3}}}})}});
+    auto state = await(client().state());
+    ASSERT_FALSE(state);
+    EXPECT_TRUE(state.error().message().contains("llm.provider is not a string")) << state.error().message().toStdString();
+}
+
+TEST_F(ReplyHandling, TransferFailuresPassThroughWithThePlatformText)
+{
+    // Cut in the middle of the body, and closed without an answer.
+    for (const QJsonObject &script : {QJsonObject{{"cut", true}}, QJsonObject{{"close", true}}}) {
+        core().script({{"/state", script}});
+        auto r = await(client().state());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().platform()) << r.error().message().toStdString();
+        EXPECT_EQ(r.error().platform()->kind, PlatformError::Kind::network);
+        EXPECT_FALSE(r.error().message().isEmpty());
+        EXPECT_FALSE(r.error().isCancellation());
+    }
+
+    // Nothing listening on the port.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int freePort = probe.serverPort();
+    probe.close();
+    auto refused = await(BridgeClient(QStringLiteral("t"), freePort).state());
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().platform());
+    EXPECT_EQ(refused.error().platform()->code, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(refused.error().message(), refused.error().platform()->text);
+}
+
+TEST_F(ReplyHandling, AWrongTokenIsRefusedAndNeverShown)
+{
+    auto r = await(BridgeClient(QStringLiteral("not-the-token"), static_cast<int>(core().port())).state());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "control API returned HTTP 401: missing or wrong bearer token");
+    EXPECT_FALSE(core().lastRequest().value("authorized").toBool());
+
+    // The real token reaches neither an error text nor a URL.
+    core().script({{"/state", QJsonObject{{"close", true}}}});
+    auto cut = await(client().state());
+    ASSERT_FALSE(cut);
+    EXPECT_FALSE(cut.error().message().contains(core().token()));
+    EXPECT_FALSE(core().lastRequest().value("raw_query").toString().contains(core().token()));
+}
+
+TEST_F(ReplyHandling, TimeoutsNameTheOperationsTimeout)
+{
+    const TimerScale fast(0.001); // 8 s -> 8 ms, 1560 s -> 1.56 s; the texts keep the real numbers
+    struct Case
+    {
+        const char *path;
+        std::function<std::optional<ControlError>()> call;
+        const char *text;
+    };
+    auto errorOf = [](auto task) -> std::optional<ControlError> {
+        auto r = await(std::move(task));
+        return r ? std::nullopt : std::optional<ControlError>(r.error());
+    };
+    const Case cases[] = {
+        {"/market/search", [&] { return errorOf(client().searchSymbols("infy")); },
+         "Request timed out after 8s. Retry shortly."},
+        {"/state", [&] { return errorOf(client().state()); }, "Request timed out after 12s. Retry shortly."},
+        {"/chat", [&] { return errorOf(client().sendChat(ChatRequest{QStringLiteral("hi")})); },
+         "Request timed out after 1560s. Retry shortly."},
+        {"/shutdown", [&] { return errorOf(client().requestShutdown(4)); },
+         "Request timed out after 4s. Retry shortly."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        // A scripted body, so that the core never carries out the shutdown it receives.
+        core().script({{QString::fromLatin1(c.path), QJsonObject{{"delay", 3}, {"json", QJsonObject{{"ok", true}}}}}});
+        const auto error = c.call();
+        ASSERT_TRUE(error);
+        ASSERT_TRUE(error->bridge());
+        EXPECT_EQ(error->bridge()->kind(), BridgeError::Kind::timeout);
+        EXPECT_EQ(error->message(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(ReplyHandling, ACancelledCallIsACancellationNeverATimeout)
+{
+    core().script({{"/state", QJsonObject{{"delay", 3}}}});
+    CancelSource source;
+    QObject scope;
+    QTimer::singleShot(100, &scope, [&] { source.cancel(); });
+    auto r = await(client().withCancel(source.token()).state());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().isCancellation()) << r.error().message().toStdString();
+    EXPECT_TRUE(isCancellation(r.error()));
+    EXPECT_FALSE(r.error().bridge());
+
+    // Once cancelled, nothing more is sent.
+    const qsizetype before = core().requests().size();
+    auto later = await(client().withCancel(source.token()).profile());
+    ASSERT_FALSE(later);
+    EXPECT_TRUE(later.error().isCancellation());
+    EXPECT_EQ(core().requests().size(), before);
+}
+
+TEST_F(ReplyHandling, QueryTextsReachTheCoreAsGiven)
+{
+    const QString subject = QStringLiteral("M&M + Bajaj=1 /ü%");
+    auto listed = await(client().researchState(subject));
+    ASSERT_TRUE(listed) << listed.error().message().toStdString();
+    const QJsonObject sent = core().lastRequest();
+    EXPECT_EQ(sent.value("query").toObject().value("subject").toString(), subject);
+    EXPECT_TRUE(sent.value("raw_query").toString().contains("%2B"));
+
+    ASSERT_TRUE(await(client().marketChart(ChartSubject{}, 7)));
+    EXPECT_EQ(core().lastRequest().value("raw_query").toString(),
+              "benchmark=1&currency=&exchange=&range=7&symbol=&venue=");
+}
+
+TEST_F(ReplyHandling, RuntimeConfigReportsARefusalAndLeavesEmptyPartsOut)
+{
+    // Nothing to set or drop: "{}".
+    ASSERT_TRUE(await(client().updateRuntimeConfig({}, {})));
+    EXPECT_EQ(core().lastRequest().value("body").toString(), "{}");
+    ASSERT_TRUE(await(client().updateRuntimeConfig({}, {{QStringLiteral("gateway"), {QStringLiteral("TG_TOKEN")}}})));
+    EXPECT_EQ(bodyOf(core().lastRequest()), (QJsonObject{{"drop", QJsonObject{{"gateway", QJsonArray{"TG_TOKEN"}}}}}));
+
+    // A 200 whose "ok" is false did not take the settings: a failure, with the core's reason when it gives one.
+    core().script({{"/runtime/config", reply(200, QJsonObject{{"ok", false}, {"error", "unknown scope llmx"}})}});
+    auto refused = await(client().updateRuntimeConfig({{QStringLiteral("llmx"), {}}}, {}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "control API returned HTTP 200: unknown scope llmx");
+    core().script({{"/runtime/config", reply(200, QJsonObject{{"ok", false}})}});
+    auto bare = await(client().updateRuntimeConfig({}, {}));
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error().message(), "control API returned HTTP 200");
+
+    // The other acknowledgements hand the flag over.
+    core().script({{"/news/feed", reply(200, QJsonObject{{"ok", false}})}});
+    auto feed = await(client().setNewsFeed(QStringLiteral("https://example.in/rss"), true));
+    ASSERT_TRUE(feed);
+    EXPECT_FALSE(*feed);
+}
+
+TEST_F(ReplyHandling, TheCoreTakesEmptyRuntimePartsAsNullOrLeftOut)
+{
+    for (const char *body : {"{}", R"({"set": null, "drop": null})", R"({"set": [], "drop": {}})"}) {
+        SCOPED_TRACE(body);
+        auto request = client().makeRequest(ControlOperation::runtimeConfig, {}, QByteArray(body));
+        ASSERT_TRUE(request);
+        auto r = await(BridgeClient::send<Ack>(std::move(*request)));
+        ASSERT_TRUE(r) << r.error().message().toStdString();
+        EXPECT_TRUE(r->ok);
+    }
+    auto bad = client().makeRequest(ControlOperation::runtimeConfig, {}, QByteArray(R"({"set": {}})"));
+    auto r = await(BridgeClient::send<Ack>(std::move(*bad)));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::validation);
+}
+
+TEST_F(ReplyHandling, FourHundredCarriesAResultOnlyWhereTheTableSaysSo)
+{
+    const QJsonObject resolution{{"ok", false}, {"error_code", "stale_input"}, {"detail", "The input was replaced."}};
+    core().script({{"/research/input", reply(400, resolution)}, {"/research/open", reply(400, resolution)}});
+    ResearchInputSubmit submit;
+    submit.input_id = 3;
+    submit.mode = QStringLiteral("skip");
+    auto accepted = await(client().submitResearchInput(submit));
+    ASSERT_TRUE(accepted) << accepted.error().message().toStdString();
+
+    auto plain = await(client().openResearch(QStringLiteral("INFY"), QStringLiteral("NSE")));
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().message(), "The input was replaced.");
+
+    core().script({{"/research/input", reply(422, QJsonObject{{"detail", "bad mode"}})}});
+    auto other = await(client().submitResearchInput(submit));
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().message(), "control API returned HTTP 422: bad mode");
+
+    core().script({{"/research/input", raw(400, "not json")}});
+    auto undecodable = await(client().submitResearchInput(submit));
+    ASSERT_FALSE(undecodable);
+    EXPECT_EQ(undecodable.error().bridge()->kind(), BridgeError::Kind::decoding);
+}
+
+TEST_F(ReplyHandling, PlanningReadsItsReplyAsAnObjectBeforeTheStatus)
+{
+    const QByteArray body = R"({"op":"position_size"})";
+    core().script({{"/planning", reply(400, QJsonObject{{"ok", false}, {"error", "capital missing"}})}});
+    auto rejected = await(client().computePlanning(body));
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->status, 400);
+    EXPECT_EQ(rejected->object.value("error").toString(), "capital missing");
+
+    core().script({{"/planning", reply(200, QJsonArray{})}});
+    auto list = await(client().computePlanning(body));
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().message(), "The core sent data this build cannot read: planning response is not an object.");
+
+    core().script({{"/planning", raw(503, "busy")}});
+    auto notJson = await(client().computePlanning(body));
+    ASSERT_FALSE(notJson);
+    ASSERT_TRUE(notJson.error().platform());
+    EXPECT_EQ(notJson.error().platform()->kind, PlatformError::Kind::json);
+
+    core().script({{"/planning", reply(503, QJsonObject{})}});
+    auto busy = await(client().computePlanning(body));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().message(), "Quorvanta is still processing the previous request. Retry shortly.");
+}
