@@ -3,7 +3,7 @@
 #include "app/kit/AppearanceSource.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/Theme.h"
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/kit/UiScale.h"
-#include "app/kit/ZoomSteps.h"
+#include "state/UiScale.h"
+#include "state/ZoomSteps.h"
 
 #include <gtest/gtest.h>
 

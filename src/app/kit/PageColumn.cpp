@@ -2,7 +2,7 @@
 
 #include "app/kit/PageColumnLayout.h"
 #include "app/kit/PageShell.h"
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 #include <QEvent>
 

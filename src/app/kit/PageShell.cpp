@@ -3,7 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/kit/StatusDot.h"
 
 #include "app/kit/Appearance.h"
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 #include <QPainter>
 

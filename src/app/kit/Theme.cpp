@@ -1,6 +1,6 @@
 #include "app/kit/Theme.h"
 
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
 namespace quorvanta::Theme {
 

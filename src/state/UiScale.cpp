@@ -1,6 +1,6 @@
-#include "app/kit/UiScale.h"
+#include "state/UiScale.h"
 
-#include "app/kit/ZoomSteps.h"
+#include "state/ZoomSteps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/kit/ZoomSteps.h"
+#include "state/ZoomSteps.h"
 
 #include <algorithm>
 #include <cmath>

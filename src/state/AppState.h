@@ -1,0 +1,491 @@
+#pragma once
+
+// The one observable object of the application: it owns the core supervisor and the control client of the
+// running core, holds everything the pages show and offers every operation they call. It lives on the main
+// thread for the whole process.
+//
+// Fields are grouped by concern (ConnectionFields, ChatFields, ...) and read through the group accessors;
+// each operation concern has its own source file (AppStateLifecycle.cpp, AppStateChat.cpp, ...).
+//
+// Observation: every tracked field has an entry in AppState::Field, and an assignment emits changed(field).
+// Fields compared by value notify only when the value really changes (assign()); the fields that hold decoded
+// replies, the transcript, the pending inputs and the client notify on every assignment (assignAlways()).
+//
+// Asynchronous operations are coroutines on the main thread. Each holds a QPointer to the state and checks it
+// after every co_await; late results are dropped by the counters (chat generation, run tickets).
+
+#include "accounts/BrokerConnection.h"
+#include "accounts/BrokerKeyring.h"
+#include "control/BridgeClient.h"
+#include "control/CancelToken.h"
+#include "core/AppEventLog.h"
+#include "core/CoreSupervisor.h"
+#include "core/EnvFile.h"
+#include "core/KeychainVault.h"
+#include "ipo/IPOCandidate.h"
+#include "ipo/IPODiscoveryResponse.h"
+#include "ipo/IPOListResponse.h"
+#include "ipo/IPOStateResponse.h"
+#include "ipo/ResearchMode.h"
+#include "model/ActivityResponse.h"
+#include "model/FinancialProfile.h"
+#include "model/GatewayStatePayload.h"
+#include "model/NewsStatePayload.h"
+#include "model/PortfolioOverview.h"
+#include "model/ResearchAdvanceResponse.h"
+#include "model/ResearchInputsResponse.h"
+#include "model/ResearchListResponse.h"
+#include "model/StatePayload.h"
+#include "model/StatementsIngestResult.h"
+#include "platform/Clock.h"
+#include "state/ChatTurn.h"
+#include "state/NavItem.h"
+#include "state/SettingsPane.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace quorvanta {
+
+class ConnectionsStore;
+class SecretStore;
+
+class AppState final : public QObject, public BrokerCoreCalls
+{
+    Q_OBJECT
+
+public:
+    enum class Conn { disconnected, connecting, connected, exhausted };
+    Q_ENUM(Conn)
+
+    // Every tracked field, by concern.
+    enum class Field {
+        // connection to the core
+        connection, client, lastStateOK, bridgeStale, coreStderrTail, state, researchConcern, concernHistory,
+        lastError, portfolioResearchPollTicks, pollTask, newsAutoTask,
+        // set-up, navigation, panels
+        needsSetup, selection, settingsPane, uiZoom, showPalette, showProfileOnboarding, voiceOpen,
+        // ChatGPT sign-in of the core
+        codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
+        // chat
+        transcript, lastReply, isThinking, chatTask, chatGeneration, historyLimit, hasMoreHistory, hydratingHistory,
+        chatBusy,
+        // news
+        newsState, newsByMarket, activeNewsMarket, newsBusy, newsRefreshing, newsLastRefresh, newsRefreshFailed,
+        newsNextRefreshAt,
+        // portfolio and markets
+        portfolioSnapshot, portfolioBusy, portfolioSyncMessage, activityWarning, portfolioOverview, overviewBusy,
+        overviewError, overviewInFlight, kiteLoginBusy, kiteLoginError,
+        // research
+        researchResponse, researchDetail, researchListError, researchRunSubject, researchRunTurns,
+        researchRunError, researchRunWaiting, researchOpenSubject, researchMode, symbolResults, symbolSearchBusy,
+        symbolSearchError, symbolSearchedQuery, researchOpenWarning, briefPromptSubject, pendingInputs, runTicket,
+        // IPOs
+        ipoList, ipoDiscovery, ipoCurrent, ipoCurrentBusy, ipoDetail, ipoOpenOfferingID, ipoListBusy,
+        ipoSearchBusy, ipoDetailBusy, ipoMutationBusy, ipoError, ipoRunOfferingID, ipoRunTurns, ipoRunError,
+        ipoRunWaiting, ipoRunTicket,
+        // providers, profile, gateway
+        capability, capabilityBusy, capabilityError, financialProfile, profileBusy, gateway, gatewayBusy,
+    };
+    Q_ENUM(Field)
+
+    // Every period and pause of the state's loops; tests run them in milliseconds.
+    struct Timing
+    {
+        std::chrono::milliseconds pollInterval{2000};      // the state poll
+        std::chrono::milliseconds staleAfter{6000};        // no good state for longer: stale
+        int batchEvery = 5;                                // every n-th refresh loads the batch
+        std::chrono::milliseconds newsInterval{30000};     // the news auto-refresh
+        std::chrono::milliseconds runBusyPause{20000};     // a run waits this long after a busy core
+    };
+
+    // What the state is made with. Pointers must outlive the state.
+    struct Dependencies
+    {
+        QSettings *defaults = nullptr;              // the user defaults ("quorvanta.*" keys)
+        std::shared_ptr<SecretStore> secrets;       // the keyring behind the vault
+        QString dataDir;                            // .env, logs, the ChatGPT sign-in marker
+        const Clock *clock = &Clock::system();
+        QNetworkAccessManager *network = nullptr;   // outside calls (the broker); none: a private one
+        CoreSupervisor::Timing supervisorTiming = defaultSupervisorTiming();
+        CoreSupervisor::SpawnTarget spawnTarget;    // none: the core found by the core locations
+        Timing timing;
+        QString appVersion;                         // empty: appVersion()
+    };
+
+    // The supervisor timing the running application uses.
+    static CoreSupervisor::Timing defaultSupervisorTiming();
+
+    // A task the state runs and can cancel: a loop (poll, news) or the chat turn in flight. Cancelling fires
+    // the token, which calls off its requests, and the loop ends at its next check.
+    struct TaskHandle
+    {
+        quint64 id = 0;
+        CancelSource cancel;
+        bool operator==(const TaskHandle &other) const { return id == other.id; }
+    };
+
+    struct ConnectionFields
+    {
+        Conn connection = Conn::disconnected;
+        std::optional<QDateTime> lastStateOK;
+        bool bridgeStale = false;
+        QString coreStderrTail;
+        std::optional<TaskHandle> pollTask;
+        std::optional<TaskHandle> newsAutoTask;
+        int portfolioResearchPollTicks = 0;
+        std::optional<StatePayload> state;
+        std::optional<QString> researchConcern;
+        QStringList concernHistory;
+        std::optional<QString> lastError;
+    };
+
+    struct ShellFields
+    {
+        bool needsSetup = true;
+        NavItem selection = NavItem::portfolio;
+        SettingsPane settingsPane = SettingsPane::account;
+        double uiZoom = 1.0;
+        bool showPalette = false;
+        bool showProfileOnboarding = false;
+        bool voiceOpen = false;
+    };
+
+    struct CodexFields
+    {
+        std::optional<QString> codexUserCode;
+        std::optional<QUrl> codexVerificationURL;
+        std::optional<QString> codexSignInError;
+        bool codexSignedIn = false;
+    };
+
+    struct ChatFields
+    {
+        QList<ChatTurn> transcript;
+        std::optional<QString> lastReply;
+        bool isThinking = false;
+        std::optional<TaskHandle> chatTask;
+        qint64 chatGeneration = 0;
+        qint64 historyLimit = 200;
+        bool hasMoreHistory = false;
+        bool hydratingHistory = false;
+        bool chatBusy = false;
+    };
+
+    struct NewsFields
+    {
+        std::optional<NewsStatePayload> newsState;
+        QMap<QString, NewsGatherResult> newsByMarket;
+        QString activeNewsMarket = QStringLiteral("india");
+        bool newsBusy = false;
+        bool newsRefreshing = false;
+        std::optional<QDateTime> newsLastRefresh;
+        bool newsRefreshFailed = false;
+        std::optional<QDateTime> newsNextRefreshAt;
+    };
+
+    struct PortfolioFields
+    {
+        std::optional<PortfolioSnapshot> portfolioSnapshot;
+        bool portfolioBusy = false;
+        std::optional<QString> portfolioSyncMessage;
+        std::optional<QString> activityWarning;
+        std::optional<PortfolioOverview> portfolioOverview;
+        bool overviewBusy = false;
+        std::optional<QString> overviewError;
+        bool overviewInFlight = false;
+        bool kiteLoginBusy = false;
+        std::optional<QString> kiteLoginError;
+    };
+
+    struct ResearchFields
+    {
+        std::optional<ResearchListResponse> researchResponse;
+        std::optional<ResearchListResponse> researchDetail;
+        std::optional<QString> researchListError;
+        std::optional<QString> researchRunSubject;
+        int researchRunTurns = 0;
+        std::optional<QString> researchRunError;
+        bool researchRunWaiting = false;
+        std::optional<QString> researchOpenSubject;
+        ResearchMode researchMode = ResearchMode::stocks;
+        QList<SymbolMatch> symbolResults;
+        bool symbolSearchBusy = false;
+        std::optional<QString> symbolSearchError;
+        QString symbolSearchedQuery;
+        std::optional<QString> researchOpenWarning;
+        std::optional<QString> briefPromptSubject;
+        QList<ResearchInput> pendingInputs;
+        qint64 runTicket = 0;
+    };
+
+    struct IPOFields
+    {
+        std::optional<IPOListResponse> ipoList;
+        std::optional<IPODiscoveryResponse> ipoDiscovery;
+        std::optional<IPODiscoveryResponse> ipoCurrent;
+        bool ipoCurrentBusy = false;
+        std::optional<IPOStateResponse> ipoDetail;
+        std::optional<QString> ipoOpenOfferingID;
+        bool ipoListBusy = false;
+        bool ipoSearchBusy = false;
+        bool ipoDetailBusy = false;
+        bool ipoMutationBusy = false;
+        std::optional<QString> ipoError;
+        std::optional<QString> ipoRunOfferingID;
+        int ipoRunTurns = 0;
+        std::optional<QString> ipoRunError;
+        bool ipoRunWaiting = false;
+        // The IPO run's own ticket, so that stopping one run never ends the other.
+        qint64 ipoRunTicket = 0;
+    };
+
+    struct ProviderFields
+    {
+        std::optional<CapabilityResponse> capability;
+        bool capabilityBusy = false;
+        std::optional<QString> capabilityError;
+        std::optional<FinancialProfile> financialProfile;
+        bool profileBusy = false;
+        std::optional<GatewayStatePayload> gateway;
+        bool gatewayBusy = false;
+    };
+
+    explicit AppState(Dependencies dependencies, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- reading ----------------------------------------------------------------------------------------
+    const ConnectionFields &conn() const { return m_conn; }
+    const ShellFields &shell() const { return m_shell; }
+    const CodexFields &codex() const { return m_codex; }
+    const ChatFields &chat() const { return m_chat; }
+    const NewsFields &news() const { return m_news; }
+    const PortfolioFields &portfolio() const { return m_portfolio; }
+    const ResearchFields &research() const { return m_research; }
+    const IPOFields &ipo() const { return m_ipo; }
+    const ProviderFields &providers() const { return m_providers; }
+
+    // The client of the ready core; none whenever the core is not ready.
+    const std::optional<BridgeClient> &client() const { return m_client; }
+    CoreSupervisor &supervisor() const { return *m_supervisor; }
+    ConnectionsStore &connections() const { return *m_connections; }
+    KeychainVault &vault() const { return *m_vault; }
+    AppEventLog &eventLog() const { return *m_log; }
+    const EnvFile &envFile() const { return m_env; }
+    const Timing &timing() const { return m_timing; }
+    QString dataDir() const { return m_dataDir; }
+
+    // ---- fields the pages write -------------------------------------------------------------------------
+    void setSelection(NavItem item);
+    void setSettingsPane(SettingsPane pane);
+    void setUiZoom(double zoom);
+    void setShowPalette(bool show);
+    void setShowProfileOnboarding(bool show);
+    void setVoiceOpen(bool open);
+    void setLastError(std::optional<QString> error); // the banner's Dismiss sets none
+    void setResearchMode(ResearchMode mode);
+    void setResearchOpenSubject(std::optional<QString> subject);
+    void setBriefPromptSubject(std::optional<QString> subject);
+    void setIpoOpenOfferingID(std::optional<QString> offering);
+    void setCodexSignInError(std::optional<QString> error);
+
+    // ---- the object (creation, defaults, zoom) ----------------------------------------------------------
+    void restoreDefaults();
+    void zoomIn();
+    void zoomOut();
+    // Adds one to the research run ticket and gives the new value.
+    qint64 nextRunTicket();
+    // The same for the IPO run's ticket.
+    qint64 nextIPORunTicket();
+    // The stopping contracts of the two runs.
+    void stopResearchRun();
+    void stopIPORun();
+
+    // ---- core connection lifecycle ----------------------------------------------------------------------
+    QCoro::Task<> startCore();
+    void handleSupervisorEvent(const CoreSupervisor::Event &event);
+    QCoro::Task<> afterCoreReady();
+    QCoro::Task<bool> signOutDrain();
+    QCoro::Task<> shutdown();
+    QCoro::Task<> restartCore();
+
+    // ---- state poll and loaders -------------------------------------------------------------------------
+    void startPolling();
+    QCoro::Task<> refresh();
+    bool stateDiffers(const StatePayload &fresh) const;
+    void syncLLMConnection();
+    QCoro::Task<> syncCoreStderrTail();
+    QCoro::Task<> loadGatewayState(std::optional<BridgeClient> client);
+    QCoro::Task<> loadPortfolioState();
+    QCoro::Task<> loadResearch(std::optional<QString> subject);
+    QCoro::Task<> loadProfile();
+    QCoro::Task<QList<ResearchInput>> loadPendingInputs(std::optional<QString> subject);
+    QCoro::Task<> loadCapability(bool force);
+    QCoro::Task<> loadIPOList();
+
+    // ---- chat -------------------------------------------------------------------------------------------
+    QCoro::Task<> sendChat(QString text);
+    void cancelChat();
+    QCoro::Task<> clearChat();
+    QCoro::Task<> hydrateChatHistory();
+    QCoro::Task<> loadOlderHistory();
+    static QList<ChatTurn> chatTurnsFromHistory(const QList<ChatHistoryMessage> &messages);
+    static QString chatTurnKey(const ChatTurn &turn);
+
+    // ---- news -------------------------------------------------------------------------------------------
+    QCoro::Task<> refreshNews(QString market, bool background);
+    QCoro::Task<> loadNewsState();
+    std::optional<NewsGatherResult> newsResult(const QString &market) const;
+    QCoro::Task<> selectNewsMarket(QString market);
+    void startNewsAutoRefresh();
+    void stopNewsAutoRefresh(); // the news page leaving the screen
+    QCoro::Task<bool> setNewsFeedEnabled(QString url, bool enabled);
+
+    // ---- research ---------------------------------------------------------------------------------------
+    QCoro::Task<> searchSymbols(QString query);
+    QCoro::Task<> openDossier(QString subject, QString exchange);
+    QCoro::Task<QList<FalsifierCandidate>> suggestFalsifiers(QString subject);
+    QCoro::Task<std::optional<bool>> fileBrief(QString subject, QString edgeSentence, QStringList falsifiers,
+                                               bool overrideBrief);
+    QCoro::Task<bool> redoStage(QString subject, QString stageKey);
+    QCoro::Task<bool> restartDossier(QString subject);
+    QCoro::Task<std::optional<ResearchReportResponse>> buildReport(QString subject, bool deliver);
+    QCoro::Task<std::optional<ResearchAuditResponse>> runAudit(QString subject);
+    QCoro::Task<> runResearch(QString subject, int turnLimit);
+    QCoro::Task<std::optional<ResearchAdvanceResponse>> advanceResearchTurn(QString subject, qint64 ticket);
+
+    // ---- research uploads and planning (these fail with the error; the sheets show it) --------------------
+    QCoro::Task<std::expected<ResearchInputResolution, ControlError>> submitResearchInput(ResearchInputSubmit input);
+    QCoro::Task<std::expected<StatementsIngestResult, ControlError>> ingestStatements(StatementsIngestRequest request);
+    QCoro::Task<std::expected<MacroSheetResult, ControlError>> submitMacroSheet(MacroSheetRequest request);
+    QCoro::Task<std::expected<PlanningResult, ControlError>> computePlanning(QString op, QJsonObject fields);
+
+    // ---- IPOs -------------------------------------------------------------------------------------------
+    QCoro::Task<> loadCurrentIPOs();
+    QCoro::Task<> searchIPOs(QString query);
+    QCoro::Task<> openIPO(QString query, std::optional<IPOCandidate> candidate);
+    QCoro::Task<> loadIPOState(QString offeringId, bool showBusy);
+    QCoro::Task<bool> refreshIPOSources(QString offeringId);
+    QCoro::Task<bool> restartIPODossier(QString offeringId);
+    QCoro::Task<> runIPOAnalysis(QString offeringId, QString displayName, int turnLimit);
+    QCoro::Task<bool> sendIPORunTurn(QString offeringId, QString displayName, qint64 ticket);
+
+    // ---- LLM provider and model keys ----------------------------------------------------------------------
+    QCoro::Task<bool> activateModel(QString providerId, std::optional<QString> model);
+    QCoro::Task<bool> saveLLMSettings(QString providerId, QString model, std::optional<QString> key);
+    QCoro::Task<> hydrateRuntime(QString providerId, QString model, std::optional<QString> key);
+    bool forgetModelKey(const QString &providerId);
+    QString modelForProvider(const QString &providerId) const;
+    void rememberModel(const QString &model, const QString &providerId);
+    void migrateVaultFromEnv();
+    QCoro::Task<> startCodexLogin();
+    QCoro::Task<bool> completeSetup(QString providerId, QString model, std::optional<QString> key);
+
+    // ---- key hand-over and data-provider keys -------------------------------------------------------------
+    QCoro::Task<> pushKeysToCore();
+    QCoro::Task<> resendKeys(QStringList dropFromFundamentals);
+    QCoro::Task<> setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider);
+    QCoro::Task<> setVenueEnabled(bool enabled);
+    QCoro::Task<bool> saveFundamentalsKey(QString key, KeychainVault::DataProvider provider);
+    QCoro::Task<bool> removeFundamentalsKey(KeychainVault::DataProvider provider);
+
+    // ---- gateway and profile ------------------------------------------------------------------------------
+    QCoro::Task<bool> reloadGateway();
+    QCoro::Task<bool> saveGatewaySettings(QMap<QString, QString> values);
+    QCoro::Task<bool> saveProfile(FinancialProfile profile);
+    QCoro::Task<bool> deleteProfile();
+
+    // ---- portfolio and markets ----------------------------------------------------------------------------
+    QCoro::Task<> loadPortfolioOverview(bool background);
+    QCoro::Task<std::optional<ChartPayload>> loadMarketChart(ChartSubject subject, int rangeDays);
+    QCoro::Task<std::optional<PriceLevels>> loadPriceLevels(EnrichedHolding holding, int recentDays);
+    QCoro::Task<std::optional<ActivityResponse>> loadActivityPage(int limit, int offset);
+    QCoro::Task<> syncActivity();
+    QCoro::Task<> importHoldingsCSV(QString csv, QString label);
+    QCoro::Task<bool> dropRuntimeKeys(QStringList keys) override;
+
+    // ---- broker login and verification --------------------------------------------------------------------
+    QCoro::Task<> beginKiteLogin();
+    QCoro::Task<> submitKiteRequestToken(QString requestToken);
+    std::optional<std::pair<QString, QString>> readKiteAppCredentials();
+    QString readKiteField(const QString &field);
+    QCoro::Task<std::expected<void, QString>> bindKiteToken(QString requestToken, QString apiKey, QString apiSecret);
+    QCoro::Task<> revokeKite();
+    QCoro::Task<> saveKiteCredentials();
+    QCoro::Task<BrokerVerification> resyncKiteCredentials() override;
+
+Q_SIGNALS:
+    void changed(quorvanta::AppState::Field field);
+
+private:
+    // Stores `value` and notifies when it differs from what is stored.
+    template<class T, class U>
+    void assign(Field field, T &slot, U &&value)
+    {
+        if (slot == value)
+            return;
+        slot = std::forward<U>(value);
+        Q_EMIT changed(field);
+    }
+    // Stores `value` and notifies, equal or not.
+    template<class T, class U>
+    void assignAlways(Field field, T &slot, U &&value)
+    {
+        slot = std::forward<U>(value);
+        Q_EMIT changed(field);
+    }
+
+    void log(AppLogCategory category, const QString &event, const QString &detail = {});
+
+    ConnectionFields m_conn;
+    ShellFields m_shell;
+    CodexFields m_codex;
+    ChatFields m_chat;
+    NewsFields m_news;
+    PortfolioFields m_portfolio;
+    ResearchFields m_research;
+    IPOFields m_ipo;
+    ProviderFields m_providers;
+
+    std::optional<BridgeClient> m_client;
+    QSettings *m_defaults = nullptr;
+    const Clock *m_clock = nullptr;
+    QString m_dataDir;
+    QString m_appVersion;
+    Timing m_timing;
+    EnvFile m_env;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    QNetworkAccessManager *m_network = nullptr;
+    std::unique_ptr<KeychainVault> m_vault;
+    std::unique_ptr<AppEventLog> m_log;
+    std::unique_ptr<BrokerKeyring> m_brokerKeyring;
+    std::unique_ptr<ConnectionsStore> m_connections;
+    std::unique_ptr<CoreSupervisor> m_supervisor;
+    quint64 m_nextTaskId = 0;
+};
+
+// The state object that last started the core; none until then. The supervisor's event relay, the
+// termination handler and the connections store reach the state through it.
+AppState *currentAppState();
+void setCurrentAppState(AppState *state);
+
+// The launch identifier of this process: a random UUID in lower case, made once on first use.
+QString appLaunchID();
+
+// The running version: the build's version, else "dev".
+QString appVersion();
+
+} // namespace quorvanta

@@ -1,0 +1,56 @@
+#include "state/VaultBrokerKeyring.h"
+
+namespace quorvanta {
+
+namespace {
+
+BrokerKeyring::Error wrap(const KeychainVault::VaultError &error)
+{
+    return BrokerKeyring::Error{error.message()};
+}
+
+} // namespace
+
+std::expected<std::optional<QString>, BrokerKeyring::Error> VaultBrokerKeyring::read(const QString &account)
+{
+    auto value = m_vault.read(account);
+    if (!value)
+        return std::unexpected(wrap(value.error()));
+    return *value;
+}
+
+std::expected<void, BrokerKeyring::Error> VaultBrokerKeyring::write(const QString &value, const QString &account)
+{
+    auto written = m_vault.write(value, account);
+    if (!written)
+        return std::unexpected(wrap(written.error()));
+    return {};
+}
+
+std::expected<bool, BrokerKeyring::Error> VaultBrokerKeyring::remove(const QString &account)
+{
+    auto removed = m_vault.remove(account);
+    if (!removed)
+        return std::unexpected(wrap(removed.error()));
+    return *removed;
+}
+
+bool VaultBrokerKeyring::kiteCredentialsComplete()
+{
+    return m_vault.kiteCredentialsComplete();
+}
+
+QMap<QString, QString> VaultBrokerKeyring::kiteShareableValues()
+{
+    return m_vault.kiteShareableValues();
+}
+
+std::expected<void, BrokerKeyring::Error> VaultBrokerKeyring::deleteKiteCredentials()
+{
+    auto deleted = m_vault.deleteKiteCredentials();
+    if (!deleted)
+        return std::unexpected(wrap(deleted.error()));
+    return {};
+}
+
+} // namespace quorvanta
