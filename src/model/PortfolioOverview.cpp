@@ -11,6 +11,29 @@ namespace quorvanta {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A stable sort: elements that compare equal keep their input order.
+template<class T, class Less>
+void stableSortBy(QList<T> &items, Less less)
+{
+    QList<std::pair<T, qsizetype>> indexed;
+    indexed.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        indexed.append({std::move(items[i]), i});
+    std::sort(indexed.begin(), indexed.end(), [&less](const auto &a, const auto &b) {
+        if (less(a.first, b.first))
+            return true;
+        if (less(b.first, a.first))
+            return false;
+        return a.second < b.second;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(indexed[i].first);
+}
+
+} // namespace
+
 PortfolioAccount PortfolioAccount::fromJson(const JsonReader &reader)
 {
     const auto o = reader.object();
@@ -267,8 +290,7 @@ AllocationGroup AllocationGroup::fromHoldings(const QString &currency, const QLi
             bySymbol[*it].second += h.marketValue.value_or(0);
         }
     }
-    std::stable_sort(bySymbol.begin(), bySymbol.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    stableSortBy(bySymbol, [](const auto &a, const auto &b) { return a.second > b.second; });
 
     const qsizetype shown = std::min<qsizetype>(5, bySymbol.size());
     for (qsizetype i = 0; i < shown; ++i)
@@ -366,8 +388,7 @@ QList<CurrencyTotal> PortfolioOverview::currencyTotals(const QList<EnrichedHoldi
     totals.reserve(keys.size());
     for (const auto &[key, sums] : keys)
         totals.append(CurrencyTotal::fromHoldings(key, holdings, sums.marketValue, sums.cost, sums.hasCostBasis));
-    std::stable_sort(totals.begin(), totals.end(),
-                     [](const CurrencyTotal &a, const CurrencyTotal &b) { return canonicalLess(a.currency, b.currency); });
+    stableSortBy(totals, [](const CurrencyTotal &a, const CurrencyTotal &b) { return canonicalLess(a.currency, b.currency); });
     return totals;
 }
 
@@ -386,8 +407,7 @@ QList<AllocationGroup> PortfolioOverview::allocationGroups(const QList<EnrichedH
         }
         groups[*it].second.append(h);
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const auto &a, const auto &b) { return canonicalLess(a.first, b.first); });
+    stableSortBy(groups, [](const auto &a, const auto &b) { return canonicalLess(a.first, b.first); });
     QList<AllocationGroup> out;
     out.reserve(groups.size());
     for (const auto &[key, members] : groups)
@@ -455,7 +475,7 @@ QList<qint64> ChartPayload::series(const QList<MarketPoint> &points, bool intrad
         return sessions;
     const QList<double> gaps = pointGaps(points);
     QList<double> sorted = gaps;
-    std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return a < b; });
+    std::sort(sorted.begin(), sorted.end());
     const double median = sorted.at(sorted.size() / 2);
     if (!(median > 0))
         return sessions;

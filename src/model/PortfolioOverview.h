@@ -172,8 +172,8 @@ struct MarketIndex
     QString sparkSpan = QStringLiteral("none");
 
     const QString &id() const { return spec; }
-    QString exchange() const; // the spec before its first colon (all of it without one)
-    QString symbol() const;   // the spec after its first colon (empty without one)
+    QString exchange() const; // `spec` before its first colon (all of it without one)
+    QString symbol() const;   // `spec` after its first colon (empty without one)
 
     static MarketIndex fromJson(const JsonReader &reader);
     bool operator==(const MarketIndex &) const = default;

@@ -35,15 +35,15 @@ struct Edit
 {
     QString path;
     std::optional<QJsonValue> value; // none: remove
+    QByteArray raw;                  // the value exactly as written on the wire ("3.0" stays "3.0")
 
-    static Edit remove(const char *path) { return {QString::fromUtf8(path), std::nullopt}; }
-    static Edit set(const char *path, QJsonValue value) { return {QString::fromUtf8(path), std::move(value)}; }
-    // Sets a value written as JSON text ("3.0", "\"12\"", "null", "[1]").
+    static Edit remove(const char *path) { return {QString::fromUtf8(path), std::nullopt, {}}; }
+    // Sets a value written as JSON text ("3.0", "\"12\"", "null", "[1]"), kept byte for byte in the body.
     static Edit json(const char *path, const char *text)
     {
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text + "]");
-        return {QString::fromUtf8(path), doc.array().at(0)};
+        return {QString::fromUtf8(path), QJsonValue(QString::fromLatin1(placeholder())), QByteArray(text)};
     }
+    static const char *placeholder() { return "@@raw-wire-value@@"; }
 };
 
 inline QJsonValue applyEdit(const QJsonValue &node, QStringList steps, const Edit &edit)
@@ -73,7 +73,10 @@ inline QJsonValue applyEdit(const QJsonValue &node, QStringList steps, const Edi
 inline QByteArray edited(const QJsonObject &base, const Edit &edit)
 {
     const QJsonValue out = applyEdit(base, edit.path.split(QLatin1Char('.')), edit);
-    return QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact);
+    if (edit.value)
+        body.replace(QByteArray("\"") + Edit::placeholder() + "\"", edit.raw);
+    return body;
 }
 
 // One row of a mutation table: an edit of the reply's fixture, and either the exact failure text or a

@@ -208,6 +208,8 @@ TEST(WireMutations, NewsReplies)
         {"item source count as text", Edit::json("items.0.source_count", "\"4\""), "items.0.source_count is not an integer"},
         {"item image null", Edit::json("items.0.image_url", "null"), nullptr,
          [](const NewsGatherResult &g) { EXPECT_FALSE(g.items[0].imageUrl); }},
+        {"camelCase image key is ignored", Edit::json("items.1.imageUrl", "\"https://img.example.in/x.jpg\""), nullptr,
+         [](const NewsGatherResult &g) { EXPECT_FALSE(g.items[1].imageUrl); }},
         {"failed providers as texts", Edit::json("providers_failed", R"(["gnews"])"), "providers_failed.0 is not an object"},
         {"warnings of numbers", Edit::json("warnings", "[1]"), "warnings.0 is not a string"},
     });
@@ -220,6 +222,8 @@ TEST(WireMutations, GatewayAndSignIn)
         {"channels missing", Edit::remove("channels"), "missing key channels"},
         {"channels a list", Edit::json("channels", "[]"), "channels is not an object"},
         {"channel not an object", Edit::json("channels.discord", "\"off\""), "channels.discord is not an object"},
+        {"camelCase channel keys are ignored", Edit::json("channels.discord", R"({"setupRequired":"token"})"), nullptr,
+         [](const GatewayStatePayload &g) { EXPECT_EQ(g.channels["discord"].statusLabel(), "off"); }},
         {"messages sent 3.0", Edit::json("channels.telegram.messages_sent", "3.0"), nullptr,
          [](const GatewayStatePayload &g) { EXPECT_EQ(g.channels["telegram"].messages_sent, 3); }},
         {"updates as text", Edit::json("channels.telegram.updates_received", "\"3\""),
@@ -251,6 +255,8 @@ TEST(WireMutations, ProfileAndCapability)
         {"core pct 60", Edit::json("profile.core_pct", "60"), nullptr,
          [](const ProfileResponse &p) { EXPECT_EQ(p.profile->corePct, 60.0); }},
         {"core pct as text", Edit::json("profile.core_pct", "\"60\""), "profile.core_pct is not a number"},
+        {"camelCase percentage is ignored", Edit::json("profile.corePct", "5"), nullptr,
+         [](const ProfileResponse &p) { EXPECT_EQ(p.profile->corePct, 70.0); }},
         {"goals holding a number", Edit::json("profile.goals", R"(["growth",3])"), "profile.goals.1 is not a string"},
         {"consent as 1", Edit::json("profile.consent", "1"), "profile.consent is not a boolean"},
         {"horizon null", Edit::json("profile.horizon", "null"), nullptr,
@@ -276,6 +282,8 @@ TEST(WireMutations, PortfolioReplies)
         {"holding id 11.0", Edit::json("holdings.0.id", "11.0"), nullptr,
          [](const PortfolioSnapshot &s) { EXPECT_EQ((*s.holdings)[0].id, 11); }},
         {"holding id as text", Edit::json("holdings.0.id", "\"11\""), "holdings.0.id is not an integer"},
+        {"camelCase id is not the key", Edit::json("holdings.0", R"({"ID":11,"symbol":"X","qty":1})"),
+         "missing key id under holdings.0"},
         {"account venue missing", Edit::remove("accounts.0.venue"), "missing key venue under accounts.0"},
         {"holding currency missing", Edit::remove("holdings.0.currency"), nullptr,
          [](const PortfolioSnapshot &s) { EXPECT_FALSE((*s.holdings)[0].currency); }},
@@ -306,6 +314,8 @@ TEST(WireMutations, PortfolioReplies)
         {"benchmark point ts as text", Edit::json("benchmark.points.0.ts", "\"1\""), "benchmark.points.0.ts is not a number"},
         {"interval missing", Edit::remove("interval"), nullptr, [](const ChartPayload &c) { EXPECT_EQ(c.interval, "day"); }},
         {"cached as 0", Edit::json("cached", "0"), "cached is not a boolean"},
+        {"camelCase alias is ignored", Edit::json("assetClass", "\"index\""), nullptr,
+         [](const ChartPayload &c) { EXPECT_EQ(c.assetClass, "equity"); }},
         {"benchmark null", Edit::json("benchmark", "null"), nullptr, [](const ChartPayload &c) { EXPECT_FALSE(c.benchmark); }},
     });
     runMutations<PriceLevels>("market.levels.json", {
@@ -333,4 +343,14 @@ TEST(WireMutations, EmptyObjectsAndRequiredKeys)
     EXPECT_TRUE(decodeText<ChatHistoryResponse>("{}"));
     EXPECT_TRUE(decodeText<CapabilityResponse>("{}"));
     EXPECT_TRUE(failureText<ChartPayload>("<html>").startsWith("(root) is malformed: "));
+}
+
+TEST(WireMutations, EditsKeepTheValueAsWritten)
+{
+    // Rows such as "an integer written 3.0" only mean something when the body carries "3.0" itself.
+    const QByteArray body = edited(QJsonObject{{"a", 1}}, Edit::json("a", "3.0"));
+    EXPECT_EQ(body, QByteArray(R"({"a":3.0})"));
+    const auto s = decodeJson<StatePayload::CountCap>(edited(QJsonObject{}, Edit::json("cap", "3.0")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->cap, 3);
 }
