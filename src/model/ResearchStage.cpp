@@ -109,8 +109,8 @@ ResearchAgentRun ResearchAgentRun::fromJson(const JsonReader &reader)
     return a;
 }
 
-DossierPhase phaseSummary(const std::optional<ResearchDossier> &dossier, const QList<ResearchStage> &stages, bool running,
-                          const QDateTime &now)
+DossierPhase ResearchDossier::phaseSummary(const std::optional<ResearchDossier> &dossier, const QList<ResearchStage> &stages,
+                                           bool running, const QDateTime &now)
 {
     using Kind = DossierPhase::Kind;
     if (!dossier)

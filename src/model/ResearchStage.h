@@ -31,6 +31,25 @@ struct DecisionBrief
     bool operator==(const DecisionBrief &) const = default;
 };
 
+// The phase of a dossier shown in its header.
+struct DossierPhase
+{
+    enum class Kind {
+        Running,    // a run for the subject is active (stage)
+        InProgress, // research has begun, no run active (stage, idle seconds)
+        NotStarted, // no dossier, or every stage still pending (stage)
+        Closed,     // no longer open, no run active
+    };
+
+    Kind kind = Kind::NotStarted;
+    QString stage;
+    double idleSeconds = 0;
+
+    bool operator==(const DossierPhase &) const = default;
+};
+
+struct ResearchStage;
+
 struct ResearchDossier
 {
     qint64 id = 0;
@@ -53,6 +72,10 @@ struct ResearchDossier
 
     static ResearchDossier fromJson(const JsonReader &reader);
     bool operator==(const ResearchDossier &) const = default;
+
+    // The phase shown in the dossier header; `running` is true when the active research run is for this subject.
+    static DossierPhase phaseSummary(const std::optional<ResearchDossier> &dossier, const QList<ResearchStage> &stages,
+                                     bool running, const QDateTime &now);
 };
 
 struct ResearchStage
@@ -95,26 +118,6 @@ struct ResearchAgentRun
     static ResearchAgentRun fromJson(const JsonReader &reader);
     bool operator==(const ResearchAgentRun &) const = default;
 };
-
-// The phase of a dossier shown in its header.
-struct DossierPhase
-{
-    enum class Kind {
-        Running,    // a run for the subject is active (stage)
-        InProgress, // research has begun, no run active (stage, idle seconds)
-        NotStarted, // no dossier, or every stage still pending (stage)
-        Closed,     // no longer open, no run active
-    };
-
-    Kind kind = Kind::NotStarted;
-    QString stage;
-    double idleSeconds = 0;
-
-    bool operator==(const DossierPhase &) const = default;
-};
-
-DossierPhase phaseSummary(const std::optional<ResearchDossier> &dossier, const QList<ResearchStage> &stages, bool running,
-                          const QDateTime &now);
 
 // An idle time as "59m", "23h 59m" or "1d 0h".
 QString shortDurationLabel(double seconds);
