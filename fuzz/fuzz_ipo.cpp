@@ -27,10 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)decodeJson<IPOStateResponse>(body);
         break;
     default:
-        // The candidate as the open request sends it: decode, encode, decode again.
+        // The candidate as the open request sends it: what is sent reads back the same, apart from the three
+        // display texts and exchange names the comma-joined segment cannot carry.
         if (auto candidate = decodeJson<IPOCandidate>(body)) {
-            if (auto encoded = encodeJson(*candidate))
-                (void)decodeJson<IPOCandidate>(*encoded);
+            auto encoded = encodeJson(*candidate);
+            if (!encoded)
+                __builtin_trap();
+            auto back = decodeJson<IPOCandidate>(*encoded);
+            if (!back)
+                __builtin_trap();
+            bool plainExchanges = true;
+            for (const QString &name : candidate->exchanges) {
+                auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+                if (name.isEmpty() || name.contains(QLatin1Char(',')) || blank(name.front()) || blank(name.back()))
+                    plainExchanges = false;
+            }
+            back->symbol = candidate->symbol;
+            back->priceBand = candidate->priceBand;
+            back->issueSize = candidate->issueSize;
+            if (plainExchanges && !(*back == *candidate))
+                __builtin_trap();
         }
         break;
     }

@@ -100,4 +100,22 @@ bool IPOCandidate::isOfficiallyVerified(const QStringList &officialDomains) cons
     return false;
 }
 
+size_t qHash(const IPOCandidate &c, size_t seed)
+{
+    seed = qHashOptional(c.offeringID, seed);
+    seed = qHashOptional(c.offeringKey, seed);
+    seed = qHashMulti(seed, c.canonicalName);
+    seed = qHashOptional(c.cin, seed);
+    seed = qHashOptional(c.board, seed);
+    seed = qHashMulti(seed, c.exchanges);
+    for (const auto *field : {&c.status, &c.openDate, &c.closeDate, &c.listingDate, &c.officialSourceURL,
+                              &c.latestOfficialDocument})
+        seed = qHashOptional(*field, seed);
+    seed = qHashMulti(seed, c.matchReasons);
+    seed = qHashOptional(c.officiallyVerified, seed);
+    for (const auto *field : {&c.symbol, &c.priceBand, &c.issueSize})
+        seed = qHashOptional(*field, seed);
+    return seed;
+}
+
 } // namespace quorvanta

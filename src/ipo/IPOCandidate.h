@@ -48,4 +48,6 @@ struct IPOCandidate
     bool operator==(const IPOCandidate &) const = default;
 };
 
+size_t qHash(const IPOCandidate &candidate, size_t seed = 0);
+
 } // namespace quorvanta

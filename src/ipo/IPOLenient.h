@@ -12,6 +12,7 @@
 #include <model/JsonReader.h>
 
 #include <QLatin1StringView>
+#include <QHashFunctions>
 #include <QString>
 
 #include <initializer_list>
@@ -57,6 +58,13 @@ QString capitalisedWords(const QString &text);
 inline QString orEmpty(const std::optional<QString> &text)
 {
     return text.value_or(QString());
+}
+
+// Hash of an optional value: its presence, then the value.
+template<class T>
+size_t qHashOptional(const std::optional<T> &value, size_t seed)
+{
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
 }
 
 namespace ipo_literals {

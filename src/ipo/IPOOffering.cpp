@@ -35,4 +35,17 @@ IPOOffering IPOOffering::fromJson(const JsonReader &reader)
     return v;
 }
 
+size_t qHash(const IPOOffering &o, size_t seed)
+{
+    seed = qHashMulti(seed, o.id);
+    seed = qHashOptional(o.offeringKey, seed);
+    seed = qHashMulti(seed, o.name);
+    for (const auto *field : {&o.legalName, &o.cin, &o.board, &o.issueKind})
+        seed = qHashOptional(*field, seed);
+    seed = qHashMulti(seed, o.exchanges);
+    for (const auto *field : {&o.status, &o.openDate, &o.closeDate, &o.listingDate, &o.officialSourceURL, &o.updatedAt})
+        seed = qHashOptional(*field, seed);
+    return seed;
+}
+
 } // namespace quorvanta

@@ -31,4 +31,6 @@ struct IPOOffering
     bool operator==(const IPOOffering &) const = default;
 };
 
+size_t qHash(const IPOOffering &offering, size_t seed = 0);
+
 } // namespace quorvanta

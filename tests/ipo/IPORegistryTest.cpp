@@ -6,6 +6,7 @@
 #include <ipo/ResearchMode.h>
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ TEST(IPORegistry, ListFixtureDecodes)
     EXPECT_EQ(second.exchanges, QStringList({"NSE Emerge", ""})) << "a piece of blanks trims to an empty entry";
     EXPECT_FALSE(second.officialSourceURL) << "an empty source becomes absent";
     EXPECT_FALSE(list.detail);
+    EXPECT_EQ(QSet<IPOOffering>({first, second, first}).size(), 2);
 }
 
 TEST(IPORegistry, OfferingIdentityFallsBackToKeyThenName)
@@ -176,6 +178,9 @@ TEST(IPORegistry, CandidateEncodesTheKeysItDecodes)
         back.priceBand = original.priceBand;
         back.issueSize = original.issueSize;
         EXPECT_EQ(back, original);
+        EXPECT_EQ(qHash(back), qHash(original));
+        back.officiallyVerified = !original.officiallyVerified.value_or(false);
+        EXPECT_NE(qHash(back), qHash(original)) << "every field takes part in the hash";
     }
     // Absent optionals are left out; the always-written keys are there even when empty.
     const auto bare = QJsonDocument::fromJson(*encodeJson(IPOCandidate{})).object();

@@ -1,0 +1,275 @@
+#include "accounts/ConnectionsStore.h"
+
+#include "accounts/KiteLogin.h"
+
+#include <platform/Clock.h>
+
+#include <QPointer>
+#include <QSettings>
+#include <QVariantMap>
+
+namespace quorvanta {
+
+namespace {
+
+const QString kKiteAccessTokenSetting = QStringLiteral("PORTFOLIO_KITE_ACCESS_TOKEN");
+
+QString unreachableNotice()
+{
+    return displayName(Venue::zerodhaKite)
+           + QStringLiteral(" could not be verified — the local core is not reachable right now. The key is stored "
+                            "in your keyring and stays unverified; try again once the core is running.");
+}
+
+QString stillConnectedText(const QString &reason)
+{
+    return QStringLiteral("Kite is still connected: ") + reason + QStringLiteral(". Nothing was deleted locally.");
+}
+
+QString incompleteCleanupText(const QStringList &problems)
+{
+    return QStringLiteral("Disconnected from Zerodha Kite, but cleanup was incomplete — ")
+           + problems.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+QString kiteAccount(const char *field)
+{
+    return keychainAccount(Venue::zerodhaKite, QString::fromLatin1(field));
+}
+
+std::optional<QString> readOrAbsent(BrokerKeyring &keyring, const QString &account)
+{
+    auto value = keyring.read(account);
+    if (!value)
+        return std::nullopt;
+    return *value;
+}
+
+} // namespace
+
+ConnectionsStore::ConnectionsStore(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies)),
+      m_verifier(std::make_shared<CoreBrokerVerifier>(m_deps.core))
+{
+    Q_ASSERT(m_deps.keyring && m_deps.defaults && m_deps.clock);
+    reload();
+}
+
+ConnectionsStore::~ConnectionsStore() = default;
+
+void ConnectionsStore::setLlm(const LLMConnection &llm)
+{
+    if (m_llm == llm)
+        return;
+    m_llm = llm;
+    Q_EMIT llmChanged();
+}
+
+void ConnectionsStore::setVerificationNotice(const std::optional<QString> &notice)
+{
+    if (m_verificationNotice == notice)
+        return;
+    m_verificationNotice = notice;
+    Q_EMIT verificationNoticeChanged();
+}
+
+void ConnectionsStore::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}
+
+void ConnectionsStore::setBusyVenue(std::optional<Venue> venue)
+{
+    if (m_busyVenue == venue)
+        return;
+    m_busyVenue = venue;
+    Q_EMIT busyVenueChanged();
+}
+
+void ConnectionsStore::setVerifier(std::shared_ptr<BrokerVerifier> verifier)
+{
+    if (verifier)
+        m_verifier = std::move(verifier);
+}
+
+BrokerConnection ConnectionsStore::kiteConnection() const
+{
+    for (const BrokerConnection &r : m_brokers) {
+        if (r.venue == Venue::zerodhaKite)
+            return r;
+    }
+    return BrokerConnection{};
+}
+
+BrokerConnection *ConnectionsStore::row(Venue venue)
+{
+    for (BrokerConnection &r : m_brokers) {
+        if (r.venue == venue)
+            return &r;
+    }
+    return nullptr;
+}
+
+void ConnectionsStore::applyStoredState(BrokerConnection &r) const
+{
+    r.status = ConnectionStatus::of(m_deps.keyring->kiteCredentialsComplete() ? ConnectionStatus::Kind::keyStored
+                                                                              : ConnectionStatus::Kind::notConfigured);
+    const QMap<QString, QString> shareable = m_deps.keyring->kiteShareableValues();
+    const auto label = shareable.constFind(QStringLiteral("client_code"));
+    r.accountLabel = label != shareable.constEnd() ? std::optional<QString>(*label) : std::nullopt;
+}
+
+void ConnectionsStore::reload()
+{
+    QVariantMap stored;
+    const QVariant value = m_deps.defaults->value(QLatin1StringView(scopesSetting));
+    if (value.canConvert<QVariantMap>() && value.typeId() == QMetaType::QVariantMap) {
+        stored = value.toMap();
+        for (const QVariant &scope : std::as_const(stored)) {
+            if (scope.typeId() != QMetaType::QString) {
+                stored.clear();
+                break;
+            }
+        }
+    }
+    QList<BrokerConnection> rows;
+    for (Venue venue : allVenues()) {
+        BrokerConnection r;
+        r.venue = venue;
+        applyStoredState(r);
+        r.scope = connectionScopeFromRaw(stored.value(rawValue(venue)).toString()).value_or(ConnectionScope::readOnly);
+        rows.append(r);
+    }
+    if (rows == m_brokers)
+        return;
+    m_brokers = rows;
+    Q_EMIT brokersChanged();
+}
+
+void ConnectionsStore::persistScopes()
+{
+    QVariantMap scopes;
+    for (const BrokerConnection &r : std::as_const(m_brokers))
+        scopes.insert(rawValue(r.venue), rawValue(r.scope));
+    m_deps.defaults->setValue(QLatin1StringView(scopesSetting), scopes);
+}
+
+void ConnectionsStore::setScope(ConnectionScope scope, Venue venue)
+{
+    BrokerConnection *r = row(venue);
+    if (!r)
+        return;
+    r->scope = scope;
+    Q_EMIT brokersChanged();
+}
+
+bool ConnectionsStore::saveKiteCredentials(const QMap<QString, QString> &values, ConnectionScope scope)
+{
+    Q_UNUSED(scope); // the only scope there is
+    for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
+        const auto given = values.constFind(field.key);
+        if (given == values.constEnd())
+            continue;
+        const QString trimmed = given->trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (auto written = m_deps.keyring->write(trimmed, keychainAccount(Venue::zerodhaKite, field.key)); !written) {
+            setLastError(QStringLiteral("Could not save Zerodha Kite keys: ") + written.error().message());
+            return false;
+        }
+    }
+    if (BrokerConnection *r = row(Venue::zerodhaKite)) {
+        applyStoredState(*r);
+        Q_EMIT brokersChanged();
+    }
+    persistScopes();
+    setLastError(std::nullopt);
+    return true;
+}
+
+QCoro::Task<void> ConnectionsStore::verifyKite()
+{
+    QPointer<ConnectionsStore> self(this);
+    std::shared_ptr<BrokerVerifier> verifier = m_verifier; // kept alive while it runs
+    setBusyVenue(Venue::zerodhaKite);
+    const BrokerVerification answer = co_await verifier->verify();
+    if (!self)
+        co_return;
+    const QDateTime now = m_deps.clock->now();
+    switch (answer.kind) {
+    case BrokerVerification::Kind::verified:
+        if (BrokerConnection *r = row(Venue::zerodhaKite)) {
+            r->status = ConnectionStatus::verified(now);
+            if (answer.accountLabel)
+                r->accountLabel = answer.accountLabel;
+            r->lastChecked = now;
+            Q_EMIT brokersChanged();
+        }
+        persistScopes();
+        setVerificationNotice(std::nullopt);
+        break;
+    case BrokerVerification::Kind::failed:
+        if (BrokerConnection *r = row(Venue::zerodhaKite)) {
+            r->status = ConnectionStatus::failed(answer.message);
+            r->lastChecked = now;
+            Q_EMIT brokersChanged();
+        }
+        setVerificationNotice(std::nullopt);
+        break;
+    case BrokerVerification::Kind::unreachable:
+        setVerificationNotice(unreachableNotice());
+        break;
+    }
+    setBusyVenue(std::nullopt);
+}
+
+QCoro::Task<void> ConnectionsStore::revokeKite()
+{
+    QPointer<ConnectionsStore> self(this);
+    BrokerKeyring &keyring = *m_deps.keyring;
+    const QString apiKey = readOrAbsent(keyring, kiteAccount("api_key")).value_or(QString());
+    const QString accessToken = readOrAbsent(keyring, kiteAccount("access_token")).value_or(QString());
+
+    if (!apiKey.isEmpty() && !accessToken.isEmpty()) {
+        const auto loggedOut =
+            co_await KiteLogin::logout(apiKey, accessToken, m_deps.network, m_deps.endpoints, m_deps.logoutTimeout);
+        if (!self)
+            co_return;
+        if (!loggedOut) {
+            setLastError(stillConnectedText(loggedOut.error().message()));
+            co_return;
+        }
+    }
+
+    QStringList problems;
+    if (auto deleted = keyring.deleteKiteCredentials(); !deleted)
+        problems.append(QLatin1StringView("credentials: ") + deleted.error().message());
+    if (auto unpinned = keyring.remove(kitePinnedUserAccount()); !unpinned)
+        problems.append(QLatin1StringView("account pin: ") + unpinned.error().message());
+    KiteLogin::recordTokenIssued(*m_deps.defaults, std::nullopt);
+    if (BrokerConnection *r = row(Venue::zerodhaKite)) {
+        r->status = ConnectionStatus::of(ConnectionStatus::Kind::notConfigured);
+        r->accountLabel.reset();
+        r->lastChecked.reset();
+        Q_EMIT brokersChanged();
+    }
+    persistScopes();
+
+    if (BrokerCoreCalls *core = m_deps.core ? m_deps.core() : nullptr) {
+        const bool dropped = co_await core->dropRuntimeKeys(QStringList(kKiteAccessTokenSetting));
+        if (!self)
+            co_return;
+        if (!dropped)
+            problems.append(QString::fromLatin1("the running research core kept its copy"));
+    }
+
+    if (problems.isEmpty())
+        setLastError(std::nullopt);
+    else
+        setLastError(incompleteCleanupText(problems));
+}
+
+} // namespace quorvanta
