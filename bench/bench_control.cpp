@@ -3,6 +3,7 @@
 // control_vs_curl.sh can time curl against the same one), else starts its own under the supervisor.
 // bench-links: quorvanta_control quorvanta_core
 #include "control/BridgeClient.h"
+#include "control/ControlShutdown.h"
 #include "core/CoreSupervisor.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ public:
                 m_connection = event.connection;
                 m_changed.notify_all();
             });
+        ControlShutdown::install(*m_supervisor);
         m_supervisor->start();
         std::unique_lock guard(m_lock);
         m_changed.wait_for(guard, std::chrono::seconds(20), [this] { return m_connection.has_value(); });
