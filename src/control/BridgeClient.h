@@ -50,7 +50,7 @@ struct Resp
     static Resp fromJson(const JsonReader &r) { return {r.object().required<bool>(QLatin1StringView("ok"))}; }
 };
 
-// The acknowledgement of "runtime.config": the flag and, when the core refused, its reason.
+// The acknowledgement of "runtime.config"; the method itself reads the refusal's reason from the body.
 struct Ack
 {
     bool ok = false;

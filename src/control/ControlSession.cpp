@@ -98,8 +98,9 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+    QMetaObject::Connection cancelled;
     if (CancelSignal *signal = request.cancel.signal()) {
-        QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
+        cancelled = QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
             state->cancelled = true;
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         });
@@ -113,7 +114,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("Request cancelled.")});
     timer->stop();
-    reply->disconnect();
+    QObject::disconnect(cancelled);
     reply->deleteLater();
 
     const QNetworkReply::NetworkError error = reply->error();

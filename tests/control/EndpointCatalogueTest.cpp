@@ -2,7 +2,9 @@
 // method, path, query and body the control API defines, and the canned reply decodes.
 #include "LiveCore.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -221,5 +223,23 @@ TEST_F(EndpointCatalogue, EveryIssuedOperationSendsWhatTheApiDefines)
             EXPECT_EQ(bodyOf(sent), *row.body) << sent.value("body").toString().toStdString();
         else
             EXPECT_EQ(sent.value("body").toString(), QString());
+    }
+}
+
+TEST(FakeCoreFixtures, EveryOperationHasACannedReply)
+{
+    QSet<QString> names;
+    for (int i = 0; i <= ControlOperation::profileDelete; ++i)
+        names.insert(QString(ControlOperation(static_cast<ControlOperation::Value>(i)).name()));
+    ASSERT_EQ(names.size(), 61);
+    for (const QString &name : names) {
+        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + name + QStringLiteral(".json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    }
+    // The operations nobody issues answer with a plain acknowledgement.
+    for (const char *name : {"health.get", "flags.set", "fundamentals.gather", "research.tripwireCheck", "voice.context"}) {
+        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + QString::fromLatin1(name) + QStringLiteral(".json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(BridgeClient::decode<Resp>(file.readAll())) << name;
     }
 }

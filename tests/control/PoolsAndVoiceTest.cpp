@@ -134,11 +134,13 @@ TEST_F(VoiceCalls, RepliesAndFailuresThroughTheBridgeInterface)
     EXPECT_EQ(undecodable.error().message,
               "The core sent data this build cannot read: voice_schema_version is not an integer.");
 
-    const TimerScale fast(0.001);
-    core().script({{"/voice/turn", QJsonObject{{"delay", 2}, {"json", QJsonObject{}}}}});
-    auto late = await(voice.voiceTurn(VoiceTurnRequest{}));
-    ASSERT_FALSE(late);
-    EXPECT_EQ(late.error().message, "Request timed out after 30s. Retry shortly.");
+    {
+        const TimerScale fast(0.001);
+        core().script({{"/voice/turn", QJsonObject{{"delay", 2}, {"json", QJsonObject{}}}}});
+        auto late = await(voice.voiceTurn(VoiceTurnRequest{}));
+        ASSERT_FALSE(late);
+        EXPECT_EQ(late.error().message, "Request timed out after 30s. Retry shortly.");
+    }
 
     core().script({{"/voice/turn", QJsonObject{{"status", 409}}}});
     auto replayed = await(voice.voiceTurn(VoiceTurnRequest{}));

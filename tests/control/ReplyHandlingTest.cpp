@@ -298,3 +298,16 @@ TEST_F(ReplyHandling, PlanningReadsItsReplyAsAnObjectBeforeTheStatus)
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().message(), "Quorvanta is still processing the previous request. Retry shortly.");
 }
+
+TEST_F(ReplyHandling, ARefusedQueryKeySendsNothing)
+{
+    const qsizetype before = core().requests().size();
+    auto request = client().makeRequest(ControlOperation::researchState, {{"subject", "INFY"}, {"page", "2"}});
+    ASSERT_FALSE(request);
+    EXPECT_EQ(request.error().message(), "page is not accepted by research.state");
+    // A call made afterwards is the next one the core sees.
+    ASSERT_TRUE(await(client().profile()));
+    const auto log = core().requests();
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.last().value("path").toString(), "/profile");
+}

@@ -68,6 +68,8 @@ class FakeCore:
 
 class RequestHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in two writes; without this a kept-alive connection waits ~40 ms for each reply.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):  # keep stderr for the scenarios
         pass
