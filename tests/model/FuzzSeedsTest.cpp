@@ -3,7 +3,7 @@
 
 #include <model/JsonReader.h>
 
-#include "../../fuzz/wire_decoders_a_includes.h"
+#include "../../fuzz/wire_decoders_includes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@ using Decoder = bool (*)(const QByteArray &);
 
 constexpr Decoder decoders[] = {
 #define WIRE_DECODER(T) &decodes<T>,
-#include "../../fuzz/wire_decoders_a.inc"
+#include "../../fuzz/wire_decoders.inc"
 #undef WIRE_DECODER
 };
 
@@ -32,7 +32,7 @@ constexpr Decoder decoders[] = {
 
 TEST(FuzzSeeds, EverySeedDecodesWithTheDecoderItSelects)
 {
-    const QDir seeds(QStringLiteral(QUORVANTA_SOURCE_DIR "/fuzz/seeds/wire_a"));
+    const QDir seeds(QStringLiteral(QUORVANTA_SOURCE_DIR "/fuzz/seeds/wire"));
     const QStringList names = seeds.entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     for (const QString &name : names) {

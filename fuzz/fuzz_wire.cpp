@@ -1,11 +1,16 @@
 // fuzz-links: quorvanta_model
-// The first byte picks a reply decoder from wire_decoders_a.inc; the rest is the reply body. Decoded
-// values also go through the views built from them.
+// Feeds arbitrary bodies to every reply decoder of the wire model: the first byte picks the decoder from
+// wire_decoders.inc, the rest is the body. A decoder must return a value or a decoding failure, never crash,
+// hang or trip a sanitizer; whatever decodes also goes through the views built from it.
 
-#include "wire_decoders_a_includes.h"
+#include "wire_decoders_includes.h"
+
+#include <QByteArray>
+#include <QDateTime>
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 using namespace quorvanta;
 
@@ -46,6 +51,15 @@ void exercise(const GatewayStatePayload &g)
         (void)channel.statusLabel();
 }
 
+void exercise(const ResearchListResponse &r)
+{
+    const auto stages = r.stages.value_or(QList<ResearchStage>());
+    (void)ResearchStage::valuationFindings(stages);
+    (void)ResearchDossier::phaseSummary(r.dossier, stages, false, QDateTime::fromSecsSinceEpoch(1765531600));
+    if (r.dossier && r.dossier->updated_ts)
+        (void)shortDurationLabel(*r.dossier->updated_ts);
+}
+
 template<class T>
 void decode(const QByteArray &body)
 {
@@ -60,7 +74,7 @@ using Decoder = void (*)(const QByteArray &);
 
 constexpr Decoder decoders[] = {
 #define WIRE_DECODER(T) &decode<T>,
-#include "wire_decoders_a.inc"
+#include "wire_decoders.inc"
 #undef WIRE_DECODER
 };
 
@@ -70,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    constexpr size_t count = sizeof(decoders) / sizeof(decoders[0]);
     const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    decoders[data[0] % count](body);
+    decoders[data[0] % std::size(decoders)](body);
     return 0;
 }
