@@ -251,3 +251,14 @@ qint64 AppState::nextIPORunTicket()
 }
 
 } // namespace quorvanta
+
+// ---- tests only ---------------------------------------------------------------------------------------------
+
+namespace quorvanta {
+
+void AppState::setClientForTesting(std::optional<BridgeClient> client)
+{
+    assignAlways(Field::client, m_client, std::move(client));
+}
+
+} // namespace quorvanta

@@ -427,6 +427,10 @@ public:
     QCoro::Task<> saveKiteCredentials();
     QCoro::Task<BrokerVerification> resyncKiteCredentials() override;
 
+    // ---- tests only -----------------------------------------------------------------------------------
+    // Sets the client as the ready sequence would, without the supervisor's events.
+    void setClientForTesting(std::optional<BridgeClient> client);
+
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);
 
@@ -449,6 +453,27 @@ private:
     }
 
     void log(AppLogCategory category, const QString &event, const QString &detail = {});
+
+    // ---- research and IPO runs: what belongs to one run, not to the page ----------------------------------
+    // The subject of the dossier `researchDetail` shows, when it names one.
+    std::optional<QString> viewedDossierSubject() const;
+    // Loads one dossier's state. It replaces `researchDetail` only when no other subject's dossier is shown,
+    // and gives the dossier id the reply names.
+    QCoro::Task<std::optional<qint64>> reloadDossier(QString subject);
+    // The dossier id a turn of the research run with this ticket sends.
+    std::optional<qint64> researchRunDossierId(const QString &subject, qint64 ticket);
+    void rememberResearchRunDossier(qint64 ticket, std::optional<qint64> dossierId);
+    // Loads one IPO dossier's state; `replaceShown` false keeps another offering's dossier on screen.
+    QCoro::Task<std::optional<IPOStateResponse>> fetchIPOState(QString offeringId, bool showBusy,
+                                                               bool replaceShown);
+
+    struct ResearchRunDossier
+    {
+        qint64 ticket = 0;
+        std::optional<qint64> dossierId;
+    };
+    std::optional<ResearchRunDossier> m_researchRunDossier;
+    quint64 m_symbolSearchGeneration = 0;
 
     ConnectionFields m_conn;
     ShellFields m_shell;

@@ -9,11 +9,17 @@ Its keys are "METHOD /path" or "/path" (any method); each value may hold:
   body      a text sent as the body as it stands ("" for an empty body, "{oops" for malformed JSON)
   cut       send the headers and half of the body, then close the connection
   close     close the connection without answering
+  sequence  a list of such objects: the n-th request to the path gets entry n, the last one repeats (a
+            changed list starts over); {} in the list is the canned reply
 Without "json" or "body" the canned reply is sent with the scripted status.
 """
 import json
 import os
+import threading
 import time
+
+_sequence_lock = threading.Lock()
+_sequence_counts = {}
 
 FIXTURES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "fixtures", "wire")
 
@@ -92,7 +98,16 @@ def script_for(data_dir, method, path):
         return None
     if not isinstance(control, dict):
         return None
-    return control.get(method + " " + path, control.get(path))
+    key = method + " " + path
+    script = control.get(key, control.get(path))
+    if isinstance(script, dict) and isinstance(script.get("sequence"), list) and script["sequence"]:
+        steps = script["sequence"]
+        marker = (key, json.dumps(steps, sort_keys=True))
+        with _sequence_lock:
+            number = _sequence_counts.get(marker, 0)
+            _sequence_counts[marker] = number + 1
+        script = steps[min(number, len(steps) - 1)]
+    return script
 
 
 def runtime_config_problem(body):
@@ -138,7 +153,7 @@ def respond(handler, data_dir, method, path, body, fallback):
     """Answers one authorized request. `fallback(method, path, body)` gives (status, payload, after) for a
     path without a script; returns the after-reply action, if any."""
     script = script_for(data_dir, method, path)
-    if script is None:
+    if not script:
         status, payload, after = fallback(method, path, body)
         write(handler, status, payload)
         return after

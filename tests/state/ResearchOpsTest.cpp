@@ -1,0 +1,299 @@
+// The one-shot research operations against the fake core: listing search, open, decision brief, redo,
+// restart, report and audit, with their refusals, failures and the core not yet ready.
+#include "LiveStateFixture.h"
+
+#include <control/ControlSession.h>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+const QString kSearch = QStringLiteral("GET /market/search");
+const QString kOpen = QStringLiteral("POST /research/open");
+const QString kBrief = QStringLiteral("POST /research/brief");
+const QString kRedo = QStringLiteral("POST /research/redo_stage");
+const QString kRestart = QStringLiteral("POST /research/restart");
+const QString kReport = QStringLiteral("POST /research/report");
+const QString kAudit = QStringLiteral("POST /research/audit");
+const QString kSuggest = QStringLiteral("POST /research/brief/suggest");
+const QString kState = QStringLiteral("GET /research/state");
+const QString kAdvance = QStringLiteral("POST /research/advance");
+
+QJsonObject dossierState(const char *subject, qint64 id)
+{
+    return {{"ok", true}, {"subject", subject}, {"dossier", QJsonObject{{"id", id}, {"subject", subject}}}};
+}
+
+struct TimerScale
+{
+    explicit TimerScale(double scale) { ControlSession::setTimerScale(scale); }
+    ~TimerScale() { ControlSession::setTimerScale(1.0); }
+};
+
+} // namespace
+
+class ResearchOps : public LiveStateFixture
+{};
+
+TEST_F(ResearchOps, ListingSearch)
+{
+    AppState &s = liveState();
+
+    // Found: results and the trimmed query.
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("  tata \n"))));
+    ASSERT_EQ(countOf(kSearch), 1);
+    EXPECT_EQ(queryOf(requestsTo(kSearch).last()), (QJsonObject{{"q", "tata"}})) << "no limit is sent";
+    EXPECT_EQ(s.research().symbolResults.size(), 3);
+    EXPECT_EQ(s.research().symbolSearchedQuery, "tata");
+    EXPECT_FALSE(s.research().symbolSearchError.has_value());
+    EXPECT_FALSE(s.research().symbolSearchBusy);
+
+    // Too short: cleared, nothing sent.
+    for (const char *query : {"a", "   ", " x\n"}) {
+        ASSERT_TRUE(awaitTask(s.searchSymbols(QString::fromLatin1(query))));
+        EXPECT_TRUE(s.research().symbolResults.isEmpty());
+        EXPECT_EQ(s.research().symbolSearchedQuery, "");
+    }
+    EXPECT_EQ(countOf(kSearch), 1);
+
+    // Refused: the reply's results are still stored.
+    const QJsonObject one{{"symbol", "TCS"}, {"exchange", "NSE"}, {"name", "TCS"}, {"yahoo_symbol", "TCS.NS"}};
+    script({{kSearch, reply(QJsonObject{{"ok", false}, {"results", QJsonArray{one}}})}});
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("tcs"))));
+    EXPECT_EQ(s.research().symbolSearchError, "The listing search is unreachable.");
+    EXPECT_EQ(s.research().symbolResults.size(), 1);
+    script({{kSearch, reply(QJsonObject{{"ok", false}, {"detail", "Search provider down."}})}});
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("tcs"))));
+    EXPECT_EQ(s.research().symbolSearchError, "Search provider down.");
+    EXPECT_TRUE(s.research().symbolResults.isEmpty());
+
+    // Failed: results emptied, the error's text shown.
+    script({{kSearch, reply(QJsonObject{{"detail", "boom"}}, 500)}});
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("infy"))));
+    EXPECT_EQ(s.research().symbolSearchError, "control API returned HTTP 500: boom");
+    EXPECT_EQ(s.research().symbolSearchedQuery, "infy");
+    EXPECT_FALSE(s.research().symbolSearchBusy);
+
+    // Without a client the other search fields stay.
+    s.setClientForTesting(std::nullopt);
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("wipro"))));
+    EXPECT_EQ(s.research().symbolSearchError, "The local core is still starting.");
+    EXPECT_EQ(s.research().symbolSearchedQuery, "infy");
+}
+
+TEST_F(ResearchOps, AnOlderSearchAnsweringLateNeverOverwritesANewerOne)
+{
+    AppState &s = liveState();
+    const QJsonObject tata{{"symbol", "TATA"}, {"exchange", "NSE"}, {"name", "Tata"}, {"yahoo_symbol", "TATA.NS"}};
+    const QJsonObject tcs{{"symbol", "TCS"}, {"exchange", "NSE"}, {"name", "TCS"}, {"yahoo_symbol", "TCS.NS"}};
+    script({{kSearch, sequence({reply(QJsonObject{{"ok", true}, {"results", QJsonArray{tata}}}, 200, 0.5),
+                                reply(QJsonObject{{"ok", true}, {"results", QJsonArray{tcs}}})})}});
+    auto older = s.searchSymbols(QStringLiteral("ta"));
+    ASSERT_TRUE(waitForRequests(kSearch, 1));
+    ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("tcs"))));
+    ASSERT_TRUE(awaitTask(std::move(older)));
+    ASSERT_EQ(s.research().symbolResults.size(), 1);
+    EXPECT_EQ(s.research().symbolResults.first().symbol, "TCS");
+    EXPECT_EQ(s.research().symbolSearchedQuery, "tcs");
+    EXPECT_FALSE(s.research().symbolSearchBusy);
+}
+
+TEST_F(ResearchOps, OpeningADossier)
+{
+    AppState &s = liveState();
+    s.setLastError(QStringLiteral("older failure"));
+    ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("  tcs \n"), QStringLiteral("NSE"))));
+    EXPECT_EQ(bodyOf(requestsTo(kOpen).last()), (QJsonObject{{"subject", "TCS"}, {"exchange", "NSE"}}));
+    EXPECT_EQ(s.research().researchOpenSubject, "TCS");
+    EXPECT_EQ(s.research().briefPromptSubject, "TCS") << "the core created it";
+    EXPECT_EQ(s.research().researchOpenWarning, "Listed on NSE and BSE; NSE prices are used.");
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    // An existing dossier: no brief prompt; the older warning is cleared.
+    s.setBriefPromptSubject(std::nullopt);
+    script({{kOpen, reply(QJsonObject{{"ok", true}, {"subject", "INFY"}, {"created", false}})}});
+    ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("infy"), QStringLiteral("BSE"))));
+    EXPECT_FALSE(s.research().briefPromptSubject.has_value());
+    EXPECT_FALSE(s.research().researchOpenWarning.has_value());
+    EXPECT_EQ(s.research().researchOpenSubject, "INFY");
+
+    // Blank: nothing at all.
+    ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral(" \n "), QStringLiteral("NSE"))));
+    EXPECT_EQ(countOf(kOpen), 2);
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    const struct
+    {
+        QJsonObject script;
+        const char *message;
+    } refusals[] = {
+        {reply(QJsonObject{{"ok", false}}), "The dossier could not be opened."},
+        {reply(QJsonObject{{"ok", false}, {"detail", "Unknown listing."}}), "Unknown listing."},
+        {reply(QJsonObject{{"detail", "bad subject"}}, 400), "bad subject"},
+    };
+    for (const auto &r : refusals) {
+        script({{kOpen, r.script}});
+        ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("wipro"), QStringLiteral("NSE"))));
+        EXPECT_EQ(s.conn().lastError, r.message);
+        EXPECT_EQ(s.research().researchOpenSubject, "INFY") << "a refusal changes nothing else";
+    }
+
+    s.setClientForTesting(std::nullopt);
+    ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("tcs"), QStringLiteral("NSE"))));
+    EXPECT_EQ(s.conn().lastError, "The local core is still starting.");
+}
+
+TEST_F(ResearchOps, DecisionBriefAndFalsifierSuggestions)
+{
+    AppState &s = liveState();
+    script({{kBrief, reply(QJsonObject{{"ok", true}, {"complete", false}})}});
+    const QStringList falsifiers{QStringLiteral("Margin below 22%"), QStringLiteral("TCV under $8bn")};
+    EXPECT_EQ(awaitTask(s.fileBrief(QStringLiteral("TCS"), QStringLiteral("Edge."), falsifiers, true)),
+              std::optional<std::optional<bool>>(false));
+    EXPECT_EQ(bodyOf(requestsTo(kBrief).last()),
+              (QJsonObject{{"subject", "TCS"},
+                           {"brief", QJsonObject{{"research_question", ""},
+                                                 {"edge_sentence", "Edge."},
+                                                 {"falsifiers", QJsonArray{"Margin below 22%", "TCV under $8bn"}}}},
+                           {"override_brief", true}}));
+
+    script({{kBrief, reply(QJsonObject{{"ok", false}})}});
+    EXPECT_EQ(awaitTask(s.fileBrief(QStringLiteral("TCS"), QStringLiteral("Edge."), falsifiers, false)),
+              std::optional<std::optional<bool>>(std::optional<bool>()));
+    EXPECT_EQ(s.conn().lastError, "The brief could not be filed.");
+
+    // Suggestions never show a failure.
+    s.setLastError(std::nullopt);
+    script({{kSuggest, reply(QJsonObject{{"detail", "boom"}}, 500)}});
+    EXPECT_EQ(awaitTask(s.suggestFalsifiers(QStringLiteral("TCS"))), std::optional(QList<FalsifierCandidate>()));
+    script({{kSuggest, reply(QJsonObject{{"ok", false}, {"candidates", QJsonArray{QJsonObject{{"text", "Debt up"}}}}})}});
+    const auto refused = awaitTask(s.suggestFalsifiers(QStringLiteral("TCS")));
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_EQ(refused->size(), 1) << "a refusal still hands back its candidates";
+    EXPECT_EQ(refused->first().text, "Debt up");
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    s.setClientForTesting(std::nullopt);
+    EXPECT_EQ(awaitTask(s.fileBrief(QStringLiteral("TCS"), QStringLiteral("Edge."), falsifiers, false)),
+              std::optional<std::optional<bool>>(std::optional<bool>()));
+    EXPECT_EQ(s.conn().lastError, "The local core is still starting.");
+}
+
+TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
+{
+    AppState &s = liveState();
+    const struct
+    {
+        QString line;
+        QString refusal;
+        bool redo;
+    } ops[] = {{kRedo, QStringLiteral("The core refused to re-run this stage."), true},
+               {kRestart, QStringLiteral("The core refused to restart this dossier."), false}};
+    for (const auto &op : ops) {
+        SCOPED_TRACE(op.line.toStdString());
+        script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}, 200, 0.5)},
+                {op.line, reply(QJsonObject{{"ok", false}})}});
+        auto run = s.runResearch(QStringLiteral("TCS"), 12);
+        const qint64 ticket = s.research().runTicket;
+        const bool done = op.redo ? *awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat")))
+                                  : *awaitTask(s.restartDossier(QStringLiteral("TCS")));
+        EXPECT_FALSE(done);
+        EXPECT_EQ(s.conn().lastError, op.refusal);
+        EXPECT_GT(s.research().runTicket, ticket);
+        EXPECT_FALSE(s.research().researchRunSubject.has_value());
+        const qsizetype advances = countOf(kAdvance);
+        ASSERT_TRUE(awaitTask(std::move(run)));
+        EXPECT_EQ(countOf(kAdvance), advances) << "the stopped run stays stopped";
+    }
+
+    // A run of another subject is left alone.
+    script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}}, 200, 0.3)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    auto other = s.runResearch(QStringLiteral("INFY"), 12);
+    EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
+    EXPECT_EQ(s.research().researchRunSubject, "INFY");
+    ASSERT_TRUE(awaitTask(std::move(other)));
+
+    s.setClientForTesting(std::nullopt);
+    EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(false));
+    EXPECT_EQ(awaitTask(s.restartDossier(QStringLiteral("TCS"))), std::optional(false));
+}
+
+TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
+{
+    AppState &s = liveState();
+    script({{kState, reply(dossierState("TCS", 7))}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    s.setLastError(QStringLiteral("older failure"));
+    EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
+    EXPECT_EQ(bodyOf(requestsTo(kRedo).last()), (QJsonObject{{"subject", "TCS"}, {"stage", "moat"}}));
+    EXPECT_EQ(queryOf(requestsTo(kState).last()), (QJsonObject{{"subject", "TCS"}}));
+    ASSERT_TRUE(s.research().researchDetail.has_value());
+    EXPECT_EQ(s.research().researchDetail->dossier->id, 7);
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    // Restart empties the view before it reloads it, so no stage of the old revision is shown meanwhile.
+    script({{kState, reply(dossierState("TCS", 8), 200, 0.3)}, {kRestart, reply(QJsonObject{{"ok", true}})}});
+    auto restart = s.restartDossier(QStringLiteral("TCS"));
+    ASSERT_TRUE(waitForRequests(kState, 2));
+    EXPECT_FALSE(s.research().researchDetail.has_value());
+    EXPECT_EQ(awaitTask(std::move(restart)), std::optional(true));
+    EXPECT_EQ(s.research().researchDetail->dossier->id, 8);
+
+    // Restarting another subject (a voice action) leaves the dossier on screen.
+    script({{kState, reply(dossierState("INFY", 9))}, {kRestart, reply(QJsonObject{{"ok", true}})}});
+    EXPECT_EQ(awaitTask(s.restartDossier(QStringLiteral("INFY"))), std::optional(true));
+    ASSERT_TRUE(s.research().researchDetail.has_value());
+    EXPECT_EQ(s.research().researchDetail->dossier->subject, "TCS");
+
+    // The result does not depend on the reload.
+    script({{kState, reply(QJsonObject{{"detail", "db locked"}}, 500)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true))
+        << "the result does not depend on the reload";
+}
+
+TEST_F(ResearchOps, ReportAndAudit)
+{
+    AppState &s = liveState();
+    const QJsonObject refusedReport{{"ok", false}, {"error_code", "no_dossier"}, {"detail", "Nothing to print."}};
+    script({{kReport, reply(refusedReport)}});
+    const auto report = awaitTask(s.buildReport(QStringLiteral("TCS"), true));
+    ASSERT_TRUE(report && *report);
+    EXPECT_EQ((*report)->error_code, "no_dossier") << "a refusal is handed back unchanged";
+    EXPECT_EQ(bodyOf(requestsTo(kReport).last()), (QJsonObject{{"subject", "TCS"}, {"deliver", true}}));
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    script({{kReport, reply(QJsonObject{{"detail", "boom"}}, 500)}});
+    EXPECT_EQ(awaitTask(s.buildReport(QStringLiteral("TCS"), false)),
+              std::optional<std::optional<ResearchReportResponse>>(std::optional<ResearchReportResponse>()));
+    EXPECT_EQ(s.conn().lastError, "control API returned HTTP 500: boom");
+
+    // The audit is always forced and reloads the dossier, whatever its outcome.
+    s.setLastError(std::nullopt);
+    script({{kAudit, reply(QJsonObject{{"ok", false}, {"error_code", "stages_incomplete"}})}});
+    const qsizetype reloads = countOf(kState);
+    const auto refused = awaitTask(s.runAudit(QStringLiteral("TCS")));
+    ASSERT_TRUE(refused && *refused);
+    EXPECT_EQ((*refused)->error_code, "stages_incomplete");
+    EXPECT_EQ(bodyOf(requestsTo(kAudit).last()), (QJsonObject{{"subject", "TCS"}, {"force", true}}));
+    EXPECT_EQ(countOf(kState), reloads + 1);
+
+    // A timed-out audit comes back as a failed reply made here; the banner is untouched.
+    {
+        TimerScale fast(0.0002); // 1560 s becomes about 0.3 s; the text keeps the real timeout
+        script({{kAudit, reply(QJsonObject{{"ok", true}}, 200, 3)}});
+        const auto timedOut = awaitTask(s.runAudit(QStringLiteral("TCS")));
+        ASSERT_TRUE(timedOut && *timedOut);
+        EXPECT_EQ((*timedOut)->ok, false);
+        EXPECT_EQ((*timedOut)->subject, "TCS");
+        EXPECT_EQ((*timedOut)->error_code, "request_failed");
+        EXPECT_EQ((*timedOut)->detail, "Request timed out after 1560s. Retry shortly.");
+        EXPECT_EQ(countOf(kState), reloads + 1) << "no reload after a failed request";
+    }
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    s.setClientForTesting(std::nullopt);
+    EXPECT_EQ(awaitTask(s.runAudit(QStringLiteral("TCS"))), std::optional<std::optional<ResearchAuditResponse>>(std::optional<ResearchAuditResponse>()));
+    EXPECT_EQ(awaitTask(s.buildReport(QStringLiteral("TCS"), false)),
+              std::optional<std::optional<ResearchReportResponse>>(std::optional<ResearchReportResponse>()));
+    EXPECT_FALSE(s.conn().lastError.has_value()) << "no client: nothing shown";
+}
