@@ -3,6 +3,9 @@
 #include "LiveStateFixture.h"
 
 #include <accounts/ConnectionsStore.h>
+#include <core/LlmProviderCatalog.h>
+
+#include <QSet>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -260,4 +263,24 @@ TEST_F(ModelKeys, ChatGptSignIn)
     awaitTask(s.startCodexLogin());
     ASSERT_TRUE(s.codex().codexSignInError.has_value());
     EXPECT_TRUE(s.codex().codexSignInError->startsWith(QStringLiteral("Could not reach the core: ")));
+}
+
+TEST_F(ModelKeys, CatalogueAgreesWithTheKeyringsProviderList)
+{
+    QStringList ids;
+    QSet<QString> unique;
+    QStringList signInOnly;
+    for (const ProviderOption &option : ProviderOption::catalog()) {
+        ids << option.id;
+        unique.insert(option.id);
+        EXPECT_TRUE(option.models.contains(option.defaultModel)) << option.id.toStdString();
+        EXPECT_TRUE(option.baseUrl.startsWith(QStringLiteral("https://"))) << option.id.toStdString();
+        if (option.keyHint.isEmpty())
+            signInOnly << option.id;
+    }
+    EXPECT_EQ(ids, LlmProviderCatalog::ids()) << "the keyring walks the same providers in the same order";
+    EXPECT_EQ(unique.size(), ids.size());
+    EXPECT_EQ(signInOnly, QStringList{QStringLiteral("codex")});
+    EXPECT_EQ(ProviderOption::lookup(QString()).id, "openai");
+    EXPECT_EQ(ProviderOption::lookup(QStringLiteral("codex")).name, "ChatGPT (Codex subscription)");
 }
