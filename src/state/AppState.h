@@ -16,6 +16,7 @@
 
 #include "accounts/BrokerConnection.h"
 #include "accounts/BrokerKeyring.h"
+#include "accounts/KiteLogin.h"
 #include "control/BridgeClient.h"
 #include "control/CancelToken.h"
 #include "core/AppEventLog.h"
@@ -129,7 +130,7 @@ public:
 
         // ---- the daily broker login ----
         UrlOpener *urlOpener = nullptr;             // opens the broker's login page; none: the desktop's
-        quint16 kiteRedirectPort = 5310;            // where the browser's redirect is caught
+        quint16 kiteRedirectPort = KiteLogin::redirectPort; // where the browser's redirect is caught
         std::chrono::milliseconds kiteRedirectDeadline{180000};
     };
 
@@ -494,7 +495,7 @@ private:
     // ---- the daily broker login ----
     std::unique_ptr<UrlOpener> m_ownUrlOpener;
     UrlOpener *m_urlOpener = nullptr;
-    quint16 m_kiteRedirectPort = 5310;
+    quint16 m_kiteRedirectPort = KiteLogin::redirectPort;
     std::chrono::milliseconds m_kiteRedirectDeadline{180000};
 };
 
