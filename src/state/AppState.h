@@ -46,6 +46,8 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QStringList>
 #include <QUrl>
 
@@ -427,6 +429,13 @@ public:
     QCoro::Task<> saveKiteCredentials();
     QCoro::Task<BrokerVerification> resyncKiteCredentials() override;
 
+    // ---- test hook ---------------------------------------------------------------------------------------
+    // Tests only: hands the state the client of a core the test started itself, as a ready core would.
+    void setClientForTesting(std::optional<BridgeClient> client)
+    {
+        assignAlways(Field::client, m_client, std::move(client));
+    }
+
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);
 
@@ -449,6 +458,16 @@ private:
     }
 
     void log(AppLogCategory category, const QString &event, const QString &detail = {});
+
+    // ---- chat and news helpers (AppStateChat.cpp, AppStateNews.cpp) ---------------------------------------
+    // One gather; a fired token calls off its request, which then changes nothing but the busy flags.
+    QCoro::Task<> gatherNews(QString market, bool background, CancelToken cancel);
+    // The auto-refresh loop behind newsAutoTask; ends when the token fires or the state is gone.
+    QCoro::Task<> runNewsAutoRefresh(CancelToken cancel);
+    // Transcript turns loaded from history that came without a time stamp: their identity ignores the time
+    // they were given here, so a later load recognises them.
+    QSet<QUuid> m_untimedHistoryTurns;
+    QString shownTurnKey(const ChatTurn &turn) const;
 
     ConnectionFields m_conn;
     ShellFields m_shell;
