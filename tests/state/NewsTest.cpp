@@ -164,7 +164,7 @@ TEST_F(News, AutoRefreshRunsWithThePageAndStopsWithIt)
 
     s.stopNewsAutoRefresh();
     EXPECT_FALSE(s.conn().newsAutoTask.has_value());
-    QTest::qWait(100);
+    QTest::qWait(300); // a request already on its way is still logged
     const int stoppedAt = countOf("POST /news/gather");
     QTest::qWait(500);
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "no gather after the page left";
@@ -185,7 +185,7 @@ TEST_F(News, StartingTheLoopAgainReplacesIt)
 
     ASSERT_TRUE(waitForRequests("POST /news/gather", 4));
     s.stopNewsAutoRefresh();
-    QTest::qWait(100);
+    QTest::qWait(300); // a request already on its way is still logged
     const int stoppedAt = countOf("POST /news/gather");
     QTest::qWait(500);
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "the first loop ended when the second started";
