@@ -48,6 +48,8 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QStringList>
 #include <QUrl>
 
@@ -486,6 +488,16 @@ private:
     };
     std::optional<ResearchRunDossier> m_researchRunDossier;
     quint64 m_symbolSearchGeneration = 0;
+
+    // ---- chat and news helpers (AppStateChat.cpp, AppStateNews.cpp) ---------------------------------------
+    // One gather; a fired token calls off its request, which then changes nothing but the busy flags.
+    QCoro::Task<> gatherNews(QString market, bool background, CancelToken cancel);
+    // The auto-refresh loop behind newsAutoTask; ends when the token fires or the state is gone.
+    QCoro::Task<> runNewsAutoRefresh(CancelToken cancel);
+    // Transcript turns loaded from history that came without a time stamp: their identity ignores the time
+    // they were given here, so a later load recognises them.
+    QSet<QUuid> m_untimedHistoryTurns;
+    QString shownTurnKey(const ChatTurn &turn) const;
 
     ConnectionFields m_conn;
     ShellFields m_shell;
