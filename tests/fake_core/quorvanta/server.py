@@ -68,6 +68,9 @@ class FakeCore:
 
 class RequestHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; without this each reply on a kept-alive connection waits for
+    # the client's delayed acknowledgement (about 40 ms).
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):  # keep stderr for the scenarios
         pass

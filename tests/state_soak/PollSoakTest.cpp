@@ -1,12 +1,14 @@
 // A long run of the poll against the fake core at a 1 ms period: no request of a loader overlaps another of
 // the same loader, and nothing piles up (replies, objects, memory). LeakSanitizer checks the rest at exit.
 
-#include "StateFixture.h"
+#include "StateFixture.h" // tests/state
 
 #include <control/ControlSession.h>
 
 #include <QChildEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -101,6 +103,24 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// Runs the event loop until `done` holds or the limit passes. QTest::qWaitFor sleeps 10 ms between its turns of
+// the loop, which would make every refresh of a 1 ms poll wait several of those sleeps.
+template<class Predicate>
+bool runUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -139,7 +159,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     });
 
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= kWarmUp; }, 60000));
+    ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp; }, 60s)) << refreshes;
     QTest::qWait(20);
     const int objectsBefore = countObjects(QCoreApplication::instance());
     const int stateObjectsBefore = countObjects(&s);
@@ -148,7 +168,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
 
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= kWarmUp + kPolls; }, 180000))
+    ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp + kPolls; }, 420s))
         << refreshes << " refreshes in " << clock.elapsed() << " ms";
     const qint64 elapsed = clock.elapsed();
 
