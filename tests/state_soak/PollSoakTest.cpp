@@ -144,6 +144,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     constexpr int kPolls = 20000;
     constexpr int kWarmUp = 500;
     timing.pollInterval = std::chrono::milliseconds(1);
+    core.setScenario(QJsonObject{{QStringLiteral("no_delay"), true}});
     AppState &s = makeState();
     s.setResearchMode(ResearchMode::ipos); // the whole batch, the IPO list included
 
