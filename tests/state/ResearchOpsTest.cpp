@@ -226,15 +226,22 @@ TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
     s.setLastError(QStringLiteral("older failure"));
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
     EXPECT_EQ(bodyOf(requestsTo(kRedo).last()), (QJsonObject{{"subject", "TCS"}, {"stage", "moat"}}));
-    EXPECT_EQ(queryOf(requestsTo(kState).last()), (QJsonObject{{"subject", "TCS"}}));
+    // The dossier's own reload (the list may be reloaded after it).
+    QList<QJsonObject> subjectQueries;
+    for (const QJsonObject &r : requestsTo(kState))
+        if (queryOf(r).contains(QStringLiteral("subject")))
+            subjectQueries << queryOf(r);
+    ASSERT_FALSE(subjectQueries.isEmpty());
+    EXPECT_EQ(subjectQueries.last(), (QJsonObject{{"subject", "TCS"}}));
     ASSERT_TRUE(s.research().researchDetail.has_value());
     EXPECT_EQ(s.research().researchDetail->dossier->id, 7);
     EXPECT_FALSE(s.conn().lastError.has_value());
 
     // Restart empties the view before it reloads it, so no stage of the old revision is shown meanwhile.
     script({{kState, reply(dossierState("TCS", 8), 200, 0.3)}, {kRestart, reply(QJsonObject{{"ok", true}})}});
+    const qsizetype stateRequests = countOf(kState);
     auto restart = s.restartDossier(QStringLiteral("TCS"));
-    ASSERT_TRUE(waitForRequests(kState, 2));
+    ASSERT_TRUE(waitForRequests(kState, stateRequests + 1));
     EXPECT_FALSE(s.research().researchDetail.has_value());
     EXPECT_EQ(awaitTask(std::move(restart)), std::optional(true));
     EXPECT_EQ(s.research().researchDetail->dossier->id, 8);

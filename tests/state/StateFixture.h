@@ -95,12 +95,13 @@ protected:
         return *state;
     }
 
-    // Starts the core and waits until the state shows it connected.
+    // Starts the core and waits until the state shows it connected and its ready sequence has started the poll.
     bool connect(std::chrono::milliseconds limit = 20s)
     {
         awaitTask(state->startCore());
-        return QTest::qWaitFor([&] { return state->conn().connection == AppState::Conn::connected; },
-                               int(limit.count()));
+        return QTest::qWaitFor(
+            [&] { return state->conn().connection == AppState::Conn::connected && state->conn().pollTask.has_value(); },
+            int(limit.count()));
     }
 
     // The paths the fake core was asked for, in order ("GET /state", ...).

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -48,9 +49,13 @@ QString FakeCore::python() const
 
 void FakeCore::setScenario(const QJsonObject &scenario) const
 {
-    QFile file(m_data.filePath(QStringLiteral("fake-core.json")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Replaced in one step: the running core reads the file on every request and must never see it half
+    // written.
+    QSaveFile file(m_data.filePath(QStringLiteral("fake-core.json")));
+    if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(scenario).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
 }
 
 std::expected<CoreSupervisor::SpawnSpec, CoreSupervisor::LaunchError>

@@ -12,6 +12,7 @@ Keys (all optional):
   stderr_flood      bytes of numbered lines written to stderr before the handshake
   stderr_last_line  a line written to stderr just before the core ends on its own
   sequence          a list of such objects: launch n uses entry n (the last one repeats)
+  no_delay          answer without waiting for the client's delayed acknowledgements (long request runs)
 """
 import json
 import os
@@ -102,6 +103,7 @@ class Scenario:
         self.grandchild = config.get("grandchild")
         self.stderr_flood = int(config.get("stderr_flood", 0))
         self.stderr_last_line = config.get("stderr_last_line")
+        self.no_delay = bool(config.get("no_delay", False))
 
     def before_handshake(self, data_dir):
         if self.stderr_flood:

@@ -22,7 +22,8 @@ class FakeCore:
         self.launch_id = launch_id
         self.scenario = scenario
         self.token = secrets.token_urlsafe(24)
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), RequestHandler)
+        handler = NoDelayRequestHandler if getattr(scenario, "no_delay", False) else RequestHandler
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.httpd.core = self
         self.port = self.httpd.server_address[1]
@@ -109,6 +110,12 @@ class RequestHandler(BaseHTTPRequestHandler):
                 {"error": "unauthorized", "detail": "missing or wrong bearer token"}).encode("utf-8"))
         if after is not None:
             after()
+
+
+class NoDelayRequestHandler(RequestHandler):
+    # Headers and body go out in separate writes; without this each reply on a kept-alive connection waits for
+    # the client's delayed acknowledgement (about 40 ms).
+    disable_nagle_algorithm = True
 
 
 def write_lines(lines, ending="\n"):
