@@ -180,8 +180,7 @@ TEST_F(PortfolioOps, ActivitySyncsEachVenueAndCollectsTheWarnings)
              reply({{"ok", true}, {"venues", QJsonArray{"kite", "manual", "upstox", "manual"}}})},
             {"/portfolio/sync_activity", reply({{"ok", true}, {"warnings", QJsonArray{"fees missing", "2 rows skipped"}}})}});
     awaitTask(s.loadPortfolioState());
-    if (!s.portfolio().portfolioSnapshot)
-        GTEST_SKIP() << "the portfolio state loader is not part of this build";
+    ASSERT_TRUE(s.portfolio().portfolioSnapshot.has_value());
 
     awaitTask(s.syncActivity());
     EXPECT_EQ(bodiesTo(QStringLiteral("/portfolio/sync_activity")),
