@@ -131,12 +131,12 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("paletteList"));
-    m_list->setAutoFillBackground(false);
+    fill(m_list, ThemeColor::surface);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     scroll->setWidget(m_list);
-    scroll->viewport()->setAutoFillBackground(false);
+    fill(scroll->viewport(), ThemeColor::surface);
     stack->addWidget(scroll, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] {

@@ -156,6 +156,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     launchRow->addWidget(m_launchButton);
     stack->addLayout(launchRow);
     card->setContent(body);
+    card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
     col->addWidget(card);
 
     m_error = label(QString(), Theme::ui(11), ThemeColor::danger, column, true);

@@ -99,6 +99,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_notice);
     card->setContent(body);
+    card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
     col->addWidget(card);
 
     auto *center = new QHBoxLayout;
