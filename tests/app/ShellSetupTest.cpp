@@ -138,7 +138,7 @@ TEST(ProviderCatalog, LookupAndInvariants)
         EXPECT_TRUE(option.models.contains(option.defaultModel)) << option.id.toStdString();
         EXPECT_TRUE(option.baseUrl.startsWith(QLatin1String("https://"))) << option.id.toStdString();
         EXPECT_TRUE(QUrl(option.keyURL, QUrl::StrictMode).isValid()) << option.id.toStdString();
-        signIn += option.signsIn() ? 1 : 0;
+        signIn += option.keyHint.isEmpty() ? 1 : 0;
     }
     EXPECT_EQ(signIn, 1);
     EXPECT_EQ(ids.first(), QStringLiteral("codex"));
@@ -146,7 +146,7 @@ TEST(ProviderCatalog, LookupAndInvariants)
     EXPECT_EQ(ids.removeDuplicates(), 0);
     for (const char *missing : {"OpenAI", "", "nope"})
         EXPECT_EQ(ProviderOption::lookup(QString::fromLatin1(missing)).id, QStringLiteral("openai")) << missing;
-    EXPECT_TRUE(ProviderOption::lookup(QStringLiteral("codex")).signsIn());
+    EXPECT_TRUE(ProviderOption::lookup(QStringLiteral("codex")).keyHint.isEmpty());
 }
 
 } // namespace quorvanta::testing

@@ -217,7 +217,7 @@ void SetupView::setProvider(const QString &id)
 void SetupView::syncProvider()
 {
     const ProviderOption provider = ProviderOption::lookup(m_providerID);
-    const bool signIn = provider.signsIn();
+    const bool signIn = provider.keyHint.isEmpty();
     m_subtitle->setText(signIn ? kSignInSubtitle : kKeySubtitle);
 
     const QSignalBlocker block(m_modelPicker);
@@ -255,7 +255,7 @@ void SetupView::syncProvider()
 void SetupView::syncLaunch()
 {
     const ProviderOption provider = ProviderOption::lookup(m_providerID);
-    const bool enabled = provider.signsIn() ? m_app.codex().codexSignedIn : !m_key->text().trimmed().isEmpty();
+    const bool enabled = provider.keyHint.isEmpty() ? m_app.codex().codexSignedIn : !m_key->text().trimmed().isEmpty();
     m_launchButton->setEnabled(enabled);
 }
 
@@ -270,7 +270,7 @@ void SetupView::launch()
 {
     const ProviderOption provider = ProviderOption::lookup(m_providerID);
     std::optional<QString> key;
-    if (!provider.signsIn())
+    if (!provider.keyHint.isEmpty())
         key = m_key->text();
     // The state finishes the work whether or not this screen is still there.
     QCoro::Task<bool> done = m_launchCall(provider.id, m_model, key);
