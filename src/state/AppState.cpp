@@ -6,6 +6,7 @@
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
 #include "platform/MachineInfo.h"
+#include "platform/UrlOpener.h"
 #include "state/UiScale.h"
 #include "state/VaultBrokerKeyring.h"
 #include "state/ZoomSteps.h"
@@ -94,6 +95,16 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
         m_network = m_ownNetwork.get();
     }
+
+    // The daily broker login.
+    if (dependencies.urlOpener) {
+        m_urlOpener = dependencies.urlOpener;
+    } else {
+        m_ownUrlOpener = std::make_unique<DesktopUrlOpener>();
+        m_urlOpener = m_ownUrlOpener.get();
+    }
+    m_kiteRedirectPort = dependencies.kiteRedirectPort;
+    m_kiteRedirectDeadline = dependencies.kiteRedirectDeadline;
 
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
     m_vault = std::make_unique<KeychainVault>(dependencies.secrets, m_defaults);
@@ -249,6 +260,12 @@ qint64 AppState::nextIPORunTicket()
     ++m_ipo.ipoRunTicket;
     Q_EMIT changed(Field::ipoRunTicket);
     return m_ipo.ipoRunTicket;
+}
+
+// ---- test hook ----
+void AppState::setClientForTesting(std::optional<BridgeClient> client)
+{
+    assignAlways(Field::client, m_client, std::move(client));
 }
 
 } // namespace quorvanta

@@ -40,6 +40,7 @@
 #include "platform/Clock.h"
 #include "state/ChatTurn.h"
 #include "state/NavItem.h"
+#include "state/ProviderOption.h"
 #include "state/SettingsPane.h"
 
 #include <QDateTime>
@@ -64,6 +65,7 @@ namespace quorvanta {
 
 class ConnectionsStore;
 class SecretStore;
+class UrlOpener;
 
 class AppState final : public QObject, public BrokerCoreCalls
 {
@@ -126,6 +128,11 @@ public:
         CoreSupervisor::SpawnTarget spawnTarget;    // none: the core found by the core locations
         Timing timing;
         QString appVersion;                         // empty: appVersion()
+
+        // ---- the daily broker login ----
+        UrlOpener *urlOpener = nullptr;             // opens the broker's login page; none: the desktop's
+        quint16 kiteRedirectPort = 5310;            // where the browser's redirect is caught
+        std::chrono::milliseconds kiteRedirectDeadline{180000};
     };
 
     // The supervisor timing the running application uses.
@@ -395,6 +402,10 @@ public:
     void migrateVaultFromEnv();
     QCoro::Task<> startCodexLogin();
     QCoro::Task<bool> completeSetup(QString providerId, QString model, std::optional<QString> key);
+    // The same with a catalogue entry, whose base URL the caller may have replaced.
+    QCoro::Task<bool> saveLLMSettings(ProviderOption provider, QString model, std::optional<QString> key);
+    QCoro::Task<> hydrateRuntime(ProviderOption provider, QString model, std::optional<QString> key);
+    QCoro::Task<bool> completeSetup(ProviderOption provider, QString model, std::optional<QString> key);
 
     // ---- key hand-over and data-provider keys -------------------------------------------------------------
     QCoro::Task<> pushKeysToCore();
@@ -428,6 +439,10 @@ public:
     QCoro::Task<> revokeKite();
     QCoro::Task<> saveKiteCredentials();
     QCoro::Task<BrokerVerification> resyncKiteCredentials() override;
+
+    // ---- test hook -------------------------------------------------------------------------------------
+    // Hands the state the client of a core a test started itself (none: no core). Tests only.
+    void setClientForTesting(std::optional<BridgeClient> client);
 
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);
@@ -509,6 +524,12 @@ private:
     std::unique_ptr<ConnectionsStore> m_connections;
     std::unique_ptr<CoreSupervisor> m_supervisor;
     quint64 m_nextTaskId = 0;
+
+    // ---- the daily broker login ----
+    std::unique_ptr<UrlOpener> m_ownUrlOpener;
+    UrlOpener *m_urlOpener = nullptr;
+    quint16 m_kiteRedirectPort = 5310;
+    std::chrono::milliseconds m_kiteRedirectDeadline{180000};
 };
 
 // The state object that last started the core; none until then. The supervisor's event relay, the

@@ -1,50 +1,289 @@
+// The daily Zerodha Kite login (browser or pasted request token), the token exchange and the binding of this
+// computer to one broker account, and the broker's keys at the core: revoked, handed over after the
+// credential sheet saved them, and re-sent with a broker sync when the connection is verified. The API secret
+// serves the exchange only and never reaches the core.
+
 #include "state/AppState.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "accounts/KiteLogin.h"
+#include "platform/UrlOpener.h"
+#include "state/CoreCredentials.h"
 
 namespace quorvanta {
 
-QCoro::Task<> AppState::beginKiteLogin()
-{
-    co_return;
-}
+namespace {
 
-QCoro::Task<> AppState::submitKiteRequestToken(QString requestToken)
+const QString kKiteVenue = QStringLiteral("kite");
+
+const QString kSyncFailedText = QStringLiteral("Zerodha Kite keys saved but sync failed: ");
+
+} // namespace
+
+QString AppState::readKiteField(const QString &field)
 {
-    Q_UNUSED(requestToken);
-    co_return;
+    const auto value = m_vault->read(KeychainVault::kiteAccount(field));
+    if (!value || !value->has_value())
+        return {};
+    return **value;
 }
 
 std::optional<std::pair<QString, QString>> AppState::readKiteAppCredentials()
 {
-    return {};
+    const QString apiKey = readKiteField(QStringLiteral("api_key"));
+    const QString apiSecret = readKiteField(QStringLiteral("api_secret"));
+    if (!apiKey.isEmpty() && !apiSecret.isEmpty())
+        return std::pair{apiKey, apiSecret};
+    assign(Field::kiteLoginError, m_portfolio.kiteLoginError,
+           std::optional<QString>(QStringLiteral("Add your Kite API key and secret once in Settings \u203A Connections. "
+                                                 "After that, this button is the whole daily login.")));
+    return std::nullopt;
 }
 
-QString AppState::readKiteField(const QString &field)
+QCoro::Task<> AppState::beginKiteLogin()
 {
-    Q_UNUSED(field);
-    return {};
+    if (m_portfolio.kiteLoginBusy)
+        co_return;
+    const auto credentials = readKiteAppCredentials();
+    if (!credentials)
+        co_return;
+    const QString apiKey = credentials->first;
+    const QString apiSecret = credentials->second;
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
+    assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
+    QPointer<AppState> self(this);
+
+    KiteLogin::Options options;
+    options.network = m_network;
+    options.endpoints = KiteEndpoints::fromSettings(*m_defaults);
+    options.openURL = [opener = m_urlOpener](const QUrl &url) { opener->open(url); };
+    options.redirectPort = m_kiteRedirectPort;
+    options.redirectDeadline = m_kiteRedirectDeadline;
+
+    std::optional<QString> failure;
+    const auto requestToken = co_await KiteLogin::captureRequestToken(apiKey, options);
+    if (!self)
+        co_return;
+    if (!requestToken) {
+        failure = requestToken.error().message();
+    } else {
+        auto binding = bindKiteToken(*requestToken, apiKey, apiSecret);
+        const auto bound = co_await std::move(binding);
+        if (!self)
+            co_return;
+        if (!bound)
+            failure = bound.error();
+    }
+    if (failure)
+        assign(Field::kiteLoginError, m_portfolio.kiteLoginError, failure);
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, false);
 }
 
-QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString requestToken, QString apiKey, QString apiSecret)
+QCoro::Task<> AppState::submitKiteRequestToken(QString requestToken)
 {
-    Q_UNUSED(requestToken);
-    Q_UNUSED(apiKey);
-    Q_UNUSED(apiSecret);
+    if (m_portfolio.kiteLoginBusy)
+        co_return;
+    const auto credentials = readKiteAppCredentials();
+    if (!credentials)
+        co_return;
+    const QString apiKey = credentials->first;
+    const QString apiSecret = credentials->second;
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
+    assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
+    QPointer<AppState> self(this);
+
+    // An empty token is passed on: the broker's refusal is the message the user sees.
+    const QString token = requestToken.trimmed();
+    auto binding = bindKiteToken(token, apiKey, apiSecret);
+    const auto bound = co_await std::move(binding);
+    if (!self)
+        co_return;
+    if (!bound)
+        assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>(bound.error()));
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, false);
+}
+
+QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString requestToken, QString apiKey,
+                                                                 QString apiSecret)
+{
+    QPointer<AppState> self(this);
+    KiteLogin::Options options;
+    options.network = m_network;
+    options.endpoints = KiteEndpoints::fromSettings(*m_defaults);
+
+    const auto session = co_await KiteLogin::exchangeToken(apiKey, apiSecret, requestToken, options);
+    if (!self)
+        co_return {};
+    if (!session)
+        co_return std::unexpected(session.error().message());
+
+    // A "successful" exchange without a token or an account id binds nothing, stores nothing and dates nothing.
+    const QString accessToken = session->accessToken.trimmed();
+    const QString userID = session->userID.trimmed();
+    if (accessToken.isEmpty())
+        co_return std::unexpected(KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::missingAccessToken).message());
+    if (userID.isEmpty())
+        co_return std::unexpected(KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::missingUserID).message());
+
+    auto fail = [this](const QString &text) {
+        assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>(text));
+    };
+
+    // The account check comes before anything is stored.
+    const auto pinned = m_brokerKeyring->read(kitePinnedUserAccount());
+    if (!pinned) {
+        fail(QStringLiteral("Could not read which Zerodha account this computer is connected to, so the login could "
+                            "not be checked against it. The token was discarded and nothing was saved. Unlock your "
+                            "login keyring and try again."));
+        co_return {};
+    }
+    const QString pinnedID = pinned->value_or(QString());
+    if (!pinnedID.isEmpty() && pinnedID != userID) {
+        fail(QStringLiteral("This login returned Zerodha account ") + userID
+             + QStringLiteral(", but this computer is connected to ") + pinnedID
+             + QStringLiteral(". The token was discarded and nothing was saved. If you meant to switch accounts, "
+                              "disconnect Zerodha Kite in Settings \u203A Connections first."));
+        co_return {};
+    }
+    if (const auto pin = KiteLogin::pinAccount(*m_brokerKeyring, userID); !pin) {
+        fail(QStringLiteral("Could not bind this computer to Zerodha account ") + userID
+             + QStringLiteral(", so the token was not saved. Unlock your login keyring and try again."));
+        co_return {};
+    }
+    if (pinnedID.isEmpty())
+        log(AppLogCategory::key, QStringLiteral("kite.firstBind"), userID);
+
+    const QMap<QString, QString> token{{QStringLiteral("access_token"), accessToken}};
+    if (!m_connections->saveKiteCredentials(token, ConnectionScope::readOnly)) {
+        fail(m_connections->lastError().value_or(QStringLiteral("Could not save the Kite token to the keyring.")));
+        co_return {};
+    }
+
+    KiteLogin::recordTokenIssued(*m_defaults, m_clock->now());
+    auto verification = m_connections->verifyKite();
+    co_await std::move(verification);
+    if (!self)
+        co_return {};
+    auto state = loadPortfolioState();
+    co_await std::move(state);
+    if (!self)
+        co_return {};
+    auto overview = loadPortfolioOverview(false);
+    co_await std::move(overview);
     co_return {};
 }
 
 QCoro::Task<> AppState::revokeKite()
 {
-    co_return;
+    if (!m_client)
+        co_return;
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    const QMap<QString, QString> none;
+    const QStringList nothing;
+    const auto reply = co_await client.pushCredentials(none, true, CoreCredentials::portfolioScope, nothing);
+    if (!self)
+        co_return;
+    if (!reply && reply.error().isCancellation())
+        co_return;
+    // A refusal is no confirmation: the core may still hold the keys.
+    if (!reply || !reply->ok) {
+        const QString reason = reply ? reply->error.value_or(QStringLiteral("the core refused.")) : reply.error().message();
+        m_connections->setLastError(
+            QStringLiteral("Zerodha Kite revoked locally, but the core still holds its keys until restart."));
+        log(AppLogCategory::error, QStringLiteral("kite.revoke.failed"), reason);
+        co_return;
+    }
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
+    if (!self)
+        co_return;
+    auto state = loadPortfolioState();
+    co_await std::move(state);
 }
 
 QCoro::Task<> AppState::saveKiteCredentials()
 {
-    co_return;
+    if (!m_client)
+        co_return;
+    // A paused broker keeps its keys in the keyring; resuming hands them over.
+    if (CoreCredentials::kitePaused(*m_vault))
+        co_return;
+    const QMap<QString, QString> credentials = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
+    if (credentials.isEmpty())
+        co_return;
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    const QStringList nothing;
+    const auto handed = co_await client.pushCredentials(credentials, false, CoreCredentials::portfolioScope, nothing);
+    if (!self)
+        co_return;
+    if (!handed) {
+        if (!handed.error().isCancellation())
+            m_connections->setLastError(kSyncFailedText + handed.error().message());
+        co_return;
+    }
+    if (!handed->ok) {
+        m_connections->setLastError(QStringLiteral("Zerodha Kite: core rejected the credentials."));
+        co_return;
+    }
+
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
+    if (!self)
+        co_return;
+
+    const auto synced = co_await client.syncBroker(kKiteVenue);
+    if (!self)
+        co_return;
+    if (!synced) {
+        if (!synced.error().isCancellation())
+            m_connections->setLastError(kSyncFailedText + synced.error().message());
+        co_return;
+    }
+    if (!synced->ok) {
+        m_connections->setLastError(QStringLiteral("Zerodha Kite keys saved, but sync failed: ")
+                                    + synced->error.value_or(QStringLiteral("the broker rejected the request.")));
+        co_return;
+    }
+    m_connections->setLastError(std::nullopt);
+    auto state = loadPortfolioState();
+    co_await std::move(state);
 }
 
 QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
 {
-    co_return {};
+    if (!m_client)
+        co_return BrokerVerification::unreachable();
+    if (CoreCredentials::kitePaused(*m_vault))
+        co_return BrokerVerification::failed(
+            QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
+    const QMap<QString, QString> credentials = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
+    if (credentials.isEmpty())
+        co_return BrokerVerification::failed(
+            QStringLiteral("No credentials stored for Zerodha Kite \u2014 save your keys first."));
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    const QStringList nothing;
+    const auto handed = co_await client.pushCredentials(credentials, false, CoreCredentials::portfolioScope, nothing);
+    if (!self || !handed)
+        co_return BrokerVerification::unreachable();
+    if (!handed->ok)
+        co_return BrokerVerification::failed(QStringLiteral("Zerodha Kite credentials were refused by the local core."));
+
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
+    if (!self)
+        co_return BrokerVerification::unreachable();
+
+    const auto synced = co_await client.syncBroker(kKiteVenue);
+    if (!self || !synced)
+        co_return BrokerVerification::unreachable();
+    if (synced->ok)
+        co_return BrokerVerification::verified();
+    co_return BrokerVerification::failed(synced->error.value_or(QStringLiteral("Zerodha Kite rejected the credential.")));
 }
 
 } // namespace quorvanta

@@ -1,42 +1,205 @@
+// Broker and market-data keys between the keyring and the running core: the hand-over to a fresh core, pausing
+// and resuming a key, storing and removing a market-data key. The core learns a key only from here and from the
+// broker operations; a paused key stays in the keyring and is never handed over.
+
 #include "state/AppState.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "state/CoreCredentials.h"
 
 namespace quorvanta {
 
+namespace {
+
+using DataProvider = KeychainVault::DataProvider;
+
+QString displayName(DataProvider provider)
+{
+    switch (provider) {
+    case DataProvider::indianAPI:
+        return QStringLiteral("IndianAPI");
+    case DataProvider::genka:
+        return QStringLiteral("Genka");
+    }
+    return {};
+}
+
+const QString kPushFailedText =
+    QStringLiteral("Could not hand your keys to the local core \u2014 live prices will fall back to the last close. ");
+
+// Why the core did not take a hand-over: the request's failure, or the reason of a reply whose "ok" is false.
+// None when the core took it.
+std::optional<QString> handoverProblem(const std::expected<PortfolioSyncResult, ControlError> &reply,
+                                       const QString &refusedText)
+{
+    if (!reply)
+        return reply.error().message();
+    if (!reply->ok)
+        return reply->error.value_or(refusedText);
+    return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<> AppState::pushKeysToCore()
 {
-    co_return;
+    if (!m_client)
+        co_return;
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    const bool kiteStored = m_vault->kiteCredentialsComplete();
+    QMap<QString, QString> broker;
+    if (kiteStored && !CoreCredentials::kitePaused(*m_vault))
+        broker = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
+    const QMap<QString, QString> marketData = CoreCredentials::fromEnvironment(m_vault->providerEnvironment());
+    if (!kiteStored && !m_vault->hasProviderKey(DataProvider::indianAPI)
+        && !m_vault->hasProviderKey(DataProvider::genka))
+        co_return;
+
+    const QString refused = QStringLiteral("the core refused them.");
+    const QStringList nothing;
+    const auto portfolio = co_await client.pushCredentials(broker, true, CoreCredentials::portfolioScope, nothing);
+    if (!self)
+        co_return;
+    if (!portfolio && portfolio.error().isCancellation())
+        co_return;
+    if (const auto problem = handoverProblem(portfolio, refused)) {
+        m_connections->setLastError(kPushFailedText + *problem);
+        log(AppLogCategory::error, QStringLiteral("keys.push.failed"), *problem);
+        co_return;
+    }
+
+    if (!marketData.isEmpty()) {
+        const auto fundamentals =
+            co_await client.pushCredentials(marketData, false, CoreCredentials::fundamentalsScope, nothing);
+        if (!self)
+            co_return;
+        if (!fundamentals && fundamentals.error().isCancellation())
+            co_return;
+        if (const auto problem = handoverProblem(fundamentals, refused)) {
+            m_connections->setLastError(kPushFailedText + *problem);
+            log(AppLogCategory::error, QStringLiteral("keys.push.failed"), *problem);
+            co_return;
+        }
+    }
+
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
 }
 
 QCoro::Task<> AppState::resendKeys(QStringList dropFromFundamentals)
 {
-    Q_UNUSED(dropFromFundamentals);
-    co_return;
+    QPointer<AppState> self(this);
+    if (!dropFromFundamentals.isEmpty() && m_client) {
+        const BridgeClient client = *m_client;
+        const QMap<QString, QString> none;
+        // Dropping is best effort: the push below still runs, and a paused key is not part of it.
+        (void)co_await client.pushCredentials(none, false, CoreCredentials::fundamentalsScope, dropFromFundamentals);
+        if (!self)
+            co_return;
+    }
+    auto push = pushKeysToCore();
+    co_await std::move(push);
 }
 
 QCoro::Task<> AppState::setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider)
 {
-    Q_UNUSED(enabled);
-    Q_UNUSED(provider);
-    co_return;
+    m_vault->setProviderEnabled(enabled, KeychainVault::enablementId(provider));
+    log(AppLogCategory::key, QStringLiteral("keys.toggle"),
+        KeychainVault::id(provider) + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
+    const QStringList drop = enabled ? QStringList() : QStringList{KeychainVault::settingName(provider)};
+    auto resend = resendKeys(drop);
+    co_await std::move(resend);
 }
 
 QCoro::Task<> AppState::setVenueEnabled(bool enabled)
 {
-    Q_UNUSED(enabled);
-    co_return;
+    m_vault->setProviderEnabled(enabled, QString::fromLatin1(KeychainVault::kiteEnablementId));
+    log(AppLogCategory::key, QStringLiteral("venue.toggle"),
+        QStringLiteral("zerodhaKite") + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
+    const QStringList drop;
+    auto resend = resendKeys(drop);
+    co_await std::move(resend);
 }
 
 QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::DataProvider provider)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(provider);
-    co_return false;
+    const QString name = displayName(provider);
+    if (!m_client) {
+        m_connections->setLastError(QStringLiteral("The local core is not running."));
+        co_return false;
+    }
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty()) {
+        m_connections->setLastError(name + QStringLiteral(": enter a key first."));
+        co_return false;
+    }
+    if (const auto saved = m_vault->saveProviderKey(trimmed, provider); !saved) {
+        m_connections->setLastError(name + QStringLiteral(": ") + saved.error().message());
+        co_return false;
+    }
+
+    // A paused provider keeps its new key in the keyring only; resuming hands it over.
+    if (CoreCredentials::providerPaused(*m_vault, provider)) {
+        m_connections->setLastError(std::nullopt);
+        log(AppLogCategory::key, QStringLiteral("keys.save"), KeychainVault::id(provider));
+        co_return true;
+    }
+
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    const QMap<QString, QString> credentials{{KeychainVault::settingName(provider), trimmed}};
+    const QStringList nothing;
+    const auto reply = co_await client.pushCredentials(credentials, false, CoreCredentials::fundamentalsScope, nothing);
+    if (!self)
+        co_return false;
+    if (!reply) {
+        if (!reply.error().isCancellation())
+            m_connections->setLastError(name + QStringLiteral(": ") + reply.error().message());
+        co_return false;
+    }
+    if (!reply->ok) {
+        m_connections->setLastError(name + QStringLiteral(": core rejected the key."));
+        co_return false;
+    }
+    m_connections->setLastError(std::nullopt);
+    log(AppLogCategory::key, QStringLiteral("keys.save"), KeychainVault::id(provider));
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
+    co_return true;
 }
 
 QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider provider)
 {
-    Q_UNUSED(provider);
-    co_return false;
+    const QString name = displayName(provider);
+    if (const auto deleted = m_vault->deleteProviderKey(provider); !deleted) {
+        m_connections->setLastError(name + QStringLiteral(": ") + deleted.error().message());
+        co_return false;
+    }
+    log(AppLogCategory::key, QStringLiteral("keys.remove"), KeychainVault::id(provider));
+    if (!m_client)
+        co_return true;
+
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    const QMap<QString, QString> none;
+    const QStringList remove{KeychainVault::settingName(provider)};
+    const auto reply = co_await client.pushCredentials(none, false, CoreCredentials::fundamentalsScope, remove);
+    if (!self)
+        co_return false;
+    if (!reply && reply.error().isCancellation())
+        co_return false;
+    if (const auto problem = handoverProblem(reply, QStringLiteral("the core refused to drop it."))) {
+        m_connections->setLastError(
+            name + QStringLiteral(" removed from this computer, but the local core still holds it until restart."));
+        log(AppLogCategory::error, QStringLiteral("keys.remove.failed"), KeychainVault::id(provider) + u' ' + *problem);
+        co_return false;
+    }
+    m_connections->setLastError(std::nullopt);
+    auto capability = loadCapability(true);
+    co_await std::move(capability);
+    co_return true;
 }
 
 } // namespace quorvanta

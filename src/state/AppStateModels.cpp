@@ -1,63 +1,252 @@
+// The LLM provider, model and key: the core's LLM settings in `.env`, each provider's key in the keyring, the
+// model remembered per provider, the hand-over to a running core, the one-time move of an old `.env` key into
+// the keyring, the ChatGPT sign-in and the end of first-run setup.
+
 #include "state/AppState.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "model/SafeExternalURL.h"
+
+#include <QSettings>
+#include <QVariantMap>
 
 namespace quorvanta {
 
-QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QString> model)
+namespace {
+
+constexpr auto kModelByProviderKey = "quorvanta.llm.modelByProvider";
+constexpr auto kVaultMigratedKey = "quorvanta.llm.vaultMigrated";
+constexpr auto kSetupVersionKey = "quorvanta.setupVersion";
+
+const QString kProviderName = QStringLiteral("LLM_PROVIDER");
+const QString kBaseUrlName = QStringLiteral("LLM_BASE_URL");
+const QString kModelName = QStringLiteral("LLM_MODEL");
+const QString kKeyName = QStringLiteral("LLM_API_KEY");
+const QString kLlmScope = QStringLiteral("llm");
+
+// The remembered models; a missing setting, or one holding anything but texts, reads as empty.
+QMap<QString, QString> rememberedModels(const QSettings &defaults)
 {
-    Q_UNUSED(providerId);
-    Q_UNUSED(model);
-    co_return false;
+    const QVariant stored = defaults.value(QLatin1StringView(kModelByProviderKey));
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return {};
+    QMap<QString, QString> models;
+    const QVariantMap map = stored.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+        models.insert(it.key(), it.value().toString());
+    }
+    return models;
 }
 
-QCoro::Task<bool> AppState::saveLLMSettings(QString providerId, QString model, std::optional<QString> key)
+// The core's LLM settings; the key only when there is one.
+QMap<QString, QString> llmSettings(const ProviderOption &provider, const QString &model, const QString &key)
 {
-    Q_UNUSED(providerId);
-    Q_UNUSED(model);
-    Q_UNUSED(key);
-    co_return false;
+    QMap<QString, QString> values{{kProviderName, provider.id}, {kBaseUrlName, provider.baseUrl}, {kModelName, model}};
+    if (!key.isEmpty())
+        values.insert(kKeyName, key);
+    return values;
 }
 
-QCoro::Task<> AppState::hydrateRuntime(QString providerId, QString model, std::optional<QString> key)
+// Every path trims a key the same way, so the core holds exactly what the keyring and `.env` hold.
+QString trimmedKey(const std::optional<QString> &key)
 {
-    Q_UNUSED(providerId);
-    Q_UNUSED(model);
-    Q_UNUSED(key);
-    co_return;
+    return key ? key->trimmed() : QString();
 }
 
-bool AppState::forgetModelKey(const QString &providerId)
-{
-    Q_UNUSED(providerId);
-    return false;
-}
+} // namespace
 
 QString AppState::modelForProvider(const QString &providerId) const
 {
-    Q_UNUSED(providerId);
-    return {};
+    const ProviderOption provider = ProviderOption::lookup(providerId);
+    const QString remembered = rememberedModels(*m_defaults).value(providerId);
+    return provider.models.contains(remembered) ? remembered : provider.defaultModel;
 }
 
 void AppState::rememberModel(const QString &model, const QString &providerId)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(providerId);
+    QMap<QString, QString> models = rememberedModels(*m_defaults);
+    models.insert(providerId, model);
+    QVariantMap stored;
+    for (auto it = models.cbegin(); it != models.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    m_defaults->setValue(QLatin1StringView(kModelByProviderKey), stored);
+}
+
+QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QString> model)
+{
+    const ProviderOption provider = ProviderOption::lookup(providerId);
+    const QString chosen = model ? *model : modelForProvider(providerId);
+    const std::optional<QString> key = m_vault->llmKey(provider.id);
+    log(AppLogCategory::action, QStringLiteral("llm.activate"), provider.id + u' ' + chosen);
+    auto saving = saveLLMSettings(provider, chosen, key);
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> AppState::saveLLMSettings(QString providerId, QString model, std::optional<QString> key)
+{
+    auto saving = saveLLMSettings(ProviderOption::lookup(providerId), std::move(model), std::move(key));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString model, std::optional<QString> key)
+{
+    // The key that goes with this provider: the one given, else the one stored for it. Without either the
+    // file must not keep an earlier provider's key beside this provider's address.
+    QString effectiveKey = trimmedKey(key);
+    if (!effectiveKey.isEmpty()) {
+        (void)m_vault->saveLLMKey(effectiveKey, provider.id); // the settings work without the keyring copy
+    } else if (const auto stored = m_vault->llmKey(provider.id)) {
+        effectiveKey = stored->trimmed();
+    }
+    rememberModel(model, provider.id);
+
+    // Without a key the old key line goes first: should the second write fail, the file holds no key at all
+    // rather than one provider's key under another provider's address.
+    std::expected<void, EnvFileError> written;
+    if (effectiveKey.isEmpty())
+        written = m_env.remove({kKeyName});
+    if (written)
+        written = m_env.set(llmSettings(provider, model, effectiveKey));
+    if (!written) {
+        const QString reason = written.error().message();
+        setLastError(QStringLiteral("Could not update LLM settings: ") + reason);
+        log(AppLogCategory::error, QStringLiteral("llm.save.failed"), reason);
+        co_return false;
+    }
+
+    setLastError(std::nullopt);
+    log(AppLogCategory::action, QStringLiteral("llm.save"), provider.id + u' ' + model);
+    const std::optional<QString> handedKey =
+        effectiveKey.isEmpty() ? std::nullopt : std::optional<QString>(effectiveKey);
+    auto hydration = hydrateRuntime(provider, model, handedKey);
+    co_await std::move(hydration); // the settings are saved whatever the running core answers
+    co_return true;
+}
+
+QCoro::Task<> AppState::hydrateRuntime(QString providerId, QString model, std::optional<QString> key)
+{
+    auto hydration = hydrateRuntime(ProviderOption::lookup(providerId), std::move(model), std::move(key));
+    co_await std::move(hydration);
+}
+
+QCoro::Task<> AppState::hydrateRuntime(ProviderOption provider, QString model, std::optional<QString> key)
+{
+    if (!m_client)
+        co_return; // the core reads `.env` when it next starts
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    const QString handedKey = trimmedKey(key);
+    QList<BridgeClient::RuntimeConfigBlock> set{{kLlmScope, llmSettings(provider, model, handedKey)}};
+    // A provider without a key makes the core forget the key it holds, which belongs to another provider.
+    QMap<QString, QStringList> drop;
+    if (handedKey.isEmpty())
+        drop.insert(kLlmScope, {kKeyName});
+
+    const auto sent = co_await client.updateRuntimeConfig(set, drop);
+    if (!self)
+        co_return;
+    if (sent) {
+        log(AppLogCategory::action, QStringLiteral("runtime.hydrate"), QStringLiteral("llm ") + provider.id);
+        co_return;
+    }
+    if (sent.error().isCancellation())
+        co_return;
+    const QString reason = sent.error().message();
+    setLastError(QStringLiteral("Saved for the next start, but the running core kept its current model: ") + reason);
+    log(AppLogCategory::error, QStringLiteral("runtime.hydrate.failed"), reason);
+}
+
+bool AppState::forgetModelKey(const QString &providerId)
+{
+    if (providerId == m_connections->llm().providerName) {
+        setLastError(QStringLiteral("Switch to another model before removing this one."));
+        return false;
+    }
+    const auto removed = m_vault->remove(KeychainVault::llmAccount(providerId));
+    if (!removed) {
+        const QString reason = removed.error().message();
+        setLastError(QStringLiteral("Could not remove the ") + ProviderOption::lookup(providerId).name
+                     + QStringLiteral(" key: ") + reason);
+        log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
+        return false;
+    }
+    log(AppLogCategory::key, QStringLiteral("llm.forget"), providerId);
+    return true;
 }
 
 void AppState::migrateVaultFromEnv()
 {
+    const QString flag = QString::fromLatin1(kVaultMigratedKey);
+    if (m_defaults->value(flag).toBool())
+        return;
+    m_defaults->setValue(flag, true); // offered once, whatever happens below
+
+    const QMap<QString, QString> env = m_env.read();
+    const QString provider = env.value(kProviderName);
+    if (provider.isEmpty())
+        return;
+    const QString key = env.value(kKeyName);
+    if (key.isEmpty() || m_vault->hasLLMKey(provider))
+        return;
+    (void)m_vault->saveLLMKey(key, provider);
+    if (const QString model = env.value(kModelName); !model.isEmpty())
+        rememberModel(model, provider);
+    log(AppLogCategory::key, QStringLiteral("llm.vault.migrated"), provider);
 }
 
 QCoro::Task<> AppState::startCodexLogin()
 {
-    co_return;
+    if (!m_client) {
+        setCodexSignInError(QStringLiteral("The core is still starting. Try again in a moment."));
+        co_return;
+    }
+    setCodexSignInError(std::nullopt);
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    const auto reply = co_await client.startCodexLogin();
+    if (!self)
+        co_return;
+    if (!reply) {
+        if (!reply.error().isCancellation())
+            setCodexSignInError(QStringLiteral("Could not reach the core: ") + reply.error().message());
+        co_return;
+    }
+    if (reply->ok && reply->user_code) {
+        assign(Field::codexUserCode, m_codex.codexUserCode, std::optional<QString>(*reply->user_code));
+        assign(Field::codexVerificationURL, m_codex.codexVerificationURL, safeExternalURL(reply->url));
+        co_return;
+    }
+    setCodexSignInError(reply->error.value_or(QStringLiteral("OpenAI refused the sign-in request.")));
 }
 
 QCoro::Task<bool> AppState::completeSetup(QString providerId, QString model, std::optional<QString> key)
 {
-    Q_UNUSED(providerId);
-    Q_UNUSED(model);
-    Q_UNUSED(key);
-    co_return false;
+    auto finishing = completeSetup(ProviderOption::lookup(providerId), std::move(model), std::move(key));
+    co_return co_await std::move(finishing);
+}
+
+QCoro::Task<bool> AppState::completeSetup(ProviderOption provider, QString model, std::optional<QString> key)
+{
+    QPointer<AppState> self(this);
+    auto saving = saveLLMSettings(provider, model, key);
+    const bool saved = co_await std::move(saving);
+    if (!self || !saved)
+        co_return false;
+
+    m_defaults->setValue(QLatin1StringView(kSetupVersionKey), m_appVersion);
+    assign(Field::needsSetup, m_shell.needsSetup, false);
+
+    auto loading = loadProfile();
+    co_await std::move(loading);
+    if (!self)
+        co_return true;
+    if (!m_providers.financialProfile)
+        setShowProfileOnboarding(true);
+    co_return true;
 }
 
 } // namespace quorvanta

@@ -1,49 +1,147 @@
+// The portfolio and its markets through the core: the overview, price charts and levels, trade activity, the
+// activity sync per venue, the CSV import, and the core forgetting portfolio keys. Each call keeps the client
+// it started with.
+
 #include "state/AppState.h"
 
 namespace quorvanta {
 
 QCoro::Task<> AppState::loadPortfolioOverview(bool background)
 {
-    Q_UNUSED(background);
-    co_return;
+    if (!m_client)
+        co_return;
+    // Checked and set with no await between: two overview loads never overlap, and a second is dropped.
+    if (m_portfolio.overviewInFlight)
+        co_return;
+    assign(Field::overviewInFlight, m_portfolio.overviewInFlight, true);
+    if (!background)
+        assign(Field::overviewBusy, m_portfolio.overviewBusy, true);
+
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    auto reply = co_await client.portfolioOverview();
+    if (!self)
+        co_return;
+    if (reply) {
+        assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
+                     std::optional<PortfolioOverview>(std::move(*reply)));
+        assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>());
+    } else if (!background) {
+        assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>(reply.error().message()));
+    }
+    assign(Field::overviewInFlight, m_portfolio.overviewInFlight, false);
+    if (!background)
+        assign(Field::overviewBusy, m_portfolio.overviewBusy, false);
 }
 
 QCoro::Task<std::optional<ChartPayload>> AppState::loadMarketChart(ChartSubject subject, int rangeDays)
 {
-    Q_UNUSED(subject);
-    Q_UNUSED(rangeDays);
-    co_return {};
+    if (!m_client)
+        co_return std::nullopt;
+    const BridgeClient client = *m_client;
+    auto reply = co_await client.marketChart(subject, rangeDays);
+    if (!reply)
+        co_return std::nullopt;
+    co_return std::move(*reply);
 }
 
 QCoro::Task<std::optional<PriceLevels>> AppState::loadPriceLevels(EnrichedHolding holding, int recentDays)
 {
-    Q_UNUSED(holding);
-    Q_UNUSED(recentDays);
-    co_return {};
+    if (!m_client)
+        co_return std::nullopt;
+    const BridgeClient client = *m_client;
+    const QString symbol = holding.chartTicker.value_or(holding.symbol);
+    const QString exchange = holding.exchange.value_or(QString());
+    const QString venue = holding.venue.value_or(QString());
+    const QString currency = holding.chartCurrency ? *holding.chartCurrency : holding.currency.value_or(QString());
+    auto reply = co_await client.priceLevels(symbol, exchange, venue, currency, recentDays);
+    if (!reply)
+        co_return std::nullopt;
+    co_return std::move(*reply);
 }
 
 QCoro::Task<std::optional<ActivityResponse>> AppState::loadActivityPage(int limit, int offset)
 {
-    Q_UNUSED(limit);
-    Q_UNUSED(offset);
-    co_return {};
+    if (!m_client)
+        co_return std::nullopt;
+    const BridgeClient client = *m_client;
+    auto reply = co_await client.portfolioActivity(limit, offset);
+    if (!reply)
+        co_return std::nullopt;
+    co_return std::move(*reply);
 }
 
 QCoro::Task<> AppState::syncActivity()
 {
-    co_return;
+    if (!m_client)
+        co_return;
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+
+    QStringList venues;
+    if (m_portfolio.portfolioSnapshot && m_portfolio.portfolioSnapshot->venues)
+        venues = *m_portfolio.portfolioSnapshot->venues;
+    venues.removeAll(QStringLiteral("manual"));
+
+    // One venue at a time; a venue that fails adds nothing and the others still sync.
+    QStringList warnings;
+    for (const QString &venue : std::as_const(venues)) {
+        const auto reply = co_await client.syncActivity(venue);
+        if (!self)
+            co_return;
+        if (reply && reply->warnings)
+            warnings += *reply->warnings;
+    }
+    const std::optional<QString> joined =
+        warnings.isEmpty() ? std::nullopt : std::optional<QString>(warnings.join(QStringLiteral(" \u00B7 ")));
+    assign(Field::activityWarning, m_portfolio.activityWarning, joined);
 }
 
 QCoro::Task<> AppState::importHoldingsCSV(QString csv, QString label)
 {
-    Q_UNUSED(csv);
-    Q_UNUSED(label);
-    co_return;
+    if (!m_client)
+        co_return;
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    assign(Field::portfolioBusy, m_portfolio.portfolioBusy, true);
+
+    // The text goes out as it is; the core parses and checks it.
+    const auto reply = co_await client.importCSV(csv, label);
+    if (!self)
+        co_return;
+    if (!reply) {
+        setLastError(reply.error().message());
+    } else {
+        if (reply->ok) {
+            const QString message = QStringLiteral("Imported ") + QString::number(reply->imported.value_or(0))
+                                    + QStringLiteral(" holding(s).");
+            assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>(message));
+            setLastError(std::nullopt);
+        } else {
+            assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>());
+            setLastError(reply->error.value_or(QStringLiteral("Import failed.")));
+        }
+        auto reload = loadPortfolioState();
+        co_await std::move(reload);
+        if (!self)
+            co_return;
+    }
+    assign(Field::portfolioBusy, m_portfolio.portfolioBusy, false);
 }
 
 QCoro::Task<bool> AppState::dropRuntimeKeys(QStringList keys)
 {
-    Q_UNUSED(keys);
+    if (!m_client)
+        co_return true; // no core holds them
+    QPointer<AppState> self(this);
+    const BridgeClient client = *m_client;
+    const QList<BridgeClient::RuntimeConfigBlock> set;
+    const QMap<QString, QStringList> drop{{QStringLiteral("portfolio"), keys}};
+    const auto dropped = co_await client.updateRuntimeConfig(set, drop);
+    if (dropped)
+        co_return true;
+    if (self)
+        log(AppLogCategory::error, QStringLiteral("runtime.drop.failed"), dropped.error().message());
     co_return false;
 }
 

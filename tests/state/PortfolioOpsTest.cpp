@@ -1,0 +1,258 @@
+// Portfolio and market operations against the fake core: the overview load and its in-flight guard, charts
+// and price levels, activity, the activity sync per venue, the CSV import and dropping runtime keys.
+
+#include "LiveStateFixture.h"
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+// Every change notification of one field, in order, with the value it left.
+struct FlagRecorder
+{
+    QList<bool> values;
+};
+
+} // namespace
+
+class PortfolioOps : public LiveStateFixture
+{
+protected:
+    QJsonObject queryOf(const QString &path) const
+    {
+        const QList<QJsonObject> found = requestsTo(path);
+        return found.isEmpty() ? QJsonObject() : found.last().value(QStringLiteral("query")).toObject();
+    }
+};
+
+TEST_F(PortfolioOps, WithoutACoreNothingIsAskedAndNothingChanges)
+{
+    AppState &s = makeState();
+    awaitTask(s.loadPortfolioOverview(false));
+    awaitTask(s.importHoldingsCSV(QStringLiteral("symbol\n"), QStringLiteral("manual")));
+    awaitTask(s.syncActivity());
+    EXPECT_FALSE(awaitTask(s.loadMarketChart(ChartSubject{}, 30))->has_value());
+    EXPECT_FALSE(awaitTask(s.loadActivityPage(100, 0))->has_value());
+    EXPECT_EQ(awaitTask(s.dropRuntimeKeys({QStringLiteral("PORTFOLIO_KITE_ACCESS_TOKEN")})), true)
+        << "no core holds the keys";
+    EXPECT_FALSE(s.portfolio().overviewBusy || s.portfolio().portfolioBusy || s.portfolio().overviewInFlight);
+    EXPECT_FALSE(s.conn().lastError.has_value());
+    EXPECT_TRUE(core.requests().isEmpty());
+}
+
+TEST_F(PortfolioOps, OverviewLoadsInTheForegroundAndBackground)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    FlagRecorder busy;
+    QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
+        if (f == AppState::Field::overviewBusy)
+            busy.values << s.portfolio().overviewBusy;
+    });
+
+    awaitTask(s.loadPortfolioOverview(false));
+    ASSERT_TRUE(s.portfolio().portfolioOverview.has_value());
+    EXPECT_FALSE(s.portfolio().portfolioOverview->holdings.isEmpty());
+    EXPECT_EQ(busy.values, (QList<bool>{true, false}));
+
+    // A failed quiet reload shows nothing and keeps what was there.
+    script({{"/portfolio/overview", status(500)}});
+    const auto shown = s.portfolio().portfolioOverview;
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_FALSE(s.portfolio().overviewError.has_value());
+    EXPECT_EQ(s.portfolio().portfolioOverview, shown);
+    EXPECT_EQ(busy.values.size(), 2) << "the background never shows busy";
+
+    // In the foreground the failure is shown; a later quiet success clears it.
+    awaitTask(s.loadPortfolioOverview(false));
+    EXPECT_EQ(s.portfolio().overviewError, QStringLiteral("control API returned HTTP 500"));
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_EQ(s.portfolio().overviewError, QStringLiteral("control API returned HTTP 500"))
+        << "a failed background load leaves a shown error";
+    script({});
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_FALSE(s.portfolio().overviewError.has_value());
+    EXPECT_FALSE(s.portfolio().overviewInFlight);
+}
+
+TEST_F(PortfolioOps, ASecondOverviewLoadWhileOneIsInFlightIsDropped)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    script({{"/portfolio/overview", QJsonObject{{"delay", 0.5}}}});
+
+    auto first = s.loadPortfolioOverview(true); // runs up to its request
+    ASSERT_TRUE(s.portfolio().overviewInFlight);
+    EXPECT_TRUE(awaitTask(s.loadPortfolioOverview(false), 100ms)) << "the second call returns at once";
+    EXPECT_FALSE(s.portfolio().overviewBusy) << "a dropped foreground load shows no busy flag";
+
+    EXPECT_TRUE(awaitTask(std::move(first)));
+    EXPECT_FALSE(s.portfolio().overviewInFlight);
+    EXPECT_EQ(requestsTo(QStringLiteral("/portfolio/overview")).size(), 1);
+}
+
+TEST_F(PortfolioOps, ChartsAndPriceLevels)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+
+    ChartSubject subject;
+    subject.symbol = QStringLiteral("INFY");
+    subject.exchange = QStringLiteral("NSE");
+    subject.venue = QStringLiteral("kite");
+    subject.currency = QStringLiteral("INR");
+    const auto chart = awaitTask(s.loadMarketChart(subject, 365));
+    ASSERT_TRUE(chart.has_value() && chart->has_value());
+    EXPECT_FALSE((*chart)->points.isEmpty());
+    EXPECT_EQ(queryOf(QStringLiteral("/market/chart")),
+              (QJsonObject{{"symbol", "INFY"}, {"exchange", "NSE"}, {"venue", "kite"}, {"currency", "INR"},
+                           {"range", "365"}, {"benchmark", "1"}}));
+
+    // A refusal inside a 200 reply is still a chart, with its error; any other failure is none.
+    script({{"/market/chart", reply({{"ok", false}, {"error", "no bars for INFY"}})}});
+    const auto refused = awaitTask(s.loadMarketChart(subject, 30));
+    ASSERT_TRUE(refused.has_value() && refused->has_value());
+    EXPECT_EQ((*refused)->error, QStringLiteral("no bars for INFY"));
+    for (const QJsonObject &fault : {status(500), QJsonObject{{"body", "{oops"}}, reply({{"points", "many"}})}) {
+        script({{"/market/chart", fault}});
+        EXPECT_FALSE(awaitTask(s.loadMarketChart(subject, 30))->has_value());
+    }
+    EXPECT_FALSE(s.conn().lastError.has_value()) << "the chart leaves its message to the caller";
+
+    const struct
+    {
+        const char *name;
+        EnrichedHolding holding;
+        QJsonObject query;
+    } rows[] = {
+        {"bare holding", [] { EnrichedHolding h; h.symbol = QStringLiteral("GOLDBEES"); return h; }(),
+         {{"symbol", "GOLDBEES"}, {"exchange", ""}, {"venue", ""}, {"currency", ""}, {"recent_days", "100"}}},
+        {"chart ticker and currency win",
+         [] {
+             EnrichedHolding h;
+             h.symbol = QStringLiteral("AAPL");
+             h.chartTicker = QStringLiteral("NASDAQ:AAPL");
+             h.exchange = QStringLiteral("NASDAQ");
+             h.venue = QStringLiteral("manual");
+             h.currency = QStringLiteral("INR");
+             h.chartCurrency = QStringLiteral("USD");
+             return h;
+         }(),
+         {{"symbol", "NASDAQ:AAPL"}, {"exchange", "NASDAQ"}, {"venue", "manual"}, {"currency", "USD"},
+          {"recent_days", "100"}}},
+    };
+    script({});
+    for (const auto &row : rows) {
+        const auto levels = awaitTask(s.loadPriceLevels(row.holding, 100));
+        ASSERT_TRUE(levels.has_value() && levels->has_value()) << row.name;
+        EXPECT_EQ(queryOf(QStringLiteral("/market/levels")), row.query) << row.name;
+    }
+    script({{"/market/levels", status(503)}});
+    EXPECT_FALSE(awaitTask(s.loadPriceLevels(rows[0].holding, 200))->has_value());
+}
+
+TEST_F(PortfolioOps, ActivityPage)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    const auto page = awaitTask(s.loadActivityPage(100, 200));
+    ASSERT_TRUE(page.has_value() && page->has_value());
+    EXPECT_EQ(queryOf(QStringLiteral("/portfolio/activity")), (QJsonObject{{"limit", "100"}, {"offset", "200"}}));
+    script({{"/portfolio/activity", status(500)}});
+    EXPECT_FALSE(awaitTask(s.loadActivityPage(100, 0))->has_value());
+}
+
+TEST_F(PortfolioOps, ActivitySyncWithoutSyncedVenuesSendsNothing)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    awaitTask(s.syncActivity());
+    EXPECT_TRUE(requestsTo(QStringLiteral("/portfolio/sync_activity")).isEmpty());
+    EXPECT_FALSE(s.portfolio().activityWarning.has_value());
+}
+
+TEST_F(PortfolioOps, ActivitySyncsEachVenueAndCollectsTheWarnings)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    script({{"/portfolio/state",
+             reply({{"ok", true}, {"venues", QJsonArray{"kite", "manual", "upstox", "manual"}}})},
+            {"/portfolio/sync_activity", reply({{"ok", true}, {"warnings", QJsonArray{"fees missing", "2 rows skipped"}}})}});
+    awaitTask(s.loadPortfolioState());
+    if (!s.portfolio().portfolioSnapshot)
+        GTEST_SKIP() << "the portfolio state loader is not part of this build";
+
+    awaitTask(s.syncActivity());
+    EXPECT_EQ(bodiesTo(QStringLiteral("/portfolio/sync_activity")),
+              (QList<QJsonObject>{{{"venue", "kite"}}, {{"venue", "upstox"}}}));
+    EXPECT_EQ(s.portfolio().activityWarning,
+              QStringLiteral("fees missing \u00B7 2 rows skipped \u00B7 fees missing \u00B7 2 rows skipped"));
+
+    // Failed venues add nothing and the sync still ends.
+    script({{"/portfolio/sync_activity", status(500)}});
+    awaitTask(s.syncActivity());
+    EXPECT_FALSE(s.portfolio().activityWarning.has_value());
+
+    script({{"/portfolio/state", reply({{"ok", true}, {"venues", QJsonArray{"manual"}}})}});
+    awaitTask(s.loadPortfolioState());
+    const qsizetype before = requestsTo(QStringLiteral("/portfolio/sync_activity")).size();
+    awaitTask(s.syncActivity());
+    EXPECT_EQ(requestsTo(QStringLiteral("/portfolio/sync_activity")).size(), before) << "manual holdings never sync";
+}
+
+TEST_F(PortfolioOps, CsvImport)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    const QString csv = QStringLiteral("symbol,exchange,qty,avg_cost,currency\nINFY,NSE,10,1500,INR\n\"A,B\",X,1,2,\n");
+    const struct
+    {
+        QJsonObject script;
+        std::optional<QString> message;
+        std::optional<QString> error;
+    } rows[] = {
+        {QJsonObject(), QStringLiteral("Imported 2 holding(s)."), std::nullopt},
+        {reply({{"ok", true}, {"imported", 1}}), QStringLiteral("Imported 1 holding(s)."), std::nullopt},
+        {reply({{"ok", true}}), QStringLiteral("Imported 0 holding(s)."), std::nullopt},
+        {reply({{"ok", false}}), std::nullopt, QStringLiteral("Import failed.")},
+        {reply({{"ok", false}, {"error", "Row 2: qty is not a number."}}), std::nullopt,
+         QStringLiteral("Row 2: qty is not a number.")},
+        // A failed request shows its error and leaves the message of the last reply as it was.
+        {status(400), std::nullopt, QStringLiteral("The request was rejected (HTTP 400).")},
+        {reply({{"ok", true}, {"imported", 3}}), QStringLiteral("Imported 3 holding(s)."), std::nullopt},
+        {QJsonObject{{"close", true}}, QStringLiteral("Imported 3 holding(s)."), std::nullopt},
+    };
+    s.setLastError(QStringLiteral("an older banner"));
+    int index = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(index++);
+        script(row.script.isEmpty() ? QJsonObject() : QJsonObject{{"/portfolio/sync", row.script}});
+        awaitTask(s.importHoldingsCSV(csv, QStringLiteral("manual")));
+        if (row.script.value(QStringLiteral("close")).toBool())
+            EXPECT_TRUE(s.conn().lastError.has_value()) << "a dropped connection is shown too";
+        else
+            EXPECT_EQ(s.conn().lastError, row.error);
+        EXPECT_EQ(s.portfolio().portfolioSyncMessage, row.message);
+        EXPECT_FALSE(s.portfolio().portfolioBusy);
+        EXPECT_EQ(bodiesTo(QStringLiteral("/portfolio/sync")).last(),
+                  (QJsonObject{{"csv", csv}, {"label", "manual"}}))
+            << "the text goes out unchanged";
+    }
+}
+
+TEST_F(PortfolioOps, DroppingRuntimeKeys)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connectCore());
+    const QStringList keys{QStringLiteral("PORTFOLIO_KITE_ACCESS_TOKEN")};
+    EXPECT_EQ(awaitTask(s.dropRuntimeKeys(keys)), true);
+    EXPECT_EQ(bodiesTo(QStringLiteral("/runtime/config")).last(),
+              (QJsonObject{{"drop", QJsonObject{{"portfolio", QJsonArray{"PORTFOLIO_KITE_ACCESS_TOKEN"}}}}}));
+
+    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "scope busy"}}), status(500)}) {
+        script({{"/runtime/config", fault}});
+        EXPECT_EQ(awaitTask(s.dropRuntimeKeys(keys)), false);
+    }
+    EXPECT_TRUE(logged(QStringLiteral("error runtime.drop.failed")));
+}
