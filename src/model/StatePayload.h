@@ -53,7 +53,6 @@ struct StatePayload
     std::optional<ContextHealth> context;
 
     static StatePayload fromJson(const JsonReader &reader);
-    bool operator==(const StatePayload &) const = default;
 };
 
 // The body of "chat.send".

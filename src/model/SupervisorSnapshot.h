@@ -83,7 +83,6 @@ struct SupervisorSnapshot
     QList<ActivityRow> recent;
 
     static SupervisorSnapshot fromJson(const JsonReader &reader);
-    bool operator==(const SupervisorSnapshot &) const = default;
 };
 
 } // namespace quorvanta

@@ -139,7 +139,6 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
 
 AppState::~AppState()
 {
-    finishSupervisorWaits();
     if (currentStateSlot() == this)
         currentStateSlot() = nullptr;
 }
