@@ -10,6 +10,7 @@
 #include "app/kit/Theme.h"
 #include "app/shell/KeyringSessionVault.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Termination.h"
 #include "app/shell/TrayPanel.h"
 #include "core/CoreLocations.h"
 #include "platform/Clock.h"
@@ -178,14 +179,9 @@ void QuorvantaApp::requestQuit()
     if (m_tray)
         m_tray->hide();
     m_window->hide();
-    AppState *state = currentAppState();
-    if (!state) {
-        QCoreApplication::quit();
-        return;
-    }
     // The loop keeps running until the core has stopped (the state bounds the wait), then ends.
-    auto stopped = state->shutdown().then([] { QCoreApplication::quit(); });
-    Q_UNUSED(stopped);
+    QCoro::Task<> stopping = shutDownThenQuit([] { QCoreApplication::quit(); });
+    Q_UNUSED(stopping);
 }
 
 } // namespace quorvanta
