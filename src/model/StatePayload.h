@@ -53,6 +53,7 @@ struct StatePayload
     std::optional<ContextHealth> context;
 
     static StatePayload fromJson(const JsonReader &reader);
+    bool operator==(const StatePayload &) const = default;
 };
 
 // The body of "chat.send".

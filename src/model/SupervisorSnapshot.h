@@ -83,6 +83,7 @@ struct SupervisorSnapshot
     QList<ActivityRow> recent;
 
     static SupervisorSnapshot fromJson(const JsonReader &reader);
+    bool operator==(const SupervisorSnapshot &) const = default;
 };
 
 } // namespace quorvanta

@@ -139,6 +139,7 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
 
 AppState::~AppState()
 {
+    finishSupervisorWaits();
     if (currentStateSlot() == this)
         currentStateSlot() = nullptr;
 }

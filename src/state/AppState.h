@@ -44,6 +44,7 @@
 #include "state/SettingsPane.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -464,6 +466,38 @@ private:
     }
 
     void log(AppLogCategory category, const QString &event, const QString &detail = {});
+
+    // ---- core lifecycle and poll internals (AppStateLifecycle.cpp, AppStatePoll.cpp) ----------------------
+public:
+    // The success path of one refresh: applies a good state reply (replace when it differs, concern, ChatGPT
+    // sign-in marker, banner cleared, last good time, not stale).
+    void applyStateReply(StatePayload fresh);
+
+private:
+    // One poll tick; every request of it, the loads it starts included, is called off when `cancel` fires.
+    QCoro::Task<> refreshWith(CancelToken cancel);
+    static QCoro::Task<> pollLoop(QPointer<AppState> self, CancelToken cancel);
+    void applyStateFailure();
+    void cancelTask(const std::optional<TaskHandle> &task);
+    std::optional<BridgeClient> clientWith(const CancelToken &cancel) const;
+    QCoro::Task<> loadPortfolioStateWith(CancelToken cancel);
+    QCoro::Task<> loadResearchWith(std::optional<QString> subject, CancelToken cancel);
+    QCoro::Task<> loadProfileWith(CancelToken cancel);
+    QCoro::Task<QList<ResearchInput>> loadPendingInputsWith(std::optional<QString> subject, CancelToken cancel);
+    QCoro::Task<> loadCapabilityWith(bool force, CancelToken cancel);
+    QCoro::Task<> loadIPOListWith(CancelToken cancel);
+    QCoro::Task<> loadIPOListInIPOMode(CancelToken cancel);
+    // Waits off the main thread, at most `limitSeconds`, for the supervision loop to end.
+    QCoro::Task<bool> waitForSupervisorLoop(double limitSeconds);
+    // Waits for the waits above before the supervisor goes away (destruction only).
+    void finishSupervisorWaits();
+    void setClient(std::optional<BridgeClient> client);
+    void clearConnection(Conn connection);
+
+    std::vector<QFuture<bool>> m_supervisorWaits;
+    // Moves on every sign-out drain and shutdown, so that a restart waiting on the old core does not start a
+    // new one after them.
+    quint64 m_stopEpoch = 0;
 
     ConnectionFields m_conn;
     ShellFields m_shell;

@@ -1,35 +1,221 @@
+// The state's side of the core's life: starting, stopping and restarting the supervisor, turning its events
+// into the connection state, and the sequence that follows a ready core.
+
 #include "state/AppState.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace quorvanta {
 
+namespace {
+
+const QString kDrainTimedOutText = QStringLiteral(
+    "The previous core did not finish stopping; sign-in stays blocked until it does. Try again in a moment.");
+
+} // namespace
+
+void AppState::setClient(std::optional<BridgeClient> client)
+{
+    assignAlways(Field::client, m_client, std::move(client));
+}
+
+void AppState::cancelTask(const std::optional<TaskHandle> &task)
+{
+    // The field keeps the cancelled task; its loop ends at its next check.
+    if (task) {
+        CancelSource source = task->cancel;
+        source.cancel();
+    }
+}
+
+void AppState::clearConnection(Conn connection)
+{
+    setClient(std::nullopt);
+    assign(Field::connection, m_conn.connection, connection);
+    assign(Field::bridgeStale, m_conn.bridgeStale, false);
+    assign(Field::lastStateOK, m_conn.lastStateOK, std::optional<QDateTime>());
+}
+
+QCoro::Task<bool> AppState::waitForSupervisorLoop(double limitSeconds)
+{
+    // waitForLoopExit blocks, so it runs on a pool thread; the destructor waits for it before the supervisor
+    // goes away.
+    CoreSupervisor *supervisor = m_supervisor.get();
+    QFuture<bool> waiting = QtConcurrent::run([supervisor, limitSeconds] {
+        return supervisor->waitForLoopExit(limitSeconds);
+    });
+    std::erase_if(m_supervisorWaits, [](const QFuture<bool> &f) { return f.isFinished(); });
+    m_supervisorWaits.push_back(waiting);
+    const bool ended = co_await waiting;
+    co_return ended;
+}
+
+void AppState::finishSupervisorWaits()
+{
+    bool pending = false;
+    for (const QFuture<bool> &f : m_supervisorWaits)
+        pending = pending || !f.isFinished();
+    if (!pending)
+        return;
+    m_supervisor->requestStop();
+    for (QFuture<bool> &f : m_supervisorWaits)
+        f.waitForFinished();
+    m_supervisorWaits.clear();
+}
+
 QCoro::Task<> AppState::startCore()
 {
-    co_return;
+    setCurrentAppState(this);
+    if (m_conn.connection == Conn::connecting || m_conn.connection == Conn::connected)
+        co_return;
+    assign(Field::connection, m_conn.connection, Conn::connecting);
+    // Does nothing while a loop runs or a core is being stopped; after a loop that ended (a fatal launch
+    // failure, exhaustion, a stop) it begins a new one.
+    m_supervisor->start();
 }
 
 void AppState::handleSupervisorEvent(const CoreSupervisor::Event &event)
 {
-    Q_UNUSED(event);
+    {
+        auto tail = syncCoreStderrTail();
+        Q_UNUSED(tail); // runs on by itself
+    }
+
+    using Kind = CoreSupervisor::Event::Kind;
+    switch (event.kind) {
+    case Kind::Ready: {
+        setClient(BridgeClient(event.connection.token, int(event.connection.port)));
+        assign(Field::connection, m_conn.connection, Conn::connected);
+        assign(Field::bridgeStale, m_conn.bridgeStale, false);
+        // Nothing can turn stale before the first good state of this core.
+        assign(Field::lastStateOK, m_conn.lastStateOK, std::optional<QDateTime>());
+        log(AppLogCategory::core, QStringLiteral("core.ready"));
+        auto ready = afterCoreReady();
+        Q_UNUSED(ready);
+        break;
+    }
+    case Kind::LaunchFailed:
+        setClient(std::nullopt);
+        assign(Field::connection, m_conn.connection, Conn::disconnected);
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(event.message));
+        log(AppLogCategory::error, QStringLiteral("core.launch.failed"), event.message);
+        break;
+    case Kind::Crashed:
+        setClient(std::nullopt);
+        assign(Field::connection, m_conn.connection, Conn::connecting);
+        log(AppLogCategory::core, QStringLiteral("core.died"), QStringLiteral("supervisor will retry"));
+        break;
+    case Kind::Exhausted:
+        setClient(std::nullopt);
+        assign(Field::connection, m_conn.connection, Conn::exhausted);
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(event.message));
+        log(AppLogCategory::error, QStringLiteral("core.exhausted"), event.message);
+        break;
+    case Kind::Starting:
+        assign(Field::connection, m_conn.connection, Conn::connecting);
+        break;
+    case Kind::Stopped:
+        setClient(std::nullopt);
+        assign(Field::connection, m_conn.connection, Conn::disconnected);
+        break;
+    }
+    // Events touch no task: after a crash the poll idles without a client until the next ready event
+    // replaces it.
 }
 
 QCoro::Task<> AppState::afterCoreReady()
 {
-    co_return;
+    QPointer<AppState> self(this);
+
+    migrateVaultFromEnv();
+    if (!self)
+        co_return;
+
+    auto history = hydrateChatHistory();
+    co_await std::move(history);
+    if (!self)
+        co_return;
+
+    auto keys = pushKeysToCore();
+    co_await std::move(keys);
+    if (!self)
+        co_return;
+
+    startPolling();
 }
 
 QCoro::Task<bool> AppState::signOutDrain()
 {
-    co_return false;
+    QPointer<AppState> self(this);
+    ++m_stopEpoch;
+    cancelTask(m_conn.pollTask);
+    cancelTask(m_conn.newsAutoTask);
+
+    // Voice mode: without a session controller in this build, closing the panel is all there is to do.
+    setVoiceOpen(false);
+
+    bool stopped = true;
+    if (m_supervisor->loopAlive()) {
+        m_supervisor->requestStop();
+        const double limit = m_supervisor->timing().stopWaitSeconds();
+        auto waiting = waitForSupervisorLoop(limit);
+        stopped = co_await std::move(waiting);
+        if (!self)
+            co_return stopped;
+    }
+
+    clearConnection(Conn::disconnected);
+    if (!stopped) {
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(kDrainTimedOutText));
+        log(AppLogCategory::error, QStringLiteral("core.stop.failed"), QStringLiteral("sign-out drain timed out"));
+    }
+    co_return stopped;
 }
 
 QCoro::Task<> AppState::shutdown()
 {
-    co_return;
+    // The application waits for this at termination, so no core outlives it; the wait is bounded by the
+    // supervisor's own stop bound and runs off the main thread.
+    QPointer<AppState> self(this);
+    ++m_stopEpoch;
+    cancelTask(m_conn.pollTask);
+    cancelTask(m_conn.newsAutoTask);
+
+    if (m_supervisor->loopAlive()) {
+        m_supervisor->requestStop();
+        const double limit = m_supervisor->timing().stopWaitSeconds();
+        auto waiting = waitForSupervisorLoop(limit);
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+    clearConnection(Conn::disconnected);
 }
 
 QCoro::Task<> AppState::restartCore()
 {
-    co_return;
+    QPointer<AppState> self(this);
+    cancelTask(m_conn.pollTask); // the news auto-refresh keeps running
+    setClient(std::nullopt);
+    assign(Field::connection, m_conn.connection, Conn::connecting);
+
+    if (m_supervisor->loopAlive()) {
+        const quint64 epoch = m_stopEpoch;
+        m_supervisor->requestRestart();
+        // A running loop restarts the core itself and does not end, so this wait usually runs its full time
+        // and the start below does nothing; after a final launch failure the loop ends and the start begins
+        // a new one.
+        const double limit = m_supervisor->timing().stopWaitSeconds();
+        auto waiting = waitForSupervisorLoop(limit);
+        co_await std::move(waiting);
+        // A sign-out or shutdown meanwhile stopped the core for good: do not bring it back.
+        if (!self || m_stopEpoch != epoch)
+            co_return;
+    }
+    m_supervisor->start();
 }
 
 } // namespace quorvanta

@@ -1,0 +1,421 @@
+// The state's side of the core's life against the fake core as a real child process: start, the ready
+// sequence, every supervisor event, crash and relaunch, a failed launch, exhaustion, sign-out, shutdown and
+// restart.
+
+#include "StateFixture.h"
+
+#include <accounts/ConnectionsStore.h>
+#include <core/KeychainVault.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <signal.h>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+pid_t lastCorePid(const FakeCore &core)
+{
+    const QList<QJsonObject> starts = core.starts();
+    return starts.isEmpty() ? 0 : pid_t(starts.last().value(QStringLiteral("pid")).toInteger());
+}
+
+bool logHas(const AppState &s, const QString &needle)
+{
+    for (const QString &line : s.eventLog().ring())
+        if (line.contains(needle))
+            return true;
+    return false;
+}
+
+qsizetype logIndex(const AppState &s, const QString &needle)
+{
+    const QStringList &ring = s.eventLog().ring();
+    for (qsizetype i = 0; i < ring.size(); ++i)
+        if (ring.at(i).contains(needle))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class Lifecycle : public StateFixture
+{
+protected:
+    void TearDown() override
+    {
+        StateFixture::TearDown();
+        // Let the loops that were called off see it and end before the process does.
+        QTest::qWait(50);
+    }
+
+    // An AppState whose supervisor launches through `target` instead of the fake core's own launch.
+    AppState &makeStateWithLaunch(CoreSupervisor::SpawnTarget target)
+    {
+        AppState::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.secrets = secrets;
+        deps.dataDir = core.dataDir();
+        deps.supervisorTiming = supervisorTiming;
+        deps.spawnTarget = std::move(target);
+        deps.timing = timing;
+        deps.appVersion = QStringLiteral("1.0.0");
+        state = std::make_unique<AppState>(std::move(deps));
+        return *state;
+    }
+
+    int countChanges(AppState::Field field)
+    {
+        return changes.value(field);
+    }
+    void recordChanges(AppState &s)
+    {
+        QObject::connect(&s, &AppState::changed, [this](AppState::Field f) { changes[f] += 1; });
+    }
+    QMap<AppState::Field, int> changes;
+};
+
+// The hand-overs that follow a ready core come before the first state request, in this order. Until the chat
+// history and key hand-over land on this branch, the first request of a ready core is the poll's.
+TEST_F(Lifecycle, ReadySequenceRunsItsHandOversBeforeThePoll)
+{
+    // Stored keys, so that the hand-over has something to send.
+    secrets->put(QString::fromLatin1(KeychainVault::service), QStringLiteral("venue.zerodhaKite.api_key"), "kite-key");
+    secrets->put(QString::fromLatin1(KeychainVault::service), QStringLiteral("venue.zerodhaKite.access_token"),
+                 "kite-token");
+    secrets->put(QString::fromLatin1(KeychainVault::service), QStringLiteral("provider.indianAPI.api_key"), "ia-key");
+
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestLines().contains(QStringLiteral("GET /state")); }, 10000));
+
+    const QStringList sequence{QStringLiteral("GET /chat/history"), QStringLiteral("POST /portfolio/credentials"),
+                               QStringLiteral("GET /providers/capability"), QStringLiteral("GET /state")};
+    QStringList beforePoll;
+    for (const QString &line : requestLines()) {
+        if (sequence.contains(line))
+            beforePoll << line;
+        if (line == QLatin1String("GET /state"))
+            break;
+    }
+    const QStringList expected{QStringLiteral("GET /state")};
+    EXPECT_EQ(beforePoll, expected);
+
+    ASSERT_TRUE(s.conn().pollTask.has_value());
+    EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
+    EXPECT_TRUE(logHas(s, QStringLiteral("core core.ready")));
+    // Every request of this core carried its token.
+    for (const QJsonObject &r : core.requests())
+        EXPECT_TRUE(r.value(QStringLiteral("authorized")).toBool()) << r.value(QStringLiteral("path")).toString().toStdString();
+}
+
+TEST_F(Lifecycle, StartCoreTwiceStartsTheSupervisorOnce)
+{
+    AppState &s = makeState();
+    EXPECT_EQ(currentAppState(), nullptr);
+    awaitTask(s.startCore());
+    EXPECT_EQ(currentAppState(), &s);
+    EXPECT_EQ(s.conn().connection, AppState::Conn::connecting);
+    awaitTask(s.startCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+    awaitTask(s.startCore()); // connected: nothing
+    QTest::qWait(100);
+    EXPECT_EQ(core.starts().size(), 1);
+}
+
+// Each event on its own, in a row that walks every case; the client is the ready event's.
+TEST_F(Lifecycle, EveryEventSetsConnectionClientBannerAndLog)
+{
+    AppState &s = makeState();
+    recordChanges(s);
+    using Event = CoreSupervisor::Event;
+    const QString launchText = QStringLiteral("Could not start the core: no interpreter");
+    const QString exhaustedText = QStringLiteral("The core kept dying immediately after start");
+
+    struct Row
+    {
+        Event event;
+        AppState::Conn connection;
+        bool hasClient;
+        std::optional<QString> lastError;
+        QString logLine; // empty: nothing new
+    };
+    const Row rows[] = {
+        {Event::starting(), AppState::Conn::connecting, false, std::nullopt, {}},
+        {Event::ready({QStringLiteral("tok-1"), 1, QStringLiteral("launch")}), AppState::Conn::connected, true,
+         std::nullopt, QStringLiteral("core core.ready")},
+        {Event::crashed(QStringLiteral("Traceback")), AppState::Conn::connecting, false, std::nullopt,
+         QStringLiteral("core core.died supervisor will retry")},
+        {Event::launchFailed(launchText), AppState::Conn::disconnected, false, launchText,
+         QStringLiteral("error core.launch.failed ") + launchText},
+        {Event::starting(), AppState::Conn::connecting, false, launchText, {}},
+        {Event::exhausted(exhaustedText), AppState::Conn::exhausted, false, exhaustedText,
+         QStringLiteral("error core.exhausted ") + exhaustedText},
+        {Event::ready({QStringLiteral("tok-2"), 2, QStringLiteral("launch")}), AppState::Conn::connected, true,
+         exhaustedText, QStringLiteral("core core.ready")},
+        {Event::stopped(), AppState::Conn::disconnected, false, exhaustedText, {}},
+    };
+    for (const Row &row : rows) {
+        const qsizetype linesBefore = s.eventLog().ring().size();
+        const int clientChangesBefore = countChanges(AppState::Field::client);
+        s.handleSupervisorEvent(row.event);
+        const int kind = int(row.event.kind);
+        EXPECT_EQ(s.conn().connection, row.connection) << kind;
+        EXPECT_EQ(s.client().has_value(), row.hasClient) << kind;
+        EXPECT_EQ(s.conn().lastError, row.lastError) << kind;
+        if (row.logLine.isEmpty()) {
+            EXPECT_EQ(s.eventLog().ring().size(), linesBefore) << kind;
+        } else {
+            ASSERT_GT(s.eventLog().ring().size(), linesBefore) << kind;
+            EXPECT_TRUE(s.eventLog().ring().last().endsWith(row.logLine)) << s.eventLog().ring().last().toStdString();
+        }
+        if (row.event.kind == Event::Kind::Ready) {
+            EXPECT_EQ(s.client()->token(), row.event.connection.token);
+            EXPECT_EQ(s.client()->port(), row.event.connection.port);
+            EXPECT_FALSE(s.conn().bridgeStale);
+            EXPECT_FALSE(s.conn().lastStateOK.has_value());
+        }
+        if (row.event.kind != Event::Kind::Starting) {
+            EXPECT_EQ(countChanges(AppState::Field::client), clientChangesBefore + 1)
+                << "every assignment of the client notifies";
+        }
+    }
+    // The same state twice notifies once.
+    const int connectionChanges = countChanges(AppState::Field::connection);
+    s.handleSupervisorEvent(Event::stopped());
+    EXPECT_EQ(countChanges(AppState::Field::connection), connectionChanges);
+}
+
+TEST_F(Lifecycle, EveryEventCopiesTheCoreStandardErrorText)
+{
+    core.setScenario(QJsonObject{{QStringLiteral("stderr_flood"), 200}});
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().coreStderrTail.contains(QStringLiteral("flood line 000000")); },
+                                5000));
+}
+
+TEST_F(Lifecycle, CrashRelaunchesWithANewClientAndNoBanner)
+{
+    core.setScenario(QJsonObject{
+        {QStringLiteral("sequence"),
+         QJsonArray{QJsonObject{{QStringLiteral("crash_after"), 1.0}}, QJsonObject{}}}});
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    const BridgeClient first = *s.client();
+    s.setLastError(std::nullopt);
+
+    std::vector<AppState::Conn> seen;
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
+        if (f == AppState::Field::connection)
+            seen.push_back(s.conn().connection);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+    EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
+    EXPECT_EQ(core.starts().size(), 2);
+    EXPECT_NE(s.client()->port(), 0);
+    EXPECT_FALSE(s.conn().lastError.has_value()) << "a crash shows nothing in the banner";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), AppState::Conn::connecting);
+    EXPECT_EQ(seen.back(), AppState::Conn::connected);
+    const qsizetype died = logIndex(s, QStringLiteral("core core.died supervisor will retry"));
+    ASSERT_GE(died, 0);
+    qsizetype lastReady = -1;
+    for (qsizetype i = 0; i < s.eventLog().ring().size(); ++i)
+        if (s.eventLog().ring().at(i).endsWith(QStringLiteral("core core.ready")))
+            lastReady = i;
+    EXPECT_GT(lastReady, died);
+
+    // The relaunched core is polled with its own token and port.
+    const qsizetype before = core.requests().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.requests().size() > before + 2; }, 5000));
+    const QList<QJsonObject> after = core.requests().mid(before);
+    for (const QJsonObject &r : after)
+        EXPECT_TRUE(r.value(QStringLiteral("authorized")).toBool());
+}
+
+TEST_F(Lifecycle, StartAfterAFatalLaunchFailureLaunchesAgain)
+{
+    auto launches = std::make_shared<int>(0);
+    const FakeCore &fake = core;
+    AppState &s = makeStateWithLaunch([launches, &fake]() -> std::expected<CoreSupervisor::SpawnSpec,
+                                                                           CoreSupervisor::LaunchError> {
+        if ((*launches)++ == 0)
+            return std::unexpected(CoreSupervisor::LaunchError::pythonNotFound());
+        return fake.spawnSpec(appLaunchID());
+    });
+    awaitTask(s.startCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::disconnected; }, 5000));
+    const QString message = CoreSupervisor::LaunchError::pythonNotFound().message();
+    EXPECT_EQ(s.conn().lastError, message);
+    EXPECT_TRUE(logHas(s, QStringLiteral("error core.launch.failed ") + message));
+    EXPECT_FALSE(s.client().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000)) << "a fatal failure ends the loop";
+
+    awaitTask(s.startCore());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_EQ(*launches, 2);
+}
+
+TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
+{
+    core.setScenario(QJsonObject{{QStringLiteral("exit_at_once"), true}});
+    AppState &s = makeState();
+    awaitTask(s.startCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::exhausted; }, 20000));
+    ASSERT_TRUE(s.conn().lastError.has_value());
+    EXPECT_TRUE(s.conn().lastError->contains(QStringLiteral("consecutive short runs")));
+    EXPECT_TRUE(logHas(s, QStringLiteral("error core.exhausted ") + *s.conn().lastError));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000));
+
+    // A restart after exhaustion starts at once, without waiting.
+    core.setScenario(QJsonObject{});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(awaitTask(s.restartCore(), 2s));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+}
+
+TEST_F(Lifecycle, SignOutDrainStopsTheCoreAndCallsOffThePoll)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 5000));
+    const pid_t pid = lastCorePid(core);
+    ASSERT_GT(pid, 0);
+    const AppState::TaskHandle poll = *s.conn().pollTask;
+    s.setVoiceOpen(true);
+
+    const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_TRUE(*stopped);
+    EXPECT_FALSE(processRunning(pid)) << "no core is left running";
+    EXPECT_FALSE(s.supervisor().loopAlive());
+    EXPECT_TRUE(poll.cancel.isCancelled());
+    EXPECT_EQ(s.conn().pollTask, poll) << "the field keeps the cancelled task";
+    EXPECT_FALSE(s.client().has_value());
+    EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+    EXPECT_FALSE(s.conn().bridgeStale);
+    EXPECT_FALSE(s.conn().lastStateOK.has_value());
+    EXPECT_FALSE(s.shell().voiceOpen);
+    EXPECT_FALSE(s.conn().lastError.has_value());
+
+    const qsizetype requests = core.requests().size();
+    QTest::qWait(150);
+    EXPECT_EQ(core.requests().size(), requests) << "the poll has ended";
+}
+
+TEST_F(Lifecycle, SignOutDrainWithoutALoopReturnsAtOnceAndClears)
+{
+    AppState &s = makeState();
+    s.handleSupervisorEvent(CoreSupervisor::Event::ready({QStringLiteral("tok"), 1, QStringLiteral("id")}));
+    const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 2s);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_TRUE(*stopped);
+    EXPECT_FALSE(s.client().has_value());
+    EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+}
+
+// A core whose stop outlasts the wait: the core ignores its shutdown request and a process of its own session
+// holds its output open, so the supervisor's pipe wait runs past the state's bound.
+TEST_F(Lifecycle, SignOutDrainThatTimesOutBlocksSignInWithItsMessage)
+{
+    supervisorTiming.checkpointTimeoutSeconds = 0.1;
+    supervisorTiming.shutdownGraceSeconds = 0.1;
+    supervisorTiming.pipeDrainSeconds = supervisorTiming.stopWaitSeconds() + 2;
+    core.setScenario(QJsonObject{{QStringLiteral("ignore_shutdown"), true}, {QStringLiteral("grandchild"), QStringLiteral("setsid")}});
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+
+    const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_FALSE(*stopped);
+    EXPECT_EQ(s.conn().lastError,
+              QStringLiteral("The previous core did not finish stopping; sign-in stays blocked until it does. Try "
+                             "again in a moment."));
+    EXPECT_TRUE(s.eventLog().ring().last().endsWith(QStringLiteral("error core.stop.failed sign-out drain timed out")));
+    EXPECT_FALSE(s.client().has_value());
+    EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+    for (pid_t pid : core.grandchildren())
+        ::kill(pid, SIGKILL);
+}
+
+// Quitting waits for the stop, off the main thread: the event loop keeps turning meanwhile, and when the
+// shutdown ends the core's process is gone.
+TEST_F(Lifecycle, ShutdownWaitsForTheCoreToStopWithoutBlockingTheMainThread)
+{
+    core.setScenario(QJsonObject{{QStringLiteral("ignore_shutdown"), true}});
+    supervisorTiming.checkpointTimeoutSeconds = 0.5;
+    supervisorTiming.shutdownGraceSeconds = 0.5; // the core ignores its request: the grace runs out
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    const pid_t pid = lastCorePid(core);
+    const AppState::TaskHandle poll = *s.conn().pollTask;
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    auto done = std::make_shared<bool>(false);
+    auto task = s.shutdown().then([done, pid] {
+        *done = true;
+        EXPECT_FALSE(processRunning(pid)) << "the core is gone when the shutdown ends";
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 30000));
+    EXPECT_GT(ticks, 20) << "the main thread kept running while the stop was awaited";
+    EXPECT_FALSE(processRunning(pid));
+    EXPECT_FALSE(s.supervisor().loopAlive());
+    EXPECT_TRUE(poll.cancel.isCancelled());
+    EXPECT_FALSE(s.client().has_value());
+    EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+    EXPECT_FALSE(s.conn().lastStateOK.has_value());
+    EXPECT_FALSE(logHas(s, QStringLiteral("core.stop.failed")));
+}
+
+TEST_F(Lifecycle, RestartGivesANewConnectionAndKeepsTheNewsLoop)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    const BridgeClient first = *s.client();
+    const pid_t firstPid = lastCorePid(core);
+    const AppState::TaskHandle firstPoll = *s.conn().pollTask;
+
+    auto restart = s.restartCore(); // callers do not wait for it
+    EXPECT_FALSE(s.client().has_value());
+    EXPECT_EQ(s.conn().connection, AppState::Conn::connecting);
+    EXPECT_TRUE(firstPoll.cancel.isCancelled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+    EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
+    EXPECT_FALSE(processRunning(firstPid));
+    EXPECT_EQ(core.starts().size(), 2);
+    ASSERT_TRUE(s.conn().pollTask.has_value());
+    EXPECT_NE(*s.conn().pollTask, firstPoll) << "the new core has a poll of its own";
+    EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
+}
+
+// A sign-out while a restart still waits on the old loop: the restart must not bring the core back.
+TEST_F(Lifecycle, SignOutDuringARestartLeavesTheCoreStopped)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    const BridgeClient first = *s.client();
+    auto restartDone = std::make_shared<bool>(false);
+    auto restart = s.restartCore().then([restartDone] { *restartDone = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+
+    const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
+    ASSERT_EQ(stopped, std::optional<bool>(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *restartDone; }, 5000)) << "the loop's end ends the restart's wait";
+    QTest::qWait(300);
+    EXPECT_FALSE(s.supervisor().loopAlive());
+    EXPECT_EQ(core.starts().size(), 2);
+    EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+}

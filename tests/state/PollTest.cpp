@@ -1,0 +1,429 @@
+// The state poll and its loaders against the fake core: applying a good state, the silent failure, staleness,
+// the batch of loads on every fifth refresh, and the loaders' own rules.
+
+#include "StateFixture.h"
+
+#include <accounts/ConnectionsStore.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+QJsonObject fixture(const char *name)
+{
+    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QJsonObject script(const QString &path, const QJsonObject &behaviour)
+{
+    return QJsonObject{{QStringLiteral("control"), QJsonObject{{path, behaviour}}}};
+}
+
+QJsonObject replyWith(const QJsonObject &body)
+{
+    return QJsonObject{{QStringLiteral("json"), body}};
+}
+
+QJsonObject failing(int status = 500)
+{
+    return QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("json"), QJsonObject{{QStringLiteral("detail"), QStringLiteral("boom")}}}};
+}
+
+// A copy of `object` with the value at a dotted key path replaced.
+QJsonObject withValue(QJsonObject object, const QStringList &path, const QJsonValue &value)
+{
+    if (path.size() == 1) {
+        object.insert(path.first(), value);
+        return object;
+    }
+    object.insert(path.first(), withValue(object.value(path.first()).toObject(), path.mid(1), value));
+    return object;
+}
+
+} // namespace
+
+class Poll : public StateFixture
+{
+protected:
+    void TearDown() override
+    {
+        StateFixture::TearDown();
+        QTest::qWait(50);
+    }
+
+    int stateRequests() const { return int(requestLines().count(QStringLiteral("GET /state"))); }
+
+    // Waits for `n` more state requests to have been answered and applied.
+    bool awaitStateRequests(int n, int limitMs = 10000)
+    {
+        const int target = stateRequests() + n;
+        return QTest::qWaitFor([&] { return stateRequests() >= target; }, limitMs) && (QTest::qWait(30), true);
+    }
+
+    // Connects with a poll too slow to tick again, so that the test drives every further refresh by hand.
+    bool connectWithManualTicks()
+    {
+        timing.pollInterval = std::chrono::hours(1);
+        makeState();
+        // The first refresh ends with its gateway load.
+        return connect() && QTest::qWaitFor([&] {
+                   return state->conn().portfolioResearchPollTicks == 1 && state->providers().gateway.has_value();
+               }, 10000);
+    }
+
+    const QJsonObject good = fixture("state.get.json");
+};
+
+TEST_F(Poll, AGoodReplyAppliesTheStateAndClearsTheBanner)
+{
+    AppState &s = makeState();
+    s.setLastError(QStringLiteral("left by another operation"));
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+
+    const StatePayload &applied = *s.conn().state;
+    EXPECT_EQ(applied.version, "0.9.3");
+    EXPECT_DOUBLE_EQ(applied.uptime_s, 3612.4);
+    EXPECT_FALSE(s.conn().lastError.has_value());
+    EXPECT_TRUE(s.conn().lastStateOK.has_value());
+    EXPECT_FALSE(s.conn().bridgeStale);
+    EXPECT_EQ(s.connections().llm(), (LLMConnection{QStringLiteral("anthropic"), QStringLiteral("claude-sonnet-4-5"), true}));
+    EXPECT_EQ(s.conn().researchConcern, QStringLiteral("Price data for INFY is older than a day."));
+    EXPECT_EQ(s.conn().concernHistory, QStringList{QStringLiteral("Price data for INFY is older than a day.")});
+    EXPECT_FALSE(s.codex().codexSignedIn);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.providers().gateway.has_value(); }, 5000));
+    EXPECT_TRUE(requestLines().contains(QStringLiteral("GET /gateway/state")));
+
+    // The ChatGPT sign-in marker in the data directory.
+    QFile marker(QDir(core.dataDir()).filePath(QStringLiteral("codex_auth.json")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.codex().codexSignedIn; }, 5000));
+}
+
+// Any difference replaces the state, not only the LLM, mode, caps lock, version or news: uptime, the supervisor,
+// the context and the counters are shown too. The same reply again changes nothing.
+TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
+{
+    core.setScenario(script(QStringLiteral("/state"), replyWith(good)));
+    AppState &s = makeState();
+    int stateChanges = 0;
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) { stateChanges += f == AppState::Field::state; });
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    ASSERT_TRUE(awaitStateRequests(3));
+    EXPECT_EQ(stateChanges, 1) << "an idle core's identical replies leave the state alone";
+
+    const struct
+    {
+        QStringList path;
+        QJsonValue value;
+    } rows[] = {
+        {{QStringLiteral("uptime_s")}, 3700.0},
+        {{QStringLiteral("connected")}, false},
+        {{QStringLiteral("positions"), QStringLiteral("open")}, 5},
+        {{QStringLiteral("trades_today"), QStringLiteral("count")}, 3},
+        {{QStringLiteral("rate"), QStringLiteral("per_sec")}, 4},
+        {{QStringLiteral("supervisor"), QStringLiteral("calls")}, 43},
+        {{QStringLiteral("context"), QStringLiteral("messages")}, 38},
+        {{QStringLiteral("version")}, QStringLiteral("0.9.4")},
+        {{QStringLiteral("llm"), QStringLiteral("model")}, QStringLiteral("claude-opus")},
+        {{QStringLiteral("news"), QStringLiteral("coverage")}, 19},
+    };
+    QJsonObject current = good;
+    for (const auto &row : rows) {
+        current = withValue(current, row.path, row.value);
+        const int before = stateChanges;
+        core.setScenario(script(QStringLiteral("/state"), replyWith(current)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stateChanges > before; }, 5000)) << row.path.join('.').toStdString();
+        ASSERT_TRUE(awaitStateRequests(2));
+        EXPECT_EQ(stateChanges, before + 1) << row.path.join('.').toStdString() << ": replaced once, then left alone";
+    }
+    EXPECT_DOUBLE_EQ(s.conn().state->uptime_s, 3700.0);
+    ASSERT_TRUE(s.conn().state->supervisor.has_value());
+    EXPECT_EQ(s.conn().state->supervisor->calls, 43);
+    EXPECT_EQ(s.conn().state->context->messages, 38);
+    EXPECT_EQ(s.conn().state->positions->open, 5);
+    EXPECT_EQ(s.connections().llm().model, "claude-opus");
+}
+
+TEST_F(Poll, AFailedReplyShowsNothingAndKeepsTheLastState)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    const StatePayload before = *s.conn().state;
+    const QDateTime lastOK = *s.conn().lastStateOK;
+
+    s.setLastError(QStringLiteral("banner from elsewhere"));
+    for (const QJsonObject &fault : {failing(500), failing(503), QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
+                                     QJsonObject{{QStringLiteral("close"), true}}}) {
+        core.setScenario(script(QStringLiteral("/state"), fault));
+        ASSERT_TRUE(awaitStateRequests(2));
+        EXPECT_EQ(*s.conn().state, before);
+        EXPECT_EQ(s.conn().lastError, QStringLiteral("banner from elsewhere"));
+        EXPECT_EQ(*s.conn().lastStateOK, lastOK);
+        EXPECT_FALSE(s.conn().bridgeStale) << "well within the stale time";
+    }
+    EXPECT_EQ(s.connections().llm().providerName, "anthropic") << "mirrors the last stored state";
+}
+
+TEST_F(Poll, StaleAfterTheStaleTimeWithoutAGoodStateAndFreshAgainOnTheNext)
+{
+    timing.staleAfter = std::chrono::milliseconds(300);
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 10000));
+
+    core.setScenario(script(QStringLiteral("/state"), failing()));
+    ASSERT_TRUE(awaitStateRequests(2));
+    EXPECT_FALSE(s.conn().bridgeStale) << "not yet past the stale time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().bridgeStale; }, 5000));
+    EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
+
+    core.setScenario(QJsonObject{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.conn().bridgeStale; }, 5000));
+}
+
+TEST_F(Poll, NothingTurnsStaleBeforeTheFirstGoodStateOfACore)
+{
+    timing.staleAfter = std::chrono::milliseconds(50);
+    core.setScenario(script(QStringLiteral("/state"), failing()));
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(awaitStateRequests(10));
+    EXPECT_FALSE(s.conn().bridgeStale);
+    EXPECT_FALSE(s.conn().lastStateOK.has_value());
+    EXPECT_FALSE(s.conn().state.has_value());
+}
+
+TEST_F(Poll, EveryFifthRefreshLoadsTheBatchAndOnlyInIPOModeTheIPOList)
+{
+    ASSERT_TRUE(connectWithManualTicks());
+    AppState &s = *state;
+    const QStringList batch{QStringLiteral("GET /portfolio/state"), QStringLiteral("GET /research/state"),
+                            QStringLiteral("GET /profile"), QStringLiteral("GET /research/inputs"),
+                            QStringLiteral("GET /providers/capability")};
+    auto linesSince = [&](qsizetype from) { return requestLines().mid(from); };
+
+    // Refreshes two to four: the state and the gateway only.
+    qsizetype mark = core.requests().size();
+    for (int tick = 2; tick <= 4; ++tick) {
+        ASSERT_TRUE(awaitTask(s.refresh()));
+        EXPECT_EQ(s.conn().portfolioResearchPollTicks, tick);
+    }
+    QStringList lines = linesSince(mark);
+    EXPECT_EQ(lines.count(QStringLiteral("GET /state")), 3);
+    EXPECT_EQ(lines.count(QStringLiteral("GET /gateway/state")), 3);
+    EXPECT_EQ(lines.size(), 6) << lines.join(", ").toStdString();
+
+    // The fifth: the batch, all of it answered before the refresh returns; the counter is back at 0.
+    mark = core.requests().size();
+    ASSERT_TRUE(awaitTask(s.refresh()));
+    EXPECT_EQ(s.conn().portfolioResearchPollTicks, 0);
+    lines = linesSince(mark);
+    for (const QString &line : batch)
+        EXPECT_EQ(lines.count(line), 1) << line.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("GET /ipo/list"))) << "stocks mode";
+    EXPECT_TRUE(s.portfolio().portfolioSnapshot.has_value());
+    EXPECT_TRUE(s.research().researchResponse.has_value());
+    EXPECT_TRUE(s.providers().financialProfile.has_value());
+    EXPECT_FALSE(s.research().pendingInputs.isEmpty());
+    EXPECT_TRUE(s.providers().capability.has_value());
+    EXPECT_FALSE(s.providers().capabilityBusy);
+    const QJsonObject inputs = core.requests().at(mark + lines.indexOf(QStringLiteral("GET /research/inputs")));
+    EXPECT_EQ(inputs.value(QStringLiteral("query")).toObject(),
+              (QJsonObject{{QStringLiteral("status"), QStringLiteral("pending")}}));
+    const QJsonObject capability = core.requests().at(mark + lines.indexOf(QStringLiteral("GET /providers/capability")));
+    EXPECT_TRUE(capability.value(QStringLiteral("query")).toObject().isEmpty()) << "not forced";
+
+    // The sixth: the gateway only again.
+    mark = core.requests().size();
+    ASSERT_TRUE(awaitTask(s.refresh()));
+    EXPECT_EQ(linesSince(mark), (QStringList{QStringLiteral("GET /state"), QStringLiteral("GET /gateway/state")}));
+
+    // The next batch in IPO mode: the IPO list, and no second capability request while a report is held.
+    s.setResearchMode(ResearchMode::ipos);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(awaitTask(s.refresh()));
+    mark = core.requests().size();
+    ASSERT_TRUE(awaitTask(s.refresh()));
+    lines = linesSince(mark);
+    EXPECT_EQ(lines.count(QStringLiteral("GET /ipo/list")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("GET /providers/capability")), 0);
+    EXPECT_TRUE(s.ipo().ipoList.has_value());
+}
+
+TEST_F(Poll, TheCounterMovesOnFailedRefreshesButNotWithoutAClient)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(awaitTask(s.refresh()));
+    EXPECT_EQ(s.conn().portfolioResearchPollTicks, 0) << "no client: nothing happens";
+    EXPECT_TRUE(core.requests().isEmpty());
+
+    core.setScenario(script(QStringLiteral("/state"), failing()));
+    timing.pollInterval = std::chrono::hours(1);
+    state.reset();
+    AppState &t = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.conn().portfolioResearchPollTicks == 1; }, 10000));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(awaitTask(t.refresh()));
+    EXPECT_EQ(t.conn().portfolioResearchPollTicks, 0);
+    EXPECT_TRUE(requestLines().contains(QStringLiteral("GET /portfolio/state"))) << "a failed state still loads the batch";
+}
+
+TEST_F(Poll, ConcernsFollowTheActiveSupervisorAndAreRememberedOnce)
+{
+    auto withConcern = [&](bool active, const QStringList &texts) {
+        QJsonArray concerns;
+        for (const QString &t : texts)
+            concerns.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("k")}, {QStringLiteral("text"), t}});
+        QJsonObject body = withValue(good, {QStringLiteral("supervisor"), QStringLiteral("active")}, active);
+        return withValue(body, {QStringLiteral("supervisor"), QStringLiteral("concerns")}, concerns);
+    };
+    ASSERT_TRUE(connectWithManualTicks());
+    AppState &s = *state;
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    const struct
+    {
+        bool active;
+        QStringList concerns;
+        std::optional<QString> expected;
+        QStringList history;
+    } rows[] = {
+        {true, {b, a}, a, {QStringLiteral("Price data for INFY is older than a day."), a}},
+        {true, {a}, a, {QStringLiteral("Price data for INFY is older than a day."), a}},
+        {true, {b}, b, {QStringLiteral("Price data for INFY is older than a day."), a, b}},
+        {false, {a}, std::nullopt, {QStringLiteral("Price data for INFY is older than a day."), a, b}},
+        {true, {}, std::nullopt, {QStringLiteral("Price data for INFY is older than a day."), a, b}},
+        {true, {a}, a, {QStringLiteral("Price data for INFY is older than a day."), a, b}},
+    };
+    for (const auto &row : rows) {
+        core.setScenario(script(QStringLiteral("/state"), replyWith(withConcern(row.active, row.concerns))));
+        ASSERT_TRUE(awaitTask(s.refresh()));
+        EXPECT_EQ(s.conn().researchConcern, row.expected);
+        EXPECT_EQ(s.conn().concernHistory, row.history);
+    }
+}
+
+TEST_F(Poll, LoadersReportThroughTheirOwnFields)
+{
+    ASSERT_TRUE(connectWithManualTicks());
+    AppState &s = *state;
+
+    // Capability: unforced with a report held asks nothing; forced always asks; failures show, cancelled or not.
+    ASSERT_TRUE(awaitTask(s.loadCapability(false)));
+    ASSERT_TRUE(s.providers().capability.has_value());
+    qsizetype mark = core.requests().size();
+    ASSERT_TRUE(awaitTask(s.loadCapability(false)));
+    EXPECT_EQ(core.requests().size(), mark);
+    ASSERT_TRUE(awaitTask(s.loadCapability(true)));
+    ASSERT_EQ(core.requests().size(), mark + 1);
+    EXPECT_EQ(core.requests().last().value(QStringLiteral("query")).toObject().value(QStringLiteral("force")), "1");
+    core.setScenario(script(QStringLiteral("/providers/capability"), failing(500)));
+    ASSERT_TRUE(awaitTask(s.loadCapability(true)));
+    EXPECT_EQ(s.providers().capabilityError, QStringLiteral("control API returned HTTP 500: boom"));
+    EXPECT_TRUE(s.providers().capability.has_value());
+    EXPECT_FALSE(s.providers().capabilityBusy);
+
+    // IPO list: ok false without a detail keeps the list and says so; busy only for the first load.
+    core.setScenario(QJsonObject{});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    ASSERT_TRUE(s.ipo().ipoList.has_value());
+    const qsizetype offerings = s.ipo().ipoList->offerings.size();
+    bool busyRaised = false;
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
+        busyRaised = busyRaised || (f == AppState::Field::ipoListBusy && s.ipo().ipoListBusy);
+    });
+    core.setScenario(script(QStringLiteral("/ipo/list"), replyWith(QJsonObject{{QStringLiteral("ok"), false},
+                                                                               {QStringLiteral("offerings"), QJsonArray{}}})));
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(s.ipo().ipoError, QStringLiteral("The IPO registry could not be loaded."));
+    EXPECT_EQ(s.ipo().ipoList->offerings.size(), offerings);
+    EXPECT_FALSE(busyRaised);
+    core.setScenario(script(QStringLiteral("/ipo/list"), failing(429)));
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(s.ipo().ipoError, QStringLiteral("boom"));
+
+    // Research: the list's failure in its own field, a dossier's in the banner, an empty subject's nowhere.
+    core.setScenario(script(QStringLiteral("/research/state"), failing(500)));
+    ASSERT_TRUE(awaitTask(s.loadResearch(std::nullopt)));
+    EXPECT_EQ(s.research().researchListError, QStringLiteral("control API returned HTTP 500: boom"));
+    s.setLastError(std::nullopt);
+    ASSERT_TRUE(awaitTask(s.loadResearch(QString())));
+    EXPECT_FALSE(s.conn().lastError.has_value());
+    ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("TCS"))));
+    EXPECT_EQ(s.conn().lastError, QStringLiteral("control API returned HTTP 500: boom"));
+    core.setScenario(QJsonObject{});
+    ASSERT_TRUE(awaitTask(s.loadResearch(QString())));
+    EXPECT_TRUE(s.research().researchResponse.has_value()) << "an empty subject stores the list";
+    EXPECT_FALSE(s.research().researchListError.has_value());
+    EXPECT_FALSE(s.research().researchDetail.has_value());
+    ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("TCS"))));
+    EXPECT_TRUE(s.research().researchDetail.has_value());
+    EXPECT_EQ(core.requests().last().value(QStringLiteral("query")).toObject().value(QStringLiteral("subject")), "TCS");
+
+    // Pending inputs for a subject come back without touching the stored list.
+    const QList<ResearchInput> stored = s.research().pendingInputs;
+    const std::optional<QList<ResearchInput>> forSubject = awaitTask(s.loadPendingInputs(QStringLiteral("TCS")));
+    ASSERT_TRUE(forSubject.has_value());
+    EXPECT_FALSE(forSubject->isEmpty());
+    EXPECT_EQ(s.research().pendingInputs, stored);
+    EXPECT_EQ(core.requests().last().value(QStringLiteral("query")).toObject(),
+              (QJsonObject{{QStringLiteral("status"), QStringLiteral("pending")}, {QStringLiteral("subject"), QStringLiteral("TCS")}}));
+    core.setScenario(script(QStringLiteral("/research/inputs"), failing(500)));
+    const std::optional<QList<ResearchInput>> failed = awaitTask(s.loadPendingInputs(QStringLiteral("TCS")));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->isEmpty());
+}
+
+TEST_F(Poll, LoadersWithoutAClientChangeNothing)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(awaitTask(s.loadCapability(true)));
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    ASSERT_TRUE(awaitTask(s.loadResearch(std::nullopt)));
+    ASSERT_TRUE(awaitTask(s.loadGatewayState(std::nullopt)));
+    const std::optional<QList<ResearchInput>> inputs = awaitTask(s.loadPendingInputs(QStringLiteral("TCS")));
+    ASSERT_TRUE(inputs.has_value());
+    EXPECT_TRUE(inputs->isEmpty());
+    EXPECT_FALSE(s.providers().capabilityBusy);
+    EXPECT_FALSE(s.providers().capabilityError.has_value());
+    EXPECT_FALSE(s.ipo().ipoListBusy);
+    EXPECT_TRUE(core.requests().isEmpty());
+}
+
+// Calling the poll off mid-refresh: the request in flight ends as a cancellation, nothing is shown, and no
+// further request follows.
+TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
+{
+    core.setScenario(script(QStringLiteral("/state"), QJsonObject{{QStringLiteral("delay"), 2.0}}));
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests() >= 1; }, 10000));
+    const AppState::TaskHandle first = *s.conn().pollTask;
+    s.startPolling(); // replaces the loop: the old one is called off
+    EXPECT_TRUE(first.cancel.isCancelled());
+    EXPECT_NE(*s.conn().pollTask, first);
+    AppState::TaskHandle second = *s.conn().pollTask;
+    second.cancel.cancel();
+    QTest::qWait(300);
+    const qsizetype requests = core.requests().size();
+    QTest::qWait(300);
+    EXPECT_EQ(core.requests().size(), requests);
+    EXPECT_FALSE(s.conn().state.has_value());
+    EXPECT_FALSE(s.conn().lastError.has_value());
+    EXPECT_FALSE(s.conn().bridgeStale);
+}
