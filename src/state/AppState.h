@@ -48,6 +48,8 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QStringList>
 #include <QUrl>
 
@@ -498,6 +500,16 @@ private:
     // Moves on every sign-out drain and shutdown, so that a restart waiting on the old core does not start a
     // new one after them.
     quint64 m_stopEpoch = 0;
+
+    // ---- chat and news helpers (AppStateChat.cpp, AppStateNews.cpp) ---------------------------------------
+    // One gather; a fired token calls off its request, which then changes nothing but the busy flags.
+    QCoro::Task<> gatherNews(QString market, bool background, CancelToken cancel);
+    // The auto-refresh loop behind newsAutoTask; ends when the token fires or the state is gone.
+    QCoro::Task<> runNewsAutoRefresh(CancelToken cancel);
+    // Transcript turns loaded from history that came without a time stamp: their identity ignores the time
+    // they were given here, so a later load recognises them.
+    QSet<QUuid> m_untimedHistoryTurns;
+    QString shownTurnKey(const ChatTurn &turn) const;
 
     ConnectionFields m_conn;
     ShellFields m_shell;

@@ -1,44 +1,170 @@
+// News: gathering for one market, the core's news state, switching markets, the auto-refresh loop that runs
+// while the news page is on screen, and switching one feed on or off.
+
 #include "state/AppState.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QPointer>
 
 namespace quorvanta {
 
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const auto kNotConnected = u"Core not connected — the wire resumes automatically when the core is back."_s;
+// A market's cached result younger than this is shown without gathering again.
+constexpr double kFreshSeconds = 90;
+constexpr double kLookbackHours = 24;
+constexpr qint64 kMaxItems = 25;
+
+} // namespace
+
 QCoro::Task<> AppState::refreshNews(QString market, bool background)
 {
-    Q_UNUSED(market);
-    Q_UNUSED(background);
-    co_return;
+    auto gathering = gatherNews(std::move(market), background, CancelToken());
+    co_await std::move(gathering);
+}
+
+QCoro::Task<> AppState::gatherNews(QString market, bool background, CancelToken cancel)
+{
+    QPointer<AppState> self(this);
+    if (!m_client) {
+        assign(Field::newsRefreshFailed, m_news.newsRefreshFailed, true);
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(kNotConnected));
+        co_return;
+    }
+    const BridgeClient client = m_client->withCancel(cancel);
+    if (background)
+        assign(Field::newsRefreshing, m_news.newsRefreshing, true);
+    else
+        assign(Field::newsBusy, m_news.newsBusy, true);
+
+    NewsGatherRequest request;
+    request.symbol = QString();
+    request.market = market;
+    request.lookback_hours = kLookbackHours;
+    request.topics = {};
+    request.max_items = kMaxItems;
+    auto gathering = client.gatherNews(request);
+    auto result = co_await std::move(gathering);
+    if (!self)
+        co_return;
+
+    if (result) {
+        QMap<QString, NewsGatherResult> byMarket = m_news.newsByMarket;
+        byMarket.insert(market, std::move(*result));
+        assignAlways(Field::newsByMarket, m_news.newsByMarket, std::move(byMarket));
+        const QDateTime now = m_clock->now();
+        assign(Field::newsLastRefresh, m_news.newsLastRefresh, std::optional<QDateTime>(now));
+        assign(Field::newsNextRefreshAt, m_news.newsNextRefreshAt,
+               std::optional<QDateTime>(now.addMSecs(m_timing.newsInterval.count())));
+        assign(Field::newsRefreshFailed, m_news.newsRefreshFailed, false);
+        assign(Field::lastError, m_conn.lastError, std::nullopt);
+        auto loading = loadNewsState();
+        co_await std::move(loading);
+        if (!self)
+            co_return;
+    } else if (!result.error().isCancellation() && !cancel.isCancelled()) {
+        assign(Field::newsRefreshFailed, m_news.newsRefreshFailed, true);
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(result.error().message()));
+    }
+    // Whichever gather ends first lowers both flags.
+    assign(Field::newsBusy, m_news.newsBusy, false);
+    assign(Field::newsRefreshing, m_news.newsRefreshing, false);
 }
 
 QCoro::Task<> AppState::loadNewsState()
 {
-    co_return;
+    QPointer<AppState> self(this);
+    if (!m_client)
+        co_return;
+    const BridgeClient client = *m_client;
+    auto loading = client.newsState();
+    auto reply = co_await std::move(loading);
+    if (!self || !reply)
+        co_return;
+    assignAlways(Field::newsState, m_news.newsState, std::optional<NewsStatePayload>(std::move(*reply)));
 }
 
 std::optional<NewsGatherResult> AppState::newsResult(const QString &market) const
 {
-    Q_UNUSED(market);
-    return {};
+    const auto it = m_news.newsByMarket.constFind(market);
+    if (it == m_news.newsByMarket.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 QCoro::Task<> AppState::selectNewsMarket(QString market)
 {
-    Q_UNUSED(market);
-    co_return;
+    assign(Field::activeNewsMarket, m_news.activeNewsMarket, market);
+    const std::optional<NewsGatherResult> cached = newsResult(market);
+    if (cached) {
+        const double age = double(m_clock->now().toMSecsSinceEpoch()) / 1000.0 - cached->asOf;
+        if (age < kFreshSeconds)
+            co_return;
+    }
+    auto gathering = refreshNews(std::move(market), cached.has_value());
+    co_await std::move(gathering);
 }
 
 void AppState::startNewsAutoRefresh()
 {
+    if (m_conn.newsAutoTask)
+        m_conn.newsAutoTask->cancel.cancel();
+    const TaskHandle handle{++m_nextTaskId, CancelSource()};
+    assign(Field::newsAutoTask, m_conn.newsAutoTask, std::optional<TaskHandle>(handle));
+    // The loop owns itself: it ends at its next check once the handle's source fires.
+    [[maybe_unused]] auto loop = runNewsAutoRefresh(handle.cancel.token());
 }
 
 void AppState::stopNewsAutoRefresh()
 {
+    if (!m_conn.newsAutoTask)
+        return;
+    CancelSource source = m_conn.newsAutoTask->cancel;
+    assign(Field::newsAutoTask, m_conn.newsAutoTask, std::nullopt);
+    source.cancel();
+}
+
+QCoro::Task<> AppState::runNewsAutoRefresh(CancelToken cancel)
+{
+    QPointer<AppState> self(this);
+    while (self && !cancel.isCancelled()) {
+        const QString market = m_news.activeNewsMarket;
+        const bool background = m_news.newsByMarket.contains(market);
+        auto gathering = gatherNews(market, background, cancel);
+        co_await std::move(gathering);
+        if (!self || cancel.isCancelled())
+            co_return;
+        // The pause ends early when the loop is cancelled, so a page that leaves stops it at once.
+        const std::chrono::milliseconds pause = m_timing.newsInterval;
+        auto sleeping = qCoro(cancel.signal(), &CancelSignal::cancelled, pause);
+        co_await std::move(sleeping);
+    }
 }
 
 QCoro::Task<bool> AppState::setNewsFeedEnabled(QString url, bool enabled)
 {
-    Q_UNUSED(url);
-    Q_UNUSED(enabled);
-    co_return false;
+    QPointer<AppState> self(this);
+    if (!m_client)
+        co_return false;
+    const BridgeClient client = *m_client;
+    auto switching = client.setNewsFeed(std::move(url), enabled);
+    auto reply = co_await std::move(switching);
+    if (!self)
+        co_return false;
+    if (!reply) {
+        // Shown even when cancelled: the switch the user asked for did not happen.
+        assign(Field::lastError, m_conn.lastError, std::optional<QString>(reply.error().message()));
+        co_return false;
+    }
+    if (!*reply)
+        co_return false;
+    auto loading = loadNewsState();
+    co_await std::move(loading);
+    co_return true;
 }
 
 } // namespace quorvanta
