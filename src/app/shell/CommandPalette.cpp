@@ -1,0 +1,287 @@
+#include "app/shell/CommandPalette.h"
+
+#include "app/kit/CardStyle.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PaletteModel.h"
+#include "app/shell/ShellWidgets.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace shell;
+
+namespace {
+
+// One row of the list; hovering highlights it, a click runs it.
+class PaletteRow final : public QWidget
+{
+public:
+    PaletteRow(const PaletteCommand &command, QWidget *parent) : QWidget(parent), id(command.id)
+    {
+        setObjectName(QStringLiteral("paletteRow.") + command.id);
+        setAttribute(Qt::WA_Hover);
+        setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 9, 16, 9);
+        row->setSpacing(12);
+        icon = new QLabel(this);
+        icon->setFixedWidth(18);
+        iconName = command.icon;
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(label(command.title, Theme::body(14), ThemeColor::ink, this));
+        if (command.subtitle)
+            texts->addWidget(label(*command.subtitle, Theme::ui(10), ThemeColor::inkMuted, this));
+        row->addLayout(texts);
+        row->addStretch(1);
+        if (command.shortcut) {
+            QFont font = Theme::ui(10);
+            row->addWidget(label(*command.shortcut, font, ThemeColor::inkMuted, this));
+        }
+    }
+
+    void setSelected(bool selected)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, selected ? Theme::color(ThemeColor::selection) : QColor(Qt::transparent));
+        setPalette(p);
+        icon->setPixmap(Icons::pixmap(iconName, 14, Theme::color(selected ? ThemeColor::ink : ThemeColor::inkSecondary),
+                                      devicePixelRatioF()));
+    }
+
+    std::function<void()> onHover;
+    std::function<void()> onClick;
+    QString id;
+
+protected:
+    void enterEvent(QEnterEvent *) override
+    {
+        if (onHover)
+            onHover();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+    }
+
+private:
+    QLabel *icon;
+    QString iconName;
+};
+
+} // namespace
+
+CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("commandPalette"));
+    setFixedSize(560, 380);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, int(0.35 * 255)));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 8);
+    setGraphicsEffect(shadow);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *search = new QHBoxLayout;
+    search->setContentsMargins(16, 16, 16, 16);
+    search->setSpacing(10);
+    auto *glass = new QLabel(this);
+    glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), 16, Theme::color(ThemeColor::inkMuted),
+                                   devicePixelRatioF()));
+    search->addWidget(glass);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("paletteQuery"));
+    m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
+    m_field->setFrame(false);
+    m_field->setFont(Theme::display(15));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(css(ThemeColor::ink)));
+    m_field->installEventFilter(this);
+    search->addWidget(m_field, 1);
+    auto *esc = label(QStringLiteral("esc"), Theme::ui(10), ThemeColor::inkMuted, this);
+    esc->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
+                           .arg(css(ThemeColor::raised))
+                           .arg(UiScale::scaled(4)));
+    search->addWidget(esc);
+    stack->addLayout(search);
+
+    auto *rule = new QWidget(this);
+    rule->setFixedHeight(1);
+    fill(rule, ThemeColor::hairline);
+    stack->addWidget(rule);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("paletteList"));
+    fill(m_list, ThemeColor::surface);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    scroll->setWidget(m_list);
+    fill(scroll->viewport(), ThemeColor::surface);
+    stack->addWidget(scroll, 1);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        syncSelection();
+        rebuildRows();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &CommandPalette::runSelected);
+    syncSelection();
+    rebuildRows();
+}
+
+QList<PaletteCommand> CommandPalette::commands() const
+{
+    QList<PaletteCommand> list = PaletteCommand::standardCommands();
+    AppState *app = &m_app;
+    for (PaletteCommand &command : list) {
+        if (command.id.startsWith(QLatin1String("nav."))) {
+            const auto item = NavItems::fromRaw(command.id.mid(4));
+            command.action = [app, item] {
+                if (item)
+                    app->setSelection(*item);
+            };
+        } else if (command.id == QLatin1String("refresh")) {
+            command.action = [app] {
+                QCoro::Task<> refresh = app->refresh();
+                Q_UNUSED(refresh);
+            };
+        } else if (command.id == QLatin1String("zoom.in")) {
+            command.action = [app] { app->zoomIn(); };
+        } else if (command.id == QLatin1String("zoom.out")) {
+            command.action = [app] { app->zoomOut(); };
+        } else if (command.id == QLatin1String("zoom.reset")) {
+            command.action = [app] { app->setUiZoom(1.0); };
+        }
+    }
+    return list;
+}
+
+QList<PaletteCommand> CommandPalette::filteredCommands() const
+{
+    return PaletteModel::filtered(commands(), m_field->text());
+}
+
+QString CommandPalette::query() const
+{
+    return m_field->text();
+}
+
+void CommandPalette::syncSelection()
+{
+    m_selection = PaletteModel::syncSelection(filteredCommands(), m_selection);
+}
+
+void CommandPalette::moveSelection(int step)
+{
+    m_selection = PaletteModel::moveSelection(filteredCommands(), m_selection, step);
+    restyleRows();
+}
+
+void CommandPalette::runSelected()
+{
+    if (const auto command = PaletteModel::commandToRun(filteredCommands(), m_selection))
+        execute(*command);
+}
+
+void CommandPalette::execute(const PaletteCommand &command)
+{
+    // The palette may be destroyed as soon as it is hidden; keep what runs.
+    const std::function<void()> action = command.action;
+    AppState &app = m_app;
+    app.setShowPalette(false);
+    if (action)
+        action();
+}
+
+void CommandPalette::rebuildRows()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<PaletteCommand> list = filteredCommands();
+    if (list.isEmpty()) {
+        auto *none = label(QStringLiteral("No matching command"), Theme::body(13), ThemeColor::inkMuted, m_list);
+        none->setObjectName(QStringLiteral("paletteEmpty"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 28, 0, 28);
+        m_rows->addWidget(none);
+    }
+    for (const PaletteCommand &command : list) {
+        auto *row = new PaletteRow(command, m_list);
+        const QString id = command.id;
+        row->onHover = [this, id] {
+            m_selection = id;
+            restyleRows();
+        };
+        row->onClick = [this, command] { execute(command); };
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+    restyleRows();
+}
+
+void CommandPalette::restyleRows()
+{
+    for (auto *row : m_list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *paletteRow = dynamic_cast<PaletteRow *>(row))
+            paletteRow->setSelected(m_selection && paletteRow->id == *m_selection);
+    }
+}
+
+bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up) {
+            moveSelection(-1);
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            moveSelection(1);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            m_app.setShowPalette(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPalette::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const CardStyle style{qreal(UiScale::scaled(10)), ThemeColor::surface, ThemeColor::hairline, 0};
+    style.paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void CommandPalette::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->setFocus(Qt::PopupFocusReason);
+    syncSelection();
+    restyleRows();
+}
+
+} // namespace quorvanta

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/kit/PaletteCommand.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class AppState;
+
+// The floating panel from which the user jumps to a page or runs an interface command by typing a few
+// letters. Built anew each time it is shown: empty query, the first command highlighted, focus in the field.
+// Up and Down move the highlight, Return runs it, Escape closes the palette.
+class CommandPalette final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CommandPalette(AppState &app, QWidget *parent = nullptr);
+
+    // The nine commands with their actions bound to the state.
+    QList<PaletteCommand> commands() const;
+    QList<PaletteCommand> filteredCommands() const;
+    std::optional<QString> selection() const { return m_selection; }
+    QString query() const;
+
+    void moveSelection(int step);
+    void runSelected();
+    void execute(const PaletteCommand &command);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void syncSelection();
+    void rebuildRows();
+    void restyleRows();
+
+    AppState &m_app;
+    std::optional<QString> m_selection;
+    QLineEdit *m_field;
+    QWidget *m_list;
+    QVBoxLayout *m_rows;
+};
+
+} // namespace quorvanta

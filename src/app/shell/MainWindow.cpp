@@ -1,0 +1,231 @@
+#include "app/shell/MainWindow.h"
+
+#include "accounts/AuthManager.h"
+#include "app/kit/AppUpdateController.h"
+#include "app/kit/Appearance.h"
+#include "app/shell/SignInView.h"
+#include "platform/Clock.h"
+#include "state/AppState.h"
+#include "state/ZoomSteps.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent)
+    : QMainWindow(parent), m_app(app), m_auth(auth), m_defaults(defaults), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Quorvanta"));
+    setMinimumSize(minimumWindowSize);
+    resize(defaultWindowSize);
+
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("windowContent"));
+    auto *layers = new QStackedLayout(content);
+    layers->setStackingMode(QStackedLayout::StackAll);
+    m_gateHost = new QWidget(content);
+    m_gateHost->setObjectName(QStringLiteral("gatedContent"));
+    auto *hostLayout = new QVBoxLayout(m_gateHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layers->addWidget(m_gateHost);
+
+    const Clock &clock = m_options.clock ? *m_options.clock : Clock::system();
+    m_splash = new SplashView(clock, m_options.splash, content);
+    m_splash->setMotionOK(Appearance::instance().motionOK());
+    layers->addWidget(m_splash);
+    layers->setCurrentWidget(m_splash);
+    connect(m_splash, &SplashView::finished, this, &MainWindow::finishSplash);
+    setCentralWidget(content);
+
+    buildMenus();
+    buildGate();
+
+    connect(&m_auth, &AuthManager::phaseChanged, this, &MainWindow::followGate);
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        switch (field) {
+        case AppState::Field::needsSetup: followGate(); break;
+        case AppState::Field::uiZoom:
+            // The whole gated layer is made anew at the new scale, and the restore runs again with it.
+            buildGate();
+            restoreSession();
+            syncMenus();
+            break;
+        case AppState::Field::selection: syncMenus(); break;
+        default: break;
+        }
+    });
+    connect(&AppUpdateController::shared(), &AppUpdateController::canCheckForUpdatesChanged, this,
+            &MainWindow::syncMenus);
+}
+
+QString MainWindow::refreshTitle(NavItem selection)
+{
+    return selection == NavItem::news ? QStringLiteral("Update Wire") : QStringLiteral("Refresh Now");
+}
+
+void MainWindow::buildMenus()
+{
+    auto action = [this](QMenu *menu, const QString &name, const QString &text, const QKeySequence &key) {
+        auto *a = menu->addAction(text);
+        a->setObjectName(QStringLiteral("action.") + name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        return a;
+    };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_refresh = action(file, QStringLiteral("refresh"), refreshTitle(m_app.shell().selection),
+                       QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(m_refresh, &QAction::triggered, this, [this] {
+        if (m_app.shell().selection == NavItem::news) {
+            QCoro::Task<> task = m_app.refreshNews(m_app.news().activeNewsMarket, false);
+            Q_UNUSED(task);
+        } else {
+            QCoro::Task<> task = m_app.refresh();
+            Q_UNUSED(task);
+        }
+    });
+    QAction *settings = action(file, QStringLiteral("settings"), QStringLiteral("Settings\u2026"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { m_app.setSelection(NavItem::settings); });
+    file->addSeparator();
+    QAction *quit = action(file, QStringLiteral("quit"), QStringLiteral("Quit Quorvanta"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_zoomIn = action(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    m_zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(m_zoomIn, &QAction::triggered, this, [this] { m_app.zoomIn(); });
+    m_zoomOut = action(view, QStringLiteral("zoomOut"), QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(m_zoomOut, &QAction::triggered, this, [this] { m_app.zoomOut(); });
+    m_actualSize = action(view, QStringLiteral("actualSize"), QStringLiteral("Actual Size"),
+                          QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(m_actualSize, &QAction::triggered, this, [this] { m_app.setUiZoom(1.0); });
+
+    QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
+    int digit = 1;
+    for (NavItem item : NavItems::all()) {
+        QAction *a = action(navigate, QStringLiteral("nav.") + NavItems::rawValue(item), NavItems::title(item),
+                            QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit++)));
+        a->setData(NavItems::rawValue(item));
+        connect(a, &QAction::triggered, this, [this, item] { m_app.setSelection(item); });
+    }
+    navigate->addSeparator();
+    QAction *palette = action(navigate, QStringLiteral("palette"), QStringLiteral("Command Palette\u2026"),
+                              QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(palette, &QAction::triggered, this, [this] { m_app.setShowPalette(true); });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_checkUpdates = action(help, QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates\u2026"),
+                            QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(m_checkUpdates, &QAction::triggered, this, [] { (void)AppUpdateController::shared(); });
+    syncMenus();
+}
+
+void MainWindow::syncMenus()
+{
+    const double z = m_app.shell().uiZoom;
+    constexpr double tolerance = 0.0001;
+    m_refresh->setText(refreshTitle(m_app.shell().selection));
+    m_zoomIn->setEnabled(z + tolerance < ZoomSteps::zoomedIn(z));
+    m_zoomOut->setEnabled(ZoomSteps::zoomedOut(z) < z - tolerance);
+    m_actualSize->setEnabled(std::abs(z - 1.0) >= tolerance);
+    m_checkUpdates->setEnabled(AppUpdateController::shared().canCheckForUpdates());
+}
+
+MainWindow::Gate MainWindow::wantedGate() const
+{
+    if (m_auth.phase() != AuthManager::Phase::SignedIn)
+        return Gate::signIn;
+    return m_app.shell().needsSetup ? Gate::setup : Gate::root;
+}
+
+void MainWindow::buildGate()
+{
+    if (m_gateWidget) {
+        m_gateHost->layout()->removeWidget(m_gateWidget);
+        m_gateWidget->hide();
+        m_gateWidget->deleteLater();
+    }
+    m_gate = wantedGate();
+    ++m_gateBuilds;
+    QWidget *widget = nullptr;
+    switch (m_gate) {
+    case Gate::signIn: widget = new SignInView(m_auth, m_options.site, m_options.opener, m_gateHost); break;
+    case Gate::setup: widget = new SetupView(m_app, m_options.opener, m_options.setupLaunch, m_gateHost); break;
+    case Gate::root: widget = new RootView(m_app, m_defaults, m_options.pages, m_gateHost); break;
+    }
+    m_gateWidget = widget;
+    m_gateHost->layout()->addWidget(widget);
+    widget->show();
+    if (m_gate != Gate::signIn) {
+        // The core runs only for a signed-in user; a second start while it runs does nothing.
+        QTimer::singleShot(0, widget, [this] {
+            if (m_options.startCore) {
+                m_options.startCore();
+                return;
+            }
+            QCoro::Task<> start = m_app.startCore();
+            Q_UNUSED(start);
+        });
+    }
+    Q_EMIT gateChanged();
+}
+
+void MainWindow::followGate()
+{
+    if (wantedGate() != m_gate)
+        buildGate();
+}
+
+void MainWindow::restoreSession()
+{
+    if (m_restoreQueued)
+        return;
+    m_restoreQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_restoreQueued = false;
+        m_auth.restore();
+        m_authReady = true;
+        if (m_splash)
+            m_splash->setReady(true);
+    });
+}
+
+void MainWindow::finishSplash()
+{
+    if (m_booted)
+        return;
+    m_booted = true;
+    if (m_splash) {
+        m_splash->hide();
+        m_splash->deleteLater();
+    }
+    Q_EMIT bootedChanged();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        restoreSession();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Q_EMIT closeRequested();
+}
+
+} // namespace quorvanta

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/kit/SplashView.h"
+#include "app/shell/RootView.h"
+#include "app/shell/SetupView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+
+class QAction;
+class QSettings;
+
+namespace quorvanta {
+
+class AppState;
+class AuthManager;
+class Clock;
+class UrlOpener;
+
+// The main window: the splash over the gated content (sign-in, first-run setup or the root navigation) and
+// the application's menu commands. The gated content is rebuilt whenever the interface zoom changes; the
+// splash is not. Setup and the root navigation start the core when they come on screen.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum class Gate { signIn, setup, root };
+    Q_ENUM(Gate)
+
+    static constexpr QSize defaultWindowSize{1320, 840};
+    static constexpr QSize minimumWindowSize{1040, 680};
+
+    struct Options
+    {
+        const Clock *clock = nullptr; // none: the system clock
+        SplashView::Timing splash;
+        QUrl site;                    // the maker's web site for the sign-in screen's links
+        UrlOpener *opener = nullptr;
+        SetupView::Launch setupLaunch; // empty: AppState::completeSetup
+        RootView::PageFactory pages;   // empty: each page's scaffold
+        std::function<void()> startCore; // empty: AppState::startCore
+    };
+
+    MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent = nullptr);
+
+    Gate gate() const { return m_gate; }
+    QWidget *gateWidget() const { return m_gateWidget; }
+    SplashView *splash() const { return m_splash; }
+    bool booted() const { return m_booted; }
+    bool authReady() const { return m_authReady; }
+    // How many times the gated content has been built (each zoom change builds it anew).
+    int gateBuilds() const { return m_gateBuilds; }
+
+    // The refresh item's title for the page shown.
+    static QString refreshTitle(NavItem selection);
+
+Q_SIGNALS:
+    // The user closed the window.
+    void closeRequested();
+    // The Quit command.
+    void quitRequested();
+    void gateChanged();
+    void bootedChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void syncMenus();
+    Gate wantedGate() const;
+    void buildGate();
+    void followGate();
+    void restoreSession();
+    void finishSplash();
+
+    AppState &m_app;
+    AuthManager &m_auth;
+    QSettings &m_defaults;
+    Options m_options;
+    QWidget *m_gateHost;
+    QPointer<QWidget> m_gateWidget;
+    QPointer<SplashView> m_splash;
+    Gate m_gate = Gate::signIn;
+    bool m_booted = false;
+    bool m_authReady = false;
+    bool m_restoreQueued = false;
+    bool m_shownOnce = false;
+    int m_gateBuilds = 0;
+
+    QAction *m_refresh = nullptr;
+    QAction *m_zoomIn = nullptr;
+    QAction *m_zoomOut = nullptr;
+    QAction *m_actualSize = nullptr;
+    QAction *m_checkUpdates = nullptr;
+};
+
+} // namespace quorvanta

@@ -1,0 +1,280 @@
+#include "app/shell/SetupView.h"
+
+#include "app/kit/CardFrame.h"
+#include "app/kit/Icons.h"
+#include "app/shell/ShellWidgets.h"
+#include "platform/UrlOpener.h"
+#include "state/AppState.h"
+#include "state/ProviderOption.h"
+#include "state/UiScale.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace shell;
+
+namespace {
+
+const QString kKeySubtitle = QStringLiteral(
+    "Bring your own key. It is written to a local .env on this computer (mode 600) and never leaves it.");
+const QString kSignInSubtitle = QStringLiteral("Sign in with the ChatGPT subscription you already pay for. Tokens "
+                                               "stay on this computer (mode 600) and never leave it.");
+
+} // namespace
+
+SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *parent)
+    : QWidget(parent), m_app(app), m_opener(opener), m_launchCall(std::move(launch))
+{
+    setObjectName(QStringLiteral("setupView"));
+    if (!m_launchCall)
+        m_launchCall = [&app](QString provider, QString model, std::optional<QString> key) {
+            return app.completeSetup(std::move(provider), std::move(model), std::move(key));
+        };
+    const auto s = [](double n) { return UiScale::scaled(n); };
+    fill(this, ThemeColor::canvas);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("setupScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(scroll);
+
+    auto *page = new QWidget;
+    fill(page, ThemeColor::canvas);
+    auto *center = new QHBoxLayout(page);
+    center->setContentsMargins(s(32), s(32), s(32), s(32));
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(680);
+    center->addStretch(1);
+    center->addWidget(column, 10);
+    center->addStretch(1);
+    scroll->setWidget(page);
+
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(s(24));
+
+    auto *brand = new QVBoxLayout;
+    brand->setSpacing(s(4));
+    auto *brandRow = new QHBoxLayout;
+    auto *mark = new QLabel(column);
+    const int markSize = int(Theme::display(20).pointSizeF() * 1.4);
+    mark->setPixmap(Icons::pixmap(QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), markSize,
+                                  Theme::color(ThemeColor::ink), devicePixelRatioF()));
+    brandRow->addWidget(mark);
+    brandRow->addWidget(label(QStringLiteral("Quorvanta"), Theme::display(20, QFont::Bold), ThemeColor::ink, column));
+    brandRow->addStretch(1);
+    brand->addLayout(brandRow);
+    brand->addWidget(label(QStringLiteral("Research markets with evidence, indicators, scenarios, and risk. AI output "
+                                          "is research-only."),
+                           Theme::body(13), ThemeColor::inkSecondary, column, true));
+    col->addLayout(brand);
+
+    auto *card = new CardFrame(CardStyle{qreal(s(8)), ThemeColor::surface, ThemeColor::hairline, qreal(s(20))}, column);
+    card->setObjectName(QStringLiteral("setupCard"));
+    auto *body = new QWidget(card);
+    auto *stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(s(12));
+    stack->addWidget(label(QStringLiteral("Connect a model"), Theme::display(20, QFont::Bold), ThemeColor::ink, body));
+    m_subtitle = label(kKeySubtitle, Theme::ui(11), ThemeColor::inkSecondary, body, true);
+    m_subtitle->setObjectName(QStringLiteral("setupSubtitle"));
+    stack->addWidget(m_subtitle);
+
+    auto *form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    m_provider = new QComboBox(body);
+    m_provider->setObjectName(QStringLiteral("setupProvider"));
+    for (const ProviderOption &option : ProviderOption::catalog())
+        m_provider->addItem(option.name, option.id);
+    form->addRow(label(QStringLiteral("Provider"), Theme::ui(12), ThemeColor::ink, body), m_provider);
+    m_modelPicker = new QComboBox(body);
+    m_modelPicker->setObjectName(QStringLiteral("setupModel"));
+    form->addRow(label(QStringLiteral("Model"), Theme::ui(12), ThemeColor::ink, body), m_modelPicker);
+    stack->addLayout(form);
+
+    // The key row and its link.
+    m_keyRow = new QWidget(body);
+    auto *keyCol = new QVBoxLayout(m_keyRow);
+    keyCol->setContentsMargins(0, 0, 0, 0);
+    keyCol->setSpacing(s(12));
+    auto *keyLine = new QHBoxLayout;
+    m_key = new QLineEdit(m_keyRow);
+    m_key->setObjectName(QStringLiteral("setupKey"));
+    m_key->setEchoMode(QLineEdit::Password);
+    keyLine->addWidget(m_key, 1);
+    m_reveal = new QToolButton(m_keyRow);
+    m_reveal->setObjectName(QStringLiteral("setupRevealKey"));
+    keyLine->addWidget(m_reveal);
+    keyCol->addLayout(keyLine);
+    m_keyLink = new QPushButton(m_keyRow);
+    m_keyLink->setObjectName(QStringLiteral("setupKeyLink"));
+    m_keyLink->setFlat(true);
+    m_keyLink->setFont(Theme::ui(12));
+    m_keyLink->setCursor(Qt::PointingHandCursor);
+    m_keyLink->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
+                                 .arg(css(ThemeColor::action)));
+    keyCol->addWidget(m_keyLink, 0, Qt::AlignLeft);
+    stack->addWidget(m_keyRow);
+
+    // The ChatGPT sign-in of the core, for the provider that signs in.
+    m_codex = new QWidget(body);
+    m_codex->setObjectName(QStringLiteral("setupCodexSignIn"));
+    auto *codexCol = new QVBoxLayout(m_codex);
+    codexCol->setContentsMargins(0, 0, 0, 0);
+    m_codexButton = new QPushButton(QStringLiteral("Sign in with ChatGPT"), m_codex);
+    m_codexButton->setObjectName(QStringLiteral("setupCodexButton"));
+    codexCol->addWidget(m_codexButton, 0, Qt::AlignLeft);
+    m_codexStatus = label(QString(), Theme::ui(11), ThemeColor::inkSecondary, m_codex, true);
+    m_codexStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codexCol->addWidget(m_codexStatus);
+    stack->addWidget(m_codex);
+
+    stack->addWidget(label(QStringLiteral("Broker venues and the Telegram gateway are optional and live in Settings "
+                                          "\u2014 set them up whenever you like."),
+                           Theme::ui(11), ThemeColor::inkSecondary, body, true));
+    auto *launchRow = new QHBoxLayout;
+    launchRow->addStretch(1);
+    m_launchButton = new QPushButton(QStringLiteral("Launch Quorvanta"), body);
+    m_launchButton->setObjectName(QStringLiteral("setupLaunch"));
+    m_launchButton->setAutoDefault(false);
+    m_launchButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
+                                           "padding: 6px 14px; font-weight: 600; } QPushButton:disabled { background: "
+                                           "%3; }")
+                                .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted)));
+    launchRow->addWidget(m_launchButton);
+    stack->addLayout(launchRow);
+    card->setContent(body);
+    card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
+    col->addWidget(card);
+
+    m_error = label(QString(), Theme::ui(11), ThemeColor::danger, column, true);
+    m_error->setObjectName(QStringLiteral("setupError"));
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(m_error);
+    col->addStretch(1);
+
+    const ProviderOption initial = ProviderOption::fallback();
+    m_providerID = initial.id;
+    m_model = initial.defaultModel;
+    m_provider->setCurrentIndex(m_provider->findData(m_providerID));
+    syncProvider();
+
+    connect(m_provider, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setProvider(m_provider->itemData(index).toString()); });
+    connect(m_modelPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_model = m_modelPicker->itemText(index);
+    });
+    connect(m_key, &QLineEdit::textChanged, this, &SetupView::syncLaunch);
+    connect(m_reveal, &QToolButton::clicked, this, [this] {
+        m_revealKey = !m_revealKey;
+        syncProvider();
+    });
+    connect(m_keyLink, &QPushButton::clicked, this, [this] {
+        const QUrl url(ProviderOption::lookup(m_providerID).keyURL, QUrl::StrictMode);
+        if (m_opener && url.isValid())
+            m_opener->open(url);
+    });
+    connect(m_codexButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> login = m_app.startCodexLogin();
+        Q_UNUSED(login);
+    });
+    connect(m_launchButton, &QPushButton::clicked, this, &SetupView::launch);
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        using F = AppState::Field;
+        if (field == F::lastError)
+            syncError();
+        else if (field == F::codexSignedIn || field == F::codexUserCode || field == F::codexSignInError
+                 || field == F::codexVerificationURL)
+            syncProvider();
+    });
+    syncError();
+}
+
+void SetupView::setProvider(const QString &id)
+{
+    if (id == m_providerID)
+        return;
+    m_providerID = id;
+    m_model = ProviderOption::lookup(id).defaultModel;
+    // A key belongs to the provider it was typed for; it is never sent with another one.
+    m_key->clear();
+    syncProvider();
+}
+
+void SetupView::syncProvider()
+{
+    const ProviderOption provider = ProviderOption::lookup(m_providerID);
+    const bool signIn = provider.keyHint.isEmpty();
+    m_subtitle->setText(signIn ? kSignInSubtitle : kKeySubtitle);
+
+    const QSignalBlocker block(m_modelPicker);
+    m_modelPicker->clear();
+    m_modelPicker->addItems(provider.models);
+    m_modelPicker->setCurrentIndex(std::max(0, int(provider.models.indexOf(m_model))));
+
+    m_keyRow->setVisible(!signIn);
+    m_key->setPlaceholderText(provider.keyHint);
+    m_key->setEchoMode(m_revealKey ? QLineEdit::Normal : QLineEdit::Password);
+    const QString eye = m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye");
+    m_reveal->setIcon(Icons::get(eye, Theme::color(ThemeColor::inkSecondary)));
+    m_reveal->setAccessibleName(m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
+    const QUrl keyURL(provider.keyURL, QUrl::StrictMode);
+    m_keyLink->setText(QStringLiteral("Get a %1 key").arg(provider.name));
+    m_keyLink->setVisible(keyURL.isValid() && !keyURL.scheme().isEmpty());
+
+    m_codex->setVisible(signIn);
+    const auto &codex = m_app.codex();
+    m_codexButton->setVisible(!codex.codexSignedIn);
+    QString status;
+    if (codex.codexSignedIn)
+        status = QStringLiteral("Signed in to ChatGPT");
+    else if (codex.codexSignInError)
+        status = *codex.codexSignInError;
+    else if (codex.codexUserCode)
+        status = QStringLiteral("Enter this code in the browser tab that just opened: %1\nWaiting for approval "
+                                "\u2014 this updates on its own.")
+                     .arg(*codex.codexUserCode);
+    m_codexStatus->setText(status);
+    m_codexStatus->setVisible(!status.isEmpty());
+    syncLaunch();
+}
+
+void SetupView::syncLaunch()
+{
+    const ProviderOption provider = ProviderOption::lookup(m_providerID);
+    const bool enabled = provider.keyHint.isEmpty() ? m_app.codex().codexSignedIn : !m_key->text().trimmed().isEmpty();
+    m_launchButton->setEnabled(enabled);
+}
+
+void SetupView::syncError()
+{
+    const auto &error = m_app.conn().lastError;
+    m_error->setText(error ? QStringLiteral("\u26A0 ") + *error : QString());
+    m_error->setVisible(error.has_value() && !error->isEmpty());
+}
+
+void SetupView::launch()
+{
+    const ProviderOption provider = ProviderOption::lookup(m_providerID);
+    std::optional<QString> key;
+    if (!provider.keyHint.isEmpty())
+        key = m_key->text();
+    // The state finishes the work whether or not this screen is still there.
+    QCoro::Task<bool> done = m_launchCall(provider.id, m_model, key);
+    Q_UNUSED(done);
+}
+
+} // namespace quorvanta

@@ -1,0 +1,162 @@
+#include "app/shell/SignInView.h"
+
+#include "accounts/AuthManager.h"
+#include "app/kit/BrandLogo.h"
+#include "app/kit/CardFrame.h"
+#include "app/kit/Icons.h"
+#include "app/shell/ShellWidgets.h"
+#include "platform/UrlOpener.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace shell;
+
+SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget *parent)
+    : QWidget(parent), m_auth(auth)
+{
+    setObjectName(QStringLiteral("signInView"));
+    fill(this, ThemeColor::canvas);
+    const auto s = [](double n) { return UiScale::scaled(n); };
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(s(32), s(32), s(32), s(32));
+    outer->addStretch(1);
+
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(460);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(s(24));
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(s(12));
+    auto *logo = new QLabel(column);
+    logo->setFixedSize(44, 44);
+    logo->setPixmap(BrandLogo::logo().scaled(QSize(44, 44) * logo->devicePixelRatioF(), Qt::KeepAspectRatio,
+                                              Qt::SmoothTransformation));
+    logo->setScaledContents(true);
+    header->addWidget(logo);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(s(2));
+    names->addWidget(label(QStringLiteral("Quorvanta"), Theme::display(20, QFont::Bold), ThemeColor::ink, column));
+    names->addWidget(label(QStringLiteral("Local-first portfolio research"), Theme::ui(11), ThemeColor::inkSecondary,
+                           column));
+    header->addLayout(names);
+    header->addStretch(1);
+    col->addLayout(header);
+
+    auto *card = new CardFrame(CardStyle{qreal(s(8)), ThemeColor::surface, ThemeColor::hairline, qreal(s(20))}, column);
+    card->setObjectName(QStringLiteral("signInCard"));
+    auto *body = new QWidget(card);
+    auto *stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(s(12));
+    stack->addWidget(label(QStringLiteral("Sign in to continue"), Theme::display(20, QFont::Bold), ThemeColor::ink, body));
+    stack->addWidget(label(QStringLiteral("Quorvanta is free. An account is required so a support request can be tied "
+                                          "to a real person, and so we can reach you about updates. Your keys, "
+                                          "holdings, and research stay on this computer either way."),
+                           Theme::ui(11), ThemeColor::inkSecondary, body, true));
+    stack->addSpacing(s(4));
+    m_google = new QPushButton(Icons::get(QStringLiteral("globe"), Theme::color(ThemeColor::onBrand)),
+                               QStringLiteral("Continue with Google"), body);
+    m_google->setObjectName(QStringLiteral("googleSignIn"));
+    m_google->setMinimumHeight(s(36));
+    m_google->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+                                           "font-weight: 600; } QPushButton:disabled { background: %4; }")
+                                .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
+                                .arg(s(6))
+                                .arg(css(ThemeColor::inkMuted)));
+    stack->addWidget(m_google);
+    m_apple = new QPushButton(QStringLiteral("Continue with Apple"), body);
+    m_apple->setObjectName(QStringLiteral("appleSignIn"));
+    m_apple->setVisible(false); // no Sign in with Apple on this platform
+    stack->addWidget(m_apple);
+
+    m_waiting = new QWidget(body);
+    m_waiting->setObjectName(QStringLiteral("signInWaiting"));
+    auto *waitRow = new QHBoxLayout(m_waiting);
+    waitRow->setContentsMargins(0, 0, 0, 0);
+    waitRow->setSpacing(s(8));
+    auto *spinner = new QProgressBar(m_waiting);
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(s(40), s(6));
+    spinner->setTextVisible(false);
+    waitRow->addWidget(spinner);
+    waitRow->addWidget(label(QStringLiteral("Finish signing in in your browser, then come back."), Theme::ui(11),
+                             ThemeColor::inkSecondary, m_waiting));
+    waitRow->addStretch(1);
+    stack->addWidget(m_waiting);
+
+    m_notice = label(QString(), Theme::ui(11), ThemeColor::warn, body, true);
+    m_notice->setObjectName(QStringLiteral("signInNotice"));
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stack->addWidget(m_notice);
+    card->setContent(body);
+    card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
+    col->addWidget(card);
+
+    auto *center = new QHBoxLayout;
+    center->addStretch(1);
+    center->addWidget(column, 10);
+    center->addStretch(1);
+    outer->addLayout(center);
+    outer->addStretch(1);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(s(12));
+    const QFont footFont = Theme::ui(11);
+    if (site.isValid() && !site.host().isEmpty()) {
+        for (const auto &[text, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
+                                         std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
+            auto *link = new QPushButton(text, this);
+            link->setObjectName(QStringLiteral("signInLink") + text);
+            link->setFlat(true);
+            link->setFont(footFont);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::inkMuted)));
+            QUrl target = site;
+            target.setPath(path);
+            connect(link, &QPushButton::clicked, this, [opener, target] {
+                if (opener)
+                    opener->open(target);
+            });
+            footer->addWidget(link);
+        }
+    }
+    footer->addStretch(1);
+    QFont versionFont = footFont;
+    versionFont.setStyleHint(QFont::Monospace);
+    footer->addWidget(label(QStringLiteral("v") + appVersion(), versionFont, ThemeColor::inkMuted, this));
+    outer->addLayout(footer);
+
+    connect(m_google, &QPushButton::clicked, this, [this] {
+        // The attempt outlives this screen: the session object carries it to its end.
+        QCoro::Task<> attempt = m_auth.signInWithGoogle();
+        Q_UNUSED(attempt);
+    });
+    connect(&auth, &AuthManager::busyChanged, this, &SignInView::sync);
+    connect(&auth, &AuthManager::awaitingBrowserChanged, this, &SignInView::sync);
+    connect(&auth, &AuthManager::noticeChanged, this, &SignInView::sync);
+    sync();
+}
+
+void SignInView::sync()
+{
+    const bool waiting = m_auth.awaitingBrowser();
+    m_google->setText(waiting ? QStringLiteral("Waiting for Google\u2026") : QStringLiteral("Continue with Google"));
+    m_google->setEnabled(!m_auth.busy() && !waiting);
+    m_apple->setEnabled(!m_auth.busy() && !waiting);
+    m_waiting->setVisible(waiting);
+    const auto &notice = m_auth.notice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value() && !notice->isEmpty());
+}
+
+} // namespace quorvanta

@@ -1,0 +1,120 @@
+// The start-up gates of the main window: splash, sign-in, first-run setup, root navigation.
+
+#include "ShellTestSupport.h"
+
+#include "app/shell/RootView.h"
+#include "app/shell/SetupView.h"
+#include "app/shell/SignInView.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quorvanta::testing {
+
+using Gate = MainWindow::Gate;
+
+TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
+{
+    ShellHarness shell;
+    ASSERT_TRUE(shell.server.started());
+    QElapsedTimer sinceCreation;
+    sinceCreation.start();
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(1500));
+    EXPECT_EQ(window.size(), MainWindow::defaultWindowSize);
+    EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
+
+    window.show();
+    // The gate lies under the splash from the first frame.
+    EXPECT_EQ(window.gate(), Gate::signIn);
+    ASSERT_TRUE(window.splash());
+    EXPECT_TRUE(window.splash()->isVisible());
+    QTest::qWait(60);
+    saveShot(window, QStringLiteral("shell-splash.png"));
+    EXPECT_TRUE(window.authReady());
+    EXPECT_FALSE(window.booted());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 5000));
+    EXPECT_GE(sinceCreation.elapsed(), 1500) << "the splash held for less than its minimum";
+    EXPECT_FALSE(window.splash());
+    EXPECT_EQ(window.gate(), Gate::signIn);
+    EXPECT_EQ(shell.coreStarts, 0) << "the core runs only for a signed-in user";
+    auto *google = shell.find<QPushButton>(QStringLiteral("googleSignIn"));
+    ASSERT_TRUE(google);
+    EXPECT_TRUE(google->isEnabled());
+    EXPECT_FALSE(shell.find<QPushButton>(QStringLiteral("appleSignIn"))->isVisible());
+    saveShot(window, QStringLiteral("shell-signin.png"));
+
+    QTest::mouseClick(google, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::setup; }, 10000));
+    EXPECT_EQ(shell.auth->phase(), AuthManager::Phase::SignedIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 1000)) << "setup starts the core";
+    saveShot(window, QStringLiteral("shell-setup.png"));
+
+    auto *key = shell.find<QLineEdit>(QStringLiteral("setupKey"));
+    ASSERT_TRUE(key);
+    QTest::keyClicks(key, QStringLiteral("sk-test-123"));
+    QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("setupLaunch")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 2000));
+    ASSERT_EQ(shell.setupCalls.size(), 1u);
+    EXPECT_EQ(shell.setupCalls[0].provider, QStringLiteral("openai"));
+    EXPECT_EQ(shell.setupCalls[0].model, QStringLiteral("gpt-5.6-luna"));
+    EXPECT_EQ(shell.setupCalls[0].key, QStringLiteral("sk-test-123"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 2; }, 1000)) << "the root starts the core too";
+    EXPECT_TRUE(window.findChild<RootView *>());
+}
+
+TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(400));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 1000));
+    EXPECT_FALSE(window.booted()) << "the root is built while the splash still covers the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 1000));
+    EXPECT_FALSE(window.booted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 5000));
+    EXPECT_EQ(window.gate(), Gate::root);
+}
+
+TEST(ShellGates, GateFollowsSignOutAndSetupBothWays)
+{
+    ShellHarness shell(/*setupDone=*/false, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+    shell.boot();
+    EXPECT_EQ(window.gate(), Gate::setup);
+
+    // Signing out shows the sign-in screen at once; the drain is the session's afterSignOut.
+    ASSERT_TRUE(awaitTask(shell.auth->signOut()));
+    EXPECT_EQ(window.gate(), Gate::signIn);
+    EXPECT_EQ(shell.drains, 1);
+    EXPECT_TRUE(window.findChild<SignInView *>());
+    EXPECT_FALSE(window.findChild<SetupView *>(QString(), Qt::FindChildrenRecursively) &&
+                 window.findChild<SetupView *>()->isVisible());
+}
+
+TEST(ShellGates, SignInFailureShowsTheNoticeAndReenablesGoogle)
+{
+    ShellHarness shell;
+    ASSERT_TRUE(shell.server.started());
+    shell.server.script(QJsonObject{{QStringLiteral("path"), QStringLiteral("/v1/auth/exchange")},
+                                    {QStringLiteral("status"), 403},
+                                    {QStringLiteral("body"), QStringLiteral("{\"detail\":\"not allowed\"}")}});
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+    shell.boot();
+    auto *google = shell.find<QPushButton>(QStringLiteral("googleSignIn"));
+    auto *notice = shell.find<QLabel>(QStringLiteral("signInNotice"));
+    ASSERT_TRUE(google && notice);
+    EXPECT_FALSE(notice->isVisible());
+    QTest::mouseClick(google, Qt::LeftButton);
+    EXPECT_FALSE(google->isEnabled()) << "disabled while the attempt runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->notice().has_value(); }, 10000));
+    EXPECT_EQ(window.gate(), Gate::signIn);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), *shell.auth->notice());
+    EXPECT_TRUE(google->isEnabled());
+    EXPECT_EQ(google->text(), QStringLiteral("Continue with Google"));
+}
+
+} // namespace quorvanta::testing

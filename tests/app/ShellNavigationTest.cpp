@@ -1,0 +1,239 @@
+// Root navigation driven by the menu commands and the command palette, the error banner, and zoom.
+
+#include "ShellTestSupport.h"
+
+#include "app/kit/PageShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/RootView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quorvanta::testing {
+
+namespace {
+
+QAction *action(MainWindow &window, const QString &name)
+{
+    auto *a = window.findChild<QAction *>(QStringLiteral("action.") + name);
+    EXPECT_TRUE(a) << name.toStdString();
+    return a;
+}
+
+QString shownPage(MainWindow &window)
+{
+    auto *root = window.findChild<RootView *>();
+    return root && root->page() ? root->page()->objectName() : QString();
+}
+
+class ShellNavigation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        shell.makeWindow(std::chrono::milliseconds(30));
+        shell.boot();
+        ASSERT_EQ(shell.window->gate(), MainWindow::Gate::root);
+    }
+    MainWindow &window() { return *shell.window; }
+    CommandPalette *palette()
+    {
+        auto *root = window().findChild<RootView *>();
+        return root ? root->palette() : nullptr;
+    }
+
+    ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true};
+};
+
+} // namespace
+
+TEST_F(ShellNavigation, MenuCommandsSelectPagesPersistAndForgetTheResearchSubject)
+{
+    EXPECT_EQ(shownPage(window()), QStringLiteral("page.portfolio")) << "the initial page";
+    EXPECT_FALSE(shell.settings->contains(QStringLiteral("quorvanta.selection"))) << "nothing written at start";
+
+    shell.app->setResearchOpenSubject(QStringLiteral("NSE:INFY"));
+    shell.app->setIpoOpenOfferingID(QStringLiteral("ipo-1"));
+    action(window(), QStringLiteral("nav.research"))->trigger();
+    EXPECT_EQ(shownPage(window()), QStringLiteral("page.research"));
+    EXPECT_EQ(shell.app->research().researchOpenSubject, QStringLiteral("NSE:INFY")) << "research keeps the subject";
+    EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.selection")).toString(), QStringLiteral("research"));
+
+    struct Case { const char *action; NavItem item; const char *page; const char *refresh; };
+    const Case cases[] = {
+        {"nav.chat", NavItem::chat, "page.chat", "Refresh Now"},
+        {"nav.news", NavItem::news, "page.news", "Update Wire"},
+        {"settings", NavItem::settings, "page.settings", "Refresh Now"},
+        {"nav.portfolio", NavItem::portfolio, "page.portfolio", "Refresh Now"},
+        {"nav.settings", NavItem::settings, "page.settings", "Refresh Now"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        action(window(), QString::fromLatin1(c.action))->trigger();
+        EXPECT_EQ(shell.app->shell().selection, c.item);
+        EXPECT_EQ(shownPage(window()), QString::fromLatin1(c.page));
+        EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.selection")).toString(), NavItems::rawValue(c.item));
+        EXPECT_EQ(action(window(), QStringLiteral("refresh"))->text(), QString::fromLatin1(c.refresh));
+    }
+    EXPECT_EQ(shell.app->research().researchOpenSubject, std::nullopt);
+    EXPECT_EQ(shell.app->ipo().ipoOpenOfferingID, std::nullopt);
+
+    // The shortcuts are Ctrl+1 … Ctrl+5 in page order, Ctrl+, for settings, Ctrl+K for the palette.
+    EXPECT_EQ(action(window(), QStringLiteral("nav.chat"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+    EXPECT_EQ(action(window(), QStringLiteral("nav.settings"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+5")));
+    EXPECT_EQ(action(window(), QStringLiteral("settings"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(action(window(), QStringLiteral("palette"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_FALSE(action(window(), QStringLiteral("checkForUpdates"))->isEnabled());
+}
+
+TEST_F(ShellNavigation, EveryPageShowsItsScaffoldWithItsTitle)
+{
+    for (NavItem item : NavItems::all()) {
+        shell.app->setSelection(item);
+        auto *page = qobject_cast<PageShell *>(window().findChild<RootView *>()->page());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->title(), NavItems::title(item));
+        QTest::qWait(20);
+        saveShot(window(), QStringLiteral("shell-root-%1.png").arg(NavItems::rawValue(item)));
+    }
+}
+
+TEST_F(ShellNavigation, PaletteFiltersMovesRunsAndCloses)
+{
+    action(window(), QStringLiteral("palette"))->trigger();
+    ASSERT_TRUE(palette());
+    EXPECT_TRUE(palette()->isVisible());
+    EXPECT_EQ(palette()->selection(), QStringLiteral("nav.chat"));
+    saveShot(window(), QStringLiteral("shell-palette.png"));
+    action(window(), QStringLiteral("palette"))->trigger();
+    EXPECT_TRUE(shell.app->shell().showPalette) << "Ctrl+K while open leaves it open";
+
+    auto *field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
+    QTest::keyClicks(field, QStringLiteral("set"));
+    QStringList ids;
+    for (const PaletteCommand &c : palette()->filteredCommands())
+        ids << c.id;
+    EXPECT_EQ(ids, (QStringList{"nav.research", "nav.settings", "zoom.reset"}));
+    EXPECT_EQ(palette()->selection(), QStringLiteral("nav.research"));
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(palette()->selection(), QStringLiteral("zoom.reset")) << "no wrap past the last row";
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(palette()->selection(), QStringLiteral("nav.settings"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(shell.app->shell().showPalette);
+    EXPECT_EQ(shell.app->shell().selection, NavItem::settings);
+    EXPECT_FALSE(palette());
+
+    // Reopened: empty query; a query that matches nothing keeps the palette open on Return.
+    shell.app->setShowPalette(true);
+    field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
+    EXPECT_TRUE(field->text().isEmpty());
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    EXPECT_TRUE(palette()->findChild<QLabel *>(QStringLiteral("paletteEmpty")));
+    EXPECT_EQ(palette()->selection(), std::nullopt);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(shell.app->shell().showPalette);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(shell.app->shell().showPalette);
+
+    // A click on the backdrop closes it; a click on a row runs that row.
+    shell.app->setShowPalette(true);
+    QWidget *backdrop = window().findChild<QWidget *>(QStringLiteral("paletteBackdrop"));
+    ASSERT_TRUE(backdrop);
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(shell.app->shell().showPalette);
+    shell.app->setShowPalette(true);
+    QWidget *row = palette()->findChild<QWidget *>(QStringLiteral("paletteRow.nav.news"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_FALSE(shell.app->shell().showPalette);
+    EXPECT_EQ(shell.app->shell().selection, NavItem::news);
+}
+
+TEST_F(ShellNavigation, PaletteZoomAtTheTopStillClosesAndLeavesTheZoom)
+{
+    shell.app->setUiZoom(2.0);
+    shell.app->setShowPalette(true);
+    ASSERT_TRUE(palette());
+    auto *field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
+    QTest::keyClicks(field, QStringLiteral("zoom in"));
+    ASSERT_EQ(palette()->selection(), QStringLiteral("zoom.in"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(shell.app->shell().showPalette);
+    EXPECT_DOUBLE_EQ(shell.app->shell().uiZoom, 2.0);
+}
+
+TEST_F(ShellNavigation, ZoomRebuildsTheGatedContentAndFollowsTheSteps)
+{
+    const int builds = window().gateBuilds();
+    QPointer<QWidget> before = window().gateWidget();
+    const double titleBefore = window().findChild<RootView *>()->page()->findChild<QLabel *>()->font().pointSizeF();
+    const int startsBefore = shell.coreStarts;
+
+    action(window(), QStringLiteral("zoomIn"))->trigger();
+    EXPECT_NEAR(shell.app->shell().uiZoom, 1.1, 1e-9);
+    EXPECT_EQ(window().gateBuilds(), builds + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before) << "the old content is discarded";
+    auto *root = window().findChild<RootView *>();
+    ASSERT_TRUE(root);
+    EXPECT_GT(root->page()->findChild<QLabel *>()->font().pointSizeF(), titleBefore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == startsBefore + 1; }, 1000))
+        << "the rebuilt root asks for the core again (harmless while it runs)";
+    saveShot(window(), QStringLiteral("shell-root-zoom110.png"));
+
+    struct Case { double zoom; bool in; bool out; bool actual; };
+    const Case cases[] = {{1.0, true, true, false}, {2.0, false, true, true}, {0.8, true, false, true},
+                          {1.2, true, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        shell.app->setUiZoom(c.zoom);
+        EXPECT_EQ(action(window(), QStringLiteral("zoomIn"))->isEnabled(), c.in);
+        EXPECT_EQ(action(window(), QStringLiteral("zoomOut"))->isEnabled(), c.out);
+        EXPECT_EQ(action(window(), QStringLiteral("actualSize"))->isEnabled(), c.actual);
+    }
+
+    shell.app->setUiZoom(1.9);
+    action(window(), QStringLiteral("zoomIn"))->trigger();
+    EXPECT_DOUBLE_EQ(shell.app->shell().uiZoom, 2.0);
+    EXPECT_FALSE(action(window(), QStringLiteral("zoomIn"))->isEnabled());
+    const int atTop = window().gateBuilds();
+    action(window(), QStringLiteral("zoomIn"))->trigger();
+    EXPECT_EQ(window().gateBuilds(), atTop) << "an unchanged zoom rebuilds nothing";
+    action(window(), QStringLiteral("actualSize"))->trigger();
+    EXPECT_DOUBLE_EQ(shell.app->shell().uiZoom, 1.0);
+    EXPECT_EQ(window().gate(), MainWindow::Gate::root);
+}
+
+TEST_F(ShellNavigation, ErrorBannerShowsLastErrorAndDismissClearsIt)
+{
+    auto banner = [&] { return window().findChild<QWidget *>(QStringLiteral("errorBanner")); };
+    EXPECT_FALSE(banner()->isVisible());
+    shell.app->setLastError(QString());
+    EXPECT_FALSE(banner()->isVisible()) << "an empty text shows no banner";
+    shell.app->setLastError(QStringLiteral("The core refused the request."));
+    EXPECT_TRUE(banner()->isVisible());
+    EXPECT_EQ(window().findChild<QLabel *>(QStringLiteral("errorBannerText"))->text(),
+              QStringLiteral("The core refused the request."));
+    saveShot(window(), QStringLiteral("shell-root-error.png"));
+    QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("errorBannerDismiss")), Qt::LeftButton);
+    EXPECT_EQ(shell.app->conn().lastError, std::nullopt);
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(ShellNavigation, SidebarRowClickSelectsAndFooterShowsTheConnection)
+{
+    QWidget *row = window().findChild<QWidget *>(QStringLiteral("navRow.chat"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(shell.app->shell().selection, NavItem::chat);
+    EXPECT_EQ(window().findChild<QLabel *>(QStringLiteral("connectionLabel"))->text(), QStringLiteral("offline"));
+    EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::connecting)), QStringLiteral("starting\u2026"));
+    EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::exhausted)), QStringLiteral("restart needed"));
+}
+
+} // namespace quorvanta::testing

@@ -1,0 +1,121 @@
+#pragma once
+// One application's worth of shell objects over test doubles: settings in a temporary folder, an in-memory
+// keyring, the demo account server, a browser that follows the sign-in redirect, and the main window with a
+// short splash.
+
+#include "accounts/AccountsTestSupport.h"
+
+#include "accounts/AuthManager.h"
+#include "accounts/InMemorySessionVault.h"
+#include "app/shell/MainWindow.h"
+#include "platform/Clock.h"
+#include "platform/MemorySecretStore.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorvanta::testing {
+
+struct SetupCall
+{
+    QString provider;
+    QString model;
+    std::optional<QString> key;
+};
+
+class ShellHarness
+{
+public:
+    explicit ShellHarness(bool setupDone = false, bool signedIn = false)
+    {
+        UiScale::resetForTesting();
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
+        if (setupDone)
+            settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+        if (signedIn)
+            (void)vault.write(QStringLiteral("auth.session"), QStringLiteral("restored-session-token"));
+        AppState::Dependencies deps;
+        deps.defaults = settings.get();
+        deps.secrets = std::make_shared<MemorySecretStore>();
+        deps.dataDir = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(deps.dataDir);
+        app = std::make_unique<AppState>(std::move(deps));
+
+        AuthManager::Services services;
+        services.vault = &vault;
+        services.settings = settings.get();
+        services.network = &network;
+        services.urlOpener = &opener;
+        services.deployment.accountServer = server.base();
+        services.deployment.googleClientId = QStringLiteral("demo-client.apps.example");
+        services.deployment.googleAuthorization = server.base();
+        services.afterSignOut = [this] { ++drains; };
+        services.timing.listenerDeadline = std::chrono::seconds(5);
+        services.timing.accountServerTimeout = std::chrono::seconds(5);
+        auth = std::make_unique<AuthManager>(std::move(services));
+        browser.attach(opener);
+    }
+
+    MainWindow &makeWindow(std::chrono::milliseconds minimumSplash = std::chrono::milliseconds(250))
+    {
+        MainWindow::Options options;
+        options.splash = SplashView::Timing{minimumSplash, std::chrono::milliseconds(40), std::chrono::milliseconds(16)};
+        options.opener = &opener;
+        options.setupLaunch = [this](QString provider, QString model, std::optional<QString> key) -> QCoro::Task<bool> {
+            setupCalls.push_back({provider, model, key});
+            // What a successful completeSetup does for the gate: the set-up version is stored.
+            settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+            app->restoreDefaults();
+            co_return true;
+        };
+        options.startCore = [this] { ++coreStarts; };
+        window = std::make_unique<MainWindow>(*app, *auth, *settings, std::move(options));
+        return *window;
+    }
+
+    // Shows the window and waits until the splash has gone.
+    void boot()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->booted(); }, 5000));
+    }
+
+    template<class T>
+    T *find(const QString &name) const
+    {
+        return window->findChild<T *>(name);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    InMemorySessionVault vault;
+    QNetworkAccessManager network;
+    RecordingOpener opener;
+    FollowingBrowser browser;
+    DemoAccountServer server;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<AuthManager> auth;
+    std::unique_ptr<MainWindow> window;
+    std::vector<SetupCall> setupCalls;
+    int coreStarts = 0;
+    int drains = 0;
+};
+
+// Saves a picture of the widget under the test output folder.
+inline void saveShot(QWidget &widget, const QString &file)
+{
+    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    QDir().mkpath(out);
+    EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
+}
+
+} // namespace quorvanta::testing
