@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -108,6 +109,22 @@ TEST_F(Lifecycle, ReadySequenceRunsItsHandOversBeforeThePoll)
                                QStringLiteral("POST /portfolio/credentials"), QStringLiteral("GET /providers/capability"),
                                QStringLiteral("GET /state")};
     EXPECT_EQ(beforePoll, expected);
+
+    // The broker set first, then the market-data keys; the capability load is forced.
+    QStringList scopes;
+    std::optional<QString> force;
+    for (const QJsonObject &r : core.requests()) {
+        const QString path = r.value(QStringLiteral("path")).toString();
+        if (path == QLatin1String("/portfolio/credentials"))
+            scopes << QJsonDocument::fromJson(r.value(QStringLiteral("body")).toString().toUtf8())
+                          .object()
+                          .value(QStringLiteral("scope"))
+                          .toString();
+        else if (path == QLatin1String("/providers/capability") && !force)
+            force = r.value(QStringLiteral("query")).toObject().value(QStringLiteral("force")).toString();
+    }
+    EXPECT_EQ(scopes, (QStringList{QStringLiteral("portfolio"), QStringLiteral("fundamentals")}));
+    EXPECT_EQ(force, QStringLiteral("1"));
 
     ASSERT_TRUE(s.conn().pollTask.has_value());
     EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
