@@ -3,8 +3,10 @@
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
+#include "app/kit/Sparkline.h"
 #include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
+#include "state/UiScale.h"
 
 #include <QHBoxLayout>
 #include <QMap>
@@ -215,16 +217,30 @@ void TrayPanel::rebuild()
         block->setSpacing(6);
         block->addWidget(caption(QStringLiteral("MARKETS"), host));
         for (const MarketIndex &index : overview->indices.mid(0, 3)) {
-            auto *row = new QHBoxLayout;
+            // One element for assistive tools: label, price (or "no value"), change.
+            auto *rowWidget = new QWidget(host);
+            rowWidget->setObjectName(QStringLiteral("trayTapeRow"));
+            QStringList spoken{index.label, index.price ? Money::plain(*index.price) : QStringLiteral("no value")};
+            auto *row = new QHBoxLayout(rowWidget);
+            row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
-            row->addWidget(label(index.label, Theme::ui(11), ThemeColor::ink, host));
+            row->addWidget(label(index.label, Theme::ui(11), ThemeColor::ink, rowWidget));
             row->addStretch(1);
+            std::optional<bool> up;
+            if (index.dayChangePct)
+                up = *index.dayChangePct >= 0;
+            auto *spark = new Sparkline(index.sparkline, up, index.prevClose, false, rowWidget);
+            spark->setObjectName(QStringLiteral("trayTapeSparkline"));
+            spark->setFixedSize(UiScale::scaled(56), UiScale::scaled(14));
+            row->addWidget(spark);
             if (index.dayChangePct) {
                 const double pct = *index.dayChangePct;
                 const ThemeColor tone = pct > 0 ? ThemeColor::up : pct < 0 ? ThemeColor::down : ThemeColor::flat;
-                row->addWidget(label(indexChangeText(pct), Theme::mono(11, QFont::DemiBold), tone, host));
+                row->addWidget(label(indexChangeText(pct), Theme::mono(11, QFont::DemiBold), tone, rowWidget));
+                spoken << indexChangeText(pct);
             }
-            block->addLayout(row);
+            rowWidget->setAccessibleName(spoken.join(QStringLiteral(", ")));
+            block->addWidget(rowWidget);
         }
         block->addWidget(label(QStringLiteral("From the Portfolio surface's quote batch \u2014 open the window for the "
                                               "full tape."),
