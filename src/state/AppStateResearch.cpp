@@ -14,6 +14,23 @@ bool answeredOk(const std::optional<bool> &ok)
     return ok.value_or(false);
 }
 
+// True when the call succeeded and the core said "ok"; otherwise the banner shows the failure (never a
+// cancellation) or the core's refusal, with `refused` when it gave no detail.
+template<class Reply>
+bool acceptedOrShown(const std::expected<Reply, ControlError> &reply, const QString &refused, AppState &state)
+{
+    if (!reply) {
+        if (!reply.error().isCancellation())
+            state.setLastError(reply.error().message());
+        return false;
+    }
+    if (!answeredOk(reply->ok)) {
+        state.setLastError(reply->detail.value_or(refused));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> AppState::viewedDossierSubject() const
@@ -111,15 +128,8 @@ QCoro::Task<> AppState::openDossier(QString subject, QString exchange)
     auto reply = co_await std::move(call);
     if (!self)
         co_return;
-    if (!reply) {
-        if (!reply.error().isCancellation())
-            setLastError(reply.error().message());
+    if (!acceptedOrShown(reply, QStringLiteral("The dossier could not be opened."), *this))
         co_return;
-    }
-    if (!answeredOk(reply->ok)) {
-        setLastError(reply->detail.value_or(QStringLiteral("The dossier could not be opened.")));
-        co_return;
-    }
     assign(Field::researchOpenWarning, m_research.researchOpenWarning, reply->subject_warning);
     if (reply->created.value_or(false))
         setBriefPromptSubject(normalised);
@@ -157,15 +167,8 @@ QCoro::Task<std::optional<bool>> AppState::fileBrief(QString subject, QString ed
     auto reply = co_await std::move(call);
     if (!self)
         co_return std::nullopt;
-    if (!reply) {
-        if (!reply.error().isCancellation())
-            setLastError(reply.error().message());
+    if (!acceptedOrShown(reply, QStringLiteral("The brief could not be filed."), *this))
         co_return std::nullopt;
-    }
-    if (!answeredOk(reply->ok)) {
-        setLastError(reply->detail.value_or(QStringLiteral("The brief could not be filed.")));
-        co_return std::nullopt;
-    }
     setLastError(std::nullopt);
     const bool complete = reply->complete.value_or(false);
     auto list = loadResearch(std::nullopt);
@@ -185,15 +188,8 @@ QCoro::Task<bool> AppState::redoStage(QString subject, QString stageKey)
     auto reply = co_await std::move(call);
     if (!self)
         co_return false;
-    if (!reply) {
-        if (!reply.error().isCancellation())
-            setLastError(reply.error().message());
+    if (!acceptedOrShown(reply, QStringLiteral("The core refused to re-run this stage."), *this))
         co_return false;
-    }
-    if (!answeredOk(reply->ok)) {
-        setLastError(reply->detail.value_or(QStringLiteral("The core refused to re-run this stage.")));
-        co_return false;
-    }
     assign(Field::researchRunError, m_research.researchRunError, std::nullopt);
     auto dossier = reloadDossier(subject);
     co_await std::move(dossier);
@@ -219,15 +215,8 @@ QCoro::Task<bool> AppState::restartDossier(QString subject)
     auto reply = co_await std::move(call);
     if (!self)
         co_return false;
-    if (!reply) {
-        if (!reply.error().isCancellation())
-            setLastError(reply.error().message());
+    if (!acceptedOrShown(reply, QStringLiteral("The core refused to restart this dossier."), *this))
         co_return false;
-    }
-    if (!answeredOk(reply->ok)) {
-        setLastError(reply->detail.value_or(QStringLiteral("The core refused to restart this dossier.")));
-        co_return false;
-    }
     assign(Field::researchRunError, m_research.researchRunError, std::nullopt);
     // No stale stages of the old revision stay on screen; another subject's dossier is left alone.
     const std::optional<QString> viewed = viewedDossierSubject();
