@@ -222,7 +222,7 @@ TEST_F(ShellNavigation, ErrorBannerShowsLastErrorAndDismissClearsIt)
     saveShot(window(), QStringLiteral("shell-root-error.png"));
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("errorBannerDismiss")), Qt::LeftButton);
     EXPECT_EQ(shell.app->conn().lastError, std::nullopt);
-    EXPECT_FALSE(banner()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner()->isVisible(); }, 3000)) << "it leaves (moving away with motion)";
 }
 
 TEST_F(ShellNavigation, SidebarRowClickSelectsAndFooterShowsTheConnection)

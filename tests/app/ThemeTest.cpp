@@ -1,3 +1,5 @@
+#include "FakeAppearanceSource.h"
+
 #include "app/kit/AppFonts.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/AppearanceSource.h"
@@ -124,20 +126,7 @@ TEST(AppFonts, OnlyLowerCaseTtfFilesRegister)
     EXPECT_FALSE(AppFonts::registerFrom(dir.filePath(QStringLiteral("missing"))));
 }
 
-class FakeAppearanceSource final : public AppearanceSource
-{
-public:
-    std::optional<bool> prefersDark() const override { return dark; }
-    std::optional<bool> reduceMotion() const override { return reduce; }
-    void set(std::optional<bool> d, std::optional<bool> r)
-    {
-        dark = d;
-        reduce = r;
-        Q_EMIT changed();
-    }
-    std::optional<bool> dark;
-    std::optional<bool> reduce;
-};
+using quorvanta::testing::FakeAppearanceSource;
 
 TEST(Appearance, DesktopPreferenceWinsOverThePalette)
 {

@@ -162,7 +162,7 @@ void MainWindow::buildGate()
     switch (m_gate) {
     case Gate::signIn: widget = new SignInView(m_auth, m_options.site, m_options.opener, m_gateHost); break;
     case Gate::setup: widget = new SetupView(m_app, m_options.opener, m_options.setupLaunch, m_gateHost); break;
-    case Gate::root: widget = new RootView(m_app, m_defaults, m_options.pages, m_gateHost); break;
+    case Gate::root: widget = new RootView(m_app, m_defaults, m_options.pages, m_options.extras, m_gateHost); break;
     }
     m_gateWidget = widget;
     m_gateHost->layout()->addWidget(widget);

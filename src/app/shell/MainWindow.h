@@ -39,6 +39,7 @@ public:
         UrlOpener *opener = nullptr;
         SetupView::Launch setupLaunch; // empty: AppState::completeSetup
         RootView::PageFactory pages;   // empty: each page's scaffold
+        RootView::Extras extras;       // the voice button and panel, the profile onboarding sheet
         std::function<void()> startCore; // empty: AppState::startCore
     };
 

@@ -2,19 +2,25 @@
 
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
+#include "app/kit/Motion.h"
 #include "app/kit/PageShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quorvanta {
 
@@ -50,11 +56,20 @@ private:
     ThemeColor m_color = ThemeColor::inkMuted;
 };
 
-// One sidebar row: not a button, no keyboard focus; a click selects, the pointer marks it hovered.
+// Mixes two colours: t = 0 gives `from`, t = 1 gives `to`.
+QColor blend(const QColor &from, const QColor &to, double t)
+{
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
+// One sidebar row: not a button, no keyboard focus; a click selects, the pointer marks it hovered. A change of
+// selection moves its colours over with the quick animation when motion is allowed; hover changes at once.
 class SidebarRow final : public QWidget
 {
 public:
-    SidebarRow(NavItem item, QWidget *parent) : QWidget(parent), item(item)
+    SidebarRow(NavItem item, QWidget *parent) : QWidget(parent), item(item), m_move(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("navRow.") + NavItems::rawValue(item));
         setAccessibleName(NavItems::title(item));
@@ -68,21 +83,35 @@ public:
         text = new QLabel(NavItems::title(item), this);
         text->setFont(Theme::body(14));
         row->addWidget(text, 1);
+        connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_selectedness = value.toDouble();
+            restyle();
+        });
     }
 
-    void setLook(bool selected, bool hovered)
+    void setLook(bool selected, bool hovered, bool animate)
     {
+        const bool changed = selected != m_selected;
         m_selected = selected;
         m_hovered = hovered;
-        const QColor ink = Theme::color(selected ? ThemeColor::accent : ThemeColor::inkSecondary);
-        QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, ink);
-        text->setPalette(p);
-        const int size = int(std::lround(Theme::body(14).pointSizeF() * 1.3));
-        icon->setPixmap(Icons::pixmap(NavItems::icon(item), size, ink, devicePixelRatioF()));
-        update();
+        const double target = selected ? 1.0 : 0.0;
+        if (changed && animate && m_initialised) {
+            m_move->stop();
+            {
+                const QSignalBlocker quiet(m_move); // setting the values reports a value of its own
+                m_move->setStartValue(m_selectedness);
+                m_move->setEndValue(target);
+                Motion::configure(*m_move, Theme::quick(), true);
+            }
+            m_move->start();
+        } else if (m_move->state() != QAbstractAnimation::Running) {
+            m_selectedness = target;
+        }
+        m_initialised = true;
+        restyle();
     }
     bool selected() const { return m_selected; }
+    bool isMoving() const { return m_move->state() == QAbstractAnimation::Running; }
 
     NavItem item;
     std::function<void()> onClick;
@@ -91,14 +120,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_selected && !m_hovered)
+        QColor rest = Theme::color(ThemeColor::raised);
+        rest.setAlphaF(m_hovered ? rest.alphaF() * 0.6f : 0.0f);
+        const QColor fillColor = blend(rest, Theme::color(ThemeColor::selection), m_selectedness);
+        if (fillColor.alpha() == 0)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        QColor fillColor = Theme::color(m_selected ? ThemeColor::selection : ThemeColor::raised);
-        if (!m_selected)
-            fillColor.setAlphaF(fillColor.alphaF() * 0.6f);
         p.setBrush(fillColor);
         const qreal r = UiScale::scaled(6);
         p.drawRoundedRect(QRectF(rect()), r, r);
@@ -120,10 +149,57 @@ protected:
     }
 
 private:
+    void restyle()
+    {
+        const QColor ink = blend(Theme::color(ThemeColor::inkSecondary), Theme::color(ThemeColor::accent), m_selectedness);
+        QPalette p = text->palette();
+        p.setColor(QPalette::WindowText, ink);
+        text->setPalette(p);
+        const int size = int(std::lround(Theme::body(14).pointSizeF() * 1.3));
+        icon->setPixmap(Icons::pixmap(NavItems::icon(item), size, ink, devicePixelRatioF()));
+        update();
+    }
+
     QLabel *icon;
     QLabel *text;
+    QVariantAnimation *m_move;
+    double m_selectedness = 0.0;
     bool m_selected = false;
     bool m_hovered = false;
+    bool m_initialised = false;
+};
+
+// A picture of the page that was just left, fading out over the new one.
+class PageFade final : public QWidget
+{
+public:
+    PageFade(const QPixmap &shot, QWidget *parent) : QWidget(parent), m_shot(shot), m_fade(new QVariantAnimation(this))
+    {
+        setObjectName(QStringLiteral("pageTransition"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_fade->setStartValue(1.0);
+        m_fade->setEndValue(0.0);
+        Motion::configure(*m_fade, Theme::quick(), true);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_opacity = value.toDouble();
+            update();
+        });
+        connect(m_fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    }
+    void start() { m_fade->start(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(rect(), m_shot);
+    }
+
+private:
+    QPixmap m_shot;
+    QVariantAnimation *m_fade;
+    double m_opacity = 1.0;
 };
 
 // The dimmed layer under the palette; a click on it closes the palette.
@@ -167,9 +243,9 @@ QString RootView::connectionLabel(int conn)
     return {};
 }
 
-RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, QWidget *parent)
+RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras extras, QWidget *parent)
     : QWidget(parent), m_app(app), m_defaults(defaults), m_pages(pages ? std::move(pages) : PageFactory(defaultPage)),
-      m_shown(app.shell().selection)
+      m_extras(std::move(extras)), m_shown(app.shell().selection)
 {
     setObjectName(QStringLiteral("rootView"));
     fill(this, ThemeColor::canvas);
@@ -182,14 +258,16 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, QWidge
     fill(divider, ThemeColor::hairline);
     split->addWidget(divider);
 
-    auto *pageColumn = new QWidget(this);
-    pageColumn->setObjectName(QStringLiteral("pageColumn"));
-    fill(pageColumn, ThemeColor::canvas);
-    m_column = new QVBoxLayout(pageColumn);
+    // The page fills the column; the banner lies over its top edge.
+    m_pageColumn = new QWidget(this);
+    m_pageColumn->setObjectName(QStringLiteral("pageColumn"));
+    fill(m_pageColumn, ThemeColor::canvas);
+    m_pageColumn->installEventFilter(this);
+    m_column = new QVBoxLayout(m_pageColumn);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 
-    m_banner = new QWidget(pageColumn);
+    m_banner = new QWidget(m_pageColumn);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
     QColor bannerFill = Theme::color(ThemeColor::alert);
     bannerFill.setAlphaF(0.12f);
@@ -217,14 +295,17 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, QWidge
     dismiss->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::accent)));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
-    m_column->addWidget(m_banner);
-    split->addWidget(pageColumn, 1);
+    m_bannerPresence = new Presence(m_banner, Presence::Edge::top, Theme::quick());
+    split->addWidget(m_pageColumn, 1);
 
     showPage();
-    syncRows();
+    syncRows(false);
     syncBanner();
     syncConnection();
     syncPalette();
+    syncVoicePanel();
+    // The sheet needs the window on screen; the flag may already be up when the root is (re)built.
+    QTimer::singleShot(0, this, &RootView::syncOnboarding);
 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         switch (field) {
@@ -232,9 +313,19 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, QWidge
         case AppState::Field::lastError: syncBanner(); break;
         case AppState::Field::connection: syncConnection(); break;
         case AppState::Field::showPalette: syncPalette(); break;
+        case AppState::Field::voiceOpen: syncVoicePanel(); break;
+        case AppState::Field::showProfileOnboarding: syncOnboarding(); break;
         default: break;
         }
     });
+}
+
+bool RootView::isAnimating() const
+{
+    if (m_pageFade || m_bannerPresence->isMoving() || (m_backdropPresence && m_backdropPresence->isMoving()))
+        return true;
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](QWidget *row) { return static_cast<SidebarRow *>(row)->isMoving(); });
 }
 
 QWidget *RootView::buildSidebar()
@@ -276,7 +367,7 @@ QWidget *RootView::buildSidebar()
                 m_hovered = item;
             else if (m_hovered == item)
                 m_hovered.reset();
-            syncRows();
+            syncRows(false);
         };
         rows->addWidget(row);
         m_rows << row;
@@ -301,6 +392,10 @@ QWidget *RootView::buildSidebar()
     m_connection->setObjectName(QStringLiteral("connectionLabel"));
     footer->addWidget(m_connection);
     footer->addStretch(1);
+    if (m_extras.voiceButton) {
+        if (QWidget *voice = m_extras.voiceButton(sidebar))
+            footer->addWidget(voice);
+    }
     auto *version = label(QStringLiteral("v") + appVersion(), Theme::ui(11), ThemeColor::inkMuted, sidebar);
     version->setObjectName(QStringLiteral("versionLabel"));
     footer->addWidget(version);
@@ -310,13 +405,32 @@ QWidget *RootView::buildSidebar()
 
 void RootView::showPage()
 {
-    if (m_page) {
-        m_column->removeWidget(m_page);
-        m_page->deleteLater();
-    }
+    QWidget *old = m_page;
     m_shown = m_app.shell().selection;
-    m_page = m_pages(m_shown, m_column->parentWidget());
+    m_page = m_pages(m_shown, m_pageColumn);
+    if (old) {
+        m_column->removeWidget(old);
+        if (Motion::motionOK() && old->isVisible())
+            fadeOutPage(old);
+        old->hide();
+        old->deleteLater();
+    }
     m_column->addWidget(m_page, 1);
+    if (m_pageFade)
+        m_pageFade->raise();
+    m_banner->raise();
+}
+
+void RootView::fadeOutPage(QWidget *old)
+{
+    // A switch during a switch starts from what is on screen now: the new picture replaces the old one.
+    if (m_pageFade)
+        delete m_pageFade.data();
+    auto *fade = new PageFade(old->grab(), m_pageColumn);
+    fade->setGeometry(old->geometry());
+    fade->show();
+    fade->start();
+    m_pageFade = fade;
 }
 
 void RootView::selectionChanged()
@@ -332,14 +446,14 @@ void RootView::selectionChanged()
             m_app.setIpoOpenOfferingID(std::nullopt);
     }
     showPage();
-    syncRows();
+    syncRows(Motion::motionOK());
 }
 
-void RootView::syncRows()
+void RootView::syncRows(bool animate)
 {
     for (QWidget *widget : m_rows) {
         auto *row = static_cast<SidebarRow *>(widget);
-        row->setLook(row->item == m_app.shell().selection, m_hovered == row->item);
+        row->setLook(row->item == m_app.shell().selection, m_hovered == row->item, animate);
     }
 }
 
@@ -347,9 +461,21 @@ void RootView::syncBanner()
 {
     const auto &error = m_app.conn().lastError;
     const bool show = error.has_value() && !error->isEmpty();
-    m_bannerText->setText(show ? *error : QString());
-    m_banner->setAccessibleName(show ? QStringLiteral("Error: ") + *error : QString());
-    m_banner->setVisible(show);
+    // A leaving banner keeps its last text while it moves away.
+    if (show) {
+        m_bannerText->setText(*error);
+        m_banner->setAccessibleName(QStringLiteral("Error: ") + *error);
+        placeBanner();
+    }
+    m_bannerPresence->setPresent(show, Motion::motionOK());
+}
+
+void RootView::placeBanner()
+{
+    const int width = m_pageColumn->width();
+    const int height = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(width) : m_banner->sizeHint().height();
+    m_bannerPresence->setRestingGeometry(QRect(0, 0, width, std::max(height, m_banner->minimumSizeHint().height())));
+    m_banner->raise();
 }
 
 void RootView::syncConnection()
@@ -370,36 +496,123 @@ void RootView::syncPalette()
 {
     const bool show = m_app.shell().showPalette;
     if (!show) {
-        if (m_backdrop) {
-            // Later: the palette may be running the command that closed it.
-            m_backdrop->hide();
-            m_backdrop->deleteLater();
-            m_backdrop = nullptr;
-            m_palette = nullptr;
-        }
+        if (!m_backdrop)
+            return;
+        // The leaving layer fades out and is deleted later: the palette may be running the command that closed it.
+        QWidget *leaving = m_backdrop;
+        Presence *presence = m_backdropPresence;
+        m_backdrop = nullptr;
+        m_palette = nullptr;
+        leaving->setObjectName(QString());
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (QWidget *focus = QApplication::focusWidget(); focus && leaving->isAncestorOf(focus))
+            focus->clearFocus();
+        connect(presence, &Presence::left, leaving, &QObject::deleteLater);
+        presence->setPresent(false, Motion::motionOK());
         return;
     }
     if (m_backdrop)
         return;
+    // Each opening builds the palette anew: an empty query and the first command highlighted.
     auto *backdrop = new Backdrop(this);
     backdrop->onClick = [this] { m_app.setShowPalette(false); };
-    backdrop->setGeometry(rect());
     m_backdrop = backdrop;
+    m_backdropPresence = new Presence(backdrop, Presence::Edge::none, Theme::quick());
+    m_backdropPresence->setRestingGeometry(rect());
     m_palette = new CommandPalette(m_app, backdrop);
     m_palette->move((width() - m_palette->width()) / 2, (height() - m_palette->height()) / 2);
-    backdrop->show();
-    backdrop->raise();
     m_palette->show();
+    m_backdropPresence->setPresent(true, Motion::motionOK());
+    if (m_voicePanel)
+        m_voicePanel->raise();
+}
+
+void RootView::syncVoicePanel()
+{
+    // Nothing animates the panel here: it moves only when the change that opened it was made inside an animation.
+    if (!m_app.shell().voiceOpen) {
+        if (m_voicePanel) {
+            m_voicePanel->hide();
+            m_voicePanel->deleteLater();
+            m_voicePanel = nullptr;
+        }
+        return;
+    }
+    if (m_voicePanel || !m_extras.voicePanel)
+        return;
+    QWidget *panel = m_extras.voicePanel(this);
+    if (!panel)
+        return; // open, but no session controller: no panel and no empty frame
+    m_voicePanel = panel;
+    placeVoicePanel();
+    panel->show();
+    panel->raise();
+}
+
+void RootView::placeVoicePanel()
+{
+    if (!m_voicePanel)
+        return;
+    const QSize room = size() - QSize(2 * voicePanelMargin, 2 * voicePanelMargin);
+    const QSize panel = m_voicePanel->sizeHint().expandedTo(m_voicePanel->minimumSizeHint()).boundedTo(room);
+    m_voicePanel->setGeometry(width() - voicePanelMargin - panel.width(), height() - voicePanelMargin - panel.height(),
+                              panel.width(), panel.height());
+}
+
+void RootView::syncOnboarding()
+{
+    if (!m_app.shell().showProfileOnboarding) {
+        if (m_onboarding) {
+            QDialog *sheet = m_onboarding;
+            m_onboarding = nullptr;
+            sheet->disconnect(this);
+            sheet->hide();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    if (m_onboarding || !m_extras.profileOnboarding)
+        return;
+    auto *sheet = new QDialog(this, Qt::Sheet);
+    sheet->setObjectName(QStringLiteral("profileOnboardingSheet"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(onboardingMinimumSize);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (QWidget *content = m_extras.profileOnboarding(sheet))
+        layout->addWidget(content);
+    // However the sheet closes (its own done action, Escape, the window's close button), the flag goes down.
+    connect(sheet, &QDialog::finished, this, [this] {
+        if (m_onboarding) {
+            QDialog *closed = m_onboarding;
+            m_onboarding = nullptr;
+            closed->deleteLater();
+        }
+        m_app.setShowProfileOnboarding(false);
+    });
+    m_onboarding = sheet;
+    sheet->open();
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pageColumn && event->type() == QEvent::Resize) {
+        placeBanner();
+        if (m_pageFade && m_page)
+            m_pageFade->setGeometry(m_page->geometry());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_backdrop) {
-        m_backdrop->setGeometry(rect());
+        m_backdropPresence->setRestingGeometry(rect());
         if (m_palette)
             m_palette->move((width() - m_palette->width()) / 2, (height() - m_palette->height()) / 2);
     }
+    placeVoicePanel();
 }
 
 } // namespace quorvanta

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/kit/Presence.h"
 #include "app/shell/CommandPalette.h"
 #include "state/NavItem.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,51 +22,84 @@ class AppState;
 
 
 // The main window's content once the gates have passed: a sidebar (brand, one row per page, the core's
-// connection state and the version) beside the page that AppState::selection names, with the error banner
-// over the page column and the command palette over the whole window.
+// connection state, the voice button and the version) beside the page that AppState::selection names, with the
+// error banner over the page column, the command palette and the voice panel over the whole window, and the
+// research-profile onboarding sheet. The page switch, the banner and the palette animate while motion is allowed.
 class RootView final : public QWidget
 {
     Q_OBJECT
 public:
     // Builds the page for a navigation item; the default builds each page's scaffold with its title.
     using PageFactory = std::function<QWidget *(NavItem, QWidget *parent)>;
+    using ViewFactory = std::function<QWidget *(QWidget *parent)>;
 
-    RootView(AppState &app, QSettings &defaults, PageFactory pages = {}, QWidget *parent = nullptr);
+    // Views of neighbouring features that the root hosts; an empty one leaves its place empty.
+    struct Extras
+    {
+        // The microphone button in the sidebar footer, before the version.
+        ViewFactory voiceButton;
+        // The voice panel of the current voice session, or nullptr while there is no session controller.
+        ViewFactory voicePanel;
+        // The research-profile questionnaire for first use, shown in a sheet.
+        ViewFactory profileOnboarding;
+    };
+
+    static constexpr int voicePanelMargin = 20;
+    static constexpr QSize onboardingMinimumSize{560, 640};
+
+    RootView(AppState &app, QSettings &defaults, PageFactory pages = {}, Extras extras = {}, QWidget *parent = nullptr);
 
     QWidget *page() const { return m_page; }
     CommandPalette *palette() const { return m_palette; }
     QWidget *banner() const { return m_banner; }
+    QWidget *voicePanel() const { return m_voicePanel; }
+    QDialog *onboardingSheet() const { return m_onboarding; }
     std::optional<NavItem> hoveredItem() const { return m_hovered; }
+    // Whether a change (page switch, banner, palette) is still animating.
+    bool isAnimating() const;
 
     // The connection footer's label for a connection state.
     static QString connectionLabel(int conn);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildSidebar();
     void showPage();
     void selectionChanged();
-    void syncRows();
+    void syncRows(bool animate);
     void syncBanner();
     void syncConnection();
     void syncPalette();
+    void syncVoicePanel();
+    void syncOnboarding();
+    void placeBanner();
+    void placeVoicePanel();
+    void fadeOutPage(QWidget *old);
 
     AppState &m_app;
     QSettings &m_defaults;
     PageFactory m_pages;
+    Extras m_extras;
     NavItem m_shown;
     std::optional<NavItem> m_hovered;
     QList<QWidget *> m_rows;
+    QWidget *m_pageColumn;
     QVBoxLayout *m_column;
     QWidget *m_page = nullptr;
+    QPointer<QWidget> m_pageFade;
     QWidget *m_banner;
+    Presence *m_bannerPresence;
     QLabel *m_bannerText;
     QWidget *m_dotWidget;
     QLabel *m_connection;
     QPointer<QWidget> m_backdrop;
+    QPointer<Presence> m_backdropPresence;
     QPointer<CommandPalette> m_palette;
+    QPointer<QWidget> m_voicePanel;
+    QPointer<QDialog> m_onboarding;
 };
 
 } // namespace quorvanta
