@@ -1,7 +1,7 @@
 // The daily broker login against a scripted broker and a scripted browser, the account binding, and the
 // broker's keys at the fake core: revoke, the credential sheet's hand-over and the verification re-sync.
 
-#include "OwnCoreStateFixture.h"
+#include "StateFixture.h"
 
 #include "accounts/BrokerTestSupport.h"
 
@@ -60,12 +60,13 @@ QByteArray kiteSession(const char *token, const char *user)
 
 } // namespace
 
-class BrokerLogin : public OwnCoreStateFixture
+class BrokerLogin : public StateFixture
 {
 protected:
     void SetUp() override
     {
-        OwnCoreStateFixture::SetUp();
+        StateFixture::SetUp();
+        clock.setNow(QDateTime::fromSecsSinceEpoch(1'765'500'000));
         defaults->setValue(QLatin1StringView(KiteEndpoints::loginSetting), kite.base());
         defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
         browser.port = freeLoopbackPort();
@@ -74,26 +75,19 @@ protected:
     void TearDown() override
     {
         setCurrentAppState(nullptr);
-        OwnCoreStateFixture::TearDown();
+        StateFixture::TearDown();
     }
 
     AppState &makeBrokerState(std::chrono::milliseconds redirectDeadline = 20s)
     {
-        AppState::Dependencies deps;
-        deps.defaults = defaults.get();
-        deps.secrets = secrets;
-        deps.dataDir = core.dataDir();
+        AppState::Dependencies deps = stateDependencies();
         deps.clock = &clock;
-        deps.supervisorTiming = supervisorTiming;
-        deps.spawnTarget = core.spawnTarget(appLaunchID());
-        deps.timing = timing;
-        deps.appVersion = QStringLiteral("1.0.0");
         deps.urlOpener = &browser;
         deps.kiteRedirectPort = browser.port;
         deps.kiteRedirectDeadline = redirectDeadline;
-        state = std::make_unique<AppState>(std::move(deps));
-        setCurrentAppState(state.get()); // the connections store's verifier reaches the state through it
-        return *state;
+        AppState &s = makeState(std::move(deps));
+        setCurrentAppState(&s); // the connections store's verifier reaches the state through it
+        return s;
     }
 
     void storeApp()
@@ -115,7 +109,6 @@ protected:
                 << r.value(QStringLiteral("path")).toString().toStdString();
     }
 
-    ManualClock clock{QDateTime::fromSecsSinceEpoch(1'765'500'000)};
     FakeKiteServer kite;
     FakeBrowser browser;
 };
@@ -124,7 +117,7 @@ TEST_F(BrokerLogin, DailyLoginBindsTheAccountStoresTheTokenAndVerifiesAtTheCore)
 {
     AppState &s = makeBrokerState();
     storeApp();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     QList<bool> busy;
     QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
         if (f == AppState::Field::kiteLoginBusy)
@@ -216,7 +209,7 @@ TEST_F(BrokerLogin, ALoginWithoutATokenOrAccountIdRecordsAndBindsNothing)
     };
     AppState &s = makeBrokerState();
     storeApp();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         kite.body = row.body;
@@ -280,7 +273,7 @@ TEST_F(BrokerLogin, RevokeTellsTheCoreAndAcceptsOnlyAConfirmation)
     awaitTask(s.revokeKite());
     EXPECT_TRUE(core.requests().isEmpty()) << "no core: nothing to tell";
 
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.revokeKite());
     EXPECT_EQ(bodiesTo(kSheetPath).last(), (QJsonObject{{"credentials", QJsonObject()},
                                                         {"replace", true},
@@ -288,7 +281,7 @@ TEST_F(BrokerLogin, RevokeTellsTheCoreAndAcceptsOnlyAConfirmation)
                                                         {"remove", QJsonArray()}}));
     EXPECT_FALSE(s.connections().lastError().has_value());
 
-    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "portfolio scope locked"}}), status(500)}) {
+    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "portfolio scope locked"}}), cannedWithStatus(500)}) {
         s.connections().setLastError(std::nullopt);
         script({{kSheetPath, fault}});
         awaitTask(s.revokeKite());
@@ -303,7 +296,7 @@ TEST_F(BrokerLogin, CredentialSheetHandsTheKeysOverAndSyncs)
     AppState &s = makeBrokerState();
     storeApp();
     storeToken(QStringLiteral("at-1"));
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const struct
     {
         const char *name;
@@ -312,13 +305,13 @@ TEST_F(BrokerLogin, CredentialSheetHandsTheKeysOverAndSyncs)
     } rows[] = {
         {"accepted", {}, std::nullopt},
         {"keys refused", {{kSheetPath, reply({{"ok", false}})}}, QStringLiteral("Zerodha Kite: core rejected the credentials.")},
-        {"hand-over failed", {{kSheetPath, status(500)}},
+        {"hand-over failed", {{kSheetPath, cannedWithStatus(500)}},
          QStringLiteral("Zerodha Kite keys saved but sync failed: control API returned HTTP 500")},
         {"sync refused", {{"/portfolio/sync_broker", reply({{"ok", false}})}},
          QStringLiteral("Zerodha Kite keys saved, but sync failed: the broker rejected the request.")},
         {"sync refused with a reason", {{"/portfolio/sync_broker", reply({{"ok", false}, {"error", "TokenException"}})}},
          QStringLiteral("Zerodha Kite keys saved, but sync failed: TokenException")},
-        {"sync failed", {{"/portfolio/sync_broker", status(503)}},
+        {"sync failed", {{"/portfolio/sync_broker", cannedWithStatus(503)}},
          QStringLiteral("Zerodha Kite keys saved but sync failed: Quorvanta is still processing the previous request. "
                         "Retry shortly.")},
     };
@@ -339,7 +332,7 @@ TEST_F(BrokerLogin, VerificationOutcomes)
 {
     AppState &s = makeBrokerState();
     EXPECT_EQ(awaitTask(s.resyncKiteCredentials()), BrokerVerification::unreachable()) << "no core";
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     EXPECT_EQ(awaitTask(s.resyncKiteCredentials()),
               BrokerVerification::failed(
                   QStringLiteral("No credentials stored for Zerodha Kite \u2014 save your keys first.")));
@@ -353,7 +346,7 @@ TEST_F(BrokerLogin, VerificationOutcomes)
         BrokerVerification expected;
     } rows[] = {
         {"accepted", {}, BrokerVerification::verified()},
-        {"hand-over failed", {{kSheetPath, status(500)}}, BrokerVerification::unreachable()},
+        {"hand-over failed", {{kSheetPath, cannedWithStatus(500)}}, BrokerVerification::unreachable()},
         {"keys refused", {{kSheetPath, reply({{"ok", false}})}},
          BrokerVerification::failed(QStringLiteral("Zerodha Kite credentials were refused by the local core."))},
         {"sync failed", {{"/portfolio/sync_broker", QJsonObject{{"close", true}}}}, BrokerVerification::unreachable()},

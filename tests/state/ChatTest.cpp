@@ -1,7 +1,7 @@
 // Chat operations against the fake core: sending, busy and failed turns, late replies of abandoned turns,
 // cancelling, clearing, and the stored conversation with its older parts.
 
-#include "ConnectedStateFixture.h"
+#include "StateFixture.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -55,13 +55,14 @@ QStringList texts(const AppState &s)
 
 } // namespace
 
-class Chat : public ConnectedStateFixture
+class Chat : public StateFixture
 {
 };
 
 TEST_F(Chat, SendAppendsTheTurnAndTheAnswer)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("an earlier failure"));
     ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral("  How is Infosys valued?\n"))));
 
@@ -77,7 +78,7 @@ TEST_F(Chat, SendAppendsTheTurnAndTheAnswer)
     EXPECT_EQ(s.chat().chatGeneration, 1);
     EXPECT_TRUE(s.chat().chatTask.has_value()) << "the finished task stays until the next send or cancel";
 
-    EXPECT_EQ(lastBodyOf("POST", "/chat"),
+    EXPECT_EQ(lastBodyTo("POST /chat"),
               (QJsonObject{{"message", "How is Infosys valued?"}, {"session_id", "default"}}));
 }
 
@@ -89,7 +90,8 @@ TEST_F(Chat, NothingIsSentForBlankTextOrWithoutACore)
     EXPECT_EQ(offline.chat().chatGeneration, 0);
 
     state.reset();
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral(" \n\t "))));
     EXPECT_TRUE(s.chat().transcript.isEmpty());
     EXPECT_EQ(countOf("POST /chat"), 0);
@@ -97,7 +99,8 @@ TEST_F(Chat, NothingIsSentForBlankTextOrWithoutACore)
 
 TEST_F(Chat, BusyCoreOnlyRaisesTheBusyFlagAndTheNextSendLowersIt)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("kept"));
     script({{"POST /chat", QJsonObject{{"status", 503}, {"json", QJsonObject{{"detail", "one turn at a time"}}}}}});
     ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral("first"))));
@@ -130,7 +133,8 @@ TEST_F(Chat, FailedTurnShowsTheErrorInTheBannerAndAsATurn)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        AppState &s = makeConnectedState();
+        AppState &s = makeClockedState();
+        ASSERT_TRUE(handCoreClient());
         script({{"POST /chat", row.script}});
         ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral("question"))));
 
@@ -152,7 +156,8 @@ TEST_F(Chat, FailedTurnShowsTheErrorInTheBannerAndAsATurn)
 
 TEST_F(Chat, LateAnswerOfAnOlderTurnIsDroppedAndLeavesTheNewerTurnThinking)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     script({{"POST /chat", QJsonObject{{"delay", 0.8}}}});
     auto older = s.sendChat(QStringLiteral("first question"));
     ASSERT_TRUE(waitForRequests("POST /chat", 1));
@@ -173,7 +178,8 @@ TEST_F(Chat, LateAnswerOfAnOlderTurnIsDroppedAndLeavesTheNewerTurnThinking)
 
 TEST_F(Chat, CancelAbandonsTheTurnAndItsAnswer)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("kept"));
     script({{"POST /chat", QJsonObject{{"delay", 0.6}}}});
     auto turn = s.sendChat(QStringLiteral("never mind"));
@@ -197,7 +203,8 @@ TEST_F(Chat, CancelAbandonsTheTurnAndItsAnswer)
 
 TEST_F(Chat, ClearCommandClearsBothSidesWithoutSending)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral("hello"))));
     ASSERT_EQ(s.chat().transcript.size(), 2);
     const qint64 limit = s.chat().historyLimit;
@@ -229,7 +236,8 @@ TEST_F(Chat, ClearThatFailsOrIsRefusedKeepsTheTranscript)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        AppState &s = makeConnectedState();
+        AppState &s = makeClockedState();
+        ASSERT_TRUE(handCoreClient());
         ASSERT_TRUE(awaitTask(s.sendChat(QStringLiteral("keep me"))));
         script({{"DELETE /chat/history", row.script}});
         ASSERT_TRUE(awaitTask(s.clearChat()));
@@ -282,7 +290,8 @@ TEST_F(Chat, HistoryBecomesTurnsWithoutTheDossierRunsPrompts)
 
 TEST_F(Chat, HydrateLoadsTheStoredConversationOnlyIntoAnEmptyTranscript)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(s.hydrateChatHistory()));
 
     ASSERT_EQ(s.chat().transcript.size(), 2) << "the system message stays out";
@@ -298,7 +307,8 @@ TEST_F(Chat, HydrateLoadsTheStoredConversationOnlyIntoAnEmptyTranscript)
 
 TEST_F(Chat, LoadingOlderHistoryNeverRepeatsAShownTurn)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     // The newest 200 messages, the last four of them without a time stamp.
     script({{"GET /chat/history", historyReply(conversation(200, 200, 4))}});
     ASSERT_TRUE(awaitTask(s.hydrateChatHistory()));
@@ -336,7 +346,8 @@ TEST_F(Chat, LoadingOlderHistoryNeverRepeatsAShownTurn)
 
 TEST_F(Chat, LoadingOlderHistoryTakesARepeatInsideTheReplyOnceAndKeepsLocalTurns)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     script({{"GET /chat/history",
              historyReply({message("user", "U1", 1'700'000'000.0), message("assistant", "A1", 1'700'000'001.0)})}});
     ASSERT_TRUE(awaitTask(s.hydrateChatHistory()));

@@ -1,7 +1,7 @@
 // Gateway and profile operations against the fake core: success paths, refusals ("ok" false), failures, the
 // .env file the gateway editor writes, and what happens without a core.
 
-#include "ConnectedStateFixture.h"
+#include "StateFixture.h"
 
 #include <QFileInfo>
 
@@ -28,7 +28,7 @@ FinancialProfile sampleProfile()
 
 } // namespace
 
-class GatewayProfile : public ConnectedStateFixture
+class GatewayProfile : public StateFixture
 {
 protected:
     QString envPath() const { return core.dataDir() + QStringLiteral("/.env"); }
@@ -50,19 +50,21 @@ TEST_F(GatewayProfile, WithoutACoreEveryOperationReturnsFalseAndTouchesNothing)
 
 TEST_F(GatewayProfile, ReloadShowsTheGatewayTheCoreRuns)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("kept"));
     EXPECT_EQ(awaitTask(s.reloadGateway()), true);
     ASSERT_TRUE(s.providers().gateway.has_value());
     EXPECT_EQ(s.providers().gateway->channels.value(QStringLiteral("telegram")).bot_username, "quorvanta_bot");
     EXPECT_FALSE(s.providers().gatewayBusy);
     EXPECT_EQ(s.conn().lastError, "kept") << "a reload does not touch the banner on success";
-    EXPECT_EQ(lastBodyOf("POST", "/gateway/reload"), QJsonObject());
+    EXPECT_EQ(lastBodyTo("POST /gateway/reload"), QJsonObject());
 }
 
 TEST_F(GatewayProfile, SaveGatewaySettingsWritesEnvThenReloads)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     EXPECT_EQ(awaitTask(s.saveGatewaySettings({{"TELEGRAM_BOT_TOKEN", "123:abc"}, {"TELEGRAM_ENABLED", "true"}})),
               true);
 
@@ -79,7 +81,8 @@ TEST_F(GatewayProfile, SaveGatewaySettingsWritesEnvThenReloads)
 
 TEST_F(GatewayProfile, RefusedEnvNameLeavesTheFileAndTheCoreAlone)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_EQ(awaitTask(s.saveGatewaySettings({{"DISCORD_ENABLED", "false"}})), true);
     const QMap<QString, QString> before = s.envFile().read();
 
@@ -121,7 +124,8 @@ TEST_F(GatewayProfile, RefusalsAreFailuresWithTheCoresReason)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        AppState &s = makeConnectedState();
+        AppState &s = makeClockedState();
+        ASSERT_TRUE(handCoreClient());
         // A profile held before the refused call stays.
         ASSERT_EQ(awaitTask(s.saveProfile(sampleProfile())), true);
         const std::optional<FinancialProfile> held = s.providers().financialProfile;
@@ -152,7 +156,8 @@ TEST_F(GatewayProfile, RefusalsAreFailuresWithTheCoresReason)
 
 TEST_F(GatewayProfile, RefusedReloadStillShowsTheGatewayItReports)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     QJsonObject gateway = wireFixture("gateway.reload").value("gateway").toObject();
     gateway.insert(QStringLiteral("started"), false);
     script({{"POST /gateway/reload", QJsonObject{{"json", QJsonObject{{"ok", false}, {"gateway", gateway}}}}}});
@@ -164,7 +169,8 @@ TEST_F(GatewayProfile, RefusedReloadStillShowsTheGatewayItReports)
 
 TEST_F(GatewayProfile, SaveProfileKeepsWhatTheCoreStored)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("an earlier failure"));
     EXPECT_EQ(awaitTask(s.saveProfile(sampleProfile())), true);
     ASSERT_TRUE(s.providers().financialProfile.has_value());
@@ -172,7 +178,7 @@ TEST_F(GatewayProfile, SaveProfileKeepsWhatTheCoreStored)
     EXPECT_FALSE(s.conn().lastError.has_value());
     EXPECT_FALSE(s.providers().profileBusy);
 
-    const QJsonObject sent = lastBodyOf("PUT", "/profile");
+    const QJsonObject sent = lastBodyTo("PUT /profile");
     EXPECT_EQ(sent.value("horizon").toString(), "3-5 years");
     EXPECT_EQ(sent.value("cash_pct").toDouble(), 15);
     EXPECT_FALSE(sent.contains("core_pct")) << "an empty percentage is left out";
@@ -184,7 +190,8 @@ TEST_F(GatewayProfile, SaveProfileKeepsWhatTheCoreStored)
 
 TEST_F(GatewayProfile, DeleteProfileEmptiesItAndClearsTheBanner)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_EQ(awaitTask(s.saveProfile(sampleProfile())), true);
     s.setLastError(QStringLiteral("an earlier failure"));
 

@@ -1,5 +1,5 @@
 // IPO operations against the fake core: current issues, registry search, open, state, refresh and restart.
-#include "LiveStateFixture.h"
+#include "StateFixture.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -25,12 +25,13 @@ IPOCandidate candidate(std::optional<QString> offeringID, std::optional<QString>
 
 } // namespace
 
-class IPOOps : public LiveStateFixture
+class IPOOps : public StateFixture
 {};
 
 TEST_F(IPOOps, CurrentIssuesAndRegistrySearch)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
     ASSERT_TRUE(s.ipo().ipoCurrent.has_value());
     EXPECT_TRUE(s.ipo().ipoCurrent->ok);
@@ -73,7 +74,8 @@ TEST_F(IPOOps, CurrentIssuesAndRegistrySearch)
 
 TEST_F(IPOOps, OpeningAnIPO)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     ASSERT_TRUE(awaitTask(s.searchIPOs(QStringLiteral("sahyadri"))));
     auto busy = watch(AppState::Field::ipoMutationBusy);
     ASSERT_TRUE(awaitTask(s.openIPO(QStringLiteral(" sahyadri "), std::nullopt)));
@@ -137,7 +139,8 @@ TEST_F(IPOOps, OpeningAnIPO)
 
 TEST_F(IPOOps, DossierState)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     auto busy = watch(AppState::Field::ipoDetailBusy);
     ASSERT_TRUE(awaitTask(s.loadIPOState(QStringLiteral("ipo_7f3a"), true)));
     EXPECT_EQ(queryOf(requestsTo(kState).last()), (QJsonObject{{"offering_id", "ipo_7f3a"}}));
@@ -164,7 +167,8 @@ TEST_F(IPOOps, DossierState)
 
 TEST_F(IPOOps, RefreshAndRestart)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     s.setLastError(std::nullopt);
     EXPECT_EQ(awaitTask(s.refreshIPOSources(QStringLiteral("ipo_7f3a"))), std::optional(true));
     EXPECT_EQ(bodyOf(requestsTo(kRefresh).last()), (QJsonObject{{"offering_id", "ipo_7f3a"}}));

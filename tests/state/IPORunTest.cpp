@@ -1,6 +1,6 @@
 // The IPO run against the fake core: chat turns while the dossier is open and its stage cursor moves, busy
 // replies, Stop during a turn and during a pause, and the IPO run beside a research run.
-#include "LiveStateFixture.h"
+#include "StateFixture.h"
 
 #include <ipo/IPORunPrompt.h>
 
@@ -47,12 +47,13 @@ QJsonObject states(std::initializer_list<QJsonObject> steps)
 
 } // namespace
 
-class IPORun : public LiveStateFixture
+class IPORun : public StateFixture
 {};
 
 TEST_F(IPORun, TurnsWhileTheCursorMovesUntilTheDossierIsSettled)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kChat, chatAnswered()},
             {kIPOState, states({ipoState("offer"), ipoState("financials"), ipoState("financials", "complete")})}});
 
@@ -99,7 +100,8 @@ TEST_F(IPORun, HowARunEnds)
         {"turn-fails", QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "llm down"}}}}, {ipoState("offer")},
          1, QStringLiteral("control API returned HTTP 500: llm down"), std::nullopt},
     };
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offering);
         const QString offering = QString::fromLatin1(c.offering);
@@ -127,7 +129,8 @@ TEST_F(IPORun, HowARunEnds)
 
 TEST_F(IPORun, LimitsGuardsAndNoClient)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 0)));
     EXPECT_EQ(s.ipo().ipoRunTurns, 0);
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
@@ -163,7 +166,8 @@ TEST_F(IPORun, LimitsGuardsAndNoClient)
 
 TEST_F(IPORun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     QJsonArray steps{QJsonObject{{"status", 503}, {"body", ""}}, QJsonObject{{"status", 503}, {"body", ""}},
                      chatAnswered()};
     script({{kChat, QJsonObject{{"sequence", steps}}}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState(nullptr)}}}});
@@ -185,7 +189,8 @@ TEST_F(IPORun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
 TEST_F(IPORun, StopDuringATurnAndDuringAPause)
 {
     timing.runBusyPause = 400ms;
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
 
     // During a turn: the request finishes, the reload still runs, nothing else is sent and no message is set.
     script({{kChat, QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "late"}}}, {"delay", 0.4}}},
@@ -212,7 +217,8 @@ TEST_F(IPORun, StopDuringATurnAndDuringAPause)
 
 TEST_F(IPORun, BothRunsAtOnceStopOnOneLeavesTheOtherRunning)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const QJsonObject slowChat = chatAnswered(0.3);
     const QJsonObject slowStage{{"status", 200},
                                 {"json", QJsonObject{{"ok", true}, {"next_action", "stage"}}},

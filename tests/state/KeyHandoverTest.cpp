@@ -1,7 +1,7 @@
 // Broker and market-data keys between the keyring and the core: what each hand-over body holds, paused keys,
 // and refusals.
 
-#include "OwnCoreStateFixture.h"
+#include "StateFixture.h"
 
 #include <accounts/ConnectionsStore.h>
 
@@ -26,7 +26,7 @@ QJsonObject handover(const QJsonObject &credentials, bool replace, const char *s
 
 } // namespace
 
-class KeyHandover : public OwnCoreStateFixture
+class KeyHandover : public StateFixture
 {
 protected:
     void storeKite(bool withToken = true)
@@ -46,7 +46,7 @@ protected:
 TEST_F(KeyHandover, WithNothingStoredThePushSendsNothing)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.pushKeysToCore());
     EXPECT_TRUE(requestLines().isEmpty()) << requestLines().join(u',').toStdString();
 }
@@ -75,7 +75,7 @@ TEST_F(KeyHandover, PushSendsTheBrokerSetWholeThenTheMarketDataKeys)
             storeKite(row.kiteToken);
         if (row.genka)
             storeProvider(KeychainVault::DataProvider::genka, QStringLiteral("genka-1"));
-        if (!connectCore())
+        if (!handCoreClient())
             FAIL() << "core";
         const qsizetype before = bodiesTo(kCredentials).size();
         awaitTask(state->pushKeysToCore());
@@ -91,7 +91,7 @@ TEST_F(KeyHandover, PausedKeysNeverReachTheCore)
     storeProvider(KeychainVault::DataProvider::genka, QStringLiteral("genka-PAUSED"));
     storeProvider(KeychainVault::DataProvider::indianAPI, QStringLiteral("indian-1"));
     awaitTask(s.setVenueEnabled(false)); // no core yet: only the paused list changes
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.setFundamentalsKeyEnabled(false, KeychainVault::DataProvider::genka));
     EXPECT_TRUE(logged(QStringLiteral("key venue.toggle zerodhaKite off")));
     EXPECT_TRUE(logged(QStringLiteral("key keys.toggle genka off")));
@@ -134,7 +134,7 @@ TEST_F(KeyHandover, KeysReachTheCoreTrimmedAsTheyAreStored)
     AppState &s = makeState();
     // A value written before saves trimmed keys still goes out the way a save would have stored it.
     storeProvider(KeychainVault::DataProvider::indianAPI, QStringLiteral("  indian-raw\r\n"));
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.pushKeysToCore());
     EXPECT_EQ(bodiesTo(kCredentials).last(), handover({{kIndian, "indian-raw"}}, false, "fundamentals"));
 
@@ -155,7 +155,7 @@ TEST_F(KeyHandover, RefusedPushIsShownAndLogged)
     } rows[] = {
         {reply({{"ok", false}, {"error", "credential store is read-only"}}), "credential store is read-only"},
         {reply({{"ok", false}}), "the core refused them."},
-        {status(500), "control API returned HTTP 500"},
+        {cannedWithStatus(500), "control API returned HTTP 500"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.reason);
@@ -163,7 +163,7 @@ TEST_F(KeyHandover, RefusedPushIsShownAndLogged)
         state.reset();
         AppState &s = makeState();
         storeProvider(KeychainVault::DataProvider::genka, QStringLiteral("genka-1"));
-        if (!connectCore())
+        if (!handCoreClient())
             FAIL() << "core";
         script({{kCredentials, row.script}});
         const qsizetype before = bodiesTo(kCredentials).size();
@@ -185,7 +185,7 @@ TEST_F(KeyHandover, StoringAMarketDataKey)
     EXPECT_EQ(storeError(), QStringLiteral("The local core is not running."));
     EXPECT_FALSE(s.vault().hasProviderKey(P::genka)) << "nothing is stored without a core";
 
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     EXPECT_EQ(awaitTask(s.saveFundamentalsKey(QStringLiteral(" \n"), P::genka)), false);
     EXPECT_EQ(storeError(), QStringLiteral("Genka: enter a key first."));
 
@@ -194,7 +194,7 @@ TEST_F(KeyHandover, StoringAMarketDataKey)
     EXPECT_EQ(storeError(), QStringLiteral("Genka: core rejected the key."));
     EXPECT_TRUE(s.vault().hasProviderKey(P::genka)) << "the key stays stored";
 
-    script({{kCredentials, status(429)}});
+    script({{kCredentials, cannedWithStatus(429)}});
     EXPECT_EQ(awaitTask(s.saveFundamentalsKey(QStringLiteral("indian-1"), P::indianAPI)), false);
     EXPECT_EQ(storeError(), QStringLiteral("IndianAPI: Rate limited. Retry shortly."));
 
@@ -215,14 +215,14 @@ TEST_F(KeyHandover, RemovingAMarketDataKey)
     EXPECT_FALSE(s.vault().hasProviderKey(P::indianAPI));
     EXPECT_TRUE(logged(QStringLiteral("key keys.remove indianAPI")));
 
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     EXPECT_EQ(awaitTask(s.removeFundamentalsKey(P::genka)), true);
     EXPECT_EQ(bodiesTo(kCredentials).last(), handover({}, false, "fundamentals", {kGenka}));
     EXPECT_FALSE(storeError().has_value());
 
     const QString stillHeld =
         QStringLiteral("Genka removed from this computer, but the local core still holds it until restart.");
-    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "scope locked"}}), status(503)}) {
+    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "scope locked"}}), cannedWithStatus(503)}) {
         s.connections().setLastError(std::nullopt);
         script({{kCredentials, fault}});
         EXPECT_EQ(awaitTask(s.removeFundamentalsKey(P::genka)), false) << "a refusal is not a removal";

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -24,14 +23,6 @@ pid_t lastCorePid(const FakeCore &core)
 {
     const QList<QJsonObject> starts = core.starts();
     return starts.isEmpty() ? 0 : pid_t(starts.last().value(QStringLiteral("pid")).toInteger());
-}
-
-bool logHas(const AppState &s, const QString &needle)
-{
-    for (const QString &line : s.eventLog().ring())
-        if (line.contains(needle))
-            return true;
-    return false;
 }
 
 qsizetype logIndex(const AppState &s, const QString &needle)
@@ -58,16 +49,9 @@ protected:
     // An AppState whose supervisor launches through `target` instead of the fake core's own launch.
     AppState &makeStateWithLaunch(CoreSupervisor::SpawnTarget target)
     {
-        AppState::Dependencies deps;
-        deps.defaults = defaults.get();
-        deps.secrets = secrets;
-        deps.dataDir = core.dataDir();
-        deps.supervisorTiming = supervisorTiming;
+        AppState::Dependencies deps = stateDependencies();
         deps.spawnTarget = std::move(target);
-        deps.timing = timing;
-        deps.appVersion = QStringLiteral("1.0.0");
-        state = std::make_unique<AppState>(std::move(deps));
-        return *state;
+        return makeState(std::move(deps));
     }
 
     int countChanges(AppState::Field field)
@@ -112,23 +96,17 @@ TEST_F(Lifecycle, ReadySequenceRunsItsHandOversBeforeThePoll)
 
     // The broker set first, then the market-data keys; the capability load is forced.
     QStringList scopes;
+    for (const QJsonObject &body : bodiesTo(QStringLiteral("/portfolio/credentials")))
+        scopes << body.value(QStringLiteral("scope")).toString();
     std::optional<QString> force;
-    for (const QJsonObject &r : core.requests()) {
-        const QString path = r.value(QStringLiteral("path")).toString();
-        if (path == QLatin1String("/portfolio/credentials"))
-            scopes << QJsonDocument::fromJson(r.value(QStringLiteral("body")).toString().toUtf8())
-                          .object()
-                          .value(QStringLiteral("scope"))
-                          .toString();
-        else if (path == QLatin1String("/providers/capability") && !force)
-            force = r.value(QStringLiteral("query")).toObject().value(QStringLiteral("force")).toString();
-    }
+    if (const QList<QJsonObject> loads = requestsTo(QStringLiteral("/providers/capability")); !loads.isEmpty())
+        force = queryOf(loads.first()).value(QStringLiteral("force")).toString();
     EXPECT_EQ(scopes, (QStringList{QStringLiteral("portfolio"), QStringLiteral("fundamentals")}));
     EXPECT_EQ(force, QStringLiteral("1"));
 
     ASSERT_TRUE(s.conn().pollTask.has_value());
     EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
-    EXPECT_TRUE(logHas(s, QStringLiteral("core core.ready")));
+    EXPECT_TRUE(logged(QStringLiteral("core core.ready")));
     // Every request of this core carried its token.
     for (const QJsonObject &r : core.requests())
         EXPECT_TRUE(r.value(QStringLiteral("authorized")).toBool()) << r.value(QStringLiteral("path")).toString().toStdString();
@@ -290,7 +268,7 @@ TEST_F(Lifecycle, StartAfterAFatalLaunchFailureLaunchesAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::disconnected; }, 5000));
     const QString message = CoreSupervisor::LaunchError::pythonNotFound().message();
     EXPECT_EQ(s.conn().lastError, message);
-    EXPECT_TRUE(logHas(s, QStringLiteral("error core.launch.failed ") + message));
+    EXPECT_TRUE(logged(QStringLiteral("error core.launch.failed ") + message));
     EXPECT_FALSE(s.client().has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000)) << "a fatal failure ends the loop";
 
@@ -307,7 +285,7 @@ TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::exhausted; }, 20000));
     ASSERT_TRUE(s.conn().lastError.has_value());
     EXPECT_TRUE(s.conn().lastError->contains(QStringLiteral("consecutive short runs")));
-    EXPECT_TRUE(logHas(s, QStringLiteral("error core.exhausted ") + *s.conn().lastError));
+    EXPECT_TRUE(logged(QStringLiteral("error core.exhausted ") + *s.conn().lastError));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000));
 
     // A restart after exhaustion starts at once, without waiting.
@@ -412,7 +390,7 @@ TEST_F(Lifecycle, ShutdownWaitsForTheCoreToStopWithoutBlockingTheMainThread)
     EXPECT_FALSE(s.client().has_value());
     EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
     EXPECT_FALSE(s.conn().lastStateOK.has_value());
-    EXPECT_FALSE(logHas(s, QStringLiteral("core.stop.failed")));
+    EXPECT_FALSE(logged(QStringLiteral("core.stop.failed")));
 }
 
 TEST_F(Lifecycle, RestartGivesANewConnectionAndKeepsTheNewsLoop)

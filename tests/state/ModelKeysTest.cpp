@@ -1,6 +1,6 @@
 // The LLM provider, model and key: what `.env`, the keyring and a running core hold after each save.
 
-#include "OwnCoreStateFixture.h"
+#include "StateFixture.h"
 
 #include <accounts/ConnectionsStore.h>
 #include <core/LlmProviderCatalog.h>
@@ -32,14 +32,14 @@ QStringList droppedFromLlm(const QJsonObject &runtimeBody)
 
 } // namespace
 
-class ModelKeys : public OwnCoreStateFixture
+class ModelKeys : public StateFixture
 {
 };
 
 TEST_F(ModelKeys, SwitchingToAProviderWithoutAKeyTakesTheEarlierKeyOutOfEnvAndTheCore)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     storeSecret(KeychainVault::llmAccount(QStringLiteral("openai")), QStringLiteral("sk-openai-0001"));
 
     ASSERT_EQ(awaitTask(s.activateModel(QStringLiteral("openai"), std::nullopt)), true);
@@ -79,7 +79,7 @@ TEST_F(ModelKeys, SwitchingToAProviderWithoutAKeyTakesTheEarlierKeyOutOfEnvAndTh
 TEST_F(ModelKeys, KeysAreTrimmedAlikeInTheKeyringEnvAndTheCore)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const struct
     {
         const char *provider;
@@ -123,13 +123,13 @@ TEST_F(ModelKeys, SavingWithTheCoreStoppedWritesEnvAndSendsNothing)
 TEST_F(ModelKeys, CoreThatRefusesTheSettingsLeavesThemSavedWithAMessage)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const struct
     {
         QJsonObject script;
         const char *reason;
     } rows[] = {
-        {status(503), "Quorvanta is still processing the previous request. Retry shortly."},
+        {cannedWithStatus(503), "Quorvanta is still processing the previous request. Retry shortly."},
         {reply({{"ok", false}, {"error", "llm scope is locked"}}), "llm scope is locked"},
     };
     for (const auto &row : rows) {
@@ -243,7 +243,7 @@ TEST_F(ModelKeys, ChatGptSignIn)
     awaitTask(s.startCodexLogin());
     EXPECT_EQ(s.codex().codexSignInError, QStringLiteral("The core is still starting. Try again in a moment."));
 
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.startCodexLogin());
     EXPECT_FALSE(s.codex().codexSignInError.has_value());
     EXPECT_EQ(s.codex().codexUserCode, QStringLiteral("WDJB-MJHT"));
@@ -259,7 +259,7 @@ TEST_F(ModelKeys, ChatGptSignIn)
     EXPECT_EQ(s.codex().codexUserCode, QStringLiteral("NEW-CODE"));
     EXPECT_FALSE(s.codex().codexVerificationURL.has_value()) << "an unsafe link is never offered";
 
-    script({{"/llm/codex/login", status(500)}});
+    script({{"/llm/codex/login", cannedWithStatus(500)}});
     awaitTask(s.startCodexLogin());
     ASSERT_TRUE(s.codex().codexSignInError.has_value());
     EXPECT_TRUE(s.codex().codexSignInError->startsWith(QStringLiteral("Could not reach the core: ")));

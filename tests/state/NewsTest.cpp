@@ -1,7 +1,7 @@
 // News operations against the fake core: one gather and its flags, market switches against the freshness
 // of the cached result, the auto-refresh loop of the news page, and feed switches.
 
-#include "ConnectedStateFixture.h"
+#include "StateFixture.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -29,7 +29,7 @@ struct RaisedFlags
 
 } // namespace
 
-class News : public ConnectedStateFixture
+class News : public StateFixture
 {
 protected:
     // A gather reply for `market` with the given "as_of".
@@ -58,7 +58,8 @@ TEST_F(News, WithoutACoreTheGatherSaysSoAndRaisesNoFlag)
 
 TEST_F(News, ForegroundAndBackgroundGathersRaiseTheirOwnFlag)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", QJsonObject{{"delay", 0.3}}}});
     s.setLastError(QStringLiteral("an earlier failure"));
 
@@ -78,7 +79,7 @@ TEST_F(News, ForegroundAndBackgroundGathersRaiseTheirOwnFlag)
     EXPECT_FALSE(s.conn().lastError.has_value()) << "a good gather clears the banner";
     EXPECT_TRUE(s.news().newsState.has_value()) << "the news state is reloaded after a gather";
     EXPECT_EQ(requestLines().filter("/news/").mid(0, 2), (QStringList{"POST /news/gather", "GET /news/state"}));
-    EXPECT_EQ(lastBodyOf("POST", "/news/gather"),
+    EXPECT_EQ(lastBodyTo("POST /news/gather"),
               (QJsonObject{{"symbol", ""},
                            {"market", "india"},
                            {"lookback_hours", 24},
@@ -94,7 +95,8 @@ TEST_F(News, ForegroundAndBackgroundGathersRaiseTheirOwnFlag)
 
 TEST_F(News, FailedGatherKeepsThePreviousResult)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(s.refreshNews(QStringLiteral("india"), false)));
     const QDateTime firstSuccess = clock.now();
 
@@ -127,7 +129,8 @@ TEST_F(News, SwitchingMarketGathersUnlessTheCachedResultIsFresh)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        AppState &s = makeConnectedState();
+        AppState &s = makeClockedState();
+        ASSERT_TRUE(handCoreClient());
         if (row.cachedAsOf) {
             script({{"POST /news/gather", gatherReply(QStringLiteral("macro"), *row.cachedAsOf)}});
             ASSERT_TRUE(awaitTask(s.refreshNews(QStringLiteral("macro"), false)));
@@ -142,7 +145,7 @@ TEST_F(News, SwitchingMarketGathersUnlessTheCachedResultIsFresh)
         if (row.gathers) {
             EXPECT_EQ(raised.refreshing, row.background);
             EXPECT_EQ(raised.busy, !row.background);
-            EXPECT_EQ(lastBodyOf("POST", "/news/gather").value("market").toString(), "macro");
+            EXPECT_EQ(lastBodyTo("POST /news/gather").value("market").toString(), "macro");
         }
         state.reset();
     }
@@ -151,14 +154,15 @@ TEST_F(News, SwitchingMarketGathersUnlessTheCachedResultIsFresh)
 TEST_F(News, AutoRefreshRunsWithThePageAndStopsWithIt)
 {
     timing.newsInterval = 100ms;
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.setLastError(QStringLiteral("an earlier failure"));
     ASSERT_TRUE(awaitTask(s.selectNewsMarket(QStringLiteral("risk"))));
 
     s.startNewsAutoRefresh();
     ASSERT_TRUE(s.conn().newsAutoTask.has_value());
     ASSERT_TRUE(waitForRequests("POST /news/gather", 4)) << "it gathers again every period";
-    EXPECT_EQ(lastBodyOf("POST", "/news/gather").value("market").toString(), "risk")
+    EXPECT_EQ(lastBodyTo("POST /news/gather").value("market").toString(), "risk")
         << "it gathers the active market";
     EXPECT_TRUE(s.newsResult(QStringLiteral("risk")).has_value());
 
@@ -175,7 +179,8 @@ TEST_F(News, AutoRefreshRunsWithThePageAndStopsWithIt)
 TEST_F(News, StartingTheLoopAgainReplacesIt)
 {
     timing.newsInterval = 100ms;
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     s.startNewsAutoRefresh();
     const AppState::TaskHandle first = *s.conn().newsAutoTask;
     s.startNewsAutoRefresh();
@@ -193,7 +198,8 @@ TEST_F(News, StartingTheLoopAgainReplacesIt)
 
 TEST_F(News, LeavingThePageCallsOffTheGatherInFlightQuietly)
 {
-    AppState &s = makeConnectedState();
+    AppState &s = makeClockedState();
+    ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", QJsonObject{{"delay", 0.6}}}});
     s.setLastError(QStringLiteral("kept"));
     s.startNewsAutoRefresh();
@@ -239,12 +245,13 @@ TEST_F(News, FeedSwitchReloadsTheNewsStateOnlyWhenTheCoreAgrees)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        AppState &s = makeConnectedState();
+        AppState &s = makeClockedState();
+        ASSERT_TRUE(handCoreClient());
         if (row.script)
             script({{"POST /news/feed", *row.script}});
         const int loadsBefore = countOf("GET /news/state");
         EXPECT_EQ(awaitTask(s.setNewsFeedEnabled(url, false)), row.result);
-        EXPECT_EQ(lastBodyOf("POST", "/news/feed"), (QJsonObject{{"url", url}, {"enabled", false}}));
+        EXPECT_EQ(lastBodyTo("POST /news/feed"), (QJsonObject{{"url", url}, {"enabled", false}}));
         EXPECT_EQ(countOf("GET /news/state") - loadsBefore, row.stateLoads);
         EXPECT_EQ(s.news().newsState.has_value(), row.stateLoads > 0);
         EXPECT_EQ(s.conn().lastError, row.lastError);

@@ -8,35 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
 
 namespace {
-
-QJsonObject fixture(const char *name)
-{
-    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QJsonObject script(const QString &path, const QJsonObject &behaviour)
-{
-    return QJsonObject{{QStringLiteral("control"), QJsonObject{{path, behaviour}}}};
-}
-
-QJsonObject replyWith(const QJsonObject &body)
-{
-    return QJsonObject{{QStringLiteral("json"), body}};
-}
-
-QJsonObject failing(int status = 500)
-{
-    return QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("json"), QJsonObject{{QStringLiteral("detail"), QStringLiteral("boom")}}}};
-}
 
 // A copy of `object` with the value at a dotted key path replaced.
 QJsonObject withValue(QJsonObject object, const QStringList &path, const QJsonValue &value)
@@ -80,7 +56,7 @@ protected:
                }, 10000);
     }
 
-    const QJsonObject good = fixture("state.get.json");
+    const QJsonObject good = wireFixture(QStringLiteral("state.get"));
 };
 
 TEST_F(Poll, AGoodReplyAppliesTheStateAndClearsTheBanner)
@@ -114,7 +90,7 @@ TEST_F(Poll, AGoodReplyAppliesTheStateAndClearsTheBanner)
 // the context and the counters are shown too. The same reply again changes nothing.
 TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
 {
-    core.setScenario(script(QStringLiteral("/state"), replyWith(good)));
+    script({{QStringLiteral("/state"), reply(good)}});
     AppState &s = makeState();
     int stateChanges = 0;
     QObject watcher; // ends the connection with the locals it captures
@@ -144,7 +120,7 @@ TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
     for (const auto &row : rows) {
         current = withValue(current, row.path, row.value);
         const int before = stateChanges;
-        core.setScenario(script(QStringLiteral("/state"), replyWith(current)));
+        script({{QStringLiteral("/state"), reply(current)}});
         EXPECT_TRUE(QTest::qWaitFor([&] { return stateChanges > before; }, 5000)) << row.path.join('.').toStdString();
         ASSERT_TRUE(awaitStateRequests(2));
         EXPECT_EQ(stateChanges, before + 1) << row.path.join('.').toStdString() << ": replaced once, then left alone";
@@ -166,9 +142,10 @@ TEST_F(Poll, AFailedReplyShowsNothingAndKeepsTheLastState)
     const QDateTime lastOK = *s.conn().lastStateOK;
 
     s.setLastError(QStringLiteral("banner from elsewhere"));
-    for (const QJsonObject &fault : {failing(500), failing(503), QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
-                                     QJsonObject{{QStringLiteral("close"), true}}}) {
-        core.setScenario(script(QStringLiteral("/state"), fault));
+    for (const QJsonObject &failure : {fault(500, QStringLiteral("boom")), fault(503, QStringLiteral("boom")),
+                                       QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
+                                       QJsonObject{{QStringLiteral("close"), true}}}) {
+        script({{QStringLiteral("/state"), failure}});
         ASSERT_TRUE(awaitStateRequests(2));
         EXPECT_EQ(*s.conn().state, before);
         EXPECT_EQ(s.conn().lastError, QStringLiteral("banner from elsewhere"));
@@ -185,20 +162,20 @@ TEST_F(Poll, StaleAfterTheStaleTimeWithoutAGoodStateAndFreshAgainOnTheNext)
     ASSERT_TRUE(connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 10000));
 
-    core.setScenario(script(QStringLiteral("/state"), failing()));
+    script({{QStringLiteral("/state"), fault(500, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitStateRequests(2));
     EXPECT_FALSE(s.conn().bridgeStale) << "not yet past the stale time";
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().bridgeStale; }, 5000));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
 
-    core.setScenario(QJsonObject{});
+    script({});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.conn().bridgeStale; }, 5000));
 }
 
 TEST_F(Poll, NothingTurnsStaleBeforeTheFirstGoodStateOfACore)
 {
     timing.staleAfter = std::chrono::milliseconds(50);
-    core.setScenario(script(QStringLiteral("/state"), failing()));
+    script({{QStringLiteral("/state"), fault(500, QStringLiteral("boom"))}});
     AppState &s = makeState();
     ASSERT_TRUE(connect());
     ASSERT_TRUE(awaitStateRequests(10));
@@ -271,7 +248,7 @@ TEST_F(Poll, TheCounterMovesOnFailedRefreshesButNotWithoutAClient)
     EXPECT_EQ(s.conn().portfolioResearchPollTicks, 0) << "no client: nothing happens";
     EXPECT_TRUE(core.requests().isEmpty());
 
-    core.setScenario(script(QStringLiteral("/state"), failing()));
+    script({{QStringLiteral("/state"), fault(500, QStringLiteral("boom"))}});
     timing.pollInterval = std::chrono::hours(1);
     state.reset();
     AppState &t = makeState();
@@ -310,7 +287,7 @@ TEST_F(Poll, ConcernsFollowTheActiveSupervisorAndAreRememberedOnce)
         {true, {a}, a, {QStringLiteral("Price data for INFY is older than a day."), a, b}},
     };
     for (const auto &row : rows) {
-        core.setScenario(script(QStringLiteral("/state"), replyWith(withConcern(row.active, row.concerns))));
+        script({{QStringLiteral("/state"), reply(withConcern(row.active, row.concerns))}});
         ASSERT_TRUE(awaitTask(s.refresh()));
         EXPECT_EQ(s.conn().researchConcern, row.expected);
         EXPECT_EQ(s.conn().concernHistory, row.history);
@@ -331,14 +308,14 @@ TEST_F(Poll, LoadersReportThroughTheirOwnFields)
     ASSERT_TRUE(awaitTask(s.loadCapability(true)));
     ASSERT_EQ(core.requests().size(), mark + 1);
     EXPECT_EQ(core.requests().last().value(QStringLiteral("query")).toObject().value(QStringLiteral("force")), "1");
-    core.setScenario(script(QStringLiteral("/providers/capability"), failing(500)));
+    script({{QStringLiteral("/providers/capability"), fault(500, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitTask(s.loadCapability(true)));
     EXPECT_EQ(s.providers().capabilityError, QStringLiteral("control API returned HTTP 500: boom"));
     EXPECT_TRUE(s.providers().capability.has_value());
     EXPECT_FALSE(s.providers().capabilityBusy);
 
     // IPO list: ok false without a detail keeps the list and says so; busy only for the first load.
-    core.setScenario(QJsonObject{});
+    script({});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     ASSERT_TRUE(s.ipo().ipoList.has_value());
     const qsizetype offerings = s.ipo().ipoList->offerings.size();
@@ -347,18 +324,18 @@ TEST_F(Poll, LoadersReportThroughTheirOwnFields)
     QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
         busyRaised = busyRaised || (f == AppState::Field::ipoListBusy && s.ipo().ipoListBusy);
     });
-    core.setScenario(script(QStringLiteral("/ipo/list"), replyWith(QJsonObject{{QStringLiteral("ok"), false},
-                                                                               {QStringLiteral("offerings"), QJsonArray{}}})));
+    script({{QStringLiteral("/ipo/list"),
+             reply(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("offerings"), QJsonArray{}}})}});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     EXPECT_EQ(s.ipo().ipoError, QStringLiteral("The IPO registry could not be loaded."));
     EXPECT_EQ(s.ipo().ipoList->offerings.size(), offerings);
     EXPECT_FALSE(busyRaised);
-    core.setScenario(script(QStringLiteral("/ipo/list"), failing(429)));
+    script({{QStringLiteral("/ipo/list"), fault(429, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     EXPECT_EQ(s.ipo().ipoError, QStringLiteral("boom"));
 
     // Research: the list's failure in its own field, a dossier's in the banner, an empty subject's nowhere.
-    core.setScenario(script(QStringLiteral("/research/state"), failing(500)));
+    script({{QStringLiteral("/research/state"), fault(500, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitTask(s.loadResearch(std::nullopt)));
     EXPECT_EQ(s.research().researchListError, QStringLiteral("control API returned HTTP 500: boom"));
     s.setLastError(std::nullopt);
@@ -366,7 +343,7 @@ TEST_F(Poll, LoadersReportThroughTheirOwnFields)
     EXPECT_FALSE(s.conn().lastError.has_value());
     ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("TCS"))));
     EXPECT_EQ(s.conn().lastError, QStringLiteral("control API returned HTTP 500: boom"));
-    core.setScenario(QJsonObject{});
+    script({});
     ASSERT_TRUE(awaitTask(s.loadResearch(QString())));
     EXPECT_TRUE(s.research().researchResponse.has_value()) << "an empty subject stores the list";
     EXPECT_FALSE(s.research().researchListError.has_value());
@@ -383,7 +360,7 @@ TEST_F(Poll, LoadersReportThroughTheirOwnFields)
     EXPECT_EQ(s.research().pendingInputs, stored);
     EXPECT_EQ(core.requests().last().value(QStringLiteral("query")).toObject(),
               (QJsonObject{{QStringLiteral("status"), QStringLiteral("pending")}, {QStringLiteral("subject"), QStringLiteral("TCS")}}));
-    core.setScenario(script(QStringLiteral("/research/inputs"), failing(500)));
+    script({{QStringLiteral("/research/inputs"), fault(500, QStringLiteral("boom"))}});
     const std::optional<QList<ResearchInput>> failed = awaitTask(s.loadPendingInputs(QStringLiteral("TCS")));
     ASSERT_TRUE(failed.has_value());
     EXPECT_TRUE(failed->isEmpty());
@@ -409,7 +386,7 @@ TEST_F(Poll, LoadersWithoutAClientChangeNothing)
 // further request follows.
 TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
 {
-    core.setScenario(script(QStringLiteral("/state"), QJsonObject{{QStringLiteral("delay"), 2.0}}));
+    script({{QStringLiteral("/state"), QJsonObject{{QStringLiteral("delay"), 2.0}}}});
     AppState &s = makeState();
     ASSERT_TRUE(connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests() >= 1; }, 10000));

@@ -1,7 +1,7 @@
 // Portfolio and market operations against the fake core: the overview load and its in-flight guard, charts
 // and price levels, activity, the activity sync per venue, the CSV import and dropping runtime keys.
 
-#include "OwnCoreStateFixture.h"
+#include "StateFixture.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -16,14 +16,8 @@ struct FlagRecorder
 
 } // namespace
 
-class PortfolioOps : public OwnCoreStateFixture
+class PortfolioOps : public StateFixture
 {
-protected:
-    QJsonObject queryOf(const QString &path) const
-    {
-        const QList<QJsonObject> found = requestsTo(path);
-        return found.isEmpty() ? QJsonObject() : found.last().value(QStringLiteral("query")).toObject();
-    }
 };
 
 TEST_F(PortfolioOps, WithoutACoreNothingIsAskedAndNothingChanges)
@@ -44,7 +38,7 @@ TEST_F(PortfolioOps, WithoutACoreNothingIsAskedAndNothingChanges)
 TEST_F(PortfolioOps, OverviewLoadsInTheForegroundAndBackground)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     FlagRecorder busy;
     QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
         if (f == AppState::Field::overviewBusy)
@@ -57,7 +51,7 @@ TEST_F(PortfolioOps, OverviewLoadsInTheForegroundAndBackground)
     EXPECT_EQ(busy.values, (QList<bool>{true, false}));
 
     // A failed quiet reload shows nothing and keeps what was there.
-    script({{"/portfolio/overview", status(500)}});
+    script({{"/portfolio/overview", cannedWithStatus(500)}});
     const auto shown = s.portfolio().portfolioOverview;
     awaitTask(s.loadPortfolioOverview(true));
     EXPECT_FALSE(s.portfolio().overviewError.has_value());
@@ -79,7 +73,7 @@ TEST_F(PortfolioOps, OverviewLoadsInTheForegroundAndBackground)
 TEST_F(PortfolioOps, ASecondOverviewLoadWhileOneIsInFlightIsDropped)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     script({{"/portfolio/overview", QJsonObject{{"delay", 0.5}}}});
 
     auto first = s.loadPortfolioOverview(true); // runs up to its request
@@ -95,7 +89,7 @@ TEST_F(PortfolioOps, ASecondOverviewLoadWhileOneIsInFlightIsDropped)
 TEST_F(PortfolioOps, ChartsAndPriceLevels)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
 
     ChartSubject subject;
     subject.symbol = QStringLiteral("INFY");
@@ -105,7 +99,7 @@ TEST_F(PortfolioOps, ChartsAndPriceLevels)
     const auto chart = awaitTask(s.loadMarketChart(subject, 365));
     ASSERT_TRUE(chart.has_value() && chart->has_value());
     EXPECT_FALSE((*chart)->points.isEmpty());
-    EXPECT_EQ(queryOf(QStringLiteral("/market/chart")),
+    EXPECT_EQ(lastQueryTo(QStringLiteral("/market/chart")),
               (QJsonObject{{"symbol", "INFY"}, {"exchange", "NSE"}, {"venue", "kite"}, {"currency", "INR"},
                            {"range", "365"}, {"benchmark", "1"}}));
 
@@ -114,7 +108,7 @@ TEST_F(PortfolioOps, ChartsAndPriceLevels)
     const auto refused = awaitTask(s.loadMarketChart(subject, 30));
     ASSERT_TRUE(refused.has_value() && refused->has_value());
     EXPECT_EQ((*refused)->error, QStringLiteral("no bars for INFY"));
-    for (const QJsonObject &fault : {status(500), QJsonObject{{"body", "{oops"}}, reply({{"points", "many"}})}) {
+    for (const QJsonObject &fault : {cannedWithStatus(500), QJsonObject{{"body", "{oops"}}, reply({{"points", "many"}})}) {
         script({{"/market/chart", fault}});
         EXPECT_FALSE(awaitTask(s.loadMarketChart(subject, 30))->has_value());
     }
@@ -146,27 +140,27 @@ TEST_F(PortfolioOps, ChartsAndPriceLevels)
     for (const auto &row : rows) {
         const auto levels = awaitTask(s.loadPriceLevels(row.holding, 100));
         ASSERT_TRUE(levels.has_value() && levels->has_value()) << row.name;
-        EXPECT_EQ(queryOf(QStringLiteral("/market/levels")), row.query) << row.name;
+        EXPECT_EQ(lastQueryTo(QStringLiteral("/market/levels")), row.query) << row.name;
     }
-    script({{"/market/levels", status(503)}});
+    script({{"/market/levels", cannedWithStatus(503)}});
     EXPECT_FALSE(awaitTask(s.loadPriceLevels(rows[0].holding, 200))->has_value());
 }
 
 TEST_F(PortfolioOps, ActivityPage)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const auto page = awaitTask(s.loadActivityPage(100, 200));
     ASSERT_TRUE(page.has_value() && page->has_value());
-    EXPECT_EQ(queryOf(QStringLiteral("/portfolio/activity")), (QJsonObject{{"limit", "100"}, {"offset", "200"}}));
-    script({{"/portfolio/activity", status(500)}});
+    EXPECT_EQ(lastQueryTo(QStringLiteral("/portfolio/activity")), (QJsonObject{{"limit", "100"}, {"offset", "200"}}));
+    script({{"/portfolio/activity", cannedWithStatus(500)}});
     EXPECT_FALSE(awaitTask(s.loadActivityPage(100, 0))->has_value());
 }
 
 TEST_F(PortfolioOps, ActivitySyncWithoutSyncedVenuesSendsNothing)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     awaitTask(s.syncActivity());
     EXPECT_TRUE(requestsTo(QStringLiteral("/portfolio/sync_activity")).isEmpty());
     EXPECT_FALSE(s.portfolio().activityWarning.has_value());
@@ -175,7 +169,7 @@ TEST_F(PortfolioOps, ActivitySyncWithoutSyncedVenuesSendsNothing)
 TEST_F(PortfolioOps, ActivitySyncsEachVenueAndCollectsTheWarnings)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     script({{"/portfolio/state",
              reply({{"ok", true}, {"venues", QJsonArray{"kite", "manual", "upstox", "manual"}}})},
             {"/portfolio/sync_activity", reply({{"ok", true}, {"warnings", QJsonArray{"fees missing", "2 rows skipped"}}})}});
@@ -189,7 +183,7 @@ TEST_F(PortfolioOps, ActivitySyncsEachVenueAndCollectsTheWarnings)
               QStringLiteral("fees missing \u00B7 2 rows skipped \u00B7 fees missing \u00B7 2 rows skipped"));
 
     // Failed venues add nothing and the sync still ends.
-    script({{"/portfolio/sync_activity", status(500)}});
+    script({{"/portfolio/sync_activity", cannedWithStatus(500)}});
     awaitTask(s.syncActivity());
     EXPECT_FALSE(s.portfolio().activityWarning.has_value());
 
@@ -203,7 +197,7 @@ TEST_F(PortfolioOps, ActivitySyncsEachVenueAndCollectsTheWarnings)
 TEST_F(PortfolioOps, CsvImport)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const QString csv = QStringLiteral("symbol,exchange,qty,avg_cost,currency\nINFY,NSE,10,1500,INR\n\"A,B\",X,1,2,\n");
     const struct
     {
@@ -218,7 +212,7 @@ TEST_F(PortfolioOps, CsvImport)
         {reply({{"ok", false}, {"error", "Row 2: qty is not a number."}}), std::nullopt,
          QStringLiteral("Row 2: qty is not a number.")},
         // A failed request shows its error and leaves the message of the last reply as it was.
-        {status(400), std::nullopt, QStringLiteral("The request was rejected (HTTP 400).")},
+        {cannedWithStatus(400), std::nullopt, QStringLiteral("The request was rejected (HTTP 400).")},
         {reply({{"ok", true}, {"imported", 3}}), QStringLiteral("Imported 3 holding(s)."), std::nullopt},
         {QJsonObject{{"close", true}}, QStringLiteral("Imported 3 holding(s)."), std::nullopt},
     };
@@ -243,13 +237,13 @@ TEST_F(PortfolioOps, CsvImport)
 TEST_F(PortfolioOps, DroppingRuntimeKeys)
 {
     AppState &s = makeState();
-    ASSERT_TRUE(connectCore());
+    ASSERT_TRUE(handCoreClient());
     const QStringList keys{QStringLiteral("PORTFOLIO_KITE_ACCESS_TOKEN")};
     EXPECT_EQ(awaitTask(s.dropRuntimeKeys(keys)), true);
     EXPECT_EQ(bodiesTo(QStringLiteral("/runtime/config")).last(),
               (QJsonObject{{"drop", QJsonObject{{"portfolio", QJsonArray{"PORTFOLIO_KITE_ACCESS_TOKEN"}}}}}));
 
-    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "scope busy"}}), status(500)}) {
+    for (const QJsonObject &fault : {reply({{"ok", false}, {"error", "scope busy"}}), cannedWithStatus(500)}) {
         script({{"/runtime/config", fault}});
         EXPECT_EQ(awaitTask(s.dropRuntimeKeys(keys)), false);
     }

@@ -1,6 +1,6 @@
 // The one-shot research operations against the fake core: listing search, open, decision brief, redo,
 // restart, report and audit, with their refusals, failures and the core not yet ready.
-#include "LiveStateFixture.h"
+#include "StateFixture.h"
 
 #include <control/ControlSession.h>
 
@@ -33,12 +33,13 @@ struct TimerScale
 
 } // namespace
 
-class ResearchOps : public LiveStateFixture
+class ResearchOps : public StateFixture
 {};
 
 TEST_F(ResearchOps, ListingSearch)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
 
     // Found: results and the trimmed query.
     ASSERT_TRUE(awaitTask(s.searchSymbols(QStringLiteral("  tata \n"))));
@@ -84,7 +85,8 @@ TEST_F(ResearchOps, ListingSearch)
 
 TEST_F(ResearchOps, AnOlderSearchAnsweringLateNeverOverwritesANewerOne)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const QJsonObject tata{{"symbol", "TATA"}, {"exchange", "NSE"}, {"name", "Tata"}, {"yahoo_symbol", "TATA.NS"}};
     const QJsonObject tcs{{"symbol", "TCS"}, {"exchange", "NSE"}, {"name", "TCS"}, {"yahoo_symbol", "TCS.NS"}};
     script({{kSearch, sequence({reply(QJsonObject{{"ok", true}, {"results", QJsonArray{tata}}}, 200, 0.5),
@@ -101,7 +103,8 @@ TEST_F(ResearchOps, AnOlderSearchAnsweringLateNeverOverwritesANewerOne)
 
 TEST_F(ResearchOps, OpeningADossier)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     s.setLastError(QStringLiteral("older failure"));
     ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("  tcs \n"), QStringLiteral("NSE"))));
     EXPECT_EQ(bodyOf(requestsTo(kOpen).last()), (QJsonObject{{"subject", "TCS"}, {"exchange", "NSE"}}));
@@ -146,7 +149,8 @@ TEST_F(ResearchOps, OpeningADossier)
 
 TEST_F(ResearchOps, DecisionBriefAndFalsifierSuggestions)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kBrief, reply(QJsonObject{{"ok", true}, {"complete", false}})}});
     const QStringList falsifiers{QStringLiteral("Margin below 22%"), QStringLiteral("TCV under $8bn")};
     EXPECT_EQ(awaitTask(s.fileBrief(QStringLiteral("TCS"), QStringLiteral("Edge."), falsifiers, true)),
@@ -182,7 +186,8 @@ TEST_F(ResearchOps, DecisionBriefAndFalsifierSuggestions)
 
 TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const struct
     {
         QString line;
@@ -221,7 +226,8 @@ TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
 
 TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kState, reply(dossierState("TCS", 7))}, {kRedo, reply(QJsonObject{{"ok", true}})}});
     s.setLastError(QStringLiteral("older failure"));
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
@@ -260,7 +266,8 @@ TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
 
 TEST_F(ResearchOps, ReportAndAudit)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const QJsonObject refusedReport{{"ok", false}, {"error_code", "no_dossier"}, {"detail", "Nothing to print."}};
     script({{kReport, reply(refusedReport)}});
     const auto report = awaitTask(s.buildReport(QStringLiteral("TCS"), true));

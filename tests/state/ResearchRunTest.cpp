@@ -1,6 +1,6 @@
 // The research run against the fake core: turns until the core says done, how each reply or failure ends
 // the run, busy replies and their pause, Stop during a turn and during a pause, and the run's own dossier.
-#include "LiveStateFixture.h"
+#include "StateFixture.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -24,12 +24,13 @@ QJsonObject dossierState(const char *subject, qint64 id)
 
 } // namespace
 
-class ResearchRun : public LiveStateFixture
+class ResearchRun : public StateFixture
 {};
 
 TEST_F(ResearchRun, TurnsUntilDoneReloadingTheDossierExceptBeforeTheAudit)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kAdvance, sequence({reply(advance("stage")), reply(advance("audit")), reply(advance("done"))})}});
 
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
@@ -76,7 +77,8 @@ TEST_F(ResearchRun, EachReplyOrFailureEndsTheRunWithItsMessage)
         {status(400), QStringLiteral("The request was rejected (HTTP 400)."), 0},
         {reply(QJsonObject{{"ok", "yes"}}), std::nullopt, 0}, // a reply that does not decode: checked below
     };
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     for (const Case &c : cases) {
         SCOPED_TRACE(QJsonDocument(c.script).toJson(QJsonDocument::Compact).toStdString());
         const qsizetype reloadsBefore = countOf(kState);
@@ -96,7 +98,8 @@ TEST_F(ResearchRun, EachReplyOrFailureEndsTheRunWithItsMessage)
 
 TEST_F(ResearchRun, LimitsAndGuards)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
 
     // A limit of 0 ends at once.
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 0)));
@@ -133,7 +136,8 @@ TEST_F(ResearchRun, LimitsAndGuards)
 
 TEST_F(ResearchRun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     auto waiting = watch(AppState::Field::researchRunWaiting);
 
     // Two busy replies, then the turn is answered.
@@ -159,7 +163,8 @@ TEST_F(ResearchRun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
 
 TEST_F(ResearchRun, StopDuringATurnLetsTheRequestFinishAndActsOnNothing)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const QJsonObject replies[] = {reply(advance("stage"), 200, 0.4), reply(QJsonObject{{"detail", "late"}}, 500, 0.4)};
     for (const QJsonObject &late : replies) {
         SCOPED_TRACE(QJsonDocument(late).toJson(QJsonDocument::Compact).toStdString());
@@ -181,7 +186,8 @@ TEST_F(ResearchRun, StopDuringATurnLetsTheRequestFinishAndActsOnNothing)
 TEST_F(ResearchRun, StopDuringABusyPauseEndsTheTurnWhenThePauseIsOver)
 {
     timing.runBusyPause = 400ms;
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kAdvance, status(503)}});
     auto run = s.runResearch(QStringLiteral("TCS"), 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
@@ -195,7 +201,8 @@ TEST_F(ResearchRun, StopDuringABusyPauseEndsTheTurnWhenThePauseIsOver)
 
 TEST_F(ResearchRun, AStoppedRunsLateFailureLeavesTheNextRunAlone)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     // The first request answers late with a failure; the next run's request is answered at once.
     script({{kAdvance, sequence({reply(QJsonObject{{"detail", "late"}}, 500, 0.5), reply(advance("wait_for_input"))})}});
     auto stopped = s.runResearch(QStringLiteral("TCS"), 12);
@@ -211,7 +218,8 @@ TEST_F(ResearchRun, AStoppedRunsLateFailureLeavesTheNextRunAlone)
 
 TEST_F(ResearchRun, KeepsItsOwnDossierWhileTheUserViewsAnother)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     // The user views INFY (id 99); the run is for TCS (id 7).
     script({{kState, sequence({reply(dossierState("INFY", 99)), reply(dossierState("TCS", 7))})},
             {"POST /research/redo_stage", reply(QJsonObject{{"ok", true}})}});
@@ -234,7 +242,8 @@ TEST_F(ResearchRun, KeepsItsOwnDossierWhileTheUserViewsAnother)
 
 TEST_F(ResearchRun, TakesTheDossierIdFromTheViewWhenItIsTheRunsSubject)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kState, reply(dossierState("TCS", 12))}, {"POST /research/redo_stage", reply(QJsonObject{{"ok", true}})}});
     ASSERT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
     script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}})}, {kState, reply(dossierState("TCS", 12))}});

@@ -1,13 +1,20 @@
 #pragma once
 
-// An AppState over throw-away user defaults, an in-memory keyring, the fake core as a real child process and
-// timings in milliseconds. Shared by the state suites.
+// The one fixture of the state suites: an AppState over throw-away user defaults, an in-memory keyring, the
+// fake core as a real child process and timings in milliseconds. It holds the one way a test starts the fake
+// core and hands its client to the state, scripts the core's replies and reads back what the core was sent.
 
 #include "support/FakeCore.h"
 
+#include <control/ControlShutdown.h>
+#include <core/EnvFile.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,8 +24,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <ostream>
+
+// Texts in failure messages as text, not as bytes.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace quorvanta::test {
 
@@ -42,10 +58,18 @@ inline bool awaitTask(QCoro::Task<> task, std::chrono::milliseconds limit = 20s)
     return *done;
 }
 
+// The credentials a hand-over body carries.
+inline QJsonObject credentialsOf(const QJsonObject &body)
+{
+    return body.value(QStringLiteral("credentials")).toObject();
+}
+
 class StateFixture : public ::testing::Test
 {
 protected:
-    // Fast state timings; each suite may change them before makeState().
+    // ---- timings ----
+
+    // Fast state timings; each suite may change them before making the state.
     AppState::Timing timing{.pollInterval = 20ms,
                             .staleAfter = 6000ms,
                             .batchEvery = 5,
@@ -79,9 +103,14 @@ protected:
             awaitTask(state->shutdown(), 30s);
             state.reset();
         }
+        m_testSupervisor.reset(); // stops the core the test ran under its own supervisor
     }
 
-    AppState &makeState()
+    // ---- the state ----
+
+    // What every state here is made from: the throw-away defaults and keyring, the fake core's data directory and
+    // launch, and `timing` and `supervisorTiming` as they stand.
+    AppState::Dependencies stateDependencies() const
     {
         AppState::Dependencies deps;
         deps.defaults = defaults.get();
@@ -91,11 +120,30 @@ protected:
         deps.spawnTarget = core.spawnTarget(appLaunchID());
         deps.timing = timing;
         deps.appVersion = QStringLiteral("1.0.0");
+        return deps;
+    }
+
+    AppState &makeState(AppState::Dependencies deps)
+    {
         state = std::make_unique<AppState>(std::move(deps));
         return *state;
     }
 
-    // Starts the core and waits until the state shows it connected and its ready sequence has started the poll.
+    // The state on the system clock.
+    AppState &makeState() { return makeState(stateDependencies()); }
+
+    // The state on the manual clock `clock`.
+    AppState &makeClockedState()
+    {
+        AppState::Dependencies deps = stateDependencies();
+        deps.clock = &clock;
+        return makeState(std::move(deps));
+    }
+
+    // ---- starting the fake core ----
+
+    // The way the application does it: the state's startCore(), then waits until the state shows the core
+    // connected and its ready sequence has started the poll.
     bool connect(std::chrono::milliseconds limit = 20s)
     {
         awaitTask(state->startCore());
@@ -104,21 +152,231 @@ protected:
             int(limit.count()));
     }
 
-    // The paths the fake core was asked for, in order ("GET /state", ...).
+    // Which supervisor runs the core that handCoreClient() starts.
+    enum class CoreRunBy {
+        // A supervisor of the test's own. It launches the core on the first hand-over of a test and keeps it for
+        // every state the test makes after, until the test ends. Its events reach no state, not even one made the
+        // current state (as the broker login needs).
+        test,
+        // The state's own supervisor, started without startCore(): the state is not made the current state, so
+        // it hears none of the supervisor's events. The core stops with the state.
+        state,
+    };
+
+    // Starts the fake core and hands its client to the state (made first), without the ready sequence. The
+    // script is cleared: the core answers every request with its canned reply until the test scripts others.
+    bool handCoreClient(CoreRunBy runBy = CoreRunBy::test, std::chrono::milliseconds limit = 20s)
+    {
+        core.setScenario({});
+        const std::optional<CoreSupervisor::Connection> connection =
+            runBy == CoreRunBy::test ? testCoreConnection(limit) : stateCoreConnection(limit);
+        if (!connection)
+            return false;
+        state->setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        return true;
+    }
+
+    // ---- scripting the core's replies ----
+
+    // Replaces the scripted replies: keys "METHOD /path", or "/path" for any method; values as the fake core's
+    // control routes read them. An empty script leaves every request to its canned reply.
+    void script(const QJsonObject &control) const { core.setScenario({{"control", control}}); }
+
+    // A reply with this body and status, after an optional delay.
+    static QJsonObject reply(const QJsonObject &json, int status = 200, double delay = 0)
+    {
+        return replyWith(json, status, delay);
+    }
+    // The same with a list for its body (a template, so that a braced object never reads as a list).
+    template<std::same_as<QJsonArray> List>
+    static QJsonObject reply(const List &json, int status = 200, double delay = 0)
+    {
+        return replyWith(json, status, delay);
+    }
+    // A reply of this status with an empty body, after an optional delay.
+    static QJsonObject status(int code, double delay = 0)
+    {
+        QJsonObject r{{"status", code}, {"body", ""}};
+        if (delay > 0)
+            r.insert(QStringLiteral("delay"), delay);
+        return r;
+    }
+    // The operation's canned reply, sent with this status.
+    static QJsonObject cannedWithStatus(int code) { return {{"status", code}}; }
+    // A reply with this status and error detail.
+    static QJsonObject fault(int status, const QString &detail) { return reply(QJsonObject{{"detail", detail}}, status); }
+    // A 200 reply whose "ok" is false, with the core's reason when given.
+    static QJsonObject refusal(const QString &detail)
+    {
+        QJsonObject body{{"ok", false}};
+        if (!detail.isEmpty())
+            body.insert(QStringLiteral("detail"), detail);
+        return reply(body);
+    }
+    // The n-th request gets step n; the last step repeats.
+    static QJsonObject sequence(const QJsonArray &steps) { return {{"sequence", steps}}; }
+
+    // A wire fixture (tests/fixtures/wire/<operation>.json): the canned reply of that operation.
+    static QJsonObject wireFixture(const QString &operation)
+    {
+        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + operation + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // ---- what the core was sent ----
+
+    // Every request the fake core received, in order, as "METHOD /path" ("GET /state", ...).
     QStringList requestLines() const
     {
         QStringList lines;
         for (const QJsonObject &r : core.requests())
-            lines << r.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
-                         + r.value(QStringLiteral("path")).toString();
+            lines << lineOf(r);
         return lines;
+    }
+
+    // The requests sent to `target` ("METHOD /path", or "/path" for any method), oldest first.
+    QList<QJsonObject> requestsTo(const QString &target) const
+    {
+        const bool anyMethod = target.startsWith(QLatin1Char('/'));
+        QList<QJsonObject> found;
+        for (const QJsonObject &r : core.requests()) {
+            if ((anyMethod ? r.value(QStringLiteral("path")).toString() : lineOf(r)) == target)
+                found << r;
+        }
+        return found;
+    }
+
+    qsizetype countOf(const QString &target) const { return requestsTo(target).size(); }
+
+    bool waitForRequests(const QString &target, qsizetype count, std::chrono::milliseconds limit = 10s) const
+    {
+        return QTest::qWaitFor([&] { return countOf(target) >= count; }, int(limit.count()));
+    }
+
+    static QJsonObject bodyOf(const QJsonObject &request)
+    {
+        return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+    }
+
+    static QJsonObject queryOf(const QJsonObject &request) { return request.value(QStringLiteral("query")).toObject(); }
+
+    // The bodies of the requests sent to `target`, oldest first.
+    QList<QJsonObject> bodiesTo(const QString &target) const
+    {
+        QList<QJsonObject> bodies;
+        for (const QJsonObject &r : requestsTo(target))
+            bodies << bodyOf(r);
+        return bodies;
+    }
+
+    // The body and the query of the last request sent to `target`; empty when there is none.
+    QJsonObject lastBodyTo(const QString &target) const
+    {
+        const QList<QJsonObject> found = requestsTo(target);
+        return found.isEmpty() ? QJsonObject() : bodyOf(found.last());
+    }
+    QJsonObject lastQueryTo(const QString &target) const
+    {
+        const QList<QJsonObject> found = requestsTo(target);
+        return found.isEmpty() ? QJsonObject() : queryOf(found.last());
+    }
+
+    // ---- the state's own records ----
+
+    // Counts the notifications of one field.
+    struct Notifications
+    {
+        int count = 0;
+    };
+    std::shared_ptr<Notifications> watch(AppState::Field field)
+    {
+        auto n = std::make_shared<Notifications>();
+        QObject::connect(state.get(), &AppState::changed, state.get(), [n, field](AppState::Field f) {
+            if (f == field)
+                ++n->count;
+        });
+        return n;
+    }
+
+    // Every line of the state's event log, newest last.
+    QStringList logLines() const { return state->eventLog().ring(); }
+    bool logged(const QString &text) const
+    {
+        for (const QString &line : logLines()) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    EnvFile envFile() const { return EnvFile::inDataDir(QDir(core.dataDir())); }
+
+    void storeSecret(const QString &account, const QString &value)
+    {
+        ASSERT_TRUE(state->vault().write(value, account).has_value()) << account.toStdString();
     }
 
     FakeCore core;
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> defaults;
     std::shared_ptr<MemorySecretStore> secrets;
+    ManualClock clock{QDateTime::fromSecsSinceEpoch(1'765'526'500)};
     std::unique_ptr<AppState> state;
+
+private:
+    static QString lineOf(const QJsonObject &request)
+    {
+        return request.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
+               + request.value(QStringLiteral("path")).toString();
+    }
+
+    static QJsonObject replyWith(const QJsonValue &json, int status, double delay)
+    {
+        QJsonObject r{{"status", status}, {"json", json}};
+        if (delay > 0)
+            r.insert(QStringLiteral("delay"), delay);
+        return r;
+    }
+
+    std::optional<CoreSupervisor::Connection> stateCoreConnection(std::chrono::milliseconds limit)
+    {
+        CoreSupervisor &supervisor = state->supervisor();
+        supervisor.start();
+        if (!QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, int(limit.count())))
+            return std::nullopt;
+        return supervisor.connection();
+    }
+
+    std::optional<CoreSupervisor::Connection> testCoreConnection(std::chrono::milliseconds limit)
+    {
+        if (!m_testSupervisor) {
+            const QString launchID = QStringLiteral("state-tests");
+            m_testSupervisor = std::make_unique<CoreSupervisor>(
+                supervisorTiming, launchID, core.spawnTarget(launchID), [this](const CoreSupervisor::Event &event) {
+                    if (event.kind != CoreSupervisor::Event::Kind::Ready)
+                        return;
+                    std::lock_guard lock(m_testLock);
+                    m_testConnection = event.connection;
+                });
+            ControlShutdown::install(*m_testSupervisor);
+            m_testSupervisor->start();
+        }
+        const auto ready = [this] {
+            std::lock_guard lock(m_testLock);
+            return m_testConnection.has_value();
+        };
+        if (!QTest::qWaitFor(ready, int(limit.count())))
+            return std::nullopt;
+        std::lock_guard lock(m_testLock);
+        return m_testConnection;
+    }
+
+    // The supervisor's events arrive on its own thread.
+    std::unique_ptr<CoreSupervisor> m_testSupervisor;
+    std::mutex m_testLock;
+    std::optional<CoreSupervisor::Connection> m_testConnection;
 };
 
 } // namespace quorvanta::test

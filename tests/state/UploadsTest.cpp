@@ -1,6 +1,6 @@
 // Research uploads and the planning computation against the fake core: a 400 reply is a result, other
 // failures come back as the error, and without a client nothing is sent.
-#include "LiveStateFixture.h"
+#include "StateFixture.h"
 
 #include <limits>
 
@@ -42,12 +42,13 @@ MacroSheetRequest macroSheet()
 
 } // namespace
 
-class Uploads : public LiveStateFixture
+class Uploads : public StateFixture
 {};
 
 TEST_F(Uploads, RefusalsWithStatus400AreResults)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     const QJsonObject refused{{"ok", false}, {"error_code", "upload_empty"}, {"detail", "The file is empty."}};
     script({{kInput, reply(refused, 400)}, {kStatements, reply(refused, 400)}, {kMacro, reply(refused, 400)}});
 
@@ -77,7 +78,8 @@ TEST_F(Uploads, RefusalsWithStatus400AreResults)
 
 TEST_F(Uploads, OtherFailuresComeBackAsTheError)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kInput, reply(QJsonObject{{"detail", "busy"}}, 503)},
             {kStatements, reply(QJsonObject{{"detail", "boom"}}, 500)},
             {kMacro, reply(QJsonObject{{"ok", "no"}}, 200)}});
@@ -100,7 +102,8 @@ TEST_F(Uploads, OtherFailuresComeBackAsTheError)
 
 TEST_F(Uploads, WithoutAClientEachFailsAtOnceSendingNothing)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     s.setClientForTesting(std::nullopt);
     const auto expectStarting = [](const ControlError &error) {
         ASSERT_TRUE(error.bridge());
@@ -126,7 +129,8 @@ TEST_F(Uploads, WithoutAClientEachFailsAtOnceSendingNothing)
 
 TEST_F(Uploads, PlanningComputation)
 {
-    AppState &s = liveState();
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
 
     // The operation's own "op" wins over one among the fields.
     const QJsonObject fields{{"op", "position_size"}, {"win_rate", 0.55}, {"payoff", QJsonArray{1, 2}}};
