@@ -4,6 +4,7 @@
 // timings in milliseconds. Shared by the state suites.
 
 #include "support/FakeCore.h"
+#include "support/FastTimings.h"
 
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
@@ -46,24 +47,8 @@ class StateFixture : public ::testing::Test
 {
 protected:
     // Fast state timings; each suite may change them before makeState().
-    AppState::Timing timing{.pollInterval = 20ms,
-                            .staleAfter = 6000ms,
-                            .batchEvery = 5,
-                            .newsInterval = 50ms,
-                            .runBusyPause = 20ms};
+    AppState::Timing timing = fastStateTiming();
     CoreSupervisor::Timing supervisorTiming = fastSupervisorTiming();
-
-    static CoreSupervisor::Timing fastSupervisorTiming()
-    {
-        CoreSupervisor::Timing t = AppState::defaultSupervisorTiming();
-        t.checkpointTimeoutSeconds = 2;
-        t.shutdownGraceSeconds = 2;
-        t.backoffBaseSeconds = 0.05;
-        t.stableRunSeconds = 0.5;
-        t.crashPollSeconds = 0.05;
-        t.pipeDrainSeconds = 1;
-        return t;
-    }
 
     void SetUp() override
     {
