@@ -1,7 +1,8 @@
 #pragma once
 // One application's worth of shell objects over test doubles: settings in a temporary folder, an in-memory
 // keyring, the demo account server, a browser that follows the sign-in redirect, and the main window with a
-// short splash.
+// short splash. The core is either a stand-in (set-up and the core start are recorded calls) or the fake core
+// as a real child process, with the state's own set-up and core start.
 
 #include "accounts/AccountsTestSupport.h"
 
@@ -12,6 +13,8 @@
 #include "platform/MemorySecretStore.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
+#include "support/FakeCore.h"
+#include "support/FastTimings.h"
 
 #include <QDir>
 #include <QSettings>
@@ -34,7 +37,12 @@ struct SetupCall
 class ShellHarness
 {
 public:
-    explicit ShellHarness(bool setupDone = false, bool signedIn = false)
+    enum class Core {
+        standIn, // makeWindow injects recording stand-ins for set-up and the core start
+        fake,    // the state runs the fake core; the window calls the state's own set-up and core start
+    };
+
+    explicit ShellHarness(bool setupDone = false, bool signedIn = false, Core core = Core::standIn)
     {
         UiScale::resetForTesting();
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
@@ -44,8 +52,19 @@ public:
             (void)vault.write(QStringLiteral("auth.session"), QStringLiteral("restored-session-token"));
         AppState::Dependencies deps;
         deps.defaults = settings.get();
-        deps.secrets = std::make_shared<MemorySecretStore>();
-        deps.dataDir = dir.filePath(QStringLiteral("data"));
+        deps.secrets = secrets;
+        if (core == Core::fake) {
+            fakeCore = std::make_unique<test::FakeCore>();
+            deps.dataDir = fakeCore->dataDir();
+            deps.spawnTarget = fakeCore->spawnTarget(appLaunchID());
+            deps.supervisorTiming = test::fastSupervisorTiming();
+            deps.timing = test::fastStateTiming();
+            // The profile is loaded only by the calls under test, never by the poll's batch, so a test knows
+            // which load it sees.
+            deps.timing.batchEvery = 1'000'000;
+        } else {
+            deps.dataDir = dir.filePath(QStringLiteral("data"));
+        }
         QDir().mkpath(deps.dataDir);
         app = std::make_unique<AppState>(std::move(deps));
 
@@ -64,19 +83,33 @@ public:
         browser.attach(opener);
     }
 
+    // No core outlives the test: the state's shutdown is awaited while everything it reports to still exists.
+    ~ShellHarness()
+    {
+        EXPECT_TRUE(awaitTask(app->shutdown(), std::chrono::seconds(30))) << "the state's shutdown did not end";
+        // The supervisor's last events are queued to whichever state is current; they reach this one, not the
+        // next test's.
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    ShellHarness(const ShellHarness &) = delete;
+    ShellHarness &operator=(const ShellHarness &) = delete;
+
     MainWindow &makeWindow(std::chrono::milliseconds minimumSplash = std::chrono::milliseconds(250))
     {
         MainWindow::Options options;
         options.splash = SplashView::Timing{minimumSplash, std::chrono::milliseconds(40), std::chrono::milliseconds(16)};
         options.opener = &opener;
-        options.setupLaunch = [this](QString provider, QString model, std::optional<QString> key) -> QCoro::Task<bool> {
-            setupCalls.push_back({provider, model, key});
-            // What a successful completeSetup does for the gate: the set-up version is stored.
-            settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
-            app->restoreDefaults();
-            co_return true;
-        };
-        options.startCore = [this] { ++coreStarts; };
+        if (!fakeCore) {
+            options.setupLaunch = [this](QString provider, QString model,
+                                         std::optional<QString> key) -> QCoro::Task<bool> {
+                setupCalls.push_back({provider, model, key});
+                // What a successful completeSetup does for the gate: the set-up version is stored.
+                settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+                app->restoreDefaults();
+                co_return true;
+            };
+            options.startCore = [this] { ++coreStarts; };
+        }
         window = std::make_unique<MainWindow>(*app, *auth, *settings, std::move(options));
         return *window;
     }
@@ -101,6 +134,8 @@ public:
     RecordingOpener opener;
     FollowingBrowser browser;
     DemoAccountServer server;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::unique_ptr<test::FakeCore> fakeCore; // Core::fake only; outlives the state that launches it
     std::unique_ptr<AppState> app;
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<MainWindow> window;

@@ -5,6 +5,7 @@
 // core and hands its client to the state, scripts the core's replies and reads back what the core was sent.
 
 #include "support/FakeCore.h"
+#include "support/FastTimings.h"
 
 #include <control/ControlShutdown.h>
 #include <core/EnvFile.h>
@@ -70,24 +71,8 @@ protected:
     // ---- timings ----
 
     // Fast state timings; each suite may change them before making the state.
-    AppState::Timing timing{.pollInterval = 20ms,
-                            .staleAfter = 6000ms,
-                            .batchEvery = 5,
-                            .newsInterval = 50ms,
-                            .runBusyPause = 20ms};
+    AppState::Timing timing = fastStateTiming();
     CoreSupervisor::Timing supervisorTiming = fastSupervisorTiming();
-
-    static CoreSupervisor::Timing fastSupervisorTiming()
-    {
-        CoreSupervisor::Timing t = AppState::defaultSupervisorTiming();
-        t.checkpointTimeoutSeconds = 2;
-        t.shutdownGraceSeconds = 2;
-        t.backoffBaseSeconds = 0.05;
-        t.stableRunSeconds = 0.5;
-        t.crashPollSeconds = 0.05;
-        t.pipeDrainSeconds = 1;
-        return t;
-    }
 
     void SetUp() override
     {
