@@ -34,15 +34,6 @@ const QString kTypedKey = QStringLiteral("  sk-e2e-4711 "); // the state trims i
 const QString kKey = QStringLiteral("sk-e2e-4711");
 const QString kRuntimeConfig = QStringLiteral("/runtime/config");
 
-// "METHOD /path" of every request the fake core received, in order.
-QStringList requestLines(const FakeCore &core)
-{
-    QStringList lines;
-    for (const QJsonObject &r : core.requests())
-        lines << r.value(QStringLiteral("method")).toString() + u' ' + r.value(QStringLiteral("path")).toString();
-    return lines;
-}
-
 // Scripts the core's replies per "METHOD /path" (see tests/fake_core/quorvanta/control_routes.py).
 void scriptReplies(const FakeCore &core, const QJsonObject &control)
 {
@@ -52,21 +43,6 @@ void scriptReplies(const FakeCore &core, const QJsonObject &control)
 QJsonObject jsonReply(const QJsonObject &json)
 {
     return {{"json", json}};
-}
-
-QList<QJsonObject> requestsTo(const FakeCore &core, const QString &path)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject &r : core.requests()) {
-        if (r.value(QStringLiteral("path")).toString() == path)
-            found << r;
-    }
-    return found;
-}
-
-QJsonObject bodyOf(const QJsonObject &request)
-{
-    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
 }
 
 // The LLM settings as .env and the core's "llm" scope hold them.
@@ -163,13 +139,13 @@ void bootToSetup(ShellHarness &shell, bool signedIn)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return app.conn().connection == AppState::Conn::connected && app.conn().pollTask.has_value()
-                   && requestLines(*shell.fakeCore).contains(QStringLiteral("GET /state"));
+                   && shell.fakeCore->requestLines().contains(QStringLiteral("GET /state"));
         },
         20000))
         << "the setup screen did not bring the core up";
     EXPECT_EQ(shell.fakeCore->starts().size(), 1);
     // The ready sequence loads the chat history before the poll begins.
-    EXPECT_EQ(requestLines(*shell.fakeCore).first(), QStringLiteral("GET /chat/history"));
+    EXPECT_EQ(shell.fakeCore->requestLines().first(), QStringLiteral("GET /chat/history"));
 }
 
 // Keeps the fallback provider and its default model, types the key and presses "Launch Quorvanta".
@@ -227,12 +203,12 @@ void runFirstRun(const FirstRun &row)
     EXPECT_EQ(envStat.st_mode & 0777, 0600u);
     EXPECT_EQ(shell.secrets->peek(QString::fromLatin1(KeychainVault::service), KeychainVault::llmAccount(kProvider)),
               kKey.toUtf8());
-    const QList<QJsonObject> handed = requestsTo(*shell.fakeCore, kRuntimeConfig);
+    const QList<QJsonObject> handed = shell.fakeCore->requestsTo(kRuntimeConfig);
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     EXPECT_TRUE(handed[0].value(QStringLiteral("authorized")).toBool());
-    EXPECT_EQ(llmScopeOf(bodyOf(handed[0])), expectedLLMSettings());
-    EXPECT_FALSE(bodyOf(handed[0]).contains(QStringLiteral("drop")));
+    EXPECT_EQ(llmScopeOf(FakeCore::bodyOf(handed[0])), expectedLLMSettings());
+    EXPECT_FALSE(FakeCore::bodyOf(handed[0]).contains(QStringLiteral("drop")));
     EXPECT_EQ(shell.fakeCore->starts().size(), 1) << "the root found the core running";
 
     // Set-up loads the profile once the gate has moved on.
@@ -267,7 +243,7 @@ void runFirstRun(const FirstRun &row)
     quitAction->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 30000));
     EXPECT_TRUE(coreGoneAtQuit);
-    EXPECT_TRUE(requestLines(*shell.fakeCore).contains(QStringLiteral("POST /shutdown")));
+    EXPECT_TRUE(shell.fakeCore->requestLines().contains(QStringLiteral("POST /shutdown")));
     EXPECT_FALSE(shell.app->supervisor().loopAlive());
     EXPECT_EQ(shell.app->conn().connection, AppState::Conn::disconnected);
     EXPECT_FALSE(shell.app->client().has_value());
@@ -303,7 +279,7 @@ TEST(ShellEndToEnd, CoreThatRefusesTheSettingsStillEndsSetupAndSaysSo)
 
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 20000));
-    EXPECT_EQ(requestsTo(*shell.fakeCore, kRuntimeConfig).size(), 1);
+    EXPECT_EQ(shell.fakeCore->requestsTo(kRuntimeConfig).size(), 1);
     EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.setupVersion")).toString(), appVersion());
     EXPECT_EQ(envOf(shell), expectedLLMSettings());
     EXPECT_TRUE(logged(*shell.app, QStringLiteral("error runtime.hydrate.failed")));
@@ -340,7 +316,7 @@ TEST(ShellEndToEnd, UnwritableSettingsKeepTheSetupScreenUntilALaunchSucceeds)
     EXPECT_EQ(window.gateWidget(), setupScreen) << "the setup screen was replaced";
     EXPECT_TRUE(shell.app->shell().needsSetup);
     EXPECT_FALSE(shell.settings->contains(QStringLiteral("quorvanta.setupVersion")));
-    EXPECT_TRUE(requestsTo(*shell.fakeCore, kRuntimeConfig).isEmpty());
+    EXPECT_TRUE(shell.fakeCore->requestsTo(kRuntimeConfig).isEmpty());
     EXPECT_TRUE(logged(*shell.app, QStringLiteral("error llm.save.failed")));
     EXPECT_EQ(shell.find<QLineEdit>(QStringLiteral("setupKey"))->text(), kTypedKey);
     EXPECT_TRUE(shell.find<QPushButton>(QStringLiteral("setupLaunch"))->isEnabled());
@@ -350,7 +326,7 @@ TEST(ShellEndToEnd, UnwritableSettingsKeepTheSetupScreenUntilALaunchSucceeds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 20000));
     EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.setupVersion")).toString(), appVersion());
     EXPECT_EQ(envOf(shell), expectedLLMSettings());
-    EXPECT_EQ(requestsTo(*shell.fakeCore, kRuntimeConfig).size(), 1);
+    EXPECT_EQ(shell.fakeCore->requestsTo(kRuntimeConfig).size(), 1);
 }
 
 } // namespace quorvanta::testing

@@ -213,25 +213,10 @@ protected:
     // ---- what the core was sent ----
 
     // Every request the fake core received, in order, as "METHOD /path" ("GET /state", ...).
-    QStringList requestLines() const
-    {
-        QStringList lines;
-        for (const QJsonObject &r : core.requests())
-            lines << lineOf(r);
-        return lines;
-    }
+    QStringList requestLines() const { return core.requestLines(); }
 
     // The requests sent to `target` ("METHOD /path", or "/path" for any method), oldest first.
-    QList<QJsonObject> requestsTo(const QString &target) const
-    {
-        const bool anyMethod = target.startsWith(QLatin1Char('/'));
-        QList<QJsonObject> found;
-        for (const QJsonObject &r : core.requests()) {
-            if ((anyMethod ? r.value(QStringLiteral("path")).toString() : lineOf(r)) == target)
-                found << r;
-        }
-        return found;
-    }
+    QList<QJsonObject> requestsTo(const QString &target) const { return core.requestsTo(target); }
 
     qsizetype countOf(const QString &target) const { return requestsTo(target).size(); }
 
@@ -240,10 +225,7 @@ protected:
         return QTest::qWaitFor([&] { return countOf(target) >= count; }, int(limit.count()));
     }
 
-    static QJsonObject bodyOf(const QJsonObject &request)
-    {
-        return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
-    }
+    static QJsonObject bodyOf(const QJsonObject &request) { return FakeCore::bodyOf(request); }
 
     static QJsonObject queryOf(const QJsonObject &request) { return request.value(QStringLiteral("query")).toObject(); }
 
@@ -311,11 +293,6 @@ protected:
     std::unique_ptr<AppState> state;
 
 private:
-    static QString lineOf(const QJsonObject &request)
-    {
-        return request.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
-               + request.value(QStringLiteral("path")).toString();
-    }
 
     static QJsonObject replyWith(const QJsonValue &json, int status, double delay)
     {

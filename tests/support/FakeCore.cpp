@@ -88,6 +88,40 @@ QList<QJsonObject> FakeCore::requests() const
     return readJsonLines(QStringLiteral("fake-core-requests.jsonl"));
 }
 
+namespace {
+
+QString lineOf(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
+           + request.value(QStringLiteral("path")).toString();
+}
+
+} // namespace
+
+QStringList FakeCore::requestLines() const
+{
+    QStringList lines;
+    for (const QJsonObject &r : requests())
+        lines << lineOf(r);
+    return lines;
+}
+
+QList<QJsonObject> FakeCore::requestsTo(const QString &target) const
+{
+    const bool anyMethod = target.startsWith(QLatin1Char('/'));
+    QList<QJsonObject> found;
+    for (const QJsonObject &r : requests()) {
+        if ((anyMethod ? r.value(QStringLiteral("path")).toString() : lineOf(r)) == target)
+            found << r;
+    }
+    return found;
+}
+
+QJsonObject FakeCore::bodyOf(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
 QList<QJsonObject> FakeCore::starts() const
 {
     return readJsonLines(QStringLiteral("fake-core-starts.jsonl"));

@@ -37,6 +37,12 @@ public:
 
     // One object per request the fake core received: method, path, query, body, authorized.
     QList<QJsonObject> requests() const;
+    // Every request received, in order, as "METHOD /path" ("GET /state", ...).
+    QStringList requestLines() const;
+    // The requests sent to `target` ("METHOD /path", or "/path" for any method), oldest first.
+    QList<QJsonObject> requestsTo(const QString &target) const;
+    // The JSON body of one logged request (empty when it had none).
+    static QJsonObject bodyOf(const QJsonObject &request);
     // One object per start of the fake core: pid, pgid, sid, argv, cwd, env, fds, launch_id.
     QList<QJsonObject> starts() const;
     // Processes the fake core left behind on purpose.
