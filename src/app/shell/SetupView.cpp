@@ -1,6 +1,7 @@
 #include "app/shell/SetupView.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/CodexSignInControl.h"
 #include "app/kit/Icons.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
@@ -129,16 +130,8 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     stack->addWidget(m_keyRow);
 
     // The ChatGPT sign-in of the core, for the provider that signs in.
-    m_codex = new QWidget(body);
+    m_codex = new CodexSignInControl(m_app, m_opener, body);
     m_codex->setObjectName(QStringLiteral("setupCodexSignIn"));
-    auto *codexCol = new QVBoxLayout(m_codex);
-    codexCol->setContentsMargins(0, 0, 0, 0);
-    m_codexButton = new QPushButton(QStringLiteral("Sign in with ChatGPT"), m_codex);
-    m_codexButton->setObjectName(QStringLiteral("setupCodexButton"));
-    codexCol->addWidget(m_codexButton, 0, Qt::AlignLeft);
-    m_codexStatus = label(QString(), Theme::ui(11), ThemeColor::inkSecondary, m_codex, true);
-    m_codexStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    codexCol->addWidget(m_codexStatus);
     stack->addWidget(m_codex);
 
     stack->addWidget(label(QStringLiteral("Broker venues and the Telegram gateway are optional and live in Settings "
@@ -187,18 +180,13 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
         if (m_opener && url.isValid())
             m_opener->open(url);
     });
-    connect(m_codexButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> login = m_app.startCodexLogin();
-        Q_UNUSED(login);
-    });
     connect(m_launchButton, &QPushButton::clicked, this, &SetupView::launch);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         using F = AppState::Field;
         if (field == F::lastError)
             syncError();
-        else if (field == F::codexSignedIn || field == F::codexUserCode || field == F::codexSignInError
-                 || field == F::codexVerificationURL)
-            syncProvider();
+        else if (field == F::codexSignedIn)
+            syncLaunch();
     });
     syncError();
 }
@@ -236,19 +224,6 @@ void SetupView::syncProvider()
     m_keyLink->setVisible(keyURL.isValid() && !keyURL.scheme().isEmpty());
 
     m_codex->setVisible(signIn);
-    const auto &codex = m_app.codex();
-    m_codexButton->setVisible(!codex.codexSignedIn);
-    QString status;
-    if (codex.codexSignedIn)
-        status = QStringLiteral("Signed in to ChatGPT");
-    else if (codex.codexSignInError)
-        status = *codex.codexSignInError;
-    else if (codex.codexUserCode)
-        status = QStringLiteral("Enter this code in the browser tab that just opened: %1\nWaiting for approval "
-                                "\u2014 this updates on its own.")
-                     .arg(*codex.codexUserCode);
-    m_codexStatus->setText(status);
-    m_codexStatus->setVisible(!status.isEmpty());
     syncLaunch();
 }
 

@@ -57,8 +57,6 @@ private:
     QToolButton *m_reveal;
     QPushButton *m_keyLink;
     QWidget *m_codex;
-    QLabel *m_codexStatus;
-    QPushButton *m_codexButton;
     QPushButton *m_launchButton;
     QLabel *m_error;
 };

@@ -1,0 +1,143 @@
+#include "app/kit/CodexSignInControl.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/Icons.h"
+#include "app/kit/Theme.h"
+#include "platform/UrlOpener.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+namespace {
+
+QLabel *text(const QString &value, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setFont(font);
+    return label;
+}
+
+void paint(QLabel *label, ThemeColor color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Theme::color(color));
+    label->setPalette(p);
+}
+
+} // namespace
+
+CodexSignInControl::CodexSignInControl(AppState &app, UrlOpener *opener, QWidget *parent)
+    : QWidget(parent), m_app(app), m_opener(opener)
+{
+    setObjectName(QStringLiteral("codexSignIn"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(std::lround(8 * UiScale::uiScale())));
+
+    // Signed in: the seal and the line, nothing else.
+    m_signedIn = new QWidget(this);
+    m_signedIn->setObjectName(QStringLiteral("codexSignedIn"));
+    auto *sealRow = new QHBoxLayout(m_signedIn);
+    sealRow->setContentsMargins(0, 0, 0, 0);
+    sealRow->setSpacing(6);
+    auto *seal = new QLabel(m_signedIn);
+    seal->setObjectName(QStringLiteral("codexSignedInSeal"));
+    sealRow->addWidget(seal);
+    auto *signedInText = text(QStringLiteral("Signed in to ChatGPT"), Theme::display(13, QFont::Normal), m_signedIn);
+    signedInText->setObjectName(QStringLiteral("codexSignedInText"));
+    sealRow->addWidget(signedInText);
+    sealRow->addStretch(1);
+    column->addWidget(m_signedIn);
+
+    // The button is never disabled: each press asks again (and opens a link still held).
+    m_buttonRow = new QWidget(this);
+    auto *buttonRow = new QHBoxLayout(m_buttonRow);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    m_button = new QPushButton(QStringLiteral("Sign in with ChatGPT"), m_buttonRow);
+    m_button->setObjectName(QStringLiteral("codexSignInButton"));
+    buttonRow->addWidget(m_button);
+    buttonRow->addStretch(1);
+    column->addWidget(m_buttonRow);
+
+    m_codeColumn = new QWidget(this);
+    m_codeColumn->setObjectName(QStringLiteral("codexCodeColumn"));
+    auto *codeColumn = new QVBoxLayout(m_codeColumn);
+    codeColumn->setContentsMargins(0, 0, 0, 0);
+    codeColumn->setSpacing(int(std::lround(4 * UiScale::uiScale())));
+    auto *enter = text(QStringLiteral("Enter this code in the browser tab that just opened:"),
+                       Theme::display(11, QFont::Medium), m_codeColumn);
+    enter->setObjectName(QStringLiteral("codexEnterCode"));
+    codeColumn->addWidget(enter);
+    m_code = text(QString(), Theme::mono(20, QFont::Medium), m_codeColumn);
+    m_code->setObjectName(QStringLiteral("codexUserCode"));
+    m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeColumn->addWidget(m_code);
+    auto *waiting = text(QStringLiteral("Waiting for approval \u2014 this updates on its own."),
+                         Theme::display(11, QFont::Medium), m_codeColumn);
+    waiting->setObjectName(QStringLiteral("codexWaiting"));
+    codeColumn->addWidget(waiting);
+    column->addWidget(m_codeColumn);
+
+    m_error = text(QString(), Theme::display(11, QFont::Medium), this);
+    m_error->setObjectName(QStringLiteral("codexSignInError"));
+    m_error->setWordWrap(true);
+    column->addWidget(m_error);
+
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> running = signIn();
+        Q_UNUSED(running);
+    });
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        using F = AppState::Field;
+        if (field == F::codexSignedIn || field == F::codexUserCode || field == F::codexSignInError
+            || field == F::codexVerificationURL)
+            sync();
+    });
+    connect(&Appearance::instance(), &Appearance::changed, this, &CodexSignInControl::sync);
+    sync();
+}
+
+void CodexSignInControl::sync()
+{
+    const auto &codex = m_app.codex();
+    auto *seal = m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInSeal"));
+    const int sealSize = int(std::lround(Theme::display(13).pointSizeF() * 1.3));
+    seal->setPixmap(Icons::pixmap(QStringLiteral("checkmark.seal.fill"), sealSize, Theme::color(ThemeColor::ok),
+                                  devicePixelRatioF()));
+    paint(m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInText")), ThemeColor::ok);
+    for (QLabel *line : {m_codeColumn->findChild<QLabel *>(QStringLiteral("codexEnterCode")),
+                         m_codeColumn->findChild<QLabel *>(QStringLiteral("codexWaiting"))})
+        paint(line, ThemeColor::inkSecondary);
+    paint(m_code, ThemeColor::ink);
+    paint(m_error, ThemeColor::danger);
+
+    m_signedIn->setVisible(codex.codexSignedIn);
+    m_buttonRow->setVisible(!codex.codexSignedIn);
+    m_code->setText(codex.codexUserCode.value_or(QString()));
+    m_codeColumn->setVisible(!codex.codexSignedIn && codex.codexUserCode.has_value());
+    m_error->setText(codex.codexSignInError.value_or(QString()));
+    m_error->setVisible(!codex.codexSignedIn && codex.codexSignInError.has_value());
+}
+
+QCoro::Task<> CodexSignInControl::signIn()
+{
+    QPointer<CodexSignInControl> self(this);
+    auto asking = m_app.startCodexLogin();
+    co_await std::move(asking);
+    // The link of the latest good request, even when this one failed.
+    if (!self || !m_opener)
+        co_return;
+    if (const auto &url = m_app.codex().codexVerificationURL; url && url->isValid())
+        m_opener->open(*url);
+}
+
+} // namespace quorvanta
