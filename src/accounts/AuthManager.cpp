@@ -207,11 +207,8 @@ QCoro::Task<> AuthManager::signOut()
     settings.remove(QLatin1String(displayNameKey));
 
     setNotice(std::nullopt);
-    const bool wasSignedIn = m_phase == Phase::SignedIn;
     setPhase(Phase::SignedOut);
     record(AuthEvent::Category::Auth, u"auth.signout"_s);
-    if (wasSignedIn && m_services.afterSignOut)
-        m_services.afterSignOut();
 }
 
 QString AuthManager::displayName() const

@@ -66,7 +66,6 @@ public:
         const Clock *clock = nullptr; // none: the system clock
         DeploymentSettings deployment;
         AuthEventSink log;                  // may be empty
-        std::function<void()> afterSignOut; // called once the phase has turned signed out; starts the drain
         std::function<std::unique_ptr<AppleIdentitySource>()> appleSignIn; // empty: AppleSignInCoordinator
         Timing timing;
     };

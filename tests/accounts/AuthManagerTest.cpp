@@ -65,12 +65,18 @@ protected:
         services.clock = &clock;
         services.deployment = deployment;
         services.log = [this](const AuthEvent &event) { events << event; };
-        services.afterSignOut = [this] { ++drains; };
         if (appleAnswer)
             services.appleSignIn = [this] { return std::make_unique<ScriptedApple>(*appleAnswer, &appleNonce); };
         services.timing.listenerDeadline = 3s;
         services.timing.accountServerTimeout = 3s;
-        return std::make_unique<AuthManager>(std::move(services));
+        auto manager = std::make_unique<AuthManager>(std::move(services));
+        // What the application's sign-out drain watches: the phase turning signed out.
+        AuthManager *raw = manager.get();
+        QObject::connect(raw, &AuthManager::phaseChanged, raw, [this, raw] {
+            if (raw->phase() == AuthManager::Phase::SignedOut)
+                ++signOuts;
+        });
+        return manager;
     }
 
     QStringList eventNames() const
@@ -91,7 +97,7 @@ protected:
     ManualClock clock{QDateTime::fromSecsSinceEpoch(1'760'000'000, Qt::UTC)};
     DeploymentSettings deployment;
     QList<AuthEvent> events;
-    int drains = 0;
+    int signOuts = 0; // changes of the phase to signed out
     std::optional<std::expected<QString, SignInFlowError>> appleAnswer;
     QString appleNonce;
 };
@@ -141,7 +147,7 @@ TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
     events.clear();
     ASSERT_TRUE(awaitTask(restarted->signOut()));
     EXPECT_EQ(restarted->phase(), Phase::SignedOut);
-    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(signOuts, 1);
     EXPECT_EQ(restarted->sessionToken(), std::nullopt);
     EXPECT_EQ(restarted->email(), std::nullopt);
     EXPECT_EQ(restarted->provider(), std::nullopt);
@@ -295,13 +301,13 @@ TEST_F(AuthManagerTest, AKeyringThatWillNotStoreTheSessionLeavesTheUserSignedOut
     EXPECT_FALSE(settings->contains("quorvanta.auth.provider"));
 }
 
-TEST_F(AuthManagerTest, SignOutWithoutASessionSendsNothingAndDoesNotDrain)
+TEST_F(AuthManagerTest, SignOutWithoutASessionSendsNothingAndLeavesThePhase)
 {
     settings->setValue("quorvanta.auth.email", "x@y.in");
     auto auth = makeManager();
     ASSERT_TRUE(awaitTask(auth->signOut()));
     EXPECT_TRUE(server.requestsTo("/v1/auth/logout").isEmpty());
-    EXPECT_EQ(drains, 0);
+    EXPECT_EQ(signOuts, 0);
     EXPECT_FALSE(settings->contains("quorvanta.auth.email"));
     EXPECT_EQ(eventNames(), QStringList{"auth.signout"});
 }
@@ -316,7 +322,7 @@ TEST_F(AuthManagerTest, AFailedLogoutStillSignsOutLocally)
     ASSERT_TRUE(awaitTask(auth->signOut()));
     EXPECT_EQ(auth->phase(), Phase::SignedOut);
     EXPECT_FALSE(vault.items.contains("auth.session"));
-    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(signOuts, 1);
 }
 
 struct NameCase

@@ -85,13 +85,31 @@ TEST(ShellGates, GateFollowsSignOutAndSetupBothWays)
     shell.boot();
     EXPECT_EQ(window.gate(), Gate::setup);
 
-    // Signing out shows the sign-in screen at once; the drain is the session's afterSignOut.
+    // Signing out shows the sign-in screen at once and starts the drain.
     ASSERT_TRUE(awaitTask(shell.auth->signOut()));
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_EQ(shell.drains, 1);
+    ASSERT_TRUE(awaitTask(shell.auth->signOut()));
+    EXPECT_EQ(shell.drains, 1) << "no change of phase, no second drain";
     EXPECT_TRUE(window.findChild<SignInView *>());
     EXPECT_FALSE(window.findChild<SetupView *>(QString(), Qt::FindChildrenRecursively) &&
                  window.findChild<SetupView *>()->isVisible());
+}
+
+TEST(ShellGates, ARestoreThatFindsNoSessionSignsOutAndDrainsToo)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+    shell.boot();
+    ASSERT_EQ(window.gate(), Gate::root);
+    EXPECT_EQ(shell.drains, 0) << "signing in drains nothing";
+
+    // The session is gone from the keyring; the restore that runs again with a zoom change finds none.
+    (void)shell.vault.remove(QStringLiteral("auth.session"));
+    shell.app->setUiZoom(1.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::signIn; }, 5000));
+    EXPECT_EQ(shell.auth->phase(), AuthManager::Phase::SignedOut);
+    EXPECT_EQ(shell.drains, 1);
 }
 
 TEST(ShellGates, SignInFailureShowsTheNoticeAndReenablesGoogle)

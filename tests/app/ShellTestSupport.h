@@ -76,7 +76,6 @@ public:
         services.deployment.accountServer = server.base();
         services.deployment.googleClientId = QStringLiteral("demo-client.apps.example");
         services.deployment.googleAuthorization = server.base();
-        services.afterSignOut = [this] { ++drains; };
         services.timing.listenerDeadline = std::chrono::seconds(5);
         services.timing.accountServerTimeout = std::chrono::seconds(5);
         auth = std::make_unique<AuthManager>(std::move(services));
@@ -109,6 +108,7 @@ public:
                 co_return true;
             };
             options.startCore = [this] { ++coreStarts; };
+            options.signOutDrain = [this] { ++drains; };
         }
         window = std::make_unique<MainWindow>(*app, *auth, *settings, std::move(options));
         return *window;

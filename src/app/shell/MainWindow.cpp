@@ -48,7 +48,7 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
     buildMenus();
     buildGate();
 
-    connect(&m_auth, &AuthManager::phaseChanged, this, &MainWindow::followGate);
+    connect(&m_auth, &AuthManager::phaseChanged, this, &MainWindow::phaseChanged);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         switch (field) {
         case AppState::Field::needsSetup: followGate(); break;
@@ -185,6 +185,21 @@ void MainWindow::followGate()
 {
     if (wantedGate() != m_gate)
         buildGate();
+}
+
+void MainWindow::phaseChanged()
+{
+    followGate();
+    if (m_auth.phase() != AuthManager::Phase::SignedOut)
+        return;
+    // Whatever signed the user out (the sign-out action, a restore that found no session), the core stops. The
+    // drain runs on; a core that does not stop keeps sign-in blocked with the state's message.
+    if (m_options.signOutDrain) {
+        m_options.signOutDrain();
+        return;
+    }
+    QCoro::Task<bool> drain = m_app.signOutDrain();
+    Q_UNUSED(drain);
 }
 
 void MainWindow::restoreSession()

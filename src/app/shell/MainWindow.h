@@ -41,6 +41,7 @@ public:
         RootView::PageFactory pages;   // empty: each page's scaffold
         RootView::Extras extras;       // the voice button and panel, the profile onboarding sheet
         std::function<void()> startCore; // empty: AppState::startCore
+        std::function<void()> signOutDrain; // empty: AppState::signOutDrain
     };
 
     MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent = nullptr);
@@ -76,6 +77,7 @@ private:
     void followGate();
     void restoreSession();
     void finishSplash();
+    void phaseChanged();
 
     AppState &m_app;
     AuthManager &m_auth;

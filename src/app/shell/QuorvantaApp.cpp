@@ -84,11 +84,6 @@ QuorvantaApp::QuorvantaApp(QObject *parent)
             event.category == AuthEvent::Category::Error ? AppLogCategory::error : AppLogCategory::auth;
         state->eventLog().log(category, event.name, event.detail);
     };
-    services.afterSignOut = [state] {
-        // The drain runs on; a core that does not stop keeps sign-in blocked with the state's message.
-        QCoro::Task<bool> drain = state->signOutDrain();
-        Q_UNUSED(drain);
-    };
     m_auth = std::make_unique<AuthManager>(std::move(services));
 
     (void)AppFonts::fontsRegistered();
