@@ -97,10 +97,14 @@ TEST(Theme, FontRolesPickTheirFaceFromTheWeight)
 TEST(Theme, FontSizesFollowTheScaleUnrounded)
 {
     UiScale::setForTesting(1.3);
-    EXPECT_DOUBLE_EQ(Theme::ui(11).pointSizeF(), 14.3);
+    EXPECT_DOUBLE_EQ(Theme::layoutPoints(Theme::ui(11)), 14.3);
     EXPECT_EQ(UiScale::scaled(11), 14);
     UiScale::setForTesting(1.0);
-    EXPECT_DOUBLE_EQ(Theme::display(20, QFont::Bold).pointSizeF(), 20);
+    EXPECT_DOUBLE_EQ(Theme::layoutPoints(Theme::display(20, QFont::Bold)), 20);
+    // A layout point is a device-independent pixel, as the spacings are: at the standard 96 dpi a 20-point
+    // title is 20 pixels high, not the 26.7 that 20 font points would give.
+    QFont title = Theme::display(20, QFont::Bold);
+    EXPECT_DOUBLE_EQ(title.pointSizeF() * 96.0 / 72.0, 20.0);
     UiScale::resetForTesting();
 }
 

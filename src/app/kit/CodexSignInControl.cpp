@@ -110,7 +110,7 @@ void CodexSignInControl::sync()
 {
     const auto &codex = m_app.codex();
     auto *seal = m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInSeal"));
-    const int sealSize = int(std::lround(Theme::display(13).pointSizeF() * 1.3));
+    const int sealSize = int(std::lround(Theme::layoutPoints(Theme::display(13)) * 1.3));
     seal->setPixmap(Icons::pixmap(QStringLiteral("checkmark.seal.fill"), sealSize, Theme::color(ThemeColor::ok),
                                   devicePixelRatioF()));
     paint(m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInText")), ThemeColor::ok);

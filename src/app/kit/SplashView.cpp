@@ -126,7 +126,7 @@ QFont titleFont()
 {
     QFont font(QString::fromLatin1(Theme::groteskFamily));
     font.setWeight(QFont::DemiBold);
-    font.setPointSizeF(15);   // fixed: the splash does not follow the interface zoom
+    font.setPointSizeF(15 * Theme::fontPointsPerLayoutPoint);   // fixed: the splash does not follow the zoom
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);
     return font;
 }

@@ -2,6 +2,9 @@
 
 #include "state/UiScale.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace quorvanta::Theme {
 
 namespace {
@@ -52,7 +55,7 @@ QFont makeFont(const char *family, double size, int faceWeight)
 {
     QFont font(QString::fromLatin1(family));
     font.setWeight(QFont::Weight(faceWeight));
-    font.setPointSizeF(UiScale::scaledF(size));
+    font.setPointSizeF(UiScale::scaledF(size) * fontPointsPerLayoutPoint);
     return font;
 }
 
@@ -152,6 +155,20 @@ QFont heavy(double size, QFont::Weight weight)
 QFont mono(double size, QFont::Weight weight)
 {
     return makeFont(monoFamily, size, faceFor(FontRole::mono, weight).weight);
+}
+
+double layoutPoints(const QFont &font)
+{
+    return font.pointSizeF() / fontPointsPerLayoutPoint;
+}
+
+void tint(QWidget *widget)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Highlight, color(ThemeColor::brand));
+    p.setColor(QPalette::HighlightedText, color(ThemeColor::onBrand));
+    p.setColor(QPalette::Link, color(ThemeColor::brand));
+    widget->setPalette(p);
 }
 
 MotionSpec quick()

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace quorvanta {
 
 // The named colours of the application. The adaptive ones have a light and a dark variant; the derived ones
@@ -63,7 +65,15 @@ QColor color(ThemeColor name, Appearance::Mode mode);
 inline constexpr const char *groteskFamily = "Bricolage Grotesque";
 inline constexpr const char *monoFamily = "JetBrains Mono";
 
-// Font roles: a size in points at 100 % and a weight. The point size is size × uiScale, not rounded.
+// Sizes in the views are layout points, one device-independent pixel each, like every spacing and frame. A font's
+// own point is 1/72 inch, 4/3 of a pixel at the desktop's standard 96 dpi, so a font of n layout points asks for
+// 0.75 × n font points; the desktop's text scaling still applies on top.
+inline constexpr double fontPointsPerLayoutPoint = 0.75;
+
+// A font's size in layout points.
+double layoutPoints(const QFont &font);
+
+// Font roles: a size in layout points at 100 % and a weight. The size is size × uiScale, not rounded.
 // display: Bold when bold, else SemiBold. ui: Bold when bold, else Medium. body: Medium when medium, else
 // Regular. heavy: Bold when bold, else ExtraBold. mono: Bold, SemiBold when semibold, else Medium.
 QFont display(double size, QFont::Weight weight = QFont::Normal);
@@ -75,6 +85,10 @@ QFont mono(double size, QFont::Weight weight = QFont::Normal);
 // The face each role asks for, as "BricolageGrotesque-Medium" (what the font roles above resolve to).
 enum class FontRole { display, ui, body, heavy, mono };
 QString faceName(FontRole role, QFont::Weight weight);
+
+// Gives the widget and everything inside it the application's tint: selections, highlights and links in the
+// brand colour (the same in light and dark).
+void tint(QWidget *widget);
 
 // Ease-out 0.18 s; ease-in-out 0.22 s; ease-in-out 1.2 s repeating and reversing.
 MotionSpec quick();

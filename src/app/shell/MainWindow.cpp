@@ -3,6 +3,7 @@
 #include "accounts/AuthManager.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/Theme.h"
 #include "app/shell/SignInView.h"
 #include "platform/Clock.h"
 #include "state/AppState.h"
@@ -33,6 +34,7 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
     layers->setStackingMode(QStackedLayout::StackAll);
     m_gateHost = new QWidget(content);
     m_gateHost->setObjectName(QStringLiteral("gatedContent"));
+    Theme::tint(m_gateHost);
     auto *hostLayout = new QVBoxLayout(m_gateHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     layers->addWidget(m_gateHost);

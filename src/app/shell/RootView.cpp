@@ -155,7 +155,7 @@ private:
         QPalette p = text->palette();
         p.setColor(QPalette::WindowText, ink);
         text->setPalette(p);
-        const int size = int(std::lround(Theme::body(14).pointSizeF() * 1.3));
+        const int size = int(std::lround(Theme::layoutPoints(Theme::body(14)) * 1.3));
         icon->setPixmap(Icons::pixmap(NavItems::icon(item), size, ink, devicePixelRatioF()));
         update();
     }

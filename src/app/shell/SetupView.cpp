@@ -70,7 +70,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     brand->setSpacing(s(4));
     auto *brandRow = new QHBoxLayout;
     auto *mark = new QLabel(column);
-    const int markSize = int(Theme::display(20).pointSizeF() * 1.4);
+    const int markSize = int(Theme::layoutPoints(Theme::display(20)) * 1.4);
     mark->setPixmap(Icons::pixmap(QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), markSize,
                                   Theme::color(ThemeColor::ink), devicePixelRatioF()));
     brandRow->addWidget(mark);

@@ -59,6 +59,7 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     setObjectName(QStringLiteral("trayPanel"));
     setFixedWidth(320);
     fill(this, ThemeColor::surface);
+    Theme::tint(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(12);
