@@ -147,6 +147,13 @@ public:
 // Saves a picture of the widget under the test output folder.
 inline void saveShot(QWidget &widget, const QString &file)
 {
+    // The picture shows the view at rest, after any change still animating.
+    auto *root = qobject_cast<RootView *>(&widget);
+    if (!root)
+        root = widget.findChild<RootView *>();
+    if (root) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+    }
     QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
     const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
     QDir().mkpath(out);
