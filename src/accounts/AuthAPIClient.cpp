@@ -1,5 +1,7 @@
 #include "accounts/AuthAPIClient.h"
 
+#include "platform/TransferError.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,9 +118,15 @@ AuthAPIClient::post(QString path, QByteArray body) const
     if (!reply)
         co_return std::unexpected(APIError{APIError::Kind::Unreachable, 0});
 
+    // A transfer that failed has no answer in it, even when the status line came before our time-out or a
+    // dropped connection cut the body: a cut 200 is not an unreadable session, nor a cut 401 a rejection.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isTransferError(error))
+        co_return std::unexpected(APIError{APIError::Kind::Unreachable, 0});
+
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError)
+        if (error != QNetworkReply::NoError)
             co_return std::unexpected(APIError{APIError::Kind::Unreachable, 0});
         co_return std::unexpected(APIError{APIError::Kind::BadResponse, 0});
     }

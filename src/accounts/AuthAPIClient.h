@@ -26,7 +26,7 @@ public:
         enum class Kind {
             Http,        // a status other than 200 and 401; `status` holds it
             Revoked,     // 401
-            Unreachable, // no reply: network, TLS, time-out, cancel, or no server configured
+            Unreachable, // no reply, or one cut short: network, TLS, time-out, cancel, or no server configured
             BadResponse, // not an HTTP reply, or a 200 whose body is not a session
         };
         Kind kind = Kind::Unreachable;

@@ -1,5 +1,7 @@
 #include "control/ControlSession.h"
 
+#include "platform/TransferError.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -27,15 +29,6 @@ QNetworkAccessManager *makePool()
     nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     nam->setAutoDeleteReplies(false);
     return nam;
-}
-
-// Errors below 200 are the network's and the proxy's: the transfer itself failed, whatever status came before
-// (a reply cut in the middle of its body has one). Qt words most other statuses as errors too (a 400 is a
-// "protocol" error); there the status decides.
-bool isTransferError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return code > 0 && code < 200;
 }
 
 struct CallState

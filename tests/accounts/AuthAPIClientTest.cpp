@@ -11,6 +11,21 @@
 using namespace quorvanta;
 using namespace quorvanta::testing;
 
+// Readable results in failure messages (found by argument-dependent lookup, so in the client's namespace).
+namespace quorvanta {
+void PrintTo(const AuthAPIClient::APIError &error, std::ostream *out)
+{
+    *out << '"' << error.message().toStdString() << '"';
+}
+void PrintTo(const std::expected<AuthAPIClient::Session, AuthAPIClient::APIError> &result, std::ostream *out)
+{
+    if (result)
+        *out << "session " << result->token.toStdString() << " <" << result->email.value_or("").toStdString() << '>';
+    else
+        PrintTo(result.error(), out);
+}
+} // namespace quorvanta
+
 namespace {
 
 using APIError = AuthAPIClient::APIError;
@@ -37,7 +52,8 @@ SessionResult failure(APIError::Kind kind, int status = 0)
     return std::unexpected(APIError{kind, status});
 }
 
-class AuthAPIClientReplies : public ::testing::TestWithParam<ReplyCase>
+// One demo account server for all the cases of a suite.
+class SharedDemoServer : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { server = new DemoAccountServer; }
@@ -49,7 +65,11 @@ protected:
     static DemoAccountServer *server;
 };
 
-DemoAccountServer *AuthAPIClientReplies::server = nullptr;
+DemoAccountServer *SharedDemoServer::server = nullptr;
+
+class AuthAPIClientReplies : public SharedDemoServer, public ::testing::WithParamInterface<ReplyCase>
+{
+};
 
 TEST_P(AuthAPIClientReplies, MapEachReplyToASessionOrAnError)
 {
@@ -85,6 +105,79 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ServerError", 500, "boom", failure(APIError::Kind::Http, 500)},
         ReplyCase{"CreatedIsNotOk", 201, R"({"token":"t1"})", failure(APIError::Kind::Http, 201)},
         ReplyCase{"NoContent", 204, "", failure(APIError::Kind::Http, 204)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A reply whose status line came but whose body did not all arrive: the connection dropped after `cutAt`
+// bytes of it, or (with `silent`) the server went quiet there until the client gave up. Complete replies
+// (no `cutAt`) are the controls: there the status still decides.
+struct TransferCase
+{
+    const char *name;
+    int status;
+    QString body;
+    std::optional<int> cutAt;
+    bool silent;
+    SessionResult expected;
+    const char *message;
+};
+
+void PrintTo(const TransferCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+constexpr auto sessionBody = R"({"token":"t1","email":"a@b.in"})";
+constexpr auto unreachableText = "The account server could not be reached.";
+
+class AuthAPIClientCutReplies : public SharedDemoServer, public ::testing::WithParamInterface<TransferCase>
+{
+};
+
+TEST_P(AuthAPIClientCutReplies, AReplyCutShortIsUnreachableWhateverItsStatus)
+{
+    ASSERT_TRUE(server->started());
+    const TransferCase &reply = GetParam();
+    QJsonObject script{{"path", exchangePath}, {"status", reply.status}, {"body", reply.body}};
+    if (reply.cutAt)
+        script["cut_at"] = *reply.cutAt;
+    if (reply.silent)
+        script["hang"] = 5;
+    server->script(script);
+
+    // A silent server is given up on by the client's (short) time-out. Anything else must end on its own well
+    // before a time-out that long would, so a dropped connection cannot pass for a timed-out one.
+    QNetworkAccessManager network;
+    const AuthAPIClient client(server->base(), &network, reply.silent ? 300ms : 60s);
+    const auto result = awaitTask(client.exchange("code", "verifier", "http://127.0.0.1:1/callback", "nonce"), 10s);
+    ASSERT_TRUE(result.has_value()) << "no answer in time";
+    EXPECT_EQ(*result, reply.expected);
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().message(), QString::fromUtf8(reply.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, AuthAPIClientCutReplies,
+    ::testing::Values(
+        TransferCase{"Ok200DroppedMidBody", 200, sessionBody, 9, false, failure(APIError::Kind::Unreachable),
+                     unreachableText},
+        TransferCase{"Ok200DroppedAfterHeaders", 200, sessionBody, 0, false, failure(APIError::Kind::Unreachable),
+                     unreachableText},
+        TransferCase{"Unauthorized401DroppedMidBody", 401, R"({"error":"rejected"})", 4, false,
+                     failure(APIError::Kind::Unreachable), unreachableText},
+        TransferCase{"ServerError500DroppedMidBody", 500, R"({"error":"overloaded"})", 4, false,
+                     failure(APIError::Kind::Unreachable), unreachableText},
+        TransferCase{"Ok200SilentAfterHeaders", 200, sessionBody, 0, true, failure(APIError::Kind::Unreachable),
+                     unreachableText},
+        TransferCase{"Ok200SilentMidBody", 200, sessionBody, 9, true, failure(APIError::Kind::Unreachable),
+                     unreachableText},
+        TransferCase{"Unauthorized401SilentMidBody", 401, R"({"error":"rejected"})", 4, true,
+                     failure(APIError::Kind::Unreachable), unreachableText},
+        TransferCase{"Ok200CompleteBadBody", 200, R"({"token":42})", std::nullopt, false,
+                     failure(APIError::Kind::BadResponse), "The account server returned an unreadable response."},
+        TransferCase{"Unauthorized401Complete", 401, R"({"error":"rejected"})", std::nullopt, false,
+                     failure(APIError::Kind::Revoked), "Sign-in was rejected. Try again."},
+        TransferCase{"ServerError500Complete", 500, R"({"error":"overloaded"})", std::nullopt, false,
+                     failure(APIError::Kind::Http, 500), "The account server returned HTTP 500."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AuthAPIClientError, MessagesAndEquality)
@@ -146,6 +239,23 @@ TEST_F(AuthAPIClientRequests, LogoutCompletesWhateverTheStatus)
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->has_value()) << status;
     }
+}
+
+TEST_F(AuthAPIClientRequests, SignInAndLogoutGiveUpOnACutReplyToo)
+{
+    ASSERT_TRUE(server.started());
+    const AuthAPIClient client(server.base(), &network, 60s);
+    server.script(QJsonObject{{"path", "/v1/auth/signin"}, {"status", 200}, {"body", sessionBody}, {"cut_at", 9}});
+    const auto signedIn = awaitTask(client.signIn("apple", "idt", QString("n")), 10s);
+    ASSERT_TRUE(signedIn.has_value());
+    EXPECT_EQ(*signedIn, failure(APIError::Kind::Unreachable));
+
+    // Logout does not look at the reply, but a reply that never fully came is no reply.
+    server.script(QJsonObject{{"path", "/v1/auth/logout"}, {"status", 200}, {"body", "{}"}, {"cut_at", 1}});
+    const auto loggedOut = awaitTask(client.logout("t"), 10s);
+    ASSERT_TRUE(loggedOut.has_value());
+    ASSERT_FALSE(loggedOut->has_value());
+    EXPECT_EQ(loggedOut->error(), (APIError{APIError::Kind::Unreachable, 0}));
 }
 
 TEST_F(AuthAPIClientRequests, ASilentServerIsUnreachableAfterTheTimeout)

@@ -13,6 +13,10 @@ Listens on 127.0.0.1 only and prints its port alone on the first line of standar
 Test hooks (loopback only, like everything here):
     POST /_test/script    {"path": "/v1/auth/exchange", "status": 403, "body": "...", "hang": 5,
                            "redirect_error": "access_denied"}   scripts the next request to that path
+                          "hang" alone: silence for that many seconds, then the connection is closed.
+                          "cut_at": N with "status": the status line, the headers (Content-Length of the
+                          whole body) and only the first N bytes of the body, then the connection is closed;
+                          with "hang" too, the silence comes after those bytes.
     GET  /_test/requests  every request received so far: method, path, headers, body
 """
 
@@ -70,6 +74,18 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_cut(self, status, text, cut_at, hang):
+        body = text.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:cut_at])
+        self.wfile.flush()
+        if hang:
+            time.sleep(hang)
+        self.close_connection = True
+
     def record(self, body):
         with self.state.lock:
             self.state.requests.append({
@@ -83,6 +99,10 @@ class Handler(BaseHTTPRequestHandler):
         script = self.state.take_script(path)
         if script is None:
             return False, None
+        if "cut_at" in script:
+            self.send_cut(int(script.get("status", 200)), script.get("body", ""), int(script["cut_at"]),
+                          float(script.get("hang") or 0))
+            return True, None
         if script.get("hang"):
             time.sleep(float(script["hang"]))
             self.close_connection = True

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QNetworkReply>
+
+namespace quorvanta {
+
+// Whether a finished reply's error means the transfer itself failed: no connection, a connection dropped or
+// aborted (our own time-outs abort), TLS, name resolution or a proxy. Such a reply may still carry the status
+// line that came before the failure, with part of its body; it is not the server's answer. Qt words most
+// HTTP statuses as errors too (a 404 is "content not found", a 500 "internal server error"); those are not
+// transfer errors, and the status decides what they mean.
+bool isTransferError(QNetworkReply::NetworkError error);
+
+} // namespace quorvanta
