@@ -2,6 +2,7 @@
 
 #include "accounts/KiteRedirectListener.h"
 #include "accounts/Venue.h"
+#include "platform/TransferError.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -71,13 +72,17 @@ QCoro::Task<BrokerReply> send(QNetworkAccessManager *network, QNetworkRequest re
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     timer.stop();
 
+    // A transfer cut short (our time-out, a dropped connection) is no answer, even after a status line came.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        out.status = status.toInt();
-        out.body = reply->readAll();
-    } else if (timedOut) {
+    if (timedOut) {
         out.reached = false;
         out.failure = QStringLiteral("The request timed out.");
+    } else if (isTransferError(reply->error())) {
+        out.reached = false;
+        out.failure = reply->errorString();
+    } else if (status.isValid()) {
+        out.status = status.toInt();
+        out.body = reply->readAll();
     } else if (reply->error() != QNetworkReply::NoError) {
         out.reached = false;
         out.failure = reply->errorString();

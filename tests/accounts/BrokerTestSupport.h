@@ -112,6 +112,10 @@ public:
     int status = 200;
     QByteArray body = R"({"status":"success","data":{"access_token":"at-1","user_id":"AB1234"}})";
     bool answer = true;
+    // With cutAt >= 0 the reply stops after that many bytes of its body (the headers announce all of it): the
+    // connection is then closed, or kept open and silent with `hangAfterCut`.
+    qsizetype cutAt = -1;
+    bool hangAfterCut = false;
     QList<Request> requests;
 
     FakeKiteServer()
@@ -152,8 +156,11 @@ private:
         if (!answer)
             return;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\ncontent-type: application/json\r\n"
-                           "content-length: " + QByteArray::number(body.size()) + "\r\nconnection: close\r\n\r\n" + body;
+                           "content-length: " + QByteArray::number(body.size()) + "\r\nconnection: close\r\n\r\n"
+                           + (cutAt >= 0 ? body.left(cutAt) : body);
         socket->write(reply);
+        if (cutAt >= 0 && hangAfterCut)
+            return;
         socket->disconnectFromHost();
     }
 

@@ -137,6 +137,19 @@ TEST_F(KiteExchange, TransportFailures)
     const auto silent = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().message(), QStringLiteral("Could not reach Kite: The request timed out."));
+
+    // A reply cut short is no answer, whatever its status line said: a dropped connection is a transport
+    // failure, and so is silence after part of the body.
+    fake.answer = true;
+    fake.cutAt = 10;
+    const auto dropped = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+    ASSERT_FALSE(dropped);
+    EXPECT_EQ(dropped.error().kind, KiteLogin::LoginError::Kind::transport);
+    EXPECT_TRUE(dropped.error().message().startsWith(QStringLiteral("Could not reach Kite: ")));
+    fake.hangAfterCut = true;
+    const auto stalled = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().message(), QStringLiteral("Could not reach Kite: The request timed out."));
 }
 
 TEST_F(KiteExchange, LogoutSendsDeleteAndAcceptsGoneTokens)

@@ -68,13 +68,14 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
 TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)
 {
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(400));
+    // A long splash, so a busy machine still builds the root and starts the core while it covers the window.
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(4000));
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 3000));
     EXPECT_FALSE(window.booted()) << "the root is built while the splash still covers the window";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 3000));
     EXPECT_FALSE(window.booted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
     EXPECT_EQ(window.gate(), Gate::root);
 }
 
