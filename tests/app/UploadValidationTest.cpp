@@ -1,3 +1,4 @@
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/UploadValidation.h"
 #include "app/kit/ValidatedFilePicker.h"
 
@@ -5,6 +6,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +139,41 @@ TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimit)
     choose(picker, write(QStringLiteral("grows.txt"), "small"));
     EXPECT_EQ(asked, 5'000'001);
     EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."));
+}
+
+TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    const QString name = QStringLiteral("holdings-export-from-the-broker-with-a-rather-long-name-2024-09-30.csv");
+    const QString full = name + QStringLiteral(" \u00B7 2048 bytes");
+    picker.setPicked(PickedUpload{name, QStringLiteral("YQ=="), 2048});
+    auto *label = picker.findChild<ElidedLabel *>(QStringLiteral("fileLabel"));
+    ASSERT_TRUE(label);
+
+    const auto showAt = [&picker](int width) {
+        picker.resize(width, 40);
+        picker.show();
+        QCoreApplication::processEvents();
+        picker.layout()->activate();
+    };
+    showAt(1400);
+    EXPECT_EQ(label->displayedText(), full);
+
+    // Narrower than the text: one line, cut in the middle, within the label's own width.
+    showAt(320);
+    const QString shown = label->displayedText();
+    const qsizetype cut = shown.indexOf(u'\u2026');
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_LT(cut, shown.size() - 1);
+    EXPECT_TRUE(shown.startsWith(u'h'));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" bytes")));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_LE(label->height(), label->fontMetrics().height() + 4);
+    EXPECT_EQ(label->text(), full);   // what accessibility reads
+
+    // Wide again: the whole name comes back.
+    showAt(1400);
+    EXPECT_EQ(label->displayedText(), full);
 }
 
 TEST_F(PickerTest, ReadAndImporterFailuresKeepThePreviousFile)

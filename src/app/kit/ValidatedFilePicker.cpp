@@ -1,6 +1,7 @@
 #include "app/kit/ValidatedFilePicker.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "app/kit/UploadValidation.h"
@@ -68,7 +69,7 @@ ValidatedFilePicker::ValidatedFilePicker(const QString &title, QWidget *parent)
     connect(m_choose, &QPushButton::clicked, this, &ValidatedFilePicker::openImporter);
     row->addWidget(m_choose);
 
-    m_fileLabel = new QLabel(this);
+    m_fileLabel = new ElidedLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     row->addWidget(m_fileLabel, 1);
 
@@ -206,8 +207,7 @@ void ValidatedFilePicker::refreshRow()
         const QString text = m_picked->filename + QStringLiteral(" \u00B7 ") + QString::number(m_picked->bytes)
             + QStringLiteral(" bytes");
         m_fileLabel->setToolTip(text);
-        const int width = std::max(80, m_fileLabel->width());
-        m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(width, 320)));
+        m_fileLabel->setText(text);   // cut in the middle to the label's width each time it is drawn
         m_fileLabel->setProperty("fullText", text);
     }
 }

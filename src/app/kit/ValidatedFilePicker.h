@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace quorvanta {
 
+class ElidedLabel;
+
 // A choose button that opens a file dialog, reads the chosen file off the main thread, checks it with
 // UploadValidation and either holds the accepted file (name, Base64, size) or shows why it was refused.
 // The file's size is checked before anything is read, so an oversized file is never loaded.
@@ -66,7 +68,7 @@ private:
     quint64 m_generation = 0;
 
     QPushButton *m_choose = nullptr;
-    QLabel *m_fileLabel = nullptr;
+    ElidedLabel *m_fileLabel = nullptr;
     QToolButton *m_remove = nullptr;
     QLabel *m_error = nullptr;
     QPointer<QFileDialog> m_dialog;
