@@ -128,17 +128,61 @@ TEST_F(PickerTest, AnOversizedFileIsRefusedWithoutBeingRead)
     EXPECT_FALSE(picker.picked().has_value());
 }
 
-TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimit)
+TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimitAndRefusesAGrownFileWithItsRealSize)
 {
     ValidatedFilePicker picker(QStringLiteral("Choose"));
     qint64 asked = 0;
-    picker.setReader([&asked](const QString &, qint64 maxBytes) -> std::expected<QByteArray, QString> {
+    picker.setReader([&asked](const QString &path, qint64 maxBytes) -> std::expected<QByteArray, QString> {
         asked = maxBytes;
-        return QByteArray(5'000'001, 'a');   // the file grew after it was measured
+        // The file grows to six million bytes after it was measured; the read stops at the cap.
+        QFile file(path);
+        if (!file.resize(6'000'000))
+            return std::unexpected(file.errorString());
+        return QByteArray(maxBytes, 'a');
     });
+    picker.setPicked(PickedUpload{QStringLiteral("old.csv"), QStringLiteral("eA=="), 1});
     choose(picker, write(QStringLiteral("grows.txt"), "small"));
     EXPECT_EQ(asked, 5'000'001);
-    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."));
+    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 5.7 MB \u2014 the upload budget is about 5 MB."));
+    EXPECT_FALSE(picker.picked().has_value());
+}
+
+TEST_F(PickerTest, AReadPastTheLimitIsJudgedByTheSizeTheFileHasThen)
+{
+    using Probe = std::expected<qint64, QString>;
+    const PickedUpload previous{QStringLiteral("kept.csv"), QStringLiteral("YQ=="), 1};
+    struct Case
+    {
+        const char *label;
+        Probe sizeAfterRead;
+        QString message;
+        bool keepsPrevious;
+    };
+    const Case cases[] = {
+        {"grew to twelve million", Probe(12'000'000),
+         QStringLiteral("The file is 11.4 MB \u2014 the upload budget is about 5 MB."), false},
+        {"grew to one past the limit", Probe(5'000'001),
+         QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."), false},
+        {"gone after the read", Probe(std::unexpect, QStringLiteral("No such file or directory")),
+         QStringLiteral("Could not read the file: No such file or directory"), true},
+        {"back within the limit", Probe(4'000),
+         QStringLiteral("Could not read the file: it changed while it was being read."), true},
+    };
+    for (const Case &c : cases) {
+        ValidatedFilePicker picker(QStringLiteral("Choose"));
+        picker.setPicked(previous);
+        int probes = 0;
+        picker.setSizeProbe([&probes, &c](const QString &) -> Probe {
+            return ++probes == 1 ? Probe(100) : c.sizeAfterRead;
+        });
+        picker.setReader([](const QString &, qint64 maxBytes) -> std::expected<QByteArray, QString> {
+            return QByteArray(maxBytes, 'a');
+        });
+        choose(picker, write(QStringLiteral("moving.csv"), "a,b"));
+        EXPECT_EQ(probes, 2) << c.label;
+        EXPECT_EQ(picker.errorText(), c.message) << c.label;
+        EXPECT_EQ(picker.picked() == previous, c.keepsPrevious) << c.label;
+    }
 }
 
 TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)

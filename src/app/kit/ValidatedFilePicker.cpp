@@ -171,21 +171,28 @@ void ValidatedFilePicker::chooseFile(const QString &path)
         auto data = reader(path, UploadValidation::sizeLimit + 1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, name, generation, data = std::move(data)] {
+            [self, path, name, generation, data = std::move(data)] {
                 if (self)
-                    self->finishRead(generation, name, data);
+                    self->finishRead(generation, path, name, data);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ValidatedFilePicker::finishRead(quint64 generation, const QString &name,
+void ValidatedFilePicker::finishRead(quint64 generation, const QString &path, const QString &name,
                                      const std::expected<QByteArray, QString> &data)
 {
     if (generation != m_generation)
         return;   // a later choice replaced this one
     if (!data) {
         setErrorText(QStringLiteral("Could not read the file: ") + data.error());
+        Q_EMIT choiceSettled();
+        return;
+    }
+    if (data->size() > UploadValidation::sizeLimit) {
+        // The read stops one byte past the limit, so its length only says that the file grew after it was
+        // measured: the refusal gives the size the file has now.
+        refuseGrownFile(path);
         Q_EMIT choiceSettled();
         return;
     }
@@ -196,6 +203,22 @@ void ValidatedFilePicker::finishRead(quint64 generation, const QString &name,
         setPicked(PickedUpload{name, QString::fromLatin1(data->toBase64()), data->size()});
     }
     Q_EMIT choiceSettled();
+}
+
+void ValidatedFilePicker::refuseGrownFile(const QString &path)
+{
+    const auto size = m_sizeProbe(path);
+    if (!size) {
+        setErrorText(QStringLiteral("Could not read the file: ") + size.error());
+        return;
+    }
+    if (auto refusal = UploadValidation::sizeRefusal(*size)) {
+        setErrorText(*refusal);
+        setPicked(std::nullopt);
+        return;
+    }
+    // Back within the limit: the file is being rewritten while we look at it.
+    setErrorText(QStringLiteral("Could not read the file: it changed while it was being read."));
 }
 
 void ValidatedFilePicker::refreshRow()

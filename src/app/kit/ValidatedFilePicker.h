@@ -57,7 +57,10 @@ Q_SIGNALS:
 
 private:
     void setErrorText(const std::optional<QString> &text);
-    void finishRead(quint64 generation, const QString &name, const std::expected<QByteArray, QString> &data);
+    void finishRead(quint64 generation, const QString &path, const QString &name,
+                    const std::expected<QByteArray, QString> &data);
+    // A read came back longer than the limit: refuse with the file's present size.
+    void refuseGrownFile(const QString &path);
     void refreshRow();
     void applyTheme();
 
