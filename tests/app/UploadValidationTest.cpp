@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +220,35 @@ TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)
     // Wide again: the whole name comes back.
     showAt(1400);
     EXPECT_EQ(label->displayedText(), full);
+}
+
+TEST_F(PickerTest, DialogFilterMatchesTheAllowedExtensionsInAnyLetterCase)
+{
+    const QString filter = ValidatedFilePicker::nameFilter();
+    EXPECT_EQ(filter, QStringLiteral("PDF and text files (*.[pP][dD][fF] *.[cC][sS][vV] *.[tT][xX][tT] *.[tT][sS][vV] "
+                                     "*.[jJ][sS][oO][nN] *.[mM][dD])"));
+
+    // Matched as a case-sensitive dialog matches them.
+    const QString inner = filter.section(u'(', 1).chopped(1);
+    QList<QRegularExpression> globs;
+    for (const QString &glob : inner.split(u' '))
+        globs << QRegularExpression::fromWildcard(glob, Qt::CaseSensitive);
+    const auto shown = [&globs](const QString &name) {
+        return std::any_of(globs.begin(), globs.end(), [&name](const auto &glob) { return glob.match(name).hasMatch(); });
+    };
+    for (const char *name : {"report.pdf", "Report.PDF", "scan.Pdf", "holdings.csv", "holdings.CSV", "holdings.Csv",
+                             "notes.TXT", "rates.Tsv", "reply.JSON", "README.Md", "a.md"})
+        EXPECT_TRUE(shown(QLatin1String(name))) << name;
+    for (const char *name : {"image.png", "report.pdf.png", "notes.markdown", "csv", "archive.PDFX", "data.xls"})
+        EXPECT_FALSE(shown(QLatin1String(name))) << name;
+
+    // The dialog the picker opens carries exactly that filter.
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    picker.openImporter();
+    auto *dialog = picker.findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{filter});
+    dialog->reject();
 }
 
 TEST_F(PickerTest, ReadAndImporterFailuresKeepThePreviousFile)

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +41,23 @@ std::expected<qint64, QString> fileSize(const QString &path)
     if (!info.isFile())
         return std::unexpected(QStringLiteral("Not a regular file"));
     return info.size();
+}
+
+// "*.[pP][dD][fF]" for "pdf": the glob for the extension in any letter case.
+QString anyCaseGlob(const char *extension)
+{
+    QString glob = QStringLiteral("*.");
+    for (const QChar c : QString::fromLatin1(extension)) {
+        if (c.toLower() == c.toUpper()) {
+            glob += c;
+            continue;
+        }
+        glob += u'[';
+        glob += c.toLower();
+        glob += c.toUpper();
+        glob += u']';
+    }
+    return glob;
 }
 
 void setColor(QWidget *widget, ThemeColor color)
@@ -94,6 +112,14 @@ ValidatedFilePicker::ValidatedFilePicker(const QString &title, QWidget *parent)
     setErrorText(std::nullopt);
 }
 
+QString ValidatedFilePicker::nameFilter()
+{
+    QStringList globs;
+    for (const char *extension : {"pdf", "csv", "txt", "tsv", "json", "md"})
+        globs << anyCaseGlob(extension);
+    return QStringLiteral("PDF and text files (") + globs.join(u' ') + u')';
+}
+
 void ValidatedFilePicker::setReader(Reader reader)
 {
     m_reader = std::move(reader);
@@ -132,7 +158,7 @@ void ValidatedFilePicker::openImporter()
     auto *dialog = new QFileDialog(this, m_choose->text());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("PDF and text files (*.pdf *.PDF *.csv *.CSV *.txt *.TXT *.tsv *.json *.md)"));
+    dialog->setNameFilter(nameFilter());
     connect(dialog, &QFileDialog::fileSelected, this, &ValidatedFilePicker::chooseFile);
     m_dialog = dialog;
     dialog->open();

@@ -37,6 +37,10 @@ public:
     void setPicked(const std::optional<PickedUpload> &picked);
     const std::optional<QString> &errorText() const { return m_errorText; }
 
+    // The file dialog's filter: PDF and the text extensions, each matching its name in any letter case
+    // (GTK and portal dialogs compare the patterns case-sensitively).
+    static QString nameFilter();
+
     // Tests replace how the file is measured and read.
     void setReader(Reader reader);
     void setSizeProbe(SizeProbe probe);
