@@ -4,9 +4,9 @@
 #include "accounts/GoogleSignInFlow.h"
 #include "accounts/Pkce.h"
 #include "accounts/SessionVault.h"
+#include "core/DateText.h"
 #include "platform/Clock.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <QSettings>
 #include <QStringList>
@@ -267,8 +267,7 @@ QString AuthManager::connectedSinceText() const
 {
     if (!m_connectedAt)
         return QStringLiteral("—");
-    static const QLocale british(QLocale::English, QLocale::UnitedKingdom);
-    return british.toString(m_connectedAt->toLocalTime(), QStringLiteral("d MMM yyyy"));
+    return DateText::format(m_connectedAt->toLocalTime(), QStringLiteral("d MMM yyyy"));
 }
 
 void AuthManager::record(AuthEvent::Category category, const QString &name, const QString &detail)

@@ -373,6 +373,20 @@ TEST_F(AuthManagerTest, InitialsLabelAndDateFollowTheStoredFacts)
     EXPECT_FALSE(settings->contains("quorvanta.auth.displayName"));
 }
 
+TEST_F(AuthManagerTest, ConnectedSinceWritesTheEnglishThreeLetterMonth)
+{
+    // Noon in Greenwich: the same calendar day in every zone within twelve hours of it.
+    const std::pair<double, QString> cases[] = {
+        {1'726'401'600.0, QStringLiteral("15 Sep 2024")}, // not "Sept", as some British locale data has it
+        {1'746'446'400.0, QStringLiteral("5 May 2025")},  // a full name that is already short; one-digit day
+        {1'701'432'000.0, QStringLiteral("1 Dec 2023")},
+    };
+    for (const auto &[connectedAt, expected] : cases) {
+        settings->setValue("quorvanta.auth.connectedAt", connectedAt);
+        EXPECT_EQ(makeManager()->connectedSinceText(), expected) << connectedAt;
+    }
+}
+
 TEST(AppleSignInCoordinator, IsUnavailableOnThisSystem)
 {
     AppleSignInCoordinator coordinator;

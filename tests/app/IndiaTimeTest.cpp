@@ -36,6 +36,23 @@ TEST(IndiaTime, ClockLabelUsesTheIndianDayWhateverTheZoneOfTheInputs)
     EXPECT_EQ(IndiaTime::istClockLabel(now.addSecs(120), now), QStringLiteral("00:12:00 IST"));
 }
 
+TEST(IndiaTime, DayLabelsWriteTheEnglishThreeLetterMonth)
+{
+    const QDateTime now = ist(2026, 12, 31, 12, 0);
+    const std::pair<QDateTime, QString> cases[] = {
+        {ist(2026, 9, 5, 10, 0), QStringLiteral("05 Sep 10:00 IST")},   // not "Sept"
+        {ist(2026, 5, 1, 9, 7), QStringLiteral("01 May 09:07 IST")},
+        {ist(2026, 12, 30, 23, 59, 59), QStringLiteral("30 Dec 23:59 IST")},
+    };
+    for (const auto &[date, expected] : cases)
+        EXPECT_EQ(IndiaTime::istClockLabel(date, now), expected) << expected.toStdString();
+
+    const QStringList months = QStringLiteral("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec").split(u' ');
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(IndiaTime::istClockLabel(ist(2026, month, 15, 8, 30), now),
+                  QStringLiteral("15 %1 08:30 IST").arg(months.at(month - 1)));
+}
+
 TEST(IndiaTime, ClockAndAgeAddsAgoOnlyToARealAge)
 {
     const QDateTime now = ist(2026, 3, 10, 15, 30);

@@ -1,10 +1,14 @@
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/UploadValidation.h"
 #include "app/kit/ValidatedFilePicker.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,17 +130,125 @@ TEST_F(PickerTest, AnOversizedFileIsRefusedWithoutBeingRead)
     EXPECT_FALSE(picker.picked().has_value());
 }
 
-TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimit)
+TEST_F(PickerTest, ReadsAtMostOneBytePastTheLimitAndRefusesAGrownFileWithItsRealSize)
 {
     ValidatedFilePicker picker(QStringLiteral("Choose"));
     qint64 asked = 0;
-    picker.setReader([&asked](const QString &, qint64 maxBytes) -> std::expected<QByteArray, QString> {
+    picker.setReader([&asked](const QString &path, qint64 maxBytes) -> std::expected<QByteArray, QString> {
         asked = maxBytes;
-        return QByteArray(5'000'001, 'a');   // the file grew after it was measured
+        // The file grows to six million bytes after it was measured; the read stops at the cap.
+        QFile file(path);
+        if (!file.resize(6'000'000))
+            return std::unexpected(file.errorString());
+        return QByteArray(maxBytes, 'a');
     });
+    picker.setPicked(PickedUpload{QStringLiteral("old.csv"), QStringLiteral("eA=="), 1});
     choose(picker, write(QStringLiteral("grows.txt"), "small"));
     EXPECT_EQ(asked, 5'000'001);
-    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."));
+    EXPECT_EQ(picker.errorText(), QStringLiteral("The file is 5.7 MB \u2014 the upload budget is about 5 MB."));
+    EXPECT_FALSE(picker.picked().has_value());
+}
+
+TEST_F(PickerTest, AReadPastTheLimitIsJudgedByTheSizeTheFileHasThen)
+{
+    using Probe = std::expected<qint64, QString>;
+    const PickedUpload previous{QStringLiteral("kept.csv"), QStringLiteral("YQ=="), 1};
+    struct Case
+    {
+        const char *label;
+        Probe sizeAfterRead;
+        QString message;
+        bool keepsPrevious;
+    };
+    const Case cases[] = {
+        {"grew to twelve million", Probe(12'000'000),
+         QStringLiteral("The file is 11.4 MB \u2014 the upload budget is about 5 MB."), false},
+        {"grew to one past the limit", Probe(5'000'001),
+         QStringLiteral("The file is 4.8 MB \u2014 the upload budget is about 5 MB."), false},
+        {"gone after the read", Probe(std::unexpect, QStringLiteral("No such file or directory")),
+         QStringLiteral("Could not read the file: No such file or directory"), true},
+        {"back within the limit", Probe(4'000),
+         QStringLiteral("Could not read the file: it changed while it was being read."), true},
+    };
+    for (const Case &c : cases) {
+        ValidatedFilePicker picker(QStringLiteral("Choose"));
+        picker.setPicked(previous);
+        int probes = 0;
+        picker.setSizeProbe([&probes, &c](const QString &) -> Probe {
+            return ++probes == 1 ? Probe(100) : c.sizeAfterRead;
+        });
+        picker.setReader([](const QString &, qint64 maxBytes) -> std::expected<QByteArray, QString> {
+            return QByteArray(maxBytes, 'a');
+        });
+        choose(picker, write(QStringLiteral("moving.csv"), "a,b"));
+        EXPECT_EQ(probes, 2) << c.label;
+        EXPECT_EQ(picker.errorText(), c.message) << c.label;
+        EXPECT_EQ(picker.picked() == previous, c.keepsPrevious) << c.label;
+    }
+}
+
+TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    const QString name = QStringLiteral("holdings-export-from-the-broker-with-a-rather-long-name-2024-09-30.csv");
+    const QString full = name + QStringLiteral(" \u00B7 2048 bytes");
+    picker.setPicked(PickedUpload{name, QStringLiteral("YQ=="), 2048});
+    auto *label = picker.findChild<ElidedLabel *>(QStringLiteral("fileLabel"));
+    ASSERT_TRUE(label);
+
+    const auto showAt = [&picker](int width) {
+        picker.resize(width, 40);
+        picker.show();
+        QCoreApplication::processEvents();
+        picker.layout()->activate();
+    };
+    showAt(1400);
+    EXPECT_EQ(label->displayedText(), full);
+
+    // Narrower than the text: one line, cut in the middle, within the label's own width.
+    showAt(320);
+    const QString shown = label->displayedText();
+    const qsizetype cut = shown.indexOf(u'\u2026');
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_LT(cut, shown.size() - 1);
+    EXPECT_TRUE(shown.startsWith(u'h'));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" bytes")));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_LE(label->height(), label->fontMetrics().height() + 4);
+    EXPECT_EQ(label->text(), full);   // what accessibility reads
+
+    // Wide again: the whole name comes back.
+    showAt(1400);
+    EXPECT_EQ(label->displayedText(), full);
+}
+
+TEST_F(PickerTest, DialogFilterMatchesTheAllowedExtensionsInAnyLetterCase)
+{
+    const QString filter = ValidatedFilePicker::nameFilter();
+    EXPECT_EQ(filter, QStringLiteral("PDF and text files (*.[pP][dD][fF] *.[cC][sS][vV] *.[tT][xX][tT] *.[tT][sS][vV] "
+                                     "*.[jJ][sS][oO][nN] *.[mM][dD])"));
+
+    // Matched as a case-sensitive dialog matches them.
+    const QString inner = filter.section(u'(', 1).chopped(1);
+    QList<QRegularExpression> globs;
+    for (const QString &glob : inner.split(u' '))
+        globs << QRegularExpression::fromWildcard(glob, Qt::CaseSensitive);
+    const auto shown = [&globs](const QString &name) {
+        return std::any_of(globs.begin(), globs.end(), [&name](const auto &glob) { return glob.match(name).hasMatch(); });
+    };
+    for (const char *name : {"report.pdf", "Report.PDF", "scan.Pdf", "holdings.csv", "holdings.CSV", "holdings.Csv",
+                             "notes.TXT", "rates.Tsv", "reply.JSON", "README.Md", "a.md"})
+        EXPECT_TRUE(shown(QLatin1String(name))) << name;
+    for (const char *name : {"image.png", "report.pdf.png", "notes.markdown", "csv", "archive.PDFX", "data.xls"})
+        EXPECT_FALSE(shown(QLatin1String(name))) << name;
+
+    // The dialog the picker opens carries exactly that filter.
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    picker.openImporter();
+    auto *dialog = picker.findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{filter});
+    dialog->reject();
 }
 
 TEST_F(PickerTest, ReadAndImporterFailuresKeepThePreviousFile)

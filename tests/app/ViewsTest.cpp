@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,42 @@ TEST_F(ViewsTest, EmptySurfaceWrapsItsMessageInACentredColumn)
     EXPECT_LE(message->geometry().right(), 260);
     const QImage image = host.grab().toImage();
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), Theme::color(ThemeColor::canvas).rgb());
+}
+
+TEST_F(ViewsTest, EmptySurfaceDrawsItsSymbolButOffersOnlyItsTextsToAccessibility)
+{
+    const QString title = QStringLiteral("No conversations yet");
+    const QString message = QStringLiteral("Ask about a holding, a sector or an IPO.");
+    EmptySurface empty(title, message, QStringLiteral("bubble.left.and.bubble.right"));
+    layOut(empty, QSize(600, 500));
+
+    QAccessibleInterface *surface = QAccessible::queryAccessibleInterface(&empty);
+    ASSERT_TRUE(surface);
+    QStringList names;
+    for (int i = 0; i < surface->childCount(); ++i) {
+        QAccessibleInterface *child = surface->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_NE(child->role(), QAccessible::Graphic) << i;
+        names << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{title, message}));
+
+    // The symbol is still drawn: a 42-point square, centred, 14 points above the headline, over the canvas.
+    const QImage image = empty.grab().toImage();
+    const QRgb canvas = Theme::color(ThemeColor::canvas).rgb();
+    const QRect icon((600 - 42) / 2, empty.titleLabel()->y() - 14 - 42, 42, 42);
+    const auto marked = [&image, canvas](const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixel(x, y) != canvas;
+        return count;
+    };
+    EXPECT_GT(marked(icon), 40);
+    EXPECT_EQ(marked(QRect(0, 0, 600, icon.top())), 0);
+    EXPECT_EQ(marked(QRect(0, icon.top(), icon.left(), 42)), 0);
+    EXPECT_EQ(marked(QRect(icon.right() + 1, icon.top(), 600 - icon.right() - 1, 42)), 0);
+    EXPECT_EQ(marked(QRect(0, icon.bottom() + 1, 600, 14)), 0);
 }
 
 TEST_F(ViewsTest, PageColumnsAreCappedAndCentred)

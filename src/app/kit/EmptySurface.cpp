@@ -13,6 +13,7 @@ namespace quorvanta {
 
 namespace {
 constexpr int iconSize = 42;
+constexpr int stackSpacing = 14;
 constexpr int messageWidth = 380;
 
 void setTextColor(QLabel *label, ThemeColor color)
@@ -29,14 +30,13 @@ EmptySurface::EmptySurface(const QString &title, const QString &message, const Q
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
+    layout->setSpacing(stackSpacing);
     layout->addStretch(1);
 
-    m_icon = new QLabel(this);
-    m_icon->setObjectName(QStringLiteral("emptyIcon"));
-    m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setAccessibleName(QString());
-    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
+    // The symbol's space; a layout gives no spacing next to an empty item, so the gap under it is added here.
+    m_iconSpace = new QSpacerItem(iconSize, iconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addItem(m_iconSpace);
+    layout->addSpacing(stackSpacing);
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("emptyTitle"));
@@ -63,7 +63,7 @@ EmptySurface::EmptySurface(const QString &title, const QString &message, const Q
 
 void EmptySurface::applyTheme()
 {
-    m_icon->setPixmap(Icons::pixmap(m_iconName, iconSize, Theme::color(ThemeColor::inkMuted), devicePixelRatioF()));
+    m_iconPixmap = Icons::pixmap(m_iconName, iconSize, Theme::color(ThemeColor::inkMuted), devicePixelRatioF());
     m_title->setFont(Theme::display(20, QFont::Bold));
     setTextColor(m_title, ThemeColor::ink);
     m_message->setFont(Theme::body(13));
@@ -75,6 +75,10 @@ void EmptySurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::color(ThemeColor::canvas));
+    // The symbol, centred across the width of its space.
+    const QRect space = m_iconSpace->geometry();
+    const QRect icon(space.left() + (space.width() - iconSize) / 2, space.top(), iconSize, iconSize);
+    painter.drawPixmap(icon, m_iconPixmap);
 }
 
 } // namespace quorvanta

@@ -1,6 +1,6 @@
 #include "app/kit/IndiaTime.h"
 
-#include <QLocale>
+#include "core/DateText.h"
 
 #include <cmath>
 #include <optional>
@@ -11,15 +11,9 @@ namespace {
 
 const QString emDash = QStringLiteral("\u2014");
 
-const QLocale &britishLocale()
-{
-    static const QLocale locale(QStringLiteral("en_GB"));
-    return locale;
-}
-
 QString formatIst(const QDateTime &date, const QString &pattern)
 {
-    return britishLocale().toString(date.toTimeZone(istTimeZone()), pattern);
+    return DateText::format(date.toTimeZone(istTimeZone()), pattern);
 }
 
 QString ageFromSeconds(double age)

@@ -1,6 +1,7 @@
 #include "app/kit/ValidatedFilePicker.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "app/kit/UploadValidation.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +43,23 @@ std::expected<qint64, QString> fileSize(const QString &path)
     return info.size();
 }
 
+// "*.[pP][dD][fF]" for "pdf": the glob for the extension in any letter case.
+QString anyCaseGlob(const char *extension)
+{
+    QString glob = QStringLiteral("*.");
+    for (const QChar c : QString::fromLatin1(extension)) {
+        if (c.toLower() == c.toUpper()) {
+            glob += c;
+            continue;
+        }
+        glob += u'[';
+        glob += c.toLower();
+        glob += c.toUpper();
+        glob += u']';
+    }
+    return glob;
+}
+
 void setColor(QWidget *widget, ThemeColor color)
 {
     QPalette palette = widget->palette();
@@ -68,7 +87,7 @@ ValidatedFilePicker::ValidatedFilePicker(const QString &title, QWidget *parent)
     connect(m_choose, &QPushButton::clicked, this, &ValidatedFilePicker::openImporter);
     row->addWidget(m_choose);
 
-    m_fileLabel = new QLabel(this);
+    m_fileLabel = new ElidedLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     row->addWidget(m_fileLabel, 1);
 
@@ -91,6 +110,14 @@ ValidatedFilePicker::ValidatedFilePicker(const QString &title, QWidget *parent)
     applyTheme();
     refreshRow();
     setErrorText(std::nullopt);
+}
+
+QString ValidatedFilePicker::nameFilter()
+{
+    QStringList globs;
+    for (const char *extension : {"pdf", "csv", "txt", "tsv", "json", "md"})
+        globs << anyCaseGlob(extension);
+    return QStringLiteral("PDF and text files (") + globs.join(u' ') + u')';
 }
 
 void ValidatedFilePicker::setReader(Reader reader)
@@ -131,7 +158,7 @@ void ValidatedFilePicker::openImporter()
     auto *dialog = new QFileDialog(this, m_choose->text());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("PDF and text files (*.pdf *.PDF *.csv *.CSV *.txt *.TXT *.tsv *.json *.md)"));
+    dialog->setNameFilter(nameFilter());
     connect(dialog, &QFileDialog::fileSelected, this, &ValidatedFilePicker::chooseFile);
     m_dialog = dialog;
     dialog->open();
@@ -170,21 +197,28 @@ void ValidatedFilePicker::chooseFile(const QString &path)
         auto data = reader(path, UploadValidation::sizeLimit + 1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, name, generation, data = std::move(data)] {
+            [self, path, name, generation, data = std::move(data)] {
                 if (self)
-                    self->finishRead(generation, name, data);
+                    self->finishRead(generation, path, name, data);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ValidatedFilePicker::finishRead(quint64 generation, const QString &name,
+void ValidatedFilePicker::finishRead(quint64 generation, const QString &path, const QString &name,
                                      const std::expected<QByteArray, QString> &data)
 {
     if (generation != m_generation)
         return;   // a later choice replaced this one
     if (!data) {
         setErrorText(QStringLiteral("Could not read the file: ") + data.error());
+        Q_EMIT choiceSettled();
+        return;
+    }
+    if (data->size() > UploadValidation::sizeLimit) {
+        // The read stops one byte past the limit, so its length only says that the file grew after it was
+        // measured: the refusal gives the size the file has now.
+        refuseGrownFile(path);
         Q_EMIT choiceSettled();
         return;
     }
@@ -197,6 +231,22 @@ void ValidatedFilePicker::finishRead(quint64 generation, const QString &name,
     Q_EMIT choiceSettled();
 }
 
+void ValidatedFilePicker::refuseGrownFile(const QString &path)
+{
+    const auto size = m_sizeProbe(path);
+    if (!size) {
+        setErrorText(QStringLiteral("Could not read the file: ") + size.error());
+        return;
+    }
+    if (auto refusal = UploadValidation::sizeRefusal(*size)) {
+        setErrorText(*refusal);
+        setPicked(std::nullopt);
+        return;
+    }
+    // Back within the limit: the file is being rewritten while we look at it.
+    setErrorText(QStringLiteral("Could not read the file: it changed while it was being read."));
+}
+
 void ValidatedFilePicker::refreshRow()
 {
     const bool has = m_picked.has_value();
@@ -206,8 +256,7 @@ void ValidatedFilePicker::refreshRow()
         const QString text = m_picked->filename + QStringLiteral(" \u00B7 ") + QString::number(m_picked->bytes)
             + QStringLiteral(" bytes");
         m_fileLabel->setToolTip(text);
-        const int width = std::max(80, m_fileLabel->width());
-        m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(width, 320)));
+        m_fileLabel->setText(text);   // cut in the middle to the label's width each time it is drawn
         m_fileLabel->setProperty("fullText", text);
     }
 }

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace quorvanta {
 
+class ElidedLabel;
+
 // A choose button that opens a file dialog, reads the chosen file off the main thread, checks it with
 // UploadValidation and either holds the accepted file (name, Base64, size) or shows why it was refused.
 // The file's size is checked before anything is read, so an oversized file is never loaded.
@@ -34,6 +36,10 @@ public:
     const std::optional<PickedUpload> &picked() const { return m_picked; }
     void setPicked(const std::optional<PickedUpload> &picked);
     const std::optional<QString> &errorText() const { return m_errorText; }
+
+    // The file dialog's filter: PDF and the text extensions, each matching its name in any letter case
+    // (GTK and portal dialogs compare the patterns case-sensitively).
+    static QString nameFilter();
 
     // Tests replace how the file is measured and read.
     void setReader(Reader reader);
@@ -55,7 +61,10 @@ Q_SIGNALS:
 
 private:
     void setErrorText(const std::optional<QString> &text);
-    void finishRead(quint64 generation, const QString &name, const std::expected<QByteArray, QString> &data);
+    void finishRead(quint64 generation, const QString &path, const QString &name,
+                    const std::expected<QByteArray, QString> &data);
+    // A read came back longer than the limit: refuse with the file's present size.
+    void refuseGrownFile(const QString &path);
     void refreshRow();
     void applyTheme();
 
@@ -66,7 +75,7 @@ private:
     quint64 m_generation = 0;
 
     QPushButton *m_choose = nullptr;
-    QLabel *m_fileLabel = nullptr;
+    ElidedLabel *m_fileLabel = nullptr;
     QToolButton *m_remove = nullptr;
     QLabel *m_error = nullptr;
     QPointer<QFileDialog> m_dialog;

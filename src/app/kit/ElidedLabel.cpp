@@ -1,0 +1,42 @@
+#include "app/kit/ElidedLabel.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace quorvanta {
+
+ElidedLabel::ElidedLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+QRect ElidedLabel::textRect() const
+{
+    const int inset = margin();
+    return contentsRect().adjusted(inset, inset, -inset, -inset);
+}
+
+QString ElidedLabel::displayedText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect().width(), Qt::TextSingleLine);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins frame = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin() + frame.left()
+        + frame.right();
+    return {width, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+    style()->drawItemText(&painter, textRect(), flags, palette(), isEnabled(), displayedText(), foregroundRole());
+}
+
+} // namespace quorvanta

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+
+namespace quorvanta {
+
+// A one-line plain-text label that shows as much of its text as its current width allows, cutting it in the
+// middle with an ellipsis. text() stays the whole text (so accessibility reads all of it); the cut is made
+// again at every paint, so it follows the label's width as the layout resizes it.
+class ElidedLabel final : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+
+    // The text as it is shown at the current width.
+    QString displayedText() const;
+
+    // Shrinks down to an ellipsis; the size hint stays that of the whole text.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect textRect() const;
+};
+
+} // namespace quorvanta
