@@ -214,7 +214,8 @@ TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)
     EXPECT_TRUE(shown.startsWith(u'h'));
     EXPECT_TRUE(shown.endsWith(QStringLiteral(" bytes")));
     EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
-    EXPECT_LE(label->height(), label->fontMetrics().height() + 4);
+    EXPECT_FALSE(shown.contains(u'\n'));
+    EXPECT_LE(label->sizeHint().height(), label->fontMetrics().height() + 4) << "one line";
     EXPECT_EQ(label->text(), full);   // what accessibility reads
 
     // Wide again: the whole name comes back.
