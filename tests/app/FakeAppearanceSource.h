@@ -23,7 +23,8 @@ public:
     std::optional<bool> reduce;
 };
 
-// Gives the process-wide appearance a fake desktop for the test's lifetime; the motion setting is the test's.
+// Gives the process-wide appearance a fake desktop for the test's lifetime; the motion setting and the light or
+// dark preference are the test's (no preference: the palette decides).
 class ScopedDesktop
 {
 public:
@@ -36,7 +37,9 @@ public:
     ScopedDesktop(const ScopedDesktop &) = delete;
     ScopedDesktop &operator=(const ScopedDesktop &) = delete;
 
-    void reduceMotion(bool reduce) { source->set(std::nullopt, reduce); }
+    void reduceMotion(bool reduce) { source->set(source->dark, reduce); }
+    // Switches the desktop between light and dark, as a change of the system setting would while running.
+    void setDark(bool dark) { source->set(dark, source->reduce); }
 
     FakeAppearanceSource *source;
 };

@@ -156,6 +156,31 @@ TEST(Appearance, DesktopPreferenceWinsOverThePalette)
     EXPECT_GE(changed.count(), 3);
 }
 
+TEST(Appearance, FollowersRunNowAndOnEveryChangeWhileTheirOwnerLives)
+{
+    quorvanta::testing::ScopedDesktop desktop(false);
+    auto owner = std::make_unique<QObject>();
+    QStringList runs;
+    Appearance::follow(owner.get(), [&] { runs << QStringLiteral("plain"); });
+    Appearance::follow(owner.get(), [&] { runs << QStringLiteral("first"); }, QStringLiteral("colour"));
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("plain"), QStringLiteral("first")})) << "applied at once";
+
+    // A second follower under the same key replaces the first; one under another key does not.
+    runs.clear();
+    Appearance::follow(owner.get(), [&] { runs << QStringLiteral("second"); }, QStringLiteral("colour"));
+    Appearance::follow(owner.get(), [&] { runs << QStringLiteral("other"); }, QStringLiteral("fill"));
+    runs.clear();
+    desktop.setDark(true);
+    runs.sort();
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("other"), QStringLiteral("plain"), QStringLiteral("second")}));
+
+    // Gone with their owner.
+    owner.reset();
+    runs.clear();
+    desktop.setDark(false);
+    EXPECT_TRUE(runs.isEmpty());
+}
+
 TEST(Appearance, ReducedMotionTurnsAnimationsIntoJumps)
 {
     auto *source = new FakeAppearanceSource;

@@ -43,6 +43,25 @@ void Appearance::setSource(AppearanceSource *source)
     Q_EMIT changed();
 }
 
+void Appearance::follow(QObject *owner, std::function<void()> apply, const QString &key)
+{
+    Q_ASSERT(owner);
+    QObject *context = owner;
+    if (!key.isEmpty()) {
+        // The follower lives in a plain child object named after the key; replacing it ends the earlier one.
+        const QString name = QStringLiteral("appearance:") + key;
+        const QObjectList children = owner->children();
+        for (QObject *child : children) {
+            if (child->objectName() == name && child->metaObject() == &QObject::staticMetaObject)
+                delete child;
+        }
+        context = new QObject(owner);
+        context->setObjectName(name);
+    }
+    apply();
+    connect(&instance(), &Appearance::changed, context, std::move(apply));
+}
+
 Appearance::Mode Appearance::mode() const
 {
     if (m_forced)

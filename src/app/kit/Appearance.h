@@ -2,6 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace quorvanta {
 
@@ -30,6 +34,12 @@ public:
     void forceMode(std::optional<Mode> mode);
     // Replaces the source (the instance takes ownership); used by tests and by the shell.
     void setSource(AppearanceSource *source);
+
+    // Runs `apply` now and again after every change of appearance, for as long as `owner` lives: the way a
+    // widget that sets colours once (a palette, a style sheet, a tinted icon) stays in step with light and dark.
+    // With a `key`, a later call for the same owner and key replaces the earlier one, so a setter that runs
+    // again does not pile up followers.
+    static void follow(QObject *owner, std::function<void()> apply, const QString &key = {});
 
 Q_SIGNALS:
     void changed();

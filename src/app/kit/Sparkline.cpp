@@ -1,5 +1,6 @@
 #include "app/kit/Sparkline.h"
 
+#include "app/kit/Appearance.h"
 #include "app/kit/Theme.h"
 
 #include <QPainter>
@@ -15,6 +16,7 @@ Sparkline::Sparkline(QList<double> points, std::optional<bool> up, std::optional
     : QWidget(parent), m_points(std::move(points)), m_up(up), m_baseline(baseline), m_filled(filled)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 QList<QPointF> Sparkline::scaled(const QList<double> &points, std::optional<double> baseline, QSizeF size)

@@ -1,5 +1,6 @@
 #include "app/shell/CommandPalette.h"
 
+#include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteModel.h"
@@ -102,21 +103,24 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     search->setContentsMargins(16, 16, 16, 16);
     search->setSpacing(10);
     auto *glass = new QLabel(this);
-    glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), 16, Theme::color(ThemeColor::inkMuted),
-                                   devicePixelRatioF()));
+    setSymbol(glass, QStringLiteral("magnifyingglass"), 16, ThemeColor::inkMuted);
     search->addWidget(glass);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("paletteQuery"));
     m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
     m_field->setFrame(false);
     m_field->setFont(Theme::display(15));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(css(ThemeColor::ink)));
+    setThemedStyleSheet(m_field, [] {
+        return QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(css(ThemeColor::ink));
+    });
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
     auto *esc = label(QStringLiteral("esc"), Theme::ui(10), ThemeColor::inkMuted, this);
-    esc->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
-                           .arg(css(ThemeColor::raised))
-                           .arg(UiScale::scaled(4)));
+    setThemedStyleSheet(esc, [] {
+        return QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
+            .arg(css(ThemeColor::raised))
+            .arg(UiScale::scaled(4));
+    });
     search->addWidget(esc);
     stack->addLayout(search);
 
@@ -146,6 +150,11 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     connect(m_field, &QLineEdit::returnPressed, this, &CommandPalette::runSelected);
     syncSelection();
     rebuildRows();
+    // The rows' highlight and icons are set, not read while painting; the card is painted.
+    Appearance::follow(this, [this] {
+        restyleRows();
+        update();
+    });
 }
 
 QList<PaletteCommand> CommandPalette::commands() const

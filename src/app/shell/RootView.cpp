@@ -1,5 +1,6 @@
 #include "app/shell/RootView.h"
 
+#include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
@@ -34,7 +35,11 @@ constexpr auto kSelectionKey = "quorvanta.selection";
 class Dot final : public QWidget
 {
 public:
-    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(7, 7); }
+    explicit Dot(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(7, 7);
+        repaintOnAppearanceChange(this);
+    }
     void setColor(ThemeColor color)
     {
         m_color = color;
@@ -87,6 +92,8 @@ public:
             m_selectedness = value.toDouble();
             restyle();
         });
+        // The colours are mixed here, not read while painting: mix them again for the new appearance.
+        Appearance::follow(this, [this] { restyle(); });
     }
 
     void setLook(bool selected, bool hovered, bool animate)
@@ -269,19 +276,20 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
 
     m_banner = new QWidget(m_pageColumn);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
-    QColor bannerFill = Theme::color(ThemeColor::alert);
-    bannerFill.setAlphaF(0.12f);
-    QColor bannerRule = Theme::color(ThemeColor::alert);
-    bannerRule.setAlphaF(0.45f);
-    m_banner->setStyleSheet(QStringLiteral("#errorBanner { background: %1; border-bottom: 1px solid %2; }")
-                                .arg(css(bannerFill), css(bannerRule)));
+    setThemedStyleSheet(m_banner, [] {
+        QColor bannerFill = Theme::color(ThemeColor::alert);
+        bannerFill.setAlphaF(0.12f);
+        QColor bannerRule = Theme::color(ThemeColor::alert);
+        bannerRule.setAlphaF(0.45f);
+        return QStringLiteral("#errorBanner { background: %1; border-bottom: 1px solid %2; }")
+            .arg(css(bannerFill), css(bannerRule));
+    });
     m_banner->setAttribute(Qt::WA_StyledBackground);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(UiScale::scaled(16), UiScale::scaled(8), UiScale::scaled(16), UiScale::scaled(8));
     bannerRow->setSpacing(10);
     auto *warn = new QLabel(m_banner);
-    warn->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, Theme::color(ThemeColor::alert),
-                                  devicePixelRatioF()));
+    setSymbol(warn, QStringLiteral("exclamationmark.triangle.fill"), 14, ThemeColor::alert);
     bannerRow->addWidget(warn, 0, Qt::AlignTop);
     m_bannerText = label(QString(), Theme::ui(11), ThemeColor::ink, m_banner, true);
     m_bannerText->setObjectName(QStringLiteral("errorBannerText"));
@@ -292,7 +300,9 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     dismiss->setFlat(true);
     dismiss->setFont(Theme::ui(11, QFont::DemiBold));
     dismiss->setCursor(Qt::PointingHandCursor);
-    dismiss->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::accent)));
+    setThemedStyleSheet(dismiss, [] {
+        return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::accent));
+    });
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
     m_bannerPresence = new Presence(m_banner, Presence::Edge::top, Theme::quick());

@@ -71,8 +71,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     auto *brandRow = new QHBoxLayout;
     auto *mark = new QLabel(column);
     const int markSize = int(Theme::layoutPoints(Theme::display(20)) * 1.4);
-    mark->setPixmap(Icons::pixmap(QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), markSize,
-                                  Theme::color(ThemeColor::ink), devicePixelRatioF()));
+    setSymbol(mark, QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), markSize, ThemeColor::ink);
     brandRow->addWidget(mark);
     brandRow->addWidget(label(QStringLiteral("Quorvanta"), Theme::display(20, QFont::Bold), ThemeColor::ink, column));
     brandRow->addStretch(1);
@@ -124,8 +123,10 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_keyLink->setFlat(true);
     m_keyLink->setFont(Theme::ui(12));
     m_keyLink->setCursor(Qt::PointingHandCursor);
-    m_keyLink->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
-                                 .arg(css(ThemeColor::action)));
+    setThemedStyleSheet(m_keyLink, [] {
+        return QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
+            .arg(css(ThemeColor::action));
+    });
     keyCol->addWidget(m_keyLink, 0, Qt::AlignLeft);
     stack->addWidget(m_keyRow);
 
@@ -142,10 +143,11 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_launchButton = new QPushButton(QStringLiteral("Launch Quorvanta"), body);
     m_launchButton->setObjectName(QStringLiteral("setupLaunch"));
     m_launchButton->setAutoDefault(false);
-    m_launchButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
-                                           "padding: 6px 14px; font-weight: 600; } QPushButton:disabled { background: "
-                                           "%3; }")
-                                .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted)));
+    setThemedStyleSheet(m_launchButton, [] {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 6px "
+                              "14px; font-weight: 600; } QPushButton:disabled { background: %3; }")
+            .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
+    });
     launchRow->addWidget(m_launchButton);
     stack->addLayout(launchRow);
     card->setContent(body);
@@ -217,7 +219,7 @@ void SetupView::syncProvider()
     m_key->setPlaceholderText(provider.keyHint);
     m_key->setEchoMode(m_revealKey ? QLineEdit::Normal : QLineEdit::Password);
     const QString eye = m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye");
-    m_reveal->setIcon(Icons::get(eye, Theme::color(ThemeColor::inkSecondary)));
+    setSymbol(m_reveal, eye, ThemeColor::inkSecondary);
     m_reveal->setAccessibleName(m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
     const QUrl keyURL(provider.keyURL, QUrl::StrictMode);
     m_keyLink->setText(QStringLiteral("Get a %1 key").arg(provider.name));

@@ -1,7 +1,12 @@
 #include "app/shell/ShellWidgets.h"
 
+#include "app/kit/Appearance.h"
+#include "app/kit/Icons.h"
+
+#include <QAbstractButton>
 #include <QPalette>
 #include <QWidget>
+
 
 namespace quorvanta::shell {
 
@@ -23,20 +28,63 @@ QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget 
 {
     auto *l = new QLabel(text, parent);
     l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Theme::color(color));
-    p.setColor(QPalette::Text, Theme::color(color));
-    l->setPalette(p);
+    setTextColor(l, color);
     l->setWordWrap(wrap);
     return l;
 }
 
+void setTextColor(QWidget *widget, ThemeColor color)
+{
+    Appearance::follow(
+        widget,
+        [widget, color] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::WindowText, Theme::color(color));
+            p.setColor(QPalette::Text, Theme::color(color));
+            widget->setPalette(p);
+        },
+        QStringLiteral("textColor"));
+}
+
 void fill(QWidget *widget, ThemeColor color)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, Theme::color(color));
-    widget->setPalette(p);
     widget->setAutoFillBackground(true);
+    Appearance::follow(
+        widget,
+        [widget, color] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            widget->setPalette(p);
+        },
+        QStringLiteral("fill"));
+}
+
+void setThemedStyleSheet(QWidget *widget, std::function<QString()> sheet)
+{
+    Appearance::follow(
+        widget, [widget, sheet = std::move(sheet)] { widget->setStyleSheet(sheet()); }, QStringLiteral("styleSheet"));
+}
+
+void setSymbol(QLabel *label, const QString &symbol, int size, ThemeColor color)
+{
+    Appearance::follow(
+        label,
+        [label, symbol, size, color] {
+            label->setPixmap(Icons::pixmap(symbol, size, Theme::color(color), label->devicePixelRatioF()));
+        },
+        QStringLiteral("symbol"));
+}
+
+void setSymbol(QAbstractButton *button, const QString &symbol, ThemeColor color)
+{
+    Appearance::follow(
+        button, [button, symbol, color] { button->setIcon(Icons::get(symbol, Theme::color(color))); },
+        QStringLiteral("symbol"));
+}
+
+void repaintOnAppearanceChange(QWidget *widget)
+{
+    Appearance::follow(widget, [widget] { widget->update(); }, QStringLiteral("repaint"));
 }
 
 } // namespace quorvanta::shell

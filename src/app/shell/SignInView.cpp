@@ -64,15 +64,17 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
                                           "holdings, and research stay on this computer either way."),
                            Theme::ui(11), ThemeColor::inkSecondary, body, true));
     stack->addSpacing(s(4));
-    m_google = new QPushButton(Icons::get(QStringLiteral("globe"), Theme::color(ThemeColor::onBrand)),
-                               QStringLiteral("Continue with Google"), body);
+    m_google = new QPushButton(QStringLiteral("Continue with Google"), body);
     m_google->setObjectName(QStringLiteral("googleSignIn"));
+    setSymbol(m_google, QStringLiteral("globe"), ThemeColor::onBrand);
     m_google->setMinimumHeight(s(36));
-    m_google->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                                           "font-weight: 600; } QPushButton:disabled { background: %4; }")
-                                .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
-                                .arg(s(6))
-                                .arg(css(ThemeColor::inkMuted)));
+    setThemedStyleSheet(m_google, [s] {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+                              "font-weight: 600; } QPushButton:disabled { background: %4; }")
+            .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
+            .arg(s(6))
+            .arg(css(ThemeColor::inkMuted));
+    });
     stack->addWidget(m_google);
     m_apple = new QPushButton(QStringLiteral("Continue with Apple"), body);
     m_apple->setObjectName(QStringLiteral("appleSignIn"));
@@ -120,7 +122,9 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
             link->setFlat(true);
             link->setFont(footFont);
             link->setCursor(Qt::PointingHandCursor);
-            link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::inkMuted)));
+            setThemedStyleSheet(link, [] {
+                return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::inkMuted));
+            });
             QUrl target = site;
             target.setPath(path);
             connect(link, &QPushButton::clicked, this, [opener, target] {

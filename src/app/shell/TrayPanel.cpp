@@ -128,7 +128,8 @@ void TrayPanel::rebuild()
         quit->setObjectName(QStringLiteral("trayQuit"));
         if (styled)
             quit->setFont(Theme::ui(11));
-        quit->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(css(ThemeColor::danger)));
+        setThemedStyleSheet(quit,
+                            [] { return QStringLiteral("QPushButton { color: %1; }").arg(css(ThemeColor::danger)); });
         connect(quit, &QPushButton::clicked, this, [this] {
             if (m_actions.quit)
                 m_actions.quit();
@@ -180,9 +181,8 @@ void TrayPanel::rebuild()
                 auto *row = new QHBoxLayout;
                 row->setSpacing(6);
                 auto *arrow = new QLabel(host);
-                arrow->setPixmap(Icons::pixmap(move >= 0 ? QStringLiteral("arrow.up.right")
-                                                         : QStringLiteral("arrow.down.right"),
-                                               10, Theme::color(tone), devicePixelRatioF()));
+                setSymbol(arrow, move >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"), 10,
+                          tone);
                 row->addWidget(arrow);
                 QFont pctFont = Theme::mono(16, QFont::DemiBold);
                 row->addWidget(label(QString::asprintf("%+.2f%%", move), pctFont, tone, host));

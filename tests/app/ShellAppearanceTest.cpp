@@ -1,0 +1,116 @@
+// Switching the desktop between light and dark while the shell runs recolours what is on screen in place: the
+// same widgets, with what the user typed still in them, take the colours of the new appearance.
+
+#include "FakeAppearanceSource.h"
+#include "ShellTestSupport.h"
+
+#include "app/shell/RootView.h"
+#include "app/shell/SetupView.h"
+#include "app/shell/ShellWidgets.h"
+#include "app/shell/TrayPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quorvanta::testing {
+
+namespace {
+
+using Mode = Appearance::Mode;
+
+QColor textOf(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor fillOf(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The banner's fill and rule as its style sheet writes them in an appearance.
+QString bannerSheet(Mode mode)
+{
+    const QColor alert = Theme::color(ThemeColor::alert, mode);
+    return QStringLiteral("background: %1; border-bottom: 1px solid %2;")
+        .arg(shell::css(withAlpha(alert, 0.12)), shell::css(withAlpha(alert, 0.45)));
+}
+
+QRgb pixelAt(QWidget *widget, QPoint at)
+{
+    return widget->grab().toImage().pixel(at);
+}
+
+} // namespace
+
+TEST(ShellAppearance, SwitchingToDarkAndBackRecoloursTheShellInPlace)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    desktop.setDark(false);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
+    shell.boot();
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    shell.app->setLastError(QStringLiteral("The core refused the request."));
+
+    auto *root = shell.find<RootView>(QStringLiteral("rootView"));
+    auto *sidebar = shell.find<QWidget>(QStringLiteral("sidebar"));
+    auto *version = shell.find<QLabel>(QStringLiteral("versionLabel"));
+    auto *banner = shell.find<QWidget>(QStringLiteral("errorBanner"));
+    auto *dismiss = shell.find<QPushButton>(QStringLiteral("errorBannerDismiss"));
+    ASSERT_TRUE(root && sidebar && version && banner && dismiss);
+
+    TrayPanel tray(*shell.app, {});
+    tray.show();
+
+    SetupView setup(*shell.app, &shell.opener);
+    setup.resize(900, 760);
+    setup.show();
+    auto *key = setup.findChild<QLineEdit *>(QStringLiteral("setupKey"));
+    auto *launch = setup.findChild<QPushButton *>(QStringLiteral("setupLaunch"));
+    auto *setupError = setup.findChild<QLabel *>(QStringLiteral("setupError"));
+    ASSERT_TRUE(key && launch && setupError);
+    QTest::keyClicks(key, QStringLiteral("   ")); // typed, but no key: "Launch Quorvanta" stays disabled
+
+    for (const Mode mode : {Mode::dark, Mode::light}) {
+        SCOPED_TRACE(mode == Mode::dark ? "dark" : "light");
+        desktop.setDark(mode == Mode::dark);
+        ASSERT_EQ(Appearance::instance().mode(), mode);
+        QCoreApplication::processEvents();
+
+        // Nothing was rebuilt: the same widgets are there.
+        EXPECT_EQ(window.findChild<RootView *>(QStringLiteral("rootView")), root);
+        EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("sidebar")), sidebar);
+        EXPECT_EQ(setup.findChild<QLineEdit *>(QStringLiteral("setupKey")), key);
+        EXPECT_EQ(key->text(), QStringLiteral("   "));
+
+        EXPECT_EQ(textOf(version), Theme::color(ThemeColor::inkMuted, mode));
+        EXPECT_EQ(fillOf(root), Theme::color(ThemeColor::canvas, mode));
+        EXPECT_EQ(fillOf(sidebar), Theme::color(ThemeColor::base, mode));
+        EXPECT_EQ(pixelAt(sidebar, {4, sidebar->height() / 2}), Theme::color(ThemeColor::base, mode).rgba())
+            << "what is drawn, not only what is stored";
+        EXPECT_TRUE(banner->styleSheet().contains(bannerSheet(mode))) << banner->styleSheet().toStdString();
+        EXPECT_TRUE(dismiss->styleSheet().contains(shell::css(Theme::color(ThemeColor::accent, mode))));
+
+        EXPECT_EQ(fillOf(&tray), Theme::color(ThemeColor::surface, mode));
+        EXPECT_EQ(pixelAt(&tray, {2, 2}), Theme::color(ThemeColor::surface, mode).rgba());
+
+        // Disabled until a key is typed: the disabled fill is the muted ink of the appearance.
+        EXPECT_TRUE(launch->styleSheet().contains(QStringLiteral("QPushButton:disabled { background: %1; }")
+                                                      .arg(shell::css(Theme::color(ThemeColor::inkMuted, mode)))));
+        EXPECT_EQ(textOf(setupError), Theme::color(ThemeColor::danger, mode));
+    }
+    desktop.setDark(true);
+    saveShot(window, QStringLiteral("shell-root-dark.png"));
+    saveShot(tray, QStringLiteral("shell-tray-panel-dark.png"));
+    saveShot(setup, QStringLiteral("shell-setup-dark.png"));
+}
+
+} // namespace quorvanta::testing
