@@ -3,12 +3,16 @@
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteCommand.h"
 #include "app/kit/ShareDir.h"
+#include "state/NavItem.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -16,16 +20,57 @@ using namespace quorvanta;
 
 namespace {
 
-TEST(Icons, EverySymbolThePaletteAndViewsNameHasAFile)
+// The symbol names the sources in a folder pass to the icon calls as literals ("globe", "eye.slash", …): every
+// argument list of setSymbol, symbolText, Icons::get and Icons::pixmap up to the end of its statement. Names
+// held in variables or tables are not found here; the tables are checked from their own lists.
+QStringList symbolsNamedBy(const QString &folder)
 {
-    QStringList names{QStringLiteral("magnifyingglass"), QStringLiteral("xmark.circle.fill"),
-                      QStringLiteral("building.columns"), QStringLiteral("circle.hexagongrid.fill"),
-                      QStringLiteral("shield.fill"), QStringLiteral("exclamationmark.triangle.fill")};
+    static const QRegularExpression call(
+        QStringLiteral(R"re((?:setSymbol|symbolText|Icons::get|Icons::pixmap)\(([^;]*);)re"));
+    static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([^"]+)"\))re"));
+    QStringList names;
+    const QDir dir(folder);
+    for (const QString &file : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+        QFile f(dir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(f.readAll());
+        for (const QRegularExpressionMatch &m : call.globalMatch(source)) {
+            for (const QRegularExpressionMatch &l : literal.globalMatch(m.captured(1)))
+                names << l.captured(1);
+        }
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+TEST(Icons, EverySymbolTheShellAsksForDraws)
+{
+    QStringList names{QStringLiteral("xmark.circle.fill"), QStringLiteral("building.columns"),
+                      QStringLiteral("circle.hexagongrid.fill")};
     for (const PaletteCommand &c : PaletteCommand::standardCommands())
         names.append(c.icon);
+    for (NavItem item : NavItems::all())
+        names.append(NavItems::icon(item));
+    const QStringList named = symbolsNamedBy(QStringLiteral(QUORVANTA_SOURCE_DIR "/src/app/shell"))
+                              + symbolsNamedBy(QStringLiteral(QUORVANTA_SOURCE_DIR "/src/app/kit"));
+    // The scan finds what the views name, the sign-in button's globe among them.
+    for (const char *expected : {"globe", "exclamationmark.triangle.fill", "checkmark.seal.fill", "eye.slash",
+                                 "arrow.down.right", "magnifyingglass", "shield.fill"})
+        EXPECT_TRUE(named.contains(QString::fromLatin1(expected))) << expected;
+    names << named;
     for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
         const QString path = Icons::path(name);
-        EXPECT_TRUE(QFileInfo::exists(path)) << name.toStdString() << " → " << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(Icons::get(name, Qt::black).isNull());
+        const QImage drawn = Icons::pixmap(name, 24, Qt::black, 2.0).toImage();
+        ASSERT_EQ(drawn.size(), QSize(48, 48));
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inked, 20);
     }
     EXPECT_TRUE(Icons::path(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_TRUE(Icons::get(QStringLiteral("no.such.symbol"), Qt::red).isNull());

@@ -290,7 +290,7 @@ TEST(ShellEndToEnd, CoreThatRefusesTheSettingsStillEndsSetupAndSaysSo)
     const auto sighting = probe.find(message);
     ASSERT_TRUE(sighting.has_value()) << "the refusal never reached the state's error";
     EXPECT_EQ(sighting->error, message);
-    EXPECT_EQ(sighting->setupLabel, QStringLiteral("\u26A0 ") + message);
+    EXPECT_EQ(sighting->setupLabel, message) << "the text as it stands; the symbol is beside it";
     EXPECT_EQ(probe.rootBanners, QStringList{message}) << "the root did not carry the message on";
 }
 
@@ -311,7 +311,7 @@ TEST(ShellEndToEnd, UnwritableSettingsKeepTheSetupScreenUntilALaunchSucceeds)
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.find(prefix).has_value(); }, 20000));
     const auto sighting = probe.find(prefix);
-    EXPECT_EQ(sighting->setupLabel, QStringLiteral("\u26A0 ") + sighting->error);
+    EXPECT_EQ(sighting->setupLabel, sighting->error);
     EXPECT_EQ(window.gate(), Gate::setup);
     EXPECT_EQ(window.gateWidget(), setupScreen) << "the setup screen was replaced";
     EXPECT_TRUE(shell.app->shell().needsSetup);

@@ -132,6 +132,11 @@ TEST(ShellGates, SignInFailureShowsTheNoticeAndReenablesGoogle)
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), *shell.auth->notice());
+    // Beside the text, the warning symbol as a picture.
+    const auto labels = shell.find<QWidget>(QStringLiteral("signInNoticeRow"))->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel *label) { return !label->pixmap().isNull() && label->isVisible(); }));
+    saveShot(window, QStringLiteral("shell-sign-in-notice.png"));
     EXPECT_TRUE(google->isEnabled());
     EXPECT_EQ(google->text(), QStringLiteral("Continue with Google"));
 }

@@ -16,6 +16,18 @@ namespace quorvanta::testing {
 
 namespace {
 
+// The label in `row` that shows a symbol (a drawn picture, not text), or nullptr when none does.
+const QLabel *symbolBeside(const QWidget *row)
+{
+    if (!row)
+        return nullptr;
+    for (const QLabel *label : row->findChildren<QLabel *>()) {
+        if (!label->pixmap().isNull())
+            return label;
+    }
+    return nullptr;
+}
+
 class ShellSetup : public ::testing::Test
 {
 protected:
@@ -122,7 +134,12 @@ TEST_F(ShellSetup, ShowsAnyStateErrorUntilItIsCleared)
     EXPECT_FALSE(error->isVisibleTo(view.get()));
     shell.app->setLastError(QStringLiteral("Could not update LLM settings: disk full"));
     EXPECT_TRUE(error->isVisibleTo(view.get()));
-    EXPECT_TRUE(error->text().contains(QStringLiteral("Could not update LLM settings: disk full")));
+    EXPECT_EQ(error->text(), QStringLiteral("Could not update LLM settings: disk full"));
+    // The warning symbol is drawn beside the text, not written into it.
+    const QLabel *symbol = symbolBeside(view->findChild<QWidget *>(QStringLiteral("setupErrorRow")));
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisibleTo(view.get()));
+    saveShot(*view, QStringLiteral("shell-setup-error.png"));
     shell.app->setLastError(std::nullopt);
     EXPECT_FALSE(error->isVisibleTo(view.get()));
 }

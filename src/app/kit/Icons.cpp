@@ -41,6 +41,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("building.columns"), QStringLiteral("landmark")},
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
     };
     return names;
 }

@@ -154,10 +154,14 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
     col->addWidget(card);
 
-    m_error = label(QString(), Theme::ui(11), ThemeColor::danger, column, true);
+    const SymbolText error =
+        symbolText(QStringLiteral("exclamationmark.triangle.fill"), Theme::ui(11), ThemeColor::danger, column);
+    m_errorRow = error.row;
+    m_errorRow->setObjectName(QStringLiteral("setupErrorRow"));
+    m_error = error.text;
     m_error->setObjectName(QStringLiteral("setupError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(m_error);
+    col->addWidget(m_errorRow);
     col->addStretch(1);
 
     const ProviderOption initial = ProviderOption::fallback();
@@ -218,8 +222,7 @@ void SetupView::syncProvider()
     m_keyRow->setVisible(!signIn);
     m_key->setPlaceholderText(provider.keyHint);
     m_key->setEchoMode(m_revealKey ? QLineEdit::Normal : QLineEdit::Password);
-    const QString eye = m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye");
-    setSymbol(m_reveal, eye, ThemeColor::inkSecondary);
+    setSymbol(m_reveal, m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye"), ThemeColor::inkSecondary);
     m_reveal->setAccessibleName(m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
     const QUrl keyURL(provider.keyURL, QUrl::StrictMode);
     m_keyLink->setText(QStringLiteral("Get a %1 key").arg(provider.name));
@@ -239,8 +242,8 @@ void SetupView::syncLaunch()
 void SetupView::syncError()
 {
     const auto &error = m_app.conn().lastError;
-    m_error->setText(error ? QStringLiteral("\u26A0 ") + *error : QString());
-    m_error->setVisible(error.has_value() && !error->isEmpty());
+    m_error->setText(error.value_or(QString()));
+    m_errorRow->setVisible(error.has_value() && !error->isEmpty());
 }
 
 void SetupView::launch()

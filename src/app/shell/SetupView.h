@@ -58,6 +58,7 @@ private:
     QPushButton *m_keyLink;
     QWidget *m_codex;
     QPushButton *m_launchButton;
+    QWidget *m_errorRow;
     QLabel *m_error;
 };
 

@@ -4,9 +4,12 @@
 #include "app/kit/Icons.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QPalette>
 #include <QWidget>
 
+#include <cmath>
 
 namespace quorvanta::shell {
 
@@ -85,6 +88,24 @@ void setSymbol(QAbstractButton *button, const QString &symbol, ThemeColor color)
 void repaintOnAppearanceChange(QWidget *widget)
 {
     Appearance::follow(widget, [widget] { widget->update(); }, QStringLiteral("repaint"));
+}
+
+SymbolText symbolText(const QString &symbol, const QFont &font, ThemeColor color, QWidget *parent, bool wrap)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    // The symbol is about as tall as the text's letters and sits in a box one line high.
+    const QFontMetrics metrics(font);
+    auto *icon = new QLabel(row);
+    icon->setFixedSize(metrics.height(), metrics.height());
+    icon->setAlignment(Qt::AlignCenter);
+    setSymbol(icon, symbol, int(std::lround(Theme::layoutPoints(font) * 1.3)), color);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel *text = label(QString(), font, color, row, wrap);
+    layout->addWidget(text, 1);
+    return {row, icon, text};
 }
 
 } // namespace quorvanta::shell

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small builders the shell's views share: themed labels, fills, style sheets and symbols that follow the
-// desktop's light or dark appearance while they live, colour text for style sheets.
+// desktop's light or dark appearance while they live, colour text for style sheets, a symbol beside text.
 
 #include "app/kit/Theme.h"
 
@@ -41,5 +41,14 @@ void setSymbol(QAbstractButton *button, const QString &symbol, ThemeColor color)
 
 // Repaints a widget that reads theme colours while it paints after every change of appearance.
 void repaintOnAppearanceChange(QWidget *widget);
+
+// A symbol beside text, both in one colour and font, the symbol level with the first line of the text.
+struct SymbolText
+{
+    QWidget *row;
+    QLabel *symbol;
+    QLabel *text;
+};
+SymbolText symbolText(const QString &symbol, const QFont &font, ThemeColor color, QWidget *parent, bool wrap = true);
 
 } // namespace quorvanta::shell

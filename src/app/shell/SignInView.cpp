@@ -96,10 +96,14 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     waitRow->addStretch(1);
     stack->addWidget(m_waiting);
 
-    m_notice = label(QString(), Theme::ui(11), ThemeColor::warn, body, true);
+    const SymbolText notice =
+        symbolText(QStringLiteral("exclamationmark.triangle.fill"), Theme::ui(11), ThemeColor::warn, body);
+    m_noticeRow = notice.row;
+    m_noticeRow->setObjectName(QStringLiteral("signInNoticeRow"));
+    m_notice = notice.text;
     m_notice->setObjectName(QStringLiteral("signInNotice"));
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    stack->addWidget(m_notice);
+    stack->addWidget(m_noticeRow);
     card->setContent(body);
     card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
     col->addWidget(card);
@@ -160,7 +164,7 @@ void SignInView::sync()
     m_waiting->setVisible(waiting);
     const auto &notice = m_auth.notice();
     m_notice->setText(notice.value_or(QString()));
-    m_notice->setVisible(notice.has_value() && !notice->isEmpty());
+    m_noticeRow->setVisible(notice.has_value() && !notice->isEmpty());
 }
 
 } // namespace quorvanta

@@ -28,6 +28,7 @@ private:
     QPushButton *m_google;
     QPushButton *m_apple;
     QWidget *m_waiting;
+    QWidget *m_noticeRow;
     QLabel *m_notice;
 };
 
