@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +129,40 @@ TEST(BrandLogo, FallsBackToTheSymbolWithoutALogoFile)
     ShareDir::setOverride(QStringLiteral(QUORVANTA_SOURCE_DIR "/share/quorvanta"));
     EXPECT_FALSE(BrandLogo::make().isNull());
     ShareDir::setOverride({});
+}
+
+TEST(BrandLogo, RoundedFillsItsFrameAndCutsTheCornersAtThePixelRatio)
+{
+    QPixmap solid(40, 20); // not square: the picture is stretched to the frame, as a resizable image is
+    solid.fill(Qt::red);
+    struct Case
+    {
+        int side;
+        qreal radius;
+        qreal ratio;
+    };
+    for (const Case &c : {Case{26, 6, 1.0}, Case{18, 4, 2.0}, Case{44, 10, 1.5}}) {
+        SCOPED_TRACE(c.side);
+        const QPixmap rounded = BrandLogo::rounded(solid, QSize(c.side, c.side), c.radius, c.ratio);
+        EXPECT_EQ(rounded.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(rounded.deviceIndependentSize().toSize(), QSize(c.side, c.side));
+        const QImage image = rounded.toImage();
+        const int last = image.width() - 1;
+        const int mid = image.width() / 2;
+        // The corners are cut away; the middle and the middles of the edges keep the picture.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+        for (const QPoint inside : {QPoint(mid, mid), QPoint(0, mid), QPoint(mid, 0), QPoint(last, mid), QPoint(mid, last)})
+            EXPECT_EQ(image.pixelColor(inside), QColor(Qt::red)) << inside.x() << "," << inside.y();
+        // The cut is the radius deep: a point on the diagonal just inside the curve is kept.
+        const int in = int(std::ceil(c.radius * c.ratio * 0.6));
+        EXPECT_GT(qAlpha(image.pixel(in, in)), 0);
+    }
+    // The logo itself, as the views ask for it.
+    const QPixmap sidebar = BrandLogo::rounded(26, 6, 2.0);
+    EXPECT_EQ(sidebar.size(), QSize(52, 52));
+    EXPECT_EQ(qAlpha(sidebar.toImage().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(sidebar.toImage().pixel(26, 26)), 255);
 }
 
 TEST(AppUpdateController, ReadsTheInformationEntriesByType)

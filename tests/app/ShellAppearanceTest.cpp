@@ -1,17 +1,20 @@
-// Switching the desktop between light and dark while the shell runs recolours what is on screen in place: the
-// same widgets, with what the user typed still in them, take the colours of the new appearance.
+// How the shell looks: switching the desktop between light and dark while the shell runs recolours what is on
+// screen in place (the same widgets, with what the user typed still in them, take the colours of the new
+// appearance), and the logo is shown rounded at each view's size.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
 
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
+#include "app/shell/SignInView.h"
 #include "app/shell/ShellWidgets.h"
 #include "app/shell/TrayPanel.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 
 namespace quorvanta::testing {
 
@@ -111,6 +114,32 @@ TEST(ShellAppearance, SwitchingToDarkAndBackRecoloursTheShellInPlace)
     saveShot(window, QStringLiteral("shell-root-dark.png"));
     saveShot(tray, QStringLiteral("shell-tray-panel-dark.png"));
     saveShot(setup, QStringLiteral("shell-setup-dark.png"));
+}
+
+TEST(ShellLook, EachViewShowsTheLogoRoundedAtItsOwnSize)
+{
+    ShellHarness shell;
+    RootView root(*shell.app, *shell.settings);
+    TrayPanel tray(*shell.app, {});
+    SignInView signIn(*shell.auth, QUrl(), &shell.opener);
+    struct Case
+    {
+        QWidget *view;
+        const char *name;
+        int side;
+    };
+    for (const Case &c : {Case{&root, "sidebarLogo", 26}, Case{&tray, "trayLogo", 18}, Case{&signIn, "signInLogo", 44}}) {
+        SCOPED_TRACE(c.name);
+        const auto *logo = c.view->findChild<QLabel *>(QString::fromLatin1(c.name));
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->size(), QSize(c.side, c.side));
+        const QPixmap picture = logo->pixmap();
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(c.side, c.side)) << "drawn at the frame's size";
+        EXPECT_EQ(picture.devicePixelRatio(), logo->devicePixelRatioF());
+        const QImage image = picture.toImage();
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner is cut";
+        EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
+    }
 }
 
 } // namespace quorvanta::testing

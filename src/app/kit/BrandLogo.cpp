@@ -1,10 +1,12 @@
 #include "app/kit/BrandLogo.h"
 
+#include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/ShareDir.h"
 #include "app/kit/Theme.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 namespace quorvanta::BrandLogo {
 
@@ -50,6 +52,33 @@ const QPixmap &logo()
 {
     static const QPixmap shared = make();
     return shared;
+}
+
+QPixmap rounded(const QPixmap &source, QSize size, qreal radius, qreal devicePixelRatio)
+{
+    if (size.isEmpty() || devicePixelRatio <= 0)
+        return {};
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!source.isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        const QRectF frame(QPointF(0, 0), QSizeF(size));
+        // The rounded shape first, then the picture kept only where the shape is: smooth edges, where a clip
+        // path would cut them hard.
+        painter.fillPath(CardStyle::shape(frame, radius), Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.drawPixmap(frame, source, QRectF(source.rect()));
+    }
+    QPixmap out = QPixmap::fromImage(std::move(image));
+    out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+QPixmap rounded(int side, qreal radius, qreal devicePixelRatio)
+{
+    return rounded(logo(), QSize(side, side), radius, devicePixelRatio);
 }
 
 } // namespace quorvanta::BrandLogo

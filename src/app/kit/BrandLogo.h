@@ -20,6 +20,12 @@ QPixmap make();
 // Made once per process and shared.
 const QPixmap &logo();
 
+// `source` drawn smoothly into a `size` frame (device-independent pixels, stretched to fill it as a resizable
+// image is) and clipped to a continuous rounded rectangle of corner `radius`, rendered for `devicePixelRatio`.
+QPixmap rounded(const QPixmap &source, QSize size, qreal radius, qreal devicePixelRatio);
+// The logo so, in a square of side `side`.
+QPixmap rounded(int side, qreal radius, qreal devicePixelRatio);
+
 } // namespace BrandLogo
 
 } // namespace quorvanta

@@ -353,9 +353,9 @@ QWidget *RootView::buildSidebar()
     header->setContentsMargins(16, 16, 16, 12);
     header->setSpacing(10);
     auto *logo = new QLabel(sidebar);
+    logo->setObjectName(QStringLiteral("sidebarLogo"));
     logo->setFixedSize(26, 26);
-    logo->setScaledContents(true);
-    logo->setPixmap(BrandLogo::logo());
+    logo->setPixmap(BrandLogo::rounded(26, 6, logo->devicePixelRatioF()));
     header->addWidget(logo);
     header->addWidget(label(QStringLiteral("Quorvanta"), Theme::display(15, QFont::Bold), ThemeColor::ink, sidebar));
     header->addStretch(1);

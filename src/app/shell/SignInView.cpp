@@ -38,10 +38,9 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     auto *header = new QHBoxLayout;
     header->setSpacing(s(12));
     auto *logo = new QLabel(column);
+    logo->setObjectName(QStringLiteral("signInLogo"));
     logo->setFixedSize(44, 44);
-    logo->setPixmap(BrandLogo::logo().scaled(QSize(44, 44) * logo->devicePixelRatioF(), Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation));
-    logo->setScaledContents(true);
+    logo->setPixmap(BrandLogo::rounded(44, 10, logo->devicePixelRatioF()));
     header->addWidget(logo);
     auto *names = new QVBoxLayout;
     names->setSpacing(s(2));

@@ -67,9 +67,9 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("trayLogo"));
     logo->setFixedSize(18, 18);
-    logo->setScaledContents(true);
-    logo->setPixmap(BrandLogo::logo());
+    logo->setPixmap(BrandLogo::rounded(18, 4, logo->devicePixelRatioF()));
     header->addWidget(logo);
     header->addWidget(label(QStringLiteral("Quorvanta"), Theme::display(14), ThemeColor::ink, this));
     header->addStretch(1);
