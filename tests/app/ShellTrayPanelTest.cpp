@@ -1,9 +1,13 @@
-// The tray panel before the first state reply, and the index change text.
+// The tray panel before the first state reply, its rows once the core has answered, and the index change text.
 
 #include "ShellTestSupport.h"
 
 #include "app/shell/TrayPanel.h"
 
+#include "app/kit/Sparkline.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -30,6 +34,109 @@ TEST(ShellTrayPanel, BeforeAnyStateShowsTheConnectionAndItsActions)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(panel.width(), 320);
+}
+
+namespace {
+
+QJsonObject holding(const char *symbol, const char *assetClass, std::optional<double> value, double dayChange,
+                    const char *currency, const char *priceCurrency)
+{
+    QJsonObject h{{"symbol", symbol}, {"asset_class", assetClass}, {"day_change_pct", dayChange}};
+    if (value)
+        h.insert(QStringLiteral("market_value"), *value);
+    if (currency)
+        h.insert(QStringLiteral("currency"), currency);
+    if (priceCurrency)
+        h.insert(QStringLiteral("price_currency"), priceCurrency);
+    return h;
+}
+
+QJsonObject index(const char *label, double price, std::optional<double> dayChange)
+{
+    QJsonObject i{{"spec", QString::fromLatin1(label).toUpper()},
+                  {"label", label},
+                  {"price", price},
+                  {"prev_close", price * 0.99},
+                  {"sparkline", QJsonArray{price * 0.98, price * 0.99, price}}};
+    if (dayChange)
+        i.insert(QStringLiteral("day_change_pct"), *dayChange);
+    return i;
+}
+
+} // namespace
+
+// Each currency group's day move and the research run are one element each for assistive tools; the tape's
+// sparklines keep their size in points whatever the interface zoom.
+TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    ASSERT_TRUE(shell.fakeCore->isValid());
+    const QJsonObject overview{
+        {"ok", true},
+        {"holdings", QJsonArray{
+             // INR: 1000 up 1 % and 3000 down 1 %, a move of -0.5 % over 4000.
+             holding("INFY", "equity", 1000, 1.0, "INR", "INR"),
+             holding("HDFCBANK", "equity", 3000, -1.0, "INR", "INR"),
+             // Priced in USD though held in INR: the USD group.
+             holding("AAPL", "equity", 200, 2.5, "INR", "USD"),
+             // No currency: the group of the empty key, first, in INR; worth nothing, so no move.
+             holding("GOLDBEES", "etf", 0, 3.0, nullptr, nullptr),
+             // Left out: cash, and holdings without a value.
+             holding("CASH-INR", "cash", 5000, 1.0, "INR", "INR"),
+             holding("TCS", "equity", std::nullopt, 4.0, "INR", "INR"),
+         }},
+        {"indices", QJsonArray{index("Nifty 50", 25910.05, 0.59), index("Sensex", 84818.13, std::nullopt),
+                               index("Bank Nifty", 51000, -1.26), index("Midcap", 1000, 0.1)}}};
+    shell.fakeCore->setScenario({{"control", QJsonObject{{"GET /portfolio/overview", QJsonObject{{"json", overview}}},
+                                                         // The run stays on its first turn for a moment, then fails.
+                                                         {"POST /research/advance",
+                                                          QJsonObject{{"delay", 1.0}, {"status", 500}}}}}});
+    ASSERT_TRUE(awaitTask(shell.app->startCore()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    ASSERT_TRUE(awaitTask(shell.app->loadPortfolioOverview(false)));
+    ASSERT_TRUE(shell.app->portfolio().portfolioOverview.has_value());
+
+    TrayPanel panel(*shell.app, {});
+    panel.show();
+
+    QStringList dayMoves;
+    for (const QWidget *row : panel.findChildren<QWidget *>(QStringLiteral("trayDayMoveRow")))
+        dayMoves << row->accessibleName();
+    EXPECT_EQ(dayMoves, (QStringList{QStringLiteral("Day move +0.00 percent over \u20B90.00 valued"),
+                                     QStringLiteral("Day move -0.50 percent over \u20B94,000.00 valued"),
+                                     QStringLiteral("Day move +2.50 percent over $200.00 valued")}));
+
+    for (const double zoom : {1.0, 1.5}) {
+        UiScale::setForTesting(zoom);
+        TrayPanel zoomed(*shell.app, {});
+        zoomed.show();
+        const auto sparklines = zoomed.findChildren<Sparkline *>(QStringLiteral("trayTapeSparkline"));
+        EXPECT_EQ(sparklines.size(), 3) << "the first three indices";
+        for (const Sparkline *spark : sparklines)
+            EXPECT_EQ(spark->size(), QSize(56, 14)) << "not scaled by a zoom of " << zoom;
+    }
+    UiScale::resetForTesting();
+    QStringList tape;
+    for (const QWidget *row : panel.findChildren<QWidget *>(QStringLiteral("trayTapeRow")))
+        tape << row->accessibleName();
+    EXPECT_EQ(tape, (QStringList{QStringLiteral("Nifty 50, 25,910.05, +0.6%"), QStringLiteral("Sensex, 84,818.13"),
+                                 QStringLiteral("Bank Nifty, 51,000.00, \u22121.3%")}));
+
+    // The rows shown now (a rebuild leaves the old ones hidden until they are deleted).
+    const auto researchRow = [&]() -> QWidget * {
+        for (QWidget *row : panel.findChildren<QWidget *>(QStringLiteral("trayResearchRow"))) {
+            if (row->isVisibleTo(&panel))
+                return row;
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(researchRow());
+    QCoro::Task<> run = shell.app->runResearch(QStringLiteral("NSE:INFY"), 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return researchRow() != nullptr; }, 5000));
+    EXPECT_EQ(researchRow()->accessibleName().toStdU16String(), u"Researching NSE:INFY \u2014 step 1 of 10");
+    panel.adjustSize(); // as the application sizes the panel when it opens it
+    saveShot(panel, QStringLiteral("shell-tray-panel-state.png"));
+    EXPECT_TRUE(awaitTask(std::move(run), std::chrono::seconds(20)));
 }
 
 TEST(ShellTrayPanel, IndexChangeText)

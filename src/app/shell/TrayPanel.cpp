@@ -6,7 +6,6 @@
 #include "app/kit/Sparkline.h"
 #include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
-#include "state/UiScale.h"
 
 #include <QHBoxLayout>
 #include <QMap>
@@ -178,39 +177,49 @@ void TrayPanel::rebuild()
                 const double epsilon = std::numeric_limits<double>::epsilon();
                 const double move = it->weighted / (it->value > epsilon ? it->value : epsilon);
                 const ThemeColor tone = move > 0 ? ThemeColor::up : move < 0 ? ThemeColor::down : ThemeColor::flat;
-                auto *row = new QHBoxLayout;
+                const QString pct = QString::asprintf("%+.2f", move);
+                const QString money =
+                    it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
+                // One element for assistive tools, read as a sentence.
+                auto *rowWidget = new QWidget(host);
+                rowWidget->setObjectName(QStringLiteral("trayDayMoveRow"));
+                rowWidget->setAccessibleName(QStringLiteral("Day move %1 percent over %2 valued").arg(pct, money));
+                auto *row = new QHBoxLayout(rowWidget);
+                row->setContentsMargins(0, 0, 0, 0);
                 row->setSpacing(6);
-                auto *arrow = new QLabel(host);
+                auto *arrow = new QLabel(rowWidget);
                 setSymbol(arrow, move >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"), 10,
                           tone);
                 row->addWidget(arrow);
                 QFont pctFont = Theme::mono(16, QFont::DemiBold);
-                row->addWidget(label(QString::asprintf("%+.2f%%", move), pctFont, tone, host));
+                row->addWidget(label(pct + QLatin1Char('%'), pctFont, tone, rowWidget));
                 row->addStretch(1);
-                const QString money =
-                    it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
-                row->addWidget(label(money, Theme::mono(11), ThemeColor::inkSecondary, host));
-                block->addLayout(row);
+                row->addWidget(label(money, Theme::mono(11), ThemeColor::inkSecondary, rowWidget));
+                block->addWidget(rowWidget);
             }
             body->addLayout(block);
         }
     }
 
     if (const auto &subject = m_app.research().researchRunSubject) {
-        auto *row = new QHBoxLayout;
+        const QString text =
+            QStringLiteral("Researching %1 \u2014 step %2 of 10").arg(*subject).arg(m_app.research().researchRunTurns);
+        // Spinner and text are one element for assistive tools.
+        auto *rowWidget = new QWidget(host);
+        rowWidget->setObjectName(QStringLiteral("trayResearchRow"));
+        rowWidget->setAccessibleName(text);
+        auto *row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto *spinner = new QProgressBar(host);
+        auto *spinner = new QProgressBar(rowWidget);
         spinner->setRange(0, 0);
         spinner->setFixedSize(16, 6);
         spinner->setTextVisible(false);
         row->addWidget(spinner);
-        auto *line = label(QStringLiteral("Researching %1 \u2014 step %2 of 10")
-                               .arg(*subject)
-                               .arg(m_app.research().researchRunTurns),
-                           Theme::ui(11), ThemeColor::inkSecondary, host);
+        auto *line = label(text, Theme::ui(11), ThemeColor::inkSecondary, rowWidget);
         line->setObjectName(QStringLiteral("trayResearchLine"));
         row->addWidget(line, 1);
-        body->addLayout(row);
+        body->addWidget(rowWidget);
     }
 
     if (overview && !overview->indices.isEmpty()) {
@@ -232,7 +241,7 @@ void TrayPanel::rebuild()
                 up = *index.dayChangePct >= 0;
             auto *spark = new Sparkline(index.sparkline, up, index.prevClose, false, rowWidget);
             spark->setObjectName(QStringLiteral("trayTapeSparkline"));
-            spark->setFixedSize(UiScale::scaled(56), UiScale::scaled(14));
+            spark->setFixedSize(56, 14); // fixed points: the tape's line does not follow the interface zoom
             row->addWidget(spark);
             if (index.dayChangePct) {
                 const double pct = *index.dayChangePct;
