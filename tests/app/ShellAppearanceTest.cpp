@@ -1,10 +1,12 @@
 // How the shell looks: switching the desktop between light and dark while the shell runs recolours what is on
 // screen in place (the same widgets, with what the user typed still in them, take the colours of the new
-// appearance), and the logo is shown rounded at each view's size.
+// appearance), the logo is shown rounded at each view's size, and the command palette's content stays inside
+// its rounded card with the outline drawn over it.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
 
+#include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
 #include "app/shell/SignInView.h"
@@ -140,6 +142,44 @@ TEST(ShellLook, EachViewShowsTheLogoRoundedAtItsOwnSize)
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner is cut";
         EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
     }
+}
+
+TEST(ShellLook, PaletteContentStaysInsideItsRoundedCardUnderItsOutline)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true); // the palette is there at once, no fade
+    desktop.setDark(false);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
+    shell.boot();
+    shell.app->setShowPalette(true);
+    auto *root = window.findChild<RootView *>();
+    ASSERT_TRUE(root && root->palette());
+    CommandPalette *palette = root->palette();
+    QCoreApplication::processEvents();
+
+    const QImage shot = window.grab().toImage();
+    const QRect card(palette->mapTo(&window, QPoint(0, 0)), palette->size());
+    const auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
+    const int surface = qGray(Theme::color(ThemeColor::surface).rgb());
+
+    // The list reaches the bottom corners but is cut to the rounded shape there: what shows is what lies beside
+    // the card, the dimmed page under the shadow.
+    for (const QPoint corner : {card.bottomLeft(), card.bottomRight(), card.topLeft(), card.topRight()}) {
+        SCOPED_TRACE(::testing::Message() << corner.x() << "," << corner.y());
+        const int beside = corner.x() == card.left() ? corner.x() - 1 : corner.x() + 1;
+        EXPECT_LT(grey(corner.x(), corner.y()), surface - 40);
+        EXPECT_NEAR(grey(corner.x(), corner.y()), grey(beside, corner.y()), 12);
+    }
+    // Down the sides, over the list and over the highlighted row alike, the outline is drawn on the edge.
+    const QWidget *highlighted = palette->findChild<QWidget *>(QStringLiteral("paletteRow.nav.chat"));
+    ASSERT_TRUE(highlighted);
+    const int rowY = highlighted->mapTo(&window, highlighted->rect().center()).y();
+    for (const int y : {rowY, card.top() + card.height() * 3 / 4}) {
+        SCOPED_TRACE(y);
+        EXPECT_LT(grey(card.left(), y), grey(card.left() + 4, y) - 10);
+        EXPECT_LT(grey(card.right(), y), grey(card.right() - 4, y) - 10);
+    }
+    saveShot(window, QStringLiteral("shell-palette-open.png"));
 }
 
 } // namespace quorvanta::testing

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,6 +84,69 @@ private:
     QString iconName;
 };
 
+// The panel's card: a continuous rounded rectangle filled with the surface colour. What the card and its
+// children draw is kept inside it (the list and a highlighted row reach the rounded corners without covering
+// them), and the card's outline is stroked over the edge last, so nothing inside hides it.
+class PaletteCard final : public QWidget
+{
+public:
+    explicit PaletteCard(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("paletteCard"));
+        setGraphicsEffect(new ClipAndStroke(this));
+    }
+
+    static qreal radius() { return qreal(UiScale::scaled(10)); }
+    // The card's outline in its own coordinates, the stroke centred on it.
+    static QPainterPath outline(const QSizeF &size)
+    {
+        return CardStyle::shape(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::color(ThemeColor::surface));
+    }
+
+private:
+    class ClipAndStroke final : public QGraphicsEffect
+    {
+    public:
+        using QGraphicsEffect::QGraphicsEffect;
+
+    protected:
+        void draw(QPainter *painter) override
+        {
+            QPoint offset;
+            const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+            if (source.isNull())
+                return;
+            QImage card(source.size(), QImage::Format_ARGB32_Premultiplied);
+            card.setDevicePixelRatio(source.devicePixelRatio());
+            card.fill(Qt::transparent);
+            {
+                QPainter p(&card);
+                p.setRenderHint(QPainter::Antialiasing);
+                const QPainterPath shape = outline(source.deviceIndependentSize());
+                // The shape, then the content kept only where the shape is: smooth corners.
+                p.fillPath(shape, Qt::black);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.drawPixmap(QPointF(0, 0), source);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                QPen pen(Theme::color(ThemeColor::hairline), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+                pen.setMiterLimit(10);
+                p.strokePath(shape, pen);
+            }
+            painter->save();
+            painter->setWorldTransform(QTransform());
+            painter->drawImage(offset, card);
+            painter->restore();
+        }
+    };
+};
+
 } // namespace
 
 CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
@@ -94,18 +158,23 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 8);
     setGraphicsEffect(shadow);
+    // The shadow falls from the card's rounded shape: the panel itself draws nothing around the card.
+    auto *panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    m_card = new PaletteCard(this);
+    panel->addWidget(m_card);
 
-    auto *stack = new QVBoxLayout(this);
+    auto *stack = new QVBoxLayout(m_card);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
     auto *search = new QHBoxLayout;
     search->setContentsMargins(16, 16, 16, 16);
     search->setSpacing(10);
-    auto *glass = new QLabel(this);
+    auto *glass = new QLabel(m_card);
     setSymbol(glass, QStringLiteral("magnifyingglass"), 16, ThemeColor::inkMuted);
     search->addWidget(glass);
-    m_field = new QLineEdit(this);
+    m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("paletteQuery"));
     m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
     m_field->setFrame(false);
@@ -115,7 +184,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     });
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
-    auto *esc = label(QStringLiteral("esc"), Theme::ui(10), ThemeColor::inkMuted, this);
+    auto *esc = label(QStringLiteral("esc"), Theme::ui(10), ThemeColor::inkMuted, m_card);
     setThemedStyleSheet(esc, [] {
         return QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
             .arg(css(ThemeColor::raised))
@@ -124,23 +193,25 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     search->addWidget(esc);
     stack->addLayout(search);
 
-    auto *rule = new QWidget(this);
+    auto *rule = new QWidget(m_card);
     rule->setFixedHeight(1);
     fill(rule, ThemeColor::hairline);
     stack->addWidget(rule);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(m_card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("paletteList"));
-    fill(m_list, ThemeColor::surface);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     scroll->setWidget(m_list);
-    fill(scroll->viewport(), ThemeColor::surface);
+    // The list shows the card's fill: an opaque list would also keep the window from drawing what lies behind
+    // the corners it is cut away from.
+    m_list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] {
@@ -153,7 +224,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     // The rows' highlight and icons are set, not read while painting; the card is painted.
     Appearance::follow(this, [this] {
         restyleRows();
-        update();
+        m_card->update();
     });
 }
 
@@ -275,14 +346,6 @@ bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CommandPalette::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const CardStyle style{qreal(UiScale::scaled(10)), ThemeColor::surface, ThemeColor::hairline, 0};
-    style.paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void CommandPalette::showEvent(QShowEvent *event)

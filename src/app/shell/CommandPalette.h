@@ -35,7 +35,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -45,6 +44,7 @@ private:
 
     AppState &m_app;
     std::optional<QString> m_selection;
+    QWidget *m_card;
     QLineEdit *m_field;
     QWidget *m_list;
     QVBoxLayout *m_rows;
