@@ -100,6 +100,36 @@ TEST(SplashView, TheMarkBuildsUpAlongItsTimeline)
     EXPECT_EQ(qAlpha(wide.pixel(40, 100)), 0);
 }
 
+TEST(SplashView, TheTitlesRiseMovesOnlyTheTitle)
+{
+    AppFonts::fontsRegistered();
+    const QRectF window(0, 0, 640, 420);
+    const SplashView::Layout rest = SplashView::layout(window, SplashView::completeAt);
+    // At rest the column of mark, 26 points and title is centred in the window.
+    EXPECT_DOUBLE_EQ(rest.mark.size().width(), 200);
+    EXPECT_DOUBLE_EQ(rest.mark.center().x(), window.center().x());
+    EXPECT_DOUBLE_EQ(rest.title.center().x(), window.center().x());
+    EXPECT_DOUBLE_EQ(rest.title.top() - rest.mark.bottom(), 26);
+    EXPECT_NEAR(rest.mark.top() - window.top(), window.bottom() - rest.title.bottom(), 1e-9);
+    // The frame is drawn there: the head dot rests white at the centre of the mark.
+    QImage frame(window.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        SplashView::drawFrame(painter, frame.rect(), SplashView::completeAt, 0.0);
+    }
+    EXPECT_EQ(frame.pixelColor(rest.mark.center().toPoint()), QColor(Qt::white));
+
+    // Before the title shows and half-way through its rise, the mark stays where it rests; only the title is
+    // lower, by 8 and by 4 points.
+    const std::pair<double, double> drops[] = {{0.0, 8}, {1.15, 8}, {1.3, 4}, {3.0, 0}};
+    for (const auto &[t, drop] : drops) {
+        const SplashView::Layout at = SplashView::layout(window, t);
+        EXPECT_EQ(at.mark, rest.mark) << t;
+        EXPECT_NEAR(at.title.top() - rest.title.top(), drop, 1e-9) << t;
+        EXPECT_EQ(at.title.size(), rest.title.size()) << t;
+    }
+}
+
 TEST(SplashView, Screenshot)
 {
     AppFonts::fontsRegistered();

@@ -259,14 +259,28 @@ void SplashView::paintEvent(QPaintEvent *)
     drawFrame(painter, rect(), animationTime(), leave);
 }
 
+SplashView::Layout SplashView::layout(const QRectF &rect, double t)
+{
+    const QFontMetricsF metrics(titleFont());
+    const double titleHeight = metrics.height();
+    // The drop is an offset of the title, not part of the column: the column is centred as it is at rest.
+    const double stackHeight = markSize + stackSpacing + titleHeight;
+    const QPointF centre = rect.center();
+    const double top = centre.y() - stackHeight / 2;
+    const double p = std::clamp((t - 1.15) / 0.3, 0.0, 1.0);
+    // Letter spacing follows each letter, the last one included; centre the letters themselves.
+    const double width = metrics.horizontalAdvance(QStringLiteral("Quorvanta")) - 3.2;
+    return {QRectF(centre.x() - markSize / 2, top, markSize, markSize),
+            QRectF(centre.x() - width / 2, top + markSize + stackSpacing + (1 - p) * 8, width, titleHeight)};
+}
+
 void SplashView::drawFrame(QPainter &painter, const QRect &rect, double t, double leave)
 {
     painter.fillRect(rect, background);
     const QFont font = titleFont();
     const QFontMetricsF metrics(font);
-    const double titleHeight = metrics.height();
-    const double stackHeight = markSize + stackSpacing + titleHeight + 8;
     const QPointF centre = QRectF(rect).center();
+    const Layout place = layout(QRectF(rect), t);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -276,8 +290,7 @@ void SplashView::drawFrame(QPainter &painter, const QRect &rect, double t, doubl
     painter.scale(scale, scale);
     painter.translate(-centre);
 
-    const double top = centre.y() - stackHeight / 2;
-    drawMark(painter, QRectF(centre.x() - markSize / 2, top, markSize, markSize), t);
+    drawMark(painter, place.mark, t);
 
     // The title fades in and rises 8 points between 1.15 s and 1.45 s.
     const double p = std::clamp((t - 1.15) / 0.3, 0.0, 1.0);
@@ -286,11 +299,8 @@ void SplashView::drawFrame(QPainter &painter, const QRect &rect, double t, doubl
         white.setAlphaF(float(0.88 * p));
         painter.setFont(font);
         painter.setPen(white);
-        const QString title = QStringLiteral("Quorvanta");
-        const double y = top + markSize + stackSpacing + (1 - p) * 8;
-        // Letter spacing follows each letter, the last one included; centre the letters themselves.
-        const double width = metrics.horizontalAdvance(title) - 3.2;
-        painter.drawText(QPointF(centre.x() - width / 2, y + metrics.ascent()), title);
+        const QPointF baseline(place.title.left(), place.title.top() + metrics.ascent());
+        painter.drawText(baseline, QStringLiteral("Quorvanta"));
     }
     painter.restore();
 }

@@ -56,6 +56,15 @@ public:
     // Draws the whole splash (background, mark, title) into `rect` at time `t`, `leave` (0 … 1) into the fade.
     static void drawFrame(QPainter &painter, const QRect &rect, double t, double leave);
 
+    // Where the mark and the title's text lie in `rect` at time `t` (before the fade's scaling). The column of
+    // mark, spacing and title is centred; the title's drop while it fades in moves the title alone.
+    struct Layout
+    {
+        QRectF mark;
+        QRectF title;
+    };
+    static Layout layout(const QRectF &rect, double t);
+
 Q_SIGNALS:
     void finished();
 
