@@ -105,6 +105,10 @@ TEST(ShellAppearance, SwitchingToDarkAndBackRecoloursTheShellInPlace)
         EXPECT_TRUE(dismiss->styleSheet().contains(shell::css(Theme::color(ThemeColor::accent, mode))));
 
         EXPECT_EQ(fillOf(&tray), Theme::color(ThemeColor::surface, mode));
+        EXPECT_TRUE(tray.findChild<QPushButton *>(QStringLiteral("trayOpenWindow"))
+                        ->styleSheet()
+                        .contains(shell::css(Theme::color(ThemeColor::brand))))
+            << "Open window is drawn in the tint, not the desktop's button text";
         EXPECT_EQ(pixelAt(&tray, {2, 2}), Theme::color(ThemeColor::surface, mode).rgba());
 
         // Disabled until a key is typed: the disabled fill is the muted ink of the appearance.

@@ -76,6 +76,10 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     open->setObjectName(QStringLiteral("trayOpenWindow"));
     open->setFlat(true);
     open->setFont(Theme::ui(11, QFont::DemiBold));
+    // A borderless button takes the tint, readable in either appearance.
+    setThemedStyleSheet(open, [] {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(css(ThemeColor::brand));
+    });
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_actions.openWindow)
             m_actions.openWindow();
