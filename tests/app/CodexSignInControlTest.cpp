@@ -1,6 +1,7 @@
 // The ChatGPT device-code sign-in control over the fake core: what it shows for each state of the sign-in and
 // which verification page it opens.
 
+#include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/CodexSignInControl.h"
@@ -175,6 +176,25 @@ TEST(CodexSignInOffline, CoreNotConnectedSaysSoAndOpensNothingNew)
     EXPECT_EQ(control.findChild<QLabel *>(QStringLiteral("codexSignInError"))->text(),
               QStringLiteral("The core is still starting. Try again in a moment."));
     EXPECT_TRUE(shell.opener.urls.isEmpty()) << "no link was ever held";
+}
+
+} // namespace quorvanta::testing
+
+namespace quorvanta::testing {
+
+TEST(CodexSignInLook, ColoursFollowASwitchBetweenLightAndDark)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true};
+    CodexSignInControl control(*shell.app, &shell.opener);
+    auto *error = control.findChild<QLabel *>(QStringLiteral("codexSignInError"));
+    auto *code = control.findChild<QLabel *>(QStringLiteral("codexUserCode"));
+    for (const bool dark : {true, false, true}) {
+        desktop.setDark(dark);
+        const auto mode = dark ? Appearance::Mode::dark : Appearance::Mode::light;
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), Theme::color(ThemeColor::danger, mode));
+        EXPECT_EQ(code->palette().color(QPalette::WindowText), Theme::color(ThemeColor::ink, mode));
+    }
 }
 
 } // namespace quorvanta::testing

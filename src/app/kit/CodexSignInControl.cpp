@@ -26,11 +26,14 @@ QLabel *text(const QString &value, const QFont &font, QWidget *parent)
     return label;
 }
 
+// The label's text in a theme colour, in step with light and dark.
 void paint(QLabel *label, ThemeColor color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Theme::color(color));
-    label->setPalette(p);
+    Appearance::follow(label, [label, color] {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Theme::color(color));
+        label->setPalette(p);
+    });
 }
 
 } // namespace
@@ -51,9 +54,15 @@ CodexSignInControl::CodexSignInControl(AppState &app, UrlOpener *opener, QWidget
     sealRow->setSpacing(6);
     auto *seal = new QLabel(m_signedIn);
     seal->setObjectName(QStringLiteral("codexSignedInSeal"));
+    Appearance::follow(seal, [seal] {
+        const int size = int(std::lround(Theme::layoutPoints(Theme::display(13)) * 1.3));
+        seal->setPixmap(Icons::pixmap(QStringLiteral("checkmark.seal.fill"), size, Theme::color(ThemeColor::ok),
+                                      seal->devicePixelRatioF()));
+    });
     sealRow->addWidget(seal);
     auto *signedInText = text(QStringLiteral("Signed in to ChatGPT"), Theme::display(13, QFont::Normal), m_signedIn);
     signedInText->setObjectName(QStringLiteral("codexSignedInText"));
+    paint(signedInText, ThemeColor::ok);
     sealRow->addWidget(signedInText);
     sealRow->addStretch(1);
     column->addWidget(m_signedIn);
@@ -76,20 +85,24 @@ CodexSignInControl::CodexSignInControl(AppState &app, UrlOpener *opener, QWidget
     auto *enter = text(QStringLiteral("Enter this code in the browser tab that just opened:"),
                        Theme::display(11, QFont::Medium), m_codeColumn);
     enter->setObjectName(QStringLiteral("codexEnterCode"));
+    paint(enter, ThemeColor::inkSecondary);
     codeColumn->addWidget(enter);
     m_code = text(QString(), Theme::mono(20, QFont::Medium), m_codeColumn);
     m_code->setObjectName(QStringLiteral("codexUserCode"));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    paint(m_code, ThemeColor::ink);
     codeColumn->addWidget(m_code);
     auto *waiting = text(QStringLiteral("Waiting for approval \u2014 this updates on its own."),
                          Theme::display(11, QFont::Medium), m_codeColumn);
     waiting->setObjectName(QStringLiteral("codexWaiting"));
+    paint(waiting, ThemeColor::inkSecondary);
     codeColumn->addWidget(waiting);
     column->addWidget(m_codeColumn);
 
     m_error = text(QString(), Theme::display(11, QFont::Medium), this);
     m_error->setObjectName(QStringLiteral("codexSignInError"));
     m_error->setWordWrap(true);
+    paint(m_error, ThemeColor::danger);
     column->addWidget(m_error);
 
     connect(m_button, &QPushButton::clicked, this, [this] {
@@ -102,24 +115,12 @@ CodexSignInControl::CodexSignInControl(AppState &app, UrlOpener *opener, QWidget
             || field == F::codexVerificationURL)
             sync();
     });
-    connect(&Appearance::instance(), &Appearance::changed, this, &CodexSignInControl::sync);
     sync();
 }
 
 void CodexSignInControl::sync()
 {
     const auto &codex = m_app.codex();
-    auto *seal = m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInSeal"));
-    const int sealSize = int(std::lround(Theme::layoutPoints(Theme::display(13)) * 1.3));
-    seal->setPixmap(Icons::pixmap(QStringLiteral("checkmark.seal.fill"), sealSize, Theme::color(ThemeColor::ok),
-                                  devicePixelRatioF()));
-    paint(m_signedIn->findChild<QLabel *>(QStringLiteral("codexSignedInText")), ThemeColor::ok);
-    for (QLabel *line : {m_codeColumn->findChild<QLabel *>(QStringLiteral("codexEnterCode")),
-                         m_codeColumn->findChild<QLabel *>(QStringLiteral("codexWaiting"))})
-        paint(line, ThemeColor::inkSecondary);
-    paint(m_code, ThemeColor::ink);
-    paint(m_error, ThemeColor::danger);
-
     m_signedIn->setVisible(codex.codexSignedIn);
     m_buttonRow->setVisible(!codex.codexSignedIn);
     m_code->setText(codex.codexUserCode.value_or(QString()));
