@@ -130,7 +130,10 @@ AuthAPIClient::post(QString path, QByteArray body) const
             co_return std::unexpected(APIError{APIError::Kind::Unreachable, 0});
         co_return std::unexpected(APIError{APIError::Kind::BadResponse, 0});
     }
-    co_return Reply{reply->readAll(), status.toInt()};
+    QByteArray received = reply->readAll();
+    if (isCutShort(*reply, received.size()))
+        co_return std::unexpected(APIError{APIError::Kind::Unreachable, 0});
+    co_return Reply{std::move(received), status.toInt()};
 }
 
 QCoro::Task<std::expected<AuthAPIClient::Session, AuthAPIClient::APIError>>

@@ -81,8 +81,14 @@ QCoro::Task<BrokerReply> send(QNetworkAccessManager *network, QNetworkRequest re
         out.reached = false;
         out.failure = reply->errorString();
     } else if (status.isValid()) {
-        out.status = status.toInt();
         out.body = reply->readAll();
+        if (isCutShort(*reply, out.body.size())) {
+            out.reached = false;
+            out.failure = QStringLiteral("The connection closed before the whole reply arrived.");
+            out.body.clear();
+        } else {
+            out.status = status.toInt();
+        }
     } else if (reply->error() != QNetworkReply::NoError) {
         out.reached = false;
         out.failure = reply->errorString();

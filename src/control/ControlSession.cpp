@@ -126,7 +126,11 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
             co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
         co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
     }
-    co_return RawReply{status.toInt(), reply->readAll()};
+    QByteArray received = reply->readAll();
+    if (isCutShort(*reply, received.size()))
+        co_return std::unexpected(PlatformError{PlatformError::Kind::network, QNetworkReply::RemoteHostClosedError,
+                                                QStringLiteral("The connection closed before the whole reply arrived.")});
+    co_return RawReply{status.toInt(), std::move(received)};
 }
 
 } // namespace quorvanta

@@ -9,4 +9,12 @@ bool isTransferError(QNetworkReply::NetworkError error)
     return code > 0 && code < 200;
 }
 
+bool isCutShort(const QNetworkReply &reply, qsizetype received)
+{
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qlonglong length = declared.toLongLong(&ok);
+    return declared.isValid() && ok && received < length;
+}
+
 } // namespace quorvanta

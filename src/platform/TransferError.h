@@ -11,4 +11,9 @@ namespace quorvanta {
 // transfer errors, and the status decides what they mean.
 bool isTransferError(QNetworkReply::NetworkError error);
 
+// Whether a finished reply holds less of its body than its Content-Length promised. Qt does not always say
+// so through the error: a 401 or 407 whose connection drops mid-body can finish as "authentication required"
+// with the part that came. `received` is the size of what was read. Qt drops the header when it decompresses.
+bool isCutShort(const QNetworkReply &reply, qsizetype received);
+
 } // namespace quorvanta

@@ -143,6 +143,7 @@ TEST_P(AuthAPIClientCutReplies, AReplyCutShortIsUnreachableWhateverItsStatus)
     if (reply.silent)
         script["hang"] = 5;
     server->script(script);
+    const qsizetype exchangesBefore = server->requestsTo(exchangePath).size();
 
     // A silent server is given up on by the client's (short) time-out. Anything else must end on its own well
     // before a time-out that long would, so a dropped connection cannot pass for a timed-out one.
@@ -153,6 +154,7 @@ TEST_P(AuthAPIClientCutReplies, AReplyCutShortIsUnreachableWhateverItsStatus)
     EXPECT_EQ(*result, reply.expected);
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().message(), QString::fromUtf8(reply.message));
+    EXPECT_EQ(server->requestsTo(exchangePath).size(), exchangesBefore + 1) << "the exchange was sent again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -146,6 +146,13 @@ TEST_F(KiteExchange, TransportFailures)
     ASSERT_FALSE(dropped);
     EXPECT_EQ(dropped.error().kind, KiteLogin::LoginError::Kind::transport);
     EXPECT_TRUE(dropped.error().message().startsWith(QStringLiteral("Could not reach Kite: ")));
+    for (const int status : {403, 500}) {
+        fake.status = status;
+        const auto refusedButCut = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+        ASSERT_FALSE(refusedButCut);
+        EXPECT_EQ(refusedButCut.error().kind, KiteLogin::LoginError::Kind::transport) << status;
+    }
+    fake.status = 200;
     fake.hangAfterCut = true;
     const auto stalled = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
     ASSERT_FALSE(stalled);

@@ -101,8 +101,15 @@ TEST_F(ReplyHandling, BodiesThatDoNotDecodeSayWhere)
 
 TEST_F(ReplyHandling, TransferFailuresPassThroughWithThePlatformText)
 {
-    // Cut in the middle of the body, and closed without an answer.
-    for (const QJsonObject &script : {QJsonObject{{"cut", true}}, QJsonObject{{"close", true}}}) {
+    // Cut in the middle of the body (whatever the status line said: Qt may finish a cut 401 or 500 as that
+    // status rather than as a dropped connection), and closed without an answer.
+    const QJsonObject cutScripts[] = {
+        QJsonObject{{"cut", true}},
+        QJsonObject{{"cut", true}, {"status", 401}, {"body", R"({"error":"missing or wrong bearer token"})"}},
+        QJsonObject{{"cut", true}, {"status", 500}, {"body", R"({"error":"the core failed"})"}},
+        QJsonObject{{"close", true}},
+    };
+    for (const QJsonObject &script : cutScripts) {
         core().script({{"/state", script}});
         auto r = await(client().state());
         ASSERT_FALSE(r);
@@ -110,6 +117,7 @@ TEST_F(ReplyHandling, TransferFailuresPassThroughWithThePlatformText)
         EXPECT_EQ(r.error().platform()->kind, PlatformError::Kind::network);
         EXPECT_FALSE(r.error().message().isEmpty());
         EXPECT_FALSE(r.error().isCancellation());
+        EXPECT_FALSE(r.error().message().contains("HTTP")) << r.error().message().toStdString();
     }
 
     // Nothing listening on the port.

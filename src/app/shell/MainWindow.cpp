@@ -75,7 +75,7 @@ QString MainWindow::refreshTitle(NavItem selection)
 
 void MainWindow::buildMenus()
 {
-    auto action = [this](QMenu *menu, const QString &name, const QString &text, const QKeySequence &key) {
+    auto action = [](QMenu *menu, const QString &name, const QString &text, const QKeySequence &key) {
         auto *a = menu->addAction(text);
         a->setObjectName(QStringLiteral("action.") + name);
         if (!key.isEmpty())
