@@ -65,7 +65,7 @@ DemoAccountServer::DemoAccountServer(const QStringList &extraArgs)
     m_process.setArguments(QStringList{QStringLiteral(QUORVANTA_FAKE_CORE_DIR "/account_server.py")} + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 10'000);
+    (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 60'000);
     if (m_process.canReadLine())
         m_port = quint16(m_process.readLine().trimmed().toUInt());
     m_network.setProxy(QNetworkProxy::NoProxy);
