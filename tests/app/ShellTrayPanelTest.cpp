@@ -4,6 +4,7 @@
 
 #include "app/shell/TrayPanel.h"
 
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/Sparkline.h"
 
 #include <QJsonArray>
@@ -131,10 +132,20 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
         return nullptr;
     };
     EXPECT_FALSE(researchRow());
+    const int heightBefore = panel.height();
     QCoro::Task<> run = shell.app->runResearch(QStringLiteral("NSE:INFY"), 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return researchRow() != nullptr; }, 5000));
     EXPECT_EQ(researchRow()->accessibleName().toStdU16String(), u"Researching NSE:INFY \u2014 step 1 of 10");
-    panel.adjustSize(); // as the application sizes the panel when it opens it
+    // The open panel takes the new row's height by itself, at its fixed width; the line is cut at its end.
+    EXPECT_GT(panel.height(), heightBefore);
+    const QSize fitted = panel.size();
+    panel.adjustSize();
+    EXPECT_EQ(fitted, panel.size()) << "already fitted to its rows";
+    EXPECT_EQ(fitted.width(), 320);
+    const auto *line = researchRow()->findChild<ElidedLabel *>(QStringLiteral("trayResearchLine"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->elideMode(), Qt::ElideRight);
+    EXPECT_EQ(line->displayedText(), line->text());
     saveShot(panel, QStringLiteral("shell-tray-panel-state.png"));
     EXPECT_TRUE(awaitTask(std::move(run), std::chrono::seconds(20)));
 }

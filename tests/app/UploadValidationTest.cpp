@@ -223,6 +223,26 @@ TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)
     EXPECT_EQ(label->displayedText(), full);
 }
 
+TEST(ElidedLabelEnd, CutAtTheEndKeepsTheStartAndFollowsTheWidth)
+{
+    ElidedLabel label;
+    label.setElideMode(Qt::ElideRight);
+    const QString text = QStringLiteral("Researching NSE:BAJAJHLDNG and a subject far too long for the panel "
+                                        "\u2014 step 3 of 10");
+    label.setText(text);
+    label.resize(160, 20);
+    label.show();
+    QCoreApplication::processEvents();
+    const QString shown = label.displayedText();
+    ASSERT_TRUE(shown.endsWith(u'\u2026')) << shown.toStdString();
+    EXPECT_TRUE(text.startsWith(shown.chopped(1)));
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+    EXPECT_EQ(label.text(), text);
+
+    label.resize(label.fontMetrics().horizontalAdvance(text) + 8, 20);
+    EXPECT_EQ(label.displayedText(), text);
+}
+
 TEST_F(PickerTest, DialogFilterMatchesTheAllowedExtensionsInAnyLetterCase)
 {
     const QString filter = ValidatedFilePicker::nameFilter();

@@ -12,6 +12,14 @@ ElidedLabel::ElidedLabel(QWidget *parent)
     setWordWrap(false);
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    update();
+}
+
 QRect ElidedLabel::textRect() const
 {
     const int inset = margin();
@@ -20,7 +28,7 @@ QRect ElidedLabel::textRect() const
 
 QString ElidedLabel::displayedText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect().width(), Qt::TextSingleLine);
+    return fontMetrics().elidedText(text(), m_mode, textRect().width(), Qt::TextSingleLine);
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -4,8 +4,8 @@
 
 namespace quorvanta {
 
-// A one-line plain-text label that shows as much of its text as its current width allows, cutting it in the
-// middle with an ellipsis. text() stays the whole text (so accessibility reads all of it); the cut is made
+// A one-line plain-text label that shows as much of its text as its current width allows, cutting it with an
+// ellipsis (in the middle unless told otherwise). text() stays the whole text (so accessibility reads all of it); the cut is made
 // again at every paint, so it follows the label's width as the layout resizes it.
 class ElidedLabel final : public QLabel
 {
@@ -16,6 +16,9 @@ public:
     // The text as it is shown at the current width.
     QString displayedText() const;
 
+    Qt::TextElideMode elideMode() const { return m_mode; }
+    void setElideMode(Qt::TextElideMode mode);
+
     // Shrinks down to an ellipsis; the size hint stays that of the whole text.
     QSize minimumSizeHint() const override;
 
@@ -24,6 +27,8 @@ protected:
 
 private:
     QRect textRect() const;
+
+    Qt::TextElideMode m_mode = Qt::ElideMiddle;
 };
 
 } // namespace quorvanta

@@ -1,6 +1,7 @@
 #include "app/shell/TrayPanel.h"
 
 #include "app/kit/BrandLogo.h"
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
 #include "app/kit/Sparkline.h"
@@ -11,8 +12,10 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -220,7 +223,12 @@ void TrayPanel::rebuild()
         spinner->setFixedSize(16, 6);
         spinner->setTextVisible(false);
         row->addWidget(spinner);
-        auto *line = label(text, Theme::ui(11), ThemeColor::inkSecondary, rowWidget);
+        // One line: a long subject is cut at the end with an ellipsis.
+        auto *line = new ElidedLabel(rowWidget);
+        line->setElideMode(Qt::ElideRight);
+        line->setText(text);
+        line->setFont(Theme::ui(11));
+        setTextColor(line, ThemeColor::inkSecondary);
         line->setObjectName(QStringLiteral("trayResearchLine"));
         row->addWidget(line, 1);
         body->addWidget(rowWidget);
@@ -268,6 +276,22 @@ void TrayPanel::rebuild()
     footer->addStretch(1);
     footer->addWidget(quitButton(true));
     body->addLayout(footer);
+    m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows
+    refit();
+}
+
+void TrayPanel::refit()
+{
+    // An open panel takes the height of its new rows at once (a research run starting, the first state
+    // arriving) and stays on the screen when it grows.
+    if (!isWindow() || !isVisible())
+        return;
+    adjustSize();
+    if (const QScreen *shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        if (geometry().bottom() > area.bottom())
+            move(x(), std::max(area.top(), area.bottom() + 1 - height()));
+    }
 }
 
 } // namespace quorvanta

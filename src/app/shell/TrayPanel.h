@@ -32,6 +32,7 @@ public:
     static QString indexChangeText(double pct);
 
 private:
+    void refit();
     AppState &m_app;
     Actions m_actions;
     QVBoxLayout *m_body;
