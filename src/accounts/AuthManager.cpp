@@ -11,6 +11,9 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <cmath>
 
@@ -60,21 +63,31 @@ AuthManager::AuthManager(Services services, QObject *parent)
     const double connectedAt = settings.value(QLatin1String(connectedAtKey), 0.0).toDouble();
     if (connectedAt > 0 && std::isfinite(connectedAt))
         m_connectedAt = QDateTime::fromMSecsSinceEpoch(std::llround(connectedAt * 1000.0));
+    m_keyringThread.setMaxThreadCount(1);
 }
 
 AuthManager::~AuthManager() = default;
 
-void AuthManager::restore()
+QCoro::Task<> AuthManager::restore()
 {
-    SessionVault &vault = *m_services.vault;
-    (void)vault.remove(QLatin1String(legacyRefreshAccount));
-    (void)vault.remove(QLatin1String(legacyAccessAccount));
-
-    const auto stored = vault.read(QLatin1String(sessionAccount));
-    if (stored && *stored && !(*stored)->isEmpty()) {
-        m_sessionToken = **stored;
+    QPointer<AuthManager> self(this);
+    const quint64 changesBefore = m_sessionChanges;
+    SessionVault *vault = m_services.vault;
+    const std::optional<QString> stored =
+        co_await QtConcurrent::run(&m_keyringThread, [vault]() -> std::optional<QString> {
+            (void)vault->remove(QLatin1String(legacyRefreshAccount));
+            (void)vault->remove(QLatin1String(legacyAccessAccount));
+            const auto read = vault->read(QLatin1String(sessionAccount));
+            if (read && *read && !(*read)->isEmpty())
+                return **read;
+            return std::nullopt; // nothing stored, or the keyring failed: no session either way
+        });
+    if (!self || m_sessionChanges != changesBefore)
+        co_return;
+    if (stored) {
+        m_sessionToken = *stored;
         setPhase(Phase::SignedIn);
-        return;
+        co_return;
     }
     setPhase(Phase::SignedOut);
 }
@@ -88,6 +101,7 @@ void AuthManager::saveSession(const QString &token, const std::optional<QString>
         return;
     }
     m_sessionToken = token;
+    ++m_sessionChanges;
     if (email) {
         setEmail(*email);
         settings.setValue(QLatin1String(emailKey), *email);
@@ -196,6 +210,7 @@ QCoro::Task<> AuthManager::signOut()
     (void)vault.remove(QLatin1String(legacyAccessAccount));
 
     m_sessionToken.reset();
+    ++m_sessionChanges;
     setEmail(std::nullopt);
     setProvider(std::nullopt);
     setConnectedAt(std::nullopt);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -83,8 +84,10 @@ public:
     const std::optional<QString> &sessionToken() const { return m_sessionToken; }
     const AuthAPIClient &api() const { return m_api; }
 
-    // Takes up the session kept in the keyring, if any. Shows nothing, records nothing.
-    void restore();
+    // Takes up the session kept in the keyring, if any. Shows nothing, records nothing. The keyring is read
+    // off the main thread (it may be slow, or wait while the desktop asks to unlock it); a session saved or
+    // ended meanwhile wins over what the read found.
+    QCoro::Task<> restore();
     // The outcome shows in phase, notice and the event log; neither ever fails.
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signInWithApple();
@@ -134,6 +137,11 @@ private:
     std::optional<QString> m_notice;
     bool m_awaitingBrowser = false;
     std::optional<QString> m_sessionToken;
+    quint64 m_sessionChanges = 0; // sessions saved or ended so far
+
+    // One thread for the keyring reads of restore, one read at a time. Last: destroyed first, it waits for
+    // a read still running.
+    QThreadPool m_keyringThread;
 };
 
 } // namespace quorvanta

@@ -4,6 +4,7 @@ namespace quorvanta {
 
 std::expected<std::optional<QString>, VaultError> InMemorySessionVault::read(const QString &account)
 {
+    const std::lock_guard lock(m_lock);
     calls << QStringLiteral("read ") + account;
     if (failReads)
         return std::unexpected(*failReads);
@@ -14,6 +15,7 @@ std::expected<std::optional<QString>, VaultError> InMemorySessionVault::read(con
 
 std::expected<void, VaultError> InMemorySessionVault::write(const QString &account, const QString &value)
 {
+    const std::lock_guard lock(m_lock);
     calls << QStringLiteral("write ") + account;
     if (failWrites)
         return std::unexpected(*failWrites);
@@ -23,6 +25,7 @@ std::expected<void, VaultError> InMemorySessionVault::write(const QString &accou
 
 std::expected<bool, VaultError> InMemorySessionVault::remove(const QString &account)
 {
+    const std::lock_guard lock(m_lock);
     calls << QStringLiteral("remove ") + account;
     if (failRemoves)
         return std::unexpected(*failRemoves);

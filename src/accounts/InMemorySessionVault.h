@@ -5,10 +5,13 @@
 #include <QHash>
 #include <QStringList>
 
+#include <mutex>
+
 namespace quorvanta {
 
 // A SessionVault in memory, for tests and for runs without a keyring. Failures can be scripted per
-// operation, and every call is recorded.
+// operation, and every call is recorded. The calls may come from more than one thread (the session is
+// restored off the main thread); the fields are for a test to read or set while no call runs.
 class InMemorySessionVault final : public SessionVault
 {
 public:
@@ -24,6 +27,9 @@ public:
     QHash<QString, QString> items;
     // "read <account>", "write <account>", "remove <account>", in call order.
     QStringList calls;
+
+private:
+    std::mutex m_lock;
 };
 
 } // namespace quorvanta

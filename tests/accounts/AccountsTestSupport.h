@@ -2,6 +2,7 @@
 // Helpers shared by the account tests: waiting for coroutines, a scripted browser, a raw loopback client
 // and the demo account server as a child process.
 
+#include "accounts/SessionVault.h"
 #include "platform/UrlOpener.h"
 
 #include <QByteArray>
@@ -15,9 +16,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QThread>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <optional>
 
@@ -114,6 +120,48 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QNetworkAccessManager m_network;
+};
+
+// A keyring that takes its time: a read takes the stored value at once, then waits until the test lets it
+// return, the way a locked keyring waits on the desktop's unlock prompt. Writes and removals pass straight
+// through.
+class HeldVault final : public SessionVault
+{
+public:
+    explicit HeldVault(SessionVault &inner) : m_inner(inner) {}
+
+    std::expected<std::optional<QString>, VaultError> read(const QString &account) override
+    {
+        auto value = m_inner.read(account);
+        readThread = QThread::currentThread();
+        reading = true;
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_open; });
+        return value;
+    }
+    std::expected<void, VaultError> write(const QString &account, const QString &value) override
+    {
+        return m_inner.write(account, value);
+    }
+    std::expected<bool, VaultError> remove(const QString &account) override { return m_inner.remove(account); }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+    std::atomic<bool> reading = false;
+    std::atomic<QThread *> readThread = nullptr;
+
+private:
+    SessionVault &m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
 };
 
 } // namespace quorvanta::testing

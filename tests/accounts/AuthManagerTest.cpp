@@ -12,6 +12,12 @@
 
 #include <gmock/gmock.h>
 
+#include <QScopeGuard>
+#include <QTimer>
+#include <QThread>
+
+#include <thread>
+
 using namespace quorvanta;
 using namespace quorvanta::testing;
 
@@ -58,7 +64,7 @@ protected:
     std::unique_ptr<AuthManager> makeManager()
     {
         AuthManager::Services services;
-        services.vault = &vault;
+        services.vault = heldVault ? static_cast<SessionVault *>(heldVault.get()) : &vault;
         services.settings = settings.get();
         services.network = &network;
         services.urlOpener = &opener;
@@ -91,6 +97,7 @@ protected:
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> settings;
     InMemorySessionVault vault;
+    std::unique_ptr<HeldVault> heldVault; // when set, the managers made next use it
     QNetworkAccessManager network;
     RecordingOpener opener;
     FollowingBrowser browser;
@@ -107,7 +114,7 @@ TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
     ASSERT_TRUE(server.started());
     {
         auto auth = makeManager();
-        auth->restore();
+        ASSERT_TRUE(awaitTask(auth->restore()));
         EXPECT_EQ(auth->phase(), Phase::SignedOut);
 
         QSignalSpy awaiting(auth.get(), &AuthManager::awaitingBrowserChanged);
@@ -135,7 +142,7 @@ TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
     const QString token = vault.items["auth.session"];
     auto restarted = makeManager();
     EXPECT_EQ(restarted->email(), QString("demo.user@example.test")); // from the settings at creation
-    restarted->restore();
+    ASSERT_TRUE(awaitTask(restarted->restore()));
     EXPECT_EQ(restarted->phase(), Phase::SignedIn);
     EXPECT_EQ(restarted->sessionToken(), token);
     EXPECT_EQ(restarted->providerLabel(), QStringLiteral("Google"));
@@ -165,7 +172,7 @@ TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
 
     // And the next start is signed out.
     auto third = makeManager();
-    third->restore();
+    ASSERT_TRUE(awaitTask(third->restore()));
     EXPECT_EQ(third->phase(), Phase::SignedOut);
 }
 
@@ -176,7 +183,7 @@ TEST_F(AuthManagerTest, RestoreDropsLegacyItemsAndTreatsEmptyOrUnreadableAsSigne
     settings->setValue("quorvanta.auth.provider", "apple");
     settings->setValue("quorvanta.auth.connectedAt", 0);
     auto auth = makeManager();
-    auth->restore();
+    ASSERT_TRUE(awaitTask(auth->restore()));
     EXPECT_EQ(auth->phase(), Phase::SignedOut);
     EXPECT_EQ(vault.calls.mid(0, 3), (QStringList{"remove auth.refresh", "remove auth.access", "read auth.session"}));
     EXPECT_EQ(auth->email(), QString("kept@example.in"));
@@ -186,10 +193,82 @@ TEST_F(AuthManagerTest, RestoreDropsLegacyItemsAndTreatsEmptyOrUnreadableAsSigne
     vault.items["auth.session"] = "tok";
     vault.failReads = VaultError{VaultError::Kind::Store, "locked"};
     auto unreadable = makeManager();
-    unreadable->restore();
+    ASSERT_TRUE(awaitTask(unreadable->restore()));
     EXPECT_EQ(unreadable->phase(), Phase::SignedOut);
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(unreadable->notice(), std::nullopt);
+}
+
+// The keyring is read on a thread of its own while the main thread goes on; what the read finds only counts
+// when no session was saved or ended in the meantime.
+TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhileWins)
+{
+    ASSERT_TRUE(server.started());
+    enum class Meanwhile { nothing, signIn, signOut };
+    for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::signIn, Meanwhile::signOut}) {
+        SCOPED_TRACE(int(meanwhile));
+        vault.items = {{"auth.session", "qv_stored"}};
+        heldVault = std::make_unique<HeldVault>(vault);
+        auto auth = makeManager();
+        const auto letGo = qScopeGuard([this] { heldVault->release(); }); // before the manager waits for the read
+        QCoro::Task<> restoring = auth->restore();
+
+        // The main thread's loop runs while the read waits.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->reading.load() && ticks >= 3; }, 5000));
+        EXPECT_NE(heldVault->readThread.load(), QThread::currentThread());
+        EXPECT_EQ(auth->phase(), Phase::SignedOut);
+        EXPECT_EQ(auth->sessionToken(), std::nullopt);
+
+        switch (meanwhile) {
+        case Meanwhile::nothing: break;
+        case Meanwhile::signIn: ASSERT_TRUE(awaitTask(auth->signInWithGoogle())); break;
+        case Meanwhile::signOut: ASSERT_TRUE(awaitTask(auth->signOut())); break;
+        }
+        const std::optional<QString> tokenBefore = auth->sessionToken();
+
+        heldVault->release();
+        ASSERT_TRUE(awaitTask(std::move(restoring)));
+        switch (meanwhile) {
+        case Meanwhile::nothing:
+            EXPECT_EQ(auth->phase(), Phase::SignedIn);
+            EXPECT_EQ(auth->sessionToken(), QString("qv_stored"));
+            break;
+        case Meanwhile::signIn:
+            EXPECT_EQ(auth->phase(), Phase::SignedIn);
+            ASSERT_TRUE(tokenBefore);
+            EXPECT_NE(*tokenBefore, QString("qv_stored"));
+            EXPECT_EQ(auth->sessionToken(), tokenBefore) << "the new session, not the one read before it";
+            break;
+        case Meanwhile::signOut:
+            EXPECT_EQ(auth->phase(), Phase::SignedOut);
+            EXPECT_EQ(auth->sessionToken(), std::nullopt);
+            break;
+        }
+    }
+}
+
+TEST_F(AuthManagerTest, AManagerGoneDuringARestoreWaitsForTheReadAndChangesNothing)
+{
+    vault.items = {{"auth.session", "qv_stored"}};
+    heldVault = std::make_unique<HeldVault>(vault);
+    auto auth = makeManager();
+    QSignalSpy phases(auth.get(), &AuthManager::phaseChanged);
+    const auto letGo = qScopeGuard([this] { heldVault->release(); });
+    QCoro::Task<> restoring = auth->restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->reading.load(); }, 5000));
+
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(50ms);
+        heldVault->release();
+    });
+    auth.reset(); // returns once the read is over, so the vault it used may go next
+    releaser.join();
+    EXPECT_TRUE(awaitTask(std::move(restoring)));
+    EXPECT_EQ(phases.size(), 0);
 }
 
 TEST_F(AuthManagerTest, ALaterSignInKeepsTheFirstDateAndAnEmailTheServerDidNotSend)
@@ -317,7 +396,7 @@ TEST_F(AuthManagerTest, AFailedLogoutStillSignsOutLocally)
     vault.items["auth.session"] = "qv_old";
     deployment.accountServer = QUrl(QStringLiteral("http://127.0.0.1:1"));
     auto auth = makeManager();
-    auth->restore();
+    ASSERT_TRUE(awaitTask(auth->restore()));
     ASSERT_EQ(auth->phase(), Phase::SignedIn);
     ASSERT_TRUE(awaitTask(auth->signOut()));
     EXPECT_EQ(auth->phase(), Phase::SignedOut);

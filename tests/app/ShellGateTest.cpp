@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace quorvanta::testing {
 
@@ -77,6 +78,32 @@ TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)
     EXPECT_FALSE(window.booted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
     EXPECT_EQ(window.gate(), Gate::root);
+}
+
+TEST(ShellGates, ASlowKeyringHoldsTheSplashWhileTheWindowStaysLive)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    shell.holdKeyringReads();
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.heldVault->reading.load(); }, 5000));
+
+    // Long past the splash's minimum, the read still waits (as on an unlock prompt): the splash stays, and the
+    // main thread goes on turning its loop.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QTest::qWait(300);
+    EXPECT_GE(ticks, 3);
+    EXPECT_FALSE(window.booted());
+    ASSERT_TRUE(window.splash());
+    EXPECT_TRUE(window.splash()->isVisible());
+
+    shell.heldVault->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
+    EXPECT_EQ(window.gate(), Gate::root);
+    EXPECT_EQ(shell.auth->sessionToken(), QStringLiteral("restored-session-token"));
 }
 
 TEST(ShellGates, GateFollowsSignOutAndSetupBothWays)

@@ -68,8 +68,21 @@ public:
         QDir().mkpath(deps.dataDir);
         app = std::make_unique<AppState>(std::move(deps));
 
+        makeAuth(vault);
+        browser.attach(opener);
+    }
+
+    // The account session is made anew over a keyring whose reads wait until heldVault->release().
+    void holdKeyringReads()
+    {
+        heldVault = std::make_unique<HeldVault>(vault);
+        makeAuth(*heldVault);
+    }
+
+    void makeAuth(SessionVault &keyring)
+    {
         AuthManager::Services services;
-        services.vault = &vault;
+        services.vault = &keyring;
         services.settings = settings.get();
         services.network = &network;
         services.urlOpener = &opener;
@@ -79,12 +92,13 @@ public:
         services.timing.listenerDeadline = std::chrono::seconds(5);
         services.timing.accountServerTimeout = std::chrono::seconds(5);
         auth = std::make_unique<AuthManager>(std::move(services));
-        browser.attach(opener);
     }
 
     // No core outlives the test: the state's shutdown is awaited while everything it reports to still exists.
     ~ShellHarness()
     {
+        if (heldVault)
+            heldVault->release(); // the session waits for a read still held
         EXPECT_TRUE(awaitTask(app->shutdown(), std::chrono::seconds(30))) << "the state's shutdown did not end";
         // The supervisor's last events are queued to whichever state is current; they reach this one, not the
         // next test's.
@@ -130,6 +144,7 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<QSettings> settings;
     InMemorySessionVault vault;
+    std::unique_ptr<HeldVault> heldVault;
     QNetworkAccessManager network;
     RecordingOpener opener;
     FollowingBrowser browser;

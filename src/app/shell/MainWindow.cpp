@@ -211,11 +211,21 @@ void MainWindow::restoreSession()
     m_restoreQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_restoreQueued = false;
-        m_auth.restore();
-        m_authReady = true;
-        if (m_splash)
-            m_splash->setReady(true);
+        QCoro::Task<> restoring = restoreNow();
+        Q_UNUSED(restoring);
     });
+}
+
+QCoro::Task<> MainWindow::restoreNow()
+{
+    // The splash stays (and keeps moving) while the keyring is read.
+    QPointer<MainWindow> self(this);
+    co_await m_auth.restore();
+    if (!self)
+        co_return;
+    m_authReady = true;
+    if (m_splash)
+        m_splash->setReady(true);
 }
 
 void MainWindow::finishSplash()

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
 class QAction;
 class QSettings;
 
@@ -76,6 +78,7 @@ private:
     void buildGate();
     void followGate();
     void restoreSession();
+    QCoro::Task<> restoreNow();
     void finishSplash();
     void phaseChanged();
 
