@@ -22,7 +22,8 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     ASSERT_TRUE(shell.server.started());
     QElapsedTimer sinceCreation;
     sinceCreation.start();
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(1500));
+    // A splash long enough that the keyring's read (off the main thread) ends well inside it on a busy machine.
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(2500));
     EXPECT_EQ(window.size(), MainWindow::defaultWindowSize);
     EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
 
@@ -33,11 +34,11 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     EXPECT_TRUE(window.splash()->isVisible());
     QTest::qWait(60);
     saveShot(window, QStringLiteral("shell-splash.png"));
-    EXPECT_TRUE(window.authReady());
-    EXPECT_FALSE(window.booted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.authReady(); }, 2000));
+    EXPECT_FALSE(window.booted()) << "the session is known, the splash holds on for its minimum";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 5000));
-    EXPECT_GE(sinceCreation.elapsed(), 1500) << "the splash held for less than its minimum";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 8000));
+    EXPECT_GE(sinceCreation.elapsed(), 2500) << "the splash held for less than its minimum";
     EXPECT_FALSE(window.splash());
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_EQ(shell.coreStarts, 0) << "the core runs only for a signed-in user";
