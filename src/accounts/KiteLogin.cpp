@@ -84,7 +84,7 @@ QCoro::Task<BrokerReply> send(QNetworkAccessManager *network, QNetworkRequest re
         out.body = reply->readAll();
         if (isCutShort(*reply, out.body.size())) {
             out.reached = false;
-            out.failure = QStringLiteral("The connection closed before the whole reply arrived.");
+            out.failure = cutShortText();
             out.body.clear();
         } else {
             out.status = status.toInt();

@@ -129,7 +129,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     QByteArray received = reply->readAll();
     if (isCutShort(*reply, received.size()))
         co_return std::unexpected(PlatformError{PlatformError::Kind::network, QNetworkReply::RemoteHostClosedError,
-                                                QStringLiteral("The connection closed before the whole reply arrived.")});
+                                                cutShortText()});
     co_return RawReply{status.toInt(), std::move(received)};
 }
 

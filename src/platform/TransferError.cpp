@@ -17,4 +17,9 @@ bool isCutShort(const QNetworkReply &reply, qsizetype received)
     return declared.isValid() && ok && received < length;
 }
 
+QString cutShortText()
+{
+    return QStringLiteral("The connection closed before the whole reply arrived.");
+}
+
 } // namespace quorvanta

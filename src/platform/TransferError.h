@@ -15,5 +15,7 @@ bool isTransferError(QNetworkReply::NetworkError error);
 // so through the error: a 401 or 407 whose connection drops mid-body can finish as "authentication required"
 // with the part that came. `received` is the size of what was read. Qt drops the header when it decompresses.
 bool isCutShort(const QNetworkReply &reply, qsizetype received);
+// What such a reply's failure says.
+QString cutShortText();
 
 } // namespace quorvanta

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <limits>
@@ -132,6 +133,12 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
         return nullptr;
     };
     EXPECT_FALSE(researchRow());
+    // A new state of the same form (each poll brings a new uptime) leaves the rows as they are.
+    const QPointer<QWidget> tapeRow = panel.findChild<QWidget *>(QStringLiteral("trayTapeRow"));
+    ASSERT_TRUE(tapeRow);
+    Q_EMIT shell.app->changed(AppState::Field::state);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tapeRow && tapeRow->isVisibleTo(&panel)) << "rebuilt for a state that shows nothing new";
     const int heightBefore = panel.height();
     QCoro::Task<> run = shell.app->runResearch(QStringLiteral("NSE:INFY"), 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return researchRow() != nullptr; }, 5000));

@@ -5,8 +5,8 @@
 namespace quorvanta {
 
 // A one-line plain-text label that shows as much of its text as its current width allows, cutting it with an
-// ellipsis (in the middle unless told otherwise). text() stays the whole text (so accessibility reads all of it); the cut is made
-// again at every paint, so it follows the label's width as the layout resizes it.
+// ellipsis (in the middle unless told otherwise). text() stays the whole text (so accessibility reads all of
+// it); the cut is made again at every paint, so it follows the label's width as the layout resizes it.
 class ElidedLabel final : public QLabel
 {
     Q_OBJECT

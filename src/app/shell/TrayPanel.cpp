@@ -99,7 +99,9 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     rebuild();
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         using F = AppState::Field;
-        if (field == F::state || field == F::connection || field == F::portfolioOverview
+        // Of the state, only whether one has arrived shows here; a poll's new uptime changes nothing.
+        const bool formChanged = field == F::state && m_app.conn().state.has_value() != m_showsState;
+        if (formChanged || field == F::connection || field == F::portfolioOverview
             || field == F::researchRunSubject || field == F::researchRunTurns)
             rebuild();
     });
@@ -120,6 +122,13 @@ void TrayPanel::rebuild()
     auto *body = new QVBoxLayout(host);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
+    addRows(host, body);
+    m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows
+    refit();
+}
+
+void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
+{
     auto restartButton = [this, host] {
         auto *restart = new QPushButton(QStringLiteral("Restart Core"), host);
         restart->setObjectName(QStringLiteral("trayRestartCore"));
@@ -143,7 +152,8 @@ void TrayPanel::rebuild()
         return quit;
     };
 
-    if (!m_app.conn().state) {
+    m_showsState = m_app.conn().state.has_value();
+    if (!m_showsState) {
         // Before the first state reply: the connection.
         switch (m_app.conn().connection) {
         case AppState::Conn::disconnected:
@@ -276,8 +286,6 @@ void TrayPanel::rebuild()
     footer->addStretch(1);
     footer->addWidget(quitButton(true));
     body->addLayout(footer);
-    m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows
-    refit();
 }
 
 void TrayPanel::refit()

@@ -32,11 +32,14 @@ public:
     static QString indexChangeText(double pct);
 
 private:
+    void addRows(QWidget *host, QVBoxLayout *body);
     void refit();
+
     AppState &m_app;
     Actions m_actions;
     QVBoxLayout *m_body;
     QWidget *m_content = nullptr;
+    bool m_showsState = false; // the form shown: rows from a state, or the connection before one
 };
 
 } // namespace quorvanta
