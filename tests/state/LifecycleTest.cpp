@@ -210,8 +210,12 @@ TEST_F(Lifecycle, EveryEventCopiesTheCoreStandardErrorText)
     core.setScenario(QJsonObject{{QStringLiteral("stderr_flood"), 200}});
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().coreStderrTail.contains(QStringLiteral("flood line 000000")); },
-                                5000));
+    // The drain reads the core's stderr on a thread of its own, possibly after the ready event was handled:
+    // once it holds the flood, the next event copies it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.supervisor().currentStderrText().contains(QStringLiteral("flood line 000000")); }, 5000));
+    s.handleSupervisorEvent(CoreSupervisor::Event::stopped());
+    EXPECT_TRUE(s.conn().coreStderrTail.contains(QStringLiteral("flood line 000000")));
 }
 
 TEST_F(Lifecycle, CrashRelaunchesWithANewClientAndNoBanner)
