@@ -3,6 +3,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuorvantaApp.h"
+#include "app/wiring/PageWiring.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVANTA_VERSION));
 
-    quorvanta::QuorvantaApp app;
+    quorvanta::QuorvantaApp app(quorvanta::wirePages);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);

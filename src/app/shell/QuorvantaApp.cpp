@@ -58,7 +58,7 @@ QUrl siteURL()
 
 } // namespace
 
-QuorvantaApp::QuorvantaApp(QObject *parent)
+QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     : QObject(parent), m_settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta")),
       m_network(std::make_unique<QNetworkAccessManager>()), m_opener(std::make_unique<DesktopUrlOpener>())
 {
@@ -92,6 +92,8 @@ QuorvantaApp::QuorvantaApp(QObject *parent)
     MainWindow::Options options;
     options.site = siteURL();
     options.opener = m_opener.get();
+    if (wiring)
+        wiring(*m_app, options);
     m_window = std::make_unique<MainWindow>(*m_app, *m_auth, m_settings, std::move(options));
     connect(m_window.get(), &MainWindow::quitRequested, this, &QuorvantaApp::requestQuit);
     connect(m_window.get(), &MainWindow::closeRequested, this, [this] {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/shell/MainWindow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -14,7 +17,6 @@ namespace quorvanta {
 class AppState;
 class AuthManager;
 class KeyringSessionVault;
-class MainWindow;
 class TrayPanel;
 class UrlOpener;
 
@@ -27,7 +29,10 @@ public:
     // Environment variable naming a demo account server (http on loopback) for this run only.
     static constexpr auto demoAccountServerVariable = "QUORVANTA_DEMO_ACCOUNT_SERVER";
 
-    explicit QuorvantaApp(QObject *parent = nullptr);
+    // Fills the main window's options with the pages and the views the root hosts (empty: each page's scaffold).
+    using Wiring = std::function<void(AppState &, MainWindow::Options &)>;
+
+    explicit QuorvantaApp(Wiring wiring = {}, QObject *parent = nullptr);
     ~QuorvantaApp() override;
 
     MainWindow &window() const { return *m_window; }

@@ -13,6 +13,7 @@ Keys (all optional):
   stderr_last_line  a line written to stderr just before the core ends on its own
   sequence          a list of such objects: launch n uses entry n (the last one repeats)
   no_delay          answer without waiting for the client's delayed acknowledgements (long request runs)
+  demo              play the demo's changing replies (package demo/) instead of only the canned ones
 """
 import json
 import os
@@ -104,6 +105,7 @@ class Scenario:
         self.stderr_flood = int(config.get("stderr_flood", 0))
         self.stderr_last_line = config.get("stderr_last_line")
         self.no_delay = bool(config.get("no_delay", False))
+        self.demo = bool(config.get("demo", False))
 
     def before_handshake(self, data_dir):
         if self.stderr_flood:

@@ -11,7 +11,7 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
-from . import control_routes
+from . import control_routes, demo
 
 REQUEST_LOG = "fake-core-requests.jsonl"
 
@@ -28,6 +28,7 @@ class FakeCore:
         self.httpd.core = self
         self.port = self.httpd.server_address[1]
         self.log_lock = threading.Lock()
+        self.demo = demo.Demo(data_dir) if demo.enabled(getattr(scenario, "demo", False)) else None
         # (method, path) -> function(query, body) giving (status, reply object, after-reply action or None)
         self.routes = {
             ("POST", "/shutdown"): self.shutdown,
@@ -43,11 +44,12 @@ class FakeCore:
     def serve_forever(self):
         self.httpd.serve_forever(poll_interval=0.05)
 
-    def reply(self, method, path, body):
+    def reply(self, method, path, body, query=None):
         """(status, payload bytes, after-reply action) of a request that has no scripted fault."""
         route = self.routes.get((method, path))
         if route is None:
-            status, payload = control_routes.canned(method, path, body)
+            answer = demo.reply(self.demo, method, path, query or {}, body) if self.demo else None
+            status, payload = answer if answer is not None else control_routes.canned(method, path, body)
             return status, payload, None
         status, reply, after = route({}, body)
         return status, json.dumps(reply).encode("utf-8"), after
@@ -103,7 +105,8 @@ class RequestHandler(BaseHTTPRequestHandler):
             "authorized": authorized,
         })
         if authorized:
-            after = control_routes.respond(self, core.data_dir, self.command, parts.path, body, core.reply)
+            after = control_routes.respond(self, core.data_dir, self.command, parts.path, body,
+                                          lambda m, p, b: core.reply(m, p, b, query))
         else:
             after = None
             control_routes.write(self, 401, json.dumps(

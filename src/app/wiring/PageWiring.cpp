@@ -1,0 +1,34 @@
+#include "app/wiring/PageWiring.h"
+
+#include "pages/chat/ChatPage.h"
+#include "pages/dossier/DossierPage.h"
+#include "pages/ipo/IpoPages.h"
+#include "pages/news/NewsPage.h"
+#include "pages/portfolio/PortfolioPage.h"
+#include "pages/research/ResearchPage.h"
+#include "pages/settings/SettingsPage.h"
+
+namespace quorvanta {
+
+void wirePages(AppState &app, MainWindow::Options &options)
+{
+    AppState *state = &app;
+    options.pages = [state](NavItem item, QWidget *parent) -> QWidget * {
+        switch (item) {
+        case NavItem::chat: return makeChatPage(*state, parent);
+        case NavItem::portfolio: return makePortfolioPage(*state, parent);
+        case NavItem::research: {
+            ResearchPageHooks hooks;
+            hooks.ipoSurface = makeIpoSurface;
+            hooks.dossierPage = makeDossierPage;
+            hooks.ipoDossierPage = makeIpoDossierPage;
+            return makeResearchPage(*state, std::move(hooks), parent);
+        }
+        case NavItem::news: return makeNewsPage(*state, parent);
+        case NavItem::settings: return makeSettingsPage(*state, parent);
+        }
+        return nullptr;
+    };
+}
+
+} // namespace quorvanta

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvanta {
+
+class AppState;
+
+// Builds the IPO surface of the Research page (the IPO list and discovery).
+QWidget *makeIpoSurface(AppState &app, QWidget *parent);
+// Builds the page of one IPO dossier, for the Research page's stack.
+QWidget *makeIpoDossierPage(AppState &app, const QString &offeringID, QWidget *parent);
+
+} // namespace quorvanta

@@ -1,0 +1,91 @@
+"""Demo behaviour of the fake core: believable replies that change over time, on top of the canned fixtures.
+
+Active when the runtime root (the working directory) holds DEMO_FLAG, which scripts/run makes, or when the
+scenario file says "demo": true, so a test can play the same scenarios. Each module of this package adds its
+page's routes with @route(method, path); a handler gets (demo, query, body) and returns (status, reply object),
+or None to fall back to the canned reply. Modules that add to the polled state register a function with
+@state_part; each gets (demo, state) and changes the state object in place.
+"""
+import importlib
+import json
+import os
+import pkgutil
+import threading
+import time
+
+DEMO_FLAG = "demo-core.flag"
+
+ROUTES = {}
+STATE_PARTS = []
+
+_FIXTURES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "fixtures", "wire")
+
+
+def route(method, path):
+    def register(handler):
+        ROUTES[(method, path)] = handler
+        return handler
+    return register
+
+
+def state_part(function):
+    STATE_PARTS.append(function)
+    return function
+
+
+def fixture(name):
+    """The canned reply of a dotted operation name, as a fresh object."""
+    with open(os.path.join(_FIXTURES, name + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class Demo:
+    """What the demo remembers while the core runs: a lock, the start time and a dictionary per module."""
+
+    def __init__(self, data_dir):
+        self.data_dir = data_dir
+        self.lock = threading.RLock()
+        self.started = time.monotonic()
+        self.memory = {}
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def store(self, name):
+        """The module's own dictionary, made on first use; use it under self.lock."""
+        with self.lock:
+            return self.memory.setdefault(name, {})
+
+
+def enabled(scenario_demo):
+    return bool(scenario_demo) or os.path.exists(os.path.join(os.getcwd(), DEMO_FLAG))
+
+
+_loaded = False
+
+
+def _load_modules():
+    global _loaded
+    if _loaded:
+        return
+    _loaded = True
+    for module in pkgutil.iter_modules(__path__):
+        importlib.import_module(__name__ + "." + module.name)
+
+
+def reply(demo, method, path, query, body):
+    """(status, payload bytes) of a demo route, or None for the canned reply."""
+    _load_modules()
+    if (method, path) == ("GET", "/state"):
+        state = fixture("state.get")
+        for part in STATE_PARTS:
+            part(demo, state)
+        return 200, json.dumps(state).encode("utf-8")
+    handler = ROUTES.get((method, path))
+    if handler is None:
+        return None
+    answer = handler(demo, query, body)
+    if answer is None:
+        return None
+    status, value = answer
+    return status, json.dumps(value).encode("utf-8")
