@@ -42,6 +42,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-line")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("chart-line")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("file-search")},
     };
     return names;
 }
