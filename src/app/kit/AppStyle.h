@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/kit/Appearance.h"
+
+#include <QFont>
+#include <QPalette>
+
+namespace quorvanta {
+
+// The look of the standard controls (buttons, fields, combo boxes and their pop-ups, menus and the menu bar,
+// scroll bars, sliders, tabs, item views, dialogs, tool tips): one style for the whole application (Fusion) with
+// a palette made from the theme for the current appearance and the application's text face at the interface
+// scale. Our own views take their colours from Theme directly; these settings make every standard control
+// (the pages' too) match them.
+namespace AppStyle {
+
+// Sets the style, the palette and the font now and again after every change of appearance. The first call
+// remembers the desktop's own palette, which still decides light or dark while the desktop states no preference.
+// Later calls do nothing more than apply().
+void install();
+
+// Sets the palette and the font again for the current appearance and interface scale (after a zoom change).
+void apply();
+
+// Whether install() has run.
+bool installed();
+
+// The palette of the standard controls in an appearance (all three colour groups).
+QPalette palette(Appearance::Mode mode);
+
+// The text face of the standard controls at the current interface scale: the body face at 13.
+QFont font();
+
+// The colour of a visible keyboard focus ring (the accent), for controls that draw their own.
+QColor focusRing();
+
+} // namespace AppStyle
+
+} // namespace quorvanta
