@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -25,11 +26,26 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     fill(this, ThemeColor::canvas);
     const auto s = [](double n) { return UiScale::scaled(n); };
 
-    auto *outer = new QVBoxLayout(this);
+    // At a large zoom in a small window the screen's content scrolls rather than being squeezed: nothing of it
+    // is ever cut short.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("signInScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("signInPage"));
+    fill(page, ThemeColor::canvas);
+    scroll->setWidget(page);
+
+    auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(s(32), s(32), s(32), s(32));
     outer->addStretch(1);
 
-    auto *column = new QWidget(this);
+    auto *column = new QWidget(page);
     column->setMaximumWidth(460);
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
@@ -58,10 +74,12 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(s(12));
     stack->addWidget(label(QStringLiteral("Sign in to continue"), Theme::display(20, QFont::Bold), ThemeColor::ink, body));
-    stack->addWidget(label(QStringLiteral("Quorvanta is free. An account is required so a support request can be tied "
-                                          "to a real person, and so we can reach you about updates. Your keys, "
-                                          "holdings, and research stay on this computer either way."),
-                           Theme::ui(11), ThemeColor::inkSecondary, body, true));
+    auto *explanation = label(QStringLiteral("Quorvanta is free. An account is required so a support request can be "
+                                             "tied to a real person, and so we can reach you about updates. Your keys, "
+                                             "holdings, and research stay on this computer either way."),
+                              Theme::ui(11), ThemeColor::inkSecondary, body, true);
+    explanation->setObjectName(QStringLiteral("signInExplanation"));
+    stack->addWidget(explanation);
     stack->addSpacing(s(4));
     m_google = new QPushButton(QStringLiteral("Continue with Google"), body);
     m_google->setObjectName(QStringLiteral("googleSignIn"));
@@ -119,7 +137,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     if (site.isValid() && !site.host().isEmpty()) {
         for (const auto &[text, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                          std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
-            auto *link = new QPushButton(text, this);
+            auto *link = new QPushButton(text, page);
             link->setObjectName(QStringLiteral("signInLink") + text);
             link->setFlat(true);
             link->setFont(footFont);
@@ -139,7 +157,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     footer->addStretch(1);
     QFont versionFont = footFont;
     versionFont.setStyleHint(QFont::Monospace);
-    footer->addWidget(label(QStringLiteral("v") + appVersion(), versionFont, ThemeColor::inkMuted, this));
+    footer->addWidget(label(QStringLiteral("v") + appVersion(), versionFont, ThemeColor::inkMuted, page));
     outer->addLayout(footer);
 
     connect(m_google, &QPushButton::clicked, this, [this] {
