@@ -2,6 +2,7 @@
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/Theme.h"
+#include "app/kit/TitledComboAccessible.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -86,6 +87,19 @@ QColor focusRing()
     return Theme::color(ThemeColor::accent);
 }
 
+QString focusRingSheet(bool onFill)
+{
+    QColor ring = onFill ? Theme::color(ThemeColor::onBrand) : focusRing();
+    if (onFill)
+        ring.setAlphaF(0.9f);
+    return QStringLiteral(" QPushButton { border: 2px solid transparent; border-radius: 6px; }"
+                          " QPushButton:focus { border-color: rgba(%1, %2, %3, %4); }")
+        .arg(ring.red())
+        .arg(ring.green())
+        .arg(ring.blue())
+        .arg(ring.alpha());
+}
+
 bool installed()
 {
     return s_installed;
@@ -136,6 +150,7 @@ void install()
     if (!s_installed) {
         s_installed = true;
         (void)AppFonts::fontsRegistered(); // the text face must be known before it is asked for
+        TitledComboAccessible::install();
         // The desktop's own palette is kept for deciding light or dark when the desktop states no preference.
         Appearance::instance().setDesktopPalette(QApplication::palette());
         if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

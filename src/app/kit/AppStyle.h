@@ -15,8 +15,9 @@ namespace quorvanta {
 namespace AppStyle {
 
 // Sets the style, the palette and the font now and again after every change of appearance. The first call
-// remembers the desktop's own palette, which still decides light or dark while the desktop states no preference.
-// Later calls do nothing more than apply().
+// remembers the desktop's own palette, which still decides light or dark while the desktop states no preference,
+// and names combo boxes by their titles for assistive technology (TitledComboAccessible). Later calls do nothing
+// more than apply().
 void install();
 
 // Sets the palette and the font again for the current appearance and interface scale (after a zoom change).
@@ -33,6 +34,12 @@ QFont font();
 
 // The colour of a visible keyboard focus ring (the accent), for controls that draw their own.
 QColor focusRing();
+
+// Style-sheet rules for a push button styled by a sheet of its own (a sheet replaces the style's focus drawing):
+// a border that is clear at rest and the ring's colour while the button has the keyboard focus, so the ring shows
+// without moving the button's content. Append to the button's sheet. `onFill`: the button is filled with the
+// brand colour, and its ring is drawn in the colour of the text on it.
+QString focusRingSheet(bool onFill = false);
 
 } // namespace AppStyle
 

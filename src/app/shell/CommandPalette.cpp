@@ -175,6 +175,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("paletteQuery"));
     m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
+    m_field->setAccessibleName(QStringLiteral("Search commands"));
     m_field->setFrame(false);
     m_field->setFont(Theme::display(15));
     setThemedStyleSheet(m_field, [] {
@@ -205,6 +206,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     listFrameLayout->addWidget(scroll);
     scroll->setObjectName(QStringLiteral("paletteScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the search field keeps the keyboard
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The rows are re-used by id while the query filters them; the search field keeps the focus and hands the

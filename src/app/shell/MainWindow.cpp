@@ -174,6 +174,16 @@ void MainWindow::buildGate()
     m_gateWidget = widget;
     m_gateHost->layout()->addWidget(widget);
     widget->show();
+    // The keyboard moves to the new screen: typed text never goes to a screen that is gone or to nowhere.
+    QWidget *first = nullptr;
+    if (auto *signIn = qobject_cast<SignInView *>(widget))
+        first = signIn->firstControl();
+    else if (auto *setup = qobject_cast<SetupView *>(widget))
+        first = setup->firstControl();
+    else if (auto *root = qobject_cast<RootView *>(widget))
+        first = root->firstControl();
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
     if (m_gate != Gate::signIn) {
         // The core runs only for a signed-in user; a second start while it runs does nothing.
         QTimer::singleShot(0, widget, [this] {

@@ -1,6 +1,7 @@
 #include "app/shell/SignInView.h"
 
 #include "accounts/AuthManager.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/Icons.h"
@@ -35,6 +36,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // a frame, not a stop of the Tab chain
     frame->addWidget(scroll);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("signInPage"));
@@ -86,11 +88,12 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     setSymbol(m_google, QStringLiteral("globe"), ThemeColor::onBrand);
     m_google->setMinimumHeight(s(36));
     setThemedStyleSheet(m_google, [s] {
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                              "font-weight: 600; } QPushButton:disabled { background: %4; }")
-            .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
-            .arg(s(6))
-            .arg(css(ThemeColor::inkMuted));
+        return AppStyle::focusRingSheet(/*onFill=*/true)
+               + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: %3px; "
+                                "font-weight: 600; } QPushButton:disabled { background: %4; }")
+                     .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
+                     .arg(s(6))
+                     .arg(css(ThemeColor::inkMuted));
     });
     stack->addWidget(m_google);
     m_apple = new QPushButton(QStringLiteral("Continue with Apple"), body);
@@ -143,7 +146,8 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
             link->setFont(footFont);
             link->setCursor(Qt::PointingHandCursor);
             setThemedStyleSheet(link, [] {
-                return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::inkMuted));
+                return AppStyle::focusRingSheet()
+                       + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::inkMuted));
             });
             QUrl target = site;
             target.setPath(path);
@@ -169,6 +173,11 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     connect(&auth, &AuthManager::awaitingBrowserChanged, this, &SignInView::sync);
     connect(&auth, &AuthManager::noticeChanged, this, &SignInView::sync);
     sync();
+}
+
+QWidget *SignInView::firstControl() const
+{
+    return m_google;
 }
 
 void SignInView::sync()
