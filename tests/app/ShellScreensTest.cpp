@@ -10,6 +10,7 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -66,6 +67,38 @@ TEST_P(ShellScreens, SignInAtTwiceTheSizeInTheSmallestWindowShowsItsWholeExplana
     EXPECT_GE(google->height(), google->sizeHint().height());
     scroll->verticalScrollBar()->setValue(0);
     saveShot(window, QStringLiteral("shell-signin-200-smallest-%1.png").arg(QLatin1String(modeName(dark))));
+}
+
+TEST_P(ShellScreens, SignInWaitingForTheBrowserShowsANamedSpinner)
+{
+    const bool dark = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    desktop.setDark(dark);
+    ShellHarness shell;
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
+    shell.boot();
+    // The browser opens the page but the user has not finished there yet.
+    const auto follow = shell.opener.onOpen;
+    shell.opener.onOpen = nullptr;
+    QTest::mouseClick(shell.find<QWidget>(QStringLiteral("googleSignIn")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->awaitingBrowser(); }, 5000));
+
+    auto *spinner = shell.find<Spinner>(QStringLiteral("signInSpinner"));
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isTurning());
+    EXPECT_EQ(spinner->spinnerSize(), Spinner::Size::small);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(spinner)->text(QAccessible::Name),
+              QStringLiteral("Waiting for the browser"));
+    desktop.reduceMotion(true);
+    EXPECT_FALSE(spinner->isTurning());
+    EXPECT_TRUE(spinner->isVisible()) << "still shown while motion is reduced";
+    saveShot(window, QStringLiteral("shell-signin-waiting-%1.png").arg(QLatin1String(modeName(dark))));
+
+    // The user finishes in the browser: the wait ends and the spinner goes with the screen.
+    ASSERT_FALSE(shell.opener.urls.isEmpty());
+    follow(shell.opener.urls.last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == MainWindow::Gate::setup; }, 10000));
 }
 
 TEST_P(ShellScreens, PaletteWithNoMatchShowsItsMessageAtItsPaddingInsideTheCard)
