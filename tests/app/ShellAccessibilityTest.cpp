@@ -59,12 +59,6 @@ QString selectedName(QAccessibleInterface *list)
     return name;
 }
 
-void activate(QWidget &window)
-{
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 // Follows Tab from the focused widget until the focus comes back to it; the names of the stops in order, and
 // whether each drew differently (its focus ring) while it had the focus.
 struct Chain
@@ -98,19 +92,32 @@ Chain followTab(QWidget &window, int limit = 20)
 
 } // namespace
 
+// A signed-in window past its splash, in the appearance of the test's parameter, active for the keyboard.
 class ShellAccessibility : public ::testing::TestWithParam<bool>
 {
+protected:
+    MainWindow &boot(bool setupDone)
+    {
+        desktop.setDark(GetParam());
+        shell = std::make_unique<ShellHarness>(setupDone, /*signedIn=*/true);
+        MainWindow &window = shell->makeWindow(std::chrono::milliseconds(30));
+        shell->boot();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The screens the gates replaced are gone before the Tab chain is followed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window;
+    }
+
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+    std::unique_ptr<ShellHarness> shell;
 };
 
 TEST_P(ShellAccessibility, SidebarAndPaletteAreListsOfSelectableItems)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    desktop.setDark(GetParam());
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
-    shell.boot();
+    MainWindow &window = boot(/*setupDone=*/true);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    activate(window);
+    ShellHarness &shell = *this->shell;
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     SelectableList *nav = root->navList();
     EXPECT_EQ(QApplication::focusWidget(), nav) << "the root starts the keyboard on its page list";
@@ -160,14 +167,9 @@ TEST_P(ShellAccessibility, SidebarAndPaletteAreListsOfSelectableItems)
 
 TEST_P(ShellAccessibility, SetupIsNamedByTitlesAndItsTabChainShowsEveryStop)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    desktop.setDark(GetParam());
-    ShellHarness shell(/*setupDone=*/false, /*signedIn=*/true);
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
-    shell.boot();
+    MainWindow &window = boot(/*setupDone=*/false);
     ASSERT_EQ(window.gate(), MainWindow::Gate::setup);
-    activate(window);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ShellHarness &shell = *this->shell;
 
     auto *key = shell.find<QLineEdit>(QStringLiteral("setupKey"));
     ASSERT_TRUE(key);
@@ -213,12 +215,8 @@ TEST_P(ShellAccessibility, SetupIsNamedByTitlesAndItsTabChainShowsEveryStop)
 
 TEST_P(ShellAccessibility, RootTabChainReachesTheSidebar)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    desktop.setDark(GetParam());
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
-    shell.boot();
-    activate(window);
+    MainWindow &window = boot(/*setupDone=*/true);
+    ShellHarness &shell = *this->shell;
     shell.app->setLastError(QStringLiteral("The core refused the request."));
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     auto *dismiss = shell.find<QPushButton>(QStringLiteral("errorBannerDismiss"));
