@@ -221,9 +221,10 @@ TEST_P(ShellAccessibility, RootTabChainReachesTheSidebar)
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     auto *dismiss = shell.find<QPushButton>(QStringLiteral("errorBannerDismiss"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dismiss->isVisible(); }, 2000));
-    root->navList()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), root->navList());
+    dismiss->setFocus(Qt::TabFocusReason);
     const Chain chain = followTab(window);
-    EXPECT_EQ(chain.stops, (QStringList{"navList", "errorBannerDismiss"}));
+    EXPECT_EQ(chain.stops, (QStringList{"errorBannerDismiss", "navList"}));
     EXPECT_TRUE(chain.withoutRing.isEmpty()) << "no visible focus on: " << chain.withoutRing.join(", ").toStdString();
 }
 
