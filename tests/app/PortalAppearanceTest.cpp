@@ -1,4 +1,5 @@
-// The desktop portal as the source of the appearance: a stand-in portal service on the test's private session
+// The desktop portal as the source of the appearance (each case may be the first of its process to connect to the
+// portal's signal, which is where following it once failed): a stand-in portal service on the test's private session
 // bus answers the Settings reads and sends SettingChanged, as the desktop does when the user switches between
 // light and dark or turns animations off while the application runs.
 
@@ -147,6 +148,18 @@ TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
         EXPECT_EQ(source.prefersDark(), step.dark);
         EXPECT_EQ(source.reduceMotion(), step.reduce);
     }
+}
+
+TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
+{
+    PortalAppearanceSource source; // no portal yet: both answers unknown
+    QTest::qWait(100);
+    EXPECT_EQ(source.prefersDark(), std::nullopt);
+    StandInPortal portal;
+    ASSERT_TRUE(portal.start());
+    QTest::qWait(100); // the bus tells the application who owns the portal's name now
+    portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(1u));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.prefersDark() == true; }, 5000));
 }
 
 TEST(PortalAppearance, ASchemeChangeReachesTheApplicationsLookWhileRunning)
