@@ -221,6 +221,13 @@ TEST(SelectableList, IsOneTabStopThatDrawsARingRoundTheSelectedRow)
     EXPECT_EQ(f.list->selectedId(), QStringLiteral("c"));
     EXPECT_EQ(ring->geometry(), f.list->row("c")->geometry());
 
+    // Focus the program placed shows no ring until a key is pressed in the list.
+    before->setFocus();
+    f.list->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(f.list->showsFocusRing());
+    QTest::keyClick(f.list, Qt::Key_Up);
+    EXPECT_TRUE(f.list->showsFocusRing());
+
     // Driven from a search field, the list is no Tab stop and draws no ring.
     f.list->setKeyboardFocusable(false);
     before->setFocus();

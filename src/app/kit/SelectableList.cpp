@@ -368,7 +368,7 @@ bool SelectableList::showsFocusRing() const
 void SelectableList::placeFocusRing()
 {
     SelectableRow *row = m_selected ? m_rows.value(*m_selected) : nullptr;
-    const bool show = hasFocus() && focusPolicy() != Qt::NoFocus;
+    const bool show = hasFocus() && focusPolicy() != Qt::NoFocus && m_keyboardFocus;
     if (!show) {
         m_ring->hide();
         return;
@@ -409,13 +409,21 @@ void SelectableList::rowHovered(SelectableRow *row, bool inside)
 
 void SelectableList::keyPressEvent(QKeyEvent *event)
 {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || !handleKey(*event))
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || !handleKey(*event)) {
         QWidget::keyPressEvent(event);
+        return;
+    }
+    m_keyboardFocus = true; // the user is on the keyboard now: show where it is
+    placeFocusRing();
 }
 
 void SelectableList::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    // The ring shows for focus the keyboard brought (Tab, a shortcut) or once a key is pressed here, not for
+    // focus a click or the program placed.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     placeFocusRing();
     if (m_selected)
         notifySelection(m_rows.value(*m_selected));
@@ -424,6 +432,7 @@ void SelectableList::focusInEvent(QFocusEvent *event)
 void SelectableList::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    m_keyboardFocus = false;
     placeFocusRing();
 }
 

@@ -12,7 +12,8 @@
 //   accessibility and keyboard rules hold there.
 // - The keyboard: the list is one Tab stop (unless the page drives it from a search field, then
 //   setKeyboardFocusable(false) and forward the arrows with handleKey()); Up/Down/Home/End move the selection,
-//   Return activates the selected row, and the focused list draws a visible ring round the selected row.
+//   Return activates the selected row, and the list draws a visible ring round the selected row while the
+//   keyboard is in use there (not after a click).
 //   selectionMoved() reports a move by the user, activated() a click, Return or an assistive activate.
 // - Focus: a page that opens puts the focus on its first control (a field, or its list); titled fields and
 //   pickers get their title label as buddy (QLabel::setBuddy) and the same text as accessible name; icon-only
@@ -116,7 +117,8 @@ public:
     void setRowSpacing(int spacing);
     void setMargins(const QMargins &margins);
 
-    // Whether the focus ring is drawn now (the list has the keyboard focus).
+    // Whether the focus ring is drawn now: the list has the focus, and the keyboard brought it there or has been
+    // used in it since.
     bool showsFocusRing() const;
 
 Q_SIGNALS:
@@ -152,6 +154,7 @@ private:
     QPointer<QWidget> m_placeholder;
     QWidget *m_ring;
     bool m_follow = true;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace quorvanta

@@ -93,7 +93,8 @@ public:
         setGraphicsEffect(new ClipAndStroke(this));
     }
 
-    static qreal radius() { return qreal(UiScale::scaled(10)); }
+    static qreal radius() { return qreal(radiusPx()); }
+    static int radiusPx() { return UiScale::scaled(10); }
     // The card's outline in its own coordinates, the stroke centred on it.
     static QPainterPath outline(const QSizeF &size)
     {
@@ -174,6 +175,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("paletteQuery"));
     m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
+    m_field->setAccessibleName(QStringLiteral("Search commands"));
     m_field->setFrame(false);
     m_field->setFont(Theme::display(15));
     setThemedStyleSheet(m_field, [] {
@@ -191,12 +193,20 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     stack->addLayout(search);
 
     auto *rule = new QWidget(m_card);
+    rule->setObjectName(QStringLiteral("paletteRule"));
     rule->setFixedHeight(1);
     fill(rule, ThemeColor::hairline);
     stack->addWidget(rule);
 
-    auto *scroll = new QScrollArea(m_card);
+    // The scroll bar stays clear of the card's outline on the right and of its rounded bottom corners.
+    auto *listFrame = new QWidget(m_card);
+    auto *listFrameLayout = new QVBoxLayout(listFrame);
+    listFrameLayout->setContentsMargins(0, 0, 1, PaletteCard::radiusPx());
+    auto *scroll = new QScrollArea(listFrame);
+    listFrameLayout->addWidget(scroll);
+    scroll->setObjectName(QStringLiteral("paletteScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the search field keeps the keyboard
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The rows are re-used by id while the query filters them; the search field keeps the focus and hands the
@@ -234,7 +244,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     // the corners it is cut away from.
     m_list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    stack->addWidget(scroll, 1);
+    stack->addWidget(listFrame, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         syncSelection();

@@ -1,5 +1,6 @@
 #include "app/shell/RootView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
@@ -285,7 +286,7 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     dismiss->setFont(Theme::ui(11, QFont::DemiBold));
     dismiss->setCursor(Qt::PointingHandCursor);
     setThemedStyleSheet(dismiss, [] {
-        return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::accent));
+        return AppStyle::focusRingSheet() + QStringLiteral(" QPushButton { color: %1; padding: 0 4px; }").arg(css(ThemeColor::accent));
     });
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
@@ -323,6 +324,11 @@ bool RootView::isAnimating() const
                        [this](const QString &id) { return m_navList->rowAs<SidebarRow>(id)->isMoving(); });
 }
 
+QWidget *RootView::firstControl() const
+{
+    return m_navList;
+}
+
 QWidget *RootView::buildSidebar()
 {
     auto *sidebar = new QWidget(this);
@@ -348,6 +354,7 @@ QWidget *RootView::buildSidebar()
 
     auto *scroll = new QScrollArea(sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the list inside is the Tab stop
     scroll->setWidgetResizable(true);
     // The page rows: one Tab stop whose Up and Down move the selection, as a click does.
     m_navList = new SelectableList([](const QString &id, QWidget *parent) -> SelectableRow * {

@@ -57,6 +57,8 @@ public:
     QDialog *onboardingSheet() const { return m_onboarding; }
     std::optional<NavItem> hoveredItem() const { return m_hovered; }
     SelectableList *navList() const { return m_navList; }
+    // Where the keyboard starts on this screen: the sidebar's page list.
+    QWidget *firstControl() const;
     // Whether a change (page switch, banner, palette) is still animating.
     bool isAnimating() const;
 
