@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvanta {
 
@@ -32,8 +33,10 @@ DecodedThumbnail decodeThumbnail(const QByteArray &bytes, const ThumbnailLimits 
         || qint64(stated.width()) * qint64(stated.height()) > limits.maxSourcePixels)
         return {{}, ThumbnailFailure::tooLarge};
     if (std::max(stated.width(), stated.height()) > limits.maxThumbnailSide) {
-        const QSize box(limits.maxThumbnailSide, limits.maxThumbnailSide);
-        reader.setScaledSize(stated.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        const double factor = double(limits.maxThumbnailSide) / std::max(stated.width(), stated.height());
+        const QSize scaled(std::max(1, int(std::lround(stated.width() * factor))),
+                           std::max(1, int(std::lround(stated.height() * factor))));
+        reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
     if (image.isNull())
@@ -161,7 +164,10 @@ void ThumbnailLoader::finishDownload(quint64 ticket)
         fail(ticket, ThumbnailFailure::tooLarge);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    // An answer with any status goes to the decoder (an error page simply is no picture); only a transfer that
+    // brought no answer fails here.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->error() != QNetworkReply::NoError && !answered) {
         fail(ticket, reply->error() == QNetworkReply::OperationCanceledError ? ThumbnailFailure::cancelled
                                                                             : ThumbnailFailure::network);
         return;
@@ -172,6 +178,7 @@ void ThumbnailLoader::finishDownload(quint64 ticket)
         return;
     }
     it->decoding = true;
+    const QUrl url = it->url;
     const ThumbnailLimits limits = m_limits;
     m_pool.start([ticket, bytes = std::move(bytes), limits, target = this] {
         DecodedThumbnail result = decodeThumbnail(bytes, limits);
@@ -180,6 +187,7 @@ void ThumbnailLoader::finishDownload(quint64 ticket)
             target, [target, ticket, result = std::move(result)] { target->finishDecode(ticket, result); },
             Qt::QueuedConnection);
     });
+    Q_EMIT decodeStarted(url);
 }
 
 void ThumbnailLoader::finishDecode(quint64 ticket, const DecodedThumbnail &result)

@@ -76,6 +76,8 @@ public:
 Q_SIGNALS:
     // A picture went into the cache.
     void stored(const QUrl &url);
+    // A download ended and its bytes went to the decoder.
+    void decodeStarted(const QUrl &url);
 
 private:
     struct Job
