@@ -6,6 +6,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RuledSection.h"
+#include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/news/FlowLayout.h"
 #include "pages/news/NewsCard.h"
@@ -403,7 +404,7 @@ QWidget *NewsView::buildToolbar()
     inside->setContentsMargins(10, 3, 10, 3);
     inside->setSpacing(s(4));
     m_updateIcon = symbolLabel(u"arrow.clockwise"_s, 11, ThemeColor::onBrand, m_update);
-    m_updateSpinner = new PendingSpinner(11, m_update);
+    m_updateSpinner = new Spinner(Spinner::Size::small, m_update);
     auto *updateText = Themed::label(u"Update"_s, Theme::body(12), ThemeColor::onBrand, m_update);
     for (QWidget *w : {static_cast<QWidget *>(m_updateIcon), static_cast<QWidget *>(m_updateSpinner),
                        static_cast<QWidget *>(updateText)})
@@ -437,7 +438,7 @@ QWidget *NewsView::buildToolbar()
     m_caption = Themed::label(QString(), Theme::mono(11), ThemeColor::inkMuted, bar);
     m_caption->setObjectName(u"news.caption"_s);
     h->addWidget(m_caption);
-    m_refreshSpinner = new PendingSpinner(12, bar);
+    m_refreshSpinner = new Spinner(Spinner::Size::small, bar);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
     h->addWidget(m_refreshSpinner);
     m_retry = gatherButton(u"Retry"_s, false, bar);
@@ -731,7 +732,7 @@ void NewsView::rebuildPanel()
     clearLayout(m_panelLayout);
     QWidget *host = m_panelLayout->parentWidget();
     if (panel.art == NewsRules::Panel::Art::spinner)
-        m_panelLayout->addWidget(new PendingSpinner(32, host), 0, Qt::AlignHCenter);
+        m_panelLayout->addWidget(new Spinner(Spinner::Size::large, host), 0, Qt::AlignHCenter);
     else
         m_panelLayout->addWidget(symbolLabel(panel.symbol, 34, panel.symbolColor, host), 0, Qt::AlignHCenter);
     auto *title = Themed::label(panel.title, Theme::display(15), ThemeColor::ink, host, true);

@@ -24,7 +24,7 @@ namespace quorvanta {
 
 class AppState;
 class HeadlineGrid;
-class PendingSpinner;
+class Spinner;
 class StatusPill;
 
 class NewsView final : public QWidget
@@ -70,12 +70,12 @@ private:
 
     QWidget *m_toolbar = nullptr;
     QPushButton *m_update = nullptr;
-    PendingSpinner *m_updateSpinner = nullptr;
+    Spinner *m_updateSpinner = nullptr;
     QLabel *m_updateIcon = nullptr;
     QToolButton *m_thumbs = nullptr;
     StatusPill *m_pill = nullptr;
     QLabel *m_caption = nullptr;
-    PendingSpinner *m_refreshSpinner = nullptr;
+    Spinner *m_refreshSpinner = nullptr;
     QPushButton *m_retry = nullptr;
     QTimer *m_tick = nullptr;
 

@@ -17,40 +17,6 @@
 
 namespace quorvanta {
 
-// ---- PendingSpinner ---------------------------------------------------------------------------------------
-
-PendingSpinner::PendingSpinner(int size, QWidget *parent)
-    : QWidget(parent), m_size(size), m_timer(new QTimer(this))
-{
-    setFixedSize(size, size);
-    setAccessibleName(QStringLiteral("Loading"));
-    m_timer->setInterval(50);
-    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-}
-
-void PendingSpinner::showEvent(QShowEvent *)
-{
-    m_timer->start();
-}
-
-void PendingSpinner::hideEvent(QHideEvent *)
-{
-    m_timer->stop();
-}
-
-void PendingSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double line = std::max(1.5, m_size / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(line, line, -line, -line);
-    p.setPen(QPen(Theme::color(ThemeColor::hairline), line));
-    p.drawEllipse(box);
-    const int start = Motion::motionOK() ? int((QTime::currentTime().msecsSinceStartOfDay() % 1000) * 360 / 1000) : 90;
-    p.setPen(QPen(Theme::color(ThemeColor::inkMuted), line, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, -start * 16, 100 * 16);
-}
-
 // ---- StatusPill -------------------------------------------------------------------------------------------
 
 StatusPill::StatusPill(QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The small painted parts of the news page: a turning progress mark, the wire status pill, a rounded frame
+// The small painted parts of the news page: the wire status pill, a rounded frame
 // in a tint, the freshness bar, the coverage strip's row-or-column arrangement and the headline grid that
 // re-uses its cards by story.
 
@@ -20,24 +20,6 @@ class QVariantAnimation;
 namespace quorvanta {
 
 class NewsCard;
-
-// An indeterminate progress mark (the kit's Spinner takes its place once the kit has one).
-class PendingSpinner final : public QWidget
-{
-    Q_OBJECT
-public:
-    PendingSpinner(int size, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_size;
-    QTimer *m_timer;
-};
 
 // The wire status pill: a dot and the label in the status colour, the dot breathing while pulsing.
 class StatusPill final : public QWidget
