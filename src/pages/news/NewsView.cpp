@@ -260,6 +260,8 @@ QWidget *digestList(const QStringList &bullets, QWidget *parent)
 CardFrame *stateCard(QWidget *parent)
 {
     auto *card = new CardFrame(CardStyle{double(s(10)), ThemeColor::surface, ThemeColor::hairline, double(s(24))}, parent);
+    // The state's content is centred across the whole card, not at its leading edge.
+    card->layout()->setAlignment(Qt::Alignment());
     return card;
 }
 
@@ -716,7 +718,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         section->setObjectName(u"news.themes"_s);
         m_resultLayout->addWidget(section);
     }
-    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()));
+    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()).toUpper());
     m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails());
 }
 

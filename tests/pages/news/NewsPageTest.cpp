@@ -170,7 +170,7 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
     EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
     EXPECT_EQ(text(QStringLiteral("news.strip.caption.fresh")), QStringLiteral("4 fresh"));
     EXPECT_EQ(text(QStringLiteral("news.strip.caption.recent")), QStringLiteral("1 recent"));
-    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("Headlines  ·  5"));
+    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  5"));
     EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("LIVE"));
     EXPECT_TRUE(visible(QStringLiteral("news.signals")));
     // Three of the four digest bullets, parsed and shown verbatim.
@@ -349,4 +349,24 @@ TEST_F(NewsPage, ACardOpensOnlyWebLinks)
     NewsCard::setLinkOpener([](const QUrl &) {});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.in/a")));
+}
+
+TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
+{
+    // The demo plays when the runtime root holds its flag file.
+    QFile flag(core.runtimeRoot() + QStringLiteral("/demo-core.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    ASSERT_TRUE(handCoreClient());
+    NewsPreferences::instance().setShowThumbnails(true);
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() >= 5; }, 15000));
+    EXPECT_FALSE(child<QWidget>(QStringLiteral("news.strip.feeds"))->findChildren<QWidget *>(QStringLiteral("news.feedChip")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<NewsCard *> cards = view->grid()->cards();
+            return std::any_of(cards.begin(), cards.end(), [](NewsCard *c) { return c->hasPicture(); });
+        },
+        10000));
+    shot(QStringLiteral("demo"));
 }
