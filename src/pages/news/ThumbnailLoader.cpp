@@ -197,13 +197,17 @@ void ThumbnailLoader::finishDecode(quint64 ticket, const DecodedThumbnail &resul
         return;
     Job job = std::move(*it);
     m_jobs.erase(it);
-    if (result.failure == ThumbnailFailure::none) {
-        const qsizetype cost = qsizetype(result.image.bytesPerLine()) * result.image.height();
-        m_cache.insert(job.url, new QImage(result.image), cost);
-        Q_EMIT stored(job.url);
-    }
+    if (result.failure == ThumbnailFailure::none)
+        store(job.url, result.image);
     if (job.receiver && job.done)
         job.done(result);
+}
+
+void ThumbnailLoader::store(const QUrl &url, const QImage &image)
+{
+    const qsizetype cost = qsizetype(image.bytesPerLine()) * image.height();
+    m_cache.insert(url, new QImage(image), cost);
+    Q_EMIT stored(url);
 }
 
 void ThumbnailLoader::fail(quint64 ticket, ThumbnailFailure failure)

@@ -72,6 +72,8 @@ public:
     // Loads downloading or decoding now.
     int pending() const { return int(m_jobs.size()); }
     void clearCache() { m_cache.clear(); }
+    // Puts a decoded picture into the cache (a picture decoded elsewhere; benchmarks).
+    void store(const QUrl &url, const QImage &image);
 
 Q_SIGNALS:
     // A picture went into the cache.

@@ -368,3 +368,66 @@ TEST_F(ChatPage, TheTranscriptKeepsItsRowsWhenTurnsAreAdded)
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(inserted, 3 * 3); // each turn: the user's row, the typing row, the reply's row
 }
+
+TEST_F(ChatPage, TheTypingRowNamesTheConcernAndWarningsWaitForTheTurn)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("done")), 200, 0.8)}});
+    openPage();
+    type(QStringLiteral("check the book"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+
+    StatePayload s = state->conn().state.value_or(StatePayload());
+    SupervisorSnapshot supervisor;
+    supervisor.active = true;
+    supervisor.concerns = {{QStringLiteral("stale"), QStringLiteral("Prices are 20 minutes old")}};
+    s.supervisor = supervisor;
+    state->applyStateReply(s);
+    const QModelIndex typing = view->model()->index(view->model()->typingRow());
+    EXPECT_EQ(typing.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Prices are 20 minutes old"));
+    // While the turn is in flight the warnings strip stays hidden.
+    EXPECT_FALSE(child(QStringLiteral("chat.warnings"))->isVisible());
+    shot(*page, QStringLiteral("thinking-light"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    EXPECT_TRUE(child(QStringLiteral("chat.warnings"))->isVisible());
+    const QList<QLabel *> warnings = page->findChildren<QLabel *>(QStringLiteral("chat.warningText"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings.first()->text(), QStringLiteral("Prices are 20 minutes old"));
+    EXPECT_EQ(warnings.first()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
+{
+    auto conversation = [](int count) {
+        QJsonArray messages;
+        for (int i = 0; i < count; ++i)
+            messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
+                                        {"content", QStringLiteral("message %1").arg(i)},
+                                        {"ts", 1'700'000'000.0 + i}});
+        return messages;
+    };
+    script({{"GET /chat/history",
+             sequence({reply(QJsonObject{{"ok", true}, {"messages", conversation(200).mid(0)}}, 200, 0.6),
+                       reply(QJsonObject{{"ok", true}, {"messages", conversation(260)}}, 200, 0.6)})}});
+    openPage();
+    QCoro::Task<> hydrating = state->hydrateChatHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->chat().hydratingHistory; }, 2000));
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::button; }, 2000));
+
+    // Click the painted button at the top of the list.
+    ChatTranscriptView *list = view->transcript();
+    list->scrollToTop();
+    QTest::qWait(20);
+    auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
+    const QRectF button = delegate->loadOlderRect(list->visualRect(view->model()->index(0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
+    EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
+    // Back at the newest turn.
+    QScrollBar *bar = list->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+}
