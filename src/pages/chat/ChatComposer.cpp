@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/TintedFrame.h"
 #include "pages/chat/ChatRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -25,36 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kMaxLines = 4;
-
-// A widget that paints a rounded fill (and an optional outline) behind its layout.
-class ShapeBox final : public QWidget
-{
-public:
-    ShapeBox(ThemeColor fill, double fillOpacity, std::optional<ThemeColor> stroke, QWidget *parent)
-        : QWidget(parent), m_fill(fill), m_opacity(fillOpacity), m_stroke(stroke)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath path = CardStyle::shape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), UiScale::scaled(6));
-        QColor fill = Theme::color(m_fill);
-        fill.setAlphaF(float(fill.alphaF() * m_opacity));
-        p.fillPath(path, fill);
-        if (m_stroke) {
-            p.setPen(QPen(Theme::color(*m_stroke), 1));
-            p.drawPath(path);
-        }
-    }
-
-private:
-    ThemeColor m_fill;
-    double m_opacity;
-    std::optional<ThemeColor> m_stroke;
-};
 
 QToolButton *iconButton(const QString &name, const QString &symbol, int size, ThemeColor color, QWidget *parent)
 {
@@ -187,7 +158,7 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     column->setSpacing(10);
 
     // Busy banner.
-    m_banner = new ShapeBox(ThemeColor::warn, 0.08, std::nullopt, this);
+    m_banner = new TintedFrame(ThemeColor::warn, 0.08, ThemeColor::warn, 0, UiScale::scaled(6), this);
     m_banner->setObjectName(u"chat.busyBanner"_s);
     auto *banner = new QHBoxLayout(m_banner);
     banner->setContentsMargins(10, 10, 10, 10);
@@ -237,7 +208,7 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     // Input row.
     auto *input = new QHBoxLayout;
     input->setSpacing(12);
-    auto *box = new ShapeBox(ThemeColor::surface, 1.0, ThemeColor::hairline, this);
+    auto *box = new TintedFrame(ThemeColor::surface, 1, ThemeColor::hairline, 1, UiScale::scaled(6), this);
     box->setObjectName(u"chat.fieldBox"_s);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 11, 14, 11);

@@ -87,8 +87,8 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // One pass: a batched layout would let the jump to the newest turn land short of the real bottom.
+    setLayoutMode(QListView::SinglePass);
     setWordWrap(true);
     setSpacing(0);
     setMouseTracking(true);

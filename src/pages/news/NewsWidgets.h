@@ -5,6 +5,7 @@
 // re-uses its cards by story.
 
 #include "app/kit/Theme.h"
+#include "app/kit/TintedFrame.h"
 #include "model/NewsStatePayload.h"
 
 #include <QHash>
@@ -41,25 +42,6 @@ private:
     bool m_pulsing = false;
     double m_opacity = 1.0;
     QVariantAnimation *m_pulse;
-};
-
-// A rounded rectangle behind its layout: filled with `fill` at `fillOpacity`, outlined with `stroke` at
-// `strokeOpacity`.
-class TintedFrame final : public QWidget
-{
-public:
-    TintedFrame(ThemeColor fill, double fillOpacity, ThemeColor stroke, double strokeOpacity, double radius,
-                QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ThemeColor m_fill;
-    double m_fillOpacity;
-    ThemeColor m_stroke;
-    double m_strokeOpacity;
-    double m_radius;
 };
 
 // One freshness bar: 14 × 3 points, coloured from the leading edge to 14 × factor.

@@ -399,16 +399,17 @@ TEST_F(ChatPage, TheTypingRowNamesTheConcernAndWarningsWaitForTheTurn)
 
 TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
 {
+    // The newest `count` of 260 stored messages.
     auto conversation = [](int count) {
         QJsonArray messages;
-        for (int i = 0; i < count; ++i)
+        for (int i = 260 - count; i < 260; ++i)
             messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
                                         {"content", QStringLiteral("message %1").arg(i)},
                                         {"ts", 1'700'000'000.0 + i}});
         return messages;
     };
     script({{"GET /chat/history",
-             sequence({reply(QJsonObject{{"ok", true}, {"messages", conversation(200).mid(0)}}, 200, 0.6),
+             sequence({reply(QJsonObject{{"ok", true}, {"messages", conversation(200)}}, 200, 0.6),
                        reply(QJsonObject{{"ok", true}, {"messages", conversation(260)}}, 200, 0.6)})}});
     openPage();
     QCoro::Task<> hydrating = state->hydrateChatHistory();
@@ -419,12 +420,15 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
 
     // Click the painted button at the top of the list.
     ChatTranscriptView *list = view->transcript();
+    QTest::qWait(50); // the jump to the newest turn has run
     list->scrollToTop();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(view->model()->index(0)).top() >= 0; }, 2000));
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
     const QRectF button = delegate->loadOlderRect(list->visualRect(view->model()->index(0)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center().toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }, 2000))
+        << list->visualRect(view->model()->index(0)).y() << " " << button.y() << " " << button.height() << " "
+        << countOf(QStringLiteral("GET /chat/history"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
     EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
     // Back at the newest turn.
