@@ -82,6 +82,7 @@ void NewsCard::setItem(const NewsItem &item)
         return;
     const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
     m_item = item;
+    m_heightWidth = -1;
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
     if (url != m_imageURL) {
@@ -133,6 +134,8 @@ void NewsCard::stopLoad()
 
 int NewsCard::heightForWidth(int width) const
 {
+    if (width == m_heightWidth)
+        return m_height;
     const double inner = std::max(40.0, width - 2 * pad());
     double h = kPicture + 2 * pad();
     h += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
@@ -141,7 +144,9 @@ int NewsCard::heightForWidth(int width) const
     h += 8 + metaHeight();
     if (!m_item.matchedKeywords.isEmpty())
         h += 8 + keywordRowHeight();
-    return int(std::ceil(h));
+    m_heightWidth = width;
+    m_height = int(std::ceil(h));
+    return m_height;
 }
 
 QSize NewsCard::sizeHint() const

@@ -59,6 +59,9 @@ private:
     quint64 m_ticket = 0;
     bool m_tried = false;
     bool m_hover = false;
+    // The last height asked for, by width (text layout is the costly part of a card).
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
 
 } // namespace quorvanta

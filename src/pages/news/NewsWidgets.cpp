@@ -244,7 +244,9 @@ void HeadlineGrid::place()
             row = std::max(row, m_order[i]->heightForWidth(colWidth));
         for (qsizetype i = start; i < end; ++i) {
             const int x = int((i - start) * (colWidth + spacing()));
-            m_order[i]->setGeometry(x, y, colWidth, m_order[i]->heightForWidth(colWidth));
+            const QRect place(x, y, colWidth, m_order[i]->heightForWidth(colWidth));
+            if (m_order[i]->geometry() != place)
+                m_order[i]->setGeometry(place);
         }
         y += row + spacing();
     }
