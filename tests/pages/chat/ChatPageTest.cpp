@@ -14,6 +14,7 @@
 #include <pages/chat/ChatView.h>
 #include <state/UiScale.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,6 +55,24 @@ void shot(QWidget &widget, const QString &name)
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
 }
 
+
+// Buttons a screen reader would meet without a name (their object names).
+QStringList unnamedButtons(QWidget *root)
+{
+    QStringList out;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+        if (!iface || depth > 60)
+            return;
+        const QAccessible::Role role = iface->role();
+        if ((role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::CheckBox)
+            && !iface->state().invisible && iface->text(QAccessible::Name).trimmed().isEmpty())
+            out << (iface->object() ? iface->object()->objectName() : QStringLiteral("?"));
+        for (int i = 0; i < iface->childCount(); ++i)
+            walk(iface->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(root), 0);
+    return out;
+}
 } // namespace
 
 class ChatPage : public StateFixture
@@ -434,4 +453,25 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     // Back at the newest turn.
     QScrollBar *bar = list->verticalScrollBar();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+}
+
+TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+    openPage();
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    type(QStringLiteral("How concentrated am I?"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Conversation"));
+    QStringList rows;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            rows << row->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("You: How concentrated am I?"))) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Quorvanta: Banking is 24% of equities.")));
 }

@@ -18,6 +18,7 @@
 #include <state/UiScale.h>
 
 #include <QBuffer>
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -75,6 +76,24 @@ QByteArray png(int width, int height, QImage::Format format = QImage::Format_RGB
     return bytes;
 }
 
+
+// Buttons a screen reader would meet without a name (their object names).
+QStringList unnamedButtons(QWidget *root)
+{
+    QStringList out;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+        if (!iface || depth > 60)
+            return;
+        const QAccessible::Role role = iface->role();
+        if ((role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::CheckBox)
+            && !iface->state().invisible && iface->text(QAccessible::Name).trimmed().isEmpty())
+            out << (iface->object() ? iface->object()->objectName() : QStringLiteral("?"));
+        for (int i = 0; i < iface->childCount(); ++i)
+            walk(iface->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(root), 0);
+    return out;
+}
 } // namespace
 
 class NewsPage : public StateFixture
@@ -96,6 +115,8 @@ protected:
     void TearDown() override
     {
         delete page;
+        // A gather that is still reloading the news state finishes before the state goes.
+        (void)QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000);
         Appearance::instance().forceMode(std::nullopt);
         StateFixture::TearDown();
         NewsPreferences::setStore(nullptr);
@@ -369,4 +390,20 @@ TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
         },
         10000));
     shot(QStringLiteral("demo"));
+}
+
+TEST_F(NewsPage, EveryControlHasAnAccessibleName)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {story(1), story(2)}, QStringLiteral("stale"),
+                                               {QJsonObject{{"provider", "NewsAPI"}}}))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000));
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view->grid()->cards().first());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Story 1: Nifty closes higher as banks rally"));
+    QAccessibleInterface *thumbs = QAccessible::queryAccessibleInterface(child(QStringLiteral("news.thumbnails")));
+    EXPECT_EQ(thumbs->text(QAccessible::Name), QStringLiteral("Article thumbnails"));
+    EXPECT_EQ(thumbs->text(QAccessible::Description), QStringLiteral("Off"));
 }
