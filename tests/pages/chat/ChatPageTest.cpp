@@ -2,6 +2,7 @@
 // late reply of an abandoned turn, the busy banner, the context meter, clearing the history, the empty state
 // with its suggestions, and screenshots of the main states in light and dark.
 
+#include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
@@ -14,7 +15,6 @@
 #include <pages/chat/ChatView.h>
 #include <state/UiScale.h>
 
-#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,24 +55,6 @@ void shot(QWidget &widget, const QString &name)
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
 }
 
-
-// Buttons a screen reader would meet without a name (their object names).
-QStringList unnamedButtons(QWidget *root)
-{
-    QStringList out;
-    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
-        if (!iface || depth > 60)
-            return;
-        const QAccessible::Role role = iface->role();
-        if ((role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::CheckBox)
-            && !iface->state().invisible && iface->text(QAccessible::Name).trimmed().isEmpty())
-            out << (iface->object() ? iface->object()->objectName() : QStringLiteral("?"));
-        for (int i = 0; i < iface->childCount(); ++i)
-            walk(iface->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(root), 0);
-    return out;
-}
 } // namespace
 
 class ChatPage : public StateFixture

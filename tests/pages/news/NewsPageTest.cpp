@@ -3,6 +3,7 @@
 // thumbnails refused over the pixel limit and cards that go while their picture loads; screenshots.
 
 #include "TinyHttpServer.h"
+#include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
@@ -18,7 +19,6 @@
 #include <state/UiScale.h>
 
 #include <QBuffer>
-#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -76,24 +76,6 @@ QByteArray png(int width, int height, QImage::Format format = QImage::Format_RGB
     return bytes;
 }
 
-
-// Buttons a screen reader would meet without a name (their object names).
-QStringList unnamedButtons(QWidget *root)
-{
-    QStringList out;
-    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
-        if (!iface || depth > 60)
-            return;
-        const QAccessible::Role role = iface->role();
-        if ((role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::CheckBox)
-            && !iface->state().invisible && iface->text(QAccessible::Name).trimmed().isEmpty())
-            out << (iface->object() ? iface->object()->objectName() : QStringLiteral("?"));
-        for (int i = 0; i < iface->childCount(); ++i)
-            walk(iface->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(root), 0);
-    return out;
-}
 } // namespace
 
 class NewsPage : public StateFixture
