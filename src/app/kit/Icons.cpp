@@ -62,6 +62,23 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("globe"), {QStringLiteral("globe")}},
         {QStringLiteral("chart.xyaxis.line"), {QStringLiteral("chart-line")}},
         {QStringLiteral("text.magnifyingglass"), {QStringLiteral("file-search")}},
+        // Drawn for this project in the same stroke style (files named q-*.svg).
+        {QStringLiteral("chart.pie"), {QStringLiteral("q-pie")}},
+        {QStringLiteral("checkmark.shield"), {QStringLiteral("q-shield-check")}},
+        {QStringLiteral("trash"), {QStringLiteral("q-trash")}},
+        {QStringLiteral("bolt.horizontal"), {QStringLiteral("q-bolt")}},
+        {QStringLiteral("hourglass"), {QStringLiteral("q-hourglass")}},
+        {QStringLiteral("stop.circle.fill"), {QStringLiteral("q-stop"), Form::fillFirstShape}},
+        {QStringLiteral("arrow.up.circle.fill"), {QStringLiteral("q-send"), Form::fillFirstShape}},
+        {QStringLiteral("photo"), {QStringLiteral("q-photo")}},
+        {QStringLiteral("photo.slash"), {QStringLiteral("q-photo-off")}},
+        {QStringLiteral("text.bubble"), {QStringLiteral("q-text-bubble")}},
+        {QStringLiteral("clock.badge.exclamationmark"), {QStringLiteral("q-clock-alert")}},
+        {QStringLiteral("antenna.radiowaves.left.and.right.slash"), {QStringLiteral("q-antenna-off")}},
+        {QStringLiteral("arrow.left.arrow.right"), {QStringLiteral("q-arrows-left-right")}},
+        {QStringLiteral("bolt.horizontal.circle"), {QStringLiteral("q-power-circle")}},
+        {QStringLiteral("lock.shield"), {QStringLiteral("q-lock-shield")}},
+        {QStringLiteral("star.fill"), {QStringLiteral("q-star"), Form::fillFirstShape}},
     };
     return names;
 }
