@@ -1,0 +1,311 @@
+#include "pages/ipo/IpoWidgets.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/Icons.h"
+#include "state/UiScale.h"
+
+#include <platform/UrlOpener.h>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvanta::ipo {
+
+namespace {
+
+QColor withOpacity(ThemeColor name, double opacity)
+{
+    QColor c = Theme::color(name);
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+// A turning arc, drawn in the muted ink.
+class BusyArc final : public QWidget
+{
+public:
+    BusyArc(int diameter, QWidget *parent) : QWidget(parent), m_diameter(diameter)
+    {
+        setFixedSize(diameter, diameter);
+        setAccessibleName(QStringLiteral("Busy"));
+        m_timer.setInterval(60);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal w = std::max(1.5, m_diameter / 8.0);
+        const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
+        p.setPen(QPen(withOpacity(ThemeColor::inkMuted, 0.25), w));
+        p.drawEllipse(r);
+        p.setPen(QPen(Theme::color(ThemeColor::inkSecondary), w, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, -m_angle * 16, 100 * 16);
+    }
+
+private:
+    int m_diameter;
+    int m_angle = 0;
+    QTimer m_timer;
+};
+
+} // namespace
+
+QFont font(Face face, double size)
+{
+    switch (face) {
+    case Face::displaySemiBold:
+        return Theme::display(size);
+    case Face::displayBold:
+        return Theme::display(size, QFont::Bold);
+    case Face::displayMedium:
+        return Theme::ui(size);
+    case Face::displayRegular:
+        return Theme::body(size);
+    case Face::monoMedium:
+        return Theme::mono(size);
+    case Face::monoSemiBold:
+        return Theme::mono(size, QFont::DemiBold);
+    }
+    return Theme::body(size);
+}
+
+void setLabelColor(QLabel *label, ThemeColor color)
+{
+    Appearance::follow(
+        label,
+        [label, color] {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, Theme::color(color));
+            p.setColor(QPalette::Text, Theme::color(color));
+            label->setPalette(p);
+        },
+        QStringLiteral("ipo.ink"));
+}
+
+QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    setLabelColor(l, color);
+    return l;
+}
+
+QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+{
+    QLabel *l = label(text, face, size, color, parent);
+    l->setWordWrap(true);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (selectable)
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return l;
+}
+
+QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    const int px = UiScale::scaled(size);
+    l->setFixedSize(px, px);
+    Appearance::follow(
+        l,
+        [l, name, px, color] { l->setPixmap(Icons::pixmap(name, px, Theme::color(color), l->devicePixelRatioF())); },
+        QStringLiteral("ipo.symbol"));
+    return l;
+}
+
+QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, double size, ThemeColor color,
+                     QWidget *parent, bool wrap)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = row(6);
+    box->setLayout(layout);
+    auto *icon = symbol(symbolName, size + 2, color, box);
+    QLabel *words = wrap ? wrappedLabel(text, face, size, color, box, true) : label(text, face, size, color, box);
+    words->setObjectName(QStringLiteral("text"));
+    layout->addWidget(icon, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
+    layout->addWidget(words, 1);
+    box->setAccessibleName(text);
+    return box;
+}
+
+IpoCard::Look IpoCard::tinted(ThemeColor tint, double fillOpacity, double strokeOpacity)
+{
+    Look look;
+    look.fill = tint;
+    look.fillOpacity = fillOpacity;
+    look.stroke = tint;
+    look.strokeOpacity = strokeOpacity;
+    return look;
+}
+
+IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(parent), m_look(look)
+{
+    m_column = ipo::column(spacing);
+    const int pad = UiScale::scaled(look.pad);
+    m_column->setContentsMargins(pad, pad, pad, pad);
+    setLayout(m_column);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.card"));
+}
+
+void IpoCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = CardStyle::shape(r, UiScale::scaled(m_look.radius));
+    p.fillPath(path, withOpacity(m_look.fill, m_look.fillOpacity));
+    if (m_look.stroked) {
+        p.setPen(QPen(withOpacity(m_look.stroke, m_look.strokeOpacity), 1));
+        p.drawPath(path);
+    }
+}
+
+IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent)
+{
+    IpoCard::Look look = IpoCard::tinted(tint, 0.07, 0.28);
+    look.pad = 12;
+    auto *card = new IpoCard(look, 0, parent);
+    card->column()->addWidget(symbolLabel(symbolName, text, Face::displayMedium, 11, tint, card, true));
+    return card;
+}
+
+QWidget *divider(ThemeColor color, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    Appearance::follow(
+        line,
+        [line, color] {
+            QPalette p = line->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            line->setPalette(p);
+        },
+        QStringLiteral("ipo.divider"));
+    return line;
+}
+
+QWidget *metricTile(const QString &labelText, const QString &value, QWidget *parent)
+{
+    auto *tile = new QWidget(parent);
+    auto *layout = column(4);
+    tile->setLayout(layout);
+    QLabel *caption = label(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
+    QFont captionFont = caption->font();
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    caption->setFont(captionFont);
+    caption->setObjectName(QStringLiteral("tileLabel"));
+    QLabel *shown = wrappedLabel(value, Face::monoSemiBold, 12, ThemeColor::ink, tile);
+    shown->setObjectName(QStringLiteral("tileValue"));
+    shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
+    layout->addWidget(caption);
+    layout->addWidget(shown);
+    layout->addStretch(1);
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tile->setAccessibleName(labelText + QStringLiteral(": ") + value);
+    return tile;
+}
+
+QLabel *sectionNote(const QString &text, QWidget *parent)
+{
+    QLabel *note = wrappedLabel(text, Face::displayMedium, 11, ThemeColor::inkMuted, parent);
+    note->setObjectName(QStringLiteral("sectionNote"));
+    return note;
+}
+
+QPushButton *linkButton(const QString &text, const std::optional<QString> &symbolName, const QUrl &url, double size,
+                        UrlOpener &opener, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font(Face::displayMedium, size));
+    button->setToolTip(url.toString());
+    button->setAccessibleName(text);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    Appearance::follow(
+        button,
+        [button, symbolName, size] {
+            QPalette p = button->palette();
+            p.setColor(QPalette::ButtonText, Theme::color(ThemeColor::accent));
+            button->setPalette(p);
+            if (symbolName) {
+                const int px = UiScale::scaled(size + 2);
+                button->setIcon(Icons::get(*symbolName, Theme::color(ThemeColor::accent)));
+                button->setIconSize(QSize(px, px));
+            }
+        },
+        QStringLiteral("ipo.link"));
+    button->setLayoutDirection(Qt::RightToLeft); // the symbol after the text
+    UrlOpener *target = &opener;
+    QObject::connect(button, &QPushButton::clicked, button, [target, url] { target->open(url); });
+    return button;
+}
+
+QHBoxLayout *row(double spacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(UiScale::scaled(spacing));
+    return layout;
+}
+
+QVBoxLayout *column(double spacing)
+{
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(UiScale::scaled(spacing));
+    return layout;
+}
+
+QWidget *spinner(QWidget *parent, int diameter)
+{
+    auto *arc = new BusyArc(UiScale::scaled(diameter), parent);
+    arc->setObjectName(QStringLiteral("spinner"));
+    return arc;
+}
+
+void setButtonBusy(QPushButton *button, bool busy, const QString &text, const std::optional<QString> &symbolName,
+                   ThemeColor symbolColor)
+{
+    QWidget *arc = button->findChild<QWidget *>(QStringLiteral("spinner"), Qt::FindDirectChildrenOnly);
+    if (busy) {
+        if (!arc) {
+            arc = spinner(button, 12);
+            auto *layout = new QHBoxLayout(button);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(arc, 0, Qt::AlignCenter);
+        }
+        const QSize keep = button->sizeHint();
+        button->setText(QString());
+        button->setIcon(QIcon());
+        button->setMinimumSize(keep);
+        arc->show();
+        button->setAccessibleDescription(QStringLiteral("Busy"));
+        return;
+    }
+    if (arc)
+        arc->hide();
+    button->setText(text);
+    button->setAccessibleDescription(QString());
+    if (symbolName) {
+        const QString name = *symbolName;
+        Appearance::follow(
+            button, [button, name, symbolColor] { button->setIcon(Icons::get(name, Theme::color(symbolColor))); },
+            QStringLiteral("ipo.buttonSymbol"));
+    }
+}
+
+} // namespace quorvanta::ipo
