@@ -28,50 +28,6 @@ using namespace ipo;
 
 namespace {
 
-template<class T>
-void detach(QCoro::Task<T> task)
-{
-    Q_UNUSED(task); // runs to its end on its own
-}
-
-// Replaces whatever the host shows by `content` (none: the host hides). Old views go later, since one of them
-// may be the button whose press caused the change.
-void replaceContent(QWidget *host, QWidget *content)
-{
-    QLayout *layout = host->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (content)
-        layout->addWidget(content);
-    host->setVisible(content != nullptr);
-}
-
-QWidget *host(const QString &name, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setLayout(column(0));
-    w->hide();
-    return w;
-}
-
-QWidget *busyRow(const QString &text, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = row(8);
-    box->setLayout(layout);
-    layout->addWidget(spinner(box));
-    layout->addWidget(label(text, Face::displayMedium, 11, ThemeColor::inkSecondary, box));
-    layout->addStretch(1);
-    box->setObjectName(QStringLiteral("busyRow"));
-    return box;
-}
-
 QLabel *cardTitle(const QString &text, QWidget *parent)
 {
     QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
@@ -244,9 +200,9 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     search->column()->addWidget(searchRow);
     blocks->addWidget(search);
 
-    m_errorHost = host(QStringLiteral("errorRow"), content);
+    m_errorHost = contentHost(QStringLiteral("errorRow"), content);
     blocks->addWidget(m_errorHost);
-    m_discoveryHost = host(QStringLiteral("discoveryCard"), content);
+    m_discoveryHost = contentHost(QStringLiteral("discoveryCard"), content);
     blocks->addWidget(m_discoveryHost);
 
     // "Current IPOs" card.
@@ -262,7 +218,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_currentRefresh->setObjectName(QStringLiteral("currentRefresh"));
     currentHeader->addWidget(m_currentRefresh);
     current->column()->addLayout(currentHeader);
-    m_currentBody = host(QStringLiteral("currentBody"), current);
+    m_currentBody = contentHost(QStringLiteral("currentBody"), current);
     current->column()->addWidget(m_currentBody);
     blocks->addWidget(current);
 
@@ -276,7 +232,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_savedRefresh->setObjectName(QStringLiteral("savedRefresh"));
     savedHeader->addWidget(m_savedRefresh);
     saved->column()->addLayout(savedHeader);
-    m_savedBody = host(QStringLiteral("savedBody"), saved);
+    m_savedBody = contentHost(QStringLiteral("savedBody"), saved);
     saved->column()->addWidget(m_savedBody);
     blocks->addWidget(saved);
     blocks->addStretch(1);

@@ -270,6 +270,42 @@ QVBoxLayout *column(double spacing)
     return layout;
 }
 
+QWidget *contentHost(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setLayout(column(0));
+    w->hide();
+    return w;
+}
+
+void replaceContent(QWidget *host, QWidget *content)
+{
+    QLayout *layout = host->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content)
+        layout->addWidget(content);
+    host->setVisible(content != nullptr);
+}
+
+QWidget *busyRow(const QString &text, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = row(8);
+    box->setLayout(layout);
+    layout->addWidget(spinner(box));
+    layout->addWidget(label(text, Face::displayMedium, 11, ThemeColor::inkSecondary, box));
+    layout->addStretch(1);
+    box->setObjectName(QStringLiteral("busyRow"));
+    return box;
+}
+
 QWidget *spinner(QWidget *parent, int diameter)
 {
     auto *arc = new BusyArc(UiScale::scaled(diameter), parent);

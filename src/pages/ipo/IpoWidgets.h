@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QBoxLayout;
@@ -95,6 +97,22 @@ QVBoxLayout *column(double spacing);
 // The small busy indicator of the IPO pages (a turning arc in the muted ink).
 // TODO(kit): becomes the kit's Spinner once it lands.
 QWidget *spinner(QWidget *parent, int diameter = 14);
+
+// A column that shows one content view at a time; hidden while it has none.
+QWidget *contentHost(const QString &name, QWidget *parent);
+// Replaces what the host shows by `content` (none: the host hides). The old views are deleted later, since one
+// of them may be the button whose press caused the change.
+void replaceContent(QWidget *host, QWidget *content);
+
+// A spinner and a text, 8 apart.
+QWidget *busyRow(const QString &text, QWidget *parent);
+
+// Lets an operation of the state run to its end on its own, whatever happens to the view that started it.
+template<class T>
+void detach(QCoro::Task<T> task)
+{
+    Q_UNUSED(task);
+}
 
 // Puts a small spinner or the normal face on a button.
 void setButtonBusy(QPushButton *button, bool busy, const QString &text, const std::optional<QString> &symbolName,
