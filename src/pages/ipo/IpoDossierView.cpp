@@ -15,9 +15,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 namespace quorvanta {
 
@@ -171,9 +170,14 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
             setPalette(p);
             viewport()->setAutoFillBackground(true);
             viewport()->setPalette(p);
+            widget()->setAutoFillBackground(true);
         },
         QStringLiteral("ipo.background"));
 
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(m_reloadPeriod);
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] { detach(load(m_showing, false)); });
     connect(retry, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOState(m_offeringID, true)); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { detach(m_app.refreshIPOSources(m_offeringID)); });
     connect(m_restart, &QPushButton::clicked, this, [this] { askRestart(); });
@@ -191,35 +195,31 @@ void IpoDossierView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
     if (!event->spontaneous())
-        detach(loadingTask(++m_showing));
+        detach(load(++m_showing, true));
 }
 
 void IpoDossierView::hideEvent(QHideEvent *event)
 {
     QScrollArea::hideEvent(event);
-    if (!event->spontaneous())
-        ++m_showing; // the loading task of this showing ends at its next check
+    if (!event->spontaneous()) {
+        ++m_showing; // a read in flight finishes, and no further one is asked for
+        m_reloadTimer->stop();
+    }
 }
 
-QCoro::Task<> IpoDossierView::loadingTask(quint64 showing)
+QCoro::Task<> IpoDossierView::load(quint64 showing, bool first)
 {
     QPointer<IpoDossierView> self(this);
     AppState *app = &m_app;
     const QString offering = m_offeringID;
-    const std::chrono::milliseconds period = m_reloadPeriod;
     // Whatever was held before, this offering's included, goes first: no other page's state ever shows here.
-    app->clearIpoDetail();
-    auto first = app->loadIPOState(offering, true);
-    co_await std::move(first);
-    for (;;) {
-        if (!self || self->m_showing != showing)
-            co_return;
-        co_await QCoro::sleepFor(period);
-        if (!self || self->m_showing != showing)
-            co_return;
-        auto quiet = app->loadIPOState(offering, false);
-        co_await std::move(quiet);
-    }
+    if (first)
+        app->clearIpoDetail();
+    auto read = app->loadIPOState(offering, first);
+    co_await std::move(read);
+    // The next quiet reload is due one period after this one ended, while this showing lasts.
+    if (self && self->m_showing == showing)
+        self->m_reloadTimer->start();
 }
 
 const IPOStateResponse *IpoDossierView::held() const

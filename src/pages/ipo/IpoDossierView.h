@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace quorvanta {
 
@@ -40,7 +41,9 @@ protected:
 private:
     enum class Shown { loading, unavailable, loaded };
 
-    QCoro::Task<> loadingTask(quint64 showing);
+    // The page's loading: the first read of a showing drops any held state and shows the busy state; each read
+    // schedules the next quiet one.
+    QCoro::Task<> load(quint64 showing, bool first);
     void onStateChanged(AppState::Field field);
     void updateContent();
     void updateHeader();
@@ -57,6 +60,7 @@ private:
     QString m_offeringID;
     std::chrono::milliseconds m_reloadPeriod;
     quint64 m_showing = 0;
+    QTimer *m_reloadTimer = nullptr;
 
     QWidget *m_loading = nullptr;
     QWidget *m_unavailable = nullptr;

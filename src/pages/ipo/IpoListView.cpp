@@ -246,7 +246,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
             setPalette(p);
             viewport()->setAutoFillBackground(true);
             viewport()->setPalette(p);
-            widget()->setAutoFillBackground(false);
+            widget()->setAutoFillBackground(true);
         },
         QStringLiteral("ipo.background"));
 

@@ -2,8 +2,8 @@
 over it, and dossiers. Sahyadri Tea Estates runs through its nine stages, one per analysis turn (a chat turn
 whose message is the IPO run prompt), filling its sections as it goes; Nilgiri Precision Castings is a listed
 issue with every section filled; Kaveri Agro Foods is an SME issue with sparse data."""
-import copy
 import datetime
+import json
 import re
 import time
 
@@ -52,6 +52,17 @@ OFFERINGS = {
 
 CURRENT = ["ipo_sahyadri", "ipo_gangotri", "ipo_kaveri"]
 SAVED = ["ipo_sahyadri", "ipo_nilgiri", "ipo_kaveri"]
+
+
+def _json(body):
+    """The request's JSON object (the server hands the body over as text)."""
+    if isinstance(body, dict):
+        return body
+    try:
+        value = json.loads(body or "{}")
+    except ValueError:
+        return {}
+    return value if isinstance(value, dict) else {}
 
 
 def _now_iso():
@@ -259,7 +270,7 @@ def ipo_current(demo, query, body):
 @route("POST", "/ipo/discover")
 def ipo_discover(demo, query, body):
     time.sleep(0.6)
-    text = str((body or {}).get("query", "")).strip().lower()
+    text = str(_json(body).get("query", "")).strip().lower()
     words = [w for w in re.split(r"\W+", text) if len(w) > 2]
     matches = []
     for offering_id, o in OFFERINGS.items():
@@ -282,10 +293,10 @@ def ipo_discover(demo, query, body):
 @route("POST", "/ipo/open")
 def ipo_open(demo, query, body):
     time.sleep(0.3)
-    candidate = (body or {}).get("candidate") or {}
+    candidate = _json(body).get("candidate") or {}
     offering_id = candidate.get("offering_id") or candidate.get("offering_key")
     if offering_id not in OFFERINGS:
-        name = str((body or {}).get("query", "")).lower()
+        name = str(_json(body).get("query", "")).lower()
         offering_id = next((i for i, o in OFFERINGS.items() if o["name"].lower() == name), None)
     if offering_id is None:
         return 200, {"ok": False, "detail": "No official record matches this issuer."}
@@ -307,12 +318,12 @@ def ipo_state(demo, query, body):
 @route("POST", "/ipo/refresh")
 def ipo_refresh(demo, query, body):
     time.sleep(0.8)
-    return ipo_state(demo, {"offering_id": (body or {}).get("offering_id", "")}, None)
+    return ipo_state(demo, {"offering_id": _json(body).get("offering_id", "")}, None)
 
 
 @route("POST", "/ipo/restart")
 def ipo_restart(demo, query, body):
-    offering_id = (body or {}).get("offering_id", "")
+    offering_id = _json(body).get("offering_id", "")
     if offering_id not in OFFERINGS:
         return 200, {"ok": False, "detail": "No IPO dossier is stored for " + offering_id + "."}
     memory = _memory(demo)
@@ -329,7 +340,7 @@ _earlier_chat = ROUTES.get(("POST", "/chat"))
 @route("POST", "/chat")
 def ipo_run_turn(demo, query, body):
     """One turn of an IPO run files the next stage; any other chat goes to the chat demo or the canned reply."""
-    match = _RUN_PROMPT.match(str((body or {}).get("message", "")))
+    match = _RUN_PROMPT.match(str(_json(body).get("message", "")))
     if not match or match.group(1) not in OFFERINGS:
         return _earlier_chat(demo, query, body) if _earlier_chat else None
     offering_id = match.group(1)
