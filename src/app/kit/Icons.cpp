@@ -42,6 +42,23 @@ const QHash<QString, QString> &table()
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        // IPO pages
+        {QStringLiteral("circle"), QStringLiteral("ipo-circle")},
+        {QStringLiteral("circle.dotted"), QStringLiteral("ipo-circle-dashed")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("ipo-circle-alert")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("ipo-circle-alert")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("ipo-circle-help")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("ipo-circle-pause")},
+        {QStringLiteral("play.fill"), QStringLiteral("ipo-play")},
+        {QStringLiteral("chevron.right"), QStringLiteral("ipo-chevron-right")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("ipo-square-arrow-out")},
+        {QStringLiteral("exclamationmark.magnifyingglass"), QStringLiteral("ipo-search-alert")},
+        {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("ipo-clock-alert")},
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("ipo-shield-check")},
+        {QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("ipo-shield-alert")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("function"), QStringLiteral("ipo-function")},
+        {QStringLiteral("questionmark.diamond"), QStringLiteral("ipo-diamond-help")},
     };
     return names;
 }

@@ -59,6 +59,19 @@ private:
     QTimer m_timer;
 };
 
+// A word-wrapped label whose minimum is one line: its own minimum is its height at a narrow guess of its
+// width, which would make every card around it as tall as that guess; the height it gets for its real width
+// is what the layouts use.
+class WrappedLabel final : public QLabel
+{
+public:
+    WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(QLabel::minimumSizeHint().width(), 120), fontMetrics().lineSpacing()};
+    }
+};
+
 } // namespace
 
 QFont font(Face face, double size)
@@ -88,6 +101,7 @@ void setLabelColor(QLabel *label, ThemeColor color)
             QPalette p = label->palette();
             p.setColor(QPalette::WindowText, Theme::color(color));
             p.setColor(QPalette::Text, Theme::color(color));
+            p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
             label->setPalette(p);
         },
         QStringLiteral("ipo.ink"));
@@ -104,9 +118,13 @@ QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWi
 
 QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
 {
-    QLabel *l = label(text, face, size, color, parent);
+    auto *l = new WrappedLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    setLabelColor(l, color);
     l->setWordWrap(true);
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     if (selectable)
         l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return l;
@@ -155,7 +173,6 @@ IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(pa
     const int pad = UiScale::scaled(look.pad);
     m_column->setContentsMargins(pad, pad, pad, pad);
     setLayout(m_column);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.card"));
 }
 
