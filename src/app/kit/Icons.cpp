@@ -42,6 +42,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-line")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("chart-line")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("file-search")},
         // IPO pages
         {QStringLiteral("circle"), QStringLiteral("ipo-circle")},
         {QStringLiteral("circle.dotted"), QStringLiteral("ipo-circle-dashed")},
@@ -56,7 +60,6 @@ const QHash<QString, QString> &table()
         {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("ipo-clock-alert")},
         {QStringLiteral("checkmark.shield.fill"), QStringLiteral("ipo-shield-check")},
         {QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("ipo-shield-alert")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("triangle-alert")},
         {QStringLiteral("function"), QStringLiteral("ipo-function")},
         {QStringLiteral("questionmark.diamond"), QStringLiteral("ipo-diamond-help")},
     };
