@@ -55,7 +55,8 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     auto *loadingColumn = column(12);
     m_loading->setLayout(loadingColumn);
     loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner(m_loading, 20), 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(spinner(m_loading, QStringLiteral("Loading IPO workspace"), Spinner::Size::regular), 0,
+                             Qt::AlignHCenter);
     loadingColumn->addWidget(label(QStringLiteral("Loading IPO workspace…"), Face::displayMedium, 11,
                                    ThemeColor::inkSecondary, m_loading),
                              0, Qt::AlignHCenter);
@@ -141,7 +142,7 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     m_statusRow->setObjectName(QStringLiteral("runStatusRow"));
     auto *statusLayout = row(8);
     m_statusRow->setLayout(statusLayout);
-    statusLayout->addWidget(spinner(m_statusRow));
+    statusLayout->addWidget(spinner(m_statusRow, QStringLiteral("Analysis running")));
     m_statusText = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, m_statusRow);
     m_statusText->setObjectName(QStringLiteral("runStatus"));
     statusLayout->addWidget(m_statusText, 1);

@@ -5,6 +5,7 @@
 #include "app/kit/EmptySurface.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/SelectableList.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoWidgets.h"
 #include "state/UiScale.h"
@@ -85,41 +86,41 @@ private:
     ThemeColor m_color;
 };
 
-// A saved dossier: a plain button drawn as an inset row.
-// TODO(kit): these rows move onto the kit's selectable list once it lands.
-class SavedRow final : public QPushButton
+// A saved dossier: an inset row of the kit's choosable list; its texts change in place when the list reloads.
+class SavedRow final : public SelectableRow
 {
 public:
-    SavedRow(const IPOOffering &offering, QWidget *parent) : QPushButton(parent)
+    SavedRow(const QString &id, QWidget *parent) : SelectableRow(id, parent)
     {
         setObjectName(QStringLiteral("savedRow"));
         setCursor(Qt::PointingHandCursor);
-        setFlat(true);
-        setAccessibleName(offering.name);
-        setToolTip(offering.name);
         auto *layout = row(12);
         const int pad = UiScale::scaled(12);
         layout->setContentsMargins(pad, pad, pad, pad);
         setLayout(layout);
         auto *lines = column(4);
-        lines->addWidget(label(offering.name, Face::displayMedium, 13, ThemeColor::ink, this));
-        const QString facts = listFactsLine(offering.board, offering.exchanges, offering.status);
-        QLabel *factsLabel = label(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, this);
-        factsLabel->setObjectName(QStringLiteral("factsLine"));
-        lines->addWidget(factsLabel);
-        lines->addWidget(label(issueWindowText(offering.openDate, offering.closeDate, offering.listingDate),
-                               Face::displayMedium, 10, ThemeColor::inkMuted, this));
+        m_name = label(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
+        m_name->setObjectName(QStringLiteral("savedName"));
+        m_facts = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
+        m_facts->setObjectName(QStringLiteral("factsLine"));
+        m_window = label(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
+        m_window->setObjectName(QStringLiteral("issueWindow"));
+        lines->addWidget(m_name);
+        lines->addWidget(m_facts);
+        lines->addWidget(m_window);
         layout->addLayout(lines, 1);
         layout->addWidget(symbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
-        setAccessibleDescription(facts);
-        for (QLabel *l : findChildren<QLabel *>())
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.saved"));
     }
 
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    void setOffering(const IPOOffering &offering)
+    {
+        m_name->setText(offering.name);
+        const QString facts = listFactsLine(offering.board, offering.exchanges, offering.status);
+        m_facts->setText(facts);
+        m_window->setText(issueWindowText(offering.openDate, offering.closeDate, offering.listingDate));
+        setAccessibleName(facts.isEmpty() ? offering.name : offering.name + QStringLiteral(", ") + facts);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -129,12 +130,17 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const QPainterPath path = CardStyle::shape(r, UiScale::scaled(6));
         QColor fill = Theme::color(ThemeColor::sunken);
-        if (underMouse() || isDown())
-            fill = fill.darker(isDown() ? 106 : 103);
+        if (isHovered() || isSelected())
+            fill = Appearance::instance().isDark() ? fill.lighter(118) : fill.darker(104);
         p.fillPath(path, fill);
-        p.setPen(QPen(hasFocus() ? Theme::color(ThemeColor::accent) : Theme::color(ThemeColor::hairline), 1));
+        p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
         p.drawPath(path);
     }
+
+private:
+    QLabel *m_name;
+    QLabel *m_facts;
+    QLabel *m_window;
 };
 
 } // namespace
@@ -232,8 +238,20 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_savedRefresh->setObjectName(QStringLiteral("savedRefresh"));
     savedHeader->addWidget(m_savedRefresh);
     saved->column()->addLayout(savedHeader);
-    m_savedBody = contentHost(QStringLiteral("savedBody"), saved);
-    saved->column()->addWidget(m_savedBody);
+    m_savedBusy = busyRow(QStringLiteral("Loading IPO dossiers…"), saved);
+    saved->column()->addWidget(m_savedBusy);
+    m_savedList = new SelectableList([](const QString &id, QWidget *parent) { return new SavedRow(id, parent); }, saved);
+    m_savedList->setObjectName(QStringLiteral("savedList"));
+    m_savedList->setAccessibleName(QStringLiteral("Saved IPO research"));
+    m_savedList->setRowSpacing(UiScale::scaled(8));
+    saved->column()->addWidget(m_savedList);
+    m_savedEmpty = new EmptySurface(QStringLiteral("No saved IPOs"),
+                                    QStringLiteral("Search for an announced or filed issue above. Opening a verified "
+                                                   "candidate creates its IPO workspace."),
+                                    QStringLiteral("building.columns"), saved);
+    m_savedEmpty->setObjectName(QStringLiteral("savedEmpty"));
+    m_savedEmpty->setMinimumHeight(210);
+    saved->column()->addWidget(m_savedEmpty);
     blocks->addWidget(saved);
     blocks->addStretch(1);
 
@@ -256,6 +274,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(m_clear, &QToolButton::clicked, this, [this] { clearSearch(); });
     connect(m_currentRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadCurrentIPOs()); });
     connect(m_savedRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOList()); });
+    connect(m_savedList, &SelectableList::activated, this, [this](const QString &id) { m_app.setIpoOpenOfferingID(id); });
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
 
     updateSearchControls();
@@ -553,30 +572,26 @@ void IpoListView::updateSaved()
     m_shownSaved = ipo.ipoList;
     m_shownSavedBusy = ipo.ipoListBusy;
 
-    if (ipo.ipoListBusy && !ipo.ipoList) {
-        replaceContent(m_savedBody, busyRow(QStringLiteral("Loading IPO dossiers…"), m_savedBody));
-        return;
-    }
-    if (ipo.ipoList && !ipo.ipoList->offerings.isEmpty()) {
-        auto *box = new QWidget(m_savedBody);
-        auto *layout = column(8);
-        box->setLayout(layout);
+    const bool loading = ipo.ipoListBusy && !ipo.ipoList;
+    const bool rows = !loading && ipo.ipoList && !ipo.ipoList->offerings.isEmpty();
+    m_savedBusy->setVisible(loading);
+    m_savedEmpty->setVisible(!loading && !rows);
+    m_savedList->setVisible(rows);
+    QStringList ids;
+    if (rows) {
+        // Rows are kept by id; an offering listed twice under one id shows once.
         for (const IPOOffering &offering : ipo.ipoList->offerings) {
-            auto *savedRow = new SavedRow(offering, box);
-            const QString id = offering.id;
-            connect(savedRow, &QPushButton::clicked, this, [this, id] { m_app.setIpoOpenOfferingID(id); });
-            layout->addWidget(savedRow);
+            if (!ids.contains(offering.id))
+                ids << offering.id;
         }
-        replaceContent(m_savedBody, box);
-        return;
     }
-    auto *empty = new EmptySurface(QStringLiteral("No saved IPOs"),
-                                   QStringLiteral("Search for an announced or filed issue above. Opening a verified "
-                                                  "candidate creates its IPO workspace."),
-                                   QStringLiteral("building.columns"), m_savedBody);
-    empty->setObjectName(QStringLiteral("savedEmpty"));
-    empty->setMinimumHeight(210);
-    replaceContent(m_savedBody, empty);
+    m_savedList->setIds(ids);
+    if (rows) {
+        for (const IPOOffering &offering : ipo.ipoList->offerings) {
+            if (auto *savedRow = m_savedList->rowAs<SavedRow>(offering.id))
+                savedRow->setOffering(offering);
+        }
+    }
 }
 
 } // namespace quorvanta

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace quorvanta {
 
+class SelectableList;
+
 class IpoListView final : public QScrollArea
 {
     Q_OBJECT
@@ -59,7 +61,9 @@ private:
     QPushButton *m_currentRefresh = nullptr;
     QWidget *m_currentBody = nullptr;
     QPushButton *m_savedRefresh = nullptr;
-    QWidget *m_savedBody = nullptr;
+    QWidget *m_savedBusy = nullptr;
+    SelectableList *m_savedList = nullptr;
+    QWidget *m_savedEmpty = nullptr;
     QList<QPointer<QPushButton>> m_openButtons;
 
     // What the views were last built from, so an equal reply rebuilds nothing.

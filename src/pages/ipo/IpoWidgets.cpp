@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
+#include "app/kit/Spinner.h"
 #include "state/UiScale.h"
 
 #include <platform/UrlOpener.h>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta::ipo {
@@ -23,41 +23,6 @@ QColor withOpacity(ThemeColor name, double opacity)
     c.setAlphaF(c.alphaF() * opacity);
     return c;
 }
-
-// A turning arc, drawn in the muted ink.
-class BusyArc final : public QWidget
-{
-public:
-    BusyArc(int diameter, QWidget *parent) : QWidget(parent), m_diameter(diameter)
-    {
-        setFixedSize(diameter, diameter);
-        setAccessibleName(QStringLiteral("Busy"));
-        m_timer.setInterval(60);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_timer.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = std::max(1.5, m_diameter / 8.0);
-        const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-        p.setPen(QPen(withOpacity(ThemeColor::inkMuted, 0.25), w));
-        p.drawEllipse(r);
-        p.setPen(QPen(Theme::color(ThemeColor::inkSecondary), w, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, -m_angle * 16, 100 * 16);
-    }
-
-private:
-    int m_diameter;
-    int m_angle = 0;
-    QTimer m_timer;
-};
 
 // A word-wrapped label whose minimum is one line: its own minimum is its height at a narrow guess of its
 // width, which would make every card around it as tall as that guess; the height it gets for its real width
@@ -316,17 +281,18 @@ QWidget *busyRow(const QString &text, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *layout = row(8);
     box->setLayout(layout);
-    layout->addWidget(spinner(box));
+    layout->addWidget(spinner(box, text));
     layout->addWidget(label(text, Face::displayMedium, 11, ThemeColor::inkSecondary, box));
     layout->addStretch(1);
     box->setObjectName(QStringLiteral("busyRow"));
     return box;
 }
 
-QWidget *spinner(QWidget *parent, int diameter)
+QWidget *spinner(QWidget *parent, const QString &what, Spinner::Size size)
 {
-    auto *arc = new BusyArc(UiScale::scaled(diameter), parent);
+    auto *arc = new Spinner(size, parent);
     arc->setObjectName(QStringLiteral("spinner"));
+    arc->setAccessibleName(what);
     return arc;
 }
 
@@ -336,7 +302,7 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
     QWidget *arc = button->findChild<QWidget *>(QStringLiteral("spinner"), Qt::FindDirectChildrenOnly);
     if (busy) {
         if (!arc) {
-            arc = spinner(button, 12);
+            arc = spinner(button, button->accessibleName().isEmpty() ? text : button->accessibleName());
             auto *layout = new QHBoxLayout(button);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(arc, 0, Qt::AlignCenter);

@@ -3,6 +3,7 @@
 // The small views the IPO pages are made of: styled labels that follow light and dark, tinted cards and
 // banners, the labelled tile, links to outside pages and the busy indicator.
 
+#include "app/kit/Spinner.h"
 #include "app/kit/Theme.h"
 
 #include <QFont>
@@ -94,9 +95,8 @@ QPushButton *linkButton(const QString &text, const std::optional<QString> &symbo
 QHBoxLayout *row(double spacing);
 QVBoxLayout *column(double spacing);
 
-// The small busy indicator of the IPO pages (a turning arc in the muted ink).
-// TODO(kit): becomes the kit's Spinner once it lands.
-QWidget *spinner(QWidget *parent, int diameter = 14);
+// The kit's spinner, named for what it waits on.
+QWidget *spinner(QWidget *parent, const QString &what, Spinner::Size size = Spinner::Size::small);
 
 // A column that shows one content view at a time; hidden while it has none.
 QWidget *contentHost(const QString &name, QWidget *parent);

@@ -5,6 +5,7 @@
 #include "StateFixture.h"
 
 #include "app/kit/AppFonts.h"
+#include "app/kit/SelectableList.h"
 #include "pages/ipo/IpoDossierView.h"
 #include "pages/ipo/IpoListView.h"
 #include "pages/ipo/IpoPages.h"
@@ -152,8 +153,8 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
         << "the saved list loads before the current issues";
 
     // Saved rows: name, facts line, issue window; current rows with their badges and links.
-    const QList<QPushButton *> saved = shown<QPushButton>(&list, "savedRow");
-    EXPECT_EQ(saved[1]->accessibleName(), "Nilgiri Precision Castings Limited");
+    const QList<SelectableRow *> saved = shown<SelectableRow>(&list, "savedRow");
+    EXPECT_EQ(saved[1]->accessibleName(), "Nilgiri Precision Castings Limited, MAINBOARD · NSE/BSE · Listed");
     EXPECT_EQ(child<QLabel>(saved[1], "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
     EXPECT_TRUE(showsText(saved[1], "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25"));
     EXPECT_TRUE(showsText(saved[2], "Issue 2026-12-18"));
@@ -177,8 +178,27 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
     }
 
     // A saved row opens its dossier through the state's open offering.
-    saved[1]->click();
+    QTest::mouseClick(saved[1], Qt::LeftButton);
     EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_nilgiri");
+    // The keyboard reaches the same: the list selects a row and Return opens it.
+    s.setIpoOpenOfferingID(std::nullopt);
+    auto *savedList = child<SelectableList>(&list, "savedList");
+    savedList->setFocus();
+    QTest::keyClick(savedList, Qt::Key_Down);
+    QTest::keyClick(savedList, Qt::Key_Return);
+    EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_sahyadri");
+
+    // A reload that changes one offering updates its row in place.
+    SelectableRow *kaveri = saved[2];
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", QJsonArray{
+        QJsonObject{{"offering_id", "ipo_sahyadri"}, {"name", "Sahyadri Tea Estates Limited"}},
+        QJsonObject{{"offering_id", "ipo_nilgiri"}, {"name", "Nilgiri Precision Castings Limited"}},
+        QJsonObject{{"offering_id", "ipo_kaveri"}, {"name", "Kaveri Agro Foods Limited"}, {"board", "sme"},
+                    {"status", "closed"}}}}})}});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(shown<SelectableRow>(&list, "savedRow").at(2), kaveri);
+    EXPECT_EQ(child<QLabel>(kaveri, "factsLine")->text(), "SME · Closed");
+    script({});
 
     // Open on a current issue sends the whole candidate, disables every Open while it runs, then sets the
     // open offering.
