@@ -114,6 +114,8 @@ IpoCard *stageSection(const IPOStateResponse &state, QWidget *parent)
         [bar] {
             QPalette p = bar->palette();
             p.setColor(QPalette::Highlight, Theme::color(ThemeColor::accent));
+            p.setColor(QPalette::Base, Theme::color(ThemeColor::sunken));
+            p.setColor(QPalette::Window, Theme::color(ThemeColor::sunken));
             bar->setPalette(p);
         },
         QStringLiteral("ipo.progress"));

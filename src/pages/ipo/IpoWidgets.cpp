@@ -89,7 +89,9 @@ QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor col
     setLabelColor(l, color);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // its height follows the width it gets
+    l->setSizePolicy(policy);
     if (selectable)
         l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return l;
