@@ -255,6 +255,7 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
         grid->setColumnStretch(int(heads.size()), 1);
         scroll->setWidget(table);
         scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         table->adjustSize();
         scroll->setMinimumHeight(table->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         c->column()->addWidget(scroll);

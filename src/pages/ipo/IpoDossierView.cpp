@@ -39,9 +39,6 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     : QScrollArea(parent), m_app(app), m_offeringID(std::move(offeringID)), m_reloadPeriod(reloadPeriod)
 {
     setObjectName(QStringLiteral("ipo.dossier"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *content = new QWidget;
     auto *page = column(16);
@@ -162,18 +159,7 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     page->addWidget(m_loaded);
     page->addStretch(1);
 
-    setWidget(new PageColumn(content));
-    Appearance::follow(
-        this,
-        [this] {
-            QPalette p = palette();
-            p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
-            setPalette(p);
-            viewport()->setAutoFillBackground(true);
-            viewport()->setPalette(p);
-            widget()->setAutoFillBackground(true);
-        },
-        QStringLiteral("ipo.background"));
+    setPageContent(this, content);
 
     m_reloadTimer = new QTimer(this);
     m_reloadTimer->setSingleShot(true);

@@ -148,10 +148,6 @@ private:
 IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), m_app(app)
 {
     setObjectName(QStringLiteral("ipo.list"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *content = new QWidget;
     auto *blocks = column(16);
@@ -255,18 +251,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     blocks->addWidget(saved);
     blocks->addStretch(1);
 
-    setWidget(new PageColumn(content));
-    Appearance::follow(
-        this,
-        [this] {
-            QPalette p = palette();
-            p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
-            setPalette(p);
-            viewport()->setAutoFillBackground(true);
-            viewport()->setPalette(p);
-            widget()->setAutoFillBackground(true);
-        },
-        QStringLiteral("ipo.background"));
+    setPageContent(this, content);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { updateSearchControls(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { startSearch(); });
@@ -292,8 +277,10 @@ QString IpoListView::query() const
 void IpoListView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         detach(loadOnAppearance(++m_showing));
+        m_field->setFocus(Qt::OtherFocusReason); // the page opens on its first control
+    }
 }
 
 void IpoListView::hideEvent(QHideEvent *event)

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
+#include "app/kit/PageColumn.h"
 #include "app/kit/Spinner.h"
 #include "state/UiScale.h"
 
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quorvanta::ipo {
@@ -236,6 +238,25 @@ QPushButton *linkButton(const QString &text, const std::optional<QString> &symbo
     UrlOpener *target = &opener;
     QObject::connect(button, &QPushButton::clicked, button, [target, url] { target->open(url); });
     return button;
+}
+
+void setPageContent(QScrollArea *area, QWidget *content)
+{
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(new PageColumn(content));
+    Appearance::follow(
+        area,
+        [area] {
+            QPalette p = area->palette();
+            p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+            area->setPalette(p);
+            area->viewport()->setAutoFillBackground(true);
+            area->viewport()->setPalette(p);
+            area->widget()->setAutoFillBackground(true);
+        },
+        QStringLiteral("ipo.background"));
 }
 
 QHBoxLayout *row(double spacing)

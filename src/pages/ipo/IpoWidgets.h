@@ -17,6 +17,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QScrollArea;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -90,6 +91,9 @@ QLabel *sectionNote(const QString &text, QWidget *parent);
 // through the opener.
 QPushButton *linkButton(const QString &text, const std::optional<QString> &symbolName, const QUrl &url,
                         double size, UrlOpener &opener, QWidget *parent);
+
+// Makes `area` a page: `content` in the page column, scrolling vertically only, on the page background.
+void setPageContent(QScrollArea *area, QWidget *content);
 
 // A row layout with no margins and `spacing` points between items.
 QHBoxLayout *row(double spacing);
