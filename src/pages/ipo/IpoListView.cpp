@@ -181,6 +181,15 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_field->setAccessibleName(QStringLiteral("Issuer or IPO name"));
     m_field->setFont(ipo::font(Face::displayRegular, 13));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Appearance::follow(
+        m_field,
+        [field = m_field] {
+            QPalette p = field->palette();
+            p.setColor(QPalette::Text, Theme::color(ThemeColor::ink));
+            p.setColor(QPalette::PlaceholderText, Theme::color(ThemeColor::inkMuted));
+            field->setPalette(p);
+        },
+        QStringLiteral("ipo.field"));
     rowLayout->addWidget(m_field, 1);
     m_clear = new QToolButton(searchRow);
     m_clear->setObjectName(QStringLiteral("clearSearch"));
