@@ -22,6 +22,7 @@ struct IPODiscoveryResponse
     std::optional<QString> detail;
 
     static IPODiscoveryResponse fromJson(const JsonReader &reader);
+    bool operator==(const IPODiscoveryResponse &) const = default;
 };
 
 } // namespace quorvanta

@@ -13,6 +13,29 @@ QString joined(std::initializer_list<QString> parts)
     return QStringList(parts).join(QLatin1Char('|'));
 }
 
+// "snapshot", "valuation" and "synthesis" may hold their own type again. A reply nested deeper than any core
+// writes is refused as malformed, so a hostile one cannot exhaust the decoder's stack.
+constexpr int kMaxNesting = 32;
+
+class NestingGuard
+{
+public:
+    explicit NestingGuard(const JsonReader &reader)
+    {
+        if (s_depth >= kMaxNesting)
+            reader.failMalformed(QStringLiteral("nested more than %1 levels deep").arg(kMaxNesting));
+        ++s_depth;
+    }
+    ~NestingGuard() { --s_depth; }
+    NestingGuard(const NestingGuard &) = delete;
+    NestingGuard &operator=(const NestingGuard &) = delete;
+
+private:
+    static thread_local int s_depth;
+};
+
+thread_local int NestingGuard::s_depth = 0;
+
 } // namespace
 
 IPODossier IPODossier::fromJson(const JsonReader &reader)
@@ -54,6 +77,7 @@ IPOTerms::PriceBand IPOTerms::PriceBand::fromJson(const JsonReader &reader)
 
 IPOTerms IPOTerms::fromJson(const JsonReader &reader)
 {
+    const NestingGuard nesting(reader);
     const JsonObjectReader o = reader.object();
     if (auto snapshot = o.optional<IPOTerms>("snapshot"_k))
         return *snapshot;
@@ -207,6 +231,7 @@ IPOValuation::EPS IPOValuation::EPS::fromJson(const JsonReader &reader)
 
 IPOValuation IPOValuation::fromJson(const JsonReader &reader)
 {
+    const NestingGuard nesting(reader);
     const JsonObjectReader o = reader.object();
     if (auto nested = o.optional<IPOValuation>("valuation"_k))
         return *nested;
@@ -233,6 +258,7 @@ IPOValuation IPOValuation::fromJson(const JsonReader &reader)
 
 IPOSynthesis IPOSynthesis::fromJson(const JsonReader &reader)
 {
+    const NestingGuard nesting(reader);
     const JsonObjectReader o = reader.object();
     if (auto nested = o.optional<IPOSynthesis>("synthesis"_k))
         return *nested;

@@ -27,6 +27,7 @@ struct IPODossier
     std::optional<QString> updatedAt;
 
     static IPODossier fromJson(const JsonReader &reader);
+    bool operator==(const IPODossier &) const = default;
 };
 
 // One research stage.
@@ -40,6 +41,7 @@ struct IPOStage
     std::optional<QString> completedAt;
 
     static IPOStage fromJson(const JsonReader &reader);
+    bool operator==(const IPOStage &) const = default;
 };
 
 // The offer's terms.
@@ -51,6 +53,7 @@ struct IPOTerms
         std::optional<double> max;
         std::optional<QString> currency;
         static PriceBand fromJson(const JsonReader &reader);
+        bool operator==(const PriceBand &) const = default;
     };
 
     std::optional<QString> status;
@@ -74,6 +77,7 @@ struct IPOTerms
 
     // A nested "snapshot" object, when present, is the whole value.
     static IPOTerms fromJson(const JsonReader &reader);
+    bool operator==(const IPOTerms &) const = default;
 };
 
 // One official lifecycle event.
@@ -86,6 +90,7 @@ struct IPOTimelineEvent
     std::optional<bool> official;
 
     static IPOTimelineEvent fromJson(const JsonReader &reader);
+    bool operator==(const IPOTimelineEvent &) const = default;
 };
 
 // One restated financial figure.
@@ -109,6 +114,7 @@ struct IPOFinancialRow
     std::optional<qint64> sourcePage;
 
     static IPOFinancialRow fromJson(const JsonReader &reader);
+    bool operator==(const IPOFinancialRow &) const = default;
 };
 
 // Growth of one metric between two periods.
@@ -128,6 +134,7 @@ struct IPOFinancialComparison
     // comparison|metric|currentPeriod (the previous period is not part of it).
     QString identity() const;
     static IPOFinancialComparison fromJson(const JsonReader &reader);
+    bool operator==(const IPOFinancialComparison &) const = default;
 };
 
 // One driver of reported earnings.
@@ -145,6 +152,7 @@ struct IPOEarningsDriver
     std::optional<double> confidence;
 
     static IPOEarningsDriver fromJson(const JsonReader &reader);
+    bool operator==(const IPOEarningsDriver &) const = default;
 };
 
 // One earnings-quality flag; the core may send a bare string.
@@ -157,6 +165,7 @@ struct IPOQualityFlag
     std::optional<bool> temporary;
 
     static IPOQualityFlag fromJson(const JsonReader &reader);
+    bool operator==(const IPOQualityFlag &) const = default;
 };
 
 // Valuation at the price band.
@@ -168,12 +177,14 @@ struct IPOValuation
         std::optional<double> high;
         std::optional<QString> currency;
         static Range fromJson(const JsonReader &reader);
+        bool operator==(const Range &) const = default;
     };
     struct EPS
     {
         std::optional<double> reported;
         std::optional<double> normalised;
         static EPS fromJson(const JsonReader &reader);
+        bool operator==(const EPS &) const = default;
     };
 
     std::optional<double> marketCapLow;
@@ -190,6 +201,7 @@ struct IPOValuation
 
     // A nested "valuation" object, when present, is the whole value.
     static IPOValuation fromJson(const JsonReader &reader);
+    bool operator==(const IPOValuation &) const = default;
 };
 
 // The closing thesis.
@@ -205,6 +217,7 @@ struct IPOSynthesis
 
     // A nested "synthesis" object, when present, is the whole value.
     static IPOSynthesis fromJson(const JsonReader &reader);
+    bool operator==(const IPOSynthesis &) const = default;
 };
 
 // One grey-market quote. Never official demand.
@@ -222,6 +235,7 @@ struct IPOGMPObservation
     std::optional<QString> verificationStatus;
 
     static IPOGMPObservation fromJson(const JsonReader &reader);
+    bool operator==(const IPOGMPObservation &) const = default;
 };
 
 // One official subscription reading.
@@ -244,6 +258,7 @@ struct IPOSubscriptionSnapshot
     // (category, multiple), ("qib", …), ("nii", …), ("retail", …), each only when its value is present.
     QList<QPair<QString, double>> multiples() const;
     static IPOSubscriptionSnapshot fromJson(const JsonReader &reader);
+    bool operator==(const IPOSubscriptionSnapshot &) const = default;
 };
 
 // One source receipt.
@@ -261,6 +276,7 @@ struct IPOEvidence
     std::optional<QString> verification;
 
     static IPOEvidence fromJson(const JsonReader &reader);
+    bool operator==(const IPOEvidence &) const = default;
 };
 
 } // namespace quorvanta

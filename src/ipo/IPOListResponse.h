@@ -14,6 +14,7 @@ struct IPOListResponse
     std::optional<QString> detail;
 
     static IPOListResponse fromJson(const JsonReader &reader);
+    bool operator==(const IPOListResponse &) const = default;
 };
 
 } // namespace quorvanta

@@ -29,6 +29,7 @@ struct IPOStateResponse
     std::optional<QString> detail;
 
     static IPOStateResponse fromJson(const JsonReader &reader);
+    bool operator==(const IPOStateResponse &) const = default;
 };
 
 } // namespace quorvanta

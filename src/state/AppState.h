@@ -295,6 +295,8 @@ public:
     CoreSupervisor &supervisor() const { return *m_supervisor; }
     ConnectionsStore &connections() const { return *m_connections; }
     KeychainVault &vault() const { return *m_vault; }
+    // Opens outside links (the desktop's handler unless the dependencies gave another).
+    UrlOpener &urlOpener() const { return *m_urlOpener; }
     AppEventLog &eventLog() const { return *m_log; }
     const EnvFile &envFile() const { return m_env; }
     const Timing &timing() const { return m_timing; }
@@ -312,6 +314,10 @@ public:
     void setResearchOpenSubject(std::optional<QString> subject);
     void setBriefPromptSubject(std::optional<QString> subject);
     void setIpoOpenOfferingID(std::optional<QString> offering);
+    // The IPO list's clear button drops the discovery reply; the IPO dossier page drops any held state
+    // before it loads its own.
+    void clearIpoDiscovery();
+    void clearIpoDetail();
     void setCodexSignInError(std::optional<QString> error);
 
     // ---- the object (creation, defaults, zoom) ----------------------------------------------------------

@@ -21,6 +21,17 @@ std::optional<QString> offeringOf(const IPOStateResponse &state)
 
 } // namespace
 
+void AppState::clearIpoDiscovery()
+{
+    assign(Field::ipoDiscovery, m_ipo.ipoDiscovery, std::nullopt);
+}
+
+void AppState::clearIpoDetail()
+{
+    if (m_ipo.ipoDetail)
+        assignAlways(Field::ipoDetail, m_ipo.ipoDetail, std::nullopt);
+}
+
 QCoro::Task<> AppState::loadCurrentIPOs()
 {
     if (!m_client)

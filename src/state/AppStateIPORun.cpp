@@ -24,6 +24,14 @@ bool sameOffering(const IPOStateResponse &state, const QString &offeringId)
     return state.dossier && state.dossier->offeringID == offeringId;
 }
 
+// A reply that names another offering tells nothing about this one; one that names none is taken as asked.
+bool namesAnotherOffering(const IPOStateResponse &state, const QString &offeringId)
+{
+    if (state.offering)
+        return state.offering->id != offeringId;
+    return state.dossier && state.dossier->offeringID && *state.dossier->offeringID != offeringId;
+}
+
 } // namespace
 
 void AppState::stopIPORun()
@@ -62,7 +70,7 @@ QCoro::Task<> AppState::runIPOAnalysis(QString offeringId, QString displayName, 
         if (!self)
             co_return;
         if (state)
-            dossier = state->dossier;
+            dossier = namesAnotherOffering(*state, offeringId) ? std::nullopt : state->dossier;
         if (!answered || !current() || !dossier)
             break;
         if (dossier->status.value_or(QStringLiteral("open")) != QStringLiteral("open"))

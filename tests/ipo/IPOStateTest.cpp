@@ -264,3 +264,79 @@ TEST(IPOState, FixtureMutations)
     ASSERT_TRUE(fallback.terms);
     EXPECT_EQ(fallback.terms->priceCap, 999.0);
 }
+
+namespace {
+
+// `depth` levels of {"key": {"key": … {leaf} …}}, built as text so that no recursion is needed to make it.
+QByteArray nested(const char *key, int depth, const char *leaf)
+{
+    QByteArray json;
+    for (int i = 0; i < depth; ++i)
+        json += QByteArray("{\"") + key + "\": ";
+    json += leaf;
+    json += QByteArray(depth, '}');
+    return json;
+}
+
+} // namespace
+
+TEST(IPOState, DeepNestedFormsAreRefusedNotRecursedWithoutEnd)
+{
+    // A few levels, as a core may send them, still decode.
+    const auto shallow = decodeJson<IPOValuation>(nested("valuation", 5, R"({"gmp_excluded": true})"));
+    ASSERT_TRUE(shallow);
+    EXPECT_TRUE(shallow->gmpExcluded);
+    ASSERT_TRUE(decodeJson<IPOSynthesis>(nested("synthesis", 20, R"({"thesis": "t"})")));
+    ASSERT_TRUE(decodeJson<IPOTerms>(nested("snapshot", 20, R"({"lot_size": 5})")));
+
+    // Deep ones fail as malformed, whatever the reader's own nesting limit.
+    for (const char *key : {"valuation", "synthesis", "snapshot"}) {
+        SCOPED_TRACE(key);
+        const QByteArray deep = nested(key, 1000, "{}");
+        if (QByteArrayView(key) == "valuation") {
+            const auto v = decodeJson<IPOValuation>(deep);
+            ASSERT_FALSE(v);
+            EXPECT_EQ(v.error().kind, DecodeError::Kind::Malformed);
+        } else if (QByteArrayView(key) == "synthesis") {
+            ASSERT_FALSE(decodeJson<IPOSynthesis>(deep));
+        } else {
+            ASSERT_FALSE(decodeJson<IPOTerms>(deep));
+        }
+    }
+    // Inside a reply: a deep valuation or synthesis fails the reply; deep terms are passed over like any
+    // malformed terms, and the next reply decodes as usual.
+    EXPECT_FALSE(decodeJson<IPOStateResponse>("{\"ok\": true, \"valuation\": " + nested("valuation", 300, "{}") + "}"));
+    EXPECT_FALSE(decodeJson<IPOStateResponse>("{\"ok\": true, \"synthesis\": " + nested("synthesis", 300, "{}") + "}"));
+    const auto terms = decodeJson<IPOStateResponse>("{\"ok\": true, \"terms\": " + nested("snapshot", 300, "{}") +
+                                                    ", \"current_terms\": {\"lot_size\": 7}}");
+    ASSERT_TRUE(terms && terms->terms);
+    EXPECT_EQ(terms->terms->lotSize, 7);
+    EXPECT_TRUE(decodeJson<IPOValuation>(nested("valuation", 5, "{}")));
+}
+
+TEST(IPOState, WholeNumberFieldsOutOfRangeAreAbsent)
+{
+    struct Case
+    {
+        const char *value;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"\"inf\"", std::nullopt},   {"\"-Infinity\"", std::nullopt}, {"\"nan\"", std::nullopt},
+        {"1e30", std::nullopt},      {"\"-9.3e18\"", std::nullopt},   {"\"9223372036854775807\"", std::nullopt},
+        {"\"1,500.9\"", 1500},       {"-2.7", -2},                   {"\"n/a\"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QByteArray v(c.value);
+        const auto terms = decodeJson<IPOTerms>("{\"lot_size\": " + v + "}");
+        ASSERT_TRUE(terms);
+        EXPECT_EQ(terms->lotSize, c.expected);
+        const auto dossier = decodeJson<IPODossier>("{\"revision\": " + v + "}");
+        ASSERT_TRUE(dossier);
+        EXPECT_EQ(dossier->revision, c.expected);
+        const auto row = decodeJson<IPOFinancialRow>("{\"source_page\": " + v + "}");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->sourcePage, c.expected);
+    }
+}

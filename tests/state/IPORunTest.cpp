@@ -258,3 +258,32 @@ TEST_F(IPORun, BothRunsAtOnceStopOnOneLeavesTheOtherRunning)
     EXPECT_FALSE(s.research().researchRunError.has_value());
     EXPECT_FALSE(s.research().researchRunSubject.has_value());
 }
+
+TEST_F(IPORun, JudgesProgressOnlyFromItsOwnOffering)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
+
+    // A page holds another offering's dossier, at the very cursor this offering's first reload reports.
+    QJsonObject other = ipoState("offer");
+    other.insert(QStringLiteral("offering"), QJsonObject{{"offering_id", "ipo_other"}, {"name", "Other"}});
+    other.insert(QStringLiteral("dossier"), QJsonObject{{"offering_id", "ipo_other"}, {"stage_cursor", "offer"}});
+    script({{kIPOState, QJsonObject{{"status", 200}, {"json", other}}}});
+    ASSERT_TRUE(awaitTask(s.loadIPOState(QStringLiteral("ipo_other"), false)));
+    ASSERT_TRUE(s.ipo().ipoDetail && s.ipo().ipoDetail->offering);
+
+    // That held dossier counts as absent: the first turn moves the cursor from none to "offer".
+    script({{kChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), ipoState("offer")})}});
+    ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
+    EXPECT_EQ(s.ipo().ipoRunTurns, 2);
+    EXPECT_EQ(s.ipo().ipoDetail->offering->id, QStringLiteral("ipo_other")) << "the page's dossier stays on screen";
+
+    // A reload that answers with another offering's state tells nothing about this one: the run ends there
+    // instead of reading the other offering's cursor as its own.
+    QJsonObject movedOther = other;
+    movedOther.insert(QStringLiteral("dossier"), QJsonObject{{"offering_id", "ipo_other"}, {"stage_cursor", "valuation"}});
+    script({{kChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), movedOther, ipoState("valuation")})}});
+    ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
+    EXPECT_EQ(s.ipo().ipoRunTurns, 2);
+    EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
+}

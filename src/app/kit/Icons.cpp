@@ -79,6 +79,21 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("bolt.horizontal.circle"), {QStringLiteral("q-power-circle")}},
         {QStringLiteral("lock.shield"), {QStringLiteral("q-lock-shield")}},
         {QStringLiteral("star.fill"), {QStringLiteral("q-star"), Form::fillFirstShape}},
+        // IPO pages
+        {QStringLiteral("circle"), {QStringLiteral("ipo-circle")}},
+        {QStringLiteral("circle.dotted"), {QStringLiteral("ipo-circle-dashed")}},
+        {QStringLiteral("exclamationmark.circle"), {QStringLiteral("ipo-circle-alert")}},
+        {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("ipo-circle-alert"), Form::fillFirstShape}},
+        {QStringLiteral("questionmark.circle"), {QStringLiteral("ipo-circle-help")}},
+        {QStringLiteral("pause.circle.fill"), {QStringLiteral("ipo-circle-pause"), Form::fillFirstShape}},
+        {QStringLiteral("play.fill"), {QStringLiteral("ipo-play"), Form::fillFirstShape}},
+        {QStringLiteral("chevron.right"), {QStringLiteral("ipo-chevron-right")}},
+        {QStringLiteral("arrow.up.right.square"), {QStringLiteral("ipo-square-arrow-out")}},
+        {QStringLiteral("exclamationmark.magnifyingglass"), {QStringLiteral("ipo-search-alert")}},
+        {QStringLiteral("checkmark.shield.fill"), {QStringLiteral("ipo-shield-check"), Form::fillFirstShape}},
+        {QStringLiteral("exclamationmark.shield.fill"), {QStringLiteral("ipo-shield-alert"), Form::fillFirstShape}},
+        {QStringLiteral("function"), {QStringLiteral("ipo-function")}},
+        {QStringLiteral("questionmark.diamond"), {QStringLiteral("ipo-diamond-help")}},
     };
     return names;
 }

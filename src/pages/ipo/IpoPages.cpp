@@ -1,22 +1,21 @@
 #include "pages/ipo/IpoPages.h"
 
-#include "app/kit/PageShell.h"
+#include "pages/ipo/IpoDossierView.h"
+#include "pages/ipo/IpoListView.h"
 
 namespace quorvanta {
 
-QWidget *makeIpoSurface(AppState &, QWidget *parent)
+QWidget *makeIpoSurface(AppState &app, QWidget *parent)
 {
-    auto *page = new PageShell(QStringLiteral("IPOs"), std::nullopt, std::nullopt, PageShell::defaultCap(), parent);
+    auto *page = new IpoListView(app, parent);
     page->setObjectName(QStringLiteral("page.ipo"));
-    page->setContent(new QWidget(page));
     return page;
 }
 
-QWidget *makeIpoDossierPage(AppState &, const QString &offeringID, QWidget *parent)
+QWidget *makeIpoDossierPage(AppState &app, const QString &offeringID, QWidget *parent)
 {
-    auto *page = new PageShell(offeringID, std::nullopt, std::nullopt, PageShell::defaultCap(), parent);
+    auto *page = new IpoDossierView(app, offeringID, parent);
     page->setObjectName(QStringLiteral("page.ipoDossier"));
-    page->setContent(new QWidget(page));
     return page;
 }
 

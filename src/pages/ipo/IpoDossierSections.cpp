@@ -1,0 +1,528 @@
+#include "pages/ipo/IpoDossierSections.h"
+
+#include "app/kit/Appearance.h"
+#include "pages/ipo/IpoRules.h"
+#include "pages/ipo/IpoWidgets.h"
+#include "state/UiScale.h"
+
+#include <model/SafeExternalURL.h>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace quorvanta::ipo {
+
+namespace {
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    return title;
+}
+
+IpoCard *card(const QString &name, double spacing, QWidget *parent, const IpoCard::Look &look = IpoCard::standard())
+{
+    auto *c = new IpoCard(look, spacing, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+// A row of metric tiles sharing the width, 24 apart.
+QWidget *tileRow(const QList<MetricTileText> &tiles, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = row(24);
+    box->setLayout(layout);
+    for (const MetricTileText &tile : tiles)
+        layout->addWidget(metricTile(tile.label, tile.value, box), 1, Qt::AlignTop);
+    return box;
+}
+
+// The filled dot of a timeline event, 7 points across.
+class Dot final : public QWidget
+{
+public:
+    Dot(ThemeColor color, QWidget *parent) : QWidget(parent), m_color(color)
+    {
+        setFixedSize(7, 7);
+        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.dot"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::color(m_color));
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    ThemeColor m_color;
+};
+
+// A label and its content in one leading row with a flexible space, e.g. title … badge.
+QHBoxLayout *spacedRow(QWidget *lead, QWidget *trail)
+{
+    auto *layout = row(8);
+    layout->addWidget(lead);
+    layout->addStretch(1);
+    if (trail)
+        layout->addWidget(trail);
+    return layout;
+}
+
+QWidget *linkOrDash(const std::optional<QString> &url, const std::optional<qint64> &page, UrlOpener &opener,
+                    QWidget *parent)
+{
+    const std::optional<QUrl> safe = safeExternalURL(url);
+    if (!safe)
+        return label(dash(), Face::displayMedium, 11, ThemeColor::inkMuted, parent);
+    QPushButton *link = linkButton(sourceLinkLabel(url, page), std::nullopt, *safe, 10, opener, parent);
+    link->setObjectName(QStringLiteral("sourceLink"));
+    return link;
+}
+
+} // namespace
+
+IpoCard *stageSection(const IPOStateResponse &state, QWidget *parent)
+{
+    IpoCard *c = card(QStringLiteral("stageSection"), 12, parent);
+    const int filed = filedCount(state.stages);
+    QLabel *count = label(QString::number(filed) + QStringLiteral(" / 9 filed"), Face::monoMedium, 11,
+                          ThemeColor::inkSecondary, c);
+    count->setObjectName(QStringLiteral("filedCount"));
+    c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Nine-stage IPO analysis"), c), count));
+
+    auto *bar = new QProgressBar(c);
+    bar->setObjectName(QStringLiteral("filedProgress"));
+    bar->setRange(0, 9);
+    bar->setValue(std::min(filed, 9)); // more than nine filed entries fill the bar
+    bar->setTextVisible(false);
+    bar->setFixedHeight(UiScale::scaled(6));
+    bar->setAccessibleName(QStringLiteral("Stages filed"));
+    Appearance::follow(
+        bar,
+        [bar] {
+            QPalette p = bar->palette();
+            p.setColor(QPalette::Highlight, Theme::color(ThemeColor::accent));
+            p.setColor(QPalette::Base, Theme::color(ThemeColor::sunken));
+            p.setColor(QPalette::Window, Theme::color(ThemeColor::sunken));
+            bar->setPalette(p);
+        },
+        QStringLiteral("ipo.progress"));
+    c->column()->addWidget(bar);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(UiScale::scaled(8));
+    const QList<StageLabel> &table = stageTable();
+    for (int i = 0; i < table.size(); ++i) {
+        const int position = i + 1;
+        const IPOStage *stage = stageAt(state.stages, position);
+        const StageStatusStyle style = stageStatusStyle(stage ? std::optional<QString>(stage->status) : std::nullopt);
+        IpoCard::Look look;
+        look.fill = ThemeColor::sunken;
+        look.stroked = false;
+        look.radius = 6;
+        look.pad = 8;
+        auto *tile = new IpoCard(look, 0, c);
+        tile->setObjectName(QStringLiteral("stageTile%1").arg(position));
+        auto *tileRowLayout = row(8);
+        QLabel *icon = symbol(style.icon, 14, style.color, tile);
+        icon->setObjectName(style.icon);
+        tileRowLayout->addWidget(icon);
+        auto *lines = new QVBoxLayout;
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        QLabel *name = label(QString::number(position) + QStringLiteral(" · ") + table.at(i).label, Face::displayMedium,
+                             10, ThemeColor::ink, tile);
+        QLabel *status = label(stageTileStatus(stage), Face::displayMedium, 10, ThemeColor::inkMuted, tile);
+        status->setObjectName(QStringLiteral("stageStatus"));
+        lines->addWidget(name);
+        lines->addWidget(status);
+        tileRowLayout->addLayout(lines);
+        tileRowLayout->addStretch(1);
+        tile->column()->addLayout(tileRowLayout);
+        tile->setAccessibleName(name->text() + QStringLiteral(": ") + status->text());
+        tile->setMinimumWidth(10);
+        grid->addWidget(tile, i / 3, i % 3);
+    }
+    for (int col = 0; col < 3; ++col)
+        grid->setColumnStretch(col, 1);
+    c->column()->addLayout(grid);
+    return c;
+}
+
+IpoCard *offerTermsSection(const IPOStateResponse &state, UrlOpener &opener, QWidget *parent)
+{
+    IpoCard *c = card(QStringLiteral("offerSection"), 16, parent);
+    c->column()->addWidget(sectionTitle(QStringLiteral("Offer terms & timeline"), c));
+    c->column()->addWidget(tileRow(priceAndDatesTiles(state), c));
+    c->column()->addWidget(divider(ThemeColor::hairline, c));
+    c->column()->addWidget(tileRow(issueTiles(state.terms), c));
+    if (state.offering) {
+        if (const std::optional<QUrl> url = safeExternalURL(state.offering->officialSourceURL)) {
+            QPushButton *link = linkButton(QStringLiteral("Open official offering record"),
+                                           QStringLiteral("arrow.up.right.square"), *url, 11, opener, c);
+            link->setObjectName(QStringLiteral("officialOffering"));
+            auto *linkRow = row(0);
+            linkRow->addWidget(link);
+            linkRow->addStretch(1);
+            c->column()->addLayout(linkRow);
+        }
+    }
+    return c;
+}
+
+IpoCard *timelineSection(const IPOStateResponse &state, QWidget *parent)
+{
+    if (state.timeline.isEmpty())
+        return nullptr;
+    IpoCard *c = card(QStringLiteral("timelineSection"), 12, parent);
+    c->column()->addWidget(sectionTitle(QStringLiteral("Official lifecycle"), c));
+    for (const IPOTimelineEvent &event : state.timeline) {
+        auto *eventRow = new QWidget(c);
+        eventRow->setObjectName(QStringLiteral("timelineRow"));
+        auto *layout = row(12);
+        eventRow->setLayout(layout);
+        auto *dot = new Dot(event.official == false ? ThemeColor::caution : ThemeColor::accent, eventRow);
+        dot->setObjectName(event.official == false ? QStringLiteral("unofficialDot") : QStringLiteral("officialDot"));
+        layout->addWidget(dot, 0, Qt::AlignVCenter);
+        QLabel *text = wrappedLabel(timelineEventText(event), Face::displayRegular, 13, ThemeColor::ink, eventRow);
+        text->setObjectName(QStringLiteral("eventText"));
+        layout->addWidget(text, 1);
+        QLabel *date = label(timelineDate(event), Face::monoMedium, 11, ThemeColor::inkSecondary, eventRow);
+        date->setObjectName(QStringLiteral("eventDate"));
+        layout->addWidget(date);
+        c->column()->addWidget(eventRow);
+    }
+    return c;
+}
+
+IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWidget *parent)
+{
+    IpoCard *c = card(QStringLiteral("financialsSection"), 12, parent);
+    c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Restated financial statements"), c),
+                                     label(QStringLiteral("YoY / interim periods stay on their disclosed basis"),
+                                           Face::displayMedium, 10, ThemeColor::inkMuted, c)));
+    if (state.financials.isEmpty()) {
+        c->column()->addWidget(sectionNote(QStringLiteral("No verified financial rows have been extracted yet."), c));
+    } else {
+        auto *scroll = new QScrollArea(c);
+        scroll->setObjectName(QStringLiteral("financialTable"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto *table = new QWidget;
+        table->setAutoFillBackground(false);
+        auto *grid = new QGridLayout(table);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(UiScale::scaled(20));
+        grid->setVerticalSpacing(UiScale::scaled(8));
+        const QStringList heads{QStringLiteral("Metric"), QStringLiteral("Period"), QStringLiteral("Value"),
+                                QStringLiteral("Basis"),  QStringLiteral("Status"), QStringLiteral("Source")};
+        for (int col = 0; col < heads.size(); ++col)
+            grid->addWidget(label(heads.at(col).toUpper(), Face::displayMedium, 10, ThemeColor::inkMuted, table), 0, col);
+        grid->addWidget(divider(ThemeColor::hairline, table), 1, 0, 1, int(heads.size()));
+        const qsizetype shown = std::min<qsizetype>(state.financials.size(), kFinancialRowCap);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const IPOFinancialRow &financial = state.financials.at(i);
+            const FinancialCells cells = financialCells(financial);
+            const int r = int(i) + 2;
+            QLabel *metric = label(cells.metric, Face::displayRegular, 13, ThemeColor::ink, table);
+            metric->setObjectName(QStringLiteral("metricCell"));
+            grid->addWidget(metric, r, 0);
+            grid->addWidget(label(cells.period, Face::monoMedium, 11, ThemeColor::inkSecondary, table), r, 1);
+            QLabel *value = label(cells.value, Face::monoSemiBold, 11, ThemeColor::ink, table);
+            value->setObjectName(QStringLiteral("valueCell"));
+            grid->addWidget(value, r, 2);
+            grid->addWidget(label(cells.basis, Face::displayMedium, 10, ThemeColor::inkSecondary, table), r, 3);
+            QLabel *status = label(cells.status, Face::displayMedium, 10, cells.statusTone, table);
+            status->setObjectName(QStringLiteral("statusCell"));
+            grid->addWidget(status, r, 4);
+            grid->addWidget(linkOrDash(financial.sourceURL, financial.sourcePage, opener, table), r, 5);
+        }
+        grid->setColumnStretch(int(heads.size()), 1);
+        scroll->setWidget(table);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        table->adjustSize();
+        scroll->setMinimumHeight(table->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+        c->column()->addWidget(scroll);
+    }
+    if (!state.financialComparisons.isEmpty()) {
+        c->column()->addWidget(divider(ThemeColor::hairlineStrong, c));
+        c->column()->addWidget(label(QStringLiteral("Code-computed period comparisons"), Face::displayMedium, 11,
+                                     ThemeColor::ink, c));
+        for (const IPOFinancialComparison &comparison : state.financialComparisons) {
+            const ComparisonText text = comparisonText(comparison);
+            auto *line = new QWidget(c);
+            line->setObjectName(QStringLiteral("comparisonRow"));
+            auto *layout = row(12);
+            line->setLayout(layout);
+            layout->addWidget(label(text.metric, Face::displayRegular, 13, ThemeColor::ink, line));
+            layout->addWidget(label(text.kind, Face::displayMedium, 9, ThemeColor::inkMuted, line));
+            layout->addWidget(label(text.periods, Face::monoMedium, 10, ThemeColor::inkSecondary, line));
+            layout->addStretch(1);
+            QLabel *growth = text.growthPositive
+                                 ? label(text.growth, Face::monoSemiBold, 12,
+                                         *text.growthPositive ? ThemeColor::up : ThemeColor::down, line)
+                                 : label(text.growth, Face::displayMedium, 10, ThemeColor::caution, line);
+            growth->setObjectName(QStringLiteral("growth"));
+            layout->addWidget(growth);
+            c->column()->addWidget(line);
+        }
+    }
+    return c;
+}
+
+IpoCard *earningsSection(const IPOStateResponse &state, QWidget *parent)
+{
+    IpoCard *c = card(QStringLiteral("earningsSection"), 12, parent);
+    c->column()->addWidget(sectionTitle(QStringLiteral("Earnings quality & durability"), c));
+    if (state.earningsDrivers.isEmpty() && state.qualityFlags.isEmpty())
+        c->column()->addWidget(sectionNote(QStringLiteral("No verified operating, exceptional, FX, inflation, "
+                                                          "policy-beneficiary, or one-time driver attribution has "
+                                                          "been filed yet."),
+                                           c));
+    for (const IPOQualityFlag &flag : state.qualityFlags) {
+        IpoCard::Look look;
+        look.fill = ThemeColor::sunken;
+        look.stroked = false;
+        look.radius = 6;
+        look.pad = 12;
+        auto *box = new IpoCard(look, 4, c);
+        box->setObjectName(QStringLiteral("qualityFlag"));
+        const bool temporary = flag.temporary == true;
+        const ThemeColor tint = temporary ? ThemeColor::caution : ThemeColor::ink;
+        QWidget *title = symbolLabel(temporary ? QStringLiteral("clock.badge.exclamationmark")
+                                               : QStringLiteral("exclamationmark.triangle"),
+                                     flag.title, Face::displayMedium, 11, tint, box);
+        title->setObjectName(temporary ? QStringLiteral("temporaryFlag") : QStringLiteral("lastingFlag"));
+        QLabel *severity = flag.severity ? label(flag.severity->toUpper(), Face::displayMedium, 9, ThemeColor::inkMuted, box)
+                                         : nullptr;
+        box->column()->addLayout(spacedRow(title, severity));
+        if (flag.detail)
+            box->column()->addWidget(wrappedLabel(*flag.detail, Face::displayRegular, 13, ThemeColor::inkSecondary, box));
+        c->column()->addWidget(box);
+    }
+    for (const IPOEarningsDriver &driver : state.earningsDrivers) {
+        auto *box = new QWidget(c);
+        box->setObjectName(QStringLiteral("earningsDriver"));
+        auto *layout = column(4);
+        layout->setContentsMargins(0, UiScale::scaled(8), 0, UiScale::scaled(8));
+        box->setLayout(layout);
+        auto *header = row(8);
+        header->addWidget(label(driverCategoryLabel(driver), Face::displayMedium, 11, ThemeColor::ink, box));
+        if (driver.metric)
+            header->addWidget(label(*driver.metric, Face::monoMedium, 10, ThemeColor::inkMuted, box));
+        header->addStretch(1);
+        QLabel *durability = label(driverDurabilityLabel(driver), Face::displayMedium, 10, driverTone(driver), box);
+        durability->setObjectName(QStringLiteral("durability"));
+        header->addWidget(durability);
+        layout->addLayout(header);
+        if (driver.narrative)
+            layout->addWidget(wrappedLabel(*driver.narrative, Face::displayRegular, 13, ThemeColor::inkSecondary, box));
+        QLabel *footer = label(driverFooterLine(driver), Face::displayMedium, 10, ThemeColor::inkMuted, box);
+        footer->setObjectName(QStringLiteral("driverFooter"));
+        layout->addWidget(footer);
+        c->column()->addWidget(box);
+        c->column()->addWidget(divider(ThemeColor::hairline, c));
+    }
+    return c;
+}
+
+IpoCard *valuationAndSynthesis(const IPOStateResponse &state, QWidget *parent)
+{
+    if (!state.valuation && !state.synthesis)
+        return nullptr;
+    IpoCard *c = card(QStringLiteral("valuationSection"), 16, parent);
+    if (const std::optional<IPOValuation> &valuation = state.valuation) {
+        QWidget *badge = valuation->gmpExcluded
+                             ? symbolLabel(QStringLiteral("checkmark.shield.fill"), QStringLiteral("GMP excluded"),
+                                           Face::displayMedium, 10, ThemeColor::up, c)
+                             : symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                           QStringLiteral("GMP boundary unresolved"), Face::displayMedium, 10,
+                                           ThemeColor::down, c);
+        badge->setObjectName(QStringLiteral("gmpBadge"));
+        c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Price-band valuation"), c), badge));
+        QWidget *tiles = tileRow(valuationTiles(*valuation), c);
+        tiles->setObjectName(QStringLiteral("valuationTiles"));
+        c->column()->addWidget(tiles);
+        if (valuation->assessment)
+            c->column()->addWidget(
+                wrappedLabel(*valuation->assessment, Face::displayRegular, 13, ThemeColor::inkSecondary, c));
+        if (valuation->earningsBasis)
+            c->column()->addWidget(wrappedLabel(QStringLiteral("Earnings basis: ") + *valuation->earningsBasis,
+                                                Face::displayMedium, 11, ThemeColor::inkMuted, c));
+        for (const QString &assumption : valuation->assumptions) {
+            QWidget *a = symbolLabel(QStringLiteral("function"), assumption, Face::displayMedium, 11,
+                                     ThemeColor::inkSecondary, c, true);
+            a->setObjectName(QStringLiteral("assumption"));
+            c->column()->addWidget(a);
+        }
+    }
+    if (const std::optional<IPOSynthesis> &synthesis = state.synthesis) {
+        if (state.valuation)
+            c->column()->addWidget(divider(ThemeColor::hairlineStrong, c));
+        c->column()->addWidget(sectionTitle(QStringLiteral("Synthesis & durability"), c));
+        if (synthesis->thesis)
+            c->column()->addWidget(wrappedLabel(*synthesis->thesis, Face::displayRegular, 13, ThemeColor::ink, c));
+        if (synthesis->durabilitySummary)
+            c->column()->addWidget(
+                wrappedLabel(*synthesis->durabilitySummary, Face::displayRegular, 13, ThemeColor::inkSecondary, c));
+        if (synthesis->valuationSummary)
+            c->column()->addWidget(wrappedLabel(QStringLiteral("Valuation: ") + *synthesis->valuationSummary,
+                                                Face::displayMedium, 11, ThemeColor::inkSecondary, c));
+        if (synthesis->governanceSummary)
+            c->column()->addWidget(wrappedLabel(QStringLiteral("Governance: ") + *synthesis->governanceSummary,
+                                                Face::displayMedium, 11, ThemeColor::inkSecondary, c));
+        if (synthesis->confidenceSummary)
+            c->column()->addWidget(wrappedLabel(QStringLiteral("Confidence: ") + *synthesis->confidenceSummary,
+                                                Face::displayMedium, 11, ThemeColor::inkMuted, c));
+    }
+    return c;
+}
+
+IpoCard *demandAndGreyMarket(const IPOStateResponse &state, QWidget *parent)
+{
+    IpoCard::Look look;
+    look.stroke = ThemeColor::caution;
+    look.strokeOpacity = 0.28;
+    IpoCard *c = card(QStringLiteral("demandSection"), 16, parent, look);
+
+    auto *official = new QWidget(c);
+    official->setObjectName(QStringLiteral("officialDemand"));
+    auto *officialColumn = column(8);
+    official->setLayout(officialColumn);
+    officialColumn->addWidget(sectionTitle(QStringLiteral("Official subscription demand"), official));
+    officialColumn->addWidget(wrappedLabel(QStringLiteral("Exchange-reported demand is a market signal, not evidence "
+                                                          "of business quality."),
+                                           Face::displayMedium, 11, ThemeColor::inkSecondary, official));
+    if (state.subscriptions.isEmpty())
+        officialColumn->addWidget(sectionNote(QStringLiteral("No official subscription snapshot is available."), official));
+    for (const MultipleRowText &multiple : multipleRows(state.subscriptions)) {
+        auto *line = new QWidget(official);
+        line->setObjectName(QStringLiteral("multipleRow"));
+        auto *layout = row(8);
+        line->setLayout(layout);
+        layout->addWidget(label(multiple.label, Face::displayMedium, 10, ThemeColor::inkSecondary, line));
+        layout->addStretch(1);
+        layout->addWidget(label(multiple.value, Face::monoSemiBold, 12, ThemeColor::ink, line));
+        layout->addWidget(label(multiple.status, Face::displayMedium, 10, ThemeColor::inkMuted, line));
+        line->setAccessibleName(multiple.label + QLatin1Char(' ') + multiple.value + QLatin1Char(' ') + multiple.status);
+        officialColumn->addWidget(line);
+    }
+    c->column()->addWidget(official);
+    c->column()->addWidget(divider(ThemeColor::hairlineStrong, c));
+
+    auto *grey = new QWidget(c);
+    grey->setObjectName(QStringLiteral("greyMarket"));
+    auto *greyColumn = column(8);
+    grey->setLayout(greyColumn);
+    greyColumn->addWidget(symbolLabel(QStringLiteral("exclamationmark.shield.fill"),
+                                      QStringLiteral("Unofficial grey market — not an exchange market"),
+                                      Face::displaySemiBold, 15, ThemeColor::caution, grey));
+    greyColumn->addWidget(wrappedLabel(QStringLiteral("GMP, Kostak and subject-to-sauda quotes are unregulated "
+                                                      "observations from third parties. They may be stale, "
+                                                      "unverifiable or manipulated. They are excluded from "
+                                                      "fundamentals and valuation."),
+                                       Face::displayMedium, 11, ThemeColor::caution, grey));
+    if (state.gmp.isEmpty())
+        greyColumn->addWidget(sectionNote(QStringLiteral("No reviewed GMP provider observation is available. This is an "
+                                                         "explicit abstention, not a zero premium."),
+                                          grey));
+    for (const IPOGMPObservation &observation : state.gmp) {
+        auto *line = new QWidget(grey);
+        line->setObjectName(QStringLiteral("gmpRow"));
+        auto *layout = row(8);
+        line->setLayout(layout);
+        auto *names = new QVBoxLayout;
+        names->setContentsMargins(0, 0, 0, 0);
+        names->setSpacing(2);
+        names->addWidget(label(gmpQuoteTypeLabel(observation), Face::displayMedium, 10, ThemeColor::inkSecondary, line));
+        names->addWidget(label(gmpProviderLine(observation), Face::displayMedium, 10, ThemeColor::inkMuted, line));
+        layout->addLayout(names);
+        layout->addStretch(1);
+        QLabel *premium = label(gmpPremiumText(observation), Face::monoSemiBold, 12, ThemeColor::caution, line);
+        premium->setObjectName(QStringLiteral("premium"));
+        layout->addWidget(premium);
+        layout->addWidget(label(QStringLiteral("as of ") + readingTime(observation.sourceUpdatedAt, observation.fetchedAt),
+                                Face::displayMedium, 10, ThemeColor::inkMuted, line));
+        greyColumn->addWidget(line);
+    }
+    c->column()->addWidget(grey);
+    return c;
+}
+
+IpoCard *evidenceSection(const IPOStateResponse &state, UrlOpener &opener, QWidget *parent)
+{
+    if (state.evidence.isEmpty())
+        return nullptr;
+    IpoCard *c = card(QStringLiteral("evidenceSection"), 12, parent);
+    c->column()->addWidget(sectionTitle(QStringLiteral("Evidence & source receipts"), c));
+    for (const IPOEvidence &evidence : state.evidence) {
+        auto *line = new QWidget(c);
+        line->setObjectName(QStringLiteral("evidenceRow"));
+        auto *layout = row(12);
+        line->setLayout(layout);
+        const bool verified = isVerifiedEvidence(evidence);
+        QLabel *mark = verified ? symbol(QStringLiteral("checkmark.seal.fill"), 14, ThemeColor::up, line)
+                                : symbol(QStringLiteral("doc.text.magnifyingglass"), 14, ThemeColor::inkMuted, line);
+        mark->setObjectName(verified ? QStringLiteral("verified") : QStringLiteral("unverified"));
+        layout->addWidget(mark, 0, Qt::AlignTop);
+        auto *lines = column(4);
+        lines->addWidget(wrappedLabel(evidence.claim, Face::displayRegular, 13, ThemeColor::ink, line));
+        QLabel *meta = label(evidenceMetaLine(evidence), Face::displayMedium, 10, ThemeColor::inkMuted, line);
+        meta->setObjectName(QStringLiteral("evidenceMeta"));
+        lines->addWidget(meta);
+        layout->addLayout(lines, 1);
+        if (const std::optional<QUrl> url = safeExternalURL(evidence.sourceURL)) {
+            QPushButton *link = linkButton(QStringLiteral("Source"), QStringLiteral("arrow.up.right.square"), *url, 10,
+                                           opener, line);
+            link->setObjectName(QStringLiteral("evidenceSource"));
+            layout->addWidget(link, 0, Qt::AlignTop);
+        }
+        c->column()->addWidget(line);
+        c->column()->addWidget(divider(ThemeColor::hairline, c));
+    }
+    return c;
+}
+
+IpoCard *gapsSection(const IPOStateResponse &state, QWidget *parent)
+{
+    if (state.gaps.isEmpty())
+        return nullptr;
+    IpoCard *c = card(QStringLiteral("gapsSection"), 8, parent, IpoCard::tinted(ThemeColor::caution, 0.06, 0.25));
+    c->column()->addWidget(sectionTitle(QStringLiteral("Unresolved gaps"), c));
+    for (const QString &gap : state.gaps) {
+        QWidget *g = symbolLabel(QStringLiteral("questionmark.diamond"), gap, Face::displayRegular, 13,
+                                 ThemeColor::inkSecondary, c, true);
+        g->setObjectName(QStringLiteral("gap"));
+        c->column()->addWidget(g);
+    }
+    return c;
+}
+
+QList<QWidget *> dossierSections(const IPOStateResponse &state, UrlOpener &opener, QWidget *parent)
+{
+    QList<QWidget *> out{stageSection(state, parent), offerTermsSection(state, opener, parent),
+                         timelineSection(state, parent), financialsSection(state, opener, parent),
+                         earningsSection(state, parent), valuationAndSynthesis(state, parent),
+                         demandAndGreyMarket(state, parent), evidenceSection(state, opener, parent),
+                         gapsSection(state, parent)};
+    out.removeAll(nullptr);
+    return out;
+}
+
+} // namespace quorvanta::ipo

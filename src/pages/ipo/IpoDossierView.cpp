@@ -1,0 +1,388 @@
+#include "pages/ipo/IpoDossierView.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PageColumn.h"
+#include "pages/ipo/IpoDossierSections.h"
+#include "pages/ipo/IpoRules.h"
+#include "pages/ipo/IpoWidgets.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace ipo;
+
+namespace {
+
+QPushButton *smallButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *parent,
+                               std::chrono::milliseconds reloadPeriod)
+    : QScrollArea(parent), m_app(app), m_offeringID(std::move(offeringID)), m_reloadPeriod(reloadPeriod)
+{
+    setObjectName(QStringLiteral("ipo.dossier"));
+
+    auto *content = new QWidget;
+    auto *page = column(16);
+    page->setContentsMargins(0, UiScale::scaled(24), 0, UiScale::scaled(24));
+    content->setLayout(page);
+
+    // Loading.
+    m_loading = new QWidget(content);
+    m_loading->setObjectName(QStringLiteral("loadingState"));
+    m_loading->setMinimumHeight(360);
+    auto *loadingColumn = column(12);
+    m_loading->setLayout(loadingColumn);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(spinner(m_loading, QStringLiteral("Loading IPO workspace"), Spinner::Size::regular), 0,
+                             Qt::AlignHCenter);
+    loadingColumn->addWidget(label(QStringLiteral("Loading IPO workspace…"), Face::displayMedium, 11,
+                                   ThemeColor::inkSecondary, m_loading),
+                             0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    page->addWidget(m_loading);
+
+    // Unavailable.
+    m_unavailable = new QWidget(content);
+    m_unavailable->setObjectName(QStringLiteral("unavailableState"));
+    auto *unavailableColumn = column(12);
+    const int pad = UiScale::scaled(24);
+    unavailableColumn->setContentsMargins(pad, pad, pad, pad);
+    m_unavailable->setLayout(unavailableColumn);
+    m_unavailableError = contentHost(QStringLiteral("unavailableError"), m_unavailable);
+    unavailableColumn->addWidget(m_unavailableError);
+    auto *empty = new EmptySurface(QStringLiteral("IPO unavailable"),
+                                   QStringLiteral("The offering could not be found in the local IPO registry. Return "
+                                                  "to IPO search or retry the read."),
+                                   QStringLiteral("exclamationmark.magnifyingglass"), m_unavailable);
+    empty->setMinimumHeight(300);
+    unavailableColumn->addWidget(empty);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), m_unavailable);
+    retry->setObjectName(QStringLiteral("retry"));
+    unavailableColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    page->addWidget(m_unavailable);
+
+    // Loaded: header, banners, sections.
+    m_loaded = new QWidget(content);
+    m_loaded->setObjectName(QStringLiteral("loadedState"));
+    auto *loadedColumn = column(16);
+    m_loaded->setLayout(loadedColumn);
+
+    auto *header = new QWidget(m_loaded);
+    header->setObjectName(QStringLiteral("header"));
+    auto *headerColumn = column(12);
+    header->setLayout(headerColumn);
+    auto *titleRow = row(12);
+    auto *titleBlock = column(4);
+    m_title = wrappedLabel(QString(), Face::displayBold, 20, ThemeColor::ink, header);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_facts = wrappedLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, header);
+    m_facts->setObjectName(QStringLiteral("factsLine"));
+    m_cin = label(QString(), Face::monoMedium, 10, ThemeColor::inkMuted, header);
+    m_cin->setObjectName(QStringLiteral("cin"));
+    titleBlock->addWidget(m_title);
+    titleBlock->addWidget(m_facts);
+    titleBlock->addWidget(m_cin);
+    titleRow->addLayout(titleBlock, 1);
+    auto *controls = row(8);
+    m_refresh = smallButton(QStringLiteral("refresh"), header);
+    m_refresh->setToolTip(QStringLiteral("Recompute lifecycle and reload stored snapshots; Run Analysis gathers new "
+                                         "source evidence"));
+    m_restart = smallButton(QStringLiteral("restart"), header);
+    m_restart->setText(QStringLiteral("Restart"));
+    m_stop = smallButton(QStringLiteral("stop"), header);
+    m_stop->setText(QStringLiteral("Stop"));
+    m_stop->setToolTip(QStringLiteral("Finish the current stage, then stop"));
+    m_run = smallButton(QStringLiteral("run"), header);
+    m_run->setDefault(true);
+    for (QPushButton *b : {m_refresh, m_restart, m_stop, m_run})
+        controls->addWidget(b);
+    Appearance::follow(
+        header,
+        [this] {
+            m_restart->setIcon(Icons::get(QStringLiteral("arrow.counterclockwise"), Theme::color(ThemeColor::ink)));
+            m_run->setIcon(Icons::get(QStringLiteral("play.fill"), Theme::color(ThemeColor::ink)));
+        },
+        QStringLiteral("ipo.controls"));
+    titleRow->addLayout(controls);
+    titleRow->setAlignment(controls, Qt::AlignTop);
+    headerColumn->addLayout(titleRow);
+
+    m_blockedRow = new QWidget(header);
+    m_blockedRow->setObjectName(QStringLiteral("blockedRow"));
+    auto *blockedLayout = row(8);
+    m_blockedRow->setLayout(blockedLayout);
+    blockedLayout->addWidget(symbol(QStringLiteral("pause.circle.fill"), 13, ThemeColor::caution, m_blockedRow));
+    m_blockedText = wrappedLabel(QString(), Face::displayMedium, 11, ThemeColor::caution, m_blockedRow);
+    blockedLayout->addWidget(m_blockedText, 1);
+    headerColumn->addWidget(m_blockedRow);
+
+    m_statusRow = new QWidget(header);
+    m_statusRow->setObjectName(QStringLiteral("runStatusRow"));
+    auto *statusLayout = row(8);
+    m_statusRow->setLayout(statusLayout);
+    statusLayout->addWidget(spinner(m_statusRow, QStringLiteral("Analysis running")));
+    m_statusText = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, m_statusRow);
+    m_statusText->setObjectName(QStringLiteral("runStatus"));
+    statusLayout->addWidget(m_statusText, 1);
+    headerColumn->addWidget(m_statusRow);
+
+    headerColumn->addWidget(wrappedLabel(QStringLiteral("Research-only analysis. It does not provide a Subscribe/Skip "
+                                                        "instruction or place an order."),
+                                         Face::displayMedium, 10, ThemeColor::inkMuted, header));
+    loadedColumn->addWidget(header);
+
+    m_errorHost = contentHost(QStringLiteral("errorBanner"), m_loaded);
+    loadedColumn->addWidget(m_errorHost);
+    m_warningsHost = contentHost(QStringLiteral("warnings"), m_loaded);
+    loadedColumn->addWidget(m_warningsHost);
+    m_sectionsHost = contentHost(QStringLiteral("sections"), m_loaded);
+    loadedColumn->addWidget(m_sectionsHost);
+    page->addWidget(m_loaded);
+    page->addStretch(1);
+
+    setPageContent(this, content);
+
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(m_reloadPeriod);
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] { detach(load(m_showing, false)); });
+    connect(retry, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOState(m_offeringID, true)); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { detach(m_app.refreshIPOSources(m_offeringID)); });
+    connect(m_restart, &QPushButton::clicked, this, [this] { askRestart(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { stop(); });
+    connect(m_run, &QPushButton::clicked, this, [this] { run(); });
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
+
+    m_loading->hide();
+    m_unavailable->hide();
+    m_loaded->hide();
+    updateContent();
+}
+
+void IpoDossierView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (!event->spontaneous())
+        detach(load(++m_showing, true));
+}
+
+void IpoDossierView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    if (!event->spontaneous()) {
+        ++m_showing; // a read in flight finishes, and no further one is asked for
+        m_reloadTimer->stop();
+    }
+}
+
+QCoro::Task<> IpoDossierView::load(quint64 showing, bool first)
+{
+    QPointer<IpoDossierView> self(this);
+    AppState *app = &m_app;
+    const QString offering = m_offeringID;
+    // Whatever was held before, this offering's included, goes first: no other page's state ever shows here.
+    if (first)
+        app->clearIpoDetail();
+    auto read = app->loadIPOState(offering, first);
+    co_await std::move(read);
+    // The next quiet reload is due one period after this one ended, while this showing lasts.
+    if (self && self->m_showing == showing)
+        self->m_reloadTimer->start();
+}
+
+const IPOStateResponse *IpoDossierView::held() const
+{
+    return heldOffering(m_app.ipo().ipoDetail, m_offeringID);
+}
+
+bool IpoDossierView::runningHere() const
+{
+    return m_app.ipo().ipoRunOfferingID == m_offeringID;
+}
+
+void IpoDossierView::onStateChanged(AppState::Field field)
+{
+    using F = AppState::Field;
+    switch (field) {
+    case F::ipoDetail:
+    case F::ipoDetailBusy:
+        updateContent();
+        break;
+    case F::ipoError:
+    case F::ipoRunError:
+        updateBanners();
+        updateUnavailable();
+        break;
+    case F::ipoMutationBusy:
+    case F::ipoRunOfferingID:
+    case F::ipoRunTurns:
+    case F::ipoRunWaiting:
+    case F::researchRunSubject:
+        updateHeader();
+        break;
+    default:
+        break;
+    }
+}
+
+void IpoDossierView::updateContent()
+{
+    const IPOStateResponse *state = held();
+    const Shown shown = state ? Shown::loaded : m_app.ipo().ipoDetailBusy ? Shown::loading : Shown::unavailable;
+    if (shown != m_shown) {
+        m_shown = shown;
+        m_loading->setVisible(shown == Shown::loading);
+        m_unavailable->setVisible(shown == Shown::unavailable);
+        m_loaded->setVisible(shown == Shown::loaded);
+    }
+    if (state)
+        rebuildSections(*state);
+    updateHeader();
+    updateBanners();
+    updateUnavailable();
+}
+
+void IpoDossierView::rebuildSections(const IPOStateResponse &state)
+{
+    if (m_builtFrom == state)
+        return; // a reload that brought nothing new changes nothing on screen
+    m_builtFrom = state;
+    auto *sections = new QWidget(m_sectionsHost);
+    auto *layout = column(16);
+    sections->setLayout(layout);
+    for (QWidget *section : dossierSections(state, m_app.urlOpener(), sections))
+        layout->addWidget(section);
+    replaceContent(m_sectionsHost, sections);
+
+    if (m_shownWarnings != state.warnings) {
+        m_shownWarnings = state.warnings;
+        QWidget *warnings = nullptr;
+        if (!state.warnings.isEmpty()) {
+            warnings = new QWidget(m_warningsHost);
+            auto *warningColumn = column(16);
+            warnings->setLayout(warningColumn);
+            for (const QString &warning : state.warnings) {
+                IpoCard *b = banner(QStringLiteral("exclamationmark.circle"), warning, ThemeColor::caution, warnings);
+                b->setObjectName(QStringLiteral("warningBanner"));
+                warningColumn->addWidget(b);
+            }
+        }
+        replaceContent(m_warningsHost, warnings);
+    }
+}
+
+void IpoDossierView::updateHeader()
+{
+    const auto &ipo = m_app.ipo();
+    const IPOStateResponse *state = held();
+    const std::optional<IPOOffering> offering = state ? state->offering : std::nullopt;
+    const bool hasDossier = state && state->dossier;
+    m_title->setText(offering ? offering->name : QStringLiteral("IPO research"));
+    m_facts->setText(dossierFactsLine(offering));
+    m_cin->setVisible(offering && offering->cin);
+    m_cin->setText(offering && offering->cin ? QStringLiteral("CIN ") + *offering->cin : QString());
+
+    const bool here = runningHere();
+    const bool busy = ipo.ipoMutationBusy;
+    m_refresh->setEnabled(!here && !busy);
+    setButtonBusy(m_refresh, busy, QStringLiteral("Refresh state"), QStringLiteral("arrow.clockwise"), ThemeColor::ink);
+    m_restart->setVisible(hasDossier);
+    m_restart->setEnabled(!here && !busy);
+    m_stop->setVisible(here);
+    m_run->setVisible(!here);
+    m_run->setText(hasDossier ? QStringLiteral("Run Analysis") : QStringLiteral("Start Analysis"));
+    const std::optional<QString> blocked =
+        runBlockedText(busy, m_app.research().researchRunSubject, ipo.ipoRunOfferingID, m_offeringID);
+    m_run->setEnabled(!blocked);
+    m_run->setToolTip(blocked.value_or(QStringLiteral("Gather source evidence and file the next stage")));
+
+    m_blockedRow->setVisible(!here && blocked);
+    m_blockedText->setText(blocked.value_or(QString()));
+    m_statusRow->setVisible(here);
+    if (here) {
+        const std::optional<QString> cursor = hasDossier ? state->dossier->stageCursor : std::nullopt;
+        m_statusText->setText(runStatusText(ipo.ipoRunWaiting, cursor, ipo.ipoRunTurns));
+    }
+}
+
+void IpoDossierView::updateBanners()
+{
+    const auto &ipo = m_app.ipo();
+    // The run's error first, even an empty one; the state's only when the run has none.
+    std::optional<QString> error = ipo.ipoRunError ? ipo.ipoRunError : ipo.ipoError;
+    if (error && error->isEmpty())
+        error.reset();
+    if (error == m_shownError && m_errorHost->isVisibleTo(m_loaded) == error.has_value())
+        return;
+    m_shownError = error;
+    replaceContent(m_errorHost, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
+                                               ThemeColor::down, m_errorHost)
+                                      : nullptr);
+}
+
+void IpoDossierView::updateUnavailable()
+{
+    const std::optional<QString> &error = m_app.ipo().ipoError;
+    if (m_shownUnavailableError && *m_shownUnavailableError == error)
+        return;
+    m_shownUnavailableError = error;
+    replaceContent(m_unavailableError, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
+                                                      ThemeColor::down, m_unavailableError)
+                                             : nullptr);
+}
+
+void IpoDossierView::stop()
+{
+    m_app.stopIPORun();
+}
+
+void IpoDossierView::run()
+{
+    const IPOStateResponse *state = held();
+    const QString name = state && state->offering ? state->offering->name : m_offeringID;
+    detach(m_app.runIPOAnalysis(m_offeringID, name, kTurnLimit));
+}
+
+void IpoDossierView::askRestart()
+{
+    if (m_confirm)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Restart IPO analysis?"),
+                                QStringLiteral("Starts a new dossier revision at stage 1. The prior revision remains "
+                                               "stored."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("restartConfirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(QMessageBox::Cancel);
+    QPushButton *restart = box->addButton(QStringLiteral("Restart"), QMessageBox::DestructiveRole);
+    restart->setObjectName(QStringLiteral("confirmRestart"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, restart](QAbstractButton *clicked) {
+        if (clicked == restart)
+            detach(m_app.restartIPODossier(m_offeringID));
+    });
+    m_confirm = box;
+    box->open();
+}
+
+} // namespace quorvanta

@@ -1,0 +1,593 @@
+#include "pages/ipo/IpoListView.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/SelectableList.h"
+#include "pages/ipo/IpoRules.h"
+#include "pages/ipo/IpoWidgets.h"
+#include "state/UiScale.h"
+
+#include <model/SafeExternalURL.h>
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace ipo;
+
+namespace {
+
+QLabel *cardTitle(const QString &text, QWidget *parent)
+{
+    QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    title->setObjectName(QStringLiteral("cardTitle"));
+    return title;
+}
+
+// A borderless refresh button in the accent colour, a spinner while its load runs.
+QPushButton *refreshButton(const QString &help, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setCursor(Qt::PointingHandCursor);
+    const int px = UiScale::scaled(14);
+    button->setIconSize(QSize(px, px));
+    setButtonBusy(button, false, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
+    return button;
+}
+
+// The verification badge of a candidate: a capsule of the badge colour at 10 %.
+class Badge final : public QWidget
+{
+public:
+    Badge(bool verified, QWidget *parent) : QWidget(parent), m_color(verified ? ThemeColor::up : ThemeColor::caution)
+    {
+        auto *layout = row(4);
+        layout->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
+        setLayout(layout);
+        const QString text = verified ? QStringLiteral("Official record") : QStringLiteral("Unverified");
+        layout->addWidget(symbol(verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("questionmark.circle"),
+                                 11, m_color, this));
+        layout->addWidget(label(text, Face::displayMedium, 10, m_color, this));
+        setObjectName(QStringLiteral("badge"));
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.badge"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Theme::color(m_color);
+        fill.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        const qreal r = height() / 2.0;
+        p.drawRoundedRect(QRectF(rect()), r, r);
+    }
+
+private:
+    ThemeColor m_color;
+};
+
+// A saved dossier: an inset row of the kit's choosable list; its texts change in place when the list reloads.
+class SavedRow final : public SelectableRow
+{
+public:
+    SavedRow(const QString &id, QWidget *parent) : SelectableRow(id, parent)
+    {
+        setObjectName(QStringLiteral("savedRow"));
+        setCursor(Qt::PointingHandCursor);
+        auto *layout = row(12);
+        const int pad = UiScale::scaled(12);
+        layout->setContentsMargins(pad, pad, pad, pad);
+        setLayout(layout);
+        auto *lines = column(4);
+        m_name = label(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
+        m_name->setObjectName(QStringLiteral("savedName"));
+        m_facts = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
+        m_facts->setObjectName(QStringLiteral("factsLine"));
+        m_window = label(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
+        m_window->setObjectName(QStringLiteral("issueWindow"));
+        lines->addWidget(m_name);
+        lines->addWidget(m_facts);
+        lines->addWidget(m_window);
+        layout->addLayout(lines, 1);
+        layout->addWidget(symbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
+        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.saved"));
+    }
+
+    void setOffering(const IPOOffering &offering)
+    {
+        m_name->setText(offering.name);
+        const QString facts = listFactsLine(offering.board, offering.exchanges, offering.status);
+        m_facts->setText(facts);
+        m_window->setText(issueWindowText(offering.openDate, offering.closeDate, offering.listingDate));
+        setAccessibleName(facts.isEmpty() ? offering.name : offering.name + QStringLiteral(", ") + facts);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath path = CardStyle::shape(r, UiScale::scaled(6));
+        QColor fill = Theme::color(ThemeColor::sunken);
+        if (isHovered() || isSelected())
+            fill = Appearance::instance().isDark() ? fill.lighter(118) : fill.darker(104);
+        p.fillPath(path, fill);
+        p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
+        p.drawPath(path);
+    }
+
+private:
+    QLabel *m_name;
+    QLabel *m_facts;
+    QLabel *m_window;
+};
+
+} // namespace
+
+IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("ipo.list"));
+
+    auto *content = new QWidget;
+    auto *blocks = column(16);
+    blocks->setContentsMargins(0, UiScale::scaled(20), 0, UiScale::scaled(20));
+    content->setLayout(blocks);
+
+    // Search card.
+    auto *search = new IpoCard(IpoCard::standard(), 12, content);
+    search->setObjectName(QStringLiteral("searchCard"));
+    auto *titles = column(4);
+    titles->addWidget(cardTitle(QStringLiteral("Find an IPO"), search));
+    titles->addWidget(wrappedLabel(QStringLiteral("Searches the exchange's live public issues and your saved records. "
+                                                  "Open a result, then Run Analysis to verify its terms against "
+                                                  "official sources."),
+                                   Face::displayMedium, 11, ThemeColor::inkSecondary, search));
+    search->column()->addLayout(titles);
+
+    IpoCard::Look inset;
+    inset.fill = ThemeColor::sunken;
+    inset.stroke = ThemeColor::hairlineStrong;
+    inset.radius = 6;
+    auto *searchRow = new IpoCard(inset, 0, search);
+    searchRow->column()->setContentsMargins(UiScale::scaled(12), UiScale::scaled(8), UiScale::scaled(12),
+                                            UiScale::scaled(8));
+    auto *rowLayout = row(8);
+    rowLayout->addWidget(symbol(QStringLiteral("magnifyingglass"), 14, ThemeColor::inkMuted, searchRow));
+    m_field = new QLineEdit(searchRow);
+    m_field->setObjectName(QStringLiteral("query"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Issuer or IPO name"));
+    m_field->setAccessibleName(QStringLiteral("Issuer or IPO name"));
+    m_field->setFont(ipo::font(Face::displayRegular, 13));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Appearance::follow(
+        m_field,
+        [field = m_field] {
+            QPalette p = field->palette();
+            p.setColor(QPalette::Text, Theme::color(ThemeColor::ink));
+            p.setColor(QPalette::PlaceholderText, Theme::color(ThemeColor::inkMuted));
+            field->setPalette(p);
+        },
+        QStringLiteral("ipo.field"));
+    rowLayout->addWidget(m_field, 1);
+    m_clear = new QToolButton(searchRow);
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
+    m_clear->setAutoRaise(true);
+    m_clear->setAccessibleName(QStringLiteral("Clear IPO search"));
+    m_clear->setToolTip(QStringLiteral("Clear IPO search"));
+    m_clear->setCursor(Qt::PointingHandCursor);
+    Appearance::follow(
+        m_clear,
+        [clear = m_clear] { clear->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"), Theme::color(ThemeColor::inkMuted))); },
+        QStringLiteral("ipo.clear"));
+    rowLayout->addWidget(m_clear);
+    m_discover = new QPushButton(QStringLiteral("Discover"), searchRow);
+    m_discover->setObjectName(QStringLiteral("discover"));
+    m_discover->setDefault(true);
+    m_discover->setAccessibleName(QStringLiteral("Discover"));
+    rowLayout->addWidget(m_discover);
+    searchRow->column()->addLayout(rowLayout);
+    search->column()->addWidget(searchRow);
+    blocks->addWidget(search);
+
+    m_errorHost = contentHost(QStringLiteral("errorRow"), content);
+    blocks->addWidget(m_errorHost);
+    m_discoveryHost = contentHost(QStringLiteral("discoveryCard"), content);
+    blocks->addWidget(m_discoveryHost);
+
+    // "Current IPOs" card.
+    auto *current = new IpoCard(IpoCard::standard(), 12, content);
+    current->setObjectName(QStringLiteral("currentCard"));
+    auto *currentHeader = row(8);
+    currentHeader->addWidget(cardTitle(QStringLiteral("Current IPOs"), current));
+    currentHeader->addStretch(1);
+    m_currentTime = label(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, current);
+    m_currentTime->setObjectName(QStringLiteral("currentTime"));
+    currentHeader->addWidget(m_currentTime);
+    m_currentRefresh = refreshButton(QStringLiteral("Re-read the exchange's current public issues"), current);
+    m_currentRefresh->setObjectName(QStringLiteral("currentRefresh"));
+    currentHeader->addWidget(m_currentRefresh);
+    current->column()->addLayout(currentHeader);
+    m_currentBody = contentHost(QStringLiteral("currentBody"), current);
+    current->column()->addWidget(m_currentBody);
+    blocks->addWidget(current);
+
+    // "Saved IPO research" card.
+    auto *saved = new IpoCard(IpoCard::standard(), 12, content);
+    saved->setObjectName(QStringLiteral("savedCard"));
+    auto *savedHeader = row(8);
+    savedHeader->addWidget(cardTitle(QStringLiteral("Saved IPO research"), saved));
+    savedHeader->addStretch(1);
+    m_savedRefresh = refreshButton(QStringLiteral("Refresh saved IPO list"), saved);
+    m_savedRefresh->setObjectName(QStringLiteral("savedRefresh"));
+    savedHeader->addWidget(m_savedRefresh);
+    saved->column()->addLayout(savedHeader);
+    m_savedBusy = busyRow(QStringLiteral("Loading IPO dossiers…"), saved);
+    saved->column()->addWidget(m_savedBusy);
+    m_savedList = new SelectableList([](const QString &id, QWidget *parent) { return new SavedRow(id, parent); }, saved);
+    m_savedList->setObjectName(QStringLiteral("savedList"));
+    m_savedList->setAccessibleName(QStringLiteral("Saved IPO research"));
+    m_savedList->setRowSpacing(UiScale::scaled(8));
+    saved->column()->addWidget(m_savedList);
+    m_savedEmpty = new EmptySurface(QStringLiteral("No saved IPOs"),
+                                    QStringLiteral("Search for an announced or filed issue above. Opening a verified "
+                                                   "candidate creates its IPO workspace."),
+                                    QStringLiteral("building.columns"), saved);
+    m_savedEmpty->setObjectName(QStringLiteral("savedEmpty"));
+    m_savedEmpty->setMinimumHeight(210);
+    saved->column()->addWidget(m_savedEmpty);
+    blocks->addWidget(saved);
+    blocks->addStretch(1);
+
+    setPageContent(this, content);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] { updateSearchControls(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { startSearch(); });
+    connect(m_discover, &QPushButton::clicked, this, [this] { startSearch(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { clearSearch(); });
+    connect(m_currentRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadCurrentIPOs()); });
+    connect(m_savedRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOList()); });
+    connect(m_savedList, &SelectableList::activated, this, [this](const QString &id) { m_app.setIpoOpenOfferingID(id); });
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
+
+    updateSearchControls();
+    updateError();
+    updateDiscovery();
+    updateCurrent();
+    updateSaved();
+}
+
+QString IpoListView::query() const
+{
+    return m_field->text();
+}
+
+void IpoListView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (!event->spontaneous()) {
+        detach(loadOnAppearance(++m_showing));
+        m_field->setFocus(Qt::OtherFocusReason); // the page opens on its first control
+    }
+}
+
+void IpoListView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    if (!event->spontaneous())
+        ++m_showing; // ends the loading of this showing after its current step
+}
+
+QCoro::Task<> IpoListView::loadOnAppearance(quint64 showing)
+{
+    QPointer<IpoListView> self(this);
+    AppState *app = &m_app;
+    auto list = app->loadIPOList();
+    co_await std::move(list);
+    if (!self || self->m_showing != showing)
+        co_return;
+    auto current = app->loadCurrentIPOs();
+    co_await std::move(current);
+}
+
+void IpoListView::onStateChanged(AppState::Field field)
+{
+    using F = AppState::Field;
+    switch (field) {
+    case F::ipoSearchBusy:
+        updateSearchControls();
+        updateDiscovery();
+        break;
+    case F::ipoDiscovery:
+        updateDiscovery();
+        break;
+    case F::ipoCurrent:
+    case F::ipoCurrentBusy:
+        updateCurrent();
+        break;
+    case F::ipoList:
+    case F::ipoListBusy:
+        updateSaved();
+        break;
+    case F::ipoMutationBusy:
+        updateOpenButtons();
+        break;
+    case F::ipoError:
+        updateError();
+        break;
+    default:
+        break;
+    }
+}
+
+void IpoListView::startSearch()
+{
+    detach(m_app.searchIPOs(m_field->text()));
+}
+
+void IpoListView::clearSearch()
+{
+    m_field->clear();
+    m_app.clearIpoDiscovery();
+}
+
+void IpoListView::updateSearchControls()
+{
+    const bool busy = m_app.ipo().ipoSearchBusy;
+    m_clear->setVisible(!m_field->text().isEmpty());
+    m_discover->setEnabled(!busy && !m_field->text().trimmed().isEmpty());
+    setButtonBusy(m_discover, busy, QStringLiteral("Discover"), std::nullopt, ThemeColor::ink);
+}
+
+void IpoListView::updateError()
+{
+    std::optional<QString> error = m_app.ipo().ipoError;
+    if (error && error->isEmpty())
+        error.reset();
+    if (error == m_shownError && (m_errorHost->isVisible() == error.has_value() || !isVisible()))
+        return;
+    m_shownError = error;
+    replaceContent(m_errorHost,
+                   error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
+                         : nullptr);
+}
+
+QWidget *IpoListView::warningRows(const QStringList &warnings, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = column(12);
+    box->setLayout(layout);
+    for (const QString &warning : warnings) {
+        QWidget *w = symbolLabel(QStringLiteral("exclamationmark.triangle"), warning, Face::displayMedium, 11,
+                                 ThemeColor::caution, box, true);
+        w->setObjectName(QStringLiteral("warning"));
+        layout->addWidget(w);
+    }
+    return box;
+}
+
+void IpoListView::updateDiscovery()
+{
+    const auto &ipo = m_app.ipo();
+    if (m_shownDiscovery && *m_shownDiscovery == ipo.ipoDiscovery && m_shownSearchBusy == ipo.ipoSearchBusy)
+        return;
+    m_shownDiscovery = ipo.ipoDiscovery;
+    m_shownSearchBusy = ipo.ipoSearchBusy;
+
+    if (ipo.ipoSearchBusy) {
+        auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
+        card->column()->addWidget(busyRow(QStringLiteral("Checking the local IPO research registry…"), card));
+        replaceContent(m_discoveryHost, card);
+        return;
+    }
+    if (!ipo.ipoDiscovery) {
+        replaceContent(m_discoveryHost, nullptr);
+        return;
+    }
+    const IPODiscoveryResponse &reply = *ipo.ipoDiscovery;
+    auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
+    auto *header = row(8);
+    header->addWidget(cardTitle(reply.candidates.isEmpty() ? QStringLiteral("No verified match")
+                                                           : QStringLiteral("Discovery results"),
+                                card));
+    header->addStretch(1);
+    if (reply.registryAsOf) {
+        QLabel *asOf = label(QStringLiteral("Registry as of ") + *reply.registryAsOf, Face::displayMedium, 10,
+                             ThemeColor::inkMuted, card);
+        asOf->setObjectName(QStringLiteral("registryAsOf"));
+        header->addWidget(asOf);
+    }
+    card->column()->addLayout(header);
+    if (reply.candidates.isEmpty()) {
+        QLabel *advice = wrappedLabel(QStringLiteral("Try the issuer's full legal name. No IPO was created from an "
+                                                     "ambiguous or empty result."),
+                                      Face::displayRegular, 13, ThemeColor::inkSecondary, card);
+        advice->setObjectName(QStringLiteral("advice"));
+        card->column()->addWidget(advice);
+    } else {
+        card->column()->addWidget(candidateRows(reply.candidates, card));
+    }
+    if (!reply.warnings.isEmpty())
+        card->column()->addWidget(warningRows(reply.warnings, card));
+    if (!reply.sourcesDeclined.isEmpty()) {
+        QLabel *declined = wrappedLabel(QStringLiteral("Unavailable sources: ") + reply.sourcesDeclined.join(QStringLiteral(", ")),
+                                        Face::displayMedium, 10, ThemeColor::inkMuted, card);
+        declined->setObjectName(QStringLiteral("sourcesDeclined"));
+        card->column()->addWidget(declined);
+    }
+    replaceContent(m_discoveryHost, card);
+    updateOpenButtons();
+}
+
+QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = column(0);
+    box->setLayout(layout);
+    for (const IPOCandidate &candidate : candidates) {
+        layout->addWidget(candidateRow(candidate, box));
+        if (candidateHasDivider(candidate, candidates))
+            layout->addWidget(divider(ThemeColor::hairline, box));
+    }
+    return box;
+}
+
+QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *parent)
+{
+    auto *rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("candidateRow"));
+    rowWidget->setAccessibleName(candidate.canonicalName);
+    auto *layout = row(12);
+    layout->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4));
+    rowWidget->setLayout(layout);
+
+    auto *lines = column(4);
+    auto *nameRow = row(8);
+    if (candidate.symbol)
+        nameRow->addWidget(label(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
+    QLabel *name = label(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
+    name->setObjectName(QStringLiteral("candidateName"));
+    nameRow->addWidget(name);
+    nameRow->addWidget(new Badge(candidate.isOfficiallyVerified(), rowWidget));
+    nameRow->addStretch(1);
+    lines->addLayout(nameRow);
+    const QString facts = listFactsLine(candidate.board, candidate.exchanges, candidate.status);
+    QLabel *factsLabel = label(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);
+    factsLabel->setObjectName(QStringLiteral("factsLine"));
+    lines->addWidget(factsLabel);
+    if (candidate.priceBand)
+        lines->addWidget(label(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
+    lines->addWidget(label(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
+                           Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+    if (candidate.cin && !candidate.cin->isEmpty()) {
+        QLabel *cin = label(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted, rowWidget);
+        cin->setObjectName(QStringLiteral("cin"));
+        lines->addWidget(cin);
+    }
+    if (!candidate.matchReasons.isEmpty()) {
+        QLabel *reasons = wrappedLabel(candidate.matchReasons.join(QStringLiteral(" · ")), Face::displayMedium, 10,
+                                       ThemeColor::inkMuted, rowWidget);
+        reasons->setObjectName(QStringLiteral("matchReasons"));
+        lines->addWidget(reasons);
+    }
+    if (const std::optional<QUrl> url = safeExternalURL(candidate.officialSourceURL)) {
+        QPushButton *link = linkButton(QStringLiteral("Official record"), QStringLiteral("arrow.up.right.square"), *url,
+                                       10, m_app.urlOpener(), rowWidget);
+        link->setObjectName(QStringLiteral("officialRecord"));
+        auto *linkRow = row(0);
+        linkRow->addWidget(link);
+        linkRow->addStretch(1);
+        lines->addLayout(linkRow);
+    }
+    layout->addLayout(lines, 1);
+
+    auto *open = new QPushButton(QStringLiteral("Open"), rowWidget);
+    open->setObjectName(QStringLiteral("open"));
+    open->setAccessibleName(QStringLiteral("Open ") + candidate.canonicalName);
+    layout->addWidget(open, 0, Qt::AlignTop);
+    m_openButtons.append(open);
+    open->setEnabled(!m_app.ipo().ipoMutationBusy);
+    connect(open, &QPushButton::clicked, this, [this, candidate] {
+        detach(m_app.openIPO(candidate.canonicalName, candidate));
+    });
+    return rowWidget;
+}
+
+void IpoListView::updateOpenButtons()
+{
+    const bool enabled = !m_app.ipo().ipoMutationBusy;
+    m_openButtons.removeAll(nullptr);
+    for (const QPointer<QPushButton> &button : std::as_const(m_openButtons)) {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+void IpoListView::updateCurrent()
+{
+    const auto &ipo = m_app.ipo();
+    setButtonBusy(m_currentRefresh, ipo.ipoCurrentBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
+    if (m_shownCurrent && *m_shownCurrent == ipo.ipoCurrent && m_shownCurrentBusy == ipo.ipoCurrentBusy)
+        return;
+    m_shownCurrent = ipo.ipoCurrent;
+    m_shownCurrentBusy = ipo.ipoCurrentBusy;
+
+    const bool timed = ipo.ipoCurrent && ipo.ipoCurrent->registryAsOf;
+    m_currentTime->setText(timed ? QStringLiteral("NSE · ") + refreshTimeText(*ipo.ipoCurrent->registryAsOf) : QString());
+    m_currentTime->setVisible(timed);
+
+    auto *body = new QWidget(m_currentBody);
+    auto *layout = column(12);
+    body->setLayout(layout);
+    if (ipo.ipoCurrent && !ipo.ipoCurrent->warnings.isEmpty())
+        layout->addWidget(warningRows(ipo.ipoCurrent->warnings, body));
+    if (ipo.ipoCurrent && !ipo.ipoCurrent->candidates.isEmpty()) {
+        layout->addWidget(candidateRows(ipo.ipoCurrent->candidates, body));
+    } else if (ipo.ipoCurrentBusy) {
+        layout->addWidget(busyRow(QStringLiteral("Reading the exchange's current public issues…"), body));
+    } else if (ipo.ipoCurrent) {
+        QLabel *none = wrappedLabel(QStringLiteral("No issue is open or announced right now. Closed issues are never "
+                                                   "listed here."),
+                                    Face::displayRegular, 13, ThemeColor::inkSecondary, body);
+        none->setObjectName(QStringLiteral("noCurrent"));
+        layout->addWidget(none);
+    }
+    replaceContent(m_currentBody, layout->count() > 0 ? body : nullptr);
+    if (layout->count() == 0)
+        delete body;
+    updateOpenButtons();
+}
+
+void IpoListView::updateSaved()
+{
+    const auto &ipo = m_app.ipo();
+    setButtonBusy(m_savedRefresh, ipo.ipoListBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
+    if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == ipo.ipoListBusy)
+        return;
+    m_shownSaved = ipo.ipoList;
+    m_shownSavedBusy = ipo.ipoListBusy;
+
+    const bool loading = ipo.ipoListBusy && !ipo.ipoList;
+    const bool rows = !loading && ipo.ipoList && !ipo.ipoList->offerings.isEmpty();
+    m_savedBusy->setVisible(loading);
+    m_savedEmpty->setVisible(!loading && !rows);
+    m_savedList->setVisible(rows);
+    QStringList ids;
+    if (rows) {
+        // Rows are kept by id; an offering listed twice under one id shows once.
+        for (const IPOOffering &offering : ipo.ipoList->offerings) {
+            if (!ids.contains(offering.id))
+                ids << offering.id;
+        }
+    }
+    m_savedList->setIds(ids);
+    if (rows) {
+        for (const IPOOffering &offering : ipo.ipoList->offerings) {
+            if (auto *savedRow = m_savedList->rowAs<SavedRow>(offering.id))
+                savedRow->setOffering(offering);
+        }
+    }
+}
+
+} // namespace quorvanta

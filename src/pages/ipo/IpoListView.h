@@ -1,0 +1,80 @@
+#pragma once
+
+// The IPO side of the Research page: finding an issuer ("Find an IPO"), the exchange's current public issues
+// and the IPO dossiers saved earlier. Everything it shows lives in the application state; the page keeps only
+// the search text. Opening a candidate or a saved dossier sets the state's open offering, which the Research
+// page answers by pushing the IPO dossier page.
+
+#include <ipo/IPODiscoveryResponse.h>
+#include <ipo/IPOListResponse.h>
+#include <state/AppState.h>
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class SelectableList;
+
+class IpoListView final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit IpoListView(AppState &app, QWidget *parent = nullptr);
+
+    QString query() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void onStateChanged(AppState::Field field);
+    void startSearch();
+    void clearSearch();
+    void updateSearchControls();
+    void updateError();
+    void updateDiscovery();
+    void updateCurrent();
+    void updateSaved();
+    void updateOpenButtons();
+    QCoro::Task<> loadOnAppearance(quint64 showing);
+    QWidget *candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent);
+    QWidget *candidateRow(const IPOCandidate &candidate, QWidget *parent);
+    QWidget *warningRows(const QStringList &warnings, QWidget *parent);
+
+    AppState &m_app;
+    QLineEdit *m_field = nullptr;
+    QToolButton *m_clear = nullptr;
+    QPushButton *m_discover = nullptr;
+    QWidget *m_errorHost = nullptr;
+    QWidget *m_discoveryHost = nullptr;
+    QLabel *m_currentTime = nullptr;
+    QPushButton *m_currentRefresh = nullptr;
+    QWidget *m_currentBody = nullptr;
+    QPushButton *m_savedRefresh = nullptr;
+    QWidget *m_savedBusy = nullptr;
+    SelectableList *m_savedList = nullptr;
+    QWidget *m_savedEmpty = nullptr;
+    QList<QPointer<QPushButton>> m_openButtons;
+
+    // What the views were last built from, so an equal reply rebuilds nothing.
+    std::optional<QString> m_shownError;
+    std::optional<std::optional<IPODiscoveryResponse>> m_shownDiscovery;
+    bool m_shownSearchBusy = false;
+    std::optional<std::optional<IPODiscoveryResponse>> m_shownCurrent;
+    bool m_shownCurrentBusy = false;
+    std::optional<std::optional<IPOListResponse>> m_shownSaved;
+    bool m_shownSavedBusy = false;
+    quint64 m_showing = 0;
+};
+
+} // namespace quorvanta

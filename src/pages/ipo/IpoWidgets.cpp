@@ -1,0 +1,353 @@
+#include "pages/ipo/IpoWidgets.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/Spinner.h"
+#include "state/UiScale.h"
+
+#include <platform/UrlOpener.h>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quorvanta::ipo {
+
+namespace {
+
+QColor withOpacity(ThemeColor name, double opacity)
+{
+    QColor c = Theme::color(name);
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+// A word-wrapped label whose minimum is one line: its own minimum is its height at a narrow guess of its
+// width, which would make every card around it as tall as that guess; the height it gets for its real width
+// is what the layouts use.
+class WrappedLabel final : public QLabel
+{
+public:
+    WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(QLabel::minimumSizeHint().width(), 120), fontMetrics().lineSpacing()};
+    }
+};
+
+} // namespace
+
+QFont font(Face face, double size)
+{
+    switch (face) {
+    case Face::displaySemiBold:
+        return Theme::display(size);
+    case Face::displayBold:
+        return Theme::display(size, QFont::Bold);
+    case Face::displayMedium:
+        return Theme::ui(size);
+    case Face::displayRegular:
+        return Theme::body(size);
+    case Face::monoMedium:
+        return Theme::mono(size);
+    case Face::monoSemiBold:
+        return Theme::mono(size, QFont::DemiBold);
+    }
+    return Theme::body(size);
+}
+
+void setLabelColor(QLabel *label, ThemeColor color)
+{
+    Appearance::follow(
+        label,
+        [label, color] {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, Theme::color(color));
+            p.setColor(QPalette::Text, Theme::color(color));
+            p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
+            label->setPalette(p);
+        },
+        QStringLiteral("ipo.ink"));
+}
+
+QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    setLabelColor(l, color);
+    return l;
+}
+
+QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+{
+    auto *l = new WrappedLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    setLabelColor(l, color);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // its height follows the width it gets
+    l->setSizePolicy(policy);
+    if (selectable)
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return l;
+}
+
+QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    const int px = UiScale::scaled(size);
+    l->setFixedSize(px, px);
+    Appearance::follow(
+        l,
+        [l, name, px, color] { l->setPixmap(Icons::pixmap(name, px, Theme::color(color), l->devicePixelRatioF())); },
+        QStringLiteral("ipo.symbol"));
+    return l;
+}
+
+QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, double size, ThemeColor color,
+                     QWidget *parent, bool wrap)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = row(6);
+    box->setLayout(layout);
+    auto *icon = symbol(symbolName, size + 2, color, box);
+    QLabel *words = wrap ? wrappedLabel(text, face, size, color, box, true) : label(text, face, size, color, box);
+    words->setObjectName(QStringLiteral("text"));
+    layout->addWidget(icon, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
+    layout->addWidget(words, 1);
+    box->setAccessibleName(text);
+    return box;
+}
+
+IpoCard::Look IpoCard::tinted(ThemeColor tint, double fillOpacity, double strokeOpacity)
+{
+    Look look;
+    look.fill = tint;
+    look.fillOpacity = fillOpacity;
+    look.stroke = tint;
+    look.strokeOpacity = strokeOpacity;
+    return look;
+}
+
+IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(parent), m_look(look)
+{
+    m_column = ipo::column(spacing);
+    const int pad = UiScale::scaled(look.pad);
+    m_column->setContentsMargins(pad, pad, pad, pad);
+    setLayout(m_column);
+    Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.card"));
+}
+
+void IpoCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = CardStyle::shape(r, UiScale::scaled(m_look.radius));
+    p.fillPath(path, withOpacity(m_look.fill, m_look.fillOpacity));
+    if (m_look.stroked) {
+        p.setPen(QPen(withOpacity(m_look.stroke, m_look.strokeOpacity), 1));
+        p.drawPath(path);
+    }
+}
+
+IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent)
+{
+    IpoCard::Look look = IpoCard::tinted(tint, 0.07, 0.28);
+    look.pad = 12;
+    auto *card = new IpoCard(look, 0, parent);
+    card->column()->addWidget(symbolLabel(symbolName, text, Face::displayMedium, 11, tint, card, true));
+    return card;
+}
+
+QWidget *divider(ThemeColor color, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    Appearance::follow(
+        line,
+        [line, color] {
+            QPalette p = line->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            line->setPalette(p);
+        },
+        QStringLiteral("ipo.divider"));
+    return line;
+}
+
+QWidget *metricTile(const QString &labelText, const QString &value, QWidget *parent)
+{
+    auto *tile = new QWidget(parent);
+    auto *layout = column(4);
+    tile->setLayout(layout);
+    QLabel *caption = label(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
+    QFont captionFont = caption->font();
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    caption->setFont(captionFont);
+    caption->setObjectName(QStringLiteral("tileLabel"));
+    QLabel *shown = wrappedLabel(value, Face::monoSemiBold, 12, ThemeColor::ink, tile);
+    shown->setObjectName(QStringLiteral("tileValue"));
+    shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
+    layout->addWidget(caption);
+    layout->addWidget(shown);
+    layout->addStretch(1);
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tile->setAccessibleName(labelText + QStringLiteral(": ") + value);
+    return tile;
+}
+
+QLabel *sectionNote(const QString &text, QWidget *parent)
+{
+    QLabel *note = wrappedLabel(text, Face::displayMedium, 11, ThemeColor::inkMuted, parent);
+    note->setObjectName(QStringLiteral("sectionNote"));
+    return note;
+}
+
+QPushButton *linkButton(const QString &text, const std::optional<QString> &symbolName, const QUrl &url, double size,
+                        UrlOpener &opener, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font(Face::displayMedium, size));
+    button->setToolTip(url.toString());
+    button->setAccessibleName(text);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    Appearance::follow(
+        button,
+        [button, symbolName, size] {
+            QPalette p = button->palette();
+            p.setColor(QPalette::ButtonText, Theme::color(ThemeColor::accent));
+            button->setPalette(p);
+            if (symbolName) {
+                const int px = UiScale::scaled(size + 2);
+                button->setIcon(Icons::get(*symbolName, Theme::color(ThemeColor::accent)));
+                button->setIconSize(QSize(px, px));
+            }
+        },
+        QStringLiteral("ipo.link"));
+    button->setLayoutDirection(Qt::RightToLeft); // the symbol after the text
+    UrlOpener *target = &opener;
+    QObject::connect(button, &QPushButton::clicked, button, [target, url] { target->open(url); });
+    return button;
+}
+
+void setPageContent(QScrollArea *area, QWidget *content)
+{
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(new PageColumn(content));
+    Appearance::follow(
+        area,
+        [area] {
+            QPalette p = area->palette();
+            p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+            area->setPalette(p);
+            area->viewport()->setAutoFillBackground(true);
+            area->viewport()->setPalette(p);
+            area->widget()->setAutoFillBackground(true);
+        },
+        QStringLiteral("ipo.background"));
+}
+
+QHBoxLayout *row(double spacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(UiScale::scaled(spacing));
+    return layout;
+}
+
+QVBoxLayout *column(double spacing)
+{
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(UiScale::scaled(spacing));
+    return layout;
+}
+
+QWidget *contentHost(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setLayout(column(0));
+    w->hide();
+    return w;
+}
+
+void replaceContent(QWidget *host, QWidget *content)
+{
+    QLayout *layout = host->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content)
+        layout->addWidget(content);
+    host->setVisible(content != nullptr);
+}
+
+QWidget *busyRow(const QString &text, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = row(8);
+    box->setLayout(layout);
+    layout->addWidget(spinner(box, text));
+    layout->addWidget(label(text, Face::displayMedium, 11, ThemeColor::inkSecondary, box));
+    layout->addStretch(1);
+    box->setObjectName(QStringLiteral("busyRow"));
+    return box;
+}
+
+QWidget *spinner(QWidget *parent, const QString &what, Spinner::Size size)
+{
+    auto *arc = new Spinner(size, parent);
+    arc->setObjectName(QStringLiteral("spinner"));
+    arc->setAccessibleName(what);
+    return arc;
+}
+
+void setButtonBusy(QPushButton *button, bool busy, const QString &text, const std::optional<QString> &symbolName,
+                   ThemeColor symbolColor)
+{
+    QWidget *arc = button->findChild<QWidget *>(QStringLiteral("spinner"), Qt::FindDirectChildrenOnly);
+    if (busy) {
+        if (!arc) {
+            arc = spinner(button, button->accessibleName().isEmpty() ? text : button->accessibleName());
+            auto *layout = new QHBoxLayout(button);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(arc, 0, Qt::AlignCenter);
+        }
+        const QSize keep = button->sizeHint();
+        button->setText(QString());
+        button->setIcon(QIcon());
+        button->setMinimumSize(keep);
+        arc->show();
+        button->setAccessibleDescription(QStringLiteral("Busy"));
+        return;
+    }
+    if (arc)
+        arc->hide();
+    button->setText(text);
+    button->setAccessibleDescription(QString());
+    if (symbolName) {
+        const QString name = *symbolName;
+        Appearance::follow(
+            button, [button, name, symbolColor] { button->setIcon(Icons::get(name, Theme::color(symbolColor))); },
+            QStringLiteral("ipo.buttonSymbol"));
+    }
+}
+
+} // namespace quorvanta::ipo

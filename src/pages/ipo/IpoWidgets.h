@@ -1,0 +1,126 @@
+#pragma once
+
+// The small views the IPO pages are made of: styled labels that follow light and dark, tinted cards and
+// banners, the labelled tile, links to outside pages and the busy indicator.
+
+#include "app/kit/Spinner.h"
+#include "app/kit/Theme.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QBoxLayout;
+class QScrollArea;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class UrlOpener;
+
+namespace ipo {
+
+// The faces the IPO pages use, at a size in points before scaling.
+enum class Face { displaySemiBold, displayBold, displayMedium, displayRegular, monoMedium, monoSemiBold };
+QFont font(Face face, double size);
+
+// A plain-text label in a face and a theme colour that follows the appearance.
+QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent);
+// The same, wrapping over as many lines as it needs; selectable when asked.
+QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent,
+                     bool selectable = false);
+// Changes the colour a label follows.
+void setLabelColor(QLabel *label, ThemeColor color);
+
+// A symbol drawn `size` points square in a theme colour that follows the appearance.
+QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent);
+// A symbol and a text side by side, both in one colour.
+QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, double size, ThemeColor color,
+                     QWidget *parent, bool wrap = false);
+
+// A rounded card: fill and stroke are theme colours at an opacity; radius and padding are points before
+// scaling. Its layout is a column with `spacing` points between children.
+class IpoCard : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Look
+    {
+        ThemeColor fill = ThemeColor::surface;
+        double fillOpacity = 1;
+        ThemeColor stroke = ThemeColor::hairline;
+        double strokeOpacity = 1;
+        double radius = 8;
+        double pad = 16;
+        bool stroked = true;
+    };
+    IpoCard(const Look &look, double spacing, QWidget *parent);
+    QVBoxLayout *column() const { return m_column; }
+    // The standard card: surface fill, hairline stroke.
+    static Look standard() { return {}; }
+    static Look tinted(ThemeColor tint, double fillOpacity, double strokeOpacity);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look m_look;
+    QVBoxLayout *m_column;
+};
+
+// A message banner: a symbol and selectable text in the tint, on a card of the tint at 7 % / 28 %.
+IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent);
+
+// A thin line across the width in a theme colour.
+QWidget *divider(ThemeColor color, QWidget *parent);
+
+// Label over value, filling the width it is offered; the value on at most two lines.
+QWidget *metricTile(const QString &label, const QString &value, QWidget *parent);
+
+// The note of an empty section, shown verbatim and wrapped.
+QLabel *sectionNote(const QString &text, QWidget *parent);
+
+// A borderless link button: an optional symbol and a text in the accent colour; pressing it opens `url`
+// through the opener.
+QPushButton *linkButton(const QString &text, const std::optional<QString> &symbolName, const QUrl &url,
+                        double size, UrlOpener &opener, QWidget *parent);
+
+// Makes `area` a page: `content` in the page column, scrolling vertically only, on the page background.
+void setPageContent(QScrollArea *area, QWidget *content);
+
+// A row layout with no margins and `spacing` points between items.
+QHBoxLayout *row(double spacing);
+QVBoxLayout *column(double spacing);
+
+// The kit's spinner, named for what it waits on.
+QWidget *spinner(QWidget *parent, const QString &what, Spinner::Size size = Spinner::Size::small);
+
+// A column that shows one content view at a time; hidden while it has none.
+QWidget *contentHost(const QString &name, QWidget *parent);
+// Replaces what the host shows by `content` (none: the host hides). The old views are deleted later, since one
+// of them may be the button whose press caused the change.
+void replaceContent(QWidget *host, QWidget *content);
+
+// A spinner and a text, 8 apart.
+QWidget *busyRow(const QString &text, QWidget *parent);
+
+// Lets an operation of the state run to its end on its own, whatever happens to the view that started it.
+template<class T>
+void detach(QCoro::Task<T> task)
+{
+    Q_UNUSED(task);
+}
+
+// Puts a small spinner or the normal face on a button.
+void setButtonBusy(QPushButton *button, bool busy, const QString &text, const std::optional<QString> &symbolName,
+                   ThemeColor symbolColor);
+
+} // namespace ipo
+} // namespace quorvanta

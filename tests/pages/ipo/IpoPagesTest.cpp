@@ -1,0 +1,512 @@
+// The IPO list surface and the IPO dossier page against the fake core playing its demo: the registry, search
+// and discovery, opening, a run that advances, a run of another offering beside this page, failures with
+// retry, the sparse dossier, and screenshots of the main states in light and dark.
+#include "FakeAppearanceSource.h"
+#include "StateFixture.h"
+
+#include "app/kit/AppFonts.h"
+#include "app/kit/SelectableList.h"
+#include "pages/ipo/IpoDossierView.h"
+#include "pages/ipo/IpoListView.h"
+#include "pages/ipo/IpoPages.h"
+#include "state/UiScale.h"
+
+#include <platform/UrlOpener.h>
+
+#include <QAccessible>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+using quorvanta::testing::ScopedDesktop;
+
+namespace {
+
+const QString kState = QStringLiteral("GET /ipo/state");
+const QString kChat = QStringLiteral("POST /chat");
+
+class RecordingOpener final : public UrlOpener
+{
+public:
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+template<class W = QWidget>
+W *child(const QWidget *root, const QString &name)
+{
+    return root->findChild<W *>(name);
+}
+
+// The visible widgets of a type and name under the root.
+template<class W = QWidget>
+QList<W *> shown(const QWidget *root, const QString &name)
+{
+    QList<W *> out;
+    for (W *w : root->findChildren<W *>(name)) {
+        if (w->isVisibleTo(root->window()))
+            out << w;
+    }
+    return out;
+}
+
+QStringList texts(const QList<QLabel *> &labels)
+{
+    QStringList out;
+    for (QLabel *l : labels)
+        out << l->text();
+    return out;
+}
+
+// Every visible label's text under the root, in creation order.
+QStringList allTexts(const QWidget *root)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (l->isVisibleTo(root->window()) && !l->text().isEmpty())
+            out << l->text();
+    }
+    return out;
+}
+
+bool showsText(const QWidget *root, const QString &text)
+{
+    return allTexts(root).contains(text);
+}
+
+void saveShot(QWidget &view, const QString &file)
+{
+    QApplication::processEvents();
+    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    QDir().mkpath(out);
+    auto *area = qobject_cast<QScrollArea *>(&view);
+    QWidget *content = area ? area->widget() : &view;
+    EXPECT_TRUE(content->grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
+}
+
+} // namespace
+
+class IpoPages : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        UiScale::setForTesting(1.0);
+        (void)AppFonts::fontsRegistered();
+    }
+
+    // The state over the fake core playing its demo, with the client handed over and no poll running.
+    AppState &demoState()
+    {
+        AppState::Dependencies deps = stateDependencies();
+        deps.urlOpener = &opener;
+        AppState &s = makeState(std::move(deps));
+        core.setScenario({{"demo", true}});
+        CoreSupervisor &supervisor = s.supervisor();
+        supervisor.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
+        const auto connection = supervisor.connection();
+        if (connection)
+            s.setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        return s;
+    }
+
+    template<class V, class... A>
+    V &showView(A &&...args)
+    {
+        auto view = std::make_unique<V>(std::forward<A>(args)...);
+        view->resize(1100, 900);
+        view->show();
+        V &ref = *view;
+        views.push_back(std::move(view));
+        return ref;
+    }
+
+    void TearDown() override
+    {
+        views.clear();
+        StateFixture::TearDown();
+    }
+
+    RecordingOpener opener;
+    std::vector<std::unique_ptr<QWidget>> views;
+};
+
+TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
+{
+    AppState &s = demoState();
+    auto &list = showView<IpoListView>(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    EXPECT_EQ(requestLines().indexOf("GET /ipo/list") < requestLines().indexOf("GET /ipo/current"), true)
+        << "the saved list loads before the current issues";
+
+    // Saved rows: name, facts line, issue window; current rows with their badges and links.
+    const QList<SelectableRow *> saved = shown<SelectableRow>(&list, "savedRow");
+    EXPECT_EQ(saved[1]->accessibleName(), "Nilgiri Precision Castings Limited, MAINBOARD · NSE/BSE · Listed");
+    EXPECT_EQ(child<QLabel>(saved[1], "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
+    EXPECT_TRUE(showsText(saved[1], "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25"));
+    EXPECT_TRUE(showsText(saved[2], "Issue 2026-12-18"));
+    QWidget *current = child(&list, "currentCard");
+    EXPECT_TRUE(child<QLabel>(current, "currentTime")->text().startsWith("NSE · "));
+    EXPECT_EQ(child<QLabel>(current, "currentTime")->text().size(), QString("NSE · 09:30").size());
+    EXPECT_EQ(texts(shown<QLabel>(current, "factsLine")),
+              (QStringList{"MAINBOARD · NSE/BSE · Open", "MAINBOARD · NSE/BSE · Upcoming", "SME · NSE Emerge · Upcoming"}));
+    EXPECT_EQ(shown(current, "warning").size(), 1);
+    EXPECT_EQ(shown(current, "badge").size(), 3);
+    EXPECT_EQ(shown<QPushButton>(current, "officialRecord").size(), 3);
+    shown<QPushButton>(current, "officialRecord").first()->click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first().scheme(), "https");
+
+    saveShot(list, "ipo-list-light.png");
+    {
+        ScopedDesktop desktop(false);
+        desktop.setDark(true);
+        saveShot(list, "ipo-list-dark.png");
+    }
+
+    // A saved row opens its dossier through the state's open offering.
+    QTest::mouseClick(saved[1], Qt::LeftButton);
+    EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_nilgiri");
+    // The keyboard reaches the same: the list selects a row and Return opens it.
+    s.setIpoOpenOfferingID(std::nullopt);
+    auto *savedList = child<SelectableList>(&list, "savedList");
+    savedList->setFocus();
+    QTest::keyClick(savedList, Qt::Key_Down);
+    QTest::keyClick(savedList, Qt::Key_Return);
+    EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_sahyadri");
+
+    // A reload that changes one offering updates its row in place.
+    SelectableRow *kaveri = saved[2];
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", QJsonArray{
+        QJsonObject{{"offering_id", "ipo_sahyadri"}, {"name", "Sahyadri Tea Estates Limited"}},
+        QJsonObject{{"offering_id", "ipo_nilgiri"}, {"name", "Nilgiri Precision Castings Limited"}},
+        QJsonObject{{"offering_id", "ipo_kaveri"}, {"name", "Kaveri Agro Foods Limited"}, {"board", "sme"},
+                    {"status", "closed"}}}}})}});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(shown<SelectableRow>(&list, "savedRow").at(2), kaveri);
+    EXPECT_EQ(child<QLabel>(kaveri, "factsLine")->text(), "SME · Closed");
+    script({});
+
+    // Open on a current issue sends the whole candidate, disables every Open while it runs, then sets the
+    // open offering.
+    s.setIpoOpenOfferingID(std::nullopt);
+    script({{"POST /ipo/open", reply(wireFixture("ipo.open"), 200, 0.4)}});
+    QList<QPushButton *> opens = shown<QPushButton>(current, "open");
+    ASSERT_EQ(opens.size(), 3);
+    opens[1]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoMutationBusy; }, 5000));
+    for (QPushButton *b : shown<QPushButton>(current, "open"))
+        EXPECT_FALSE(b->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoOpenOfferingID.has_value(); }, 10000));
+    const QJsonObject body = lastBodyTo("POST /ipo/open");
+    EXPECT_EQ(body.value("query").toString(), "Gangotri Solar Glass Limited");
+    EXPECT_EQ(body.value("candidate").toObject().value("offering_id").toString(), "ipo_gangotri");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy; }, 10000));
+    for (QPushButton *b : shown<QPushButton>(child(&list, "currentCard"), "open"))
+        EXPECT_TRUE(b->isEnabled());
+}
+
+TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
+{
+    AppState &s = demoState();
+    auto &list = showView<IpoListView>(s);
+    auto *field = child<QLineEdit>(&list, "query");
+    auto *discover = child<QPushButton>(&list, "discover");
+    auto *clear = child<QToolButton>(&list, "clearSearch");
+    ASSERT_TRUE(field && discover && clear);
+    EXPECT_FALSE(clear->isVisibleTo(&list));
+    EXPECT_FALSE(discover->isEnabled());
+
+    // Blanks: the clear button shows, Discover stays off, Return still asks the state, which refuses.
+    QTest::keyClicks(field, "   ");
+    EXPECT_TRUE(clear->isVisibleTo(&list));
+    EXPECT_FALSE(discover->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Enter an issuer or IPO name."); }, 5000));
+    EXPECT_EQ(countOf("POST /ipo/discover"), 0);
+
+    // A search with matches: busy card while it runs, then the results and no error.
+    field->setText("  tea ");
+    ASSERT_TRUE(discover->isEnabled());
+    discover->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Checking the local IPO research registry…"); }, 5000));
+    EXPECT_FALSE(discover->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Discovery results"); }, 10000));
+    EXPECT_EQ(lastBodyTo("POST /ipo/discover"), (QJsonObject{{"query", "tea"}}));
+    QWidget *discovery = child(&list, "discoveryCard");
+    EXPECT_EQ(texts(shown<QLabel>(discovery, "candidateName")), QStringList{"Sahyadri Tea Estates Limited"});
+    EXPECT_EQ(child<QLabel>(discovery, "registryAsOf")->text(), "Registry as of 2026-12-13 09:30 IST") << "as received";
+    EXPECT_EQ(child<QLabel>(discovery, "cin")->text(), "CIN U01132KL2004PLC017654");
+    EXPECT_EQ(child<QLabel>(discovery, "matchReasons")->text(), "issuer name · exchange public issues · saved record");
+    EXPECT_FALSE(child(&list, "errorRow")->isVisibleTo(&list));
+
+    // No match: its own title, the advice, warnings and the unavailable sources.
+    field->setText("zzz quantum");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "No verified match"); }, 10000));
+    EXPECT_TRUE(showsText(&list, "Try the issuer's full legal name. No IPO was created from an ambiguous or empty result."));
+    EXPECT_TRUE(showsText(&list, "Unavailable sources: SEBI offer documents (timed out)"));
+    EXPECT_EQ(shown(child(&list, "discoveryCard"), "warning").size(), 1);
+
+    // A failed search keeps the previous results under the error row.
+    script({{"POST /ipo/discover", fault(500, "registry offline")}});
+    discover->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&list, "errorRow")->isVisibleTo(&list); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "No verified match"); }, 5000));
+    EXPECT_TRUE(s.ipo().ipoError->contains("registry offline"));
+
+    // Clear empties the field and drops the discovery card; the error stays.
+    clear->click();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(s.ipo().ipoDiscovery.has_value());
+    EXPECT_FALSE(child(&list, "discoveryCard")->isVisibleTo(&list));
+    EXPECT_TRUE(child(&list, "errorRow")->isVisibleTo(&list));
+}
+
+TEST_F(IpoPages, EmptyAndOfflineList)
+{
+    // Without a core the loads do nothing: the saved card shows its empty surface, the current card its header.
+    AppState &s = makeState();
+    auto &list = showView<IpoListView>(s);
+    QApplication::processEvents();
+    EXPECT_TRUE(child(&list, "savedEmpty")->isVisibleTo(&list));
+    EXPECT_FALSE(child(&list, "currentBody")->isVisibleTo(&list));
+    EXPECT_FALSE(child(&list, "currentTime")->isVisibleTo(&list));
+}
+
+TEST_F(IpoPages, FullDossierShowsEverySection)
+{
+    AppState &s = demoState();
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    EXPECT_EQ(child<QLabel>(&page, "title")->text(), "Nilgiri Precision Castings Limited");
+    EXPECT_EQ(child<QLabel>(&page, "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
+    EXPECT_EQ(child<QLabel>(&page, "cin")->text(), "CIN U27100TZ2009PLC015523");
+    for (const char *section : {"stageSection", "offerSection", "timelineSection", "financialsSection",
+                                "earningsSection", "valuationSection", "demandSection", "evidenceSection", "gapsSection"})
+        EXPECT_TRUE(child(&page, section) && child(&page, section)->isVisibleTo(&page)) << section;
+    EXPECT_EQ(child<QLabel>(&page, "filedCount")->text(), "9 / 9 filed");
+    EXPECT_EQ(child<QProgressBar>(&page, "filedProgress")->value(), 9);
+    EXPECT_EQ(child<QLabel>(child(&page, "stageTile6"), "stageStatus")->text(), "Partial");
+    EXPECT_TRUE(showsText(child(&page, "offerSection"), "₹312.00–₹328.00"));
+    EXPECT_TRUE(showsText(child(&page, "offerSection"), "45"));
+    EXPECT_TRUE(showsText(child(&page, "financialsSection"), "1402.30 ₹ Cr"));
+    EXPECT_TRUE(showsText(child(&page, "financialsSection"), "-3.46%"));
+    EXPECT_TRUE(showsText(child(&page, "financialsSection"), "not comparable"));
+    EXPECT_EQ(shown<QPushButton>(child(&page, "financialsSection"), "sourceLink").first()->text(), "p.214 ↗");
+    EXPECT_TRUE(showsText(child(&page, "valuationSection"), "GMP excluded"));
+    EXPECT_TRUE(showsText(child(&page, "earningsSection"), "Land sale") == false);
+    EXPECT_TRUE(showsText(child(&page, "earningsSection"), "Related Party Sales"));
+    EXPECT_EQ(shown(child(&page, "demandSection"), "multipleRow").size(), 5);
+    EXPECT_EQ(shown(child(&page, "demandSection"), "gmpRow").size(), 2);
+    EXPECT_TRUE(showsText(child(&page, "demandSection"), "SUBJECT TO SAUDA"));
+    EXPECT_EQ(shown(child(&page, "evidenceSection"), "evidenceRow").size(), 4);
+    EXPECT_EQ(shown(child(&page, "evidenceSection"), "verified").size(), 2);
+    EXPECT_EQ(shown<QPushButton>(child(&page, "evidenceSection"), "evidenceSource").size(), 3)
+        << "the script link is left out";
+    EXPECT_EQ(shown(&page, "warningBanner").size(), 1);
+    EXPECT_TRUE(child<QPushButton>(&page, "restart")->isVisibleTo(&page));
+    EXPECT_EQ(child<QPushButton>(&page, "run")->text(), "Run Analysis");
+    EXPECT_TRUE(child<QPushButton>(&page, "run")->isEnabled());
+
+    // The page reads as it looks to assistive technology: tiles and stage names are named.
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(child(&page, "stageTile1"));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->text(QAccessible::Name).startsWith("1 · Identity & timeline: Complete"));
+
+    page.resize(1100, 900);
+    saveShot(page, "ipo-dossier-full-light.png");
+    {
+        ScopedDesktop desktop(false);
+        desktop.setDark(true);
+        saveShot(page, "ipo-dossier-full-dark.png");
+    }
+}
+
+TEST_F(IpoPages, SparseDossierShowsItsFallbacks)
+{
+    AppState &s = demoState();
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_kaveri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    EXPECT_EQ(child<QLabel>(&page, "factsLine")->text(), "SME · NSE Emerge · Upcoming");
+    for (const char *absent : {"valuationSection", "evidenceSection"})
+        EXPECT_EQ(child(&page, absent), nullptr) << absent;
+    EXPECT_TRUE(child(&page, "gapsSection"));
+    EXPECT_EQ(child<QLabel>(&page, "filedCount")->text(), "2 / 9 filed");
+    QWidget *offer = child(&page, "offerSection");
+    QStringList values = texts(shown<QLabel>(offer, "tileValue"));
+    EXPECT_EQ(values, (QStringList{"₹57.00", "2000", "2026-12-18", "—", "—", "—", "—", "—", "—", "—"}));
+    EXPECT_TRUE(showsText(child(&page, "timelineSection"), "Drhp Filed"));
+    EXPECT_TRUE(showsText(child(&page, "financialsSection"), "No verified financial rows have been extracted yet."));
+    EXPECT_TRUE(showsText(child(&page, "demandSection"), "No official subscription snapshot is available."));
+    EXPECT_TRUE(showsText(child(&page, "demandSection"),
+                          "No reviewed GMP provider observation is available. This is an explicit abstention, not a "
+                          "zero premium."));
+    EXPECT_EQ(child<QLabel>(child(&page, "stageTile9"), "stageStatus")->text(), "Pending");
+    saveShot(page, "ipo-dossier-sparse-light.png");
+    {
+        ScopedDesktop desktop(false);
+        desktop.setDark(true);
+        saveShot(page, "ipo-dossier-sparse-dark.png");
+    }
+}
+
+TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
+{
+    AppState &s = demoState();
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_sahyadri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    EXPECT_EQ(child<QLabel>(&page, "filedCount")->text(), "0 / 9 filed");
+    EXPECT_EQ(child(&page, "financialsSection")->findChild<QWidget *>("financialTable"), nullptr);
+
+    child<QPushButton>(&page, "run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "runStatusRow")->isVisibleTo(&page); }, 5000));
+    EXPECT_TRUE(child<QPushButton>(&page, "stop")->isVisibleTo(&page));
+    EXPECT_FALSE(child<QPushButton>(&page, "run")->isVisibleTo(&page));
+    EXPECT_FALSE(child<QPushButton>(&page, "refresh")->isEnabled());
+    EXPECT_EQ(child<QLabel>(&page, "runStatus")->text(), "Analysing stage 1 of 9 — Identity & timeline · turn 1");
+    ASSERT_TRUE(waitForRequests(kChat, 1));
+    const QJsonObject chat = lastBodyTo(kChat);
+    EXPECT_TRUE(chat.value("message").toString().contains("(offering_id ipo_sahyadri)"));
+
+    // The run files stage after stage; the page follows its reloads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "3 / 9 filed"; }, 20000))
+;
+    EXPECT_TRUE(child<QLabel>(&page, "runStatus")->text().startsWith("Analysing stage 4 of 9 — Restated financials"));
+
+    // Stop: the status goes at once, the turn in flight finishes, no further turn is sent.
+    child<QPushButton>(&page, "stop")->click();
+    EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
+    EXPECT_TRUE(child<QPushButton>(&page, "run")->isVisibleTo(&page));
+    const qsizetype chats = countOf(kChat);
+    QTest::qWait(2000); // the turn in flight (perhaps not yet logged) finishes
+    EXPECT_LE(countOf(kChat), chats + 1);
+    const qsizetype settled = countOf(kChat);
+    QTest::qWait(2000);
+    EXPECT_EQ(countOf(kChat), settled) << "no further turn after Stop";
+    EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
+
+    // Run again: it goes on to the end and the dossier is complete.
+    child<QPushButton>(&page, "run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoRunOfferingID.has_value() && s.ipo().ipoRunTurns > 0 &&
+                                              child<QLabel>(&page, "filedCount")->text() == "9 / 9 filed"; },
+                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "valuationSection") != nullptr; }, 5000));
+    EXPECT_FALSE(s.ipo().ipoRunError.has_value());
+    EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
+}
+
+TEST_F(IpoPages, ARunOfAnotherOfferingLeavesThisPageAlone)
+{
+    AppState &s = demoState();
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+
+    auto run = s.runIPOAnalysis(QStringLiteral("ipo_sahyadri"), QStringLiteral("Sahyadri Tea Estates Limited"), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "blockedRow")->isVisibleTo(&page); }, 5000));
+    EXPECT_TRUE(showsText(&page, "Another IPO analysis is running. The core analyses one thing at a time."));
+    EXPECT_FALSE(child<QPushButton>(&page, "run")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&page, "refresh")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&page, "restart")->isEnabled());
+    EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
+
+    ASSERT_TRUE(awaitTask(std::move(run), 30s));
+    EXPECT_EQ(s.ipo().ipoRunTurns, 3) << "this page's dossier never stops the other offering's run";
+    EXPECT_EQ(child<QLabel>(&page, "title")->text(), "Nilgiri Precision Castings Limited");
+    EXPECT_EQ(child<QLabel>(&page, "filedCount")->text(), "9 / 9 filed");
+    EXPECT_FALSE(child(&page, "blockedRow")->isVisibleTo(&page));
+    EXPECT_TRUE(child<QPushButton>(&page, "run")->isEnabled());
+}
+
+TEST_F(IpoPages, UnavailableRetryAndAnotherOfferingsState)
+{
+    AppState &s = demoState();
+    // A state held for another offering never shows: the page drops it and shows its loading state.
+    ASSERT_TRUE(awaitTask(s.loadIPOState(QStringLiteral("ipo_nilgiri"), false)));
+    script({{kState, reply(QJsonObject{{"ok", false}, {"detail", "No IPO dossier is stored for ipo_gone."}}, 200, 0.4)}});
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_gone"), nullptr, 300ms);
+    EXPECT_FALSE(s.ipo().ipoDetail.has_value());
+    EXPECT_TRUE(child(&page, "loadingState")->isVisibleTo(&page));
+    EXPECT_FALSE(child(&page, "loadedState")->isVisibleTo(&page));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }, 10000));
+    EXPECT_TRUE(showsText(&page, "No IPO dossier is stored for ipo_gone."));
+    EXPECT_TRUE(showsText(&page, "IPO unavailable"));
+
+    // Retry shows the loading state while its read runs.
+    child<QPushButton>(&page, "retry")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadingState")->isVisibleTo(&page); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }, 10000));
+
+    // The quiet reloads go on and fill the page once the core answers for this offering.
+    QJsonObject found = wireFixture("ipo.state");
+    found.insert("offering", QJsonObject{{"offering_id", "ipo_gone"}, {"name", "Found Again Limited"}});
+    found.insert("dossier", QJsonObject{{"offering_id", "ipo_gone"}, {"stage_cursor", "offer"}});
+    script({{kState, reply(found)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    EXPECT_EQ(child<QLabel>(&page, "title")->text(), "Found Again Limited");
+    EXPECT_FALSE(child(&page, "errorBanner")->isVisibleTo(&page));
+
+    // A failed quiet reload keeps the page and shows the error; a reply for another offering is not shown.
+    script({{kState, fault(500, "store locked")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "errorBanner")->isVisibleTo(&page); }, 10000));
+    EXPECT_TRUE(child(&page, "loadedState")->isVisibleTo(&page));
+
+    // Leaving the page ends its reloads.
+    page.hide();
+    QTest::qWait(400);
+    const qsizetype reads = countOf(kState);
+    QTest::qWait(900);
+    EXPECT_EQ(countOf(kState), reads);
+}
+
+TEST_F(IpoPages, RefreshAndRestartAfterConfirmation)
+{
+    AppState &s = demoState();
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+
+    child<QPushButton>(&page, "refresh")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoMutationBusy; }, 5000));
+    EXPECT_TRUE(showsText(&page, "Finishing the last state change…"));
+    EXPECT_FALSE(child<QPushButton>(&page, "run")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&page, "restart")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy; }, 10000));
+    EXPECT_EQ(lastBodyTo("POST /ipo/refresh"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
+
+    // Cancel sends nothing; Restart sends the restart and the dossier starts over.
+    child<QPushButton>(&page, "restart")->click();
+    ASSERT_TRUE(page.restartConfirmation());
+    EXPECT_EQ(page.restartConfirmation()->text(), "Starts a new dossier revision at stage 1. The prior revision remains stored.");
+    page.restartConfirmation()->button(QMessageBox::Cancel)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(countOf("POST /ipo/restart"), 0);
+    child<QPushButton>(&page, "restart")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.restartConfirmation() != nullptr; }, 2000));
+    child<QPushButton>(page.restartConfirmation(), "confirmRestart")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "0 / 9 filed"; }, 10000));
+    EXPECT_EQ(lastBodyTo("POST /ipo/restart"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
+}
+
+TEST_F(IpoPages, FactoriesKeepTheirObjectNames)
+{
+    AppState &s = makeState();
+    std::unique_ptr<QWidget> surface(makeIpoSurface(s, nullptr));
+    std::unique_ptr<QWidget> dossier(makeIpoDossierPage(s, QStringLiteral("ipo_x"), nullptr));
+    EXPECT_EQ(surface->objectName(), "page.ipo");
+    EXPECT_EQ(dossier->objectName(), "page.ipoDossier");
+    EXPECT_EQ(qobject_cast<IpoDossierView *>(dossier.get())->offeringID(), "ipo_x");
+}
