@@ -156,7 +156,11 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     render();
 }
 
-PortfolioView::~PortfolioView() = default;
+PortfolioView::~PortfolioView()
+{
+    ++m_loopGeneration;
+    Q_EMIT pollStopped();
+}
 
 PriceChartSheet *PortfolioView::chartSheet() const
 {
@@ -471,8 +475,10 @@ void PortfolioView::showEvent(QShowEvent *event)
 void PortfolioView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        ++m_loopGeneration; // the running loop ends at its next step
+    if (!event->spontaneous()) {
+        ++m_loopGeneration; // the running loop ends now
+        Q_EMIT pollStopped();
+    }
 }
 
 QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<AppState> app, quint64 generation)
@@ -489,6 +495,7 @@ QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<App
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         timer.start(interval);
+        QObject::connect(self, &PortfolioView::pollStopped, &timer, [&timer] { timer.start(0); });
         co_await timer;
         if (!alive())
             co_return;

@@ -88,6 +88,10 @@ public:
     // Starts the import of the sheet's text.
     void runImport();
 
+Q_SIGNALS:
+    // Wakes the polling loop's pause so that it ends at once (the page hides or goes away).
+    void pollStopped();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

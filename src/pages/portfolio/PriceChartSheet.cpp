@@ -309,6 +309,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
 PriceChartSheet::~PriceChartSheet()
 {
     ++m_rangeGeneration;
+    Q_EMIT loopStopped();
 }
 
 QStringList PriceChartSheet::badgeTexts() const
@@ -355,6 +356,7 @@ void PriceChartSheet::setShowBenchmark(bool show)
 void PriceChartSheet::restartLoop()
 {
     const quint64 generation = ++m_rangeGeneration;
+    Q_EMIT loopStopped(); // the previous range's loop ends now
     refresh();
     auto loop = refreshLoop(QPointer<PriceChartSheet>(this), QPointer<AppState>(&m_app), generation);
     Q_UNUSED(loop);
@@ -407,6 +409,7 @@ QCoro::Task<> PriceChartSheet::refreshLoop(QPointer<PriceChartSheet> self, QPoin
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         timer.start(self->m_options.refreshInterval(self->m_options.clock->now()));
+        QObject::connect(self, &PriceChartSheet::loopStopped, &timer, [&timer] { timer.start(0); });
         co_await timer;
         if (!alive())
             co_return;
@@ -419,6 +422,8 @@ QCoro::Task<> PriceChartSheet::refreshLoop(QPointer<PriceChartSheet> self, QPoin
 
 void PriceChartSheet::refreshControls()
 {
+    if (!m_benchmark)
+        return; // still being built
     for (auto it = m_rangeButtons.begin(); it != m_rangeButtons.end(); ++it) {
         it.value()->setChecked(it.key() == m_range);
         stylePill(it.value(), it.key() == m_range, UiScale::scaled(12));

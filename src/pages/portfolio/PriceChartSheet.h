@@ -70,6 +70,10 @@ public:
     QLabel *errorMessageLabel() const { return m_errorMessage; }
     QStringList badgeTexts() const;
 
+Q_SIGNALS:
+    // Wakes a refresh loop's pause so that an ended loop finishes at once.
+    void loopStopped();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
