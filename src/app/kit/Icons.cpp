@@ -46,6 +46,18 @@ const QHash<QString, QString> &table()
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-line")},
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("chart-line")},
         {QStringLiteral("text.magnifyingglass"), QStringLiteral("file-search")},
+        {QStringLiteral("clock"), QStringLiteral("q-clock")},
+        {QStringLiteral("banknote"), QStringLiteral("q-banknote")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("q-history")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("q-download")},
+        {QStringLiteral("key.horizontal.fill"), QStringLiteral("q-key")},
+        {QStringLiteral("hourglass"), QStringLiteral("q-hourglass")},
+        {QStringLiteral("square"), QStringLiteral("q-square")},
+        {QStringLiteral("checkmark.square.fill"), QStringLiteral("q-square-check")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("q-circle-arrow-down")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("q-circle-arrow-up")},
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("q-wifi-alert")},
+        {QStringLiteral("chart.line.2"), QStringLiteral("q-chart-two-lines")},
     };
     return names;
 }

@@ -1,5 +1,6 @@
 #include "pages/portfolio/ActivityView.h"
 
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/IndiaTime.h"
@@ -21,14 +22,6 @@ namespace quorvanta {
 namespace {
 enum Kind { placeholder, error, days, empty };
 
-QLabel *makeLabel(const QString &text, const QFont &font, ThemeColor color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextTone(label, color);
-    return label;
-}
 } // namespace
 
 ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
@@ -40,7 +33,7 @@ ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
     layout->setSpacing(UiScale::scaled(16));
 
     auto *header = new QHBoxLayout;
-    header->addWidget(makeLabel(QStringLiteral("Activity"), Theme::display(15), ThemeColor::ink, this));
+    header->addWidget(PortfolioWidgets::label(QStringLiteral("Activity"), Theme::display(15), ThemeColor::ink, this));
     header->addStretch(1);
     m_sync = new ActionButton(QStringLiteral("Sync"), QStringLiteral("arrow.clockwise"), ActionButton::Look::bordered, this);
     m_sync->setObjectName(QStringLiteral("activity.sync"));
@@ -53,7 +46,7 @@ ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
     warning->setContentsMargins(0, 0, 0, 0);
     warning->setSpacing(6);
     warning->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11, ThemeColor::warn, m_warningRow));
-    m_warning = makeLabel(QString(), Theme::ui(11), ThemeColor::warn, m_warningRow);
+    m_warning = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::warn, m_warningRow);
     m_warning->setObjectName(QStringLiteral("activity.warning"));
     m_warning->setWordWrap(true);
     warning->addWidget(m_warning, 1);
@@ -194,17 +187,17 @@ QWidget *ActivityView::buildDays()
                                         16, buy ? ThemeColor::up : ThemeColor::down, row));
             auto *lead = new QVBoxLayout;
             lead->setSpacing(2);
-            lead->addWidget(makeLabel(t.symbol, Theme::body(13), ThemeColor::ink, row));
-            lead->addWidget(makeLabel(PortfolioRules::tradeVenueText(t), Theme::ui(11), ThemeColor::inkMuted, row));
+            lead->addWidget(PortfolioWidgets::label(t.symbol, Theme::body(13), ThemeColor::ink, row));
+            lead->addWidget(PortfolioWidgets::label(PortfolioRules::tradeVenueText(t), Theme::ui(11), ThemeColor::inkMuted, row));
             h->addLayout(lead);
             h->addStretch(1);
             auto *trail = new QVBoxLayout;
             trail->setSpacing(2);
-            auto *amount = makeLabel(PortfolioRules::tradeAmountText(t), Theme::mono(12), buy ? ThemeColor::up : ThemeColor::down, row);
+            auto *amount = PortfolioWidgets::label(PortfolioRules::tradeAmountText(t), Theme::mono(12), buy ? ThemeColor::up : ThemeColor::down, row);
             amount->setObjectName(QStringLiteral("activity.amount"));
             amount->setAlignment(Qt::AlignRight);
             trail->addWidget(amount);
-            auto *age = makeLabel(PortfolioRules::tradeAgeText(now, t.executedTs), Theme::ui(11), ThemeColor::inkMuted, row);
+            auto *age = PortfolioWidgets::label(PortfolioRules::tradeAgeText(now, t.executedTs), Theme::ui(11), ThemeColor::inkMuted, row);
             age->setAlignment(Qt::AlignRight);
             trail->addWidget(age);
             h->addLayout(trail);

@@ -1,5 +1,6 @@
 #include "pages/portfolio/ImportSheet.h"
 
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/PortfolioRules.h"
@@ -11,13 +12,6 @@
 #include <QVBoxLayout>
 
 namespace quorvanta {
-
-namespace {
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-} // namespace
 
 ImportSheet::ImportSheet(QWidget *parent) : QDialog(parent)
 {
@@ -49,8 +43,8 @@ ImportSheet::ImportSheet(QWidget *parent) : QDialog(parent)
         const int p = UiScale::scaled(8);
         editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
                                              " border-radius: %4px; padding: %5px; }")
-                                  .arg(rgba(Theme::color(ThemeColor::sunken)), rgba(Theme::color(ThemeColor::ink)),
-                                       rgba(Theme::color(ThemeColor::hairline)))
+                                  .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::sunken)), PortfolioWidgets::rgba(Theme::color(ThemeColor::ink)),
+                                       PortfolioWidgets::rgba(Theme::color(ThemeColor::hairline)))
                                   .arg(UiScale::scaled(6))
                                   .arg(p));
     });

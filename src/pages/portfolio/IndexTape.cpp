@@ -1,5 +1,6 @@
 #include "pages/portfolio/IndexTape.h"
 
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/SignedFigures.h"
@@ -21,34 +22,6 @@
 
 namespace quorvanta {
 
-namespace {
-QLabel *makeLabel(const QFont &font, ThemeColor color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextTone(label, color);
-    return label;
-}
-
-class Dot final : public QWidget
-{
-public:
-    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
-    ThemeColor color = ThemeColor::inkMuted;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(color));
-        p.drawEllipse(rect());
-    }
-};
-} // namespace
-
 IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("indexTape"));
@@ -61,7 +34,7 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
     header->setContentsMargins(0, 0, 0, 0);
     QFont caption = Theme::ui(10);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    auto *markets = makeLabel(caption, ThemeColor::inkMuted, m_header);
+    auto *markets = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, m_header);
     markets->setText(QStringLiteral("MARKETS"));
     header->addWidget(markets);
     auto *rule = new QWidget(m_header);
@@ -77,9 +50,9 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
     auto *status = new QHBoxLayout(m_status_row);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(UiScale::scaled(4));
-    m_dot = new Dot(m_status_row);
+    m_dot = new PortfolioWidgets::Dot(ThemeColor::inkMuted, m_status_row);
     status->addWidget(m_dot);
-    m_status = makeLabel(Theme::mono(10), ThemeColor::inkSecondary, m_status_row);
+    m_status = PortfolioWidgets::label(QString(), Theme::mono(10), ThemeColor::inkSecondary, m_status_row);
     m_status->setObjectName(QStringLiteral("tapeStatus"));
     status->addWidget(m_status);
     header->addWidget(m_status_row);
@@ -90,7 +63,7 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
     m_grid->setVerticalSpacing(UiScale::scaled(12));
     layout->addLayout(m_grid);
 
-    m_footnote = makeLabel(Theme::ui(10), ThemeColor::inkMuted, this);
+    m_footnote = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkMuted, this);
     m_footnote->setWordWrap(true);
     m_footnote->setText(PortfolioRules::tapeFootnote());
     layout->addWidget(m_footnote);
@@ -101,8 +74,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
 {
     setVisible(!indices.isEmpty());
     m_open = marketOpen;
-    static_cast<Dot *>(m_dot)->color = marketOpen ? ThemeColor::up : ThemeColor::inkMuted;
-    m_dot->update();
+    static_cast<PortfolioWidgets::Dot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
     const QString time = PortfolioRules::tapeTime(indices);
     m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
     m_status_row->setAccessibleName(PortfolioRules::tapeStatusAccessibility(marketOpen, time));
@@ -173,7 +145,7 @@ IndexCard::IndexCard(QWidget *parent) : QWidget(parent)
     top->setSpacing(UiScale::scaled(4));
     QFont caption = Theme::ui(10);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    m_label = makeLabel(caption, ThemeColor::inkMuted, this);
+    m_label = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, this);
     top->addWidget(m_label);
     top->addStretch(1);
     m_chartIcon = new SymbolView(QStringLiteral("chart.xyaxis.line"), 10, ThemeColor::accent, this);
@@ -181,7 +153,7 @@ IndexCard::IndexCard(QWidget *parent) : QWidget(parent)
     top->addWidget(m_chartIcon);
     v->addLayout(top);
 
-    m_value = makeLabel(Theme::mono(18, QFont::DemiBold), ThemeColor::ink, this);
+    m_value = PortfolioWidgets::label(QString(), Theme::mono(18, QFont::DemiBold), ThemeColor::ink, this);
     m_value->setObjectName(QStringLiteral("indexValue"));
     v->addWidget(m_value);
 
@@ -189,11 +161,11 @@ IndexCard::IndexCard(QWidget *parent) : QWidget(parent)
     move->setSpacing(3);
     m_arrow = new SymbolView(QStringLiteral("arrow.up.right"), 9, ThemeColor::up, this);
     move->addWidget(m_arrow);
-    m_move = makeLabel(Theme::mono(12, QFont::DemiBold), ThemeColor::up, this);
+    m_move = PortfolioWidgets::label(QString(), Theme::mono(12, QFont::DemiBold), ThemeColor::up, this);
     m_move->setObjectName(QStringLiteral("indexMove"));
     move->addWidget(m_move);
     move->addSpacing(UiScale::scaled(8) - 3);
-    m_percent = makeLabel(Theme::mono(11), ThemeColor::up, this);
+    m_percent = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::up, this);
     m_percent->setObjectName(QStringLiteral("indexPercent"));
     move->addWidget(m_percent);
     move->addStretch(1);

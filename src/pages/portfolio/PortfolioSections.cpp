@@ -1,5 +1,6 @@
 #include "pages/portfolio/PortfolioSections.h"
 
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
@@ -16,32 +17,10 @@ namespace quorvanta {
 
 namespace {
 
-QLabel *makeLabel(const QString &text, const QFont &font, ThemeColor color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextTone(label, color);
-    return label;
-}
-
 QFont tracked(QFont font, double spacing)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return font;
-}
-
-QWidget *hairline(QWidget *parent)
-{
-    auto *rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    Appearance::follow(rule, [rule] {
-        QPalette p = rule->palette();
-        p.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-        rule->setPalette(p);
-    });
-    return rule;
 }
 
 // One tile: caption, figure and an optional note.
@@ -51,11 +30,11 @@ QLabel *addTile(QHBoxLayout *row, const QString &caption, QLabel **note, QWidget
     auto *v = new QVBoxLayout(tile);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(UiScale::scaled(4));
-    v->addWidget(makeLabel(caption.toUpper(), tracked(Theme::ui(10), 0.4), ThemeColor::inkMuted, tile));
-    auto *value = makeLabel(QString(), Theme::mono(13, QFont::DemiBold), ThemeColor::ink, tile);
+    v->addWidget(PortfolioWidgets::label(caption.toUpper(), tracked(Theme::ui(10), 0.4), ThemeColor::inkMuted, tile));
+    auto *value = PortfolioWidgets::label(QString(), Theme::mono(13, QFont::DemiBold), ThemeColor::ink, tile);
     v->addWidget(value);
     if (note) {
-        *note = makeLabel(QString(), Theme::ui(11), ThemeColor::inkSecondary, tile);
+        *note = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkSecondary, tile);
         v->addWidget(*note);
     }
     v->addStretch(1);
@@ -74,7 +53,7 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
     layout->setSpacing(UiScale::scaled(16));
     auto *block = new QVBoxLayout;
     block->setSpacing(4);
-    block->addWidget(makeLabel(QStringLiteral("TOTAL EQUITY VALUE"), tracked(Theme::ui(10), 0.5), ThemeColor::inkMuted, this));
+    block->addWidget(PortfolioWidgets::label(QStringLiteral("TOTAL EQUITY VALUE"), tracked(Theme::ui(10), 0.5), ThemeColor::inkMuted, this));
     m_totals = new QVBoxLayout;
     m_totals->setSpacing(4);
     block->addLayout(m_totals);
@@ -110,7 +89,7 @@ void OverviewHeader::setOverview(const PortfolioOverview &overview)
         qDeleteAll(m_totalRows);
         m_totalRows.clear();
         if (totals.isEmpty()) {
-            auto *dash = makeLabel(QStringLiteral("\u2014"), Theme::mono(30, QFont::DemiBold), ThemeColor::inkMuted, this);
+            auto *dash = PortfolioWidgets::label(QStringLiteral("\u2014"), Theme::mono(30, QFont::DemiBold), ThemeColor::inkMuted, this);
             dash->setObjectName(QStringLiteral("total.amount"));
             m_totals->addWidget(dash);
             m_totalRows.append(dash);
@@ -121,7 +100,7 @@ void OverviewHeader::setOverview(const PortfolioOverview &overview)
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(UiScale::scaled(8));
-            auto *amount = makeLabel(QString(), Theme::mono(totals.size() == 1 ? 30 : 24, QFont::DemiBold), ThemeColor::ink, row);
+            auto *amount = PortfolioWidgets::label(QString(), Theme::mono(totals.size() == 1 ? 30 : 24, QFont::DemiBold), ThemeColor::ink, row);
             amount->setObjectName(QStringLiteral("total.amount"));
             h->addWidget(amount, 0, Qt::AlignBaseline);
             auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(13, QFont::DemiBold), row);
@@ -284,7 +263,7 @@ PerformanceSection::PerformanceSection(QWidget *parent) : QWidget(parent)
     m_lines = new QVBoxLayout(this);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(UiScale::scaled(12));
-    m_noCost = makeLabel(PortfolioRules::noCostBasisText(), Theme::ui(11), ThemeColor::inkSecondary, this);
+    m_noCost = PortfolioWidgets::label(PortfolioRules::noCostBasisText(), Theme::ui(11), ThemeColor::inkSecondary, this);
     m_noCost->setObjectName(QStringLiteral("performance.noCost"));
     m_noCost->setWordWrap(true);
     m_lines->addWidget(m_noCost);
@@ -301,14 +280,14 @@ void PerformanceSection::setHoldings(const QList<EnrichedHolding> &holdings)
         auto *row = new QWidget(this);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *code = makeLabel(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        auto *code = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
         code->setObjectName(QStringLiteral("line.currency"));
         h->addWidget(code);
         h->addStretch(1);
-        auto *invested = makeLabel(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        auto *invested = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
         invested->setObjectName(QStringLiteral("line.invested"));
         h->addWidget(invested);
-        auto *value = makeLabel(QString(), Theme::mono(12), ThemeColor::ink, row);
+        auto *value = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::ink, row);
         value->setObjectName(QStringLiteral("line.value"));
         h->addWidget(value);
         auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(12, QFont::DemiBold), row);
@@ -365,23 +344,23 @@ SimpleRows::Row SimpleRows::makeRow()
     h->setSpacing(UiScale::scaled(12));
     if (m_kind == Kind::cash) {
         h->addWidget(new SymbolView(QStringLiteral("banknote"), 14, ThemeColor::inkMuted, row.widget));
-        row.title = makeLabel(QString(), Theme::ui(13), ThemeColor::ink, row.widget);
+        row.title = PortfolioWidgets::label(QString(), Theme::ui(13), ThemeColor::ink, row.widget);
         h->addWidget(row.title);
     } else {
         auto *v = new QVBoxLayout;
         v->setSpacing(2);
-        row.title = makeLabel(QString(), Theme::body(13), ThemeColor::ink, row.widget);
-        row.detail = makeLabel(QString(), Theme::ui(11), ThemeColor::inkMuted, row.widget);
+        row.title = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::ink, row.widget);
+        row.detail = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, row.widget);
         v->addWidget(row.title);
         v->addWidget(row.detail);
         h->addLayout(v);
     }
     h->addStretch(1);
-    row.amount = makeLabel(QString(), m_kind == Kind::cash ? Theme::mono(13, QFont::DemiBold) : Theme::mono(13),
+    row.amount = PortfolioWidgets::label(QString(), m_kind == Kind::cash ? Theme::mono(13, QFont::DemiBold) : Theme::mono(13),
                            ThemeColor::ink, row.widget);
     h->addWidget(row.amount);
     outer->addLayout(h);
-    outer->addWidget(hairline(row.widget));
+    outer->addWidget(PortfolioWidgets::hairline(row.widget));
     return row;
 }
 
@@ -440,7 +419,7 @@ PricesFooter::PricesFooter(QWidget *parent) : QWidget(parent)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, this));
-    m_label = makeLabel(QString(), Theme::ui(11), ThemeColor::inkMuted, this);
+    m_label = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, this);
     m_label->setWordWrap(true);
     h->addWidget(m_label, 1);
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/KiteLogin.h"
 #include "accounts/Venue.h"
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ClassEmptyView.h"
 #include "app/kit/EmptySurface.h"
@@ -37,31 +38,6 @@
 namespace quorvanta {
 
 namespace {
-
-class StatusDot final : public QWidget
-{
-public:
-    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
-    void setColor(ThemeColor color)
-    {
-        m_color = color;
-        update();
-    }
-    ThemeColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_color));
-        p.drawEllipse(rect());
-    }
-
-private:
-    ThemeColor m_color = ThemeColor::warn;
-};
 
 bool isPortfolioField(AppState::Field field)
 {
@@ -119,7 +95,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     auto *status = new QHBoxLayout(m_statusRow);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(UiScale::scaled(4));
-    m_statusDot = new StatusDot(m_statusRow);
+    m_statusDot = new PortfolioWidgets::Dot(ThemeColor::warn, m_statusRow);
     status->addWidget(m_statusDot);
     m_statusLabel = new QLabel(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("liveStatus.text"));
@@ -148,6 +124,9 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     stack->addStretch(0);
 
     scroll->setWidget(new PageColumn(column, m_shell ? m_shell->cap() : PageShell::defaultCap()));
+    // The page's own background shows through (the scroll area would fill its content with the light palette).
+    scroll->widget()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (isPortfolioField(field))
@@ -232,7 +211,7 @@ void PortfolioView::render()
     const auto live = PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
     if (live) {
-        static_cast<StatusDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
+        static_cast<PortfolioWidgets::Dot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
         m_statusLabel->setText(live->text);
         m_statusRow->setAccessibleName(live->text);
     }

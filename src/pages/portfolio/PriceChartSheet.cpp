@@ -1,6 +1,7 @@
 #include "pages/portfolio/PriceChartSheet.h"
 
 #include "accounts/Venue.h"
+#include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/DayChangeBadge.h"
@@ -28,20 +29,6 @@ namespace quorvanta {
 
 namespace {
 
-QLabel *makeLabel(const QString &text, const QFont &font, ThemeColor color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextTone(label, color);
-    return label;
-}
-
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
 // A pill button: accent wash when on, raised on hover, sunken otherwise.
 void stylePill(QPushButton *button, bool on, int padH)
 {
@@ -49,43 +36,14 @@ void stylePill(QPushButton *button, bool on, int padH)
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4px %5px; }"
                        "QPushButton:hover { background: %6; }"
                        "QPushButton:focus { border: 1px solid %7; }")
-            .arg(rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::sunken)),
-                 rgba(Theme::color(on ? ThemeColor::accent : ThemeColor::inkSecondary)))
+            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::sunken)),
+                 PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accent : ThemeColor::inkSecondary)))
             .arg(UiScale::scaled(6))
             .arg(UiScale::scaled(4))
             .arg(padH)
-            .arg(rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::raised)), rgba(Theme::color(ThemeColor::accent)));
+            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::raised)), PortfolioWidgets::rgba(Theme::color(ThemeColor::accent)));
     button->setStyleSheet(sheet);
 }
-
-QWidget *hairline(QWidget *parent)
-{
-    auto *rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    Appearance::follow(rule, [rule] {
-        QPalette p = rule->palette();
-        p.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-        rule->setPalette(p);
-    });
-    return rule;
-}
-
-class LiveDot final : public QWidget
-{
-public:
-    explicit LiveDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(ThemeColor::up));
-        p.drawEllipse(rect());
-    }
-};
 
 std::chrono::milliseconds defaultRefresh(const QDateTime &now)
 {
@@ -124,7 +82,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     header->setContentsMargins(pad, pad, pad, pad);
     auto *titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(3);
-    auto *symbol = makeLabel(m_holding.symbol, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
+    auto *symbol = PortfolioWidgets::label(m_holding.symbol, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
     symbol->setObjectName(QStringLiteral("chart.symbol"));
     titleColumn->addWidget(symbol);
     m_badges = new QHBoxLayout;
@@ -132,11 +90,11 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     for (const QString &badge : ChartRules::badges(m_holding)) {
         QFont font = Theme::ui(9);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        auto *label = makeLabel(badge, font, ThemeColor::inkSecondary, this);
+        auto *label = PortfolioWidgets::label(badge, font, ThemeColor::inkSecondary, this);
         label->setObjectName(QStringLiteral("chart.badge"));
         Appearance::follow(label, [label] {
             label->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
-                                     .arg(rgba(Theme::color(ThemeColor::sunken)))
+                                     .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::sunken)))
                                      .arg(UiScale::scaled(4)));
         }, QStringLiteral("badge"));
         m_badges->addWidget(label);
@@ -158,7 +116,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
     root->addLayout(header);
-    root->addWidget(hairline(this));
+    root->addWidget(PortfolioWidgets::hairline(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -172,10 +130,10 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     // Price row.
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(12);
-    m_price = makeLabel(QString(), Theme::mono(28, QFont::DemiBold), ThemeColor::ink, body);
+    m_price = PortfolioWidgets::label(QString(), Theme::mono(28, QFont::DemiBold), ThemeColor::ink, body);
     m_price->setObjectName(QStringLiteral("chart.price"));
     priceRow->addWidget(m_price, 0, Qt::AlignBaseline);
-    m_dayChange = makeLabel(QString(), Theme::mono(11), ThemeColor::inkSecondary, body);
+    m_dayChange = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, body);
     m_dayChange->setObjectName(QStringLiteral("chart.dayChange"));
     priceRow->addWidget(m_dayChange, 0, Qt::AlignBaseline);
     m_badge = new DayChangeBadge(std::nullopt, body);
@@ -184,8 +142,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *live = new QHBoxLayout(m_liveBadge);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
-    live->addWidget(new LiveDot(m_liveBadge));
-    m_liveText = makeLabel(QString(), Theme::ui(10), ThemeColor::inkSecondary, m_liveBadge);
+    live->addWidget(new PortfolioWidgets::Dot(ThemeColor::up, m_liveBadge));
+    m_liveText = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkSecondary, m_liveBadge);
     m_liveText->setObjectName(QStringLiteral("chart.live"));
     live->addWidget(m_liveText);
     priceRow->addWidget(m_liveBadge, 0, Qt::AlignVCenter);
@@ -230,7 +188,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     ev->setSpacing(10);
     ev->addStretch(1);
     ev->addWidget(new SymbolView(QStringLiteral("wifi.exclamationmark"), 28, ThemeColor::warn, m_error), 0, Qt::AlignHCenter);
-    m_errorMessage = makeLabel(QString(), Theme::body(13), ThemeColor::inkSecondary, m_error);
+    m_errorMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_error);
     m_errorMessage->setObjectName(QStringLiteral("chart.error.message"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignHCenter);
@@ -252,12 +210,12 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     emv->setSpacing(10);
     emv->addStretch(1);
     emv->addWidget(new SymbolView(QStringLiteral("chart.xyaxis.line"), 30, ThemeColor::inkMuted, m_empty), 0, Qt::AlignHCenter);
-    m_emptyMessage = makeLabel(QString(), Theme::body(13), ThemeColor::inkSecondary, m_empty);
+    m_emptyMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_empty);
     m_emptyMessage->setObjectName(QStringLiteral("chart.empty.message"));
     m_emptyMessage->setWordWrap(true);
     m_emptyMessage->setAlignment(Qt::AlignHCenter);
     emv->addWidget(m_emptyMessage, 0, Qt::AlignHCenter);
-    m_emptyReason = makeLabel(m_holding.chartReason.value_or(QString()), Theme::ui(11), ThemeColor::inkMuted, m_empty);
+    m_emptyReason = PortfolioWidgets::label(m_holding.chartReason.value_or(QString()), Theme::ui(11), ThemeColor::inkMuted, m_empty);
     m_emptyReason->setWordWrap(true);
     m_emptyReason->setAlignment(Qt::AlignHCenter);
     m_emptyReason->setVisible(m_holding.chartReason && !m_holding.chartReason->isEmpty());
@@ -269,16 +227,16 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     // Footer.
     auto *footer = new QVBoxLayout;
     footer->setSpacing(UiScale::scaled(4));
-    footer->addWidget(hairline(body));
+    footer->addWidget(PortfolioWidgets::hairline(body));
     auto *sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(6);
     sourceRow->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, body));
-    m_source = makeLabel(QString(), Theme::ui(11), ThemeColor::inkSecondary, body);
+    m_source = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkSecondary, body);
     m_source->setObjectName(QStringLiteral("chart.source"));
     m_source->setWordWrap(true);
     sourceRow->addWidget(m_source, 1);
     footer->addLayout(sourceRow);
-    m_currencyNote = makeLabel(QString(), Theme::ui(11), ThemeColor::inkMuted, body);
+    m_currencyNote = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, body);
     m_currencyNote->setObjectName(QStringLiteral("chart.currencyNote"));
     m_currencyNote->setWordWrap(true);
     footer->addWidget(m_currencyNote);
@@ -287,11 +245,11 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     bm->setContentsMargins(0, 0, 0, 0);
     bm->setSpacing(6);
     bm->addWidget(new SymbolView(QStringLiteral("chart.line.2"), 10, ThemeColor::inkMuted, m_benchmarkRow));
-    m_benchmarkLegend = makeLabel(QString(), Theme::ui(11), ThemeColor::inkMuted, m_benchmarkRow);
+    m_benchmarkLegend = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, m_benchmarkRow);
     m_benchmarkLegend->setObjectName(QStringLiteral("chart.benchmarkLegend"));
     bm->addWidget(m_benchmarkLegend, 1);
     footer->addWidget(m_benchmarkRow);
-    footer->addWidget(makeLabel(ChartRules::disclaimer(), Theme::ui(11), ThemeColor::inkMuted, body));
+    footer->addWidget(PortfolioWidgets::label(ChartRules::disclaimer(), Theme::ui(11), ThemeColor::inkMuted, body));
     column->addLayout(footer);
     column->addStretch(1);
     scroll->setWidget(body);
