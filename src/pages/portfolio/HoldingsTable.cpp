@@ -170,12 +170,17 @@ private:
 class HoldingsHeader final : public QHeaderView
 {
 public:
-    explicit HoldingsHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit HoldingsHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        connect(&Appearance::instance(), &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         painter->save();
+        // The header lies on the page's own background in light and dark.
+        painter->fillRect(rect, Theme::color(ThemeColor::canvas));
         const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
         QFont font = Theme::ui(10);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
