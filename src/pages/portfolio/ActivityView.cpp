@@ -202,15 +202,7 @@ QWidget *ActivityView::buildDays()
             trail->addWidget(age);
             h->addLayout(trail);
             rv->addWidget(row);
-            auto *rule = new QWidget(rows);
-            rule->setFixedHeight(1);
-            rule->setAutoFillBackground(true);
-            Appearance::follow(rule, [rule] {
-                QPalette p = rule->palette();
-                p.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-                rule->setPalette(p);
-            });
-            rv->addWidget(rule);
+            rv->addWidget(PortfolioWidgets::hairline(rows));
         }
         v->addWidget(new RuledSection(day, rows, list));
     }

@@ -37,15 +37,7 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
     auto *markets = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, m_header);
     markets->setText(QStringLiteral("MARKETS"));
     header->addWidget(markets);
-    auto *rule = new QWidget(m_header);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    Appearance::follow(rule, [rule] {
-        QPalette p = rule->palette();
-        p.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-        rule->setPalette(p);
-    });
-    header->addWidget(rule, 1, Qt::AlignVCenter);
+    header->addWidget(PortfolioWidgets::hairline(m_header), 1, Qt::AlignVCenter);
     m_status_row = new QWidget(m_header);
     auto *status = new QHBoxLayout(m_status_row);
     status->setContentsMargins(0, 0, 0, 0);
