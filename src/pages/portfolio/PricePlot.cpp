@@ -69,6 +69,8 @@ void PricePlot::setData(Data data)
     }
     m_t0 = t0;
     m_t1 = t1;
+    m_priceSessions = sessionRanges(m_data.points, m_data.intraday);
+    m_benchmarkSessions = sessionRanges(m_data.benchmark, m_data.intraday);
     m_cacheValid = false;
     updateAccessibility();
     update();
@@ -207,7 +209,7 @@ void PricePlot::paintSeries(QPainter &painter)
             px.append(QPointF(xFor(points.at(i).ts), yFor(points.at(i).close)));
         return ChartRules::decimateColumns(px);
     };
-    for (const auto &[from, to] : sessionRanges(m_data.points, m_data.intraday)) {
+    for (const auto &[from, to] : std::as_const(m_priceSessions)) {
         const QList<QPointF> line = pixelLine(m_data.points, from, to);
         m_lastVertices += line.size();
         if (line.size() == 1) {
@@ -241,7 +243,7 @@ void PricePlot::paintSeries(QPainter &painter)
     if (m_data.benchmarkMode) {
         QPen pen(Theme::color(ThemeColor::benchmark), 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setDashPattern({5 / 1.2, 4 / 1.2});
-        for (const auto &[from, to] : sessionRanges(m_data.benchmark, m_data.intraday)) {
+        for (const auto &[from, to] : std::as_const(m_benchmarkSessions)) {
             const QList<QPointF> line = pixelLine(m_data.benchmark, from, to);
             if (line.size() < 2)
                 continue;

@@ -69,6 +69,9 @@ private:
     void updateAccessibility();
 
     Data m_data;
+    // The trading sessions of the series and of the benchmark (index ranges), found once per data change.
+    QList<std::pair<qsizetype, qsizetype>> m_priceSessions;
+    QList<std::pair<qsizetype, qsizetype>> m_benchmarkSessions;
     double m_t0 = 0;
     double m_t1 = 1;
     std::optional<double> m_selectedDate;
