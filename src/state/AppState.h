@@ -221,6 +221,10 @@ public:
         bool overviewInFlight = false;
         bool kiteLoginBusy = false;
         std::optional<QString> kiteLoginError;
+        // Not tracked: the bytes of the last overview and portfolio state applied, so an equal reply is neither
+        // decoded nor applied again.
+        QByteArray overviewBytes;
+        QByteArray snapshotBytes;
     };
 
     struct ResearchFields
@@ -439,7 +443,8 @@ public:
     QCoro::Task<std::optional<PriceLevels>> loadPriceLevels(EnrichedHolding holding, int recentDays);
     QCoro::Task<std::optional<ActivityResponse>> loadActivityPage(int limit, int offset);
     QCoro::Task<> syncActivity();
-    QCoro::Task<> importHoldingsCSV(QString csv, QString label);
+    // True only when this import was sent and the core accepted it.
+    QCoro::Task<bool> importHoldingsCSV(QString csv, QString label);
     QCoro::Task<bool> dropRuntimeKeys(QStringList keys) override;
 
     // ---- broker login and verification --------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include "state/AppState.h"
 
+#include "state/ChangedReply.h"
+
 #include "accounts/ConnectionsStore.h"
 
 #include <QDir>
@@ -199,11 +201,15 @@ QCoro::Task<> AppState::loadPortfolioStateWith(CancelToken cancel)
     if (!client)
         co_return;
     QPointer<AppState> self(this);
-    auto request = client->portfolioState();
+    // Loaded by every batch: an unchanged reply is not decoded or applied again.
+    const QByteArray last = m_portfolio.portfolioSnapshot ? m_portfolio.snapshotBytes : QByteArray();
+    auto request = fetchIfChanged<PortfolioSnapshot>(*client, ControlOperation::portfolioState, last);
     auto reply = co_await std::move(request);
-    if (self && reply)
+    if (self && reply && reply->value) {
+        m_portfolio.snapshotBytes = std::move(reply->bytes);
         assignAlways(Field::portfolioSnapshot, m_portfolio.portfolioSnapshot,
-                     std::optional<PortfolioSnapshot>(std::move(*reply)));
+                     std::optional<PortfolioSnapshot>(std::move(*reply->value)));
+    }
 }
 
 QCoro::Task<> AppState::loadResearch(std::optional<QString> subject)

@@ -4,6 +4,8 @@
 
 #include "state/AppState.h"
 
+#include "state/ChangedReply.h"
+
 namespace quorvanta {
 
 QCoro::Task<> AppState::loadPortfolioOverview(bool background)
@@ -19,12 +21,19 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
 
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
-    auto reply = co_await client.portfolioOverview();
+    // Polled every second in market hours: a reply equal to the last one is not decoded or applied again, and
+    // a large one is decoded off the main thread.
+    const QByteArray last = m_portfolio.portfolioOverview ? m_portfolio.overviewBytes : QByteArray();
+    auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last);
+    auto reply = co_await std::move(fetch);
     if (!self)
         co_return;
     if (reply) {
-        assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
-                     std::optional<PortfolioOverview>(std::move(*reply)));
+        if (reply->value) {
+            m_portfolio.overviewBytes = std::move(reply->bytes);
+            assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
+                         std::optional<PortfolioOverview>(std::move(*reply->value)));
+        }
         assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>());
     } else if (!background) {
         assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>(reply.error().message()));
@@ -97,10 +106,10 @@ QCoro::Task<> AppState::syncActivity()
     assign(Field::activityWarning, m_portfolio.activityWarning, joined);
 }
 
-QCoro::Task<> AppState::importHoldingsCSV(QString csv, QString label)
+QCoro::Task<bool> AppState::importHoldingsCSV(QString csv, QString label)
 {
     if (!m_client)
-        co_return;
+        co_return false;
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
     assign(Field::portfolioBusy, m_portfolio.portfolioBusy, true);
@@ -108,10 +117,14 @@ QCoro::Task<> AppState::importHoldingsCSV(QString csv, QString label)
     // The text goes out as it is; the core parses and checks it.
     const auto reply = co_await client.importCSV(csv, label);
     if (!self)
-        co_return;
+        co_return false;
+    // Only this import's own answer says whether it succeeded; an earlier success message never does.
+    bool imported = false;
     if (!reply) {
+        assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>());
         setLastError(reply.error().message());
     } else {
+        imported = reply->ok;
         if (reply->ok) {
             const QString message = QStringLiteral("Imported ") + QString::number(reply->imported.value_or(0))
                                     + QStringLiteral(" holding(s).");
@@ -124,9 +137,10 @@ QCoro::Task<> AppState::importHoldingsCSV(QString csv, QString label)
         auto reload = loadPortfolioState();
         co_await std::move(reload);
         if (!self)
-            co_return;
+            co_return imported;
     }
     assign(Field::portfolioBusy, m_portfolio.portfolioBusy, false);
+    co_return imported;
 }
 
 QCoro::Task<bool> AppState::dropRuntimeKeys(QStringList keys)

@@ -3,6 +3,8 @@
 
 #include "StateFixture.h"
 
+#include <QJsonArray>
+
 using namespace quorvanta;
 using namespace quorvanta::test;
 
@@ -211,17 +213,18 @@ TEST_F(PortfolioOps, CsvImport)
         {reply({{"ok", false}}), std::nullopt, QStringLiteral("Import failed.")},
         {reply({{"ok", false}, {"error", "Row 2: qty is not a number."}}), std::nullopt,
          QStringLiteral("Row 2: qty is not a number.")},
-        // A failed request shows its error and leaves the message of the last reply as it was.
+        // A failed request shows its error and clears an earlier success, as a refusal does.
         {cannedWithStatus(400), std::nullopt, QStringLiteral("The request was rejected (HTTP 400).")},
         {reply({{"ok", true}, {"imported", 3}}), QStringLiteral("Imported 3 holding(s)."), std::nullopt},
-        {QJsonObject{{"close", true}}, QStringLiteral("Imported 3 holding(s)."), std::nullopt},
+        {QJsonObject{{"close", true}}, std::nullopt, std::nullopt},
     };
     s.setLastError(QStringLiteral("an older banner"));
     int index = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE(index++);
         script(row.script.isEmpty() ? QJsonObject() : QJsonObject{{"/portfolio/sync", row.script}});
-        awaitTask(s.importHoldingsCSV(csv, QStringLiteral("manual")));
+        const std::optional<bool> imported = awaitTask(s.importHoldingsCSV(csv, QStringLiteral("manual")));
+        EXPECT_EQ(imported, row.message.has_value()) << "only this import's own success counts";
         if (row.script.value(QStringLiteral("close")).toBool())
             EXPECT_TRUE(s.conn().lastError.has_value()) << "a dropped connection is shown too";
         else
@@ -232,6 +235,39 @@ TEST_F(PortfolioOps, CsvImport)
                   (QJsonObject{{"csv", csv}, {"label", "manual"}}))
             << "the text goes out unchanged";
     }
+}
+
+TEST_F(PortfolioOps, AnUnchangedOverviewIsNeitherDecodedNorAppliedAgain)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient());
+    const auto applied = watch(AppState::Field::portfolioOverview);
+    awaitTask(s.loadPortfolioOverview(true));
+    awaitTask(s.loadPortfolioOverview(true));
+    awaitTask(s.loadPortfolioOverview(false));
+    EXPECT_EQ(applied->count, 1) << "the same bytes three times";
+    EXPECT_EQ(countOf(QStringLiteral("GET /portfolio/overview")), 3) << "each poll still asks";
+
+    QJsonObject changed = wireFixture(QStringLiteral("portfolio.overview"));
+    changed.insert(QStringLiteral("as_of"), 1765526999.0);
+    script({{"/portfolio/overview", reply(changed)}});
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_EQ(applied->count, 2);
+    EXPECT_EQ(s.portfolio().portfolioOverview->asOf, 1765526999.0);
+
+    // A large reply (decoded off the main thread) arrives whole.
+    QJsonArray many;
+    const QJsonObject one = changed.value(QStringLiteral("holdings")).toArray().first().toObject();
+    for (int i = 0; i < 1500; ++i) {
+        QJsonObject h = one;
+        h.insert(QStringLiteral("id"), i + 1);
+        many.append(h);
+    }
+    changed.insert(QStringLiteral("holdings"), many);
+    script({{"/portfolio/overview", reply(changed)}});
+    awaitTask(s.loadPortfolioOverview(true));
+    ASSERT_EQ(s.portfolio().portfolioOverview->holdings.size(), 1500);
+    EXPECT_EQ(s.portfolio().portfolioOverview->holdings.last().id, 1500);
 }
 
 TEST_F(PortfolioOps, DroppingRuntimeKeys)

@@ -94,6 +94,17 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("exclamationmark.shield.fill"), {QStringLiteral("ipo-shield-alert"), Form::fillFirstShape}},
         {QStringLiteral("function"), {QStringLiteral("ipo-function")}},
         {QStringLiteral("questionmark.diamond"), {QStringLiteral("ipo-diamond-help")}},
+        // Portfolio page
+        {QStringLiteral("clock"), {QStringLiteral("q-clock")}},
+        {QStringLiteral("banknote"), {QStringLiteral("q-banknote")}},
+        {QStringLiteral("clock.arrow.circlepath"), {QStringLiteral("q-history")}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("q-download")}},
+        {QStringLiteral("key.horizontal.fill"), {QStringLiteral("q-key"), Form::fillFirstShape}},
+        {QStringLiteral("square"), {QStringLiteral("q-square")}},
+        {QStringLiteral("checkmark.square.fill"), {QStringLiteral("q-square-check"), Form::fillFirstShape}},
+        {QStringLiteral("arrow.down.circle.fill"), {QStringLiteral("q-circle-arrow-down"), Form::fillFirstShape}},
+        {QStringLiteral("wifi.exclamationmark"), {QStringLiteral("q-wifi-alert")}},
+        {QStringLiteral("chart.line.2"), {QStringLiteral("q-chart-two-lines")}},
     };
     return names;
 }

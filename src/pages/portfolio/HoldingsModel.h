@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/PortfolioOverview.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+
+namespace quorvanta {
+
+// The holdings of a tab as table rows, in the core's order, identified by holding id. A new overview is
+// applied in place: a row whose holding changed emits one dataChanged over its own cells, rows come and go
+// only when the set of holdings changes, and the id → row hash finds a holding in constant time.
+class HoldingsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { holding, qty, avgCost, ltp, value, gain, day, actions, columnCount_ };
+    // Raw numbers to sort on (never the formatted text).
+    static constexpr int SortRole = Qt::UserRole + 1;
+
+    explicit HoldingsModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Applies the holdings; returns the number of rows whose cells changed.
+    int setHoldings(const QList<EnrichedHolding> &holdings);
+
+    const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
+    // The row of a holding id, or -1.
+    int rowOf(qint64 id) const { return m_rowOf.value(id, -1); }
+    static QString title(Column column);
+    // The fixed widths of the columns (the holding column takes what is left).
+    static int width(Column column);
+
+private:
+    void rebuildIndex();
+
+    QList<EnrichedHolding> m_rows;
+    QHash<qint64, int> m_rowOf;
+};
+
+} // namespace quorvanta

@@ -1,0 +1,261 @@
+#include "pages/portfolio/IndexTape.h"
+
+#include "pages/portfolio/PortfolioWidgets.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/Money.h"
+#include "app/kit/SignedFigures.h"
+#include "app/kit/Sparkline.h"
+#include "app/kit/SymbolView.h"
+#include "app/kit/TextTone.h"
+#include "pages/portfolio/PortfolioRules.h"
+#include "state/UiScale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("indexTape"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, UiScale::scaled(8), 0, 0);
+    layout->setSpacing(UiScale::scaled(12));
+
+    m_header = new QWidget(this);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    QFont caption = Theme::ui(10);
+    caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    auto *markets = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, m_header);
+    markets->setText(QStringLiteral("MARKETS"));
+    header->addWidget(markets);
+    header->addWidget(PortfolioWidgets::hairline(m_header), 1, Qt::AlignVCenter);
+    m_status_row = new QWidget(m_header);
+    auto *status = new QHBoxLayout(m_status_row);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(UiScale::scaled(4));
+    m_dot = new PortfolioWidgets::Dot(ThemeColor::inkMuted, m_status_row);
+    status->addWidget(m_dot);
+    m_status = PortfolioWidgets::label(QString(), Theme::mono(10), ThemeColor::inkSecondary, m_status_row);
+    m_status->setObjectName(QStringLiteral("tapeStatus"));
+    status->addWidget(m_status);
+    header->addWidget(m_status_row);
+    layout->addWidget(m_header);
+
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(UiScale::scaled(12));
+    m_grid->setVerticalSpacing(UiScale::scaled(12));
+    layout->addLayout(m_grid);
+
+    m_footnote = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkMuted, this);
+    m_footnote->setWordWrap(true);
+    m_footnote->setText(PortfolioRules::tapeFootnote());
+    layout->addWidget(m_footnote);
+    hide();
+}
+
+void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
+{
+    setVisible(!indices.isEmpty());
+    m_open = marketOpen;
+    static_cast<PortfolioWidgets::Dot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
+    const QString time = PortfolioRules::tapeTime(indices);
+    m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
+    m_status_row->setAccessibleName(PortfolioRules::tapeStatusAccessibility(marketOpen, time));
+
+    // Cards are kept by spec: same specs in the same order update in place.
+    bool sameSpecs = indices.size() == m_cards.size();
+    for (qsizetype i = 0; sameSpecs && i < indices.size(); ++i)
+        sameSpecs = m_cards[i]->index().spec == indices[i].spec;
+    if (!sameSpecs) {
+        QHash<QString, IndexCard *> bySpec;
+        for (IndexCard *card : std::as_const(m_cards))
+            bySpec.insert(card->index().spec, card);
+        QList<IndexCard *> next;
+        for (const MarketIndex &index : indices) {
+            IndexCard *card = bySpec.take(index.spec);
+            if (!card) {
+                card = new IndexCard(this);
+                connect(card, &IndexCard::selected, this,
+                        [this, card] { Q_EMIT indexSelected(ChartSubject::fromIndex(card->index())); });
+            }
+            next.append(card);
+        }
+        qDeleteAll(bySpec);
+        m_cards = next;
+        m_columns = 0;
+        relayout();
+    }
+    for (qsizetype i = 0; i < indices.size(); ++i)
+        m_cards[i]->setIndex(indices[i]);
+}
+
+void IndexTape::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void IndexTape::relayout()
+{
+    // Adaptive columns: as many 210-point columns as fit, each at most 340 wide.
+    const int spacing = UiScale::scaled(12);
+    const int columns = std::max(1, (width() + spacing) / (210 + spacing));
+    if (columns == m_columns && m_grid->count() == m_cards.size())
+        return;
+    m_columns = columns;
+    while (m_grid->count() > 0)
+        m_grid->takeAt(0);
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        m_cards[i]->setMaximumWidth(340);
+        m_grid->addWidget(m_cards[i], int(i) / columns, int(i) % columns);
+    }
+    for (int c = 0; c < 8; ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+IndexCard::IndexCard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("indexCard"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    auto *v = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(12);
+    v->setContentsMargins(pad, pad, pad, pad);
+    v->setSpacing(UiScale::scaled(8));
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(UiScale::scaled(4));
+    QFont caption = Theme::ui(10);
+    caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    m_label = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, this);
+    top->addWidget(m_label);
+    top->addStretch(1);
+    m_chartIcon = new SymbolView(QStringLiteral("chart.xyaxis.line"), 10, ThemeColor::accent, this);
+    static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 0.0);
+    top->addWidget(m_chartIcon);
+    v->addLayout(top);
+
+    m_value = PortfolioWidgets::label(QString(), Theme::mono(18, QFont::DemiBold), ThemeColor::ink, this);
+    m_value->setObjectName(QStringLiteral("indexValue"));
+    v->addWidget(m_value);
+
+    auto *move = new QHBoxLayout;
+    move->setSpacing(3);
+    m_arrow = new SymbolView(QStringLiteral("arrow.up.right"), 9, ThemeColor::up, this);
+    move->addWidget(m_arrow);
+    m_move = PortfolioWidgets::label(QString(), Theme::mono(12, QFont::DemiBold), ThemeColor::up, this);
+    m_move->setObjectName(QStringLiteral("indexMove"));
+    move->addWidget(m_move);
+    move->addSpacing(UiScale::scaled(8) - 3);
+    m_percent = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::up, this);
+    m_percent->setObjectName(QStringLiteral("indexPercent"));
+    move->addWidget(m_percent);
+    move->addStretch(1);
+    v->addLayout(move);
+
+    m_spark = new Sparkline(Sparkline::Full{{}, std::nullopt, 34, std::nullopt, std::nullopt, true}, this);
+    v->addWidget(m_spark);
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void IndexCard::setIndex(const MarketIndex &index)
+{
+    if (index == m_index && !m_label->text().isEmpty())
+        return;
+    m_index = index;
+    m_label->setText(index.label);
+    m_value->setText(index.price ? Money::plain(*index.price) : SignedFigures::emDash);
+    setTextTone(m_value, index.price ? ThemeColor::ink : ThemeColor::inkMuted);
+
+    const auto points = PortfolioRules::indexPoints(index);
+    const bool move = points && index.dayChangePct && std::isfinite(*index.dayChangePct);
+    const ThemeColor tone = PortfolioRules::indexMoveColor(index);
+    m_arrow->setVisible(index.price && move);
+    m_percent->setVisible(index.price && move);
+    if (!index.price) {
+        m_move->setText(SignedFigures::emDash);
+        m_move->setFont(Theme::mono(11));
+        setTextTone(m_move, ThemeColor::inkMuted);
+    } else if (move) {
+        auto *arrow = static_cast<SymbolView *>(m_arrow);
+        arrow->setSymbol(*points >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"));
+        arrow->setColor(tone);
+        m_move->setFont(Theme::mono(12, QFont::DemiBold));
+        m_move->setText(PortfolioRules::indexPointsText(*points));
+        setTextTone(m_move, tone);
+        m_percent->setText(PortfolioRules::indexPercentText(index));
+        setTextTone(m_percent, tone, 0.85);
+    } else {
+        m_move->setText(QStringLiteral("day move pending"));
+        m_move->setFont(Theme::mono(11));
+        setTextTone(m_move, ThemeColor::inkMuted);
+    }
+    std::optional<bool> up;
+    if (index.dayChangePct)
+        up = *index.dayChangePct >= 0;
+    static_cast<Sparkline *>(m_spark)->setSeries(index.sparkline, up, index.prevClose);
+    setToolTip(QStringLiteral("Open the ") + index.label + QStringLiteral(" chart"));
+    setAccessibleName(PortfolioRules::indexAccessibilityLabel(index));
+    setAccessibleDescription(QStringLiteral("Opens the full chart"));
+}
+
+void IndexCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = UiScale::scaled(8);
+    QColor stroke = Theme::color(ThemeColor::accent);
+    stroke.setAlphaF(0.45f);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = CardStyle::shape(r, radius);
+    painter.fillPath(shape, Theme::color(m_hovering ? ThemeColor::raised : ThemeColor::surface));
+    painter.setPen(QPen(m_hovering ? stroke : Theme::color(ThemeColor::hairline), 1));
+    painter.drawPath(shape);
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::color(ThemeColor::accent), 2));
+        painter.drawPath(shape);
+    }
+}
+
+void IndexCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hovering = true;
+    static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 1.0);
+    update();
+}
+
+void IndexCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovering = false;
+    static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 0.0);
+    update();
+}
+
+void IndexCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT selected();
+}
+
+void IndexCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT selected();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace quorvanta

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/PortfolioOverview.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+
+namespace quorvanta {
+
+class IndexCard;
+
+// The "MARKETS" block: a header with the market's state and the tape time, one card per index (kept by its
+// spec across polls) in a grid of columns 210 to 340 wide, and a footnote. Nothing at all without indices.
+class IndexTape final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit IndexTape(QWidget *parent = nullptr);
+    void setIndices(const QList<MarketIndex> &indices, bool marketOpen);
+
+    QList<IndexCard *> cards() const { return m_cards; }
+    QLabel *statusLabel() const { return m_status; }
+
+Q_SIGNALS:
+    void indexSelected(const quorvanta::ChartSubject &subject);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+
+    QWidget *m_header;
+    QWidget *m_dot;
+    QLabel *m_status;
+    QWidget *m_status_row;
+    QGridLayout *m_grid;
+    QLabel *m_footnote;
+    QList<IndexCard *> m_cards;
+    int m_columns = 0;
+    bool m_open = false;
+};
+
+class IndexCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit IndexCard(QWidget *parent = nullptr);
+    void setIndex(const MarketIndex &index);
+    const MarketIndex &index() const { return m_index; }
+    QLabel *valueLabel() const { return m_value; }
+    QLabel *moveLabel() const { return m_move; }
+    bool hovering() const { return m_hovering; }
+
+Q_SIGNALS:
+    void selected();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    MarketIndex m_index;
+    QLabel *m_label;
+    QWidget *m_chartIcon;
+    QLabel *m_value;
+    QWidget *m_arrow;
+    QLabel *m_move;
+    QLabel *m_percent;
+    QWidget *m_spark;
+    bool m_hovering = false;
+};
+
+} // namespace quorvanta

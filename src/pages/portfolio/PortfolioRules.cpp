@@ -1,0 +1,437 @@
+#include "pages/portfolio/PortfolioRules.h"
+
+#include "accounts/Venue.h"
+#include "app/kit/IndiaTime.h"
+#include "app/kit/Money.h"
+#include "app/kit/SignedFigures.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvanta::PortfolioRules {
+
+using SignedFigures::emDash;
+using SignedFigures::minusSign;
+
+QString subtitle(const std::optional<PortfolioOverview> &overview)
+{
+    if (!overview || overview->count <= 0)
+        return QStringLiteral("Read-only holdings, live prices, research dossiers");
+    QSet<QString> venues;
+    for (const EnrichedHolding &h : overview->holdings)
+        if (h.venue)
+            venues.insert(*h.venue);
+    QStringList sorted(venues.begin(), venues.end());
+    std::sort(sorted.begin(), sorted.end());
+    QString text = QString::number(overview->count) + QStringLiteral(" holdings");
+    const QString joined = sorted.join(QStringLiteral(", "));
+    if (!joined.isEmpty())
+        text += QStringLiteral(" \u00B7 ") + joined;
+    return text;
+}
+
+QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab)
+{
+    if (!overview)
+        return {};
+    switch (tab) {
+    case AssetClassTab::equities:
+        return overview->equityHoldings();
+    case AssetClassTab::cash:
+        return overview->cashHoldings();
+    case AssetClassTab::activity:
+        return {};
+    }
+    return {};
+}
+
+QMap<AssetClassTab, int> tabCounts(const std::optional<PortfolioOverview> &overview)
+{
+    int equities = 0;
+    int cash = 0;
+    if (overview) {
+        for (const EnrichedHolding &h : overview->holdings) {
+            if (h.assetClass == QLatin1String("equity") || h.assetClass == QLatin1String("unknown"))
+                ++equities;
+            else if (h.assetClass == QLatin1String("cash"))
+                ++cash;
+        }
+    }
+    return {{AssetClassTab::equities, equities}, {AssetClassTab::cash, cash}};
+}
+
+std::chrono::milliseconds pollInterval(const QDateTime &now)
+{
+    using namespace std::chrono_literals;
+    return isIndianMarketOpen(now) ? 1000ms : 30000ms;
+}
+
+KiteButton kiteButton(bool busy, bool tokenFresh)
+{
+    KiteButton b;
+    if (busy) {
+        b.text = QStringLiteral("Waiting for Kite\u2026");
+        b.icon = QStringLiteral("hourglass");
+    } else if (tokenFresh) {
+        b.text = QStringLiteral("Kite connected");
+        b.icon = QStringLiteral("checkmark.seal.fill");
+    } else {
+        b.text = QStringLiteral("Log in to Kite");
+        b.icon = QStringLiteral("key.horizontal.fill");
+    }
+    b.help = tokenFresh ? QStringLiteral("Today's Kite token is active. Click to log in again anyway.")
+                        : QStringLiteral("Zerodha expires Kite tokens at 6 AM IST. One click opens Kite, catches the "
+                                         "redirect, and re-syncs your holdings.");
+    b.prominent = !tokenFresh;
+    b.enabled = !busy;
+    return b;
+}
+
+std::optional<LiveStatus> liveStatus(const std::optional<PortfolioOverview> &overview, const QDateTime &now)
+{
+    if (!overview)
+        return std::nullopt;
+    qsizetype base = 0;
+    qsizetype live = 0;
+    bool anyStored = false;
+    double latest = 0;
+    for (const EnrichedHolding &h : overview->holdings) {
+        if (h.assetClass == QLatin1String("cash"))
+            continue;
+        ++base;
+        if (h.priceSource == QLatin1String("live") || h.priceSource == QLatin1String("spot"))
+            ++live;
+        if (h.priceSource == QLatin1String("stored"))
+            anyStored = true;
+        if (h.priceAsOf && *h.priceAsOf > 0) {
+            // Compared as seconds, whatever unit each holding sent.
+            const double seconds = *h.priceAsOf > 1e12 ? *h.priceAsOf / 1000.0 : *h.priceAsOf;
+            latest = std::max(latest, seconds);
+        }
+    }
+    if (base == 0)
+        return std::nullopt;
+    const QString time = latest > 0 ? IndiaTime::istClockFromEpoch(latest) : emDash;
+    LiveStatus status;
+    status.anyLive = live > 0;
+    if (live >= 1 && live == base)
+        status.text = QStringLiteral("Live \u00B7 ") + time;
+    else if (live >= 1)
+        status.text = QStringLiteral("Live %1/%2 \u00B7 ").arg(live).arg(base) + time;
+    else if (anyStored)
+        status.text = QStringLiteral("Not priced \u2014 showing the last broker sync, ") + time;
+    else if (!isIndianMarketOpen(now))
+        status.text = QStringLiteral("Market closed \u00B7 last close");
+    else
+        status.text = QStringLiteral("No live prices \u00B7 ") + time;
+    return status;
+}
+
+TabContent tabContent(AssetClassTab tab, bool overviewBusy, bool hasError, const std::optional<PortfolioOverview> &overview)
+{
+    if (tab == AssetClassTab::activity)
+        return TabContent::activity;
+    if (overviewBusy && !overview)
+        return TabContent::skeleton;
+    if (hasError && !overview)
+        return TabContent::error;
+    if (!overview || overview->count == 0)
+        return TabContent::noHoldings;
+    const bool empty = tabHoldings(overview, tab).isEmpty();
+    if (empty && tab != AssetClassTab::equities)
+        return TabContent::classEmpty;
+    if (empty && overview->unclassifiedHoldings().isEmpty())
+        return TabContent::classEmpty;
+    return tab == AssetClassTab::cash ? TabContent::cash : TabContent::equities;
+}
+
+QString withAgo(const QString &age)
+{
+    if (age == QLatin1String("just now") || age == emDash || age == QLatin1String("unknown"))
+        return age;
+    return age + QStringLiteral(" ago");
+}
+
+QString quantityText(double qty)
+{
+    return QString::asprintf(qty >= 1 ? "%.2f" : "%.6f", qty);
+}
+
+QString moneyOrDash(std::optional<double> amount, const std::optional<QString> &currency)
+{
+    if (!amount)
+        return emDash;
+    return currency ? Money::format(*amount, QStringView(*currency)) : Money::format(*amount);
+}
+
+QString avgCostText(const EnrichedHolding &holding)
+{
+    if (!holding.hasCostBasis)
+        return emDash;
+    return moneyOrDash(holding.avg_cost.value_or(0), holding.currency);
+}
+
+QString sparkHelp(const QString &span)
+{
+    if (span == QLatin1String("tape"))
+        return QStringLiteral("Live tape \u2014 the exchange ticks since this screen opened.");
+    if (span == QLatin1String("daily"))
+        return QStringLiteral("Last 30 daily closes. Open the chart for today's session.");
+    return QStringLiteral("No price history for this holding.");
+}
+
+QString holdingAccessibilityLabel(const EnrichedHolding &h)
+{
+    QStringList parts{h.symbol};
+    if (h.marketValue)
+        parts << QStringLiteral("value ") + moneyOrDash(h.marketValue, h.priceCurrency);
+    if (h.gain)
+        parts << QStringLiteral("gain ") + moneyOrDash(h.gain, h.priceCurrency);
+    if (h.dayChangePct)
+        parts << QStringLiteral("day ")
+                     + (std::isfinite(*h.dayChangePct) ? SignedFigures::signedPercent(*h.dayChangePct) : emDash);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString holdingCountText(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" holding") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<bool> sparkDirection(std::optional<double> pct)
+{
+    if (!pct || std::isnan(*pct))
+        return std::nullopt;
+    return *pct >= 0;
+}
+
+InvestedFigure investedFigure(const QList<CurrencyTotal> &totals)
+{
+    const bool noneCosted = std::none_of(totals.begin(), totals.end(), [](const CurrencyTotal &t) { return t.hasCostBasis; });
+    if (totals.size() == 1 && totals.first().hasCostBasis && totals.first().cost > 0)
+        return {Money::format(totals.first().cost, QStringView(totals.first().currency)), std::nullopt};
+    InvestedFigure f{emDash, std::nullopt};
+    if (totals.size() >= 2)
+        f.note = QStringLiteral("mixed currencies");
+    else if (noneCosted)
+        f.note = QStringLiteral("add cost basis via CSV");
+    return f;
+}
+
+QString valuedText(const QList<EnrichedHolding> &equities)
+{
+    const auto valued = std::count_if(equities.begin(), equities.end(),
+                                      [](const EnrichedHolding &h) { return h.marketValue.has_value(); });
+    return QString::number(valued) + QLatin1Char('/') + QString::number(equities.size());
+}
+
+Performance performance(const QList<EnrichedHolding> &holdings)
+{
+    Performance p;
+    p.anyCostBasis = std::any_of(holdings.begin(), holdings.end(), [](const EnrichedHolding &h) { return h.hasCostBasis; });
+    QMap<QString, PerformanceLine> lines;
+    QMap<QString, double> pairedCost;
+    QMap<QString, bool> anyPaired;
+    for (const EnrichedHolding &h : holdings) {
+        if (!h.priceCurrency)
+            continue;
+        PerformanceLine &line = lines[*h.priceCurrency];
+        line.currency = *h.priceCurrency;
+        line.value += h.marketValue.value_or(0);
+        line.invested += h.cost.value_or(0);
+        if (h.marketValue && h.cost) {
+            line.gain = line.gain.value_or(0) + (*h.marketValue - *h.cost);
+            pairedCost[line.currency] += *h.cost;
+            anyPaired[line.currency] = true;
+        }
+    }
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        PerformanceLine line = it.value();
+        const double cost = pairedCost.value(line.currency);
+        if (!(cost > 0)) {
+            line.gain.reset();
+            line.gainPct.reset();
+        } else {
+            line.gainPct = *line.gain / cost * 100.0;
+        }
+        p.lines.append(line);
+    }
+    return p;
+}
+
+QString noCostBasisText()
+{
+    return QStringLiteral("No cost basis on record \u2014 import holdings via CSV (with avg_cost) to see returns. Live "
+                          "value and day movement are shown above.");
+}
+
+QString cashLabel(const EnrichedHolding &holding)
+{
+    return holding.currency.value_or(holding.symbol);
+}
+
+QString pricesFooterText(const QDateTime &now, double asOf)
+{
+    const QString age = IndiaTime::ageSinceEpochLabel(now, asOf);
+    return QStringLiteral("Prices from your connected providers (Zerodha Kite \u00B7 IndianAPI). Updated ")
+           + withAgo(age) + QStringLiteral(". Research-only \u2014 not advice.");
+}
+
+bool importEnabled(bool portfolioBusy, const QString &csvText)
+{
+    return !portfolioBusy && !csvText.trimmed().isEmpty();
+}
+
+QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
+{
+    QList<BarGroup> out;
+    for (const AllocationGroup &group : PortfolioOverview::allocationGroups(holdings)) {
+        BarGroup bar{group.currency, {}};
+        int j = 0;
+        for (const AllocationSlice &s : group.slices) {
+            bar.slices.append({s.id, s.symbol, s.pct, s.isOther, j % 5});
+            ++j;
+        }
+        out.append(bar);
+    }
+    return out;
+}
+
+double paletteOpacity(int index)
+{
+    static const double opacities[] = {1.0, 0.7, 0.52, 0.36, 0.24};
+    return opacities[std::clamp(index, 0, 4)];
+}
+
+QList<double> segmentWidths(const QList<BarSlice> &slices, double width)
+{
+    QList<double> widths;
+    widths.reserve(slices.size());
+    for (const BarSlice &s : slices)
+        widths.append(std::max(s.pct * width / 100.0, 2.0));
+    return widths;
+}
+
+QString allocationAccessibilityLabel(const QList<BarGroup> &groups)
+{
+    QStringList entries;
+    for (const BarGroup &g : groups)
+        for (const BarSlice &s : g.slices)
+            entries << s.label + QLatin1Char(' ') + QString::asprintf("%.0f", s.pct) + QStringLiteral(" percent");
+    return QStringLiteral("Allocation: ") + entries.join(QStringLiteral(", "));
+}
+
+bool isBuy(const QString &side)
+{
+    return side.toLower() == QLatin1String("buy");
+}
+
+QString tradeAmountText(const ActivityTransaction &t)
+{
+    const QString sign = isBuy(t.side) ? QStringLiteral("+") : minusSign;
+    return sign + quantityText(t.qty) + QStringLiteral(" @ ") + moneyOrDash(t.price, t.currency);
+}
+
+QString tradeVenueText(const ActivityTransaction &t)
+{
+    return (t.venue ? t.venue->toUpper() : emDash) + QStringLiteral(" \u00B7 ") + t.exchange.value_or(QString());
+}
+
+QString tradeAgeText(const QDateTime &now, double executedTs)
+{
+    return withAgo(IndiaTime::ageSinceEpochLabel(now, executedTs));
+}
+
+QList<std::pair<QString, QList<ActivityTransaction>>> dayGroups(const QList<ActivityTransaction> &trades,
+                                                                 const QTimeZone &zone)
+{
+    QList<std::pair<QString, QList<ActivityTransaction>>> groups;
+    QHash<QString, qsizetype> at;
+    const QLocale locale;
+    for (const ActivityTransaction &t : trades) {
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(std::floor(t.executedTs)), zone);
+        const QString key = locale.toString(when, QStringLiteral("d MMM yyyy"));
+        auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, groups.size());
+            groups.append({key, {t}});
+        } else {
+            groups[*found].second.append(t);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
+        return a.second.first().executedTs > b.second.first().executedTs;
+    });
+    return groups;
+}
+
+std::optional<double> indexPoints(const MarketIndex &index)
+{
+    if (index.price && index.prevClose && *index.prevClose > 0)
+        return *index.price - *index.prevClose;
+    return std::nullopt;
+}
+
+ThemeColor indexMoveColor(const MarketIndex &index)
+{
+    if (!index.dayChangePct)
+        return ThemeColor::inkMuted;
+    return SignedFigures::signColor(*index.dayChangePct);
+}
+
+QString indexPercentText(const MarketIndex &index)
+{
+    if (!index.dayChangePct || !std::isfinite(*index.dayChangePct))
+        return emDash;
+    return SignedFigures::signedPercent(*index.dayChangePct);
+}
+
+QString tapeTime(const QList<MarketIndex> &indices)
+{
+    double latest = 0;
+    for (const MarketIndex &i : indices) {
+        if (i.asOf > 0) {
+            const double seconds = i.asOf > 1e12 ? i.asOf / 1000.0 : i.asOf;
+            latest = std::max(latest, seconds);
+        }
+    }
+    return latest > 0 ? IndiaTime::istClockFromEpoch(latest) : emDash;
+}
+
+QString tapeStatusText(bool open, const QString &time)
+{
+    return (open ? QStringLiteral("Live \u00B7 ") : QStringLiteral("Closed \u00B7 ")) + time;
+}
+
+QString tapeStatusAccessibility(bool open, const QString &time)
+{
+    return (open ? QStringLiteral("Market open, updated ") : QStringLiteral("Market closed, last value ")) + time;
+}
+
+QString indexPointsText(double points)
+{
+    return (points >= 0 ? QStringLiteral("+") : minusSign) + Money::plain(std::abs(points));
+}
+
+QString indexAccessibilityLabel(const MarketIndex &index)
+{
+    QStringList parts{index.label, index.price ? Money::plain(*index.price) : QStringLiteral("no value")};
+    if (const auto points = indexPoints(index))
+        parts << (*points >= 0 ? QStringLiteral("up ") : QStringLiteral("down ")) + Money::plain(std::abs(*points))
+                     + QStringLiteral(" points");
+    if (index.dayChangePct)
+        parts << indexPercentText(index);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString tapeFootnote()
+{
+    return QStringLiteral("NSE \u00B7 BSE via your Zerodha Kite feed. Day move is measured against the previous "
+                          "settlement; the line is the live tape since this screen opened. Select an index for its "
+                          "full chart.");
+}
+
+} // namespace quorvanta::PortfolioRules

@@ -1,0 +1,432 @@
+#include "pages/portfolio/PortfolioSections.h"
+
+#include "pages/portfolio/PortfolioWidgets.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/Money.h"
+#include "app/kit/PnlText.h"
+#include "app/kit/SymbolView.h"
+#include "app/kit/TextTone.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+namespace {
+
+QFont tracked(QFont font, double spacing)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+// One tile: caption, figure and an optional note.
+QLabel *addTile(QHBoxLayout *row, const QString &caption, QLabel **note, QWidget *parent)
+{
+    auto *tile = new QWidget(parent);
+    auto *v = new QVBoxLayout(tile);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(UiScale::scaled(4));
+    v->addWidget(PortfolioWidgets::label(caption.toUpper(), tracked(Theme::ui(10), 0.4), ThemeColor::inkMuted, tile));
+    auto *value = PortfolioWidgets::label(QString(), Theme::mono(13, QFont::DemiBold), ThemeColor::ink, tile);
+    v->addWidget(value);
+    if (note) {
+        *note = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkSecondary, tile);
+        v->addWidget(*note);
+    }
+    v->addStretch(1);
+    row->addWidget(tile, 1, Qt::AlignTop);
+    return value;
+}
+
+} // namespace
+
+OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("overviewHeader"));
+    auto *layout = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(20);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(UiScale::scaled(16));
+    auto *block = new QVBoxLayout;
+    block->setSpacing(4);
+    block->addWidget(PortfolioWidgets::label(QStringLiteral("TOTAL EQUITY VALUE"), tracked(Theme::ui(10), 0.5), ThemeColor::inkMuted, this));
+    m_totals = new QVBoxLayout;
+    m_totals->setSpacing(4);
+    block->addLayout(m_totals);
+    layout->addLayout(block);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(UiScale::scaled(24));
+    m_invested = addTile(tiles, QStringLiteral("Invested"), &m_investedNote, this);
+    m_holdings = addTile(tiles, QStringLiteral("Holdings"), nullptr, this);
+    QLabel *valuedNote = nullptr;
+    m_valued = addTile(tiles, QStringLiteral("Valued"), &valuedNote, this);
+    valuedNote->setText(QStringLiteral("live price available"));
+    m_invested->setObjectName(QStringLiteral("tile.invested"));
+    m_investedNote->setObjectName(QStringLiteral("tile.investedNote"));
+    m_holdings->setObjectName(QStringLiteral("tile.holdings"));
+    m_valued->setObjectName(QStringLiteral("tile.valued"));
+    layout->addLayout(tiles);
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void OverviewHeader::setOverview(const PortfolioOverview &overview)
+{
+    const QList<EnrichedHolding> equities = overview.equityHoldings();
+    const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
+    // One line per currency; lines are rebuilt only when the set of currencies changes.
+    QStringList currencies;
+    for (const CurrencyTotal &t : totals)
+        currencies << t.currency;
+    QStringList shown;
+    for (QWidget *row : std::as_const(m_totalRows))
+        shown << row->property("currency").toString();
+    if (shown != currencies || m_totalRows.isEmpty()) {
+        qDeleteAll(m_totalRows);
+        m_totalRows.clear();
+        if (totals.isEmpty()) {
+            auto *dash = PortfolioWidgets::label(QStringLiteral("\u2014"), Theme::mono(30, QFont::DemiBold), ThemeColor::inkMuted, this);
+            dash->setObjectName(QStringLiteral("total.amount"));
+            m_totals->addWidget(dash);
+            m_totalRows.append(dash);
+        }
+        for (const CurrencyTotal &t : totals) {
+            auto *row = new QWidget(this);
+            row->setProperty("currency", t.currency);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(UiScale::scaled(8));
+            auto *amount = PortfolioWidgets::label(QString(), Theme::mono(totals.size() == 1 ? 30 : 24, QFont::DemiBold), ThemeColor::ink, row);
+            amount->setObjectName(QStringLiteral("total.amount"));
+            h->addWidget(amount, 0, Qt::AlignBaseline);
+            auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(13, QFont::DemiBold), row);
+            pnl->setObjectName(QStringLiteral("total.gain"));
+            h->addWidget(pnl, 0, Qt::AlignBaseline);
+            h->addStretch(1);
+            m_totals->addWidget(row);
+            m_totalRows.append(row);
+        }
+    }
+    for (qsizetype i = 0; i < totals.size() && i < m_totalRows.size(); ++i) {
+        const CurrencyTotal &t = totals.at(i);
+        m_totalRows[i]->findChild<QLabel *>(QStringLiteral("total.amount"))->setText(Money::format(t.marketValue, QStringView(t.currency)));
+        auto *pnl = m_totalRows[i]->findChild<PnlText *>(QStringLiteral("total.gain"));
+        pnl->setVisible(t.gain.has_value());
+        pnl->setFigure(t.gain, t.currency, t.gainPct);
+    }
+    const PortfolioRules::InvestedFigure invested = PortfolioRules::investedFigure(totals);
+    m_invested->setText(invested.value);
+    m_investedNote->setText(invested.note.value_or(QString()));
+    m_investedNote->setVisible(invested.note.has_value());
+    m_holdings->setText(QString::number(equities.size()));
+    m_valued->setText(PortfolioRules::valuedText(equities));
+}
+
+QStringList OverviewHeader::totalTexts() const
+{
+    QStringList out;
+    for (QWidget *row : m_totalRows) {
+        auto *label = qobject_cast<QLabel *>(row);
+        if (!label)
+            label = row->findChild<QLabel *>(QStringLiteral("total.amount"));
+        out << label->text();
+    }
+    return out;
+}
+
+void OverviewHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    CardStyle{qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline, 0}.paint(painter, QRectF(rect()));
+}
+
+// ---- allocation ----
+
+namespace {
+constexpr int barHeight = 10;
+int captionHeight()
+{
+    return QFontMetrics(Theme::ui(10)).height();
+}
+int legendHeight()
+{
+    return QFontMetrics(Theme::ui(11)).height();
+}
+} // namespace
+
+AllocationBar::AllocationBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("allocationBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AllocationBar::setHoldings(const QList<EnrichedHolding> &holdings)
+{
+    QList<PortfolioRules::BarGroup> groups;
+    for (const PortfolioRules::BarGroup &g : PortfolioRules::allocationBars(holdings))
+        if (!g.slices.isEmpty())
+            groups.append(g);
+    const bool sameShape = groups.size() == m_groups.size();
+    bool same = sameShape;
+    for (qsizetype i = 0; same && i < groups.size(); ++i)
+        same = groups[i].currency == m_groups[i].currency && groups[i].slices == m_groups[i].slices;
+    if (same)
+        return;
+    m_groups = groups;
+    setAccessibleName(m_groups.isEmpty() ? QString() : PortfolioRules::allocationAccessibilityLabel(m_groups));
+    setFixedHeight(sizeHint().height());
+    update();
+}
+
+QSize AllocationBar::sizeHint() const
+{
+    if (m_groups.isEmpty())
+        return QSize(0, 0);
+    const int gap = UiScale::scaled(8);
+    const int perGroup = (m_groups.size() >= 2 ? captionHeight() + gap : 0) + barHeight + gap + legendHeight();
+    return QSize(200, perGroup * int(m_groups.size()) + gap * int(m_groups.size() - 1));
+}
+
+void AllocationBar::paintEvent(QPaintEvent *)
+{
+    if (m_groups.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int gap = UiScale::scaled(8);
+    const double W = width();
+    int y = 0;
+    const QColor ink = Theme::color(ThemeColor::inkSecondary);
+    auto sliceColor = [&](const PortfolioRules::BarSlice &s) {
+        if (s.isOther)
+            return Theme::color(ThemeColor::raised);
+        QColor c = ink;
+        c.setAlphaF(c.alphaF() * float(PortfolioRules::paletteOpacity(s.paletteIndex)));
+        return c;
+    };
+    for (const PortfolioRules::BarGroup &g : m_groups) {
+        if (m_groups.size() >= 2) {
+            painter.setFont(Theme::ui(10));
+            painter.setPen(Theme::color(ThemeColor::inkMuted));
+            painter.drawText(QRect(0, y, width(), captionHeight()), Qt::AlignLeft | Qt::AlignVCenter, g.currency);
+            y += captionHeight() + gap;
+        }
+        // The bar: segments 2 apart and at least 2 wide, clipped at the trailing end.
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, y, W, barHeight), 5, 5);
+        painter.setClipPath(clip);
+        const QList<double> widths = PortfolioRules::segmentWidths(g.slices, W);
+        double x = 0;
+        for (qsizetype i = 0; i < g.slices.size(); ++i) {
+            QPainterPath seg;
+            seg.addRoundedRect(QRectF(x, y, widths[i], barHeight), 2, 2);
+            painter.fillPath(seg, sliceColor(g.slices[i]));
+            x += widths[i] + 2;
+        }
+        painter.restore();
+        y += barHeight + gap;
+        // The legend on one line.
+        int lx = 0;
+        for (const PortfolioRules::BarSlice &s : g.slices) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(sliceColor(s));
+            painter.drawEllipse(QRectF(lx, y + (legendHeight() - 7) / 2.0, 7, 7));
+            lx += 7 + 5;
+            painter.setFont(Theme::ui(11));
+            painter.setPen(Theme::color(ThemeColor::inkSecondary));
+            const int lw = QFontMetrics(Theme::ui(11)).horizontalAdvance(s.label);
+            painter.drawText(QRect(lx, y, lw + 2, legendHeight()), Qt::AlignLeft | Qt::AlignVCenter, s.label);
+            lx += lw + 5;
+            const QString pct = QString::asprintf("%.0f%%", s.pct);
+            painter.setFont(Theme::mono(11));
+            painter.setPen(Theme::color(ThemeColor::inkMuted));
+            const int pw = QFontMetrics(Theme::mono(11)).horizontalAdvance(pct);
+            painter.drawText(QRect(lx, y, pw + 2, legendHeight()), Qt::AlignLeft | Qt::AlignVCenter, pct);
+            lx += pw + 12;
+        }
+        y += legendHeight() + gap;
+    }
+}
+
+// ---- performance ----
+
+PerformanceSection::PerformanceSection(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("performance"));
+    m_lines = new QVBoxLayout(this);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    m_lines->setSpacing(UiScale::scaled(12));
+    m_noCost = PortfolioWidgets::label(PortfolioRules::noCostBasisText(), Theme::ui(11), ThemeColor::inkSecondary, this);
+    m_noCost->setObjectName(QStringLiteral("performance.noCost"));
+    m_noCost->setWordWrap(true);
+    m_lines->addWidget(m_noCost);
+}
+
+void PerformanceSection::setHoldings(const QList<EnrichedHolding> &holdings)
+{
+    const PortfolioRules::Performance p = PortfolioRules::performance(holdings);
+    m_noCost->setVisible(!p.anyCostBasis);
+    const QList<PortfolioRules::PerformanceLine> lines = p.anyCostBasis ? p.lines : QList<PortfolioRules::PerformanceLine>{};
+    while (m_lineWidgets.size() > lines.size())
+        delete m_lineWidgets.takeLast();
+    while (m_lineWidgets.size() < lines.size()) {
+        auto *row = new QWidget(this);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *code = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        code->setObjectName(QStringLiteral("line.currency"));
+        h->addWidget(code);
+        h->addStretch(1);
+        auto *invested = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        invested->setObjectName(QStringLiteral("line.invested"));
+        h->addWidget(invested);
+        auto *value = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::ink, row);
+        value->setObjectName(QStringLiteral("line.value"));
+        h->addWidget(value);
+        auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(12, QFont::DemiBold), row);
+        pnl->setObjectName(QStringLiteral("line.gain"));
+        h->addWidget(pnl);
+        m_lines->addWidget(row);
+        m_lineWidgets.append(row);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto &line = lines.at(i);
+        QWidget *row = m_lineWidgets.at(i);
+        row->findChild<QLabel *>(QStringLiteral("line.currency"))->setText(line.currency);
+        row->findChild<QLabel *>(QStringLiteral("line.invested"))
+            ->setText(QStringLiteral("Invested ") + Money::format(line.invested, QStringView(line.currency)));
+        row->findChild<QLabel *>(QStringLiteral("line.value"))
+            ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
+        row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
+    }
+}
+
+QStringList PerformanceSection::lineTexts() const
+{
+    QStringList out;
+    for (QWidget *row : m_lineWidgets) {
+        QStringList parts;
+        for (const char *name : {"line.currency", "line.invested", "line.value"})
+            parts << row->findChild<QLabel *>(QLatin1String(name))->text();
+        parts << row->findChild<PnlText *>(QStringLiteral("line.gain"))->text();
+        out << parts.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+// ---- cash and unclassified rows ----
+
+SimpleRows::SimpleRows(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(kind == Kind::cash ? QStringLiteral("cashRows") : QStringLiteral("unclassifiedRows"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+SimpleRows::Row SimpleRows::makeRow()
+{
+    Row row;
+    row.widget = new QWidget(this);
+    auto *outer = new QVBoxLayout(row.widget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *h = new QHBoxLayout;
+    const int pad = UiScale::scaled(12);
+    h->setContentsMargins(0, pad, 0, pad);
+    h->setSpacing(UiScale::scaled(12));
+    if (m_kind == Kind::cash) {
+        h->addWidget(new SymbolView(QStringLiteral("banknote"), 14, ThemeColor::inkMuted, row.widget));
+        row.title = PortfolioWidgets::label(QString(), Theme::ui(13), ThemeColor::ink, row.widget);
+        h->addWidget(row.title);
+    } else {
+        auto *v = new QVBoxLayout;
+        v->setSpacing(2);
+        row.title = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::ink, row.widget);
+        row.detail = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, row.widget);
+        v->addWidget(row.title);
+        v->addWidget(row.detail);
+        h->addLayout(v);
+    }
+    h->addStretch(1);
+    row.amount = PortfolioWidgets::label(QString(), m_kind == Kind::cash ? Theme::mono(13, QFont::DemiBold) : Theme::mono(13),
+                           ThemeColor::ink, row.widget);
+    h->addWidget(row.amount);
+    outer->addLayout(h);
+    outer->addWidget(PortfolioWidgets::hairline(row.widget));
+    return row;
+}
+
+void SimpleRows::fill(Row &row, const EnrichedHolding &h)
+{
+    if (m_kind == Kind::cash) {
+        row.title->setText(PortfolioRules::cashLabel(h));
+        row.amount->setText(PortfolioRules::moneyOrDash(h.qty, h.currency));
+        return;
+    }
+    row.title->setText(h.symbol);
+    row.detail->setText(h.chartReason.value_or(QString()));
+    row.detail->setVisible(h.chartReason.has_value());
+    row.amount->setText(PortfolioRules::moneyOrDash(h.marketValue, h.priceCurrency));
+    setTextTone(row.amount, h.marketValue ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
+    row.widget->setAccessibleName(h.symbol + (h.chartReason ? QStringLiteral(", ") + *h.chartReason : QString())
+                                  + QStringLiteral(", ") + row.amount->text());
+}
+
+void SimpleRows::setHoldings(const QList<EnrichedHolding> &holdings)
+{
+    // Rows are kept by id: a known holding refreshes its row, a new one gets a row, a vanished one loses it.
+    QHash<qint64, Row> byId;
+    for (const Row &r : std::as_const(m_rows))
+        byId.insert(r.id, r);
+    QList<Row> next;
+    for (const EnrichedHolding &h : holdings) {
+        Row row = byId.contains(h.id) ? byId.take(h.id) : makeRow();
+        row.id = h.id;
+        fill(row, h);
+        next.append(row);
+    }
+    for (const Row &gone : std::as_const(byId))
+        delete gone.widget;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (m_layout->indexOf(next[i].widget) != i) {
+            m_layout->removeWidget(next[i].widget);
+            m_layout->insertWidget(int(i), next[i].widget);
+        }
+    }
+    m_rows = next;
+}
+
+QStringList SimpleRows::rowTexts() const
+{
+    QStringList out;
+    for (const Row &r : m_rows)
+        out << r.title->text() + QStringLiteral(" ") + r.amount->text();
+    return out;
+}
+
+PricesFooter::PricesFooter(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pricesFooter"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, this));
+    m_label = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, this);
+    m_label->setWordWrap(true);
+    h->addWidget(m_label, 1);
+}
+
+void PricesFooter::setAsOf(const QDateTime &now, double asOf)
+{
+    m_label->setText(PortfolioRules::pricesFooterText(now, asOf));
+}
+
+} // namespace quorvanta

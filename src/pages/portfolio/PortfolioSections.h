@@ -1,0 +1,124 @@
+#pragma once
+
+// The sections of the Equities and Cash tabs beside the holdings table. Each is made once and updated in place
+// from every new overview.
+
+#include "model/PortfolioOverview.h"
+#include "pages/portfolio/PortfolioRules.h"
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class PnlText;
+
+// The summary card of the Equities tab: the total value per currency with its gain, and the Invested,
+// Holdings and Valued tiles.
+class OverviewHeader final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OverviewHeader(QWidget *parent = nullptr);
+    void setOverview(const PortfolioOverview &overview);
+
+    QStringList totalTexts() const;
+    QLabel *investedValue() const { return m_invested; }
+    QLabel *investedNote() const { return m_investedNote; }
+    QLabel *holdingsValue() const { return m_holdings; }
+    QLabel *valuedValue() const { return m_valued; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_totals;
+    QList<QWidget *> m_totalRows;
+    QLabel *m_invested;
+    QLabel *m_investedNote;
+    QLabel *m_holdings;
+    QLabel *m_valued;
+};
+
+// The stacked bar per currency of how the value splits over the largest positions, with its legend.
+class AllocationBar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AllocationBar(QWidget *parent = nullptr);
+    void setHoldings(const QList<EnrichedHolding> &holdings);
+    const QList<PortfolioRules::BarGroup> &groups() const { return m_groups; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<PortfolioRules::BarGroup> m_groups;
+};
+
+// Invested against value per currency.
+class PerformanceSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PerformanceSection(QWidget *parent = nullptr);
+    void setHoldings(const QList<EnrichedHolding> &holdings);
+    QStringList lineTexts() const;
+
+private:
+    QVBoxLayout *m_lines;
+    QList<QWidget *> m_lineWidgets;
+    QLabel *m_noCost;
+};
+
+// Rows of label and amount, keyed by holding id: the cash balances and the unclassified holdings.
+class SimpleRows final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { cash, unclassified };
+    explicit SimpleRows(Kind kind, QWidget *parent = nullptr);
+    void setHoldings(const QList<EnrichedHolding> &holdings);
+    QStringList rowTexts() const;
+
+private:
+    struct Row
+    {
+        qint64 id = 0;
+        QWidget *widget = nullptr;
+        QLabel *title = nullptr;
+        QLabel *detail = nullptr;
+        QLabel *amount = nullptr;
+    };
+    Row makeRow();
+    void fill(Row &row, const EnrichedHolding &holding);
+
+    Kind m_kind;
+    QVBoxLayout *m_layout;
+    QList<Row> m_rows;
+};
+
+// The line under the Equities sections: where prices come from and how old the overview is.
+class PricesFooter final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PricesFooter(QWidget *parent = nullptr);
+    void setAsOf(const QDateTime &now, double asOf);
+    QLabel *label() const { return m_label; }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace quorvanta

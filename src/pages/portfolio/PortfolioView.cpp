@@ -1,0 +1,486 @@
+#include "pages/portfolio/PortfolioView.h"
+
+#include "accounts/KiteLogin.h"
+#include "accounts/Venue.h"
+#include "pages/portfolio/PortfolioWidgets.h"
+#include "app/kit/ActionButton.h"
+#include "app/kit/ClassEmptyView.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/OverviewErrorView.h"
+#include "app/kit/OverviewSkeleton.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/PageShell.h"
+#include "app/kit/RuledSection.h"
+#include "app/kit/TextTone.h"
+#include "pages/portfolio/ActivityView.h"
+#include "pages/portfolio/AssetClassToggle.h"
+#include "pages/portfolio/HoldingsTable.h"
+#include "pages/portfolio/ImportSheet.h"
+#include "pages/portfolio/IndexTape.h"
+#include "pages/portfolio/PortfolioSections.h"
+#include "pages/portfolio/PriceChartSheet.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+namespace quorvanta {
+
+namespace {
+
+bool isPortfolioField(AppState::Field field)
+{
+    using F = AppState::Field;
+    switch (field) {
+    case F::portfolioOverview:
+    case F::overviewBusy:
+    case F::overviewError:
+    case F::kiteLoginBusy:
+    case F::kiteLoginError:
+    case F::portfolioBusy:
+    case F::portfolioSyncMessage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptions options, QWidget *parent)
+    : QWidget(parent), m_app(app), m_shell(shell), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("portfolioView"));
+    if (!m_options.clock)
+        m_options.clock = &Clock::system();
+    if (!m_options.overviewInterval)
+        m_options.overviewInterval = [](const QDateTime &now) { return PortfolioRules::pollInterval(now); };
+    m_defaults = m_options.defaults;
+    if (!m_defaults) {
+        m_ownDefaults = std::make_unique<QSettings>();
+        m_defaults = m_ownDefaults.get();
+    }
+
+    buildActions();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("portfolioScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto *column = new QWidget;
+    auto *stack = new QVBoxLayout(column);
+    const int gap = UiScale::scaled(20);
+    stack->setContentsMargins(0, gap, 0, gap);
+    stack->setSpacing(gap);
+
+    m_statusRow = new QWidget(column);
+    m_statusRow->setObjectName(QStringLiteral("liveStatus"));
+    auto *status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(UiScale::scaled(4));
+    m_statusDot = new PortfolioWidgets::Dot(ThemeColor::warn, m_statusRow);
+    status->addWidget(m_statusDot);
+    m_statusLabel = new QLabel(m_statusRow);
+    m_statusLabel->setObjectName(QStringLiteral("liveStatus.text"));
+    m_statusLabel->setFont(Theme::ui(10));
+    setTextTone(m_statusLabel, ThemeColor::inkSecondary);
+    status->addWidget(m_statusLabel);
+    status->addStretch(1);
+    stack->addWidget(m_statusRow);
+
+    m_kiteError = new QLabel(column);
+    m_kiteError->setObjectName(QStringLiteral("kiteError"));
+    m_kiteError->setTextFormat(Qt::PlainText);
+    m_kiteError->setWordWrap(true);
+    m_kiteError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_kiteError->setFont(Theme::ui(11));
+    setTextTone(m_kiteError, ThemeColor::down);
+    stack->addWidget(m_kiteError);
+
+    m_toggle = new AssetClassToggle(column);
+    connect(m_toggle, &AssetClassToggle::selectionChanged, this, &PortfolioView::setTab);
+    stack->addWidget(m_toggle, 0, Qt::AlignLeft);
+
+    m_tabArea = new QVBoxLayout;
+    m_tabArea->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(m_tabArea, 1);
+    stack->addStretch(0);
+
+    scroll->setWidget(new PageColumn(column, m_shell ? m_shell->cap() : PageShell::defaultCap()));
+    // The page's own background shows through (the scroll area would fill its content with the light palette).
+    scroll->widget()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (isPortfolioField(field))
+            render();
+    });
+    render();
+}
+
+PortfolioView::~PortfolioView()
+{
+    ++m_loopGeneration;
+    Q_EMIT pollStopped();
+}
+
+PriceChartSheet *PortfolioView::chartSheet() const
+{
+    return m_chart.data();
+}
+
+void PortfolioView::buildActions()
+{
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(UiScale::scaled(8));
+    m_kite = new ActionButton(QString(), QString(), ActionButton::Look::prominent, actions);
+    m_kite->setObjectName(QStringLiteral("portfolio.kite"));
+    connect(m_kite, &QPushButton::clicked, this, [this] {
+        auto task = m_app.beginKiteLogin();
+        Q_UNUSED(task);
+    });
+    row->addWidget(m_kite);
+    m_refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), ActionButton::Look::bordered, actions);
+    m_refresh->setObjectName(QStringLiteral("portfolio.refresh"));
+    connect(m_refresh, &QPushButton::clicked, this, [this] { auto task = foreground(QPointer<AppState>(&m_app)); Q_UNUSED(task); });
+    row->addWidget(m_refresh);
+    m_importAction = new ActionButton(QStringLiteral("Import CSV"), QStringLiteral("square.and.arrow.down"),
+                                      ActionButton::Look::prominent, actions);
+    m_importAction->setObjectName(QStringLiteral("portfolio.import"));
+    connect(m_importAction, &QPushButton::clicked, this, &PortfolioView::openImport);
+    row->addWidget(m_importAction);
+    if (m_shell)
+        m_shell->setActions(actions);
+    else
+        actions->setParent(this);
+}
+
+QCoro::Task<> PortfolioView::foreground(QPointer<AppState> app)
+{
+    if (!app)
+        co_return;
+    auto load = app->loadPortfolioOverview(false);
+    co_await std::move(load);
+}
+
+void PortfolioView::setTab(AssetClassTab tab)
+{
+    if (m_toggle->selection() != tab)
+        m_toggle->setSelection(tab); // comes back here through the signal
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    m_kindSet = false; // Activity is made afresh each time it shows
+    render();
+}
+
+QString PortfolioView::csvText() const
+{
+    return m_importSheet ? m_importSheet->text() : m_csvText;
+}
+
+void PortfolioView::render()
+{
+    renderHeaderActions();
+    const auto &overview = m_app.portfolio().portfolioOverview;
+    const QDateTime at = now();
+
+    if (m_shell) {
+        if (auto *subtitle = m_shell->findChild<QLabel *>(QStringLiteral("pageSubtitle")))
+            subtitle->setText(PortfolioRules::subtitle(overview));
+    }
+    const auto live = PortfolioRules::liveStatus(overview, at);
+    m_statusRow->setVisible(live.has_value());
+    if (live) {
+        static_cast<PortfolioWidgets::Dot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
+        m_statusLabel->setText(live->text);
+        m_statusRow->setAccessibleName(live->text);
+    }
+    const auto &kiteError = m_app.portfolio().kiteLoginError;
+    m_kiteError->setVisible(kiteError.has_value());
+    m_kiteError->setText(kiteError.value_or(QString()));
+    m_toggle->setCounts(PortfolioRules::tabCounts(overview));
+
+    if (m_importSheet) {
+        m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
+        m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
+    }
+    renderContent();
+}
+
+void PortfolioView::renderHeaderActions()
+{
+    const QSet<QString> fields = m_app.vault().storedKiteFields();
+    const bool hasKeys = fields.contains(QStringLiteral("api_key")) && fields.contains(QStringLiteral("api_secret"));
+    m_kite->setVisible(hasKeys);
+    if (hasKeys) {
+        const bool fresh = KiteLogin::isTokenFresh(KiteLogin::tokenIssuedAt(*m_defaults), now());
+        const PortfolioRules::KiteButton b = PortfolioRules::kiteButton(m_app.portfolio().kiteLoginBusy, fresh);
+        m_kite->setLabel(b.text, b.icon);
+        m_kite->setToolTip(b.help);
+        m_kite->setLook(b.prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered);
+        m_kite->setEnabled(b.enabled);
+    }
+    m_refresh->setEnabled(!m_app.portfolio().overviewBusy);
+}
+
+QWidget *PortfolioView::section(const QString &title, QWidget *content, RuledSection **out)
+{
+    auto *s = new RuledSection(title, content);
+    if (out)
+        *out = s;
+    return s;
+}
+
+QWidget *PortfolioView::buildEquities()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("equitiesPanel"));
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(UiScale::scaled(20));
+    m_header = new OverviewHeader;
+    v->addWidget(m_header);
+    m_allocation = new AllocationBar;
+    v->addWidget(section(QStringLiteral("Allocation"), m_allocation, &m_allocationSection));
+    m_holdings = new HoldingsTable;
+    connect(m_holdings, &HoldingsTable::chartRequested, this, &PortfolioView::openChart);
+    connect(m_holdings, &HoldingsTable::researchRequested, this, [this](const EnrichedHolding &h) {
+        // The research shortcut: the research page opens the holding's dossier.
+        if (m_app.research().researchMode != ResearchMode::stocks)
+            m_app.setResearchMode(ResearchMode::stocks);
+        m_app.setResearchOpenSubject(h.symbol);
+        if (m_app.shell().selection != NavItem::research)
+            m_app.setSelection(NavItem::research);
+    });
+    v->addWidget(section(QStringLiteral("Holdings"), m_holdings, &m_holdingsSection));
+    m_performance = new PerformanceSection;
+    v->addWidget(section(QStringLiteral("Performance"), m_performance, &m_performanceSection));
+    m_unclassified = new SimpleRows(SimpleRows::Kind::unclassified);
+    v->addWidget(section(QStringLiteral("Unclassified"), m_unclassified, &m_unclassifiedSection));
+    m_footer = new PricesFooter;
+    v->addWidget(m_footer);
+    m_tape = new IndexTape;
+    connect(m_tape, &IndexTape::indexSelected, this, &PortfolioView::openChart);
+    v->addWidget(m_tape);
+    return panel;
+}
+
+void PortfolioView::renderContent()
+{
+    using TC = PortfolioRules::TabContent;
+    const auto &p = m_app.portfolio();
+    const TC kind = PortfolioRules::tabContent(m_tab, p.overviewBusy, p.overviewError.has_value(), p.portfolioOverview);
+    if (!m_kindSet || kind != m_kind) {
+        m_kindSet = true;
+        m_kind = kind;
+        delete m_transient;
+        m_transient = nullptr;
+        if (m_equities)
+            m_equities->hide();
+        if (m_cashPanel)
+            m_cashPanel->hide();
+        switch (kind) {
+        case TC::activity:
+            m_transient = new ActivityView(m_app, *m_options.clock);
+            break;
+        case TC::skeleton:
+            m_transient = new OverviewSkeleton;
+            break;
+        case TC::error: {
+            auto *error = new OverviewErrorView(p.overviewError.value_or(QString()));
+            connect(error, &OverviewErrorView::retryRequested, this,
+                    [this] { auto task = foreground(QPointer<AppState>(&m_app)); Q_UNUSED(task); });
+            m_transient = error;
+            break;
+        }
+        case TC::noHoldings: {
+            auto *empty = new EmptySurface(QStringLiteral("No holdings yet"),
+                                           QStringLiteral("Connect a broker or import a CSV to see live prices, "
+                                                          "allocation, and charts."),
+                                           QStringLiteral("briefcase"));
+            empty->setObjectName(QStringLiteral("noHoldings"));
+            empty->setMinimumHeight(280);
+            m_transient = empty;
+            break;
+        }
+        case TC::classEmpty:
+            m_transient = new ClassEmptyView(m_tab);
+            break;
+        case TC::cash:
+            if (!m_cashPanel) {
+                m_cash = new SimpleRows(SimpleRows::Kind::cash);
+                m_cashPanel = section(QStringLiteral("Cash Balances"), m_cash);
+                m_tabArea->addWidget(m_cashPanel);
+            }
+            m_cashPanel->show();
+            break;
+        case TC::equities:
+            if (!m_equities) {
+                m_equities = buildEquities();
+                m_tabArea->addWidget(m_equities);
+            }
+            m_equities->show();
+            break;
+        }
+        if (m_transient)
+            m_tabArea->addWidget(m_transient);
+        m_content = m_transient ? m_transient : kind == TC::cash ? m_cashPanel : m_equities;
+    }
+    if (kind == TC::error)
+        if (auto *error = qobject_cast<OverviewErrorView *>(m_transient))
+            error->setMessage(p.overviewError.value_or(QString()));
+    if (!p.portfolioOverview)
+        return;
+    const QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
+    if (kind == TC::cash)
+        m_cash->setHoldings(holdings);
+    else if (kind == TC::equities)
+        renderEquities(*p.portfolioOverview, holdings);
+}
+
+void PortfolioView::renderEquities(const PortfolioOverview &overview, const QList<EnrichedHolding> &tabHoldings)
+{
+    const bool any = !tabHoldings.isEmpty();
+    for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_allocationSection),
+                       static_cast<QWidget *>(m_holdingsSection), static_cast<QWidget *>(m_performanceSection),
+                       static_cast<QWidget *>(m_footer)})
+        w->setVisible(any);
+    if (any) {
+        m_header->setOverview(overview);
+        m_allocation->setHoldings(tabHoldings);
+        m_holdings->setHoldings(tabHoldings, overview.equityHoldings());
+        m_performance->setHoldings(tabHoldings);
+        m_footer->setAsOf(now(), overview.asOf);
+    }
+    const QList<EnrichedHolding> unclassified = overview.unclassifiedHoldings();
+    m_unclassifiedSection->setVisible(!unclassified.isEmpty());
+    m_unclassified->setHoldings(unclassified);
+    m_tape->setIndices(overview.indices, isIndianMarketOpen(now()));
+}
+
+void PortfolioView::openChart(const ChartSubject &subject)
+{
+    if (m_chart)
+        m_chart->close();
+    PriceChartSheet::Options options;
+    options.clock = m_options.clock;
+    if (m_options.chartInterval)
+        options.refreshInterval = m_options.chartInterval;
+    m_chart = new PriceChartSheet(m_app, subject, options, window());
+    m_chart->setAttribute(Qt::WA_DeleteOnClose);
+    m_chart->show();
+}
+
+void PortfolioView::openImport()
+{
+    if (!m_importSheet) {
+        m_importSheet = new ImportSheet(window());
+        m_importSheet->setText(m_csvText);
+        connect(m_importSheet, &ImportSheet::importRequested, this, &PortfolioView::runImport);
+    }
+    m_importSheet->setError(std::nullopt);
+    m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
+    m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
+    m_importSheet->open();
+    m_importSheet->editor()->setFocus();
+}
+
+void PortfolioView::runImport()
+{
+    if (!m_importSheet)
+        return;
+    m_importSheet->setError(std::nullopt);
+    auto task = importTask(QPointer<PortfolioView>(this), QPointer<AppState>(&m_app), m_importSheet->text());
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> PortfolioView::importTask(QPointer<PortfolioView> self, QPointer<AppState> app, QString csv)
+{
+    if (!self || !app)
+        co_return;
+    if (!app->client()) {
+        // Nothing was sent: the sheet keeps the text and says why.
+        if (self->m_importSheet)
+            self->m_importSheet->setError(QStringLiteral("The Quorvanta core isn't running yet. Try again once it is."));
+        co_return;
+    }
+    auto importing = app->importHoldingsCSV(csv, QStringLiteral("manual"));
+    const bool imported = co_await std::move(importing);
+    if (!self || !app)
+        co_return;
+    if (!imported) {
+        if (self->m_importSheet)
+            self->m_importSheet->setError(app->conn().lastError.value_or(QStringLiteral("Import failed.")));
+        co_return;
+    }
+    self->m_csvText.clear();
+    if (self->m_importSheet) {
+        self->m_importSheet->setText(QString());
+        self->m_importSheet->accept();
+    }
+    auto reload = app->loadPortfolioOverview(false);
+    co_await std::move(reload);
+}
+
+void PortfolioView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    auto loop = pollLoop(QPointer<PortfolioView>(this), QPointer<AppState>(&m_app), ++m_loopGeneration);
+    Q_UNUSED(loop);
+}
+
+void PortfolioView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        ++m_loopGeneration; // the running loop ends now
+        Q_EMIT pollStopped();
+    }
+}
+
+QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<AppState> app, quint64 generation)
+{
+    auto alive = [&] { return self && app && self->m_loopGeneration == generation; };
+    {
+        auto first = app->loadPortfolioOverview(false);
+        co_await std::move(first);
+    }
+    while (alive()) {
+        // Chosen afresh before every pause, so the cadence follows the market's opening and closing minute.
+        const std::chrono::milliseconds interval = self->m_options.overviewInterval(self->now());
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(interval);
+        QObject::connect(self, &PortfolioView::pollStopped, &timer, [&timer] { timer.start(0); });
+        co_await timer;
+        if (!alive())
+            co_return;
+        auto tick = app->loadPortfolioOverview(true);
+        co_await std::move(tick);
+    }
+}
+
+} // namespace quorvanta

@@ -1,0 +1,35 @@
+#pragma once
+
+// Small widget helpers the portfolio page's views share.
+
+#include "app/kit/Theme.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace quorvanta::PortfolioWidgets {
+
+// A plain-text label in a font and a theme colour that follows light and dark.
+QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent);
+// A 1-point rule in the hairline colour across the width.
+QWidget *hairline(QWidget *parent);
+// "rgba(r,g,b,a)" for a style sheet.
+QString rgba(const QColor &color);
+
+// A filled 6 × 6 dot in a theme colour.
+class Dot final : public QWidget
+{
+public:
+    explicit Dot(ThemeColor color, QWidget *parent = nullptr);
+    ThemeColor color() const { return m_color; }
+    void setColor(ThemeColor color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThemeColor m_color;
+};
+
+} // namespace quorvanta::PortfolioWidgets

@@ -1,0 +1,471 @@
+#include "pages/portfolio/PriceChartSheet.h"
+
+#include "accounts/Venue.h"
+#include "pages/portfolio/PortfolioWidgets.h"
+#include "app/kit/ActionButton.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/DayChangeBadge.h"
+#include "app/kit/Icons.h"
+#include "app/kit/Shimmer.h"
+#include "app/kit/SymbolView.h"
+#include "app/kit/TextTone.h"
+#include "pages/portfolio/PricePlot.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+namespace quorvanta {
+
+namespace {
+
+// A pill button: accent wash when on, raised on hover, sunken otherwise.
+void stylePill(QPushButton *button, bool on, int padH)
+{
+    const QString sheet =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4px %5px; }"
+                       "QPushButton:hover { background: %6; }"
+                       "QPushButton:focus { border: 1px solid %7; }")
+            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::sunken)),
+                 PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accent : ThemeColor::inkSecondary)))
+            .arg(UiScale::scaled(6))
+            .arg(UiScale::scaled(4))
+            .arg(padH)
+            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::raised)), PortfolioWidgets::rgba(Theme::color(ThemeColor::accent)));
+    button->setStyleSheet(sheet);
+}
+
+std::chrono::milliseconds defaultRefresh(const QDateTime &now)
+{
+    using namespace std::chrono_literals;
+    return isIndianMarketOpen(now) ? 15000ms : 60000ms;
+}
+
+} // namespace
+
+PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options options, QWidget *parent)
+    : QDialog(parent), m_app(app), m_holding(std::move(holding)), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("priceChartSheet"));
+    setWindowTitle(m_holding.symbol);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(620, 560);
+    if (!m_options.clock)
+        m_options.clock = &Clock::system();
+    if (!m_options.refreshInterval)
+        m_options.refreshInterval = defaultRefresh;
+    Appearance::follow(this, [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+        setPalette(p);
+        setAutoFillBackground(true);
+        refreshControls();
+    });
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header: symbol and badges, close button.
+    auto *header = new QHBoxLayout;
+    const int pad = UiScale::scaled(24);
+    header->setContentsMargins(pad, pad, pad, pad);
+    auto *titleColumn = new QVBoxLayout;
+    titleColumn->setSpacing(3);
+    auto *symbol = PortfolioWidgets::label(m_holding.symbol, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
+    symbol->setObjectName(QStringLiteral("chart.symbol"));
+    titleColumn->addWidget(symbol);
+    m_badges = new QHBoxLayout;
+    m_badges->setSpacing(UiScale::scaled(8));
+    for (const QString &badge : ChartRules::badges(m_holding)) {
+        QFont font = Theme::ui(9);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        auto *label = PortfolioWidgets::label(badge, font, ThemeColor::inkSecondary, this);
+        label->setObjectName(QStringLiteral("chart.badge"));
+        Appearance::follow(label, [label] {
+            label->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
+                                     .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::sunken)))
+                                     .arg(UiScale::scaled(4)));
+        }, QStringLiteral("badge"));
+        m_badges->addWidget(label);
+    }
+    m_badges->addStretch(1);
+    titleColumn->addLayout(m_badges);
+    header->addLayout(titleColumn);
+    header->addStretch(1);
+    auto *close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("chart.close"));
+    close->setAccessibleName(QStringLiteral("Close chart"));
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIconSize(QSize(20, 20));
+    Appearance::follow(close, [close] {
+        close->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"), Theme::color(ThemeColor::inkMuted)));
+        close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    root->addLayout(header);
+    root->addWidget(PortfolioWidgets::hairline(this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(UiScale::scaled(20));
+
+    // Price row.
+    auto *priceRow = new QHBoxLayout;
+    priceRow->setSpacing(12);
+    m_price = PortfolioWidgets::label(QString(), Theme::mono(28, QFont::DemiBold), ThemeColor::ink, body);
+    m_price->setObjectName(QStringLiteral("chart.price"));
+    priceRow->addWidget(m_price, 0, Qt::AlignBaseline);
+    m_dayChange = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, body);
+    m_dayChange->setObjectName(QStringLiteral("chart.dayChange"));
+    priceRow->addWidget(m_dayChange, 0, Qt::AlignBaseline);
+    m_badge = new DayChangeBadge(std::nullopt, body);
+    priceRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+    m_liveBadge = new QWidget(body);
+    auto *live = new QHBoxLayout(m_liveBadge);
+    live->setContentsMargins(0, 0, 0, 0);
+    live->setSpacing(4);
+    live->addWidget(new PortfolioWidgets::Dot(ThemeColor::up, m_liveBadge));
+    m_liveText = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkSecondary, m_liveBadge);
+    m_liveText->setObjectName(QStringLiteral("chart.live"));
+    live->addWidget(m_liveText);
+    priceRow->addWidget(m_liveBadge, 0, Qt::AlignVCenter);
+    priceRow->addStretch(1);
+    column->addLayout(priceRow);
+
+    // Controls row.
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(4);
+    for (ChartRange r : ChartRules::ranges()) {
+        auto *button = new QPushButton(ChartRules::label(r), body);
+        button->setObjectName(QStringLiteral("chart.range.") + ChartRules::label(r));
+        button->setFont(Theme::mono(12, QFont::DemiBold));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this, [this, r] { setRange(r); });
+        controls->addWidget(button);
+        m_rangeButtons.insert(r, button);
+    }
+    m_benchmark = new QPushButton(body);
+    m_benchmark->setObjectName(QStringLiteral("chart.benchmark"));
+    m_benchmark->setFont(Theme::ui(10));
+    m_benchmark->setCheckable(true);
+    m_benchmark->setCursor(Qt::PointingHandCursor);
+    connect(m_benchmark, &QPushButton::clicked, this, [this] { setShowBenchmark(!m_showBenchmark); });
+    controls->addWidget(m_benchmark);
+    controls->addStretch(1);
+    column->addLayout(controls);
+
+    // Chart area.
+    auto *area = new QWidget(body);
+    area->setFixedHeight(PricePlot::plotHeight);
+    m_areaStack = new QStackedLayout(area);
+    m_skeleton = new PlaceholderBlock(PricePlot::plotHeight, UiScale::scaled(8), area);
+    m_skeleton->setObjectName(QStringLiteral("chart.skeleton"));
+    new Shimmer(m_skeleton);
+    m_areaStack->addWidget(m_skeleton);
+
+    m_error = new QWidget(area);
+    m_error->setObjectName(QStringLiteral("chart.error"));
+    auto *ev = new QVBoxLayout(m_error);
+    ev->setSpacing(10);
+    ev->addStretch(1);
+    ev->addWidget(new SymbolView(QStringLiteral("wifi.exclamationmark"), 28, ThemeColor::warn, m_error), 0, Qt::AlignHCenter);
+    m_errorMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_error);
+    m_errorMessage->setObjectName(QStringLiteral("chart.error.message"));
+    m_errorMessage->setWordWrap(true);
+    m_errorMessage->setAlignment(Qt::AlignHCenter);
+    m_errorMessage->setMaximumWidth(360);
+    ev->addWidget(m_errorMessage, 0, Qt::AlignHCenter);
+    m_retry = new ActionButton(QStringLiteral("Retry"), QString(), ActionButton::Look::bordered, m_error);
+    m_retry->setObjectName(QStringLiteral("chart.retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { startLoad(false); });
+    ev->addWidget(m_retry, 0, Qt::AlignHCenter);
+    ev->addStretch(1);
+    m_areaStack->addWidget(m_error);
+
+    m_plot = new PricePlot(area);
+    m_areaStack->addWidget(m_plot);
+
+    m_empty = new QWidget(area);
+    m_empty->setObjectName(QStringLiteral("chart.empty"));
+    auto *emv = new QVBoxLayout(m_empty);
+    emv->setSpacing(10);
+    emv->addStretch(1);
+    emv->addWidget(new SymbolView(QStringLiteral("chart.xyaxis.line"), 30, ThemeColor::inkMuted, m_empty), 0, Qt::AlignHCenter);
+    m_emptyMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_empty);
+    m_emptyMessage->setObjectName(QStringLiteral("chart.empty.message"));
+    m_emptyMessage->setWordWrap(true);
+    m_emptyMessage->setAlignment(Qt::AlignHCenter);
+    emv->addWidget(m_emptyMessage, 0, Qt::AlignHCenter);
+    m_emptyReason = PortfolioWidgets::label(m_holding.chartReason.value_or(QString()), Theme::ui(11), ThemeColor::inkMuted, m_empty);
+    m_emptyReason->setWordWrap(true);
+    m_emptyReason->setAlignment(Qt::AlignHCenter);
+    m_emptyReason->setVisible(m_holding.chartReason && !m_holding.chartReason->isEmpty());
+    emv->addWidget(m_emptyReason, 0, Qt::AlignHCenter);
+    emv->addStretch(1);
+    m_areaStack->addWidget(m_empty);
+    column->addWidget(area);
+
+    // Footer.
+    auto *footer = new QVBoxLayout;
+    footer->setSpacing(UiScale::scaled(4));
+    footer->addWidget(PortfolioWidgets::hairline(body));
+    auto *sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(6);
+    sourceRow->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, body));
+    m_source = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkSecondary, body);
+    m_source->setObjectName(QStringLiteral("chart.source"));
+    m_source->setWordWrap(true);
+    sourceRow->addWidget(m_source, 1);
+    footer->addLayout(sourceRow);
+    m_currencyNote = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, body);
+    m_currencyNote->setObjectName(QStringLiteral("chart.currencyNote"));
+    m_currencyNote->setWordWrap(true);
+    footer->addWidget(m_currencyNote);
+    m_benchmarkRow = new QWidget(body);
+    auto *bm = new QHBoxLayout(m_benchmarkRow);
+    bm->setContentsMargins(0, 0, 0, 0);
+    bm->setSpacing(6);
+    bm->addWidget(new SymbolView(QStringLiteral("chart.line.2"), 10, ThemeColor::inkMuted, m_benchmarkRow));
+    m_benchmarkLegend = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, m_benchmarkRow);
+    m_benchmarkLegend->setObjectName(QStringLiteral("chart.benchmarkLegend"));
+    bm->addWidget(m_benchmarkLegend, 1);
+    footer->addWidget(m_benchmarkRow);
+    footer->addWidget(PortfolioWidgets::label(ChartRules::disclaimer(), Theme::ui(11), ThemeColor::inkMuted, body));
+    column->addLayout(footer);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+
+    // The live quote follows every new overview.
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::portfolioOverview)
+            refresh();
+    });
+    refresh();
+    restartLoop();
+}
+
+PriceChartSheet::~PriceChartSheet()
+{
+    ++m_rangeGeneration;
+    Q_EMIT loopStopped();
+}
+
+QStringList PriceChartSheet::badgeTexts() const
+{
+    QStringList out;
+    for (QLabel *l : findChildren<QLabel *>(QStringLiteral("chart.badge")))
+        out << l->text();
+    return out;
+}
+
+ChartSubject PriceChartSheet::liveSubject() const
+{
+    const auto &overview = m_app.portfolio().portfolioOverview;
+    if (overview)
+        if (auto found = overview->chartSubject(m_holding.id))
+            return *found;
+    return m_holding;
+}
+
+ChartRules::View PriceChartSheet::view() const
+{
+    ChartRules::View v;
+    v.range = m_range;
+    v.payload = m_payload ? &*m_payload : nullptr;
+    v.live = liveSubject();
+    v.showBenchmark = m_showBenchmark;
+    return v;
+}
+
+void PriceChartSheet::setRange(ChartRange range)
+{
+    if (range == m_range)
+        return;
+    m_range = range;
+    restartLoop();
+}
+
+void PriceChartSheet::setShowBenchmark(bool show)
+{
+    m_showBenchmark = show;
+    refresh(); // nothing is fetched: every reply carries the benchmark
+}
+
+void PriceChartSheet::restartLoop()
+{
+    const quint64 generation = ++m_rangeGeneration;
+    Q_EMIT loopStopped(); // the previous range's loop ends now
+    refresh();
+    auto loop = refreshLoop(QPointer<PriceChartSheet>(this), QPointer<AppState>(&m_app), generation);
+    Q_UNUSED(loop);
+}
+
+void PriceChartSheet::startLoad(bool quiet)
+{
+    auto task = load(QPointer<PriceChartSheet>(this), QPointer<AppState>(&m_app), quiet);
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> PriceChartSheet::load(QPointer<PriceChartSheet> self, QPointer<AppState> app, bool quiet)
+{
+    if (!self || !app)
+        co_return;
+    const ChartRange range = self->m_range;
+    const quint64 generation = self->m_rangeGeneration;
+    if (!quiet) {
+        self->m_loading = true;
+        self->m_loadError.reset();
+        self->refresh();
+    }
+    auto fetch = app->loadMarketChart(self->m_holding, int(range));
+    std::optional<ChartPayload> reply = co_await std::move(fetch);
+    // A reply for a range no longer selected, or made stale by a later range change, is dropped unseen.
+    if (!self || self->m_range != range || self->m_rangeGeneration != generation)
+        co_return;
+    if (!reply) {
+        if (!quiet)
+            self->m_loadError = QStringLiteral("Couldn't reach the Quorvanta core.");
+    } else if (reply->ok || !quiet) {
+        self->m_loadError = reply->ok ? std::nullopt : reply->error;
+        self->m_payload = std::move(*reply);
+    }
+    self->m_loading = false;
+    self->refresh();
+}
+
+QCoro::Task<> PriceChartSheet::refreshLoop(QPointer<PriceChartSheet> self, QPointer<AppState> app, quint64 generation)
+{
+    auto alive = [&] { return self && app && self->m_rangeGeneration == generation; };
+    {
+        auto first = load(self, app, false);
+        co_await std::move(first);
+    }
+    if (!alive() || !ChartRules::isShortRange(self->m_range))
+        co_return;
+    while (alive()) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(self->m_options.refreshInterval(self->m_options.clock->now()));
+        QObject::connect(self, &PriceChartSheet::loopStopped, &timer, [&timer] { timer.start(0); });
+        co_await timer;
+        if (!alive())
+            co_return;
+        if (isIndianMarketOpen(self->m_options.clock->now())) {
+            auto quietLoad = load(self, app, true);
+            co_await std::move(quietLoad);
+        }
+    }
+}
+
+void PriceChartSheet::refreshControls()
+{
+    if (!m_benchmark)
+        return; // still being built
+    for (auto it = m_rangeButtons.begin(); it != m_rangeButtons.end(); ++it) {
+        it.value()->setChecked(it.key() == m_range);
+        stylePill(it.value(), it.key() == m_range, UiScale::scaled(12));
+    }
+    const bool hasBenchmark = m_payload && m_payload->benchmark;
+    m_benchmark->setVisible(hasBenchmark);
+    if (hasBenchmark) {
+        const QString label = m_payload->benchmark->label.value_or(QStringLiteral("Benchmark"));
+        m_benchmark->setText(label);
+        m_benchmark->setChecked(m_showBenchmark);
+        m_benchmark->setIcon(Icons::get(m_showBenchmark ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                                        Theme::color(m_showBenchmark ? ThemeColor::accent : ThemeColor::inkMuted)));
+        stylePill(m_benchmark, m_showBenchmark, UiScale::scaled(8));
+    }
+}
+
+void PriceChartSheet::refresh()
+{
+    const ChartRules::View v = view();
+    const ChartSubject &s = v.live;
+    m_price->setText(ChartRules::priceRowText(s));
+    setTextTone(m_price, s.price ? ThemeColor::ink : ThemeColor::inkMuted);
+    const auto change = ChartRules::dayChangeText(s);
+    m_dayChange->setText(change.value_or(QString()));
+    m_dayChange->setVisible(change.has_value());
+    m_badge->setPct(s.dayChangePct);
+    m_liveBadge->setVisible(s.isLivePrice);
+    m_liveText->setText(ChartRules::liveBadgeText(s));
+    refreshControls();
+
+    const QList<MarketPoint> visible = ChartRules::visiblePoints(v);
+    if (m_loading && !m_payload)
+        m_area = Area::skeleton;
+    else if (m_loadError && !m_payload)
+        m_area = Area::error;
+    else if (!visible.isEmpty())
+        m_area = Area::plot;
+    else
+        m_area = Area::empty;
+    switch (m_area) {
+    case Area::skeleton:
+        m_areaStack->setCurrentWidget(m_skeleton);
+        break;
+    case Area::error:
+        m_errorMessage->setText(m_loadError.value_or(QString()));
+        m_areaStack->setCurrentWidget(m_error);
+        break;
+    case Area::plot: {
+        PricePlot::Data data;
+        data.points = visible;
+        data.benchmark = ChartRules::benchmarkPoints(v);
+        data.domain = ChartRules::yDomain(v, visible);
+        data.tint = ChartRules::lineTint(visible, ChartRules::previousClose(v, visible));
+        data.previousCloseRule = ChartRules::previousCloseRule(v);
+        data.benchmarkMode = ChartRules::benchmarkActive(v);
+        data.intraday = ChartRules::isIntraday(v);
+        data.range = m_range;
+        data.isIndex = m_holding.isIndex;
+        data.endsWithLive = ChartRules::endsWithLivePoint(v);
+        data.payload = m_payload;
+        data.symbol = m_holding.symbol;
+        m_plot->setData(std::move(data));
+        m_areaStack->setCurrentWidget(m_plot);
+        break;
+    }
+    case Area::empty:
+        m_emptyMessage->setText(ChartRules::emptyMessage(v.payload));
+        m_areaStack->setCurrentWidget(m_empty);
+        break;
+    }
+
+    m_source->setText(ChartRules::sourceLine(v, m_holding, m_options.clock->now()));
+    const auto note = ChartRules::currencyNote(v.payload, m_holding);
+    m_currencyNote->setText(note.value_or(QString()));
+    m_currencyNote->setVisible(note.has_value());
+    const bool legend = m_showBenchmark && m_payload && m_payload->benchmark;
+    m_benchmarkRow->setVisible(legend);
+    if (legend)
+        m_benchmarkLegend->setText(ChartRules::benchmarkLegend(*m_payload->benchmark));
+}
+
+void PriceChartSheet::keyPressEvent(QKeyEvent *event)
+{
+    QDialog::keyPressEvent(event); // Escape closes
+}
+
+} // namespace quorvanta

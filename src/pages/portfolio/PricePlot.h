@@ -1,0 +1,83 @@
+#pragma once
+
+#include "pages/portfolio/ChartRules.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace quorvanta {
+
+// The price chart's plot: the series as a line with a fading area, broken by trading session, the dashed
+// benchmark line in comparison mode, the previous-close rule on 1D, both axes in India time, and under the
+// pointer a dashed guide, a dot and a readout of date and price. The series is painted once into a cached
+// picture (reduced to the lowest and highest point per pixel column) and the pointer's marks over it, so a
+// mouse move never redraws the series.
+class PricePlot final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int plotHeight = 260;
+
+    struct Data
+    {
+        QList<MarketPoint> points;    // visible points, in time order
+        QList<MarketPoint> benchmark; // benchmark mode only
+        ChartRules::Domain domain;
+        ThemeColor tint = ThemeColor::up;
+        std::optional<double> previousCloseRule;
+        bool benchmarkMode = false;
+        bool intraday = false;
+        ChartRange range = ChartRange::d1;
+        bool isIndex = false;
+        bool endsWithLive = false;
+        std::optional<ChartPayload> payload; // for the readout's raw prices and currency
+        QString symbol;
+    };
+
+    explicit PricePlot(QWidget *parent = nullptr);
+
+    void setData(Data data);
+    const Data &data() const { return m_data; }
+
+    // The selection: the time under the pointer, or none.
+    std::optional<double> selectedDate() const { return m_selectedDate; }
+    void setSelectedDate(std::optional<double> time);
+    std::optional<qsizetype> selectedIndex() const;
+    // The readout's texts for the selected point: date, price, and the percent line in benchmark mode.
+    QStringList readoutTexts() const;
+
+    // Geometry, for tests and the benchmark.
+    QRectF plotRect() const;
+    double xFor(double time) const;
+    double timeFor(double x) const;
+    double yFor(double value) const;
+    // Paints the whole plot (series and marks) into `painter` at this widget's size.
+    void render(QPainter &painter);
+    // How many line vertices the last series painting drew (after decimation).
+    qsizetype lastVertexCount() const { return m_lastVertices; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void paintSeries(QPainter &painter);
+    void paintMarks(QPainter &painter);
+    void updateAccessibility();
+
+    Data m_data;
+    // The trading sessions of the series and of the benchmark (index ranges), found once per data change.
+    QList<std::pair<qsizetype, qsizetype>> m_priceSessions;
+    QList<std::pair<qsizetype, qsizetype>> m_benchmarkSessions;
+    double m_t0 = 0;
+    double m_t1 = 1;
+    std::optional<double> m_selectedDate;
+    QPixmap m_cache;
+    bool m_cacheValid = false;
+    qsizetype m_lastVertices = 0;
+};
+
+} // namespace quorvanta

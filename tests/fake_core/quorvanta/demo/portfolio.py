@@ -1,0 +1,246 @@
+"""The portfolio page's demo: a dozen NSE/BSE holdings, an ETF, cash in two currencies and an unclassified
+position, five indices, months of trades, prices that move on every overview poll, chart series for every
+range with a live tail, and a CSV import that reports the rows it took and refused."""
+import csv
+import io
+import json
+import math
+import random
+import time
+
+from . import route
+
+IST = 19800  # seconds east of UTC
+
+# symbol, exchange, qty, avg cost, base price, daily drift seed
+EQUITIES = [
+    ("RELIANCE", "NSE", 40, 2385.50, 2941.20),
+    ("TCS", "NSE", 12, 3620.00, 4102.75),
+    ("HDFCBANK", "NSE", 55, 1512.30, 1688.40),
+    ("INFY", "NSE", 60, 1420.50, 1595.00),
+    ("ICICIBANK", "NSE", 80, 958.10, 1241.65),
+    ("SBIN", "NSE", 120, 612.40, 823.10),
+    ("ITC", "NSE", 200, 402.75, 468.30),
+    ("LT", "NSE", 15, 3150.00, 3588.90),
+    ("BHARTIARTL", "NSE", 30, 1105.20, 1612.45),
+    ("HINDUNILVR", "BSE", 18, 2610.00, 2388.15),
+    ("ASIANPAINT", "BSE", 10, 3205.60, 2874.30),
+    ("TATAMOTORS", "NSE", 70, 785.00, 968.55),
+]
+ETF = ("NIFTYBEES", "NSE", 150, 238.20, 271.85)
+INDICES = [
+    ("NSE:NIFTY 50", "Nifty 50", 25910.05),
+    ("BSE:SENSEX", "Sensex", 84950.95),
+    ("NSE:NIFTY BANK", "Nifty Bank", 58105.40),
+    ("NSE:NIFTY IT", "Nifty IT", 37420.10),
+    ("NSE:INDIA VIX", "India VIX", 12.85),
+]
+
+
+def _state(demo):
+    store = demo.store("portfolio")
+    with demo.lock:
+        if "prices" not in store:
+            rng = random.Random(7)
+            store["rng"] = rng
+            store["prices"] = {}
+            store["prev"] = {}
+            for symbol, _, _, _, base in EQUITIES + [ETF]:
+                store["prev"][symbol] = base * (1 - rng.uniform(-0.015, 0.015))
+                store["prices"][symbol] = base
+            for spec, _, base in INDICES:
+                store["prev"][spec] = base * (1 - rng.uniform(-0.008, 0.008))
+                store["prices"][spec] = base
+            store["tape"] = {k: [] for k in store["prices"]}
+            store["imported"] = []
+        return store
+
+
+def _tick(demo):
+    """One poll of the simulated market: every price takes a small random step."""
+    store = _state(demo)
+    with demo.lock:
+        rng = store["rng"]
+        for key, price in store["prices"].items():
+            vol = 0.0009 if ":" not in key else 0.0004
+            store["prices"][key] = round(price * (1 + rng.gauss(0, vol)), 2)
+            tape = store["tape"][key]
+            tape.append(store["prices"][key])
+            del tape[:-40]
+        return store
+
+
+def _holding(hid, symbol, exchange, qty, avg, price, prev, now, tape, asset_class="equity", venue="kite"):
+    value = round(price * qty, 2)
+    cost = round(avg * qty, 2) if avg is not None else None
+    gain = round(value - cost, 2) if cost is not None else None
+    return {
+        "id": hid, "symbol": symbol, "exchange": exchange, "venue": venue, "qty": qty, "avg_cost": avg,
+        "currency": "INR", "source": venue, "asset_class": asset_class, "chart_provider": "kite",
+        "chart_ticker": exchange + ":" + symbol, "chart_currency": "INR", "chart_available": True,
+        "price": price, "price_currency": "INR", "price_as_of": now, "market_value": value,
+        "has_cost_basis": cost is not None, "cost": cost, "gain": gain,
+        "gain_pct": round(gain / cost * 100, 4) if cost else None,
+        "day_change_pct": round((price / prev - 1) * 100, 3), "sparkline": list(tape) if len(tape) > 1 else [],
+        "spark_span": "tape" if len(tape) > 1 else "none", "price_source": "live",
+    }
+
+
+@route("GET", "/portfolio/overview")
+def overview(demo, query, body):
+    store = _tick(demo)
+    now = time.time()
+    with demo.lock:
+        holdings = []
+        for i, (symbol, exchange, qty, avg, _) in enumerate(EQUITIES):
+            holdings.append(_holding(101 + i, symbol, exchange, qty, avg, store["prices"][symbol],
+                                     store["prev"][symbol], now, store["tape"][symbol]))
+        symbol, exchange, qty, avg, _ = ETF
+        holdings.append(_holding(130, symbol, exchange, qty, avg, store["prices"][symbol], store["prev"][symbol],
+                                 now, store["tape"][symbol]))
+        for j, row in enumerate(store["imported"]):
+            holdings.append(_holding(200 + j, row["symbol"], row["exchange"], row["qty"], row["avg_cost"],
+                                     row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, now, [], venue="manual"))
+        holdings.append({"id": 140, "symbol": "CASH-INR", "venue": "kite", "qty": 182450.75, "currency": "INR",
+                         "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "INR",
+                         "market_value": 182450.75, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
+                         "price_source": "spot"})
+        holdings.append({"id": 141, "symbol": "CASH-USD", "venue": "manual", "qty": 1250.0, "currency": "USD",
+                         "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "USD",
+                         "market_value": 1250.0, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
+                         "price_source": "spot"})
+        holdings.append({"id": 150, "symbol": "SGB-2031", "exchange": "BSE", "venue": "manual", "qty": 8,
+                         "avg_cost": 5926.0, "currency": "INR", "asset_class": "unknown", "chart_provider": "none",
+                         "chart_reason": "Sovereign gold bonds have no chart source on this plan.",
+                         "price_currency": "INR", "market_value": 61200.0, "has_cost_basis": True, "cost": 47408.0,
+                         "sparkline": [], "spark_span": "none", "price_source": "stored"})
+        indices = []
+        for spec, label, _ in INDICES:
+            price = store["prices"][spec]
+            prev = store["prev"][spec]
+            indices.append({"spec": spec, "label": label, "currency": "INR", "price": price,
+                            "prev_close": round(prev, 2), "day_change_pct": round((price / prev - 1) * 100, 3),
+                            "as_of": now, "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
+    return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": indices,
+                 "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
+
+
+def _session_start(day_start):
+    return day_start + 9 * 3600 + 15 * 60
+
+
+def _last_sessions(now, count):
+    """Start times (epoch) of the last `count` weekday sessions up to now, oldest first (IST days)."""
+    local = now + IST
+    day = local - local % 86400 - IST
+    days = []
+    while len(days) < count:
+        weekday = time.gmtime(day + IST).tm_wday
+        if weekday < 5 and _session_start(day) <= now:
+            days.append(day)
+        day -= 86400
+    return [_session_start(d) for d in reversed(days)]
+
+
+def _walk(rng, start, steps, vol):
+    out, price = [], start
+    for _ in range(steps):
+        price = max(0.01, price * (1 + rng.gauss(0.0002, vol)))
+        out.append(round(price, 2))
+    return out
+
+
+@route("GET", "/market/chart")
+def chart(demo, query, body):
+    store = _state(demo)
+    symbol = query.get("symbol", "")
+    exchange = query.get("exchange", "")
+    spec = exchange + ":" + symbol
+    with demo.lock:
+        price = store["prices"].get(symbol) or store["prices"].get(spec)
+    if price is None:
+        return 200, {"ok": False, "provider": "none", "error": "No chart source for " + symbol + ".", "points": []}
+    days = int(query.get("range", "1") or 1)
+    now = time.time()
+    rng = random.Random(hash((symbol, days)) & 0xFFFF)
+    if days <= 7:
+        interval = "5minute" if days == 1 else "30minute"
+        step = 300 if days == 1 else 1800
+        times = []
+        for start in _last_sessions(now, 1 if days == 1 else 5):
+            t = start
+            while t <= min(start + 375 * 60, now):
+                times.append(t)
+                t += step
+    else:
+        interval = "day"
+        count = {30: 22, 90: 64, 180: 126, 365: 250}.get(days, days)
+        times = [s + 375 * 60 for s in _last_sessions(now - 86400, count)]
+    closes = _walk(rng, price * (1 - rng.uniform(-0.04, 0.04) * (days / 30.0) ** 0.5), len(times), 0.002 if days <= 7 else 0.012)
+    if closes:
+        # The series ends at the current price, so the live tail continues it.
+        shift = price / closes[-1]
+        closes = [round(c * shift, 2) for c in closes]
+    raw = [{"ts": float(t), "close": c} for t, c in zip(times, closes)]
+    first = closes[0] if closes else 1.0
+    normalized = [{"ts": p["ts"], "close": round((p["close"] / first - 1) * 100, 3), "raw_close": p["close"]} for p in raw]
+    bench_closes = _walk(random.Random(days), 100.0, len(times), 0.0015 if days <= 7 else 0.008)
+    bench = [{"ts": float(t), "close": round(c - 100.0, 3)} for t, c in zip(times, bench_closes)]
+    with demo.lock:
+        prev = store["prev"].get(symbol) or store["prev"].get(spec)
+    return 200, {
+        "ok": True, "asset_class": "equity", "provider": "kite", "ticker": spec, "currency": "INR",
+        "points": normalized, "raw_points": raw, "normalized": True, "interval": interval,
+        "prev_close": round(prev, 2) if days == 1 and prev else None, "as_of": now - 20, "cached": days > 7,
+        "benchmark": {"ticker": "NSE:NIFTY 50", "label": "Nifty 50", "provider": "kite", "normalized": True,
+                      "points": bench},
+    }
+
+
+@route("GET", "/portfolio/activity")
+def activity(demo, query, body):
+    now = time.time()
+    rng = random.Random(11)
+    trades = []
+    for i in range(28):
+        symbol, exchange, _, avg, base = EQUITIES[i % len(EQUITIES)]
+        ts = now - (i * 5.3 + rng.uniform(0, 3)) * 86400
+        side = "BUY" if rng.random() < 0.7 else "SELL"
+        trades.append({"id": 900 + i, "external_id": "2412%08d" % (i + 1), "symbol": symbol, "exchange": exchange,
+                       "side": side, "qty": float(rng.choice([1, 2, 5, 10, 25])), "price": round(base * rng.uniform(0.85, 1.02), 2),
+                       "currency": "INR", "executed_ts": ts, "source": "kite", "venue": "kite"})
+    trades.sort(key=lambda t: -t["executed_ts"])
+    limit = int(query.get("limit", "100") or 100)
+    return 200, {"ok": True, "count": len(trades), "transactions": trades[:limit]}
+
+
+@route("POST", "/portfolio/sync")
+def import_csv(demo, query, body):
+    try:
+        data = json.loads(body) if isinstance(body, str) and body else (body or {})
+    except ValueError:
+        data = {}
+    text = data.get("csv", "") if isinstance(data, dict) else ""
+    rows = list(csv.reader(io.StringIO(text.strip())))
+    if not rows or [c.strip().lower() for c in rows[0]][:3] != ["symbol", "exchange", "qty"]:
+        return 200, {"ok": False, "error": "The first line must be the header symbol,exchange,qty,avg_cost,currency."}
+    imported, warnings = [], []
+    for n, row in enumerate(rows[1:], start=2):
+        cells = [c.strip() for c in row] + [""] * 5
+        symbol, exchange, qty, avg = cells[0].upper(), cells[1].upper(), cells[2], cells[3]
+        try:
+            qty_value = float(qty)
+            avg_value = float(avg) if avg else None
+        except ValueError:
+            warnings.append("Row %d: quantity or cost is not a number, skipped." % n)
+            continue
+        if not symbol or exchange not in ("NSE", "BSE") or qty_value <= 0 or (avg_value is not None and not math.isfinite(avg_value)):
+            warnings.append("Row %d: unknown exchange %s, skipped." % (n, exchange or "(blank)"))
+            continue
+        imported.append({"symbol": symbol, "exchange": exchange, "qty": qty_value, "avg_cost": avg_value})
+    if not imported:
+        return 200, {"ok": False, "imported": 0, "error": "No rows imported. " + " ".join(warnings), "warnings": warnings}
+    store = _state(demo)
+    with demo.lock:
+        store["imported"].extend(imported)
+    return 200, {"ok": True, "imported": len(imported), "warnings": warnings}

@@ -1,0 +1,546 @@
+// The portfolio page against the fake core as a real child: its states, tabs, a poll that changes one price,
+// the CSV import's success and failure, the price chart from a holding and an index (late replies, live tail,
+// error and empty views), work that outlives its view, and pictures of each in light and dark.
+
+#include "state/StateFixture.h"
+#include "../../app/FakeAppearanceSource.h"
+
+#include <app/kit/ClassEmptyView.h>
+#include <app/kit/EmptySurface.h>
+#include <app/kit/OverviewErrorView.h>
+#include <app/kit/OverviewSkeleton.h>
+#include <app/kit/PageShell.h>
+#include <pages/portfolio/ActivityView.h>
+#include <pages/portfolio/AssetClassToggle.h>
+#include <pages/portfolio/HoldingsModel.h>
+#include <pages/portfolio/HoldingsTable.h>
+#include <pages/portfolio/ImportSheet.h>
+#include <pages/portfolio/IndexTape.h>
+#include <pages/portfolio/PortfolioSections.h>
+#include <pages/portfolio/PortfolioView.h>
+#include <pages/portfolio/PriceChartSheet.h>
+#include <pages/portfolio/PricePlot.h>
+#include <app/kit/ActionButton.h>
+#include <app/kit/IndiaTime.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quorvanta::test {
+
+namespace {
+
+// A weekday morning in India, inside the session.
+QDateTime marketMorning()
+{
+    return QDateTime(QDate(2026, 12, 14), QTime(10, 30), IndiaTime::istTimeZone());
+}
+
+QJsonObject holdingJson(qint64 id, const QString &symbol, double price, const QString &assetClass = QStringLiteral("equity"),
+                        double asOf = 0)
+{
+    QJsonObject h{{"id", id},
+                  {"symbol", symbol},
+                  {"exchange", "NSE"},
+                  {"venue", "kite"},
+                  {"qty", 10},
+                  {"avg_cost", price * 0.9},
+                  {"currency", "INR"},
+                  {"asset_class", assetClass},
+                  {"chart_provider", "kite"},
+                  {"price", price},
+                  {"price_currency", "INR"},
+                  {"market_value", price * 10},
+                  {"has_cost_basis", true},
+                  {"cost", price * 9},
+                  {"gain", price},
+                  {"gain_pct", 11.1},
+                  {"day_change_pct", 0.5},
+                  {"sparkline", QJsonArray{price * 0.99, price}},
+                  {"spark_span", "tape"},
+                  {"price_source", "live"}};
+    if (asOf > 0)
+        h.insert(QStringLiteral("price_as_of"), asOf);
+    return h;
+}
+
+QJsonObject overviewJson(const QJsonArray &holdings, const QJsonArray &indices = {})
+{
+    return QJsonObject{{"ok", true}, {"as_of", 1765526000.0}, {"count", holdings.size()}, {"holdings", holdings},
+                       {"indices", indices}};
+}
+
+QJsonObject indexJson(const QString &spec, const QString &label, double price)
+{
+    return QJsonObject{{"spec", spec},       {"label", label},        {"currency", "INR"},
+                       {"price", price},     {"prev_close", price - 10}, {"day_change_pct", 0.4},
+                       {"as_of", 1765526000.0}, {"sparkline", QJsonArray{price - 12, price - 5, price}}};
+}
+
+QJsonArray fourHoldings(double infyPrice = 1595.0)
+{
+    return QJsonArray{holdingJson(11, "INFY", infyPrice), holdingJson(12, "TCS", 4100), holdingJson(13, "HDFCBANK", 1688),
+                      holdingJson(14, "CASH-INR", 1, "cash")};
+}
+
+QJsonObject chartJson(const QString &interval, double firstTs, int count, double base, bool benchmark = true)
+{
+    QJsonArray points;
+    for (int i = 0; i < count; ++i)
+        points.append(QJsonObject{{"ts", firstTs + i * 300.0}, {"close", base + i}});
+    QJsonObject chart{{"ok", true},      {"provider", "kite"}, {"ticker", "NSE:INFY"}, {"currency", "INR"},
+                      {"points", points}, {"as_of", firstTs},  {"interval", interval}};
+    if (benchmark)
+        chart.insert(QStringLiteral("benchmark"),
+                     QJsonObject{{"label", "Nifty 50"}, {"provider", "kite"}, {"points", QJsonArray{}}});
+    return chart;
+}
+
+} // namespace
+
+class PortfolioPage : public StateFixture
+{
+protected:
+    ManualClock pageClock{marketMorning()};
+    PageShell *shell = nullptr;
+    PortfolioView *view = nullptr;
+    std::unique_ptr<QWidget> host;
+
+    void TearDown() override
+    {
+        host.reset();
+        // The page's loops wake on its destruction and end on the next turn of the event loop.
+        QTest::qWait(100);
+        StateFixture::TearDown();
+    }
+
+    // The page on its own, polling every `pollMs`.
+    void openPage(int pollMs = 60000)
+    {
+        makeState();
+        ASSERT_TRUE(handCoreClient());
+        scriptDefaults();
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        shell = new PageShell(QStringLiteral("Portfolio"), std::nullopt, QString(), 1840, host.get());
+        PortfolioViewOptions options;
+        options.clock = &pageClock;
+        options.overviewInterval = [pollMs](const QDateTime &) { return std::chrono::milliseconds(pollMs); };
+        options.chartInterval = [](const QDateTime &) { return std::chrono::milliseconds(150); };
+        options.defaults = defaults.get();
+        view = new PortfolioView(*state, shell, options);
+        shell->setContent(view);
+        layout->addWidget(shell);
+        host->resize(820, 680);
+        host->show();
+    }
+
+    QJsonObject scripted;
+    void scriptDefaults()
+    {
+        scripted = QJsonObject{{"GET /portfolio/overview", reply(overviewJson(fourHoldings(), QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)}))}};
+        script(scripted);
+    }
+    void scriptRoute(const QString &key, const QJsonObject &value)
+    {
+        scripted.insert(key, value);
+        script(scripted);
+    }
+
+    bool waitForKind(PortfolioRules::TabContent kind, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return view->contentKind() == kind; }, ms);
+    }
+
+    void shot(QWidget &widget, const QString &name)
+    {
+        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        QDir().mkpath(out);
+        QTest::qWait(50);
+        EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/portfolio-") + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+};
+
+TEST_F(PortfolioPage, LoadsIntoTheEquitiesTabWithHeaderTableAndTape)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::equities), QStringLiteral("Equities 3"));
+    EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::cash), QStringLiteral("Cash 1"));
+    EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::activity), QStringLiteral("Activity"));
+    EXPECT_EQ(view->holdingsTable()->countLabel()->text(), QStringLiteral("3 holdings"));
+    EXPECT_EQ(view->overviewHeader()->holdingsValue()->text(), QStringLiteral("3"));
+    EXPECT_EQ(view->overviewHeader()->valuedValue()->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(view->indexTape()->cards().size(), 1);
+    EXPECT_TRUE(view->statusLabel()->text().startsWith(QStringLiteral("Live \u00B7 ")));
+    auto *subtitle = shell->findChild<QLabel *>(QStringLiteral("pageSubtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->text(), QStringLiteral("4 holdings \u00B7 kite"));
+    EXPECT_FALSE(view->kiteButton()->isVisible()) << "no broker keys, no button";
+}
+
+TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /portfolio/overview", sequence(QJsonArray{status(500, 0.8), fault(500, "overview exploded")})}});
+    host = std::make_unique<QWidget>();
+    PortfolioViewOptions options;
+    options.clock = &pageClock;
+    options.defaults = defaults.get();
+    view = new PortfolioView(*state, nullptr, options, host.get());
+    host->resize(820, 680);
+    host->show();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::skeleton));
+    EXPECT_TRUE(qobject_cast<OverviewSkeleton *>(view->tabContent()));
+    EXPECT_FALSE(view->refreshButton()->isEnabled()) << "busy";
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error));
+    auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
+    ASSERT_TRUE(error);
+    shot(*host, QStringLiteral("error"));
+
+    script({{"GET /portfolio/overview", reply(overviewJson(fourHoldings()))}});
+    QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+
+    // Once an overview is held, a failed refresh leaves it on screen.
+    script({{"GET /portfolio/overview", fault(500, "later failure")}});
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().overviewError.has_value(); }, 5000));
+    EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
+}
+
+TEST_F(PortfolioPage, AnEmptyOverviewSaysNoHoldingsAndEmptyTabsSaySo)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 5000));
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(QJsonObject{{"ok", true}, {"count", 0}, {"holdings", QJsonArray{}}}));
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::noHoldings));
+    auto *surface = qobject_cast<EmptySurface *>(view->tabContent());
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->titleLabel()->text(), QStringLiteral("No holdings yet"));
+    EXPECT_FALSE(view->statusRow()->isVisible());
+
+    // Equities only: the Cash tab is empty.
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(QJsonArray{holdingJson(1, "INFY", 10)})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 5000));
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::cash), Qt::LeftButton);
+    ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::classEmpty);
+    auto *empty = qobject_cast<ClassEmptyView *>(view->tabContent());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No cash balances"));
+}
+
+TEST_F(PortfolioPage, TabsShowCashBalancesAndTheActivityTimeline)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    shot(*host, QStringLiteral("equities-light"));
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::cash), Qt::LeftButton);
+    ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::cash);
+    ASSERT_TRUE(view->cashRows());
+    EXPECT_EQ(view->cashRows()->rowTexts().size(), 1);
+    EXPECT_TRUE(view->cashRows()->rowTexts().first().startsWith(QStringLiteral("INR ")));
+    shot(*host, QStringLiteral("cash-light"));
+
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::activity), Qt::LeftButton);
+    ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::activity);
+    auto *activity = qobject_cast<ActivityView *>(view->tabContent());
+    ASSERT_TRUE(activity);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !activity->isLoading() && activity->transactions().size() == 2; }, 5000));
+    EXPECT_EQ(lastQueryTo(QStringLiteral("/portfolio/activity")).value(QStringLiteral("limit")).toString(), QStringLiteral("100"));
+    EXPECT_FALSE(lastQueryTo(QStringLiteral("/portfolio/activity")).contains(QStringLiteral("offset")) &&
+                 lastQueryTo(QStringLiteral("/portfolio/activity")).value(QStringLiteral("offset")).toString() != QStringLiteral("0"));
+    EXPECT_EQ(activity->findChildren<QWidget *>(QStringLiteral("activity.row")).size(), 2);
+    EXPECT_TRUE(view->statusRow()->isVisible()) << "the status line shows on every tab";
+    shot(*host, QStringLiteral("activity-light"));
+}
+
+TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
+{
+    openPage(/*pollMs=*/100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    HoldingsTable *table = view->holdingsTable();
+    HoldingsModel *model = table->model();
+    // The user selects TCS and sorts by value; both must survive the poll.
+    table->view()->selectRow(table->proxy()->mapFromSource(model->index(model->rowOf(12), 0)).row());
+    const QPersistentModelIndex tcs(model->index(model->rowOf(12), 0));
+    const QPersistentModelIndex hdfc(model->index(model->rowOf(13), 0));
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(fourHoldings(1612.5))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->holdingAt(model->rowOf(11)).price == 1612.5; }, 5000));
+    QTest::qWait(350); // more polls with the same bytes
+    ASSERT_EQ(changed.count(), 1) << "one row, once: equal replies are not applied again";
+    const QModelIndex topLeft = changed.first().at(0).value<QModelIndex>();
+    const QModelIndex bottomRight = changed.first().at(1).value<QModelIndex>();
+    EXPECT_EQ(topLeft.row(), model->rowOf(11));
+    EXPECT_EQ(bottomRight.row(), model->rowOf(11));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(tcs.isValid());
+    EXPECT_EQ(tcs.row(), model->rowOf(12));
+    EXPECT_TRUE(hdfc.isValid());
+    const QModelIndexList selected = table->view()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model->holdingAt(table->proxy()->mapToSource(selected.first()).row()).symbol, QStringLiteral("TCS"));
+}
+
+TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    ImportSheet *sheet = view->importSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_FALSE(sheet->importButton()->isEnabled()) << "blank text";
+    sheet->editor()->setPlainText(QStringLiteral("  \n \n"));
+    EXPECT_FALSE(sheet->importButton()->isEnabled());
+    const QString csv = QStringLiteral("\nsymbol,exchange,qty,avg_cost,currency\nWIPRO,NSE,10,450,INR\n");
+    sheet->editor()->setPlainText(csv);
+    ASSERT_TRUE(sheet->importButton()->isEnabled());
+    shot(*sheet, QStringLiteral("import-light"));
+    const qsizetype overviewsBefore = countOf(QStringLiteral("GET /portfolio/overview"));
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 5000));
+    EXPECT_EQ(bodyOf(requestsTo(QStringLiteral("POST /portfolio/sync")).last()).value(QStringLiteral("csv")).toString(), csv)
+        << "sent untrimmed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }, 5000));
+    EXPECT_TRUE(view->csvText().isEmpty());
+    view->openImport();
+    EXPECT_TRUE(sheet->editor()->toPlainText().isEmpty());
+    EXPECT_EQ(sheet->successLabel()->text(), QStringLiteral("Imported 2 holding(s)."));
+    EXPECT_TRUE(sheet->successLabel()->isVisibleTo(sheet));
+}
+
+TEST_F(PortfolioPage, AFailedImportKeepsTheSheetOpenWithTheTextAndItsOwnError)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    // An earlier import succeeded: its message must not pass for the next one's success.
+    ASSERT_TRUE(awaitTask(state->importHoldingsCSV(QStringLiteral("symbol\n"), QStringLiteral("manual"))).value_or(false));
+    ASSERT_TRUE(state->portfolio().portfolioSyncMessage.has_value());
+
+    struct Case { const char *name; QJsonObject reply; QString error; };
+    const Case cases[] = {
+        {"refused", reply(QJsonObject{{"ok", false}, {"error", "Row 2: unknown exchange NYSE."}}), QStringLiteral("Row 2: unknown exchange NYSE.")},
+        {"refused without a reason", reply(QJsonObject{{"ok", false}}), QStringLiteral("Import failed.")},
+        {"transfer", status(500), QString()},
+    };
+    view->openImport();
+    ImportSheet *sheet = view->importSheet();
+    const QString csv = QStringLiteral("symbol,exchange,qty\nAAPL,NYSE,1\n");
+    for (const Case &c : cases) {
+        scriptRoute(QStringLiteral("POST /portfolio/sync"), c.reply);
+        sheet->editor()->setPlainText(csv);
+        QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->errorLabel()->isVisibleTo(sheet); }, 5000)) << c.name;
+        EXPECT_TRUE(sheet->isVisible()) << c.name;
+        EXPECT_EQ(sheet->editor()->toPlainText(), csv) << c.name;
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(sheet->errorLabel()->text(), c.error) << c.name;
+        }
+        EXPECT_FALSE(state->portfolio().portfolioSyncMessage.has_value()) << c.name;
+    }
+    shot(*sheet, QStringLiteral("import-failed"));
+
+    // Started while the core is not ready: nothing is sent and the sheet says why.
+    state->setClientForTesting(std::nullopt);
+    const qsizetype sent = countOf(QStringLiteral("POST /portfolio/sync"));
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->errorLabel()->text().contains(QStringLiteral("isn't running")));
+    EXPECT_EQ(countOf(QStringLiteral("POST /portfolio/sync")), sent);
+}
+
+TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage(/*pollMs=*/100);
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    HoldingsTable *table = view->holdingsTable();
+    const QModelIndex infy = table->proxy()->mapFromSource(table->model()->index(table->model()->rowOf(11), HoldingsModel::value));
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->view()->visualRect(infy).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() != nullptr; }, 3000));
+    PriceChartSheet *sheet = view->chartSheet();
+    EXPECT_EQ(sheet->holding().id, QStringLiteral("h:11"));
+    EXPECT_EQ(sheet->badgeTexts(), QStringList({"KITE", "NSE", "EQUITY"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    const QJsonObject query = lastQueryTo(QStringLiteral("/market/chart"));
+    EXPECT_EQ(query.value(QStringLiteral("range")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(query.value(QStringLiteral("benchmark")).toString(), QStringLiteral("1"));
+
+    // The live quote arrives in milliseconds; it is appended in seconds and the readout shows its price.
+    const double liveSeconds = t0 + 12 * 300 + 60;
+    QJsonArray live = fourHoldings(1701.25);
+    QJsonObject infyLive = live[0].toObject();
+    infyLive.insert(QStringLiteral("price_as_of"), liveSeconds * 1000);
+    live[0] = infyLive;
+    scriptRoute(QStringLiteral("GET /portfolio/overview"),
+                reply(overviewJson(live, QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->plot()->data().points.size() == 13; }, 5000));
+    EXPECT_DOUBLE_EQ(sheet->plot()->data().points.last().ts, liveSeconds);
+    EXPECT_TRUE(sheet->plot()->data().endsWithLive);
+    sheet->plot()->setSelectedDate(liveSeconds);
+    ASSERT_EQ(sheet->plot()->selectedIndex(), 12);
+    EXPECT_TRUE(sheet->plot()->readoutTexts().value(1).contains(QStringLiteral("1,701.25"))) << sheet->plot()->readoutTexts().join(' ').toStdString();
+    EXPECT_TRUE(sheet->priceLabel()->text().contains(QStringLiteral("1,701.25")));
+    EXPECT_TRUE(sheet->sourceLabel()->text().startsWith(QStringLiteral("Source: KITE \u00B7 NSE:INFY \u00B7 5-minute bars")));
+    sheet->close();
+
+    // An index card opens the index's chart.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    ASSERT_EQ(view->indexTape()->cards().size(), 1);
+    QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
+    ASSERT_TRUE(view->chartSheet());
+    EXPECT_EQ(view->chartSheet()->holding().id, QStringLiteral("i:NSE:NIFTY 50"));
+    EXPECT_EQ(view->chartSheet()->badgeTexts(), QStringList({"KITE", "NSE", "INDEX"}));
+}
+
+TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    // 1D answers late; 1W at once; back on 1D the third answer comes later still.
+    QJsonObject first = chartJson(QStringLiteral("5minute"), t0, 5, 100);
+    first.insert(QStringLiteral("ticker"), QStringLiteral("first-1D"));
+    QJsonObject week = chartJson(QStringLiteral("30minute"), t0, 5, 200);
+    week.insert(QStringLiteral("ticker"), QStringLiteral("week"));
+    QJsonObject third = chartJson(QStringLiteral("5minute"), t0, 5, 300);
+    third.insert(QStringLiteral("ticker"), QStringLiteral("third-1D"));
+    scriptRoute(QStringLiteral("GET /market/chart"),
+                sequence(QJsonArray{reply(first, 200, 0.6), reply(week), reply(third, 200, 1.6)}));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(sheet->isLoading());
+    sheet->setRange(ChartRange::w1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week"); }, 5000));
+    sheet->setRange(ChartRange::d1);
+    ASSERT_TRUE(sheet->isLoading());
+    QTest::qWait(900); // the first 1D reply lands now
+    EXPECT_EQ(sheet->payload()->ticker, QStringLiteral("week")) << "the stale 1D reply is dropped";
+    EXPECT_TRUE(sheet->isLoading()) << "the current load still owns the loading state";
+    EXPECT_FALSE(sheet->loadError().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload()->ticker == QStringLiteral("third-1D"); }, 5000));
+    EXPECT_FALSE(sheet->isLoading());
+    EXPECT_GE(countOf(QStringLiteral("GET /market/chart")), 3);
+}
+
+TEST_F(PortfolioPage, ChartErrorWithRetryAndTheEmptyStateCarryingTheCoresReason)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("GET /market/chart"), status(500));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::error; }, 5000));
+    EXPECT_EQ(sheet->errorMessageLabel()->text(), QStringLiteral("Couldn't reach the Quorvanta core."));
+    EXPECT_TRUE(sheet->sourceLabel()->text().endsWith(QStringLiteral("updated just now")) ||
+                sheet->sourceLabel()->text().contains(QStringLiteral("updated")));
+    shot(*sheet, QStringLiteral("chart-error"));
+
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 8, 100)));
+    QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+
+    // 1M answered with ok false and a reason: stored, shown in the empty state.
+    scriptRoute(QStringLiteral("GET /market/chart"),
+                reply(QJsonObject{{"ok", false}, {"error", "No chart source for INFY."}, {"points", QJsonArray{}}}));
+    sheet->setRange(ChartRange::m1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::empty; }, 5000));
+    EXPECT_EQ(sheet->emptyMessageLabel()->text(), QStringLiteral("No chart source for INFY."));
+    shot(*sheet, QStringLiteral("chart-empty"));
+}
+
+TEST_F(PortfolioPage, WorkThatOutlivesItsViewNeverTouchesIt)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    // Activity: a sync whose reload answers after the tab is gone.
+    scriptRoute(QStringLiteral("GET /portfolio/activity"), reply(wireFixture(QStringLiteral("portfolio.activity")), 200, 0.5));
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::activity), Qt::LeftButton);
+    auto *activity = qobject_cast<ActivityView *>(view->tabContent());
+    ASSERT_TRUE(activity);
+    QTest::mouseClick(activity->syncButton(), Qt::LeftButton);
+    QPointer<ActivityView> gone(activity);
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::equities), Qt::LeftButton);
+    EXPECT_TRUE(gone.isNull());
+    QTest::qWait(900);
+
+    // A chart's Retry after the sheet closed.
+    scriptRoute(QStringLiteral("GET /market/chart"), status(500));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    QPointer<PriceChartSheet> sheet(view->chartSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::error; }, 5000));
+    scriptRoute(QStringLiteral("GET /market/chart"), status(500, 0.5));
+    QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 3000));
+
+    // An import whose answer comes after the page is gone.
+    scriptRoute(QStringLiteral("POST /portfolio/sync"), reply(QJsonObject{{"ok", true}, {"imported", 1}}, 200, 0.5));
+    view->openImport();
+    view->importSheet()->editor()->setPlainText(QStringLiteral("symbol,exchange,qty\nA,NSE,1"));
+    QTest::mouseClick(view->importSheet()->importButton(), Qt::LeftButton);
+    host.reset();
+    QTest::qWait(900);
+    EXPECT_TRUE(state->portfolio().portfolioSyncMessage.has_value()) << "the import itself still completed";
+}
+
+TEST_F(PortfolioPage, PicturesOfEachTabAndChartRangeInLightAndDark)
+{
+    const double t0 = double(marketMorning().addSecs(-6 * 3600).toSecsSinceEpoch());
+    testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    for (bool dark : {false, true}) {
+        desktop.setDark(dark);
+        const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        view->setTab(AssetClassTab::equities);
+        shot(*host, QStringLiteral("equities-") + mode);
+        view->setTab(AssetClassTab::cash);
+        shot(*host, QStringLiteral("cash-") + mode);
+        view->setTab(AssetClassTab::activity);
+        QTest::qWait(300);
+        shot(*host, QStringLiteral("activity-") + mode);
+        view->setTab(AssetClassTab::equities);
+        view->openImport();
+        shot(*view->importSheet(), QStringLiteral("import-") + mode);
+        view->importSheet()->reject();
+        for (ChartRange r : ChartRules::ranges()) {
+            QJsonObject chart = chartJson(ChartRules::isShortRange(r) ? QStringLiteral("5minute") : QStringLiteral("day"), t0,
+                                          60, 1500);
+            chart.insert(QStringLiteral("prev_close"), 1520.0);
+            scriptRoute(QStringLiteral("GET /market/chart"), reply(chart));
+            if (!view->chartSheet())
+                view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+            PriceChartSheet *sheet = view->chartSheet();
+            sheet->setRange(r);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+            sheet->plot()->setSelectedDate(t0 + 20 * 300);
+            shot(*sheet, QStringLiteral("chart-") + ChartRules::label(r) + QLatin1Char('-') + mode);
+        }
+        view->chartSheet()->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 2000));
+    }
+}
+
+} // namespace quorvanta::test
