@@ -311,6 +311,8 @@ public:
     void setResearchMode(ResearchMode mode);
     void setResearchOpenSubject(std::optional<QString> subject);
     void setBriefPromptSubject(std::optional<QString> subject);
+    // The dossier page takes the open warning over (and clears it here) when it opens that dossier.
+    void setResearchOpenWarning(std::optional<QString> warning);
     void setIpoOpenOfferingID(std::optional<QString> offering);
     void setCodexSignInError(std::optional<QString> error);
 

@@ -42,6 +42,14 @@ const QHash<QString, QString> &table()
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("play.fill"), QStringLiteral("play")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("circle-pause")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("seal-check")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("file-text")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("square-pen")},
+        {QStringLiteral("tablecells"), QStringLiteral("table")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-up")},
     };
     return names;
 }
