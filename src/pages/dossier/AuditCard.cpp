@@ -48,7 +48,7 @@ QWidget *auditRow(ThemeColor colour, const std::optional<QString> &category, con
 
 } // namespace
 
-void AuditCard::show(const ResearchAuditResponse &audit)
+void AuditCard::showAudit(const ResearchAuditResponse &audit)
 {
     if (m_shown == audit)
         return;

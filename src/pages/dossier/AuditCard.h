@@ -16,7 +16,7 @@ class AuditCard final : public QWidget
     Q_OBJECT
 public:
     explicit AuditCard(QWidget *parent);
-    void show(const ResearchAuditResponse &audit);
+    void showAudit(const ResearchAuditResponse &audit);
 
 private:
     QVBoxLayout *m_column;

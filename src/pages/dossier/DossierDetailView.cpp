@@ -718,12 +718,12 @@ void DossierDetailView::refreshSections()
         const bool verdict = d->verdict && d->verdict->computed;
         m_verdictFrame->setVisible(verdict);
         if (verdict)
-            m_verdict->show(*d->verdict->computed);
+            m_verdict->showVerdict(*d->verdict->computed);
         m_valuation->refresh();
         const std::optional<ResearchAuditResponse> audit = shownAudit();
         m_auditFrame->setVisible(audit.has_value());
         if (audit)
-            m_audit->show(*audit);
+            m_audit->showAudit(*audit);
     }
     m_stages->refresh();
 }

@@ -53,7 +53,7 @@ QWidget *bulletList(const QString &title, ThemeColor colour, const QStringList &
 
 } // namespace
 
-void VerdictCard::show(const VerdictComputed &verdict)
+void VerdictCard::showVerdict(const VerdictComputed &verdict)
 {
     if (m_shown == verdict)
         return;

@@ -17,7 +17,7 @@ class VerdictCard final : public QWidget
     Q_OBJECT
 public:
     explicit VerdictCard(QWidget *parent);
-    void show(const VerdictComputed &verdict);
+    void showVerdict(const VerdictComputed &verdict);
 
 private:
     QVBoxLayout *m_column;
