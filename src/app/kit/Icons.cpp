@@ -42,6 +42,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-line")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("chart-line")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("file-search")},
         {QStringLiteral("play.fill"), QStringLiteral("play")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("circle-pause")},
         {QStringLiteral("circle"), QStringLiteral("circle")},
@@ -49,7 +53,6 @@ const QHash<QString, QString> &table()
         {QStringLiteral("doc.richtext"), QStringLiteral("file-text")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("square-pen")},
         {QStringLiteral("tablecells"), QStringLiteral("table")},
-        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart-up")},
     };
     return names;
 }

@@ -4,13 +4,13 @@
 #include "app/kit/BrandLogo.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/Icons.h"
+#include "app/kit/Spinner.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -85,10 +85,9 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     auto *waitRow = new QHBoxLayout(m_waiting);
     waitRow->setContentsMargins(0, 0, 0, 0);
     waitRow->setSpacing(s(8));
-    auto *spinner = new QProgressBar(m_waiting);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(s(40), s(6));
-    spinner->setTextVisible(false);
+    auto *spinner = new Spinner(Spinner::Size::small, m_waiting);
+    spinner->setObjectName(QStringLiteral("signInSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Waiting for the browser"));
     waitRow->addWidget(spinner);
     waitRow->addWidget(label(QStringLiteral("Finish signing in in your browser, then come back."), Theme::ui(11),
                              ThemeColor::inkSecondary, m_waiting));

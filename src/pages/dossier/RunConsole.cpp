@@ -1,6 +1,7 @@
 #include "pages/dossier/RunConsole.h"
 
 #include "app/kit/Icons.h"
+#include "app/kit/StageRail.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
@@ -17,14 +18,24 @@ namespace quorvanta {
 using namespace Qt::StringLiterals;
 
 RunConsole::RunConsole(DossierDetailView &page, QWidget *parent)
-    : QWidget(parent), m_page(page), m_railPlace(new QVBoxLayout), m_statusPlace(new QVBoxLayout)
+    : QWidget(parent), m_page(page), m_statusPlace(new QVBoxLayout)
 {
     setObjectName(u"dossier.runConsole"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiScale::scaled(16));
-    m_railPlace->setContentsMargins(0, UiScale::scaled(2), 0, UiScale::scaled(2));
-    column->addLayout(m_railPlace);
+    StageRail::Inputs inputs;
+    for (const auto &[key, name] : dossierStageLabels())
+        inputs.labels.append({key, name});
+    inputs.statusFor = StageRail::statusesFrom({});
+    inputs.cursor = u"mandate"_s;
+    inputs.compact = false;
+    m_rail = new StageRail(inputs, this);
+    m_rail->setObjectName(u"dossier.stageRail"_s);
+    auto *railBox = new QVBoxLayout;
+    railBox->setContentsMargins(0, UiScale::scaled(2), 0, UiScale::scaled(2));
+    railBox->addWidget(m_rail);
+    column->addLayout(railBox);
     m_statusPlace->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_statusPlace);
     refresh();
@@ -55,6 +66,26 @@ void RunConsole::refresh()
     const auto &research = m_page.app().research();
     const std::optional<QString> other = m_page.otherRunSubject();
     const bool verdict = detail && detail->verdict && detail->verdict->computed;
+
+    // The rail: every stage's status, the cursor ("synthesis" once closed), the running flag.
+    const QHash<QString, QString> statuses = stageStatusByKey(stages);
+    const QString cursor = phase.kind == DossierPhase::Kind::Closed ? u"synthesis"_s : phase.stage;
+    QStringList railParts{cursor, QString::number(running)};
+    QMap<QString, QString> statusMap;
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
+        statusMap.insert(it.key(), it.value());
+    }
+    for (auto it = statusMap.cbegin(); it != statusMap.cend(); ++it)
+        railParts << it.key() + u'=' + it.value();
+    const QString railKey = railParts.join(QChar(0x1f));
+    if (railKey != m_railKey) {
+        m_railKey = railKey;
+        StageRail::Inputs inputs = m_rail->inputs();
+        inputs.statusFor = StageRail::statusesFrom(statusMap);
+        inputs.cursor = cursor;
+        inputs.running = running;
+        m_rail->setInputs(inputs);
+    }
 
     // The row is rebuilt only when what it shows changes.
     QString idle;

@@ -7,6 +7,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class DossierDetailView;
+class StageRail;
 
 // The stage rail and, under it, the run's status row: working with Stop, stopped with Start or Resume, or the
 // error of a closed dossier's last run with Retry audit.
@@ -17,12 +18,12 @@ public:
     RunConsole(DossierDetailView &page, QWidget *parent);
     void refresh();
 
-    // Where the stage rail goes.
-    QVBoxLayout *railPlace() const { return m_railPlace; }
+    StageRail *rail() const { return m_rail; }
 
 private:
     DossierDetailView &m_page;
-    QVBoxLayout *m_railPlace;
+    StageRail *m_rail;
+    QString m_railKey;
     QVBoxLayout *m_statusPlace;
     QString m_shownKey;
 };
