@@ -1,5 +1,6 @@
 #include "pages/dossier/DossierWidgets.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
 
@@ -43,27 +44,9 @@ QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWid
 
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setFont(Theme::ui(11, QFont::Medium));
+    auto *button = new ActionButton(text, symbol, prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered,
+                                    parent);
     button->setAccessibleName(text);
-    Appearance::follow(
-        button,
-        [button, symbol, prominent] {
-            if (!symbol.isEmpty())
-                button->setIcon(Icons::get(symbol, Theme::color(prominent ? ThemeColor::onBrand : ThemeColor::ink)));
-            if (prominent) {
-                const QColor fill = Theme::color(ThemeColor::accent);
-                button->setStyleSheet(
-                    u"QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4px %5px; }"
-                    "QPushButton:disabled { background: %6; color: %7; }"
-                    "QPushButton:focus { outline: 2px solid %8; }"_s.arg(
-                        fill.name(), Theme::color(ThemeColor::onBrand).name(), QString::number(UiScale::scaled(6)),
-                        QString::number(UiScale::scaled(3)), QString::number(UiScale::scaled(10)),
-                        Theme::color(ThemeColor::sunken).name(), Theme::color(ThemeColor::inkMuted).name(),
-                        Theme::color(ThemeColor::accentSoft).name()));
-            }
-        },
-        u"buttonLook"_s);
     return button;
 }
 

@@ -35,16 +35,15 @@ StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &n
     header->addWidget(m_glyph);
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(u"toggle"_s);
-    m_toggle->setText(name);
+    m_toggle->setText(QString(name).replace(u'&', u"&&"_s)); // a plain "&", not a mnemonic
     m_toggle->setAccessibleName(name);
-    m_toggle->setCheckable(true);
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setArrowType(Qt::RightArrow);
     m_toggle->setFont(Theme::body(13));
     m_toggle->setCursor(Qt::PointingHandCursor);
-    connect(m_toggle, &QToolButton::clicked, this, [this](bool open) {
-        m_page.setExpandedStage(open ? std::optional<QString>(m_key) : std::nullopt);
+    connect(m_toggle, &QToolButton::clicked, this, [this] {
+        m_page.setExpandedStage(m_expanded ? std::nullopt : std::optional<QString>(m_key));
     });
     header->addWidget(m_toggle);
     header->addStretch(1);
@@ -93,7 +92,7 @@ void StageRow::update(const Input &input)
     }
     if (input.expanded != m_expanded) {
         m_expanded = input.expanded;
-        m_toggle->setChecked(m_expanded);
+        m_toggle->setAccessibleDescription(m_expanded ? u"expanded"_s : u"collapsed"_s);
         m_toggle->setArrowType(m_expanded ? Qt::DownArrow : Qt::RightArrow);
         QPalette palette = m_toggle->palette();
         palette.setColor(QPalette::ButtonText, Theme::color(m_expanded ? ThemeColor::accent : ThemeColor::ink));
