@@ -221,6 +221,14 @@ std::optional<ResearchAuditResponse> DossierDetailView::shownAudit() const
     return m_state.audit;
 }
 
+void DossierDetailView::setDetailForTesting(const ResearchListResponse &detail)
+{
+    m_state.loading = false;
+    m_state.loadError.reset();
+    m_ownDetail = detail;
+    refreshSections();
+}
+
 // ---- subject -----------------------------------------------------------------------------------------------
 
 void DossierDetailView::setSubject(const QString &subject)

@@ -114,6 +114,9 @@ public:
     // The audit to show: the one this page ran unless the dossier holds a newer one.
     std::optional<ResearchAuditResponse> shownAudit() const;
 
+    // Tests and benchmarks: takes `detail` as this subject's loaded research state and redraws at once.
+    void setDetailForTesting(const ResearchListResponse &detail);
+
     // Shows another subject: every page-local value of the old one is dropped and the page loads again.
     void setSubject(const QString &subject);
 
