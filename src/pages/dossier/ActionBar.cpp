@@ -1,6 +1,7 @@
 #include "pages/dossier/ActionBar.h"
 
 #include "pages/dossier/DossierDetailView.h"
+#include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 
@@ -23,7 +24,7 @@ ActionBar::ActionBar(DossierDetailView &page, QWidget *parent) : QWidget(parent)
     row->addWidget(m_title);
     row->addStretch(1);
 
-    m_auditBusy = new BusyIndicator(UiScale::scaled(16), this);
+    m_auditBusy = new Spinner(Spinner::Size::small, this);
     m_auditBusy->setObjectName(u"dossier.auditBusy"_s);
     m_audit = makeButton(u"Audit"_s, u"checkmark.seal"_s, false, this);
     m_audit->setObjectName(u"dossier.audit"_s);
@@ -32,7 +33,7 @@ ActionBar::ActionBar(DossierDetailView &page, QWidget *parent) : QWidget(parent)
     m_export = makeButton(u"Export"_s, u"doc.richtext"_s, false, this);
     m_export->setObjectName(u"dossier.export"_s);
     m_export->setToolTip(u"Build the dossier PDF from stored findings — delivery is optional"_s);
-    m_restartBusy = new BusyIndicator(UiScale::scaled(16), this);
+    m_restartBusy = new Spinner(Spinner::Size::small, this);
     m_restartBusy->setObjectName(u"dossier.restartBusy"_s);
     m_restart = makeButton(u"Restart"_s, u"arrow.counterclockwise"_s, false, this);
     m_restart->setObjectName(u"dossier.restart"_s);

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace quorvanta {
 
-class BusyIndicator;
+class Spinner;
 class DossierDetailView;
 
 // The pinned bar at the top of the dossier page: the subject, then Audit, Export and Restart.
@@ -22,10 +22,10 @@ private:
     DossierDetailView &m_page;
     QLabel *m_title;
     QPushButton *m_audit;
-    BusyIndicator *m_auditBusy;
+    Spinner *m_auditBusy;
     QPushButton *m_export;
     QPushButton *m_restart;
-    BusyIndicator *m_restartBusy;
+    Spinner *m_restartBusy;
 };
 
 } // namespace quorvanta

@@ -6,6 +6,7 @@
 #include "pages/dossier/AuditCard.h"
 #include "pages/dossier/DataRequestRow.h"
 #include "pages/dossier/DossierBanners.h"
+#include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 #include "pages/dossier/ExportSheet.h"
@@ -75,7 +76,7 @@ DossierDetailView::DossierDetailView(AppState &app, const QString &subject, Opti
     m_openWarning->body()->addWidget(m_openWarningText);
     v->addWidget(m_openWarning);
 
-    m_loadingSign = new BusyIndicator(UiScale::scaled(24), column);
+    m_loadingSign = new Spinner(Spinner::Size::regular, column);
     m_loadingSign->setObjectName(u"dossier.loading"_s);
     auto *loadingRow = new QHBoxLayout;
     loadingRow->setContentsMargins(0, UiScale::scaled(32), 0, 0);

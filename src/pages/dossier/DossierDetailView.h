@@ -38,7 +38,7 @@ class AuditCard;
 class StageList;
 class ExportSheet;
 class TintedCard;
-class BusyIndicator;
+class Spinner;
 class SectionCard;
 
 // The data sheets of a dossier belong to the research intake; the application hands their factories in.
@@ -176,7 +176,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     TintedCard *m_openWarning = nullptr;
     QLabel *m_openWarningText = nullptr;
-    BusyIndicator *m_loadingSign = nullptr;
+    Spinner *m_loadingSign = nullptr;
     QWidget *m_loadErrorView = nullptr;
     QLabel *m_loadErrorText = nullptr;
     QWidget *m_content = nullptr; // everything shown once the dossier state is here

@@ -9,7 +9,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -130,45 +129,6 @@ SectionCard::SectionCard(int spacing, QWidget *parent)
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(spacing);
     setContent(content);
-}
-
-BusyIndicator::BusyIndicator(int size, QWidget *parent) : QWidget(parent), m_size(size), m_timer(new QTimer(this))
-{
-    setAccessibleName(u"In progress"_s);
-    setFixedSize(size, size);
-    m_timer->setInterval(60);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-}
-
-QSize BusyIndicator::sizeHint() const
-{
-    return {m_size, m_size};
-}
-
-void BusyIndicator::showEvent(QShowEvent *)
-{
-    if (Appearance::instance().motionOK())
-        m_timer->start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent *)
-{
-    m_timer->stop();
-}
-
-void BusyIndicator::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = std::max(1.5, m_size / 8.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(Theme::color(ThemeColor::hairline), w));
-    p.drawEllipse(r);
-    p.setPen(QPen(Theme::color(ThemeColor::inkSecondary), w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -m_angle * 16, 100 * 16);
 }
 
 QWidget *makeMetricCell(const QString &caption, const QString &value, QWidget *parent)

@@ -12,7 +12,6 @@
 
 class QLayout;
 class QVBoxLayout;
-class QTimer;
 
 namespace quorvanta {
 
@@ -72,25 +71,6 @@ public:
 
 private:
     QVBoxLayout *m_body;
-};
-
-// An indeterminate circular progress sign (still when motion is reduced).
-class BusyIndicator final : public QWidget
-{
-    Q_OBJECT
-public:
-    BusyIndicator(int size, QWidget *parent);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_size;
-    int m_angle = 0;
-    QTimer *m_timer;
 };
 
 // A caption over a value: the metric cell of the position card and of a findings metric.

@@ -121,12 +121,17 @@ bool PositionCard::refresh()
         auto *v = new QVBoxLayout(levels);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(UiScale::scaled(4));
-        const std::optional<double> high200 = state.levels200 ? state.levels200->recentHigh : std::nullopt;
+        std::optional<double> high200;
+        std::optional<QString> currency200;
+        if (state.levels200) {
+            high200 = state.levels200->recentHigh;
+            currency200 = state.levels200->currency;
+        }
         v->addWidget(metricRow({{u"52-week high"_s, moneyOr(l.high52w, l.currency)},
                                 {u"52-week low"_s, moneyOr(l.low52w, l.currency)},
                                 {u"100-day high"_s, moneyOr(l.recentHigh, l.currency)},
                                 {u"200-day high"_s,
-                                 moneyOr(high200, state.levels200 ? state.levels200->currency : std::nullopt)}},
+                                 moneyOr(high200, currency200)}},
                                levels));
         if (const std::optional<QString> sentence = pricePositionSentence(*holding, l)) {
             auto *s = makeText(*sentence, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, levels);

@@ -3,6 +3,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/StageRail.h"
 #include "pages/dossier/DossierDetailView.h"
+#include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 
@@ -110,7 +111,7 @@ void RunConsole::refresh()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(UiScale::scaled(8));
-        h->addWidget(new BusyIndicator(UiScale::scaled(14), row));
+        h->addWidget(new Spinner(Spinner::Size::small, row));
         auto *text = makeText(runningStatusText(research.researchRunWaiting, phase.stage, research.researchRunTurns),
                               Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, row);
         text->setObjectName(u"dossier.runStatus"_s);

@@ -4,6 +4,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "pages/dossier/DossierDetailView.h"
+#include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 #include "pages/dossier/FindingsView.h"
@@ -50,7 +51,7 @@ StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &n
     m_coverage = makeText(QString(), Theme::ui(11, QFont::Medium), ThemeColor::inkMuted, this, false);
     m_coverage->setObjectName(u"coverage"_s);
     header->addWidget(m_coverage);
-    m_redoBusy = new BusyIndicator(UiScale::scaled(12), this);
+    m_redoBusy = new Spinner(Spinner::Size::small, this);
     m_redoBusy->setObjectName(u"redoBusy"_s);
     header->addWidget(m_redoBusy);
     m_redo = new QPushButton(this);

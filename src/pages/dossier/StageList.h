@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace quorvanta {
 
-class BusyIndicator;
+class Spinner;
 class DossierDetailView;
 class FindingsView;
 
@@ -51,7 +51,7 @@ private:
     QToolButton *m_toggle;
     QLabel *m_coverage;
     QPushButton *m_redo;
-    BusyIndicator *m_redoBusy;
+    Spinner *m_redoBusy;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
     FindingsView *m_findings = nullptr;
