@@ -317,6 +317,8 @@ public:
     void setResearchMode(ResearchMode mode);
     void setResearchOpenSubject(std::optional<QString> subject);
     void setBriefPromptSubject(std::optional<QString> subject);
+    // The dossier page takes the open warning over (and clears it here) when it opens that dossier.
+    void setResearchOpenWarning(std::optional<QString> warning);
     void setIpoOpenOfferingID(std::optional<QString> offering);
     // The IPO list's clear button drops the discovery reply; the IPO dossier page drops any held state
     // before it loads its own.

@@ -141,6 +141,11 @@ QCoro::Task<> AppState::openDossier(QString subject, QString exchange)
     setLastError(std::nullopt);
 }
 
+void AppState::setResearchOpenWarning(std::optional<QString> warning)
+{
+    assign(Field::researchOpenWarning, m_research.researchOpenWarning, std::move(warning));
+}
+
 QCoro::Task<QList<FalsifierCandidate>> AppState::suggestFalsifiers(QString subject)
 {
     if (!m_client)

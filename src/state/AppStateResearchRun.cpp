@@ -59,6 +59,9 @@ QCoro::Task<> AppState::runResearch(QString subject, int turnLimit)
 
     const auto current = [&] { return m_research.runTicket == ticket; };
     for (;;) {
+        // A stopped run asks for no further turn, and writes nothing of the run that replaced it.
+        if (!current())
+            break;
         if (m_research.researchRunTurns >= turnLimit) {
             assign(Field::researchRunError, m_research.researchRunError,
                    QStringLiteral("The research run reached its safety limit before the final audit completed."));
@@ -125,6 +128,8 @@ QCoro::Task<std::optional<ResearchAdvanceResponse>> AppState::advanceResearchTur
     const BridgeClient client = *m_client;
     int busyReplies = 0;
     for (;;) {
+        if (!current())
+            co_return std::nullopt;
         const std::optional<qint64> dossierId = researchRunDossierId(subject, ticket);
         auto call = client.advanceResearch(subject, dossierId);
         auto reply = co_await std::move(call);

@@ -105,6 +105,10 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("arrow.down.circle.fill"), {QStringLiteral("q-circle-arrow-down"), Form::fillFirstShape}},
         {QStringLiteral("wifi.exclamationmark"), {QStringLiteral("q-wifi-alert")}},
         {QStringLiteral("chart.line.2"), {QStringLiteral("q-chart-two-lines")}},
+        // Dossier page
+        {QStringLiteral("doc.richtext"), {QStringLiteral("file-text")}},
+        {QStringLiteral("square.and.pencil"), {QStringLiteral("square-pen")}},
+        {QStringLiteral("tablecells"), {QStringLiteral("table")}},
     };
     return names;
 }

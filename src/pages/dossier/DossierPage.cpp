@@ -1,15 +1,30 @@
 #include "pages/dossier/DossierPage.h"
 
-#include "app/kit/PageShell.h"
+#include "pages/dossier/DossierDetailView.h"
 
 namespace quorvanta {
 
-QWidget *makeDossierPage(AppState &, const QString &subject, QWidget *parent)
+namespace {
+
+DossierSheets &registeredSheets()
 {
-    auto *page = new PageShell(subject, std::nullopt, std::nullopt, PageShell::defaultCap(), parent);
-    page->setObjectName(QStringLiteral("page.dossier"));
-    page->setContent(new QWidget(page));
-    return page;
+    static DossierSheets sheets;
+    return sheets;
+}
+
+} // namespace
+
+void setDossierSheets(DossierSheets sheets)
+{
+    registeredSheets() = std::move(sheets);
+}
+
+QWidget *makeDossierPage(AppState &app, const QString &subject, QWidget *parent)
+{
+    DossierDetailView::Options options;
+    const DossierSheets &sheets = registeredSheets();
+    options.sheets = {sheets.brief, sheets.inputs, sheets.statements, sheets.macro};
+    return new DossierDetailView(app, subject, std::move(options), parent);
 }
 
 } // namespace quorvanta

@@ -149,9 +149,11 @@ def canned(method, path, body):
         return 500, json.dumps({"error": "no fixture for " + name}).encode()
 
 
-def respond(handler, data_dir, method, path, body, fallback):
+def respond(handler, data_dir, method, path, body, fallback, scripted_body_from_fallback=False):
     """Answers one authorized request. `fallback(method, path, body)` gives (status, payload, after) for a
-    path without a script; returns the after-reply action, if any."""
+    path without a script; returns the after-reply action, if any. With `scripted_body_from_fallback` (the demo
+    plays), a script without a body of its own sends the fallback's body, so a delay or a status can be laid
+    over the demo's changing replies."""
     script = script_for(data_dir, method, path)
     if not script:
         status, payload, after = fallback(method, path, body)
@@ -167,6 +169,8 @@ def respond(handler, data_dir, method, path, body, fallback):
         payload = json.dumps(script["json"]).encode("utf-8")
     elif "body" in script:
         payload = script["body"].encode("utf-8")
+    elif scripted_body_from_fallback:
+        payload = fallback(method, path, body)[1]
     else:
         payload = canned(method, path, body)[1]
     if script.get("cut"):

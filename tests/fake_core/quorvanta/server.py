@@ -118,7 +118,9 @@ class RequestHandler(BaseHTTPRequestHandler):
             self.wfile.flush()
         elif authorized:
             after = control_routes.respond(self, core.data_dir, self.command, parts.path, body,
-                                          lambda m, p, b: core.reply(m, p, b, query))
+                                          lambda m, p, b: core.reply(m, p, b, query),
+                                          scripted_body_from_fallback=core.demo is not None
+                                          and (self.command, parts.path) not in core.routes)
         else:
             after = None
             control_routes.write(self, 401, json.dumps(

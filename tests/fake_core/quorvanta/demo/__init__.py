@@ -3,7 +3,7 @@
 Active when the runtime root (the working directory) holds DEMO_FLAG, which scripts/run makes, or when the
 scenario file says "demo": true, so a test can play the same scenarios. Each module of this package adds its
 page's routes with @route(method, path); a handler gets (demo, query, body) and returns (status, reply object),
-or None to fall back to the canned reply. Modules that add to the polled state register a function with
+or None to pass the request on to the next module's handler of that route, and at last to the canned reply. Modules that add to the polled state register a function with
 @state_part; each gets (demo, state) and changes the state object in place.
 """
 import importlib
@@ -26,7 +26,7 @@ _FIXTURES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", ".."
 
 def route(method, path):
     def register(handler):
-        ROUTES[(method, path)] = handler
+        ROUTES.setdefault((method, path), []).append(handler)
         return handler
     return register
 
@@ -77,15 +77,18 @@ def enabled(scenario_demo):
 
 
 _loaded = False
+_load_lock = threading.Lock()
 
 
 def _load_modules():
+    # Requests arrive on several threads at once: none may see the routes half registered.
     global _loaded
-    if _loaded:
-        return
-    _loaded = True
-    for module in pkgutil.iter_modules(__path__):
-        importlib.import_module(__name__ + "." + module.name)
+    with _load_lock:
+        if _loaded:
+            return
+        for module in pkgutil.iter_modules(__path__):
+            importlib.import_module(__name__ + "." + module.name)
+        _loaded = True
 
 
 def reply(demo, method, path, query, body):
@@ -96,11 +99,9 @@ def reply(demo, method, path, query, body):
         for part in STATE_PARTS:
             part(demo, state)
         return 200, json.dumps(state).encode("utf-8")
-    handler = ROUTES.get((method, path))
-    if handler is None:
-        return None
-    answer = handler(demo, query, body)
-    if answer is None:
-        return None
-    status, value = answer
-    return status, json.dumps(value).encode("utf-8")
+    for handler in ROUTES.get((method, path), []):
+        answer = handler(demo, query, body)
+        if answer is not None:
+            status, value = answer
+            return status, json.dumps(value).encode("utf-8")
+    return None

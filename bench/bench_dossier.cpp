@@ -1,0 +1,148 @@
+// bench-links: quorvanta_pages_dossier quorvanta_state
+// The dossier page's findings: parsing and classifying stage documents of 10 KB, 100 KB and 1 MB, and the
+// page's main-thread update after one run step with nine stages of 50 KB findings each (one stage open). In the
+// "open stage unchanged" case the step files another stage; in the "open stage changed" case the step refiles
+// the open stage, so its findings view is built again.
+
+#include <pages/dossier/DossierDetailView.h>
+#include <pages/dossier/FindingsRules.h>
+#include <platform/MemorySecretStore.h>
+#include <state/AppState.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quorvanta;
+
+namespace {
+
+// A findings document of about `bytes` bytes with every shape: numbers, percentages, texts, lists and tables.
+QString findingsDocument(qsizetype bytes, int seed = 0)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("fair_value_range"), QJsonObject{{"bear", 1180}, {"base", 1460 + seed}, {"bull", 1720}});
+    doc.insert(QStringLiteral("upside_pct"), 4.6);
+    doc.insert(QStringLiteral("verdict"), QStringLiteral("fair"));
+    int i = 0;
+    while (QJsonDocument(doc).toJson(QJsonDocument::Compact).size() < bytes) {
+        const QString k = QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+        switch (i % 5) {
+        case 0:
+            doc.insert(k + QStringLiteral("_pct"), 10.0 + i * 0.37);
+            break;
+        case 1:
+            doc.insert(k, QStringLiteral("A short finding about margins, number %1").arg(i));
+            break;
+        case 2:
+            doc.insert(k, QString(400, QLatin1Char('x')) + QString::number(i));
+            break;
+        case 3:
+            doc.insert(k, QJsonArray{QStringLiteral("first point"), QStringLiteral("second point"),
+                                     QStringLiteral("third point")});
+            break;
+        default: {
+            QJsonArray rows;
+            for (int r = 0; r < 4; ++r)
+                rows.append(QJsonObject{{"name", QStringLiteral("Row %1").arg(r)}, {"share_pct", 12.5 + r},
+                                        {"note", QStringLiteral("steady")}, {"value", 1000 + r}});
+            doc.insert(QStringLiteral("scenarios"), rows);
+            doc.insert(k, QJsonObject{{"a", 1}});
+        }
+        }
+        ++i;
+    }
+    return QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+}
+
+void findingsParseAndClassify(benchmark::State &bench)
+{
+    const QString text = findingsDocument(bench.range(0));
+    for (auto _ : bench) {
+        const QJsonObject findings = parseFindings(text);
+        auto items = findingsItems(findings, QStringLiteral("valuation"));
+        benchmark::DoNotOptimize(items);
+    }
+    bench.SetBytesProcessed(bench.iterations() * text.toUtf8().size());
+}
+BENCHMARK(findingsParseAndClassify)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+const QStringList kStages{QStringLiteral("mandate"),    QStringLiteral("industry"),  QStringLiteral("moat"),
+                          QStringLiteral("financials"), QStringLiteral("management"), QStringLiteral("valuation"),
+                          QStringLiteral("premortem"),  QStringLiteral("catalysts"), QStringLiteral("synthesis")};
+
+// The dossier after `step` turns: every stage filed with 50 KB of findings, stage `step % 9` refiled.
+ResearchListResponse dossierAt(int step, bool refileOpenStage)
+{
+    ResearchListResponse detail;
+    detail.subject = QStringLiteral("RELIANCE");
+    ResearchDossier dossier;
+    dossier.id = 1;
+    dossier.subject = QStringLiteral("RELIANCE");
+    dossier.status = QStringLiteral("open");
+    dossier.stage_cursor = kStages[step % 9];
+    dossier.updated_ts = 1765526000.0 + step;
+    detail.dossier = dossier;
+    QList<ResearchStage> stages;
+    static QList<QString> documents[2];
+    for (int variant = 0; variant < 2 && documents[variant].isEmpty(); ++variant)
+        for (int s = 0; s < 9; ++s)
+            documents[variant].append(findingsDocument(50 * 1024, variant * 10 + s));
+    const int refiled = refileOpenStage ? 5 : step % 9;
+    for (int s = 0; s < 9; ++s) {
+        ResearchStage stage;
+        stage.id = s;
+        stage.stage_key = kStages[s];
+        stage.status = s == refiled && step % 2 ? QStringLiteral("partial") : QStringLiteral("complete");
+        stage.findings_json = documents[s == refiled ? step % 2 : 0][s];
+        stage.coverage = 0.8;
+        stages.append(stage);
+    }
+    detail.stages = stages;
+    return detail;
+}
+
+void pageUpdateAfterRunStep(benchmark::State &bench)
+{
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    AppState::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.secrets = std::make_shared<MemorySecretStore>();
+    deps.dataDir = dir.path();
+    deps.appVersion = QStringLiteral("1.0.0");
+    AppState app(std::move(deps));
+    DossierDetailView page(app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.show();
+    page.setExpandedStage(QStringLiteral("valuation")); // the open stage is the sixth
+    const bool refileOpen = bench.range(0) != 0;
+    const ResearchListResponse steps[2] = {dossierAt(0, refileOpen), dossierAt(1, refileOpen)};
+    page.setDetailForTesting(steps[0]);
+    int i = 1;
+    for (auto _ : bench) {
+        page.setDetailForTesting(steps[i++ & 1]);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bench.SetLabel(refileOpen ? "open stage changed" : "open stage unchanged");
+}
+BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Small building blocks the dossier page's sections share: themed labels, chips, tinted callout cards,
+// section cards, buttons with symbols and a busy indicator.
+
+#include "app/kit/CardFrame.h"
+#include "app/kit/Theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+class QLayout;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+// Plain text (never markup) in a font and a theme colour that follows light and dark.
+QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap = true,
+                 bool selectable = false);
+// Gives a label a theme colour (again after each change of appearance).
+void setTextColour(QLabel *label, ThemeColor colour);
+// A button with a symbol; `prominent` fills it with the accent.
+QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent);
+// Removes and deletes every item of a layout (nested layouts included).
+void clearLayout(QLayout *layout);
+
+// A capsule with a text on a tinted fill.
+class Chip final : public QLabel
+{
+    Q_OBJECT
+public:
+    Chip(const QString &text, const QFont &font, ThemeColor textColour, ThemeColor fill, double fillOpacity,
+         QWidget *parent, int horizontalPad, int verticalPad, std::optional<ThemeColor> stroke = std::nullopt,
+         double strokeOpacity = 0);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThemeColor m_fill;
+    double m_fillOpacity;
+    std::optional<ThemeColor> m_stroke;
+    double m_strokeOpacity;
+};
+
+// A callout card: fill and stroke of one tint at low opacity (0.07 and 0.35).
+class TintedCard final : public QWidget
+{
+    Q_OBJECT
+public:
+    TintedCard(ThemeColor tint, QWidget *parent);
+    QVBoxLayout *body() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThemeColor m_tint;
+    QVBoxLayout *m_body;
+};
+
+// The page's card of one section: surface fill, hairline stroke, radius 8 and padding 16 (scaled), its
+// views in a leading column with the given spacing.
+class SectionCard final : public CardFrame
+{
+    Q_OBJECT
+public:
+    SectionCard(int spacing, QWidget *parent);
+    QVBoxLayout *body() const { return m_body; }
+
+private:
+    QVBoxLayout *m_body;
+};
+
+// A caption over a value: the metric cell of the position card and of a findings metric.
+QWidget *makeMetricCell(const QString &caption, const QString &value, QWidget *parent);
+
+// A horizontal rule in the hairline colour.
+QWidget *makeDivider(QWidget *parent);
+
+} // namespace quorvanta

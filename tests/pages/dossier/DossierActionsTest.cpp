@@ -1,0 +1,325 @@
+// The dossier page's actions and failures: audit, redo, restart, export, a failed load, a failed valuation
+// fetch, a subject change, and the newer audit a run files.
+
+#include "DossierPageFixture.h"
+
+#include "pages/dossier/ExportSheet.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quorvanta::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class DossierActions : public DossierPageFixture
+{
+};
+
+TEST_F(DossierActions, ClosedDossierShowsVerdictAuditAndValuation)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.verdict"_s));
+    ASSERT_TRUE(waitShown(u"dossier.auditModel"_s));
+    ASSERT_TRUE(waitShown(u"dossier.weights"_s));
+    ASSERT_TRUE(waitShown(u"dossier.rangeComparison"_s));
+    ASSERT_TRUE(waitForRequests(u"GET /market/levels"_s, 2));
+    EXPECT_NE(shown(u"dossier.auditCard"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.stoppedRow"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.runErrorRow"_s), nullptr);
+    EXPECT_EQ(shownText(u"dossier.auditModel"_s), u"core-analyst-large · fresh context"_s);
+    EXPECT_EQ(shownText(u"dossier.weights"_s),
+              u"scored over 88 of 100 weight — 12 could not be scored and was removed from the denominator, not defaulted"_s);
+    EXPECT_EQ(shownText(u"dossier.gates"_s), u"Gates 4/5"_s);
+    ASSERT_TRUE(waitShown(u"dossier.screen.dcf"_s));
+    // Screens sorted by key; a range replaces the value; an abstention shows its reason.
+    EXPECT_EQ(shown(u"dossier.screen.dcf"_s)->findChild<QLabel *>(u"figure"_s)->text(), u"1,180.00 – 1,460.00 – 1,720.00"_s);
+    EXPECT_EQ(shown(u"dossier.screen.epv"_s)->findChild<QLabel *>(u"figure"_s)->text(),
+              u"Needs five years of EBIT; three are stored"_s);
+    EXPECT_EQ(shownText(u"dossier.screenNeeds.graham_number"_s), u"needs: book_value_fy25"_s);
+    // INFY is held: the position card sets its holding against INFY's own Stage 6 range.
+    ASSERT_TRUE(waitShown(u"dossier.rangeComparison"_s));
+    EXPECT_TRUE(shownText(u"dossier.priceZone"_s).startsWith(u"At ₹1,595.00 the price sits between base and bull — over its base case, with +4.6% to base."_s))
+        << shownText(u"dossier.priceZone"_s).toStdString();
+    const QList<QJsonObject> levels = requestsTo(u"GET /market/levels"_s);
+    ASSERT_EQ(levels.size(), 2);
+    EXPECT_EQ(queryOf(levels[0]).value(u"recent_days"_s).toString(), u"100"_s);
+}
+
+TEST_F(DossierActions, AuditInFlightDisablesRetryAndTheReplyShows)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    // A refused redo leaves its message: the closed dossier shows it in the error row with Retry audit.
+    script({{"POST /research/redo_stage", refusal(u"Stage moat is locked while the audit is filed."_s)}});
+    p.startRedo(u"moat"_s);
+    ASSERT_TRUE(waitShown(u"dossier.retryAudit"_s));
+    EXPECT_EQ(shownText(u"dossier.resumeError"_s), u"Stage moat is locked while the audit is filed."_s);
+
+    script({{"POST /research/audit", QJsonObject{{"delay", 1.0}}}});
+    click(u"dossier.retryAudit"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().auditing; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { auto *b = shown<QAbstractButton>(u"dossier.retryAudit"_s);
+                                      return b && !b->isEnabled(); }, 2000));
+    EXPECT_NE(shown(u"dossier.auditBusy"_s), nullptr);
+    p.startAudit(); // a second press while in flight sends nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().auditing; }, 10000));
+    EXPECT_EQ(countOf(u"POST /research/audit"_s), 1);
+    EXPECT_TRUE(bodiesTo(u"POST /research/audit"_s)[0].value(u"force"_s).toBool());
+    // An ok audit clears the error and its row.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(u"dossier.runErrorRow"_s) == nullptr; }, 3000));
+    EXPECT_FALSE(p.pageState().resumeError);
+}
+
+TEST_F(DossierActions, FailedAuditRequestShowsItsMessageInTheCard)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    script({{"POST /research/audit", fault(500, u"audit worker crashed"_s)}});
+    click(u"dossier.audit"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText(u"dossier.auditFailure"_s).isEmpty(); }, 10000));
+    EXPECT_TRUE(shownText(u"dossier.auditFailure"_s).contains(u"audit worker crashed"_s))
+        << shownText(u"dossier.auditFailure"_s).toStdString();
+    EXPECT_EQ(p.shownAudit()->error_code, u"request_failed"_s);
+}
+
+TEST_F(DossierActions, RedoFailureShowsItsOwnMessageNeverAnUnrelatedOne)
+{
+    struct Case
+    {
+        QJsonObject reply;
+        QString shown;
+    };
+    const Case cases[] = {
+        {refusal(u"The stage is locked."_s), u"The stage is locked."_s},
+        {refusal(QString()), u"The core refused to re-run this stage."_s},
+    };
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"TCS"_s);
+    ASSERT_TRUE(waitLoaded());
+    for (const Case &c : cases) {
+        state->setLastError(u"Portfolio sync failed: broker offline"_s); // unrelated, already in the banner
+        script({{"POST /research/redo_stage", c.reply}});
+        p.startRedo(u"moat"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+        EXPECT_EQ(p.pageState().resumeError, c.shown);
+        ASSERT_TRUE(waitShown(u"dossier.resumeError"_s));
+        EXPECT_EQ(shownText(u"dossier.resumeError"_s), c.shown);
+    }
+    // The same refusal twice still shows the core's reason.
+    script({{"POST /research/redo_stage", refusal(u"The stage is locked."_s)}});
+    p.startRedo(u"moat"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+    p.startRedo(u"moat"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+    EXPECT_EQ(p.pageState().resumeError, u"The stage is locked."_s);
+}
+
+TEST_F(DossierActions, RedoOfOneStageDisablesEveryRedoAndClosesTheRows)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"TCS"_s);
+    ASSERT_TRUE(waitLoaded());
+    p.setExpandedStage(u"valuation"_s);
+    script({{"POST /research/redo_stage", QJsonObject{{"delay", 0.8}}}});
+    p.startRedo(u"moat"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(u"dossier.stage.moat"_s) && shown(u"dossier.stage.moat"_s)
+                                             ->findChild<QWidget *>(u"redoBusy"_s)->isVisible(); }, 3000));
+    auto *other = shown(u"dossier.stage.mandate"_s)->findChild<QAbstractButton *>(u"redo"_s);
+    EXPECT_FALSE(other->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage; }, 10000));
+    EXPECT_FALSE(p.pageState().expandedStage);
+    EXPECT_FALSE(p.pageState().resumeError);
+    const QJsonObject body = lastBodyTo(u"POST /research/redo_stage"_s);
+    EXPECT_EQ(body.value(u"subject"_s).toString(), u"TCS"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isEnabled(); }, 3000));
+}
+
+TEST_F(DossierActions, RestartAsksFirstThenStartsOver)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    click(u"dossier.restart"_s);
+    auto *box = page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"Restart INFY from stage 1?"_s);
+    box->findChild<QAbstractButton *>(u"dossier.restartCancel"_s)->click();
+    QTest::qWait(200);
+    EXPECT_EQ(countOf(u"POST /research/restart"_s), 0);
+
+    QTest::qWait(100);
+    click(u"dossier.restart"_s);
+    box = page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s);
+    ASSERT_NE(box, nullptr);
+    box->findChild<QAbstractButton *>(u"dossier.restartConfirm"_s)->click();
+    ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.auditCard"_s), nullptr);
+}
+
+TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    click(u"dossier.export"_s);
+    auto *sheet = page->findChild<ExportSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+    const auto inSheet = [&](const QString &name) {
+        QLabel *label = nullptr;
+        for (QLabel *l : sheet->findChildren<QLabel *>(name))
+            if (l->isVisibleTo(sheet))
+                label = l;
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(inSheet(u"dossier.deliverHint"_s),
+              u"The PDF is written to the data directory only — nothing leaves this computer."_s);
+
+    // With delivery.
+    sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(true);
+    auto *build = sheet->findChild<QPushButton *>(u"dossier.buildPdf"_s);
+    build->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSheet(u"dossier.exportDelivery"_s).isEmpty(); }, 10000));
+    EXPECT_EQ(inSheet(u"dossier.exportPath"_s), u"reports/INFY-r1.pdf"_s);
+    EXPECT_EQ(inSheet(u"dossier.exportName"_s), u"INFY-r1.pdf"_s);
+    EXPECT_EQ(inSheet(u"dossier.exportSize"_s), u"280 KB"_s);
+    EXPECT_EQ(inSheet(u"dossier.exportPages"_s), u"14p"_s);
+    EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), u"Delivered via telegram"_s);
+    EXPECT_EQ(build->text(), u"Re-export"_s);
+    EXPECT_TRUE(lastBodyTo(u"POST /research/report"_s).value(u"deliver"_s).toBool());
+
+    // Without delivery: the reply carries none, so no delivery line.
+    sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
+    build->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"POST /research/report"_s) == 2 && !p.pageState().exportBusy; },
+                                10000));
+    QTest::qWait(50);
+    EXPECT_FALSE(lastBodyTo(u"POST /research/report"_s).value(u"deliver"_s).toBool());
+    EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), QString());
+
+    // A failed delivery sent with the flag stays visible when the toggle is turned off afterwards.
+    script({{"POST /research/report",
+             reply(QJsonObject{{"ok", true}, {"path", "reports/INFY-r2.pdf"},
+                               {"delivery", QJsonObject{{"ok", false}, {"delivered", false}}}})}});
+    sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(true);
+    build->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportDelivery"_s) == u"Delivery failed: unknown"_s; },
+                                10000));
+    sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
+    QTest::qWait(50);
+    EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), u"Delivery failed: unknown"_s);
+
+    // A build that fails on the way says so inside the sheet.
+    script({{"POST /research/report", fault(500, u"PDF renderer missing"_s)}});
+    build->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSheet(u"dossier.exportError"_s).isEmpty(); }, 10000));
+    EXPECT_TRUE(inSheet(u"dossier.exportError"_s).contains(u"PDF renderer missing"_s))
+        << inSheet(u"dossier.exportError"_s).toStdString();
+    EXPECT_EQ(inSheet(u"dossier.exportPath"_s), QString());
+    EXPECT_EQ(build->text(), u"Build PDF"_s);
+
+    // A refusal shows the core's detail.
+    script({{"POST /research/report", reply(QJsonObject{{"ok", false}, {"error_code", "no_findings"}})}});
+    build->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportFailure"_s) == u"no_findings"_s; }, 10000));
+}
+
+TEST_F(DossierActions, FailedLoadShowsItsErrorWithRetry)
+{
+    ASSERT_TRUE(startDemoCore());
+    script({{"GET /research/state", fault(500, u"dossier store offline"_s)}});
+    DossierDetailView &p = openPage(u"TCS"_s);
+    ASSERT_TRUE(waitShown(u"dossier.loadError"_s));
+    EXPECT_TRUE(shownText(u"dossier.loadErrorText"_s).contains(u"dossier store offline"_s))
+        << shownText(u"dossier.loadErrorText"_s).toStdString();
+    EXPECT_EQ(shown(u"dossier.loading"_s), nullptr);
+    state->setLastError(std::nullopt); // a good poll clears the banner; the page keeps its own error
+    QTest::qWait(100);
+    EXPECT_NE(shown(u"dossier.loadError"_s), nullptr);
+
+    script({});
+    click(u"dossier.loadRetry"_s);
+    ASSERT_TRUE(waitShown(u"dossier.content"_s));
+    EXPECT_EQ(shown(u"dossier.loadError"_s), nullptr);
+    EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
+}
+
+TEST_F(DossierActions, WithoutACoreThePageWaitsAndLoadsOnceItIsReady)
+{
+    makeState();
+    DossierDetailView &p = openPage(u"TCS"_s);
+    ASSERT_TRUE(waitShown(u"dossier.loadError"_s, std::chrono::seconds(2)));
+    ASSERT_TRUE(startDemoCore());
+    ASSERT_TRUE(waitShown(u"dossier.content"_s));
+    EXPECT_NE(p.detail(), nullptr);
+    // The valuation fetch that found no core ran once it was ready.
+    ASSERT_TRUE(waitShown(u"dossier.screen.dcf"_s));
+}
+
+TEST_F(DossierActions, FailedValuationFetchSaysSoWithRetry)
+{
+    ASSERT_TRUE(startDemoCore());
+    script({{"GET /research/valuation", fault(500, u"screens unavailable"_s)}});
+    openPage(u"TCS"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.valuationError"_s));
+    EXPECT_TRUE(shownText(u"dossier.valuationError"_s).contains(u"screens unavailable"_s));
+    script({});
+    click(u"dossier.valuationRetry"_s);
+    ASSERT_TRUE(waitShown(u"dossier.screen.pe_ratio"_s));
+    EXPECT_EQ(shown(u"dossier.valuationError"_s), nullptr);
+}
+
+TEST_F(DossierActions, SubjectChangeDropsTheOldSubjectsStateAndLateReplies)
+{
+    ASSERT_TRUE(startDemoCore());
+    // The first valuation fetch (INFY's) answers late with blocks that are INFY's alone.
+    script({{"GET /research/valuation",
+             sequence({QJsonObject{{"delay", 1.0},
+                                   {"json", QJsonObject{{"ok", true},
+                                                        {"screens", QJsonObject{{"only_infy", QJsonObject{{"value", 1}}}}}}}},
+                       QJsonObject()})}});
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    p.setExpandedStage(u"moat"_s);
+    p.setDeliverViaTelegram(true);
+    p.setSubject(u"TCS"_s);
+    EXPECT_FALSE(p.pageState().expandedStage);
+    EXPECT_FALSE(p.pageState().deliverViaTelegram);
+    EXPECT_FALSE(p.pageState().valuation.reply);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.screen.pe_ratio"_s));
+    QTest::qWait(1300);
+    EXPECT_EQ(shown(u"dossier.screen.only_infy"_s), nullptr);
+    EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
+    EXPECT_EQ(page->findChild<QLabel *>(u"dossier.title"_s)->text(), u"TCS"_s);
+}
+
+TEST_F(DossierActions, TheRunsFinalAuditReplacesTheOneThePageRan)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"RELIANCE"_s);
+    ASSERT_TRUE(waitLoaded());
+    p.startAudit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().audit.has_value() && !p.pageState().auditing; }, 10000));
+    const double first = p.pageState().audit->created_ts.value_or(0);
+    QTest::qWait(50);
+    p.startRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && p.detail()->dossier->status == u"closed"_s
+                                             && !state->research().researchRunSubject; }, 30000));
+    ASSERT_TRUE(p.shownAudit());
+    EXPECT_GT(p.shownAudit()->created_ts.value_or(0), first);
+}
+
+} // namespace
+} // namespace quorvanta::test

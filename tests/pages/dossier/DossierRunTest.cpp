@@ -1,0 +1,152 @@
+// The run console and its controls against the demo's nine-stage run: start, busy core, stop during a reload,
+// resume, a background run of another subject, and the stage list updating in place.
+
+#include "DossierPageFixture.h"
+
+#include "pages/dossier/FindingsView.h"
+#include "pages/dossier/StageList.h"
+
+namespace quorvanta::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class DossierRun : public DossierPageFixture
+{
+};
+
+TEST_F(DossierRun, StartRunsTheNineStagesAndTheAuditWithRowsUpdatedInPlace)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"RELIANCE"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.start"_s));
+    EXPECT_EQ(shownText(u"dossier.runStatus"_s), u"Not started"_s);
+    EXPECT_EQ(shown(u"dossier.position"_s), nullptr); // RELIANCE is not held
+
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(waitShown(u"dossier.stop"_s));
+    EXPECT_TRUE(shownText(u"dossier.runStatus"_s).startsWith(u"Working — "_s));
+
+    // Open the first stage once it is filed: later turns leave its findings view alone and the row open.
+    StageRow *mandate = page->findChild<StageList *>()->row(u"mandate"_s);
+    ASSERT_NE(mandate, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail() && page->detail()->stages
+                                             && page->detail()->stages->at(0).status == u"complete"_s; },
+                                10000));
+    p.setExpandedStage(u"mandate"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mandate->findingsView() != nullptr; }, 5000));
+    FindingsView *view = mandate->findingsView();
+    EXPECT_NE(view->findChild<QWidget *>(u"finding.revenue_segments"_s), nullptr);
+
+    ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitShown(u"dossier.auditCard"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->research().researchRunSubject; }, 10000));
+    EXPECT_EQ(countOf(u"POST /research/advance"_s), 10); // nine stages and the audit
+    EXPECT_EQ(mandate->findingsView(), view);
+    EXPECT_EQ(p.pageState().expandedStage, u"mandate"_s);
+    // Closed without an error: no status row, and the rows carry their statuses.
+    EXPECT_EQ(shown(u"dossier.stoppedRow"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.runErrorRow"_s), nullptr);
+    QLabel *glyph = page->findChild<StageList *>()->row(u"management"_s)->findChild<QLabel *>(u"glyph"_s);
+    EXPECT_EQ(glyph->accessibleName(), u"filed with gaps"_s);
+    // Every advance named this subject.
+    for (const QJsonObject &body : bodiesTo(u"POST /research/advance"_s))
+        EXPECT_EQ(body.value(u"subject"_s).toString(), u"RELIANCE"_s);
+}
+
+TEST_F(DossierRun, BusyCoreShowsTheWaitingLineThenTheRunGoesOn)
+{
+    timing.runBusyPause = std::chrono::milliseconds(1200);
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"RELIANCE"_s);
+    ASSERT_TRUE(waitLoaded());
+    script({{"POST /research/advance", sequence({status(503), QJsonObject()})}});
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Waiting for the turn already running to finish"_s); },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"POST /research/advance"_s) >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Working — "_s); }, 5000));
+    click(u"dossier.stop"_s);
+}
+
+TEST_F(DossierRun, StopDuringTheReloadSendsNoFurtherTurnAndResumeGoesOn)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"RELIANCE"_s);
+    ASSERT_TRUE(waitLoaded());
+    const qsizetype loadsBefore = countOf(u"GET /research/state"_s);
+    // Every reload now takes a while: the Stop below lands while the run reloads after its first turn.
+    script({{"GET /research/state", QJsonObject{{"delay", 1.2}}}});
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(waitForRequests(u"POST /research/advance"_s, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"GET /research/state"_s) > loadsBefore; }, 5000));
+    click(u"dossier.stop"_s);
+    // The stopped row shows at once, while the reload is still on its way.
+    ASSERT_TRUE(waitShown(u"dossier.start"_s, std::chrono::seconds(2)));
+    QTest::qWait(2500);
+    EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);
+    EXPECT_FALSE(state->research().researchRunSubject.has_value());
+
+    script({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Stopped at "_s); }, 5000));
+    EXPECT_EQ(shown<QAbstractButton>(u"dossier.start"_s)->text(), u"Resume"_s);
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(waitForRequests(u"POST /research/advance"_s, 2));
+    click(u"dossier.stop"_s);
+}
+
+TEST_F(DossierRun, AnotherSubjectsRunNeverPaintsThisPageAndDisablesStart)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"TCS"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.start"_s));
+    const QString paused = shownText(u"dossier.runStatus"_s);
+    EXPECT_TRUE(paused.startsWith(u"Stopped at Pre-mortem & Risks — idle 2h"_s)) << paused.toStdString();
+
+    // Another page starts RELIANCE's run and loads its dossier into the state.
+    auto run = state->runResearch(u"RELIANCE"_s, 12);
+    auto load = state->loadResearch(u"RELIANCE"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().researchDetail
+                                             && state->research().researchDetail->subject == u"RELIANCE"_s; },
+                                5000));
+    QTest::qWait(300);
+    ASSERT_NE(p.detail(), nullptr);
+    EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
+    EXPECT_EQ(shownText(u"dossier.runStatus"_s), paused);
+    QAbstractButton *start = shown<QAbstractButton>(u"dossier.start"_s);
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_EQ(shownText(u"dossier.otherRun"_s),
+              u"The research run of RELIANCE is active — start this one once it finishes."_s);
+    // The data requests are TCS's own.
+    EXPECT_EQ(shown<QAbstractButton>(u"dossier.supplyData"_s)->text(), u"Supply data (2 pending)"_s);
+
+    state->stopResearchRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QAbstractButton>(u"dossier.start"_s)
+                                             && shown<QAbstractButton>(u"dossier.start"_s)->isEnabled(); },
+                                5000));
+    EXPECT_EQ(shown(u"dossier.otherRun"_s), nullptr);
+    // The stopped loop ends once its turn in flight is answered.
+    EXPECT_TRUE(awaitTask(std::move(run)));
+    EXPECT_TRUE(awaitTask(std::move(load)));
+}
+
+TEST_F(DossierRun, RunEndingOnAnOperatorRequestShowsItsMessage)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"TCS"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.start"_s)) << shownText(u"dossier.runStatus"_s).toStdString();
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return shownText(u"dossier.resumeError"_s)
+            == u"This stage needs operator-supplied evidence before it can continue."_s;
+    }, 10000));
+    EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);
+}
+
+} // namespace
+} // namespace quorvanta::test
