@@ -91,6 +91,15 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+    // The overall deadline: a reply that keeps dripping restarts the idle timer for ever, so the whole call is
+    // bounded as well, at a few times the operation's timeout.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setInterval(static_cast<int>(std::min(ms * overallDeadlineFactor, 2.0e9)));
+    QObject::connect(deadline, &QTimer::timeout, reply, [state, reply] {
+        state->timedOut = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     QMetaObject::Connection cancelled;
     if (CancelSignal *signal = request.cancel.signal()) {
         cancelled = QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
@@ -99,6 +108,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         });
     }
     timer->start();
+    deadline->start();
 
     if (!reply->isFinished())
         co_await reply;
@@ -107,6 +117,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("Request cancelled.")});
     timer->stop();
+    deadline->stop();
     QObject::disconnect(cancelled);
     reply->deleteLater();
 
