@@ -230,6 +230,50 @@ TEST_F(ReplyHandling, ADrippingReplyEndsAtTheOverallDeadline)
     EXPECT_LT(clock.elapsed(), 20000) << "ended by the client, not by the server giving up";
 }
 
+// A loopback server that is not an HTTP server: it answers anything with a banner of another protocol, then
+// either keeps the connection open or closes it.
+class BannerServer : public QObject
+{
+public:
+    explicit BannerServer(bool closeAfter)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, closeAfter] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, closeAfter] {
+                    socket->readAll();
+                    socket->write("SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n");
+                    if (closeAfter)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(ReplyHandling, AReplyThatIsNotHttpIsDescribedAsSuch)
+{
+    for (const bool closeAfter : {false, true}) {
+        SCOPED_TRACE(closeAfter ? "closes after its banner" : "stays open");
+        BannerServer server(closeAfter);
+        auto r = await(BridgeClient(QStringLiteral("t"), server.port()).state());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().bridge()) << r.error().message().toStdString();
+        EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::transport);
+        EXPECT_EQ(r.error().message(), "Could not reach the local core: non-HTTP response");
+    }
+    // A core that closes without any answer is still a dropped connection, not a foreign protocol.
+    core().script({{"/state", QJsonObject{{"close", true}}}});
+    auto closed = await(client().state());
+    ASSERT_FALSE(closed);
+    ASSERT_TRUE(closed.error().platform()) << closed.error().message().toStdString();
+    EXPECT_EQ(closed.error().platform()->kind, PlatformError::Kind::network);
+}
+
 TEST_F(ReplyHandling, ACancelledCallIsACancellationNeverATimeout)
 {
     core().script({{"/state", QJsonObject{{"delay", 3}}}});
