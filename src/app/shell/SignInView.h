@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QUrl>
+#include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace quorvanta {
@@ -21,6 +25,10 @@ public:
     // `site` is the maker's web site (links hidden when it is not valid); `opener` opens them.
     SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget *parent = nullptr);
 
+    // A notice that ends in a link (the page no browser could open) split into its sentence and the link, which
+    // is shown in a field of its own so that a long link neither widens the card nor breaks when copied.
+    static std::pair<QString, QString> splitTrailingLink(const QString &notice);
+
 private:
     void sync();
 
@@ -30,6 +38,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_noticeRow;
     QLabel *m_notice;
+    QLineEdit *m_noticeLink;
 };
 
 } // namespace quorvanta
