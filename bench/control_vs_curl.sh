@@ -48,8 +48,9 @@ curl_round() {
 }
 # Per-call milliseconds of one benchmark of bench_control.
 bench_round() {
-    QUORVANTA_BENCH_PORT="$port" QUORVANTA_BENCH_TOKEN="$token" "$bench" --benchmark_filter="^$1\$" \
-        --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null |
+    # Google Benchmark names a benchmark with a minimum time "<name>/min_time:<seconds>".
+    QUORVANTA_BENCH_PORT="$port" QUORVANTA_BENCH_TOKEN="$token" "$bench" --benchmark_filter="^$1(/|\$)" \
+        --benchmark_format=json 2>/dev/null |
         python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.4f" % (b["real_time"] / 1000.0))'
 }
 
