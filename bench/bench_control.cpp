@@ -7,6 +7,11 @@
 #include "core/CoreSupervisor.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +103,37 @@ void BM_StateCall(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StateCall)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same GET /state with nothing of ours: one QNetworkAccessManager, the bearer header, the whole body read
+// and parsed as JSON. What BM_StateCall takes beyond this is the client's own overhead.
+void BM_PlainNetworkState(benchmark::State &state)
+{
+    const auto client = g_core->client();
+    if (!client) {
+        state.SkipWithError("the fake core did not start");
+        return;
+    }
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(client->port())));
+    request.setRawHeader("Authorization", "Bearer " + client->token().toUtf8());
+    for (auto _ : state) {
+        QNetworkReply *reply = network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        const QByteArray body = reply->readAll();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        delete reply; // outside its signals: the loop has returned
+        if (!ok) {
+            state.SkipWithError("the plain request failed");
+            return;
+        }
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
+    }
+}
+BENCHMARK(BM_PlainNetworkState)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_MakeRequest(benchmark::State &state)
 {

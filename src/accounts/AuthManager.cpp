@@ -96,7 +96,10 @@ void AuthManager::saveSession(const QString &token, const std::optional<QString>
 {
     QSettings &settings = *m_services.settings;
     if (const auto written = m_services.vault->write(QLatin1String(sessionAccount), token); !written) {
-        setNotice(QStringLiteral("Couldn't save the account session to the keyring."));
+        // Without any keyring the user is told why, and what provides one.
+        setNotice(written.error().kind == VaultError::Kind::Unavailable
+                      ? QStringLiteral("Couldn't save the account session. ") + written.error().message()
+                      : QStringLiteral("Couldn't save the account session to the keyring."));
         record(AuthEvent::Category::Error, QStringLiteral("auth.keychain.failed"), written.error().message());
         return;
     }

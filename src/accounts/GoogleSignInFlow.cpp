@@ -115,9 +115,13 @@ QCoro::Task<std::expected<GoogleSignInFlow::Result, SignInFlowError>> GoogleSign
     if (*bound == 0) {
         box->resume(std::unexpected(SignInFlowError::badCallback(u"listener had no port"_s)));
     } else {
-        // Whether a browser opened is not looked at: one that never does shows as the time-out.
-        m_opener.open(authorizationUrl(m_options.authorization, clientId, redirectUri(*bound), state, nonce,
-                                       challenge));
+        // A desktop that cannot open a browser says so at once; the wait would only end at the deadline.
+        const QUrl page = authorizationUrl(m_options.authorization, clientId, redirectUri(*bound), state, nonce,
+                                           challenge);
+        if (!m_opener.open(page)) {
+            listener->stop();
+            box->resume(std::unexpected(SignInFlowError::noBrowser(page.toString(QUrl::FullyEncoded))));
+        }
     }
 
     // Only locals from here on: this flow object may be gone when the wait ends.

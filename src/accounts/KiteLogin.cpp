@@ -125,6 +125,10 @@ QString KiteLogin::LoginError::message() const
         return QStringLiteral("Kite returned no account id, so this computer cannot be bound to one.");
     case Kind::missingAccessToken:
         return QStringLiteral("Kite returned no access token, so there is nothing to save. Log in again.");
+    case Kind::noBrowser:
+        return QStringLiteral("No browser could be opened for the Kite login. Open this link in a browser yourself, "
+                              "log in, then paste the request_token from the address it lands on below: ")
+               + detail;
     }
     return detail;
 }
@@ -180,8 +184,10 @@ QCoro::Task<std::expected<QString, KiteLogin::LoginError>> KiteLogin::captureReq
     if (stop.stop_possible())
         onStop.emplace(stop, cancelListener);
 
-    if (options.openURL)
-        options.openURL(*url);
+    if (options.openURL && !options.openURL(*url)) {
+        listener->cancel();
+        co_return std::unexpected(LoginError{LoginError::Kind::noBrowser, url->toString(QUrl::FullyEncoded)});
+    }
     if (!listener->result())
         co_await qCoro(listener.get(), &KiteRedirectListener::finished);
     onStop.reset();

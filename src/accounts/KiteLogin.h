@@ -42,9 +42,10 @@ public:
             timedOut,           // the browser never came back
             missingUserID,      // no account id to bind to
             missingAccessToken, // a "successful" exchange without a token
+            noBrowser,          // the desktop could not open a browser for the login page
         };
         Kind kind = Kind::kite;
-        QString detail; // kite: the message; transport: what failed
+        QString detail; // kite: the message; transport: what failed; noBrowser: the login page's link
 
         static LoginError kite(QString message) { return {Kind::kite, std::move(message)}; }
         static LoginError transport(QString detail) { return {Kind::transport, std::move(detail)}; }
@@ -99,7 +100,8 @@ public:
     {
         QNetworkAccessManager *network = nullptr;
         KiteEndpoints endpoints = KiteEndpoints::defaults();
-        std::function<void(const QUrl &)> openURL; // opens the login page in the default browser
+        // Opens the login page in the default browser; false when the desktop could not open one.
+        std::function<bool(const QUrl &)> openURL;
         quint16 redirectPort = KiteLogin::redirectPort;
         std::chrono::milliseconds redirectDeadline = std::chrono::seconds(180);
         std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(60);
@@ -109,7 +111,7 @@ public:
     static std::optional<QUrl> loginURL(const QString &apiKey, const KiteEndpoints &endpoints);
 
     // Listens on the redirect port, opens the login page once listening, and gives the request token of the
-    // first redirect that carries one. Stopping the token (on the main thread) stops the listener; the wait
+    // first redirect that carries one; a browser that cannot be opened ends the wait at once (`noBrowser`). Stopping the token (on the main thread) stops the listener; the wait
     // then ends with `timedOut` at the deadline.
     static QCoro::Task<std::expected<QString, LoginError>> captureRequestToken(QString apiKey, Options options,
                                                                               std::stop_token stop = {});

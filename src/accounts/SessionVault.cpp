@@ -1,5 +1,7 @@
 #include "accounts/SessionVault.h"
 
+#include "platform/SecretStore.h"
+
 namespace quorvanta {
 
 QString VaultError::message() const
@@ -9,6 +11,8 @@ QString VaultError::message() const
         return detail.isEmpty() ? QStringLiteral("The keyring could not be used.") : detail;
     case Kind::UnreadableItem:
         return QStringLiteral("The keyring returned an unreadable item.");
+    case Kind::Unavailable:
+        return noKeyringText();
     }
     return {};
 }

@@ -13,6 +13,7 @@ struct VaultError
     enum class Kind {
         Store,          // the store refused or failed; `detail` is its own description
         UnreadableItem, // the stored value is not text
+        Unavailable,    // no system keyring could be reached at all
     };
     Kind kind = Kind::Store;
     QString detail;

@@ -17,6 +17,10 @@ QString SignInFlowError::message() const
         return QStringLiteral("Sign in with Apple is unavailable on this computer.");
     case Kind::Listener:
         return detail;
+    case Kind::NoBrowser:
+        return QStringLiteral("No browser could be opened for the sign-in page. Set a default web browser for this "
+                              "desktop (links open through xdg-open), then try again. The link was: ")
+               + detail;
     }
     return {};
 }

@@ -14,6 +14,7 @@ struct SignInFlowError
         NotConfigured,    // no OAuth client identifier in this deployment
         AppleUnavailable, // no Sign in with Apple on this system
         Listener,         // the loopback listener could not be opened or failed; `detail` is the system's text
+        NoBrowser,        // the desktop could not open a browser; `detail` is the link it was given
     };
 
     Kind kind = Kind::Canceled;
@@ -25,6 +26,7 @@ struct SignInFlowError
     static SignInFlowError notConfigured() { return {Kind::NotConfigured, {}}; }
     static SignInFlowError appleUnavailable() { return {Kind::AppleUnavailable, {}}; }
     static SignInFlowError listener(QString systemText) { return {Kind::Listener, std::move(systemText)}; }
+    static SignInFlowError noBrowser(QString link) { return {Kind::NoBrowser, std::move(link)}; }
 
     // The sentence shown to the user.
     QString message() const;

@@ -1,16 +1,20 @@
 // The process entry: the Qt application loop with the application object, and the handling of the
 // termination signals, which quit through the same path as the Quit command.
 
+#include "app/kit/ShareDir.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuorvantaApp.h"
 #include "app/wiring/PageWiring.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QIcon>
+#include <QMetaEnum>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,23 +29,52 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// Prints the wall-clock time of the main window's first paint, then quits (for the start-up benchmark).
-class FirstPaintProbe final : public QObject
+// For the start-up benchmark: once the splash has gone, prints the wall-clock time at which the screen the user
+// can act on (sign-in, setup, or the root with its page) has been painted, and which one it is, then quits.
+class UsableScreenProbe final : public QObject
 {
 public:
+    explicit UsableScreenProbe(quorvanta::MainWindow &window) : m_window(window)
+    {
+        connect(&window, &quorvanta::MainWindow::bootedChanged, this, &UsableScreenProbe::arm);
+        arm();
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_done && event->type() == QEvent::Paint) {
-            m_done = true;
-            std::printf("first-paint-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (!m_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QWidget *gate = m_window.gateWidget();
+            auto *widget = static_cast<QWidget *>(watched);
+            if (gate && (widget == gate || gate->isAncestorOf(widget))) {
+                m_reported = true;
+                // Reported on the next turn of the loop, once this paint has reached the screen.
+                QTimer::singleShot(0, this, [this] {
+                    const char *gate = QMetaEnum::fromType<quorvanta::MainWindow::Gate>().valueToKey(
+                        static_cast<int>(m_window.gate()));
+                    std::printf("usable-screen-epoch-ms %lld %s\n",
+                                static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), gate);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_done = false;
+    void arm()
+    {
+        if (m_armed || !m_window.booted())
+            return;
+        m_armed = true;
+        qApp->installEventFilter(this);
+        if (QWidget *gate = m_window.gateWidget())
+            gate->update();
+    }
+
+    quorvanta::MainWindow &m_window;
+    bool m_armed = false;
+    bool m_reported = false;
 };
 
 } // namespace
@@ -52,6 +85,11 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quorvanta"));
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVANTA_VERSION));
+    // The installed desktop entry (and so the icon) of every window and the tray item.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANTA_DESKTOP_ID));
+    // Window managers that do not read the entry take the icon from the windows themselves.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVANTA_DESKTOP_ID),
+                                                 QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
 
     quorvanta::QuorvantaApp app(quorvanta::wirePages);
 
@@ -71,9 +109,9 @@ int main(int argc, char *argv[])
         sigaction(SIGHUP, &action, nullptr);
     }
 
-    FirstPaintProbe probe;
+    std::unique_ptr<UsableScreenProbe> probe;
     if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
-        app.window().installEventFilter(&probe);
+        probe = std::make_unique<UsableScreenProbe>(app.window());
 
     app.show();
     return QApplication::exec();

@@ -6,10 +6,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcoroiodevice.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
@@ -36,6 +40,29 @@ struct CallState
     bool timedOut = false;
     bool cancelled = false;
 };
+
+// Qt closes a connection whose reply does not begin with an HTTP status line and reports it exactly as a peer
+// that closed without answering. After such a failure the port is asked once more, without the token, for a
+// harmless GET /health: true when the first bytes that come back are not HTTP.
+QCoro::Task<bool> answersWithoutHttp(QUrl url, std::chrono::milliseconds limit)
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    const QDeadlineTimer deadline(limit);
+    if (!co_await qCoro(socket).waitForConnected(limit))
+        co_return false;
+    socket.write("GET /health HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
+    const QByteArray http("HTTP/");
+    QByteArray head;
+    while (head.size() < http.size() && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0
+            && !co_await qCoro(socket).waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
+        head += socket.read(http.size() - head.size());
+    }
+    co_return !head.isEmpty() && !http.startsWith(head);
+}
 
 } // namespace
 
@@ -91,6 +118,15 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+    // The overall deadline: a reply that keeps dripping restarts the idle timer for ever, so the whole call is
+    // bounded as well, at a few times the operation's timeout.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setInterval(static_cast<int>(std::min(ms * overallDeadlineFactor, 2.0e9)));
+    QObject::connect(deadline, &QTimer::timeout, reply, [state, reply] {
+        state->timedOut = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     QMetaObject::Connection cancelled;
     if (CancelSignal *signal = request.cancel.signal()) {
         cancelled = QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
@@ -99,6 +135,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         });
     }
     timer->start();
+    deadline->start();
 
     if (!reply->isFinished())
         co_await reply;
@@ -107,6 +144,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("Request cancelled.")});
     timer->stop();
+    deadline->stop();
     QObject::disconnect(cancelled);
     reply->deleteLater();
 
@@ -117,10 +155,19 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     if (error == QNetworkReply::OperationCanceledError || (state->cancelled && error != QNetworkReply::NoError))
         co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("Request cancelled.")});
-    if (isTransferError(error))
-        co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
-
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransferError(error)) {
+        const PlatformError failure{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()};
+        if (error != QNetworkReply::RemoteHostClosedError || status.isValid())
+            co_return std::unexpected(failure);
+        // The reply is deleted later: nothing of it is read after this point.
+        const QUrl url = reply->url();
+        const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::min(ms, 2000.0)));
+        if (co_await answersWithoutHttp(url, limit))
+            co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
+        co_return std::unexpected(failure);
+    }
+
     if (!status.isValid()) {
         if (error != QNetworkReply::NoError) // the peer spoke something that is not HTTP
             co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});

@@ -29,9 +29,13 @@ class ControlSession
 public:
     static QNetworkAccessManager *pool(bool longCalls);
 
+    // A call never takes longer than this many times its timeout, however steadily the reply drips.
+    static constexpr double overallDeadlineFactor = 4.0;
+
     // Sends the request and waits for the whole reply. A transfer failure, our timeout (no data from the core
-    // for the request's timeout) and a cancellation come back as PlatformError; a reply that is not HTTP as
-    // BridgeError::transport("non-HTTP response").
+    // for the request's timeout, or the whole call past the overall deadline) and a cancellation come back as
+    // PlatformError; a reply that is not HTTP as BridgeError::transport("non-HTTP response") (Qt reports one
+    // like a closed connection, so after such a close the port is asked once more, without the token).
     static QCoro::Task<std::expected<RawReply, ControlError>> perform(ControlRequest request);
 
     // Tests shrink every timer by this factor; the error texts keep naming the real timeout.

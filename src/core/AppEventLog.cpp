@@ -80,10 +80,12 @@ QString AppEventLog::formatLogLine(AppLogCategory category, const QString &event
 
 void AppEventLog::appLog(const QString &line)
 {
-    m_ring.append(line);
+    // The ring and the file hold the same single line, whoever built it.
+    const QString entry = escapeControls(line);
+    m_ring.append(entry);
     if (m_ring.size() > ringCapacity)
         m_ring.remove(0, m_ring.size() - ringCapacity);
-    writeAppLogLine(filePath(), line);
+    writeAppLogLine(filePath(), entry);
 }
 
 void AppEventLog::logLaunchOnce()
@@ -116,7 +118,8 @@ void AppEventLog::writeAppLogLine(const QString &filePath, const QString &line)
 {
     (void)Directories::makePath(QFileInfo(filePath).absolutePath(), 0700);
     rotateLogIfNeeded(filePath);
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Escaping is idempotent (its output holds no control character), so a line escaped before stays as it is.
+    const QByteArray bytes = escapeControls(line).toUtf8() + '\n';
     const int fd = ::open(QFile::encodeName(filePath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

@@ -29,6 +29,7 @@ public:
     // "<time> <category> <event>[ <detail>]"; the detail is redacted and its control characters escaped, so
     // one entry is always one line.
     QString formatLogLine(AppLogCategory category, const QString &event, const QString &detail = {}) const;
+    // Keeps and writes the line with its control characters escaped.
     void appLog(const QString &line);
     void logLaunchOnce();
 
@@ -36,6 +37,7 @@ public:
     const QStringList &ring() const { return m_ring; }
     QString filePath() const;
 
+    // Appends the line with its control characters escaped, so one call is always one line of the file.
     static void writeAppLogLine(const QString &filePath, const QString &line);
     static void rotateLogIfNeeded(const QString &filePath);
     // Backslash escapes for line breaks and other control characters.

@@ -129,6 +129,22 @@ QString CoreLocations::pythonExecutable(const Inputs &inputs)
     return join(root, QStringLiteral(".venv/bin/python"));
 }
 
+std::optional<QString> CoreLocations::repoProblem(const Inputs &inputs)
+{
+    if (!inputs.repo || runtimeInBundle(inputs))
+        return std::nullopt;
+    const QString folder = runtimeRoot(inputs);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("QUORVANTA_REPO points at %1, which is not an existing folder. Set it to the folder "
+                              "that holds the core's quorvanta package, or unset it.")
+            .arg(folder);
+    if (!exists(join(folder, QStringLiteral("quorvanta/__init__.py"))))
+        return QStringLiteral("QUORVANTA_REPO points at %1, which does not hold the core's quorvanta package "
+                              "(quorvanta/__init__.py). Set it to the core's folder, or unset it.")
+            .arg(folder);
+    return std::nullopt;
+}
+
 std::expected<void, QString> CoreLocations::makeDirectories(const QString &path, unsigned mode)
 {
     const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
@@ -182,6 +198,11 @@ QString pythonExecutable()
 {
     static const QString value = CoreLocations::pythonExecutable(processInputs());
     return value;
+}
+
+std::optional<QString> repoProblem()
+{
+    return CoreLocations::repoProblem(processInputs());
 }
 
 } // namespace quorvanta

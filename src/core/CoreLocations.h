@@ -38,6 +38,9 @@ public:
     // directory with the packaged layout's .env file. Does not create the data directory.
     static QString dataDir(const Inputs &inputs);
     static QString pythonExecutable(const Inputs &inputs);
+    // When QUORVANTA_REPO chooses the runtime root and names a folder that does not exist or lacks the core's
+    // package: the sentence that says so, naming the variable and the folder. None otherwise.
+    static std::optional<QString> repoProblem(const Inputs &inputs);
 
     // Creates the folder and any missing parents with the given permissions; an existing folder is left as it
     // is. On failure, the system's text of the error.
@@ -52,5 +55,7 @@ bool runtimeInBundle();
 QString runtimeRoot();
 QString dataDir();
 QString pythonExecutable();
+// CoreLocations::repoProblem for this process, looked at anew on every call.
+std::optional<QString> repoProblem();
 
 } // namespace quorvanta

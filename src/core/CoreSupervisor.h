@@ -95,6 +95,8 @@ public:
         bool operator==(const LaunchError &) const = default;
 
         static LaunchError pythonNotFound();
+        // QUORVANTA_REPO names no usable runtime root; the message says which folder and why.
+        static LaunchError repoUnusable(const QString &message);
         static LaunchError dataDirectoryFailed(const QString &reason);
         static LaunchError spawnFailed(const PosixChild::SpawnFailure &failure);
         static LaunchError handshakeTimedOut(double watchdogSeconds);

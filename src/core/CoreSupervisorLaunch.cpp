@@ -14,6 +14,11 @@ CoreSupervisor::LaunchError CoreSupervisor::LaunchError::pythonNotFound()
             QStringLiteral("A compatible Python runtime was not found. Reinstall Quorvanta or install Python 3.12.")};
 }
 
+CoreSupervisor::LaunchError CoreSupervisor::LaunchError::repoUnusable(const QString &message)
+{
+    return {Kind::Fatal, message};
+}
+
 CoreSupervisor::LaunchError CoreSupervisor::LaunchError::dataDirectoryFailed(const QString &reason)
 {
     return {Kind::Fatal, QStringLiteral("Could not create Quorvanta data directory: ") + reason};
@@ -43,6 +48,9 @@ CoreSupervisor::LaunchError CoreSupervisor::LaunchError::handshakeIncomplete()
 std::expected<CoreSupervisor::SpawnSpec, CoreSupervisor::LaunchError>
 CoreSupervisor::makeSpawnSpec(const QString &launchID)
 {
+    // A QUORVANTA_REPO that names no core is said as such: its missing interpreter is not the cause.
+    if (const auto problem = repoProblem())
+        return std::unexpected(LaunchError::repoUnusable(*problem));
     // The interpreter is checked before the data directory is worked out, so a missing one touches nothing.
     const QString python = pythonExecutable();
     if (!QFileInfo::exists(python))

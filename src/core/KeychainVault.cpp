@@ -10,6 +10,8 @@ KeychainVault::VaultError toVaultError(const SecretStoreError &error)
 {
     if (error.kind == SecretStoreError::Kind::unexpectedData)
         return {KeychainVault::VaultError::Kind::unexpectedData, 0, {}};
+    if (error.kind == SecretStoreError::Kind::unavailable)
+        return {KeychainVault::VaultError::Kind::unavailable, error.code, error.systemMessage};
     return {KeychainVault::VaultError::Kind::status, error.code, error.systemMessage};
 }
 
@@ -17,6 +19,8 @@ KeychainVault::VaultError toVaultError(const SecretStoreError &error)
 
 QString KeychainVault::VaultError::message() const
 {
+    if (kind == Kind::unavailable)
+        return noKeyringText();
     if (kind == Kind::unexpectedData)
         return QStringLiteral("The keyring returned an unreadable item.");
     if (!systemMessage.isEmpty())

@@ -29,9 +29,10 @@ public:
 
     struct VaultError
     {
-        enum class Kind { status, unexpectedData };
+        // unavailable: no system keyring could be reached at all (its message says what provides one).
+        enum class Kind { status, unexpectedData, unavailable };
         Kind kind = Kind::status;
-        int code = 0;          // the keyring's status code, for `status`
+        int code = 0;          // the keyring's status code, for `status` and `unavailable`
         QString systemMessage; // the keyring's own text for the status, when it gave one
 
         QString message() const;

@@ -23,15 +23,43 @@ const SecretSchema *vaultSchema()
 
 SecretStoreError takeError(GError *error)
 {
-    SecretStoreError result;
-    result.kind = SecretStoreError::Kind::status;
-    result.code = error->code;
-    result.systemMessage = QString::fromUtf8(error->message);
+    SecretStoreError result =
+        LibsecretSecretStore::errorFor(error->domain, error->code, QString::fromUtf8(error->message));
     g_error_free(error);
     return result;
 }
 
 } // namespace
+
+SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const QString &systemMessage)
+{
+    bool unavailable = false;
+    if (domain == G_IO_ERROR) {
+        // No session bus to reach (none running, or none that can be started here). A cancelled call is not.
+        unavailable = code != G_IO_ERROR_CANCELLED;
+    } else if (domain == G_DBUS_ERROR) {
+        switch (code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:   // nothing provides org.freedesktop.secrets
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:    // the service runs but has no default keyring
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED: // the service's activation failed
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+            unavailable = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return SecretStoreError{unavailable ? SecretStoreError::Kind::unavailable : SecretStoreError::Kind::status, code,
+                            systemMessage};
+}
 
 std::expected<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore::read(const QString &service,
                                                                                      const QString &account)

@@ -14,6 +14,10 @@ public:
     std::expected<void, SecretStoreError> write(const QString &service, const QString &account,
                                                 const QByteArray &value) override;
     std::expected<bool, SecretStoreError> remove(const QString &service, const QString &account) override;
+
+    // The store's error for a failed libsecret call: `unavailable` when no Secret Service could be reached
+    // (no session bus, no service on it, no default keyring), `status` otherwise.
+    static SecretStoreError errorFor(quint32 domain, int code, const QString &systemMessage);
 };
 
 } // namespace quorvanta

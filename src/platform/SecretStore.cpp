@@ -2,8 +2,17 @@
 
 namespace quorvanta {
 
+QString noKeyringText()
+{
+    return QStringLiteral("No system keyring is available. Quorvanta keeps its secrets in the desktop's Secret "
+                          "Service: install and start one (GNOME Keyring, KWallet, or KeePassXC with its Secret "
+                          "Service integration turned on), then try again.");
+}
+
 QString SecretStoreError::message() const
 {
+    if (kind == Kind::unavailable)
+        return noKeyringText();
     if (kind == Kind::unexpectedData)
         return QStringLiteral("The keyring returned an unreadable item.");
     if (!systemMessage.isEmpty())

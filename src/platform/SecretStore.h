@@ -8,10 +8,15 @@
 
 namespace quorvanta {
 
-// A failure of the system's secret store. `status` carries the store's own code and message.
+// The sentence for a desktop without a usable system keyring: what is missing and what provides one.
+QString noKeyringText();
+
+// A failure of the system's secret store. `status` carries the store's own code and message; `unavailable`
+// means no Secret Service could be reached at all (no session bus, nothing providing the service, or no
+// default keyring in it), with the system's text in `systemMessage`.
 struct SecretStoreError
 {
-    enum class Kind { status, unexpectedData };
+    enum class Kind { status, unexpectedData, unavailable };
     Kind kind = Kind::status;
     int code = 0;
     QString systemMessage;

@@ -56,7 +56,7 @@ QCoro::Task<> AppState::beginKiteLogin()
     KiteLogin::Options options;
     options.network = m_network;
     options.endpoints = KiteEndpoints::fromSettings(*m_defaults);
-    options.openURL = [opener = m_urlOpener](const QUrl &url) { opener->open(url); };
+    options.openURL = [opener = m_urlOpener](const QUrl &url) { return opener->open(url); };
     options.redirectPort = m_kiteRedirectPort;
     options.redirectDeadline = m_kiteRedirectDeadline;
 

@@ -66,8 +66,9 @@ public:
         urls << url;
         if (onOpen)
             onOpen(url);
-        return true;
+        return opens;
     }
+    bool opens = true; // false: the desktop reports that no browser could be opened
     QList<QUrl> urls;
     std::function<void(const QUrl &)> onOpen;
 };

@@ -369,15 +369,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AuthManagerTest, AKeyringThatWillNotStoreTheSessionLeavesTheUserSignedOut)
 {
-    vault.failWrites = VaultError{VaultError::Kind::Store, "The collection is locked."};
+    struct Case
+    {
+        const char *name;
+        VaultError error;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"a keyring that refuses", VaultError{VaultError::Kind::Store, "The collection is locked."},
+         "Couldn't save the account session to the keyring."},
+        // No Secret Service at all: the notice says so and names what provides one.
+        {"no keyring at all", VaultError{VaultError::Kind::Unavailable, "The name is not activatable"},
+         "Couldn't save the account session. No system keyring is available. Quorvanta keeps its secrets in the "
+         "desktop's Secret Service: install and start one (GNOME Keyring, KWallet, or KeePassXC with its Secret "
+         "Service integration turned on), then try again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.failWrites = c.error;
+        auto auth = makeManager();
+        ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+        EXPECT_EQ(auth->phase(), Phase::SignedOut);
+        EXPECT_EQ(auth->sessionToken(), std::nullopt);
+        EXPECT_FALSE(auth->busy());
+        EXPECT_EQ(auth->notice(), c.notice);
+        EXPECT_EQ(events.last(), (AuthEvent{AuthEvent::Category::Error, "auth.keychain.failed", c.error.message()}));
+        EXPECT_FALSE(settings->contains("quorvanta.auth.provider"));
+    }
+}
+
+TEST_F(AuthManagerTest, NoBrowserEndsTheGoogleSignInAtOnceWithTheLinkInTheNotice)
+{
+    opener.opens = false;
     auto auth = makeManager();
     ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+    ASSERT_EQ(opener.urls.size(), 1);
     EXPECT_EQ(auth->phase(), Phase::SignedOut);
-    EXPECT_EQ(auth->sessionToken(), std::nullopt);
     EXPECT_FALSE(auth->busy());
-    EXPECT_EQ(auth->notice(), QString("Couldn't save the account session to the keyring."));
-    EXPECT_EQ(events.last(), (AuthEvent{AuthEvent::Category::Error, "auth.keychain.failed", "The collection is locked."}));
-    EXPECT_FALSE(settings->contains("quorvanta.auth.provider"));
+    EXPECT_FALSE(auth->awaitingBrowser());
+    ASSERT_TRUE(auth->notice());
+    EXPECT_TRUE(auth->notice()->startsWith("Google sign-in didn't complete: No browser could be opened"))
+        << auth->notice()->toStdString();
+    EXPECT_TRUE(auth->notice()->contains(opener.urls.first().toString(QUrl::FullyEncoded)));
 }
 
 TEST_F(AuthManagerTest, SignOutWithoutASessionSendsNothingAndLeavesThePhase)

@@ -279,6 +279,24 @@ TEST(GoogleSignInFlow, NoRedirectBeforeTheDeadlineTimesOut)
     EXPECT_FALSE(after.connected(500ms));
 }
 
+TEST(GoogleSignInFlow, ABrowserThatCannotBeOpenedEndsTheWaitAtOnceWithTheLink)
+{
+    FlowHarness run(60s); // a deadline the test would notice
+    run.opener.opens = false;
+    run.start();
+    ASSERT_EQ(run.opener.urls.size(), 1);
+    const quint16 port = run.port();
+    ASSERT_TRUE(run.finished(2s)) << "the flow waited for its deadline";
+    ASSERT_FALSE(run.result->value().has_value());
+    const SignInFlowError error = run.result->value().error();
+    EXPECT_EQ(error.kind, SignInFlowError::Kind::NoBrowser);
+    EXPECT_TRUE(error.message().startsWith("No browser could be opened")) << error.message().toStdString();
+    EXPECT_TRUE(error.message().endsWith(run.opener.urls.first().toString(QUrl::FullyEncoded)))
+        << "the link is shown in full";
+    RawClient after(port);
+    EXPECT_FALSE(after.connected(500ms)) << "nothing listens any more";
+}
+
 TEST(GoogleSignInFlow, CancelStopsListeningAndTheWaitEndsAtTheDeadline)
 {
     FlowHarness run(400ms);

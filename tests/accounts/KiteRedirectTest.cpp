@@ -53,6 +53,7 @@ public:
 struct Login
 {
     quint16 port = freePort();
+    bool browserOpens = true; // false: the desktop reports that no browser could be opened
     Browser browser;
     std::optional<std::expected<QString, KiteLogin::LoginError>> result;
 
@@ -68,6 +69,7 @@ struct Login
             browser.openedURL = url;
             if (onOpen)
                 onOpen(browser, port);
+            return browserOpens;
         };
         QCoro::connect(KiteLogin::captureRequestToken(key, options, stop), &browser,
                        [this](auto r) { result = std::move(r); });
@@ -119,6 +121,25 @@ TEST(KiteRedirect, BusyPortFailsWithoutOpeningTheBrowser)
     ASSERT_FALSE(*login.result);
     EXPECT_EQ(login.result->error().kind, KiteLogin::LoginError::Kind::portBusy);
     EXPECT_EQ(login.browser.opened, 0);
+}
+
+TEST(KiteRedirect, NoBrowserEndsTheWaitAtOnceAndShowsTheLoginLink)
+{
+    Login login;
+    login.browserOpens = false;
+    login.start(nullptr, 60s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.result.has_value(); }, 2000)) << "waited for the deadline";
+    ASSERT_FALSE(*login.result);
+    const KiteLogin::LoginError error = login.result->error();
+    EXPECT_EQ(error.kind, KiteLogin::LoginError::Kind::noBrowser);
+    EXPECT_EQ(login.browser.opened, 1);
+    EXPECT_TRUE(error.message().startsWith("No browser could be opened for the Kite login."));
+    EXPECT_TRUE(error.message().endsWith(login.browser.openedURL.toString(QUrl::FullyEncoded)));
+    EXPECT_TRUE(error.message().contains("api_key=kite_key"));
+
+    // The port is free again for the next attempt.
+    QTcpServer next;
+    EXPECT_TRUE(next.listen(QHostAddress::LocalHost, login.port));
 }
 
 TEST(KiteRedirect, BlankKeyFailsBeforeListening)

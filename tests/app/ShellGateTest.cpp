@@ -169,4 +169,49 @@ TEST(ShellGates, SignInFailureShowsTheNoticeAndReenablesGoogle)
     EXPECT_EQ(google->text(), QStringLiteral("Continue with Google"));
 }
 
+TEST(ShellGates, NoBrowserShowsTheSentenceAndTheLinkInAFieldOfItsOwn)
+{
+    ShellHarness shell;
+    shell.opener.opens = false;
+    shell.opener.onOpen = nullptr; // no browser follows the page either
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+    window.resize(MainWindow::minimumWindowSize);
+    shell.boot();
+    auto *google = shell.find<QPushButton>(QStringLiteral("googleSignIn"));
+    auto *notice = shell.find<QLabel>(QStringLiteral("signInNotice"));
+    auto *link = shell.find<QLineEdit>(QStringLiteral("signInNoticeLink"));
+    ASSERT_TRUE(google && notice && link);
+    EXPECT_FALSE(link->isVisible());
+    QTest::mouseClick(google, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->notice().has_value(); }, 2000)) << "waited for the deadline";
+    ASSERT_EQ(shell.opener.urls.size(), 1);
+    const QString page = shell.opener.urls.first().toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().startsWith("Google sign-in didn't complete: No browser could be opened"))
+        << notice->text().toStdString();
+    EXPECT_FALSE(notice->text().contains("http")) << "the link is not in the wrapped sentence";
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_TRUE(link->isReadOnly());
+    EXPECT_EQ(link->text(), page) << "the whole link, to copy";
+    EXPECT_TRUE(google->isEnabled());
+    // However long the link, the card keeps its width inside the smallest window.
+    EXPECT_LE(link->width(), 460);
+    EXPECT_LE(notice->width(), 460);
+    saveShot(window, QStringLiteral("shell-sign-in-no-browser.png"));
+
+    // The split itself: only a trailing http(s) link is taken out.
+    struct Row { const char *notice, *sentence, *link; };
+    const Row rows[] = {
+        {"Sign-in was canceled.", "Sign-in was canceled.", ""},
+        {"The link was: https://a.example/x?y=1", "The link was:", "https://a.example/x?y=1"},
+        {"See https://a.example/x for help.", "See https://a.example/x for help.", ""},
+        {"", "", ""},
+    };
+    for (const Row &row : rows) {
+        const auto [sentence, trailing] = SignInView::splitTrailingLink(QString::fromUtf8(row.notice));
+        EXPECT_EQ(sentence, QString::fromUtf8(row.sentence)) << row.notice;
+        EXPECT_EQ(trailing, QString::fromUtf8(row.link)) << row.notice;
+    }
+}
+
 } // namespace quorvanta::testing

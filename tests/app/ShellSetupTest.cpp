@@ -128,6 +128,25 @@ TEST_F(ShellSetup, ChangingProviderResetsTheModelAndNeverCarriesTheKeyOver)
     EXPECT_EQ(model->currentText(), QStringLiteral("claude-opus-5"));
 }
 
+TEST_F(ShellSetup, AKeyLinkNoBrowserCanOpenIsShownAsText)
+{
+    auto *link = view->findChild<QPushButton *>(QStringLiteral("setupKeyLink"));
+    auto *errorRow = view->findChild<QWidget *>(QStringLiteral("setupErrorRow"));
+    auto *error = view->findChild<QLabel *>(QStringLiteral("setupError"));
+    ASSERT_TRUE(link && errorRow && error);
+
+    link->click();
+    ASSERT_EQ(shell.opener.urls.size(), 1);
+    EXPECT_FALSE(errorRow->isVisible()) << "an opened browser needs no message";
+
+    shell.opener.opens = false;
+    link->click();
+    ASSERT_EQ(shell.opener.urls.size(), 2);
+    EXPECT_TRUE(errorRow->isVisible());
+    EXPECT_EQ(error->text(), "No browser could be opened. The key page is at " + shell.opener.urls.last().toString());
+    EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
 TEST_F(ShellSetup, ShowsAnyStateErrorUntilItIsCleared)
 {
     auto *error = view->findChild<QLabel *>(QStringLiteral("setupError"));

@@ -2,6 +2,7 @@
 // transfer failures, timeouts and cancellation, and the query encoding as the core reads it back.
 #include "LiveCore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -179,6 +180,98 @@ TEST_F(ReplyHandling, TimeoutsNameTheOperationsTimeout)
         EXPECT_EQ(error->bridge()->kind(), BridgeError::Kind::timeout);
         EXPECT_EQ(error->message(), QString::fromLatin1(c.text));
     }
+}
+
+// A loopback server that answers every request with a valid header and then a body that never ends, one
+// byte at a time, each well within the client's idle timeout. It gives up after `giveUp` by closing.
+class DrippingServer : public QObject
+{
+public:
+    DrippingServer(std::chrono::milliseconds every, std::chrono::milliseconds giveUp)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, every, giveUp] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, every, giveUp] {
+                    socket->readAll();
+                    if (socket->property("answering").toBool())
+                        return;
+                    socket->setProperty("answering", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 100000000\r\n\r\n{");
+                    auto *drip = new QTimer(socket);
+                    connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                    drip->start(every);
+                    QTimer::singleShot(giveUp, socket, [socket] { socket->disconnectFromHost(); });
+                });
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(ReplyHandling, ADrippingReplyEndsAtTheOverallDeadline)
+{
+    // /state: 12 s idle timeout, here 120 ms; the body drips every 10 ms, so only the overall deadline (four
+    // times the timeout) can end the call. Without it the call would run until the server gives up and end
+    // as a dropped connection.
+    const TimerScale fast(0.01);
+    DrippingServer server(std::chrono::milliseconds(10), std::chrono::milliseconds(20000));
+    QElapsedTimer clock;
+    clock.start();
+    auto r = await(BridgeClient(QStringLiteral("t"), server.port()).state());
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(r.error().bridge()) << r.error().message().toStdString();
+    EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::timeout);
+    EXPECT_EQ(r.error().message(), "Request timed out after 12s. Retry shortly.");
+    EXPECT_LT(clock.elapsed(), 20000) << "ended by the client, not by the server giving up";
+}
+
+// A loopback server that is not an HTTP server: it answers anything with a banner of another protocol, then
+// either keeps the connection open or closes it.
+class BannerServer : public QObject
+{
+public:
+    explicit BannerServer(bool closeAfter)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, closeAfter] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, closeAfter] {
+                    socket->readAll();
+                    socket->write("SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n");
+                    if (closeAfter)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(ReplyHandling, AReplyThatIsNotHttpIsDescribedAsSuch)
+{
+    for (const bool closeAfter : {false, true}) {
+        SCOPED_TRACE(closeAfter ? "closes after its banner" : "stays open");
+        BannerServer server(closeAfter);
+        auto r = await(BridgeClient(QStringLiteral("t"), server.port()).state());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().bridge()) << r.error().message().toStdString();
+        EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::transport);
+        EXPECT_EQ(r.error().message(), "Could not reach the local core: non-HTTP response");
+    }
+    // A core that closes without any answer is still a dropped connection, not a foreign protocol.
+    core().script({{"/state", QJsonObject{{"close", true}}}});
+    auto closed = await(client().state());
+    ASSERT_FALSE(closed);
+    ASSERT_TRUE(closed.error().platform()) << closed.error().message().toStdString();
+    EXPECT_EQ(closed.error().platform()->kind, PlatformError::Kind::network);
 }
 
 TEST_F(ReplyHandling, ACancelledCallIsACancellationNeverATimeout)

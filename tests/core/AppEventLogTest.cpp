@@ -95,6 +95,34 @@ TEST_F(AppEventLogTest, DetailsAreRedactedAndStayOnOneLine)
     }
 }
 
+TEST_F(AppEventLogTest, EveryWriterKeepsOneEntryOnOneLine)
+{
+    // Lines that did not come from formatLogLine: handed to appLog, and straight to the file writer.
+    struct Case
+    {
+        const char *name;
+        QString line;
+        QString stored;
+    };
+    const QList<Case> cases{
+        {"line feed", "a\nforged auth.signin", "a\\nforged auth.signin"},
+        {"carriage return and tab", "a\r\tb", "a\\r\\tb"},
+        {"unicode separator", QStringLiteral("a\u2029b"), "a\\u2029b"},
+        {"already escaped stays as it is", "a\\nb", "a\\nb"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(file());
+        log.appLog(c.line);
+        EXPECT_EQ(log.ring().last(), c.stored) << c.name;
+        EXPECT_EQ(readBytes(file()), c.stored.toUtf8() + '\n') << c.name;
+
+        const QString direct = dir.filePath("direct.log");
+        QFile::remove(direct);
+        AppEventLog::writeAppLogLine(direct, c.line);
+        EXPECT_EQ(readBytes(direct), c.stored.toUtf8() + '\n') << c.name;
+    }
+}
+
 TEST_F(AppEventLogTest, RingKeepsTheNewest500)
 {
     for (int i = 1; i <= 501; ++i)

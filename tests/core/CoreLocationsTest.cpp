@@ -109,6 +109,63 @@ TEST(CoreLocations, RuntimeRootRules)
     }
 }
 
+TEST(CoreLocations, AnUnusableRepoIsNamedWithItsFolder)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const Tree &, CoreLocations::Inputs &)> arrange;
+        const char *folder; // relative to the tree; null: no problem
+        const char *says;
+    };
+    const Case cases[] = {
+        {"not set", [](const Tree &, auto &) {}, nullptr, nullptr},
+        {"a folder with the package",
+         [](const Tree &t, auto &in) {
+             t.touch("core/quorvanta/__init__.py");
+             in.repo = t.path("core");
+         },
+         nullptr, nullptr},
+        {"a folder that does not exist", [](const Tree &t, auto &in) { in.repo = t.path("nowhere"); }, "nowhere",
+         "which is not an existing folder"},
+        {"a file, not a folder", [](const Tree &t, auto &in) { in.repo = t.touch("plain"); }, "plain",
+         "which is not an existing folder"},
+        {"a folder without the package", [](const Tree &t, auto &in) { in.repo = t.mkdir("empty"); }, "empty",
+         "does not hold the core's quorvanta package"},
+        {"a quorvanta folder that is no package",
+         [](const Tree &t, auto &in) {
+             t.mkdir("half/quorvanta");
+             in.repo = t.path("half");
+         },
+         "half", "does not hold the core's quorvanta package"},
+        {"relative to the current directory", [](const Tree &, auto &in) { in.repo = QStringLiteral("../gone"); },
+         "gone", "which is not an existing folder"},
+        {"a bundled runtime makes the variable irrelevant",
+         [](const Tree &t, auto &in) {
+             in.executableDir = t.mkdir("app/bin");
+             t.mkdir("app/share/quorvanta/runtime/quorvanta");
+             in.repo = t.path("nowhere");
+         },
+         nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        auto in = tree.inputs();
+        c.arrange(tree, in);
+        const auto problem = CoreLocations::repoProblem(in);
+        if (!c.folder) {
+            EXPECT_FALSE(problem) << problem->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->startsWith("QUORVANTA_REPO points at " + tree.path(c.folder) + ", "))
+            << problem->toStdString();
+        EXPECT_TRUE(problem->contains(c.says)) << problem->toStdString();
+        EXPECT_FALSE(problem->contains("Python")) << "not reported as a missing interpreter";
+    }
+}
+
 TEST(CoreLocations, RuntimeInBundleNeedsTheSharedRuntimeFolder)
 {
     Tree tree;

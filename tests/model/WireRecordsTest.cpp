@@ -290,7 +290,9 @@ TEST(SafeExternalURL, Table)
         {"http://example.com:8080/a/b?q=1&r=2#frag", "https://example.com:8080/a/b?q=1&r=2#frag"},
         {"HTTP://example.com:8080/a?q#f", "https://example.com:8080/a?q#f"},
         {"https://user@news.example.in/story", "https://user@news.example.in/story"},
-        {"HTTPS://news.example.in/Story", "https://news.example.in/Story"},
+        {"HTTPS://news.example.in/Story", "HTTPS://news.example.in/Story"},
+        {"HtTpS://News.Example.in/A%20b?X=1", "HtTpS://News.Example.in/A%20b?X=1"},
+        {"Http://Example.com/Path?Q=A%2Fb#Frag", "https://Example.com/Path?Q=A%2Fb#Frag"},
         {std::nullopt, nullptr},
         {"", nullptr},
         {"example.com/path", nullptr},
@@ -311,6 +313,9 @@ TEST(SafeExternalURL, Table)
         }
         ASSERT_TRUE(url.has_value()) << input;
         EXPECT_EQ(url->toString().toStdString(), row.expected) << input;
+        // What the browser is handed is the same link.
+        EXPECT_TRUE(url->url().isValid()) << input;
+        EXPECT_EQ(url->url(), QUrl(QString::fromUtf8(row.expected))) << input;
     }
 }
 

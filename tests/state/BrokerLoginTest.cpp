@@ -29,16 +29,17 @@ public:
     quint16 port = 0;
     QString redirectQuery = QStringLiteral("request_token=RT-1&action=login&status=success");
     bool comesBack = true;
+    bool opens = true; // false: the desktop reports that no browser could be opened
     QList<QUrl> opened;
 
     bool open(const QUrl &url) override
     {
         opened << url;
-        if (comesBack) {
+        if (opens && comesBack) {
             const QUrl redirect(QStringLiteral("http://127.0.0.1:%1/kite?%2").arg(port).arg(redirectQuery));
             QTimer::singleShot(0, &m_network, [this, redirect] { m_network.get(QNetworkRequest(redirect)); });
         }
-        return true;
+        return opens;
     }
 
 private:
@@ -249,6 +250,22 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_EQ(s.portfolio().kiteLoginError, KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
+    EXPECT_FALSE(s.portfolio().kiteLoginBusy);
+    EXPECT_TRUE(kite.requests.isEmpty());
+}
+
+TEST_F(BrokerLogin, NoBrowserEndsTheLoginAtOnceAndShowsTheLink)
+{
+    AppState &s = makeBrokerState(60s); // a deadline the test would notice
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1"));
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_secret")), QStringLiteral("kite-SECRET-1"));
+    browser.opens = false;
+    EXPECT_TRUE(awaitTask(s.beginKiteLogin(), 2s)) << "the login waited for its deadline";
+    ASSERT_EQ(browser.opened.size(), 1);
+    ASSERT_TRUE(s.portfolio().kiteLoginError);
+    EXPECT_TRUE(s.portfolio().kiteLoginError->startsWith("No browser could be opened for the Kite login."));
+    EXPECT_TRUE(s.portfolio().kiteLoginError->endsWith(browser.opened.first().toString(QUrl::FullyEncoded)));
+    EXPECT_FALSE(s.portfolio().kiteLoginError->contains("kite-SECRET-1")) << "the secret is never in the link";
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);
     EXPECT_TRUE(kite.requests.isEmpty());
 }

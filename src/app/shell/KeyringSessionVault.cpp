@@ -10,6 +10,8 @@ VaultError translated(const KeychainVault::VaultError &error)
 {
     if (error.kind == KeychainVault::VaultError::Kind::unexpectedData)
         return VaultError{VaultError::Kind::UnreadableItem, error.message()};
+    if (error.kind == KeychainVault::VaultError::Kind::unavailable)
+        return VaultError{VaultError::Kind::Unavailable, error.message()};
     return VaultError{VaultError::Kind::Store, error.message()};
 }
 

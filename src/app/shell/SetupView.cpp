@@ -194,8 +194,11 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     });
     connect(m_keyLink, &QPushButton::clicked, this, [this] {
         const QUrl url(ProviderOption::lookup(m_providerID).keyURL, QUrl::StrictMode);
-        if (m_opener && url.isValid())
-            m_opener->open(url);
+        if (m_opener && url.isValid() && !m_opener->open(url)) {
+            // Said where the state's errors show, with the link to copy; the next state error replaces it.
+            m_error->setText(QStringLiteral("No browser could be opened. The key page is at ") + url.toString());
+            m_errorRow->setVisible(true);
+        }
     });
     connect(m_launchButton, &QPushButton::clicked, this, &SetupView::launch);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {

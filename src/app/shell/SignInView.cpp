@@ -12,6 +12,7 @@
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -123,6 +124,13 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     m_notice->setObjectName(QStringLiteral("signInNotice"));
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_noticeRow);
+    m_noticeLink = new QLineEdit(body);
+    m_noticeLink->setObjectName(QStringLiteral("signInNoticeLink"));
+    m_noticeLink->setReadOnly(true);
+    m_noticeLink->setAccessibleName(QStringLiteral("Sign-in link"));
+    m_noticeLink->setFont(Theme::ui(11));
+    m_noticeLink->hide();
+    stack->addWidget(m_noticeLink);
     card->setContent(body);
     card->layout()->setAlignment(Qt::Alignment()); // the body takes the card's full width
     col->addWidget(card);
@@ -188,8 +196,21 @@ void SignInView::sync()
     m_apple->setEnabled(!m_auth.busy() && !waiting);
     m_waiting->setVisible(waiting);
     const auto &notice = m_auth.notice();
-    m_notice->setText(notice.value_or(QString()));
+    const auto [sentence, link] = splitTrailingLink(notice.value_or(QString()));
+    m_notice->setText(sentence);
     m_noticeRow->setVisible(notice.has_value() && !notice->isEmpty());
+    m_noticeLink->setText(link);
+    m_noticeLink->setCursorPosition(0);
+    m_noticeLink->setVisible(!link.isEmpty());
+}
+
+std::pair<QString, QString> SignInView::splitTrailingLink(const QString &notice)
+{
+    const qsizetype blank = notice.lastIndexOf(u' ');
+    const QString last = notice.mid(blank + 1);
+    if (blank < 0 || !(last.startsWith(QLatin1StringView("https://")) || last.startsWith(QLatin1StringView("http://"))))
+        return {notice, QString()};
+    return {notice.left(blank).trimmed(), last};
 }
 
 } // namespace quorvanta

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QUrl>
+#include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace quorvanta {
@@ -23,6 +27,9 @@ public:
 
     // Where the keyboard starts on this screen: the Google button.
     QWidget *firstControl() const;
+    // A notice that ends in a link (the page no browser could open) split into its sentence and the link, which
+    // is shown in a field of its own so that a long link neither widens the card nor breaks when copied.
+    static std::pair<QString, QString> splitTrailingLink(const QString &notice);
 
 private:
     void sync();
@@ -33,6 +40,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_noticeRow;
     QLabel *m_notice;
+    QLineEdit *m_noticeLink;
 };
 
 } // namespace quorvanta
