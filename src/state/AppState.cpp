@@ -105,6 +105,7 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     }
     m_kiteRedirectPort = dependencies.kiteRedirectPort;
     m_kiteRedirectDeadline = dependencies.kiteRedirectDeadline;
+    m_voiceServices = std::move(dependencies.voiceServices);
 
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
     m_vault = std::make_unique<KeychainVault>(dependencies.secrets, m_defaults);

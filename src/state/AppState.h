@@ -43,6 +43,8 @@
 #include "state/NavItem.h"
 #include "state/ProviderOption.h"
 #include "state/SettingsPane.h"
+#include "voice/VoiceActionExecuting.h"
+#include "voice/VoiceSessionController.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -70,7 +72,7 @@ class ConnectionsStore;
 class SecretStore;
 class UrlOpener;
 
-class AppState final : public QObject, public BrokerCoreCalls
+class AppState final : public QObject, public BrokerCoreCalls, public VoiceSnapshotProviding, public VoiceActionExecuting
 {
     Q_OBJECT
 
@@ -84,7 +86,7 @@ public:
         connection, client, lastStateOK, bridgeStale, coreStderrTail, state, researchConcern, concernHistory,
         lastError, portfolioResearchPollTicks, pollTask, newsAutoTask,
         // set-up, navigation, panels
-        needsSetup, selection, settingsPane, uiZoom, showPalette, showProfileOnboarding, voiceOpen,
+        needsSetup, selection, settingsPane, uiZoom, showPalette, showProfileOnboarding, voiceOpen, voiceController,
         // ChatGPT sign-in of the core
         codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
         // chat
@@ -136,6 +138,11 @@ public:
         UrlOpener *urlOpener = nullptr;             // opens the broker's login page; none: the desktop's
         quint16 kiteRedirectPort = KiteLogin::redirectPort; // where the browser's redirect is caught
         std::chrono::milliseconds kiteRedirectDeadline{180000};
+
+        // ---- voice mode ----
+        // Makes the speech, capture, output and permission services of a new voice session controller (the
+        // state adds the voice calls of its current control client); none: voice mode cannot open.
+        std::function<VoiceSessionController::Services()> voiceServices;
     };
 
     // The supervisor timing the running application uses.
@@ -516,6 +523,38 @@ private:
     // they were given here, so a later load recognises them.
     QSet<QUuid> m_untimedHistoryTurns;
     QString shownTurnKey(const ChatTurn &turn) const;
+
+    // ---- voice mode (AppStateVoice.cpp) ---------------------------------------------------------------------
+public:
+    // The controller of voice mode, made at the first open and kept while the panel is closed; none until
+    // then and after sign-out.
+    VoiceSessionController *voiceController() const { return m_voiceController.get(); }
+    // Opens the voice panel and its session (only while the core is connected and the panel is closed).
+    QCoro::Task<> openVoice();
+    // Closes the panel and ends the session with the core; the controller is kept for the next open.
+    QCoro::Task<> closeVoicePanel();
+    // Stops voice mode without ending the session with the core and drops the controller (sign-out).
+    QCoro::Task<> closeVoice();
+
+    VoiceContextSnapshot voiceSnapshot() const override;
+    QStringList voiceRecognitionHints() const override;
+    // The subject voice mode treats as the one in focus: the running research, else the first dossier listed.
+    QString voiceFocusedEntity() const;
+
+    void voiceNavigate(NavItem page) override;
+    void voiceShowSettings(SettingsPane pane) override;
+    bool voiceOpenHolding(const QString &symbol) override;
+    bool voiceOpenResearchResult() override;
+    QCoro::Task<VoiceActionResult> voiceOpenDossier(QString subject) override;
+    QCoro::Task<VoiceActionResult> voiceStartResearch(QString subject) override;
+    QCoro::Task<VoiceActionResult> voiceRestartResearch(QString subject) override;
+    QCoro::Task<bool> voiceRecheckProviders() override;
+    QCoro::Task<bool> voiceReloadPortfolio() override;
+    QCoro::Task<bool> voiceClearChat() override;
+
+private:
+    std::function<VoiceSessionController::Services()> m_voiceServices;
+    std::unique_ptr<VoiceSessionController> m_voiceController;
 
     // ---- core lifecycle and poll internals (AppStateLifecycle.cpp, AppStatePoll.cpp) ----------------------
 public:

@@ -154,8 +154,11 @@ QCoro::Task<bool> AppState::signOutDrain()
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
 
-    // Voice mode: without a session controller in this build, closing the panel is all there is to do.
-    setVoiceOpen(false);
+    // Voice mode stops before the core does: no microphone or recognition outlives the session.
+    auto closingVoice = closeVoice();
+    co_await std::move(closingVoice);
+    if (!self)
+        co_return true;
 
     bool stopped = true;
     if (m_supervisor->loopAlive()) {

@@ -9,11 +9,6 @@ QLatin1StringView k(const char *key)
     return QLatin1StringView(key);
 }
 
-std::optional<QJsonArray> arrayAt(const JsonObjectReader &o, const char *key)
-{
-    return o.with(k(key), [](const JsonReader &r) { return r.array(); });
-}
-
 } // namespace
 
 void VoiceTurnRequest::toJson(JsonObjectWriter &w) const
@@ -74,13 +69,13 @@ VoiceTurnResponse VoiceTurnResponse::fromJson(const JsonReader &r)
     out.turnId = o.optional<QString>(k("turn_id"));
     out.displayText = o.optional<QString>(k("display_text"));
     out.speechText = o.optional<QString>(k("speech_text"));
-    out.citations = arrayAt(o, "citations");
-    out.dataPoints = arrayAt(o, "data_points");
-    out.clientActions = arrayAt(o, "client_actions");
-    out.jobReceipts = arrayAt(o, "job_receipts");
-    out.warnings = arrayAt(o, "warnings");
+    out.citations = o.optional<QList<VoiceCitation>>(k("citations"));
+    out.dataPoints = o.optional<QList<VoiceDataPoint>>(k("data_points"));
+    out.clientActions = o.optional<QList<VoiceClientAction>>(k("client_actions"));
+    out.jobReceipts = o.optional<QList<VoiceJobReceipt>>(k("job_receipts"));
+    out.warnings = o.optional<QStringList>(k("warnings"));
     out.exitReason = o.optional<QString>(k("exit_reason"));
-    out.policy = o.optional<QJsonObject>(k("policy"));
+    out.policy = o.optional<VoiceTurnPolicy>(k("policy"));
     return out;
 }
 

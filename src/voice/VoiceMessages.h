@@ -7,6 +7,7 @@
 #include "model/JsonWriter.h"
 #include "voice/ActionReceipt.h"
 #include "voice/VoiceContextSnapshot.h"
+#include "voice/VoiceTurnParts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -76,20 +77,20 @@ struct VoiceSessionCreateResponse
     static VoiceSessionCreateResponse fromJson(const JsonReader &r);
 };
 
-// The core's answer to a turn. The client hands it over unread; voice mode reads the nested parts.
+// The core's answer to a turn, read strictly: any part of the wrong shape makes the whole reply undecodable.
 struct VoiceTurnResponse
 {
     std::optional<bool> ok;
     std::optional<QString> turnId;
     std::optional<QString> displayText;
     std::optional<QString> speechText;
-    std::optional<QJsonArray> citations;
-    std::optional<QJsonArray> dataPoints;
-    std::optional<QJsonArray> clientActions;
-    std::optional<QJsonArray> jobReceipts;
-    std::optional<QJsonArray> warnings;
+    std::optional<QList<VoiceCitation>> citations;
+    std::optional<QList<VoiceDataPoint>> dataPoints;
+    std::optional<QList<VoiceClientAction>> clientActions;
+    std::optional<QList<VoiceJobReceipt>> jobReceipts;
+    std::optional<QStringList> warnings;
     std::optional<QString> exitReason;
-    std::optional<QJsonObject> policy;
+    std::optional<VoiceTurnPolicy> policy;
 
     static VoiceTurnResponse fromJson(const JsonReader &r);
 };

@@ -1,4 +1,4 @@
-#include "state/NavItem.h"
+#include "model/NavItem.h"
 
 namespace quorvanta::NavItems {
 

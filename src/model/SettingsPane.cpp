@@ -1,4 +1,4 @@
-#include "state/SettingsPane.h"
+#include "model/SettingsPane.h"
 
 namespace quorvanta::SettingsPanes {
 

@@ -1,0 +1,143 @@
+#include "voice/VoiceTurnParts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quorvanta {
+
+namespace {
+
+QLatin1StringView k(const char *key)
+{
+    return QLatin1StringView(key);
+}
+
+} // namespace
+
+QString VoiceRiskClasses::rawValue(VoiceRiskClass risk)
+{
+    switch (risk) {
+    case VoiceRiskClass::none: return QStringLiteral("none");
+    case VoiceRiskClass::network: return QStringLiteral("network");
+    case VoiceRiskClass::costly: return QStringLiteral("costly");
+    case VoiceRiskClass::durable: return QStringLiteral("durable");
+    case VoiceRiskClass::destructive: return QStringLiteral("destructive");
+    }
+    return {};
+}
+
+std::optional<VoiceRiskClass> VoiceRiskClasses::fromRaw(const QString &raw)
+{
+    for (auto risk : {VoiceRiskClass::none, VoiceRiskClass::network, VoiceRiskClass::costly,
+                      VoiceRiskClass::durable, VoiceRiskClass::destructive}) {
+        if (rawValue(risk) == raw)
+            return risk;
+    }
+    return std::nullopt;
+}
+
+VoiceCitation VoiceCitation::fromJson(const JsonReader &r)
+{
+    const auto o = r.object();
+    return {o.optional<qint64>(k("receipt_id")), o.optional<QString>(k("url")), o.optional<QString>(k("title"))};
+}
+
+VoiceJobReceipt VoiceJobReceipt::fromJson(const JsonReader &r)
+{
+    const auto o = r.object();
+    return {o.optional<QString>(k("job_id")), o.optional<QString>(k("subject")), o.optional<QString>(k("status"))};
+}
+
+QString VoiceDataPoint::numberText(double x)
+{
+    if (!std::isfinite(x))
+        return std::isnan(x) ? QStringLiteral("NaN") : (x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+    const double r = std::round(x * 100.0) / 100.0;
+    if (r == std::trunc(r)) {
+        // Whole values beyond 64 bits keep their digits through the %.0f form.
+        constexpr double limit = 9223372036854775807.0;
+        if (r >= -limit && r < limit)
+            return QString::number(static_cast<qint64>(r));
+        return QString::asprintf("%.0f", r);
+    }
+    QString text = QString::asprintf("%.2f", r);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+std::optional<VoiceDataPoint::Freshness> VoiceDataPoint::freshnessFromRaw(const QString &raw)
+{
+    static const QList<std::pair<QString, Freshness>> table = {
+        {QStringLiteral("realtime"), Freshness::realtime}, {QStringLiteral("delayed"), Freshness::delayed},
+        {QStringLiteral("last_close"), Freshness::lastClose}, {QStringLiteral("cached"), Freshness::cached},
+        {QStringLiteral("stale"), Freshness::stale}, {QStringLiteral("unavailable"), Freshness::unavailable},
+    };
+    for (const auto &[text, value] : table) {
+        if (text == raw)
+            return value;
+    }
+    return std::nullopt;
+}
+
+VoiceDataPoint VoiceDataPoint::fromJson(const JsonReader &r)
+{
+    const auto o = r.object();
+    VoiceDataPoint out;
+    out.field = o.optional<QString>(k("field"));
+    out.unit = o.optional<QString>(k("unit"));
+    out.subject = o.optional<QString>(k("subject"));
+    out.asOf = o.optional<QString>(k("as_of"));
+    out.source = o.optional<QString>(k("source"));
+    out.receiptId = o.optional<QString>(k("receipt_id"));
+    if (const auto raw = o.optional<QString>(k("freshness"))) {
+        out.freshness = freshnessFromRaw(*raw);
+        if (!out.freshness) {
+            const JsonPath step(&o.path(), k("freshness"));
+            JsonReader(o.raw().value(k("freshness")), step).failMalformed(QStringLiteral("an unknown freshness"));
+        }
+    }
+    // The value: a number becomes its text, a text stays, anything else leaves it absent.
+    const QJsonValue value = o.raw().value(k("value"));
+    if (value.isDouble())
+        out.value = numberText(value.toDouble());
+    else if (value.isString())
+        out.value = value.toString();
+    return out;
+}
+
+QString VoiceClientAction::argument(const QString &key) const
+{
+    return arguments ? arguments->value(key) : QString();
+}
+
+VoiceClientAction VoiceClientAction::fromJson(const JsonReader &r)
+{
+    const auto o = r.object();
+    VoiceClientAction out;
+    out.actionId = o.required<QString>(k("action_id"));
+    out.callId = o.required<QString>(k("call_id"));
+    out.contextRevision = o.optional<QString>(k("context_revision"));
+    out.arguments = o.optional<QMap<QString, QString>>(k("arguments"));
+    if (const auto raw = o.optional<QString>(k("risk_class"))) {
+        out.riskClass = VoiceRiskClasses::fromRaw(*raw);
+        if (!out.riskClass) {
+            const JsonPath step(&o.path(), k("risk_class"));
+            JsonReader(o.raw().value(k("risk_class")), step).failMalformed(QStringLiteral("an unknown risk class"));
+        }
+    }
+    out.requiresConfirmation = o.optional<bool>(k("requires_confirmation"));
+    out.reason = o.optional<QString>(k("reason"));
+    return out;
+}
+
+VoiceTurnPolicy VoiceTurnPolicy::fromJson(const JsonReader &r)
+{
+    const auto o = r.object();
+    return {o.optional<bool>(k("research_only")), o.optional<bool>(k("commercial_content")),
+            o.optional<bool>(k("transaction_capability"))};
+}
+
+} // namespace quorvanta

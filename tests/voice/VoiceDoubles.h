@@ -1,0 +1,200 @@
+#pragma once
+
+#include <voice/VoiceActionExecuting.h>
+#include <voice/VoiceBridge.h>
+#include <voice/VoiceServices.h>
+#include <voice/VoiceTransport.h>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace quorvanta::testing {
+
+// Waits a turn of the event loop, so an awaited call really suspends.
+inline QCoro::Task<> aTurn(int ms = 1)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// A core's voice session held in memory: every call is recorded; a turn waits until the test answers it.
+class FakeVoiceBridge final : public QObject, public VoiceBridge
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    QList<ActionReceipt> postedReceipts;
+    QStringList receiptSessions;
+    QList<VoiceTurnRequest> turns;
+    std::optional<QString> sessionToGive = QStringLiteral("session-1");
+    std::optional<VoiceCallError> createFailure;
+    bool holdCreate = false;
+
+    // Answers the oldest turn that waits.
+    void answer(std::expected<VoiceTurnResponse, VoiceCallError> reply)
+    {
+        m_answers.append(std::move(reply));
+        Q_EMIT answered();
+    }
+    void releaseCreate() { Q_EMIT createReleased(); }
+    // Ends every turn that still waits, as a cancelled call.
+    void cancelWaiting()
+    {
+        for (int i = 0; i < m_waiting; ++i)
+            m_answers.append(std::unexpected(VoiceCallError{std::nullopt, QString(), true}));
+        if (m_waiting > 0)
+            Q_EMIT answered();
+    }
+
+    Result<VoiceSessionCreateResponse> createVoiceSession() override
+    {
+        calls << QStringLiteral("create");
+        if (holdCreate)
+            co_await qCoro(this, &FakeVoiceBridge::createReleased);
+        else
+            co_await aTurn();
+        if (createFailure)
+            co_return std::unexpected(*createFailure);
+        VoiceSessionCreateResponse response;
+        response.sessionId = sessionToGive;
+        co_return response;
+    }
+    Result<VoiceTurnResponse> voiceTurn(VoiceTurnRequest request) override
+    {
+        calls << QStringLiteral("turn ") + request.transcript;
+        turns.append(request);
+        ++m_waiting;
+        while (m_answers.isEmpty())
+            co_await qCoro(this, &FakeVoiceBridge::answered);
+        --m_waiting;
+        co_return m_answers.takeFirst();
+    }
+    Result<VoiceReceiptResponse> sendActionReceipt(QString sessionId, ActionReceipt receipt) override
+    {
+        calls << QStringLiteral("receipt ") + receipt.callId;
+        postedReceipts.append(receipt);
+        receiptSessions.append(sessionId);
+        co_await aTurn();
+        co_return VoiceReceiptResponse{};
+    }
+    Result<VoiceAbortResponse> abortVoiceTurn(QString sessionId, QString turnId) override
+    {
+        calls << QStringLiteral("abort ") + (turnId == turns.value(turns.size() - 1).turnId ? "last" : turnId);
+        Q_UNUSED(sessionId);
+        co_await aTurn();
+        co_return VoiceAbortResponse{};
+    }
+    Result<VoiceSessionEndResponse> endVoiceSession(QString sessionId) override
+    {
+        calls << QStringLiteral("end ") + sessionId;
+        co_await aTurn();
+        co_return VoiceSessionEndResponse{};
+    }
+
+Q_SIGNALS:
+    void answered();
+    void createReleased();
+
+private:
+    QList<std::expected<VoiceTurnResponse, VoiceCallError>> m_answers;
+    int m_waiting = 0;
+};
+
+class FakeTransport final : public VoiceTransport
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    std::optional<VoiceTransportError> startFailure;
+    bool running = false;
+    QStringList hints;
+    QList<QByteArray> received;
+
+    std::shared_ptr<VoiceEventStream> events() override
+    {
+        m_stream = std::make_shared<VoiceEventStream>();
+        return m_stream;
+    }
+    void emitEvent(VoiceTransportEvent event)
+    {
+        if (m_stream)
+            m_stream->push(std::move(event));
+    }
+    QCoro::Task<std::expected<void, VoiceTransportError>> start(QString locale, QStringList hintList) override
+    {
+        calls << QStringLiteral("start ") + locale;
+        hints = hintList;
+        co_await aTurn();
+        if (startFailure)
+            co_return std::unexpected(*startFailure);
+        running = true;
+        co_return std::expected<void, VoiceTransportError>{};
+    }
+    QCoro::Task<> stop() override
+    {
+        calls << QStringLiteral("stop");
+        running = false;
+        if (m_stream) {
+            m_stream->push(VoiceTransportEvent::vadEnd());
+            m_stream->finish();
+        }
+        co_await aTurn();
+    }
+    bool takesAudio() const override { return true; }
+    void append(const QByteArray &samples) override { received.append(samples); }
+
+private:
+    std::shared_ptr<VoiceEventStream> m_stream;
+};
+
+class FakePermissions final : public VoicePermissionRequesting
+{
+public:
+    bool granted = true;
+    QCoro::Task<bool> requestMicrophone() override
+    {
+        co_await aTurn();
+        co_return granted;
+    }
+    bool microphoneDenied() const override { return !granted; }
+};
+
+class FakeCapture final : public VoiceAudioCapture
+{
+public:
+    bool running = false;
+    bool failStart = false;
+    Sink sink;
+    std::expected<void, VoiceCaptureError> start(Sink s) override
+    {
+        if (failStart)
+            return std::unexpected(VoiceCaptureError::engineStart);
+        sink = std::move(s);
+        running = true;
+        return {};
+    }
+    void stop() override
+    {
+        running = false;
+        sink = nullptr;
+    }
+};
+
+class FakeSpeaker final : public VoiceSpeaker
+{
+    Q_OBJECT
+public:
+    QStringList spoken;
+    int stops = 0;
+    void speak(const QString &text) override { spoken << text; }
+    void stopNow() override { ++stops; }
+    void finishUtterance() { Q_EMIT utteranceEnded(); }
+};
+
+} // namespace quorvanta::testing
