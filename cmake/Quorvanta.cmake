@@ -2,6 +2,8 @@
 
 set(QUORVANTA_WARNINGS -Wall -Wextra -Wpedantic)
 
+include("${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake")
+
 # quorvanta_library(<folder> [LINK libs...] [EXCLUDE_DIRS dirs...])
 # Builds every .cpp of src/<folder>/ (except the listed subfolders) into the static library quorvanta_<folder>.
 function(quorvanta_library folder)
@@ -18,6 +20,11 @@ function(quorvanta_library folder)
     target_compile_options(${target} PRIVATE ${QUORVANTA_WARNINGS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    if(ARG_LINK MATCHES "Qt6::Widgets|quorvanta_app_|quorvanta_pages_")
+        quorvanta_precompiled_headers(${target} widgets)
+    else()
+        quorvanta_precompiled_headers(${target} lib)
+    endif()
 endfunction()
 
 # quorvanta_test_suite(<name> [WIDGETS] LINK libs...)
@@ -29,8 +36,10 @@ function(quorvanta_test_suite name)
     target_compile_options(${name} PRIVATE ${QUORVANTA_WARNINGS})
     if(ARG_WIDGETS)
         target_link_libraries(${name} PRIVATE quorvanta_test_main_widgets)
+        quorvanta_precompiled_headers(${name} test_widgets)
     else()
         target_link_libraries(${name} PRIVATE quorvanta_test_main)
+        quorvanta_precompiled_headers(${name} test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
     gtest_discover_tests(${name}

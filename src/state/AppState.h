@@ -512,6 +512,10 @@ private:
         std::optional<qint64> dossierId;
     };
     std::optional<ResearchRunDossier> m_researchRunDossier;
+    // The ticket of the run that last raised `researchRunWaiting` / `ipoRunWaiting`. A run whose ticket moved
+    // during its busy pause lowers the flag when the pause ends, unless a later run has raised it since.
+    qint64 m_researchWaitingTicket = 0;
+    qint64 m_ipoWaitingTicket = 0;
     quint64 m_symbolSearchGeneration = 0;
 
     // ---- chat and news helpers (AppStateChat.cpp, AppStateNews.cpp) ---------------------------------------

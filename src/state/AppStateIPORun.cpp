@@ -111,14 +111,19 @@ QCoro::Task<bool> AppState::sendIPORunTurn(QString offeringId, QString displayNa
         const BridgeError *bridge = error.bridge();
         if (bridge && bridge->kind() == BridgeError::Kind::busy && current()) {
             ++busyReplies;
+            m_ipoWaitingTicket = ticket;
             assign(Field::ipoRunWaiting, m_ipo.ipoRunWaiting, true);
             assign(Field::ipoRunError, m_ipo.ipoRunError, std::nullopt);
             auto pause = QCoro::sleepFor(m_timing.runBusyPause);
             co_await std::move(pause);
             if (!self)
                 co_return false;
-            if (!current())
+            if (!current()) {
+                // Whatever moved the ticket, this run no longer waits; a later run's wait is its own.
+                if (m_ipoWaitingTicket == ticket)
+                    assign(Field::ipoRunWaiting, m_ipo.ipoRunWaiting, false);
                 co_return false;
+            }
             if (busyReplies >= kMaxBusyReplies) {
                 assign(Field::ipoRunError, m_ipo.ipoRunError,
                        QStringLiteral("The core is still busy with another turn. Press Run Analysis again shortly."));

@@ -148,14 +148,19 @@ QCoro::Task<std::optional<ResearchAdvanceResponse>> AppState::advanceResearchTur
         const BridgeError *bridge = error.bridge();
         if (bridge && bridge->kind() == BridgeError::Kind::busy && current()) {
             ++busyReplies;
+            m_researchWaitingTicket = ticket;
             assign(Field::researchRunWaiting, m_research.researchRunWaiting, true);
             assign(Field::researchRunError, m_research.researchRunError, std::nullopt);
             auto pause = QCoro::sleepFor(m_timing.runBusyPause);
             co_await std::move(pause);
             if (!self)
                 co_return std::nullopt;
-            if (!current())
+            if (!current()) {
+                // Whatever moved the ticket, this run no longer waits; a later run's wait is its own.
+                if (m_researchWaitingTicket == ticket)
+                    assign(Field::researchRunWaiting, m_research.researchRunWaiting, false);
                 co_return std::nullopt;
+            }
             if (busyReplies >= kMaxBusyReplies) {
                 assign(Field::researchRunError, m_research.researchRunError,
                        QStringLiteral("The core is still busy with another turn. Press Start again once it finishes."));

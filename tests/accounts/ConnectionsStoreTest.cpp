@@ -196,7 +196,8 @@ TEST_F(ConnectionsStoreTest, BusyVenueOnlyWhileVerifying)
     store->setVerifier(held);
     QSignalSpy busy(store.get(), &ConnectionsStore::busyVenueChanged);
     bool done = false;
-    QCoro::connect(store->verifyKite(), store.get(), [&] { done = true; });
+    QObject watcher; // ends the connection with the locals it captures
+    QCoro::connect(store->verifyKite(), &watcher, [&] { done = true; });
     EXPECT_EQ(store->busyVenue(), Venue::zerodhaKite);
     QTest::qWait(20);
     EXPECT_EQ(store->busyVenue(), Venue::zerodhaKite);

@@ -182,7 +182,8 @@ TEST(KiteRedirectListener, OneResultAndOddDeliveries)
     KiteRedirectListener listener(0, 5s);
     ASSERT_TRUE(listener.listen());
     int finished = 0;
-    QObject::connect(&listener, &KiteRedirectListener::finished, [&] { ++finished; });
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&listener, &KiteRedirectListener::finished, &watcher, [&] { ++finished; });
     Browser browser;
     // A connection that says nothing and leaves changes nothing.
     QTcpSocket silent;

@@ -108,7 +108,8 @@ TEST(LoopbackListener, ReadsOneDeliveryPerConnectionAndBoundsIt)
     auto *listener = new LoopbackListener(10s);
     const quint16 port = *listener->listen();
     QStringList lines;
-    QObject::connect(listener, &LoopbackListener::requestReceived, listener,
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(listener, &LoopbackListener::requestReceived, &watcher,
                      [&](QTcpSocket *connection, const QString &line) {
                          lines << line;
                          listener->reply(connection, QStringLiteral("ok"));
@@ -128,7 +129,8 @@ TEST(LoopbackListener, APeerThatSendsNothingIsJudgedOnAnEmptyLine)
     auto *listener = new LoopbackListener(10s);
     const quint16 port = *listener->listen();
     QStringList lines;
-    QObject::connect(listener, &LoopbackListener::requestReceived, listener,
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(listener, &LoopbackListener::requestReceived, &watcher,
                      [&](QTcpSocket *connection, const QString &line) {
                          lines << line;
                          listener->drop(connection);

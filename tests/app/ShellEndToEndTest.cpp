@@ -231,7 +231,8 @@ void runFirstRun(const FirstRun &row)
     ASSERT_TRUE(test::processRunning(pid));
     bool quit = false;
     bool coreGoneAtQuit = false;
-    QObject::connect(&window, &MainWindow::quitRequested, &window, [&] {
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&window, &MainWindow::quitRequested, &watcher, [&] {
         QCoro::Task<> stopping = shutDownThenQuit([&] {
             quit = true;
             coreGoneAtQuit = !test::processRunning(pid);

@@ -17,47 +17,58 @@ namespace {
 
 const SplashView::Timing fast{300ms, 40ms, 16ms};
 
-TEST(SplashView, ReadyFromTheStartFadesAfterTheMinimumAndFinishesOnce)
+// The fade starts once the minimum has passed on the view's clock and the owner is ready, and ends one fade
+// later, to the millisecond of that clock: the view's timers only wake it. A change of `ready` cancels the
+// running wait; the minimum passing without the owner being ready changes nothing; the end comes once.
+TEST(SplashView, FadeStartsAndEndsOnTheClock)
 {
-    ManualClock clock;
-    SplashView splash(clock, fast);
-    QSignalSpy finished(&splash, &SplashView::finished);
-    splash.setReady(true);
-    EXPECT_FALSE(splash.leaving());
-    ASSERT_TRUE(finished.wait(2000));
-    EXPECT_TRUE(splash.leaving());
-    QTest::qWait(100);
-    EXPECT_EQ(finished.count(), 1);
-}
+    using ms = std::chrono::milliseconds;
+    const struct
+    {
+        const char *name;
+        ms readyAt;
+        ms fadeAt;
+        ms finishAt;
+    } rows[] = {
+        {"ready from the start", 0ms, 1450ms, 1870ms},
+        {"ready at 0.5 s", 500ms, 1450ms, 1870ms},
+        {"ready at 3 s", 3000ms, 3000ms, 3420ms},
+    };
+    const SplashView::Timing timing; // 1.45 s at least, a fade of 0.42 s
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualClock clock;
+        SplashView splash(clock, timing);
+        QSignalSpy finished(&splash, &SplashView::finished);
+        ms now{0};
+        const auto moveTo = [&](ms t) {
+            clock.advance(t - now);
+            now = t;
+        };
+        // Real time enough for a wait of `wait` to have woken the view at least once.
+        const auto letWake = [](ms wait) { QTest::qWait(int(wait.count()) + 60); };
 
-TEST(SplashView, ReadyLateFadesAtOnce)
-{
-    ManualClock clock;
-    SplashView splash(clock, fast);
-    QSignalSpy finished(&splash, &SplashView::finished);
-    // The minimum passes without the owner being ready: nothing happens.
-    clock.advance(3s);
-    QTest::qWait(400);
-    EXPECT_FALSE(splash.leaving());
-    EXPECT_EQ(finished.count(), 0);
-    // Ready at 3 s: no further wait before the fade.
-    splash.setReady(true);
-    QTest::qWait(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.leaving(); }, 100));
-    EXPECT_TRUE(finished.wait(1000));
-}
-
-TEST(SplashView, ReadyEarlyWaitsOnlyTheRestOfTheMinimum)
-{
-    ManualClock clock;
-    SplashView::Timing timing{2000ms, 40ms, 16ms};
-    SplashView splash(clock, timing);
-    QSignalSpy finished(&splash, &SplashView::finished);
-    // 1.9 of the 2 seconds have passed when the owner is ready: about 0.1 s remain.
-    clock.advance(1900ms);
-    splash.setReady(true);
-    EXPECT_FALSE(splash.leaving());
-    EXPECT_TRUE(finished.wait(1500));
+        moveTo(row.readyAt);
+        if (row.readyAt >= timing.minimumDisplay) {
+            letWake(timing.minimumDisplay);
+            EXPECT_FALSE(splash.leaving()) << "the minimum passed without the owner being ready";
+        }
+        splash.setReady(true);
+        if (row.fadeAt > row.readyAt) {
+            moveTo(row.fadeAt - 1ms);
+            letWake(row.fadeAt - row.readyAt);
+            EXPECT_FALSE(splash.leaving()) << "a millisecond before the minimum";
+        }
+        moveTo(row.fadeAt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splash.leaving(); }, 2000));
+        moveTo(row.finishAt - 1ms);
+        letWake(timing.fade);
+        EXPECT_EQ(finished.count(), 0) << "a millisecond before the fade's end";
+        moveTo(row.finishAt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 2000));
+        QTest::qWait(60);
+        EXPECT_EQ(finished.count(), 1);
+    }
 }
 
 TEST(SplashView, WithoutMotionTheMarkIsCompleteFromTheStart)

@@ -62,7 +62,9 @@ TEST_F(AppStateObject, ZoomStepsAndTheirNotifications)
 {
     AppState &s = makeState();
     int notified = 0;
-    QObject::connect(&s, &AppState::changed, [&](AppState::Field f) { notified += f == AppState::Field::uiZoom; });
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher,
+                     [&](AppState::Field f) { notified += f == AppState::Field::uiZoom; });
     const struct
     {
         double from;

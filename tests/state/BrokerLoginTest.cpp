@@ -120,7 +120,8 @@ TEST_F(BrokerLogin, DailyLoginBindsTheAccountStoresTheTokenAndVerifiesAtTheCore)
     storeApp();
     ASSERT_TRUE(handCoreClient());
     QList<bool> busy;
-    QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
         if (f == AppState::Field::kiteLoginBusy)
             busy << s.portfolio().kiteLoginBusy;
     });
@@ -230,7 +231,8 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
     AppState &s = makeBrokerState(300ms);
     storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1"));
     bool busyTouched = false;
-    QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
         busyTouched |= f == AppState::Field::kiteLoginBusy;
     });
     awaitTask(s.beginKiteLogin());

@@ -38,7 +38,8 @@ TEST_F(GatewayProfile, WithoutACoreEveryOperationReturnsFalseAndTouchesNothing)
 {
     AppState &s = makeClockedState();
     int notified = 0;
-    QObject::connect(&s, &AppState::changed, [&](AppState::Field) { ++notified; });
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field) { ++notified; });
 
     EXPECT_EQ(awaitTask(s.reloadGateway()), false);
     EXPECT_EQ(awaitTask(s.saveGatewaySettings({{"TELEGRAM_BOT_TOKEN", "123:abc"}})), false);

@@ -215,6 +215,38 @@ TEST_F(IPORun, StopDuringATurnAndDuringAPause)
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 }
 
+// Whatever moves the ticket during a busy pause, not only Stop: the paused turn lowers the waiting flag itself
+// when its pause is over, and leaves alone the flag of a later run that waits on the busy core meanwhile.
+TEST_F(IPORun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
+{
+    timing.runBusyPause = 400ms;
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
+    script({{kChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
+
+    auto moved = s.runIPOAnalysis(kOffering, kName, 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    s.nextIPORunTicket(); // another caller's move, without the Stop action
+    ASSERT_TRUE(awaitTask(std::move(moved)));
+    EXPECT_FALSE(s.ipo().ipoRunWaiting);
+    EXPECT_EQ(countOf(kChat), 1) << "no retry after the pause";
+    EXPECT_FALSE(s.ipo().ipoRunError.has_value());
+    EXPECT_EQ(s.ipo().ipoRunOfferingID, kOffering) << "the marker is left to the mover";
+
+    s.stopIPORun();
+    auto stopped = s.runIPOAnalysis(kOffering, kName, 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    s.stopIPORun();
+    auto next = s.runIPOAnalysis(kOffering, kName, 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    ASSERT_TRUE(awaitTask(std::move(stopped)));
+    EXPECT_TRUE(s.ipo().ipoRunWaiting) << "the next run still waits on the busy core";
+    EXPECT_EQ(s.ipo().ipoRunOfferingID, kOffering);
+    s.stopIPORun();
+    ASSERT_TRUE(awaitTask(std::move(next)));
+    EXPECT_FALSE(s.ipo().ipoRunWaiting);
+}
+
 TEST_F(IPORun, BothRunsAtOnceStopOnOneLeavesTheOtherRunning)
 {
     AppState &s = makeState();

@@ -60,9 +60,10 @@ protected:
     }
     void recordChanges(AppState &s)
     {
-        QObject::connect(&s, &AppState::changed, [this](AppState::Field f) { changes[f] += 1; });
+        QObject::connect(&s, &AppState::changed, &changesWatcher, [this](AppState::Field f) { changes[f] += 1; });
     }
     QMap<AppState::Field, int> changes;
+    QObject changesWatcher; // ends the connection before `changes` goes
 };
 
 // The hand-overs that follow a ready core come before the first state request, in this order.

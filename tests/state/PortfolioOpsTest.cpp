@@ -42,7 +42,8 @@ TEST_F(PortfolioOps, OverviewLoadsInTheForegroundAndBackground)
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient());
     FlagRecorder busy;
-    QObject::connect(&s, &AppState::changed, &s, [&](AppState::Field f) {
+    QObject watcher; // ends the connection with the locals it captures
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
         if (f == AppState::Field::overviewBusy)
             busy.values << s.portfolio().overviewBusy;
     });

@@ -199,6 +199,38 @@ TEST_F(ResearchRun, StopDuringABusyPauseEndsTheTurnWhenThePauseIsOver)
     EXPECT_FALSE(s.research().researchRunSubject.has_value());
 }
 
+// Whatever moves the ticket during a busy pause, not only Stop: the paused turn lowers the waiting flag itself
+// when its pause is over, and leaves alone the flag of a later run that waits on the busy core meanwhile.
+TEST_F(ResearchRun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
+{
+    timing.runBusyPause = 400ms;
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
+    script({{kAdvance, status(503)}});
+
+    auto moved = s.runResearch(QStringLiteral("TCS"), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    s.nextRunTicket(); // another caller's move, without the Stop action
+    ASSERT_TRUE(awaitTask(std::move(moved)));
+    EXPECT_FALSE(s.research().researchRunWaiting);
+    EXPECT_EQ(countOf(kAdvance), 1) << "no retry after the pause";
+    EXPECT_FALSE(s.research().researchRunError.has_value());
+    EXPECT_EQ(s.research().researchRunSubject, QStringLiteral("TCS")) << "the marker is left to the mover";
+
+    s.stopResearchRun();
+    auto stopped = s.runResearch(QStringLiteral("TCS"), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    s.stopResearchRun();
+    auto next = s.runResearch(QStringLiteral("INFY"), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    ASSERT_TRUE(awaitTask(std::move(stopped)));
+    EXPECT_TRUE(s.research().researchRunWaiting) << "the next run still waits on the busy core";
+    EXPECT_EQ(s.research().researchRunSubject, QStringLiteral("INFY"));
+    s.stopResearchRun();
+    ASSERT_TRUE(awaitTask(std::move(next)));
+    EXPECT_FALSE(s.research().researchRunWaiting);
+}
+
 TEST_F(ResearchRun, AStoppedRunsLateFailureLeavesTheNextRunAlone)
 {
     AppState &s = makeState();

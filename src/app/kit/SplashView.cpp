@@ -153,10 +153,20 @@ SplashView::SplashView(const Clock &clock, Timing timing, QWidget *parent)
     setAccessibleName(QStringLiteral("Quorvanta is starting"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
+    // Both waits run on the monotonic clock: precise timers (a coarse one may fire up to 5 % late), and the
+    // clock checked again when they fire.
     m_waitTimer->setSingleShot(true);
-    connect(m_waitTimer, &QTimer::timeout, this, &SplashView::onMinimumElapsed);
+    m_waitTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] {
+        if (!waitFor(m_waitTimer, m_start + m_timing.minimumDisplay))
+            onMinimumElapsed();
+    });
     m_fadeTimer->setSingleShot(true);
-    connect(m_fadeTimer, &QTimer::timeout, this, &SplashView::onFadeElapsed);
+    m_fadeTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_fadeTimer, &QTimer::timeout, this, [this] {
+        if (!waitFor(m_fadeTimer, m_fadeStart + m_timing.fade))
+            onFadeElapsed();
+    });
     m_frameTimer->setInterval(int(m_timing.frameInterval.count()));
     connect(m_frameTimer, &QTimer::timeout, this, [this] {
         update();
@@ -205,9 +215,17 @@ double SplashView::animationTime() const
 
 void SplashView::startFinishRun()
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.steadyNow() - m_start);
-    const auto wait = std::max(m_timing.minimumDisplay - elapsed, std::chrono::milliseconds(0));
-    m_waitTimer->start(int(wait.count()));
+    if (!waitFor(m_waitTimer, m_start + m_timing.minimumDisplay))
+        m_waitTimer->start(0);
+}
+
+bool SplashView::waitFor(QTimer *timer, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock.steadyNow());
+    if (left <= std::chrono::milliseconds(0))
+        return false;
+    timer->start(left);
+    return true;
 }
 
 void SplashView::onMinimumElapsed()
@@ -216,8 +234,9 @@ void SplashView::onMinimumElapsed()
         return;   // a later change of ready starts a new run
     m_leaving = true;
     m_fading = true;
+    m_fadeStart = m_clock.steadyNow();
     m_fadeAnimation->start();
-    m_fadeTimer->start(int(m_timing.fade.count()));
+    m_fadeTimer->start(m_timing.fade);
     updateFrameTimer();
 }
 

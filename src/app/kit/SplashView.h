@@ -75,6 +75,9 @@ protected:
 
 private:
     void startFinishRun();
+    // Arms `timer` for what is left until `deadline` on the view's clock and says whether anything is left.
+    // The timer only wakes the view; the clock decides that the moment has come.
+    bool waitFor(QTimer *timer, std::chrono::steady_clock::time_point deadline);
     void onMinimumElapsed();
     void onFadeElapsed();
     void updateFrameTimer();
@@ -82,6 +85,7 @@ private:
     const Clock &m_clock;
     Timing m_timing;
     std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_fadeStart;
     bool m_ready = false;
     bool m_motionOK = true;
     bool m_leaving = false;
