@@ -223,11 +223,7 @@ QCoro::Task<> BriefSheet::loadCandidates()
 
 void BriefSheet::rebuildFalsifiers()
 {
-    while (QLayoutItem *item = m_falsifierLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    research::clearLayout(m_falsifierLayout);
     if (m_loading) {
         auto *row = new QWidget(m_falsifiers);
         auto *r = new QHBoxLayout(row);

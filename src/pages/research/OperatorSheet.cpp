@@ -89,11 +89,7 @@ void OperatorSheet::showError(const std::optional<QString> &message)
 
 void OperatorSheet::clearResult()
 {
-    while (QLayoutItem *item = m_resultLayout->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    research::clearLayout(m_resultLayout);
     m_result->hide();
 }
 

@@ -150,8 +150,9 @@ void OperatorStatementsSheet::sync()
 
 void OperatorStatementsSheet::rebuildCard()
 {
-    m_overwrite->setParent(this);
+    resultLayout()->removeWidget(m_overwrite);
     m_overwrite->hide();
+    m_overwrite->setParent(this);
     clearResult();
     if (m_card == Card::none)
         return;

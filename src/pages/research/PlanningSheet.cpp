@@ -167,11 +167,7 @@ void PlanningSheet::syncResult()
 {
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
-    while (QLayoutItem *item = m_resultLayout->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    research::clearLayout(m_resultLayout);
     m_resultPanel->setVisible(m_result.has_value());
     if (!m_result)
         return;

@@ -4,6 +4,7 @@
 #include "state/UiScale.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -99,6 +100,22 @@ void setInvalid(QWidget *field, bool invalid)
 bool isInvalid(const QWidget *field)
 {
     return field->property("invalid").toBool();
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+            delete item;
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner; // the item is the layout itself
+        } else {
+            delete item;
+        }
+    }
 }
 
 QWidget *divider(QWidget *parent)

@@ -26,6 +26,8 @@ QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, c
 QPlainTextEdit *textEditor(const QString &accessibleName, const QFont &font, int minHeight, QWidget *parent = nullptr);
 void setInvalid(QWidget *field, bool invalid);
 bool isInvalid(const QWidget *field);
+// Removes and deletes everything in the layout, nested layouts and their widgets included.
+void clearLayout(QLayout *layout);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 

@@ -225,10 +225,7 @@ void SymbolPickerSheet::rebuildRows()
     const QList<EnrichedHolding> holdings =
         m_app.portfolio().portfolioOverview ? m_app.portfolio().portfolioOverview->holdings : QList<EnrichedHolding>();
     m_rows = PickerRules::rows(m_field->text(), holdings, m_results);
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    research::clearLayout(m_listLayout);
     const bool short_ = !PickerRules::searches(m_field->text());
     if (short_ && !m_rows.isEmpty())
         m_listLayout->addWidget(research::label(QStringLiteral("Holdings you own"), Theme::ui(10), ThemeColor::inkMuted, m_list));

@@ -20,27 +20,6 @@ namespace quorvanta {
 
 namespace {
 
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout()) {
-            while (QLayoutItem *inner = l->takeAt(0)) {
-                if (QWidget *w = inner->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete inner;
-            }
-            delete l;
-        }
-        delete item;
-    }
-}
-
 CardFrame *auditCard(QWidget *parent, QVBoxLayout *&column)
 {
     auto *card = new CardFrame(CardStyle{qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline,
@@ -245,7 +224,7 @@ QCoro::Task<> SystemAuditView::loadChecklist()
 
 void SystemAuditView::rebuildCalibration()
 {
-    clear(m_calibrationBody);
+    research::clearLayout(m_calibrationBody);
     QWidget *body = m_calibrationBody->parentWidget();
     // A failure is always said, above any report still held from an earlier run.
     if (m_calibrationError) {
@@ -350,7 +329,7 @@ void SystemAuditView::rebuildCalibration()
 
 void SystemAuditView::rebuildChecklist()
 {
-    clear(m_checklistBody);
+    research::clearLayout(m_checklistBody);
     QWidget *body = m_checklistBody->parentWidget();
     if (m_checklistError) {
         QLabel *error = research::label(*m_checklistError, Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);
