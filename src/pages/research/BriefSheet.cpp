@@ -16,16 +16,9 @@
 namespace quorvanta {
 
 namespace {
-CardFrame *briefCard(QWidget *parent)
+QWidget *briefCard(QWidget *parent, QVBoxLayout **column)
 {
-    auto *card = new CardFrame(CardStyle{qreal(UiScale::scaled(10)), ThemeColor::surface, ThemeColor::hairline,
-                                         qreal(UiScale::scaled(16))},
-                               parent);
-    auto *layout = new QVBoxLayout(card);
-    const int pad = UiScale::scaled(16);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(UiScale::scaled(8));
-    return card;
+    return research::card(parent, 10, 16, 8, column);
 }
 } // namespace
 
@@ -52,16 +45,14 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
     layout->addLayout(header);
     layout->addWidget(research::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = research::scrollArea(this);
     auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(m, m, m, m);
     bodyLayout->setSpacing(UiScale::scaled(16));
 
-    CardFrame *edgeCard = briefCard(body);
-    auto *edgeLayout = static_cast<QVBoxLayout *>(edgeCard->layout());
+    QVBoxLayout *edgeLayout = nullptr;
+    QWidget *edgeCard = briefCard(body, &edgeLayout);
     edgeLayout->addWidget(research::label(QStringLiteral("What do you know that the price does not?"),
                                           Theme::display(15, QFont::DemiBold), ThemeColor::ink, edgeCard));
     edgeLayout->addWidget(research::label(QStringLiteral("One sentence, your words. If you cannot finish it, that is the "
@@ -76,8 +67,8 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
     edgeLayout->addWidget(m_edge);
     bodyLayout->addWidget(edgeCard);
 
-    CardFrame *falsifierCard = briefCard(body);
-    auto *fLayout = static_cast<QVBoxLayout *>(falsifierCard->layout());
+    QVBoxLayout *fLayout = nullptr;
+    QWidget *falsifierCard = briefCard(body, &fLayout);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(research::label(QStringLiteral("What would prove you wrong?"), Theme::display(15, QFont::DemiBold),
                                         ThemeColor::ink, falsifierCard));
@@ -106,6 +97,7 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
     bodyLayout->addWidget(falsifierCard);
     bodyLayout->addStretch(1);
     scroll->setWidget(body);
+    scroll->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     layout->addWidget(research::divider(this));
 

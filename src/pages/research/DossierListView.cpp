@@ -70,11 +70,8 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
     setObjectName(QStringLiteral("research.stocks"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = research::scrollArea(this);
     scroll->setObjectName(QStringLiteral("research.stocks.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
 
     auto *content = new QWidget;
@@ -128,6 +125,7 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
     column->addWidget(m_empty);
     column->addStretch(1);
     scroll->setWidget(new PageColumn(content));
+    scroll->widget()->setAutoFillBackground(false);
 
     connect(m_newResearch, &QPushButton::clicked, this, &DossierListView::openPicker);
     connect(m_sizing, &QPushButton::clicked, this, &DossierListView::openPlanning);

@@ -25,29 +25,20 @@ OperatorSheet::OperatorSheet(QWidget *parent, const QString &objectName, const Q
     header->addWidget(research::label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
     layout->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *scroll = research::scrollArea(this);
     auto *body = new QWidget;
     m_sections = new QVBoxLayout(body);
     m_sections->setContentsMargins(0, 0, UiScale::scaled(8), 0);
     m_sections->setSpacing(UiScale::scaled(12));
     scroll->setWidget(body);
+    scroll->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     m_error = research::label(QString(), Theme::ui(11, QFont::Medium), ThemeColor::down, this, true);
     m_error->setObjectName(QStringLiteral("operator.error"));
     m_error->hide();
-    auto *card = new CardFrame(CardStyle{qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline,
-                                         qreal(UiScale::scaled(12))},
-                               this);
-    card->setObjectName(QStringLiteral("operator.result"));
-    m_resultLayout = new QVBoxLayout(card);
-    const int rp = UiScale::scaled(12);
-    m_resultLayout->setContentsMargins(rp, rp, rp, rp);
-    m_resultLayout->setSpacing(UiScale::scaled(8));
-    m_result = card;
+    m_result = research::card(this, 8, 12, 8, &m_resultLayout);
+    m_result->setObjectName(QStringLiteral("operator.result"));
     m_result->hide();
     // The error line and the result card close the scrolling column.
     keepReturn(body);

@@ -36,9 +36,7 @@ PlanningSheet::PlanningSheet(AppState &app, QWidget *parent)
     m_picker->setAccessibleName(QStringLiteral("Calculator"));
     layout->addWidget(m_picker, 0, Qt::AlignLeft);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = research::scrollArea(this);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +104,7 @@ PlanningSheet::PlanningSheet(AppState &app, QWidget *parent)
     column->addWidget(m_resultPanel);
     column->addStretch(1);
     scroll->setWidget(body);
+    scroll->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -38,14 +38,9 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     setProperty("inputId", input.id);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new CardFrame(CardStyle{qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline,
-                                         qreal(UiScale::scaled(16))},
-                               this);
+    QVBoxLayout *column = nullptr;
+    QWidget *card = research::card(this, 8, 16, 12, &column);
     outer->addWidget(card);
-    auto *column = new QVBoxLayout(card);
-    const int pad = UiScale::scaled(16);
-    column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(UiScale::scaled(12));
 
     // Header.
     auto *header = new QWidget(card);
@@ -177,6 +172,8 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     column->addWidget(m_receipt);
 
     connect(answer, &QPushButton::clicked, this, &ResearchInputCard::expand);
+    connect(m_value, &QLineEdit::textEdited, m_value, [this] { research::setInvalid(m_value, false); });
+    connect(m_sourceLabel, &QLineEdit::textEdited, m_sourceLabel, [this] { research::setInvalid(m_sourceLabel, false); });
     connect(m_collapsedSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
     connect(m_formSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
     connect(m_cancel, &QPushButton::clicked, this, &ResearchInputCard::collapse);
@@ -273,7 +270,12 @@ void ResearchInputCard::submitAnswer()
     answer.sourceLabel = m_sourceLabel->text();
     answer.asOf = m_asOf->dateTime();
     auto body = InputCardRules::buildSubmit(m_input.id, answer, QTimeZone::systemTimeZone());
+    research::setInvalid(m_value, false);
+    research::setInvalid(m_sourceLabel, false);
     if (!body) {
+        // The field the check refused is marked.
+        const bool labelRefused = m_sourceLabel->text().trimmed().isEmpty();
+        research::setInvalid(labelRefused ? m_sourceLabel : m_value, labelRefused || answer.kind == QLatin1String("value"));
         setError(body.error());
         return;
     }

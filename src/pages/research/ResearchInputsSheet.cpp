@@ -46,10 +46,7 @@ ResearchInputsSheet::ResearchInputsSheet(AppState &app, std::optional<QString> s
     loadingLayout->addStretch(1);
     layout->addWidget(m_loadingRow, 1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *scroll = research::scrollArea(this);
     auto *cards = new QWidget;
     cards->setObjectName(QStringLiteral("inputs.cards"));
     m_cardsLayout = new QVBoxLayout(cards);
@@ -57,6 +54,7 @@ ResearchInputsSheet::ResearchInputsSheet(AppState &app, std::optional<QString> s
     m_cardsLayout->setSpacing(UiScale::scaled(12));
     m_cardsLayout->addStretch(1);
     scroll->setWidget(cards);
+    scroll->widget()->setAutoFillBackground(false);
     m_scroll = scroll;
     layout->addWidget(scroll, 1);
 

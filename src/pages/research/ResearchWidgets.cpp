@@ -1,6 +1,7 @@
 #include "pages/research/ResearchWidgets.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/CardFrame.h"
 #include "state/UiScale.h"
 
 #include <QKeyEvent>
@@ -9,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace quorvanta::research {
 
@@ -102,6 +105,18 @@ bool isInvalid(const QWidget *field)
     return field->property("invalid").toBool();
 }
 
+QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column)
+{
+    auto *frame = new CardFrame(CardStyle{qreal(UiScale::scaled(radius)), ThemeColor::surface, ThemeColor::hairline,
+                                          qreal(UiScale::scaled(pad))},
+                                parent);
+    auto *layout = static_cast<QVBoxLayout *>(frame->layout());
+    layout->setAlignment(Qt::Alignment());
+    layout->setSpacing(UiScale::scaled(spacing));
+    *column = layout;
+    return frame;
+}
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -116,6 +131,18 @@ void clearLayout(QLayout *layout)
             delete item;
         }
     }
+}
+
+QScrollArea *scrollArea(QWidget *parent, bool barAlwaysOn)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(barAlwaysOn ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 QWidget *divider(QWidget *parent)

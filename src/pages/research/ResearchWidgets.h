@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 class QLineEdit;
+class QScrollArea;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -26,8 +27,12 @@ QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, c
 QPlainTextEdit *textEditor(const QString &accessibleName, const QFont &font, int minHeight, QWidget *parent = nullptr);
 void setInvalid(QWidget *field, bool invalid);
 bool isInvalid(const QWidget *field);
+// A card of the kit's card style (radius and padding in points, scaled here) and the column inside it.
+QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column);
 // Removes and deletes everything in the layout, nested layouts and their widgets included.
 void clearLayout(QLayout *layout);
+// A frameless vertical scroll area that shows what is behind it (the page or sheet background).
+QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = true);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 

@@ -128,9 +128,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     layout->addWidget(header);
     layout->addWidget(research::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = research::scrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("picker.list"));
@@ -138,6 +136,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     m_listLayout->setContentsMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8));
     m_listLayout->setSpacing(0);
     scroll->setWidget(m_list);
+    scroll->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     layout->addWidget(research::divider(this));
 

@@ -20,16 +20,9 @@ namespace quorvanta {
 
 namespace {
 
-CardFrame *auditCard(QWidget *parent, QVBoxLayout *&column)
+QWidget *auditCard(QWidget *parent, QVBoxLayout *&column)
 {
-    auto *card = new CardFrame(CardStyle{qreal(UiScale::scaled(8)), ThemeColor::surface, ThemeColor::hairline,
-                                         qreal(UiScale::scaled(16))},
-                               parent);
-    column = new QVBoxLayout(card);
-    const int pad = UiScale::scaled(16);
-    column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(UiScale::scaled(12));
-    return card;
+    return research::card(parent, 8, 16, 12, &column);
 }
 
 QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
@@ -71,17 +64,14 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
                                                "here writes or advises."),
                                 int(std::lround(1440 * UiScale::uiScale())), this);
     outer->addWidget(shell);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *scroll = research::scrollArea();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, UiScale::scaled(24), 0, UiScale::scaled(24));
     column->setSpacing(UiScale::scaled(24));
 
     QVBoxLayout *calibration = nullptr;
-    CardFrame *calibrationCard = auditCard(content, calibration);
+    QWidget *calibrationCard = auditCard(content, calibration);
     calibrationCard->setObjectName(QStringLiteral("audit.calibration"));
     auto *calHeader = new QHBoxLayout;
     calHeader->addWidget(research::label(QStringLiteral("Calibration"), Theme::display(15, QFont::DemiBold), ThemeColor::ink,
@@ -99,7 +89,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     column->addWidget(calibrationCard);
 
     QVBoxLayout *checklist = nullptr;
-    CardFrame *checklistCard = auditCard(content, checklist);
+    QWidget *checklistCard = auditCard(content, checklist);
     checklistCard->setObjectName(QStringLiteral("audit.checklist"));
     auto *checkHeader = new QHBoxLayout;
     checkHeader->addWidget(research::label(QStringLiteral("Appendix B checklist"), Theme::display(15, QFont::DemiBold),
@@ -122,6 +112,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     column->addWidget(checklistCard);
     column->addStretch(1);
     scroll->setWidget(new PageColumn(content));
+    scroll->widget()->setAutoFillBackground(false);
     shell->setContent(scroll);
 
     connect(m_run, &QPushButton::clicked, this, [this] { QCoro::Task<> run = runCalibration(); });

@@ -324,6 +324,8 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     EXPECT_TRUE(sheet.isVisible());
     value->submitAnswer();
     EXPECT_EQ(value->errorMessage(), QStringLiteral("The value must be a finite number."));
+    EXPECT_TRUE(research::isInvalid(valueField));
+    EXPECT_EQ(countOf(QStringLiteral("POST /research/input")), 0);
     EXPECT_EQ(valueField->text(), QStringLiteral("inf"));
     EXPECT_EQ(label->text(), QStringLiteral("TCS Q2 FY26 press release"));
     shots(sheet, QStringLiteral("research-sheet-inputs"));
