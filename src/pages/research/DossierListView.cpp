@@ -7,6 +7,7 @@
 #include "app/kit/PageColumn.h"
 #include "pages/research/BriefSheet.h"
 #include "pages/research/DossierCard.h"
+#include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListRules.h"
 #include "pages/research/ListPlaceholders.h"
 #include "pages/research/PlanningSheet.h"
@@ -108,11 +109,9 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
 
     m_loading = new ListLoadingBars(content);
     m_error = new ListErrorPanel(content);
-    m_cardsBox = new QWidget(content);
-    m_cardsBox->setObjectName(QStringLiteral("research.cards"));
-    m_cardsLayout = new QVBoxLayout(m_cardsBox);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardsLayout->setSpacing(UiScale::scaled(16));
+    m_cards = new DossierCardColumn(content);
+    connect(m_cards, &DossierCardColumn::activated, this,
+            [this](const QString &subject) { m_app.setResearchOpenSubject(subject); });
     m_empty = new EmptySurface(QStringLiteral("Research"),
                                QStringLiteral("Press New Research to open a dossier for any subject, or use the Research "
                                               "button on a Portfolio holding."),
@@ -121,7 +120,7 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
     m_empty->setMinimumHeight(UiScale::scaled(260));
     column->addWidget(m_loading);
     column->addWidget(m_error);
-    column->addWidget(m_cardsBox);
+    column->addWidget(m_cards);
     column->addWidget(m_empty);
     column->addStretch(1);
     scroll->setWidget(new PageColumn(content));
@@ -193,10 +192,7 @@ void DossierListView::syncBanner()
 
 QList<DossierCard *> DossierListView::cards() const
 {
-    QList<DossierCard *> out;
-    for (qint64 id : m_order)
-        out.append(m_cards.value(id));
-    return out;
+    return m_cards->cards();
 }
 
 void DossierListView::syncList()
@@ -210,43 +206,12 @@ void DossierListView::syncList()
     m_area = Area(int(area));
     m_loading->setVisible(m_area == Area::loading);
     m_error->setVisible(m_area == Area::error);
-    m_cardsBox->setVisible(m_area == Area::cards);
+    m_cards->setVisible(m_area == Area::cards);
     m_empty->setVisible(m_area == Area::empty);
     if (m_area == Area::error)
         m_error->setMessage(research.researchListError.value_or(QString()));
 
-    // Cards by id: kept, updated in place, added or removed; the layout is reordered only when the order changes.
-    QList<qint64> order;
-    QSet<qint64> seen;
-    for (const ResearchDossier &dossier : dossiers) {
-        if (seen.contains(dossier.id))
-            continue;
-        seen.insert(dossier.id);
-        order.append(dossier.id);
-        DossierCard *card = m_cards.value(dossier.id);
-        if (!card) {
-            card = new DossierCard(m_cardsBox);
-            connect(card, &DossierCard::activated, this,
-                    [this](const QString &subject) { m_app.setResearchOpenSubject(subject); });
-            m_cards.insert(dossier.id, card);
-        }
-        card->setDossier(dossier, research.researchRunSubject == dossier.subject);
-    }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!seen.contains(it.key())) {
-            delete it.value();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != m_order) {
-        for (qint64 id : order)
-            m_cardsLayout->removeWidget(m_cards.value(id));
-        for (qint64 id : order)
-            m_cardsLayout->addWidget(m_cards.value(id));
-        m_order = order;
-    }
+    m_cards->apply(dossiers, research.researchRunSubject);
 }
 
 void DossierListView::syncBrief()

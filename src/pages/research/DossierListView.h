@@ -14,6 +14,7 @@ namespace quorvanta {
 
 class AppState;
 class DossierCard;
+class DossierCardColumn;
 class EmptySurface;
 class ListErrorPanel;
 class ListLoadingBars;
@@ -55,11 +56,8 @@ private:
     QVBoxLayout *m_bannerLines = nullptr;
     ListLoadingBars *m_loading = nullptr;
     ListErrorPanel *m_error = nullptr;
-    QWidget *m_cardsBox = nullptr;
-    QVBoxLayout *m_cardsLayout = nullptr;
+    DossierCardColumn *m_cards = nullptr;
     EmptySurface *m_empty = nullptr;
-    QHash<qint64, DossierCard *> m_cards;
-    QList<qint64> m_order;
     Area m_area = Area::loading;
     QPointer<QWidget> m_briefSheet;
     quint64 m_appearTicket = 0;
