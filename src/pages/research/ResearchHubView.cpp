@@ -39,7 +39,7 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     const int cap = int(std::lround(1440 * UiScale::uiScale()));
     m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, cap, this);
-    m_shell->setObjectName(QStringLiteral("page.research"));
+    m_shell->setObjectName(QStringLiteral("research.hubShell"));
     layout->addWidget(m_shell);
 
     m_picker = new QWidget;
