@@ -363,7 +363,10 @@ public:
     std::optional<NewsGatherResult> newsResult(const QString &market) const;
     QCoro::Task<> selectNewsMarket(QString market);
     void startNewsAutoRefresh();
-    void stopNewsAutoRefresh(); // the news page leaving the screen
+    // The news page leaving the screen: the loop stops and no next gather is announced.
+    void stopNewsAutoRefresh();
+    // The market the automatic gather serves from now on.
+    void setActiveNewsMarket(QString market);
     QCoro::Task<bool> setNewsFeedEnabled(QString url, bool enabled);
 
     // ---- research ---------------------------------------------------------------------------------------

@@ -121,11 +121,17 @@ void AppState::startNewsAutoRefresh()
 
 void AppState::stopNewsAutoRefresh()
 {
+    assign(Field::newsNextRefreshAt, m_news.newsNextRefreshAt, std::nullopt);
     if (!m_conn.newsAutoTask)
         return;
     CancelSource source = m_conn.newsAutoTask->cancel;
     assign(Field::newsAutoTask, m_conn.newsAutoTask, std::nullopt);
     source.cancel();
+}
+
+void AppState::setActiveNewsMarket(QString market)
+{
+    assign(Field::activeNewsMarket, m_news.activeNewsMarket, std::move(market));
 }
 
 QCoro::Task<> AppState::runNewsAutoRefresh(CancelToken cancel)

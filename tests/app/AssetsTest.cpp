@@ -95,6 +95,66 @@ TEST(Icons, DrawsInTheColourAskedFor)
     EXPECT_EQ(other, 0);
 }
 
+namespace {
+
+// The share of the icon's square that is drawn (alpha at least half).
+double coverage(const QImage &image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) >= 128;
+    return double(inked) / (image.width() * image.height());
+}
+
+} // namespace
+
+TEST(Icons, FillSymbolsAreDrawnSolidWithTheirMarksCutOut)
+{
+    struct Case
+    {
+        const char *filled;
+        const char *outline;
+        QPointF cutOut; // a point of the inner mark (fractions of the square), clear in the solid form
+    };
+    // The cut-out points lie on the inner marks: the cross's centre, the check's bend, the exclamation mark's
+    // stem, the chart line inside its circle.
+    const Case cases[] = {
+        {"xmark.circle.fill", "xmark.circle", {0.5, 0.5}},
+        {"checkmark.circle.fill", "checkmark.circle", {11.0 / 24, 14.0 / 24}},
+        {"checkmark.seal.fill", "checkmark.seal", {11.0 / 24, 14.0 / 24}},
+        {"exclamationmark.triangle.fill", "exclamationmark.triangle", {0.5, 11.0 / 24}},
+        {"shield.fill", "shield", {-1, -1}},
+        {"circle.hexagongrid.fill", "circle.hexagongrid", {-1, -1}},
+        {"chart.line.uptrend.xyaxis.circle.fill", "chart.line.uptrend.xyaxis", {0.5, 0.5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filled);
+        const QString filled = QString::fromLatin1(c.filled);
+        EXPECT_TRUE(Icons::isFilled(filled));
+        EXPECT_FALSE(Icons::isFilled(QString::fromLatin1(c.outline)));
+        const QImage solid = Icons::pixmap(filled, 48, Qt::black).toImage();
+        const QImage outline = Icons::pixmap(QString::fromLatin1(c.outline), 48, Qt::black).toImage();
+        ASSERT_FALSE(solid.isNull());
+        ASSERT_FALSE(outline.isNull());
+        EXPECT_GT(coverage(solid), 0.35);
+        EXPECT_GT(coverage(solid), 1.6 * coverage(outline)) << "the solid form is not distinct from the outline";
+        if (c.cutOut.x() >= 0) {
+            const QPoint at(int(c.cutOut.x() * 48), int(c.cutOut.y() * 48));
+            EXPECT_LT(qAlpha(solid.pixel(at)), 64) << "the inner mark is not cut out of the fill";
+            EXPECT_GT(qAlpha(outline.pixel(at)), 128) << "the test point misses the outline's mark";
+        }
+        // The solid form keeps the colour asked for, and its opacity.
+        const QImage red = Icons::pixmap(filled, 48, QColor(255, 0, 0, 128)).toImage();
+        const QColor centre = red.pixelColor(int(0.5 * 48), int(0.75 * 48));
+        if (centre.alpha() > 0) {
+            EXPECT_EQ(centre.red(), 255);
+            EXPECT_NEAR(centre.alpha(), 128, 2);
+        }
+        EXPECT_FALSE(Icons::get(filled, Qt::black).isNull());
+    }
+}
+
 TEST(BrandLogo, ThumbnailIsAtMost88PixelsShownAtHalfSize)
 {
     QTemporaryDir dir;

@@ -70,6 +70,8 @@ Appearance::Mode Appearance::mode() const
         if (const auto dark = m_source->prefersDark())
             return *dark ? Mode::dark : Mode::light;
     }
+    if (m_desktopWindow)
+        return m_desktopWindow->lightness() < 128 ? Mode::dark : Mode::light;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QColor window = QGuiApplication::palette().color(QPalette::Window);
         return window.lightness() < 128 ? Mode::dark : Mode::light;
@@ -86,6 +88,17 @@ bool Appearance::motionOK() const
     return true;
 }
 
+void Appearance::setDesktopPalette(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    if (m_desktopWindow == window)
+        return;
+    const Mode before = mode();
+    m_desktopWindow = window;
+    if (mode() != before)
+        Q_EMIT changed();
+}
+
 void Appearance::forceMode(std::optional<Mode> mode)
 {
     if (mode == m_forced)
@@ -96,8 +109,13 @@ void Appearance::forceMode(std::optional<Mode> mode)
 
 bool Appearance::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
+        && !m_ownPaletteChange) {
+        // A palette set from outside (the platform's theme, a test) is the desktop's new palette.
+        if (m_desktopWindow)
+            m_desktopWindow = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
         Q_EMIT changed();
+    }
     return QObject::eventFilter(watched, event);
 }
 

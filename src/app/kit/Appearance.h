@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+class QPalette;
 
 #include <functional>
 #include <optional>
@@ -41,6 +44,13 @@ public:
     // again does not pile up followers.
     static void follow(QObject *owner, std::function<void()> apply, const QString &key = {});
 
+    // The desktop's palette from before the application set its own: while the desktop states no preference,
+    // its window colour decides light or dark (the application's own palette then follows the result).
+    void setDesktopPalette(const QPalette &palette);
+    // While set, a change of the application palette is the application's own doing and not reported as a
+    // change of appearance.
+    void setOwnPaletteChange(bool own) { m_ownPaletteChange = own; }
+
 Q_SIGNALS:
     void changed();
 
@@ -50,6 +60,8 @@ protected:
 private:
     QPointer<AppearanceSource> m_source;
     std::optional<Mode> m_forced;
+    std::optional<QColor> m_desktopWindow;
+    bool m_ownPaletteChange = false;
 };
 
 } // namespace quorvanta

@@ -6,74 +6,198 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 namespace quorvanta::Icons {
 
 namespace {
 
-// Symbol name → icon file (without ".svg").
-const QHash<QString, QString> &table()
+// How a symbol is drawn from its outline icon. Symbols whose names end in ".fill" are solid: the outline's first
+// shape filled, with the marks inside it cut out of the fill (the warning triangle, the check and cross circles),
+// or, when the outline is no closed shape of its own, a filled circle with the whole icon cut out of it.
+enum class Form { outline, fillFirstShape, cutOfCircle };
+
+struct Entry
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("messages-square")},
-        {QStringLiteral("briefcase"), QStringLiteral("briefcase")},
-        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("file-search")},
-        {QStringLiteral("newspaper"), QStringLiteral("newspaper")},
-        {QStringLiteral("gearshape"), QStringLiteral("settings")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw")},
-        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("rotate-ccw")},
-        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom-in")},
-        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
-        {QStringLiteral("xmark.circle"), QStringLiteral("circle-x")},
-        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("badge-check")},
-        {QStringLiteral("shield.fill"), QStringLiteral("shield")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("triangle-alert")},
-        {QStringLiteral("eye"), QStringLiteral("eye")},
-        {QStringLiteral("eye.slash"), QStringLiteral("eye-off")},
-        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
-        {QStringLiteral("arrow.down.right"), QStringLiteral("arrow-down-right")},
-        {QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), QStringLiteral("chart-line")},
-        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("contrast")},
-        {QStringLiteral("building.columns"), QStringLiteral("landmark")},
-        {QStringLiteral("circle.hexagongrid.fill"), QStringLiteral("hexagon")},
-        {QStringLiteral("mic"), QStringLiteral("mic")},
-        {QStringLiteral("globe"), QStringLiteral("globe")},
+    QString file; // without ".svg"
+    Form form = Form::outline;
+};
+
+// Symbol name → icon file and form.
+const QHash<QString, Entry> &table()
+{
+    static const QHash<QString, Entry> names{
+        {QStringLiteral("bubble.left.and.bubble.right"), {QStringLiteral("messages-square")}},
+        {QStringLiteral("briefcase"), {QStringLiteral("briefcase")}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("file-search")}},
+        {QStringLiteral("newspaper"), {QStringLiteral("newspaper")}},
+        {QStringLiteral("gearshape"), {QStringLiteral("settings")}},
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("rotate-cw")}},
+        {QStringLiteral("arrow.counterclockwise"), {QStringLiteral("rotate-ccw")}},
+        {QStringLiteral("plus.magnifyingglass"), {QStringLiteral("zoom-in")}},
+        {QStringLiteral("minus.magnifyingglass"), {QStringLiteral("zoom-out")}},
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("search")}},
+        {QStringLiteral("xmark.circle"), {QStringLiteral("circle-x")}},
+        {QStringLiteral("xmark.circle.fill"), {QStringLiteral("circle-x"), Form::fillFirstShape}},
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("circle-check")}},
+        {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("circle-check"), Form::fillFirstShape}},
+        {QStringLiteral("checkmark.seal"), {QStringLiteral("badge-check")}},
+        {QStringLiteral("checkmark.seal.fill"), {QStringLiteral("badge-check"), Form::fillFirstShape}},
+        {QStringLiteral("shield"), {QStringLiteral("shield")}},
+        {QStringLiteral("shield.fill"), {QStringLiteral("shield"), Form::fillFirstShape}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("triangle-alert")}},
+        {QStringLiteral("exclamationmark.triangle.fill"), {QStringLiteral("triangle-alert"), Form::fillFirstShape}},
+        {QStringLiteral("eye"), {QStringLiteral("eye")}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("eye-off")}},
+        {QStringLiteral("arrow.up.right"), {QStringLiteral("arrow-up-right")}},
+        {QStringLiteral("arrow.down.right"), {QStringLiteral("arrow-down-right")}},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), {QStringLiteral("chart-line")}},
+        {QStringLiteral("chart.line.uptrend.xyaxis.circle.fill"), {QStringLiteral("chart-line"), Form::cutOfCircle}},
+        {QStringLiteral("circle.lefthalf.filled"), {QStringLiteral("contrast")}},
+        {QStringLiteral("building.columns"), {QStringLiteral("landmark")}},
+        {QStringLiteral("circle.hexagongrid"), {QStringLiteral("hexagon")}},
+        {QStringLiteral("circle.hexagongrid.fill"), {QStringLiteral("hexagon"), Form::fillFirstShape}},
+        {QStringLiteral("mic"), {QStringLiteral("mic")}},
+        {QStringLiteral("globe"), {QStringLiteral("globe")}},
+        {QStringLiteral("chart.xyaxis.line"), {QStringLiteral("chart-line")}},
+        {QStringLiteral("text.magnifyingglass"), {QStringLiteral("file-search")}},
+        // Drawn for this project in the same stroke style (files named q-*.svg).
+        {QStringLiteral("chart.pie"), {QStringLiteral("q-pie")}},
+        {QStringLiteral("checkmark.shield"), {QStringLiteral("q-shield-check")}},
+        {QStringLiteral("trash"), {QStringLiteral("q-trash")}},
+        {QStringLiteral("bolt.horizontal"), {QStringLiteral("q-bolt")}},
+        {QStringLiteral("hourglass"), {QStringLiteral("q-hourglass")}},
+        {QStringLiteral("stop.circle.fill"), {QStringLiteral("q-stop"), Form::fillFirstShape}},
+        {QStringLiteral("arrow.up.circle.fill"), {QStringLiteral("q-send"), Form::fillFirstShape}},
+        {QStringLiteral("photo"), {QStringLiteral("q-photo")}},
+        {QStringLiteral("photo.slash"), {QStringLiteral("q-photo-off")}},
+        {QStringLiteral("text.bubble"), {QStringLiteral("q-text-bubble")}},
+        {QStringLiteral("clock.badge.exclamationmark"), {QStringLiteral("q-clock-alert")}},
+        {QStringLiteral("antenna.radiowaves.left.and.right.slash"), {QStringLiteral("q-antenna-off")}},
+        {QStringLiteral("arrow.left.arrow.right"), {QStringLiteral("q-arrows-left-right")}},
+        {QStringLiteral("bolt.horizontal.circle"), {QStringLiteral("q-power-circle")}},
+        {QStringLiteral("lock.shield"), {QStringLiteral("q-lock-shield")}},
+        {QStringLiteral("star.fill"), {QStringLiteral("q-star"), Form::fillFirstShape}},
     };
     return names;
 }
 
-QByteArray tintedSvg(const QString &file, const QColor &color)
+QByteArray readSvg(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QByteArray svg = f.read(64 * 1024);   // icon files are a few hundred bytes
+    return f.read(64 * 1024); // icon files are a few hundred bytes
+}
+
+QByteArray tinted(QByteArray svg, const QColor &color)
+{
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    if (color.alpha() < 255) {
-        const QByteArray opacity = " opacity=\"" + QByteArray::number(color.alphaF(), 'f', 3) + "\"";
-        svg.replace("<svg", "<svg" + opacity);
-    }
     return svg;
+}
+
+// An outline icon taken apart: its opening <svg …> tag and its drawing elements, in order.
+struct Parts
+{
+    QByteArray open;
+    QList<QByteArray> shapes;
+};
+
+Parts split(const QByteArray &svg)
+{
+    Parts parts;
+    const qsizetype start = svg.indexOf("<svg");
+    const qsizetype openEnd = start < 0 ? -1 : svg.indexOf('>', start);
+    if (openEnd < 0)
+        return parts;
+    parts.open = svg.mid(start, openEnd - start + 1);
+    static const QRegularExpression element(
+        QStringLiteral(R"re(<(?:path|circle|rect|line|polyline|polygon|ellipse)\b[^>]*/>)re"));
+    const QString body = QString::fromUtf8(svg.mid(openEnd + 1));
+    for (auto it = element.globalMatch(body); it.hasNext();)
+        parts.shapes << it.next().captured(0).toUtf8();
+    return parts;
+}
+
+// The two layers of a solid symbol: what is filled, and what is then cut out of it.
+struct Solid
+{
+    QByteArray fill;
+    QByteArray cut;
+};
+
+Solid solid(const QByteArray &svg, Form form)
+{
+    const Parts parts = split(svg);
+    if (parts.shapes.isEmpty())
+        return {svg, {}};
+    Solid out;
+    if (form == Form::fillFirstShape) {
+        out.fill = parts.open + "<g fill=\"currentColor\">" + parts.shapes.first() + "</g></svg>";
+        if (parts.shapes.size() > 1)
+            out.cut = parts.open + parts.shapes.mid(1).join() + "</svg>";
+    } else {
+        out.fill = parts.open + "<circle cx=\"12\" cy=\"12\" r=\"11\" fill=\"currentColor\"/></svg>";
+        // The icon shrunk into the circle, its lines thickened so they still read at the smaller size.
+        out.cut = parts.open + "<g transform=\"translate(12 12) scale(0.55) translate(-12 -12)\" stroke-width=\"3.4\">"
+                  + parts.shapes.join() + "</g></svg>";
+    }
+    return out;
+}
+
+// Draws the symbol into `rect` of a transparent image at the colour asked for (the colour's alpha as opacity).
+void draw(QImage &image, const QRectF &rect, const QByteArray &svg, Form form, const QColor &color)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    if (form == Form::outline) {
+        QSvgRenderer renderer(tinted(svg, opaque));
+        renderer.render(&painter, rect);
+    } else {
+        const Solid layers = solid(svg, form);
+        QSvgRenderer fill(tinted(layers.fill, opaque));
+        fill.render(&painter, rect);
+        if (!layers.cut.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            QSvgRenderer cut(tinted(layers.cut, Qt::black));
+            cut.render(&painter, rect);
+        }
+    }
+    if (color.alpha() < 255) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(rect, QColor(0, 0, 0, color.alpha()));
+    }
+}
+
+QImage render(const QByteArray &svg, Form form, const QColor &color, const QSize &devicePixels)
+{
+    QImage image(devicePixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    draw(image, QRectF(QPointF(0, 0), QSizeF(devicePixels)), svg, form, color);
+    return image;
 }
 
 // Draws the SVG at whatever size and pixel ratio the icon is asked for.
 class SvgIconEngine final : public QIconEngine
 {
 public:
-    explicit SvgIconEngine(QByteArray svg)
-        : m_svg(std::move(svg))
+    SvgIconEngine(QByteArray svg, Form form, QColor color)
+        : m_svg(std::move(svg)), m_form(form), m_color(color)
     {
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QSvgRenderer renderer(m_svg);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image = render(m_svg, m_form, m_color, (QSizeF(rect.size()) * ratio).toSize());
+        image.setDevicePixelRatio(ratio);
+        painter->save();
         if (mode == QIcon::Disabled)
             painter->setOpacity(painter->opacity() * 0.4);
-        renderer.render(painter, rect);
+        painter->drawImage(rect, image);
+        painter->restore();
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -83,48 +207,53 @@ public:
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine *clone() const override { return new SvgIconEngine(m_svg); }
+    QIconEngine *clone() const override { return new SvgIconEngine(m_svg, m_form, m_color); }
 
 private:
     QByteArray m_svg;
+    Form m_form;
+    QColor m_color;
 };
+
+const Entry *lookup(const QString &symbolName)
+{
+    const auto it = table().constFind(symbolName);
+    return it == table().cend() ? nullptr : &*it;
+}
 
 } // namespace
 
 QString path(const QString &symbolName)
 {
-    const auto it = table().constFind(symbolName);
-    if (it == table().cend())
+    const Entry *entry = lookup(symbolName);
+    if (!entry)
         return {};
-    return ShareDir::file(QStringLiteral("icons/") + *it + QStringLiteral(".svg"));
+    return ShareDir::file(QStringLiteral("icons/") + entry->file + QStringLiteral(".svg"));
+}
+
+bool isFilled(const QString &symbolName)
+{
+    const Entry *entry = lookup(symbolName);
+    return entry && entry->form != Form::outline;
 }
 
 QIcon get(const QString &symbolName, const QColor &color)
 {
-    const QString file = path(symbolName);
-    if (file.isEmpty())
-        return {};
-    QByteArray svg = tintedSvg(file, color);
+    const Entry *entry = lookup(symbolName);
+    const QByteArray svg = entry ? readSvg(path(symbolName)) : QByteArray();
     if (svg.isEmpty())
         return {};
-    return QIcon(new SvgIconEngine(std::move(svg)));
+    return QIcon(new SvgIconEngine(svg, entry->form, color));
 }
 
 QPixmap pixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const QString file = path(symbolName);
-    const QByteArray svg = file.isEmpty() ? QByteArray() : tintedSvg(file, color);
+    const Entry *entry = lookup(symbolName);
+    const QByteArray svg = entry ? readSvg(path(symbolName)) : QByteArray();
     if (svg.isEmpty())
         return {};
     const int device = qRound(size * devicePixelRatio);
-    QPixmap pm(device, device);
-    pm.fill(Qt::transparent);
-    {
-        QPainter painter(&pm);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(svg);
-        renderer.render(&painter, QRectF(0, 0, device, device));
-    }
+    QPixmap pm = QPixmap::fromImage(render(svg, entry->form, color, QSize(device, device)));
     pm.setDevicePixelRatio(devicePixelRatio);
     return pm;
 }

@@ -8,11 +8,16 @@
 namespace quorvanta {
 
 // The bundled icon set (Lucide, ISC licence) behind the system-symbol names the pages use
-// ("magnifyingglass", "gearshape", "xmark.circle.fill", …). Icons are drawn with the colour asked for.
+// ("magnifyingglass", "gearshape", "xmark.circle.fill", …). Icons are drawn with the colour asked for; a name
+// ending in ".fill" is drawn solid, distinct from the outline the same name without it draws.
 namespace Icons {
 
 // The file of the icon for a symbol name, or empty when the name has no icon.
 QString path(const QString &symbolName);
+
+// Whether the symbol is drawn solid (names ending in ".fill"): the shape filled with the marks inside cut out,
+// where the plain name draws the outline.
+bool isFilled(const QString &symbolName);
 
 // The icon tinted with `color`; a null icon for an unknown name.
 QIcon get(const QString &symbolName, const QColor &color);

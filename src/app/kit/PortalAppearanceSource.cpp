@@ -32,8 +32,12 @@ PortalAppearanceSource::PortalAppearanceSource(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types are looked up by name: QDBusVariant must be a known type before the first connect
+    // of the process, or the connect fails and no SettingChanged is ever followed.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qWarning("quorvanta: cannot follow changes of the desktop portal's settings");
     read(appearanceNs, colorSchemeKey);
     read(interfaceNs, animationsKey);
 }

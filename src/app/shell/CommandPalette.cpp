@@ -4,6 +4,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteModel.h"
+#include "app/kit/SelectableList.h"
 #include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -26,13 +27,19 @@ using namespace shell;
 namespace {
 
 // One row of the list; hovering highlights it, a click runs it.
-class PaletteRow final : public QWidget
+class PaletteRow final : public SelectableRow
 {
 public:
-    PaletteRow(const PaletteCommand &command, QWidget *parent) : QWidget(parent), id(command.id)
+    PaletteRow(const PaletteCommand &command, QWidget *parent) : SelectableRow(command.id, parent)
     {
         setObjectName(QStringLiteral("paletteRow.") + command.id);
-        setAttribute(Qt::WA_Hover);
+        setAccessibleName(command.title);
+        QStringList details;
+        if (command.subtitle)
+            details << *command.subtitle;
+        if (command.shortcut)
+            details << *command.shortcut;
+        setAccessibleDescription(details.join(QStringLiteral(", ")));
         setAutoFillBackground(true);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 9, 16, 9);
@@ -52,10 +59,17 @@ public:
             QFont font = Theme::ui(10);
             row->addWidget(label(*command.shortcut, font, ThemeColor::inkMuted, this));
         }
+        // The highlight and the icon are set, not read while painting: set them again for the new appearance.
+        Appearance::follow(this, [this] { restyle(); });
     }
 
-    void setSelected(bool selected)
+protected:
+    void stateChanged(bool) override { restyle(); }
+
+private:
+    void restyle()
     {
+        const bool selected = isSelected();
         QPalette p = palette();
         p.setColor(QPalette::Window, selected ? Theme::color(ThemeColor::selection) : QColor(Qt::transparent));
         setPalette(p);
@@ -63,23 +77,6 @@ public:
                                       devicePixelRatioF()));
     }
 
-    std::function<void()> onHover;
-    std::function<void()> onClick;
-    QString id;
-
-protected:
-    void enterEvent(QEnterEvent *) override
-    {
-        if (onHover)
-            onHover();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-
-private:
     QLabel *icon;
     QString iconName;
 };
@@ -96,7 +93,8 @@ public:
         setGraphicsEffect(new ClipAndStroke(this));
     }
 
-    static qreal radius() { return qreal(UiScale::scaled(10)); }
+    static qreal radius() { return qreal(radiusPx()); }
+    static int radiusPx() { return UiScale::scaled(10); }
     // The card's outline in its own coordinates, the stroke centred on it.
     static QPainterPath outline(const QSizeF &size)
     {
@@ -177,6 +175,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("paletteQuery"));
     m_field->setPlaceholderText(QStringLiteral("Jump to or run a command\u2026"));
+    m_field->setAccessibleName(QStringLiteral("Search commands"));
     m_field->setFrame(false);
     m_field->setFont(Theme::display(15));
     setThemedStyleSheet(m_field, [] {
@@ -194,25 +193,58 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     stack->addLayout(search);
 
     auto *rule = new QWidget(m_card);
+    rule->setObjectName(QStringLiteral("paletteRule"));
     rule->setFixedHeight(1);
     fill(rule, ThemeColor::hairline);
     stack->addWidget(rule);
 
-    auto *scroll = new QScrollArea(m_card);
+    // The scroll bar stays clear of the card's outline on the right and of its rounded bottom corners.
+    auto *listFrame = new QWidget(m_card);
+    auto *listFrameLayout = new QVBoxLayout(listFrame);
+    listFrameLayout->setContentsMargins(0, 0, 1, PaletteCard::radiusPx());
+    auto *scroll = new QScrollArea(listFrame);
+    listFrameLayout->addWidget(scroll);
+    scroll->setObjectName(QStringLiteral("paletteScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the search field keeps the keyboard
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_list = new QWidget;
+    // The rows are re-used by id while the query filters them; the search field keeps the focus and hands the
+    // arrows to the list's selection rules here.
+    m_list = new SelectableList(
+        [this](const QString &id, QWidget *parent) -> SelectableRow * {
+            const QList<PaletteCommand> all = commands();
+            const auto it = std::find_if(all.begin(), all.end(), [&id](const PaletteCommand &c) { return c.id == id; });
+            return new PaletteRow(it != all.end() ? *it : PaletteCommand{}, parent);
+        },
+        nullptr);
     m_list->setObjectName(QStringLiteral("paletteList"));
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    m_list->setAccessibleName(QStringLiteral("Commands"));
+    m_list->setKeyboardFocusable(false);
+    m_list->setFollowsSelection(false);
+    auto *none = label(QStringLiteral("No matching command"), Theme::body(13), ThemeColor::inkMuted);
+    none->setObjectName(QStringLiteral("paletteEmpty"));
+    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    none->setContentsMargins(0, 28, 0, 28);
+    m_list->setPlaceholder(none);
+    connect(m_list, &SelectableList::hoverChanged, this, [this](const std::optional<QString> &id) {
+        if (!id)
+            return; // leaving a row changes nothing
+        m_selection = *id;
+        restyleRows();
+    });
+    connect(m_list, &SelectableList::activated, this, [this](const QString &id) {
+        const QList<PaletteCommand> list = filteredCommands();
+        const auto it = std::find_if(list.begin(), list.end(), [&id](const PaletteCommand &c) { return c.id == id; });
+        if (it != list.end())
+            execute(*it);
+    });
     scroll->setWidget(m_list);
     // The list shows the card's fill: an opaque list would also keep the window from drawing what lies behind
     // the corners it is cut away from.
     m_list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    stack->addWidget(scroll, 1);
+    stack->addWidget(listFrame, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         syncSelection();
@@ -294,38 +326,16 @@ void CommandPalette::execute(const PaletteCommand &command)
 
 void CommandPalette::rebuildRows()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QList<PaletteCommand> list = filteredCommands();
-    if (list.isEmpty()) {
-        auto *none = label(QStringLiteral("No matching command"), Theme::body(13), ThemeColor::inkMuted, m_list);
-        none->setObjectName(QStringLiteral("paletteEmpty"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setContentsMargins(0, 28, 0, 28);
-        m_rows->addWidget(none);
-    }
-    for (const PaletteCommand &command : list) {
-        auto *row = new PaletteRow(command, m_list);
-        const QString id = command.id;
-        row->onHover = [this, id] {
-            m_selection = id;
-            restyleRows();
-        };
-        row->onClick = [this, command] { execute(command); };
-        m_rows->addWidget(row);
-    }
-    m_rows->addStretch(1);
+    QStringList ids;
+    for (const PaletteCommand &command : filteredCommands())
+        ids << command.id;
+    m_list->setIds(ids);
     restyleRows();
 }
 
 void CommandPalette::restyleRows()
 {
-    for (auto *row : m_list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto *paletteRow = dynamic_cast<PaletteRow *>(row))
-            paletteRow->setSelected(m_selection && paletteRow->id == *m_selection);
-    }
+    m_list->setSelectedId(m_selection);
 }
 
 bool CommandPalette::eventFilter(QObject *watched, QEvent *event)

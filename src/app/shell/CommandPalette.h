@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class SelectableList;
 
 // The floating panel from which the user jumps to a page or runs an interface command by typing a few
 // letters. Built anew each time it is shown: empty query, the first command highlighted, focus in the field.
@@ -28,6 +29,7 @@ public:
     QList<PaletteCommand> filteredCommands() const;
     std::optional<QString> selection() const { return m_selection; }
     QString query() const;
+    SelectableList *list() const { return m_list; }
 
     void moveSelection(int step);
     void runSelected();
@@ -46,8 +48,7 @@ private:
     std::optional<QString> m_selection;
     QWidget *m_card;
     QLineEdit *m_field;
-    QWidget *m_list;
-    QVBoxLayout *m_rows;
+    SelectableList *m_list;
 };
 
 } // namespace quorvanta

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "accounts/AuthManager.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/Theme.h"
@@ -24,6 +25,8 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
     : QMainWindow(parent), m_app(app), m_auth(auth), m_defaults(defaults), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("mainWindow"));
+    // Every standard control, here and in the pages, takes the theme's colours and the app's text face.
+    AppStyle::install();
     setWindowTitle(QStringLiteral("Quorvanta"));
     setMinimumSize(minimumWindowSize);
     resize(defaultWindowSize);
@@ -55,7 +58,9 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
         switch (field) {
         case AppState::Field::needsSetup: followGate(); break;
         case AppState::Field::uiZoom:
-            // The whole gated layer is made anew at the new scale, and the restore runs again with it.
+            // The whole gated layer is made anew at the new scale, and the restore runs again with it; the standard
+            // controls' text grows with it.
+            AppStyle::apply();
             buildGate();
             restoreSession();
             syncMenus();
@@ -169,6 +174,16 @@ void MainWindow::buildGate()
     m_gateWidget = widget;
     m_gateHost->layout()->addWidget(widget);
     widget->show();
+    // The keyboard moves to the new screen: typed text never goes to a screen that is gone or to nowhere.
+    QWidget *first = nullptr;
+    if (auto *signIn = qobject_cast<SignInView *>(widget))
+        first = signIn->firstControl();
+    else if (auto *setup = qobject_cast<SetupView *>(widget))
+        first = setup->firstControl();
+    else if (auto *root = qobject_cast<RootView *>(widget))
+        first = root->firstControl();
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
     if (m_gate != Gate::signIn) {
         // The core runs only for a signed-in user; a second start while it runs does nothing.
         QTimer::singleShot(0, widget, [this] {

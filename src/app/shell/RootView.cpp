@@ -1,10 +1,12 @@
 #include "app/shell/RootView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PageShell.h"
+#include "app/kit/SelectableList.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
@@ -69,17 +71,16 @@ QColor blend(const QColor &from, const QColor &to, double t)
                             float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
 }
 
-// One sidebar row: not a button, no keyboard focus; a click selects, the pointer marks it hovered. A change of
+// One sidebar row of the page list: a click or the keyboard selects it, the pointer marks it hovered. A change of
 // selection moves its colours over with the quick animation when motion is allowed; hover changes at once.
-class SidebarRow final : public QWidget
+class SidebarRow final : public SelectableRow
 {
 public:
-    SidebarRow(NavItem item, QWidget *parent) : QWidget(parent), item(item), m_move(new QVariantAnimation(this))
+    SidebarRow(NavItem item, QWidget *parent)
+        : SelectableRow(NavItems::rawValue(item), parent), item(item), m_move(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("navRow.") + NavItems::rawValue(item));
         setAccessibleName(NavItems::title(item));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(UiScale::scaled(8), 6, UiScale::scaled(8), 6);
         row->setSpacing(8);
@@ -121,8 +122,6 @@ public:
     bool isMoving() const { return m_move->state() == QAbstractAnimation::Running; }
 
     NavItem item;
-    std::function<void()> onClick;
-    std::function<void(bool)> onHover;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -139,21 +138,7 @@ protected:
         const qreal r = UiScale::scaled(6);
         p.drawRoundedRect(QRectF(rect()), r, r);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-    void enterEvent(QEnterEvent *) override
-    {
-        if (onHover)
-            onHover(true);
-    }
-    void leaveEvent(QEvent *) override
-    {
-        if (onHover)
-            onHover(false);
-    }
+    void stateChanged(bool animate) override { setLook(isSelected(), isHovered(), animate); }
 
 private:
     void restyle()
@@ -301,7 +286,7 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     dismiss->setFont(Theme::ui(11, QFont::DemiBold));
     dismiss->setCursor(Qt::PointingHandCursor);
     setThemedStyleSheet(dismiss, [] {
-        return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::accent));
+        return AppStyle::focusRingSheet() + QStringLiteral(" QPushButton { color: %1; padding: 0 4px; }").arg(css(ThemeColor::accent));
     });
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
@@ -334,8 +319,14 @@ bool RootView::isAnimating() const
 {
     if (m_pageFade || m_bannerPresence->isMoving() || (m_backdropPresence && m_backdropPresence->isMoving()))
         return true;
-    return std::any_of(m_rows.begin(), m_rows.end(),
-                       [](QWidget *row) { return static_cast<SidebarRow *>(row)->isMoving(); });
+    const QStringList ids = m_navList->ids();
+    return std::any_of(ids.begin(), ids.end(),
+                       [this](const QString &id) { return m_navList->rowAs<SidebarRow>(id)->isMoving(); });
+}
+
+QWidget *RootView::firstControl() const
+{
+    return m_navList;
 }
 
 QWidget *RootView::buildSidebar()
@@ -363,26 +354,31 @@ QWidget *RootView::buildSidebar()
 
     auto *scroll = new QScrollArea(sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the list inside is the Tab stop
     scroll->setWidgetResizable(true);
-    auto *rowsHost = new QWidget;
-    fill(rowsHost, ThemeColor::base);
-    auto *rows = new QVBoxLayout(rowsHost);
-    rows->setContentsMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), 0);
-    rows->setSpacing(2);
-    for (NavItem item : NavItems::all()) {
-        auto *row = new SidebarRow(item, rowsHost);
-        row->onClick = [this, item] { m_app.setSelection(item); };
-        row->onHover = [this, item](bool inside) {
-            if (inside)
-                m_hovered = item;
-            else if (m_hovered == item)
-                m_hovered.reset();
-            syncRows(false);
-        };
-        rows->addWidget(row);
-        m_rows << row;
-    }
-    rows->addStretch(1);
+    // The page rows: one Tab stop whose Up and Down move the selection, as a click does.
+    m_navList = new SelectableList([](const QString &id, QWidget *parent) -> SelectableRow * {
+        return new SidebarRow(NavItems::fromRaw(id).value_or(NavItem::chat), parent);
+    });
+    m_navList->setObjectName(QStringLiteral("navList"));
+    m_navList->setAccessibleName(QStringLiteral("Pages"));
+    fill(m_navList, ThemeColor::base);
+    m_navList->setMargins(QMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), 0));
+    m_navList->setRowSpacing(2);
+    QStringList ids;
+    for (NavItem item : NavItems::all())
+        ids << NavItems::rawValue(item);
+    m_navList->setIds(ids);
+    const auto choose = [this](const QString &id) {
+        if (const auto item = NavItems::fromRaw(id))
+            m_app.setSelection(*item);
+    };
+    connect(m_navList, &SelectableList::activated, this, choose);
+    connect(m_navList, &SelectableList::selectionMoved, this, choose);
+    connect(m_navList, &SelectableList::hoverChanged, this, [this](const std::optional<QString> &id) {
+        m_hovered = id ? NavItems::fromRaw(*id) : std::nullopt;
+    });
+    QWidget *rowsHost = m_navList;
     scroll->setWidget(rowsHost);
     col->addWidget(scroll, 1);
 
@@ -461,10 +457,7 @@ void RootView::selectionChanged()
 
 void RootView::syncRows(bool animate)
 {
-    for (QWidget *widget : m_rows) {
-        auto *row = static_cast<SidebarRow *>(widget);
-        row->setLook(row->item == m_app.shell().selection, m_hovered == row->item, animate);
-    }
+    m_navList->setSelectedId(NavItems::rawValue(m_app.shell().selection), animate);
 }
 
 void RootView::syncBanner()

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class SelectableList;
 
 
 // The main window's content once the gates have passed: a sidebar (brand, one row per page, the core's
@@ -55,6 +56,9 @@ public:
     QWidget *voicePanel() const { return m_voicePanel; }
     QDialog *onboardingSheet() const { return m_onboarding; }
     std::optional<NavItem> hoveredItem() const { return m_hovered; }
+    SelectableList *navList() const { return m_navList; }
+    // Where the keyboard starts on this screen: the sidebar's page list.
+    QWidget *firstControl() const;
     // Whether a change (page switch, banner, palette) is still animating.
     bool isAnimating() const;
 
@@ -85,7 +89,7 @@ private:
     Extras m_extras;
     NavItem m_shown;
     std::optional<NavItem> m_hovered;
-    QList<QWidget *> m_rows;
+    SelectableList *m_navList = nullptr;
     QWidget *m_pageColumn;
     QVBoxLayout *m_column;
     QWidget *m_page = nullptr;

@@ -1,5 +1,6 @@
 #include "app/shell/SetupView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/Icons.h"
@@ -49,6 +50,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFocusPolicy(Qt::NoFocus); // a frame, not a stop of the Tab chain
     outer->addWidget(scroll);
 
     auto *page = new QWidget;
@@ -98,10 +100,17 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_provider->setObjectName(QStringLiteral("setupProvider"));
     for (const ProviderOption &option : ProviderOption::catalog())
         m_provider->addItem(option.name, option.id);
-    form->addRow(label(QStringLiteral("Provider"), Theme::ui(12), ThemeColor::ink, body), m_provider);
+    // A picker is named by its title, not by the value it shows.
+    const auto titled = [body, form](const QString &title, QWidget *field) {
+        QLabel *caption = label(title, Theme::ui(12), ThemeColor::ink, body);
+        caption->setBuddy(field);
+        field->setAccessibleName(title);
+        form->addRow(caption, field);
+    };
+    titled(QStringLiteral("Provider"), m_provider);
     m_modelPicker = new QComboBox(body);
     m_modelPicker->setObjectName(QStringLiteral("setupModel"));
-    form->addRow(label(QStringLiteral("Model"), Theme::ui(12), ThemeColor::ink, body), m_modelPicker);
+    titled(QStringLiteral("Model"), m_modelPicker);
     stack->addLayout(form);
 
     // The key row and its link.
@@ -113,6 +122,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_key = new QLineEdit(m_keyRow);
     m_key->setObjectName(QStringLiteral("setupKey"));
     m_key->setEchoMode(QLineEdit::Password);
+    m_key->setAccessibleName(QStringLiteral("API key"));
     keyLine->addWidget(m_key, 1);
     m_reveal = new QToolButton(m_keyRow);
     m_reveal->setObjectName(QStringLiteral("setupRevealKey"));
@@ -124,8 +134,8 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_keyLink->setFont(Theme::ui(12));
     m_keyLink->setCursor(Qt::PointingHandCursor);
     setThemedStyleSheet(m_keyLink, [] {
-        return QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
-            .arg(css(ThemeColor::action));
+        return AppStyle::focusRingSheet()
+               + QStringLiteral(" QPushButton { text-align: left; color: %1; padding: 0 2px; }").arg(css(ThemeColor::action));
     });
     keyCol->addWidget(m_keyLink, 0, Qt::AlignLeft);
     stack->addWidget(m_keyRow);
@@ -144,9 +154,10 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_launchButton->setObjectName(QStringLiteral("setupLaunch"));
     m_launchButton->setAutoDefault(false);
     setThemedStyleSheet(m_launchButton, [] {
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 6px "
-                              "14px; font-weight: 600; } QPushButton:disabled { background: %3; }")
-            .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
+        return AppStyle::focusRingSheet(/*onFill=*/true)
+               + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 12px; "
+                                "font-weight: 600; } QPushButton:disabled { background: %3; }")
+                     .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
     });
     launchRow->addWidget(m_launchButton);
     stack->addLayout(launchRow);
@@ -221,6 +232,7 @@ void SetupView::syncProvider()
 
     m_keyRow->setVisible(!signIn);
     m_key->setPlaceholderText(provider.keyHint);
+    m_key->setAccessibleDescription(provider.keyHint);
     m_key->setEchoMode(m_revealKey ? QLineEdit::Normal : QLineEdit::Password);
     setSymbol(m_reveal, m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye"), ThemeColor::inkSecondary);
     m_reveal->setAccessibleName(m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
@@ -230,6 +242,11 @@ void SetupView::syncProvider()
 
     m_codex->setVisible(signIn);
     syncLaunch();
+}
+
+QWidget *SetupView::firstControl() const
+{
+    return m_keyRow->isVisibleTo(this) ? static_cast<QWidget *>(m_key) : static_cast<QWidget *>(m_provider);
 }
 
 void SetupView::syncLaunch()

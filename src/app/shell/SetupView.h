@@ -34,6 +34,8 @@ public:
 
     QString providerID() const { return m_providerID; }
     QString model() const { return m_model; }
+    // Where the keyboard starts on this screen: the key field, or the provider picker while there is no key.
+    QWidget *firstControl() const;
 
 private:
     void setProvider(const QString &id);

@@ -1,17 +1,19 @@
 #include "app/shell/SignInView.h"
 
 #include "accounts/AuthManager.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/Icons.h"
+#include "app/kit/Spinner.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -25,11 +27,27 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     fill(this, ThemeColor::canvas);
     const auto s = [](double n) { return UiScale::scaled(n); };
 
-    auto *outer = new QVBoxLayout(this);
+    // At a large zoom in a small window the screen's content scrolls rather than being squeezed: nothing of it
+    // is ever cut short.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("signInScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // a frame, not a stop of the Tab chain
+    frame->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("signInPage"));
+    fill(page, ThemeColor::canvas);
+    scroll->setWidget(page);
+
+    auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(s(32), s(32), s(32), s(32));
     outer->addStretch(1);
 
-    auto *column = new QWidget(this);
+    auto *column = new QWidget(page);
     column->setMaximumWidth(460);
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
@@ -58,21 +76,24 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(s(12));
     stack->addWidget(label(QStringLiteral("Sign in to continue"), Theme::display(20, QFont::Bold), ThemeColor::ink, body));
-    stack->addWidget(label(QStringLiteral("Quorvanta is free. An account is required so a support request can be tied "
-                                          "to a real person, and so we can reach you about updates. Your keys, "
-                                          "holdings, and research stay on this computer either way."),
-                           Theme::ui(11), ThemeColor::inkSecondary, body, true));
+    auto *explanation = label(QStringLiteral("Quorvanta is free. An account is required so a support request can be "
+                                             "tied to a real person, and so we can reach you about updates. Your keys, "
+                                             "holdings, and research stay on this computer either way."),
+                              Theme::ui(11), ThemeColor::inkSecondary, body, true);
+    explanation->setObjectName(QStringLiteral("signInExplanation"));
+    stack->addWidget(explanation);
     stack->addSpacing(s(4));
     m_google = new QPushButton(QStringLiteral("Continue with Google"), body);
     m_google->setObjectName(QStringLiteral("googleSignIn"));
     setSymbol(m_google, QStringLiteral("globe"), ThemeColor::onBrand);
     m_google->setMinimumHeight(s(36));
     setThemedStyleSheet(m_google, [s] {
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                              "font-weight: 600; } QPushButton:disabled { background: %4; }")
-            .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
-            .arg(s(6))
-            .arg(css(ThemeColor::inkMuted));
+        return AppStyle::focusRingSheet(/*onFill=*/true)
+               + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: %3px; "
+                                "font-weight: 600; } QPushButton:disabled { background: %4; }")
+                     .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
+                     .arg(s(6))
+                     .arg(css(ThemeColor::inkMuted));
     });
     stack->addWidget(m_google);
     m_apple = new QPushButton(QStringLiteral("Continue with Apple"), body);
@@ -85,10 +106,9 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     auto *waitRow = new QHBoxLayout(m_waiting);
     waitRow->setContentsMargins(0, 0, 0, 0);
     waitRow->setSpacing(s(8));
-    auto *spinner = new QProgressBar(m_waiting);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(s(40), s(6));
-    spinner->setTextVisible(false);
+    auto *spinner = new Spinner(Spinner::Size::small, m_waiting);
+    spinner->setObjectName(QStringLiteral("signInSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Waiting for the browser"));
     waitRow->addWidget(spinner);
     waitRow->addWidget(label(QStringLiteral("Finish signing in in your browser, then come back."), Theme::ui(11),
                              ThemeColor::inkSecondary, m_waiting));
@@ -120,13 +140,14 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     if (site.isValid() && !site.host().isEmpty()) {
         for (const auto &[text, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                          std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
-            auto *link = new QPushButton(text, this);
+            auto *link = new QPushButton(text, page);
             link->setObjectName(QStringLiteral("signInLink") + text);
             link->setFlat(true);
             link->setFont(footFont);
             link->setCursor(Qt::PointingHandCursor);
             setThemedStyleSheet(link, [] {
-                return QStringLiteral("QPushButton { border: none; color: %1; }").arg(css(ThemeColor::inkMuted));
+                return AppStyle::focusRingSheet()
+                       + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::inkMuted));
             });
             QUrl target = site;
             target.setPath(path);
@@ -140,7 +161,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     footer->addStretch(1);
     QFont versionFont = footFont;
     versionFont.setStyleHint(QFont::Monospace);
-    footer->addWidget(label(QStringLiteral("v") + appVersion(), versionFont, ThemeColor::inkMuted, this));
+    footer->addWidget(label(QStringLiteral("v") + appVersion(), versionFont, ThemeColor::inkMuted, page));
     outer->addLayout(footer);
 
     connect(m_google, &QPushButton::clicked, this, [this] {
@@ -152,6 +173,11 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     connect(&auth, &AuthManager::awaitingBrowserChanged, this, &SignInView::sync);
     connect(&auth, &AuthManager::noticeChanged, this, &SignInView::sync);
     sync();
+}
+
+QWidget *SignInView::firstControl() const
+{
+    return m_google;
 }
 
 void SignInView::sync()

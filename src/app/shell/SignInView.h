@@ -21,6 +21,9 @@ public:
     // `site` is the maker's web site (links hidden when it is not valid); `opener` opens them.
     SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget *parent = nullptr);
 
+    // Where the keyboard starts on this screen: the Google button.
+    QWidget *firstControl() const;
+
 private:
     void sync();
 

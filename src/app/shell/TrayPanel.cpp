@@ -1,5 +1,6 @@
 #include "app/shell/TrayPanel.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
@@ -81,7 +82,8 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     open->setFont(Theme::ui(11, QFont::DemiBold));
     // A borderless button takes the tint, readable in either appearance.
     setThemedStyleSheet(open, [] {
-        return QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(css(ThemeColor::brand));
+        return AppStyle::focusRingSheet()
+               + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::brand));
     });
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_actions.openWindow)

@@ -1,15 +1,349 @@
 #include "pages/chat/ChatPage.h"
 
+#include "app/kit/CardStyle.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
+#include "app/kit/ThemedWidgets.h"
+#include "pages/chat/ChatComposer.h"
+#include "pages/chat/ChatRowDelegate.h"
+#include "pages/chat/ChatRules.h"
+#include "pages/chat/ChatTranscriptModel.h"
+#include "pages/chat/ChatView.h"
+#include "state/AppState.h"
 #include "state/NavItem.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace quorvanta {
 
-QWidget *makeChatPage(AppState &, QWidget *parent)
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Three fading bars while the first history load runs.
+class LoadingBars final : public QWidget
 {
-    auto *page = new PageShell(NavItems::title(NavItem::chat), std::nullopt, std::nullopt, PageShell::defaultCap(), parent);
-    page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::chat));
-    page->setContent(new QWidget(page));
+public:
+    explicit LoadingBars(QWidget *parent) : QWidget(parent) { setObjectName(u"chat.loading"_s); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto [x, width] = ChatRowDelegate::column(this->width());
+        for (int i = 0; i < 3; ++i) {
+            const QRectF bar(x, 20 + i * (18 + 10), width, 18);
+            QColor fill = Theme::color(ThemeColor::sunken);
+            fill.setAlphaF(float((3 - i) * 0.3 * 0.8));
+            p.fillPath(CardStyle::shape(bar, UiScale::scaled(6)), fill);
+        }
+    }
+};
+
+QPushButton *suggestionChip(const ChatRules::Suggestion &suggestion, int index, QWidget *parent)
+{
+    auto *chip = new QPushButton(suggestion.text, parent);
+    chip->setObjectName(u"chat.suggestion."_s + QString::number(index));
+    chip->setFont(Theme::ui(11));
+    chip->setCursor(Qt::PointingHandCursor);
+    Themed::setSymbol(chip, suggestion.symbol, 12, ThemeColor::inkSecondary);
+    Themed::setStyleSheet(chip, [] {
+        const int h = QFontMetrics(Theme::ui(11)).height() + 12;
+        return u"QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 10px; color: %4; }"
+               "QPushButton:hover { background: %5; }"
+               "QPushButton:focus { border-color: %6; }"_s
+            .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::hairline)))
+            .arg(h / 2)
+            .arg(Themed::css(Theme::color(ThemeColor::ink)), Themed::css(Theme::color(ThemeColor::raised)),
+                 Themed::css(Theme::color(ThemeColor::accent)));
+    });
+    return chip;
+}
+
+} // namespace
+
+// ---- ChatTranscriptView ---------------------------------------------------------------------------------
+
+ChatTranscriptView::ChatTranscriptView(QWidget *parent)
+    : QListView(parent)
+{
+    setObjectName(u"chat.transcript"_s);
+    setAccessibleName(u"Conversation"_s);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    // One pass: a batched layout would let the jump to the newest turn land short of the real bottom.
+    setLayoutMode(QListView::SinglePass);
+    setWordWrap(true);
+    setSpacing(0);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+void ChatTranscriptView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    scheduleDelayedItemsLayout();
+}
+
+// ---- ChatView -------------------------------------------------------------------------------------------
+
+ChatView::ChatView(AppState &app, QWidget *parent)
+    : QWidget(parent), m_app(app)
+{
+    setObjectName(u"chat.view"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Transcript, empty state and loading placeholder share the area above the composer.
+    m_stack = new QStackedWidget(this);
+    m_model = new ChatTranscriptModel(this);
+    m_list = new ChatTranscriptView(m_stack);
+    m_delegate = new ChatRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    m_stack->addWidget(m_list);
+
+    m_empty = new QWidget(m_stack);
+    m_empty->setObjectName(u"chat.empty"_s);
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 8, 0, 0);
+    emptyColumn->setSpacing(16);
+    auto *surface = new EmptySurface(ChatRules::emptyTitle(), ChatRules::emptyMessage(),
+                                     u"bubble.left.and.bubble.right"_s, m_empty);
+    surface->setMinimumHeight(280);
+    emptyColumn->addWidget(surface, 1);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addStretch(1);
+    const QList<ChatRules::Suggestion> suggestions = ChatRules::suggestions();
+    for (int i = 0; i < suggestions.size(); ++i) {
+        QPushButton *chip = suggestionChip(suggestions[i], i, m_empty);
+        const QString text = suggestions[i].text;
+        // A chip only fills the composer; the user reads, edits and sends.
+        connect(chip, &QPushButton::clicked, this, [this, text] { m_composer->setDraft(text); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    emptyColumn->addLayout(chips);
+    emptyColumn->addStretch(1);
+    m_stack->addWidget(m_empty);
+
+    m_loading = new LoadingBars(m_stack);
+    m_stack->addWidget(m_loading);
+    column->addWidget(m_stack, 1);
+
+    // Warnings strip.
+    auto *warnings = new QWidget;
+    m_warningRows = new QVBoxLayout(warnings);
+    m_warningRows->setContentsMargins(0, 0, 0, 6);
+    m_warningRows->setSpacing(6);
+    m_warnings = new PageColumn(warnings, this);
+    m_warnings->setObjectName(u"chat.warnings"_s);
+    column->addWidget(m_warnings);
+
+    auto *divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    Themed::fill(divider, ThemeColor::hairline);
+    column->addWidget(divider);
+
+    m_composer = new ChatComposer(app);
+    column->addWidget(new PageColumn(m_composer, this));
+    connect(m_composer, &ChatComposer::clearHistoryRequested, this, &ChatView::askClear);
+
+    m_spin = new QTimer(this);
+    m_spin->setInterval(50);
+    connect(m_spin, &QTimer::timeout, this, [this] { m_list->viewport()->update(m_list->visualRect(m_model->index(0))); });
+
+    connect(m_delegate, &ChatRowDelegate::retryClicked, this, &ChatView::retry);
+    connect(m_delegate, &ChatRowDelegate::loadOlderClicked, this, [this] {
+        QCoro::Task<> task = m_app.loadOlderHistory();
+        Q_UNUSED(task);
+    });
+    // Return on a focused row does what its button does.
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        const auto kind = ChatTranscriptModel::Kind(index.data(ChatTranscriptModel::KindRole).toInt());
+        if (kind == ChatTranscriptModel::Kind::loadOlder && m_model->loadOlder() == ChatTranscriptModel::LoadOlder::button)
+            Q_EMIT m_delegate->loadOlderClicked();
+        else if (kind == ChatTranscriptModel::Kind::turn
+                 && ChatTurn::Role(index.data(ChatTranscriptModel::TurnRoleRole).toInt()) == ChatTurn::Role::error)
+            retry();
+    });
+    connect(&Appearance::instance(), &Appearance::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        switch (field) {
+        case AppState::Field::transcript: syncTranscript(); break;
+        case AppState::Field::isThinking:
+        case AppState::Field::researchConcern: syncThinking(); break;
+        case AppState::Field::hydratingHistory:
+        case AppState::Field::hasMoreHistory:
+            syncLoadOlder();
+            syncBody();
+            break;
+        case AppState::Field::concernHistory: syncWarnings(); break;
+        default: break;
+        }
+    });
+
+    m_model->setTranscript(m_app.chat().transcript);
+    m_model->setThinking(m_app.chat().isThinking, m_app.conn().researchConcern);
+    syncLoadOlder();
+    syncBody();
+    syncWarnings();
+    // The view opens at the newest turn (the list's resting place is its bottom).
+    QTimer::singleShot(0, m_list, [list = m_list] { list->scrollToBottom(); });
+    setFocusProxy(m_composer->field());
+    m_shownOnce = true;
+}
+
+void ChatView::syncTranscript()
+{
+    const qsizetype before = m_model->turns().size();
+    m_model->setTranscript(m_app.chat().transcript);
+    syncLoadOlder();
+    syncBody();
+    if (m_model->turns().size() != before && !m_model->turns().isEmpty())
+        scrollToNewest();
+}
+
+void ChatView::syncThinking()
+{
+    const bool before = m_model->thinking();
+    m_model->setThinking(m_app.chat().isThinking, m_app.conn().researchConcern);
+    m_list->relayout();
+    syncWarnings();
+    if (before != m_model->thinking())
+        scrollToNewest();
+}
+
+void ChatView::syncLoadOlder()
+{
+    using LoadOlder = ChatTranscriptModel::LoadOlder;
+    const auto &chat = m_app.chat();
+    LoadOlder state = LoadOlder::none;
+    if (!chat.transcript.isEmpty()) {
+        if (chat.hydratingHistory)
+            state = LoadOlder::spinner;
+        else if (chat.hasMoreHistory)
+            state = LoadOlder::button;
+    }
+    if (state != m_model->loadOlder()) {
+        m_model->setLoadOlder(state);
+        m_list->relayout();
+    }
+    if (state == LoadOlder::spinner)
+        m_spin->start();
+    else
+        m_spin->stop();
+}
+
+void ChatView::syncBody()
+{
+    const auto &chat = m_app.chat();
+    QWidget *body = !chat.transcript.isEmpty() ? static_cast<QWidget *>(m_list)
+                    : chat.hydratingHistory    ? m_loading
+                                               : m_empty;
+    // The typing row lives in the list, so a turn in flight shows the list even before its turn lands.
+    if (chat.transcript.isEmpty() && chat.isThinking)
+        body = m_list;
+    m_stack->setCurrentWidget(body);
+}
+
+void ChatView::syncWarnings()
+{
+    const QStringList shown = m_app.chat().isThinking ? QStringList()
+                                                      : ChatRules::shownConcerns(m_app.conn().concernHistory);
+    while (QLayoutItem *item = m_warningRows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        auto *row = new QWidget;
+        row->setObjectName(u"chat.warning."_s + QString::number(i));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto *icon = new QLabel(row);
+        Themed::setSymbol(icon, u"exclamationmark.triangle.fill"_s, 10, ThemeColor::warn);
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto *text = Themed::label(shown[i], Theme::ui(11), ThemeColor::inkSecondary, row, true);
+        text->setObjectName(u"chat.warningText"_s);
+        line->addWidget(text, 1);
+        m_warningRows->addWidget(row);
+    }
+    m_warnings->setVisible(!shown.isEmpty());
+}
+
+void ChatView::scrollToNewest()
+{
+    // After the list has laid out the new rows.
+    QTimer::singleShot(0, m_list, [list = m_list] { list->scrollToBottom(); });
+}
+
+void ChatView::retry()
+{
+    const QString text = ChatRules::retryText(m_app.chat().transcript);
+    if (text.isEmpty())
+        return;
+    QCoro::Task<> task = m_app.sendChat(text);
+    Q_UNUSED(task);
+}
+
+void ChatView::askClear()
+{
+    if (m_confirm)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, ChatRules::clearConfirmTitle(), ChatRules::clearConfirmTitle(),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(u"chat.clearConfirm"_s);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(ChatRules::clearConfirmMessage());
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *clear = box->addButton(u"Clear history"_s, QMessageBox::DestructiveRole);
+    clear->setObjectName(u"chat.clearConfirm.clear"_s);
+    QPushButton *cancel = box->addButton(u"Cancel"_s, QMessageBox::RejectRole);
+    cancel->setObjectName(u"chat.clearConfirm.cancel"_s);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton *button) {
+        if (button != clear)
+            return;
+        QCoro::Task<> task = m_app.clearChat();
+        Q_UNUSED(task);
+    });
+    m_confirm = box;
+    box->open();
+}
+
+QWidget *makeChatPage(AppState &app, QWidget *parent)
+{
+    auto *page = new PageShell(ChatRules::pageTitle(), std::nullopt, ChatRules::pageSubtitle(), UiScale::scaled(900),
+                               parent);
+    page->setObjectName(u"page."_s + NavItems::rawValue(NavItem::chat));
+    auto *view = new ChatView(app, page);
+    page->setContent(view);
+    page->setFocusProxy(view);
     return page;
 }
 

@@ -1,36 +1,13 @@
 #include "pages/research/ListPlaceholders.h"
 
-#include "app/kit/Appearance.h"
-#include "app/kit/CardStyle.h"
-#include "app/kit/Icons.h"
-#include "pages/research/ResearchWidgets.h"
+#include "app/kit/ActionButton.h"
+#include "app/kit/OverviewErrorView.h"
+#include "app/kit/Shimmer.h"
 #include "state/UiScale.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quorvanta {
-
-namespace {
-class Bar final : public QWidget
-{
-public:
-    explicit Bar(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(84);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(CardStyle::shape(rect(), UiScale::scaled(8)), Theme::color(ThemeColor::sunken));
-    }
-};
-} // namespace
 
 ListLoadingBars::ListLoadingBars(QWidget *parent)
     : QWidget(parent)
@@ -41,39 +18,30 @@ ListLoadingBars::ListLoadingBars(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     for (int i = 0; i < 3; ++i)
-        layout->addWidget(new Bar(this));
+        layout->addWidget(new PlaceholderBlock(84, UiScale::scaled(8), this));
+    new Shimmer(this);
 }
 
 ListErrorPanel::ListErrorPanel(QWidget *parent)
     : QWidget(parent)
+    , m_view(new OverviewErrorView(QString(), this))
 {
     setObjectName(QStringLiteral("research.list.error"));
     auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(UiScale::scaled(8));
-    layout->addStretch(1);
-    auto *icon = new QLabel(this);
-    Appearance::follow(icon, [icon] {
-        icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), UiScale::scaled(28),
-                                      Theme::color(ThemeColor::caution), icon->devicePixelRatioF()));
-    });
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(research::label(QStringLiteral("Couldn't load portfolio data"), Theme::display(15, QFont::DemiBold),
-                                      ThemeColor::ink, this),
-                      0, Qt::AlignHCenter);
-    m_message = research::label(QString(), Theme::body(12), ThemeColor::inkSecondary, this, true);
-    m_message->setAlignment(Qt::AlignHCenter);
-    m_message->setMaximumWidth(UiScale::scaled(420));
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
-    m_retry = research::button(QStringLiteral("Retry"), this);
-    m_retry->setObjectName(QStringLiteral("research.list.retry"));
-    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    connect(m_retry, &QPushButton::clicked, this, &ListErrorPanel::retry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->retryButton()->setObjectName(QStringLiteral("research.list.retry"));
+    connect(m_view, &OverviewErrorView::retryRequested, this, &ListErrorPanel::retry);
 }
 
 void ListErrorPanel::setMessage(const QString &message)
 {
-    m_message->setText(message);
+    m_view->setMessage(message);
+}
+
+QPushButton *ListErrorPanel::retryButton() const
+{
+    return m_view->retryButton();
 }
 
 } // namespace quorvanta

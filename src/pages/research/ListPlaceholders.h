@@ -1,18 +1,19 @@
 #pragma once
 
-// The dossier list's loading bars and load-failure panel. They stand in for the kit's Shimmer and
-// OverviewErrorView, which the portfolio page brings to the kit; once those land, the list uses them here.
+// The dossier list's loading bars (the kit's placeholder blocks under its shimmer) and its load-failure
+// panel (the kit's overview error view).
 
 #include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QPushButton;
 
 namespace quorvanta {
 
-// Three rounded placeholder bars, 84 points high, 10 apart, in the inset fill.
+class OverviewErrorView;
+
+// Three rounded placeholder bars, 84 points high, 10 apart, in the inset fill, shimmering while motion is
+// allowed.
 class ListLoadingBars final : public QWidget
 {
     Q_OBJECT
@@ -27,14 +28,12 @@ class ListErrorPanel final : public QWidget
 public:
     explicit ListErrorPanel(QWidget *parent = nullptr);
     void setMessage(const QString &message);
-    QLabel *messageLabel() const { return m_message; }
-    QPushButton *retryButton() const { return m_retry; }
+    QPushButton *retryButton() const;
 Q_SIGNALS:
     void retry();
 
 private:
-    QLabel *m_message;
-    QPushButton *m_retry;
+    OverviewErrorView *m_view;
 };
 
 } // namespace quorvanta

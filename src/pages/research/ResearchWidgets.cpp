@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
+#include "app/kit/Spinner.h"
 #include "state/UiScale.h"
 
 #include <QKeyEvent>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -156,13 +156,10 @@ QWidget *divider(QWidget *parent)
 
 QWidget *spinner(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(QStringLiteral("spinner"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(UiScale::scaled(36), UiScale::scaled(6));
-    bar->setAccessibleName(QStringLiteral("Working"));
-    return bar;
+    auto *spinner = new Spinner(Spinner::Size::small, parent);
+    spinner->setObjectName(QStringLiteral("spinner"));
+    spinner->setAccessibleName(QStringLiteral("Working"));
+    return spinner;
 }
 
 Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)

@@ -36,7 +36,7 @@ QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = true);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 
-// The busy indicator (small). Stands in for the kit's spinner until it lands.
+// The kit's small busy indicator.
 QWidget *spinner(QWidget *parent = nullptr);
 
 // A window-modal sheet of a fixed size on the page background. Escape closes it; Return presses only the

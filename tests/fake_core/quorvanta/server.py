@@ -29,6 +29,8 @@ class FakeCore:
         self.port = self.httpd.server_address[1]
         self.log_lock = threading.Lock()
         self.demo = demo.Demo(data_dir) if demo.enabled(getattr(scenario, "demo", False)) else None
+        if self.demo:
+            self.demo.port = self.port  # the demo's picture links point back at this server
         # (method, path) -> function(query, body) giving (status, reply object, after-reply action or None)
         self.routes = {
             ("POST", "/shutdown"): self.shutdown,
@@ -104,7 +106,17 @@ class RequestHandler(BaseHTTPRequestHandler):
             "raw_query": parts.query,
             "authorized": authorized,
         })
-        if authorized:
+        picture = demo.media(parts.path) if core.demo and self.command == "GET" and parts.path.startswith(
+            demo.MEDIA_PREFIX) else None
+        if picture is not None:
+            after = None
+            self.send_response(200)
+            self.send_header("Content-Type", picture[0])
+            self.send_header("Content-Length", str(len(picture[1])))
+            self.end_headers()
+            self.wfile.write(picture[1])
+            self.wfile.flush()
+        elif authorized:
             after = control_routes.respond(self, core.data_dir, self.command, parts.path, body,
                                           lambda m, p, b: core.reply(m, p, b, query))
         else:

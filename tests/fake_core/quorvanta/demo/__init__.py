@@ -14,6 +14,9 @@ import threading
 import time
 
 DEMO_FLAG = "demo-core.flag"
+# Pictures the demo serves without the bearer token (as a publisher's image server would), under MEDIA_PREFIX.
+MEDIA_PREFIX = "/demo/media/"
+_MEDIA_DIR = os.path.join(os.path.dirname(os.path.realpath(__file__)), "media")
 
 ROUTES = {}
 STATE_PARTS = []
@@ -55,6 +58,18 @@ class Demo:
         """The module's own dictionary, made on first use; use it under self.lock."""
         with self.lock:
             return self.memory.setdefault(name, {})
+
+
+def media(path):
+    """(content type, bytes) of a demo picture, or None; only plain file names inside the media folder."""
+    name = path[len(MEDIA_PREFIX):]
+    if not name or "/" in name or "\\" in name or name.startswith(".") or not name.endswith(".png"):
+        return None
+    file = os.path.join(_MEDIA_DIR, name)
+    if not os.path.isfile(file):
+        return None
+    with open(file, "rb") as f:
+        return "image/png", f.read()
 
 
 def enabled(scenario_demo):

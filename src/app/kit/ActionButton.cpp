@@ -1,0 +1,96 @@
+#include "app/kit/ActionButton.h"
+
+#include "app/kit/Icons.h"
+#include "app/kit/Theme.h"
+#include "state/UiScale.h"
+
+#include <QEvent>
+#include <QPointer>
+
+namespace quorvanta {
+
+namespace {
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+} // namespace
+
+ActionButton::ActionButton(const QString &text, const QString &symbol, Look look, QWidget *parent)
+    : QPushButton(text, parent), m_symbol(symbol), m_look(look)
+{
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    QPointer<ActionButton> self(this);
+    Appearance::follow(this, [self] {
+        if (self)
+            self->applyTheme();
+    });
+}
+
+void ActionButton::setLook(Look look)
+{
+    if (m_look == look)
+        return;
+    m_look = look;
+    applyTheme();
+}
+
+void ActionButton::setLabel(const QString &text, const QString &symbol)
+{
+    setText(text);
+    if (m_symbol != symbol) {
+        m_symbol = symbol;
+        applyTheme();
+    }
+}
+
+void ActionButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        applyTheme();
+}
+
+void ActionButton::applyTheme()
+{
+    const bool prominent = m_look == Look::prominent;
+    QColor text = prominent ? Theme::color(ThemeColor::onBrand) : Theme::color(ThemeColor::ink);
+    if (m_look == Look::plain)
+        text = Theme::color(ThemeColor::accent);
+    const QColor fill = prominent ? Theme::color(ThemeColor::brand) : Theme::color(ThemeColor::surface);
+    const QColor hover = prominent ? Theme::color(ThemeColor::accent) : Theme::color(ThemeColor::raised);
+    const QColor stroke = Theme::color(ThemeColor::hairlineStrong);
+    const QColor disabled = Theme::color(ThemeColor::inkFaint);
+    const int padV = UiScale::scaled(5);
+    const int padH = UiScale::scaled(10);
+    const int radius = UiScale::scaled(6);
+    QString sheet;
+    if (m_look == Look::plain) {
+        sheet = QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: %2px %3px; }"
+                               "QPushButton:disabled { color: %4; }")
+                    .arg(rgba(text)).arg(padV).arg(padH).arg(rgba(disabled));
+    } else {
+        sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                               " padding: %5px %6px; }"
+                               "QPushButton:hover { background: %7; }"
+                               "QPushButton:focus { border: 1px solid %8; }"
+                               "QPushButton:disabled { color: %9; background: %10; }")
+                    .arg(rgba(fill), rgba(text), rgba(prominent ? fill : stroke))
+                    .arg(radius)
+                    .arg(padV)
+                    .arg(padH)
+                    .arg(rgba(hover), rgba(Theme::color(ThemeColor::accent)), rgba(disabled),
+                         rgba(prominent ? Theme::color(ThemeColor::sunken) : fill));
+    }
+    setStyleSheet(sheet);
+    setFont(Theme::ui(12));
+    if (m_symbol.isEmpty()) {
+        setIcon(QIcon());
+    } else {
+        setIcon(Icons::get(m_symbol, isEnabled() ? text : disabled));
+        setIconSize(QSize(UiScale::scaled(13), UiScale::scaled(13)));
+    }
+}
+
+} // namespace quorvanta

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/kit/Appearance.h"
+
+#include <QFont>
+#include <QPalette>
+
+namespace quorvanta {
+
+// The look of the standard controls (buttons, fields, combo boxes and their pop-ups, menus and the menu bar,
+// scroll bars, sliders, tabs, item views, dialogs, tool tips): one style for the whole application (Fusion) with
+// a palette made from the theme for the current appearance and the application's text face at the interface
+// scale. Our own views take their colours from Theme directly; these settings make every standard control
+// (the pages' too) match them.
+namespace AppStyle {
+
+// Sets the style, the palette and the font now and again after every change of appearance. The first call
+// remembers the desktop's own palette, which still decides light or dark while the desktop states no preference,
+// and names combo boxes by their titles for assistive technology (TitledComboAccessible). Later calls do nothing
+// more than apply().
+void install();
+
+// Sets the palette and the font again for the current appearance and interface scale (after a zoom change).
+void apply();
+
+// Whether install() has run.
+bool installed();
+
+// The palette of the standard controls in an appearance (all three colour groups).
+QPalette palette(Appearance::Mode mode);
+
+// The text face of the standard controls at the current interface scale: the body face at 13.
+QFont font();
+
+// The colour of a visible keyboard focus ring (the accent), for controls that draw their own.
+QColor focusRing();
+
+// Style-sheet rules for a push button styled by a sheet of its own (a sheet replaces the style's focus drawing):
+// a border that is clear at rest and the ring's colour while the button has the keyboard focus, so the ring shows
+// without moving the button's content. Append to the button's sheet. `onFill`: the button is filled with the
+// brand colour, and its ring is drawn in the colour of the text on it.
+QString focusRingSheet(bool onFill = false);
+
+} // namespace AppStyle
+
+} // namespace quorvanta

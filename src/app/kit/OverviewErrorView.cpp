@@ -1,0 +1,51 @@
+#include "app/kit/OverviewErrorView.h"
+
+#include "app/kit/ActionButton.h"
+#include "app/kit/SymbolView.h"
+#include "app/kit/TextTone.h"
+#include "state/UiScale.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("overviewError"));
+    auto *layout = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(32);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 26, ThemeColor::warn, this), 0,
+                      Qt::AlignHCenter);
+
+    auto *title = new QLabel(OverviewErrorView::title(), this);
+    title->setObjectName(QStringLiteral("overviewError.title"));
+    title->setFont(Theme::display(15));
+    setTextTone(title, ThemeColor::ink);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+
+    m_message = new QLabel(message, this);
+    m_message->setObjectName(QStringLiteral("overviewError.message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setMaximumWidth(360);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setFont(Theme::ui(11));
+    setTextTone(m_message, ThemeColor::inkSecondary);
+    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+
+    m_retry = new ActionButton(QStringLiteral("Retry"), QString(), ActionButton::Look::prominent, this);
+    m_retry->setObjectName(QStringLiteral("overviewError.retry"));
+    connect(m_retry, &QPushButton::clicked, this, &OverviewErrorView::retryRequested);
+    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+}
+
+void OverviewErrorView::setMessage(const QString &message)
+{
+    m_message->setText(message);
+}
+
+} // namespace quorvanta

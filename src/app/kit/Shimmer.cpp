@@ -1,0 +1,69 @@
+#include "app/kit/Shimmer.h"
+
+#include "app/kit/CardStyle.h"
+#include "app/kit/Motion.h"
+#include "app/kit/Theme.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace quorvanta {
+
+Shimmer::Shimmer(QWidget *placeholder)
+    : QObject(placeholder), m_target(placeholder), m_effect(new QGraphicsOpacityEffect(placeholder))
+{
+    m_effect->setOpacity(1.0);
+    placeholder->setGraphicsEffect(m_effect);
+    placeholder->installEventFilter(this);
+    if (placeholder->isVisible())
+        turnOn();
+}
+
+double Shimmer::opacity() const
+{
+    return m_effect->opacity();
+}
+
+bool Shimmer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_target && event->type() == QEvent::Show && !m_on)
+        turnOn();
+    return QObject::eventFilter(watched, event);
+}
+
+void Shimmer::turnOn()
+{
+    m_on = true;
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(1.0);
+    m_animation->setEndValue(dimmedOpacity);
+    Motion::configure(*m_animation, Theme::pulse(), Motion::motionOK());
+    QGraphicsOpacityEffect *effect = m_effect;
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    if (m_animation->duration() == 0) {
+        // Without motion the placeholder dims once and stays there.
+        m_effect->setOpacity(dimmedOpacity);
+        return;
+    }
+    m_animation->start();
+}
+
+PlaceholderBlock::PlaceholderBlock(int height, qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Loading"));
+    connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PlaceholderBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(CardStyle::shape(QRectF(rect()), m_radius), Theme::color(ThemeColor::surface));
+}
+
+} // namespace quorvanta

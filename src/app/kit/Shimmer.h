@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace quorvanta {
+
+// The loading pulse of a placeholder: once the placeholder comes on screen it fades between full and 0.55
+// opacity for as long as it stays there, or, where the desktop asks for less motion, dims to 0.55 once.
+// Attached to the placeholder, which owns it.
+class Shimmer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double dimmedOpacity = 0.55;
+
+    explicit Shimmer(QWidget *placeholder);
+
+    // Whether the placeholder has come on screen (never set back).
+    bool isOn() const { return m_on; }
+    // The placeholder's current opacity.
+    double opacity() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void turnOn();
+
+    QWidget *m_target;
+    QGraphicsOpacityEffect *m_effect;
+    QVariantAnimation *m_animation = nullptr;
+    bool m_on = false;
+};
+
+// A rounded placeholder block filled with the surface colour, the shape of content still loading. It takes
+// the full width offered and a fixed height; assistive technology hears "Loading".
+class PlaceholderBlock final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PlaceholderBlock(int height, qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
+};
+
+} // namespace quorvanta

@@ -1,0 +1,31 @@
+#include "app/kit/SignedFigures.h"
+
+namespace quorvanta::SignedFigures {
+
+QString signedFormat(double value, const char *format)
+{
+    QString text = QString::asprintf(format, value);
+    text.replace(QLatin1Char('-'), minusSign);
+    return text;
+}
+
+QString signedPercent(double value)
+{
+    return signedFormat(value, "%+.1f%%");
+}
+
+ThemeColor signColor(double value)
+{
+    if (value > 0)
+        return ThemeColor::up;
+    if (value < 0)
+        return ThemeColor::down;
+    return ThemeColor::flat;
+}
+
+ThemeColor signColor(std::optional<double> value)
+{
+    return value ? signColor(*value) : ThemeColor::inkMuted;
+}
+
+} // namespace quorvanta::SignedFigures

@@ -1,0 +1,102 @@
+#include "app/kit/ThemedWidgets.h"
+
+#include "app/kit/Appearance.h"
+#include "app/kit/Icons.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPalette>
+
+namespace quorvanta::Themed {
+
+QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    setTextColor(l, color);
+    return l;
+}
+
+void setTextColor(QWidget *widget, ThemeColor color)
+{
+    Appearance::follow(
+        widget,
+        [widget, color] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::WindowText, Theme::color(color));
+            p.setColor(QPalette::Text, Theme::color(color));
+            p.setColor(QPalette::ButtonText, Theme::color(color));
+            QColor placeholder = Theme::color(ThemeColor::inkMuted);
+            p.setColor(QPalette::PlaceholderText, placeholder);
+            widget->setPalette(p);
+        },
+        QStringLiteral("themed.textColor"));
+}
+
+void fill(QWidget *widget, ThemeColor color)
+{
+    widget->setAutoFillBackground(true);
+    Appearance::follow(
+        widget,
+        [widget, color] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            p.setColor(QPalette::Base, Theme::color(color));
+            widget->setPalette(p);
+        },
+        QStringLiteral("themed.fill"));
+}
+
+void setStyleSheet(QWidget *widget, std::function<QString()> sheet)
+{
+    Appearance::follow(
+        widget, [widget, sheet = std::move(sheet)] { widget->setStyleSheet(sheet()); },
+        QStringLiteral("themed.styleSheet"));
+}
+
+void setSymbol(QLabel *label, const QString &symbol, int size, ThemeColor color)
+{
+    label->setFixedSize(size, size);
+    Appearance::follow(
+        label,
+        [label, symbol, size, color] {
+            label->setPixmap(Icons::pixmap(symbol, size, Theme::color(color), label->devicePixelRatioF()));
+        },
+        QStringLiteral("themed.symbol"));
+}
+
+void setSymbol(QAbstractButton *button, const QString &symbol, int size, ThemeColor color)
+{
+    button->setIconSize(QSize(size, size));
+    Appearance::follow(
+        button, [button, symbol, color] { button->setIcon(Icons::get(symbol, Theme::color(color))); },
+        QStringLiteral("themed.buttonSymbol"));
+}
+
+void setBordered(QAbstractButton *button, bool prominent)
+{
+    setStyleSheet(button, [prominent] {
+        const QString fill = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::surface));
+        const QString hover = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::raised));
+        const QString text = css(Theme::color(prominent ? ThemeColor::onBrand : ThemeColor::ink));
+        const QString border = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::hairlineStrong));
+        const QString focus = css(Theme::color(ThemeColor::accent));
+        const QString disabled = css(Theme::color(ThemeColor::inkFaint));
+        return QStringLiteral("QPushButton, QToolButton { background: %1; color: %3; border: 1px solid %4; border-radius: 5px;"
+                              " padding: 3px 10px; }"
+                              "QPushButton:hover, QToolButton:hover { background: %2; }"
+                              "QPushButton:focus, QToolButton:focus { border: 1px solid %5; }"
+                              "QPushButton:disabled, QToolButton:disabled { color: %6; }")
+            .arg(fill, hover, text, border, focus, disabled);
+    });
+}
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+} // namespace quorvanta::Themed

@@ -1,0 +1,33 @@
+#pragma once
+
+// Small helpers for page widgets whose colours follow light and dark: plain-text labels in a theme colour,
+// filled backgrounds, tinted symbols on labels and buttons, and style sheets rebuilt on every change.
+
+#include "app/kit/Theme.h"
+
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QFont;
+class QLabel;
+class QWidget;
+
+namespace quorvanta::Themed {
+
+// A label that shows `text` as plain text (never rich text), in `font` and the theme colour.
+QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap = false);
+void setTextColor(QWidget *widget, ThemeColor color);
+void fill(QWidget *widget, ThemeColor color);
+void setStyleSheet(QWidget *widget, std::function<QString()> sheet);
+// The symbol drawn `size` points square in the colour, as the label's picture.
+void setSymbol(QLabel *label, const QString &symbol, int size, ThemeColor color);
+// The symbol as the button's icon, `size` points square.
+void setSymbol(QAbstractButton *button, const QString &symbol, int size, ThemeColor color);
+// A bordered push button in the theme's colours (prominent: filled with the accent), with a focus ring.
+void setBordered(QAbstractButton *button, bool prominent = false);
+// "rgba(r, g, b, a)" of a colour for a style sheet.
+QString css(const QColor &color);
+
+} // namespace quorvanta::Themed

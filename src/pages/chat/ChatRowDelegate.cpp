@@ -1,0 +1,353 @@
+#include "pages/chat/ChatRowDelegate.h"
+
+#include "app/kit/CardStyle.h"
+#include "app/kit/Icons.h"
+#include "app/kit/IndiaTime.h"
+#include "app/kit/PlainTextBlock.h"
+#include "app/kit/Theme.h"
+#include "pages/chat/ChatRules.h"
+#include "platform/Clock.h"
+#include "state/UiScale.h"
+
+#include <QAbstractItemView>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvanta {
+
+using namespace Qt::Literals::StringLiterals;
+using Kind = ChatTranscriptModel::Kind;
+
+namespace {
+
+// Fixed lengths of the rows (points, not scaled).
+constexpr double kRowSpacing = 14;
+constexpr double kUserMargin = 40;   // the spacer in front of a user bubble, after an assistant one
+constexpr double kAvatar = 26;
+constexpr double kAvatarGap = 8;
+constexpr double kCaptionInset = kAvatar + kAvatarGap;
+constexpr double kBubblePadX = 14;
+constexpr double kBubblePadY = 10;
+constexpr double kCaptionGap = 4;
+constexpr double kIcon = 14;
+constexpr double kRetryHeight = 22;
+constexpr double kTypingMax = 420;
+constexpr double kLoadOlderHeight = 24;
+
+QFont bubbleFont() { return Theme::body(13); }
+QFont captionFont() { return Theme::mono(10); }
+QFont systemFont() { return Theme::ui(12); }
+QFont retryFont() { return Theme::ui(11); }
+QFont concernFont() { return Theme::ui(11); }
+
+double captionHeight() { return std::ceil(QFontMetricsF(captionFont()).height()); }
+
+double radius() { return UiScale::scaled(6); }
+
+ChatTurn::Role turnRole(const QModelIndex &index)
+{
+    return ChatTurn::Role(index.data(ChatTranscriptModel::TurnRoleRole).toInt());
+}
+
+void drawShape(QPainter &p, const QRectF &rect, const QColor &fill, const std::optional<QColor> &stroke)
+{
+    const QPainterPath path = CardStyle::shape(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius());
+    p.fillPath(path, fill);
+    if (stroke) {
+        p.setPen(QPen(*stroke, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+}
+
+void drawSymbol(QPainter &p, const QString &symbol, const QRectF &rect, const QColor &color)
+{
+    const int size = int(std::lround(std::min(rect.width(), rect.height())));
+    p.drawPixmap(rect.topLeft(), Icons::pixmap(symbol, size, color, p.device() ? p.device()->devicePixelRatioF() : 1.0));
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+void drawAvatar(QPainter &p, const QPointF &at)
+{
+    const QRectF circle(at, QSizeF(kAvatar, kAvatar));
+    p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
+    p.setBrush(Theme::color(ThemeColor::surface));
+    p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setFont(Theme::ui(12, QFont::Bold));
+    p.setPen(Theme::color(ThemeColor::inkSecondary));
+    p.drawText(circle, Qt::AlignCenter, u"A"_s);
+}
+
+// Widths of the text inside each kind of bubble, for a column `width` wide.
+double userTextWidth(double width) { return std::max(40.0, width - kUserMargin - 2 * kBubblePadX); }
+double assistantTextWidth(double width) { return std::max(40.0, width - kCaptionInset - kUserMargin - 2 * kBubblePadX); }
+double systemTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8 - 30); }
+double errorTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8); }
+double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60.0, width - kCaptionInset - kUserMargin)); }
+double concernTextWidth(double width) { return std::max(40.0, typingBubbleWidth(width) - 24 - 10 - 6); }
+
+double retryWidth() { return QFontMetricsF(retryFont()).horizontalAdvance(u"Retry"_s) + 24; }
+
+} // namespace
+
+ChatRowDelegate::ChatRowDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_view(view)
+{
+}
+
+QPair<double, double> ChatRowDelegate::column(int viewWidth)
+{
+    const double cap = UiScale::scaled(900);
+    const double side = UiScale::scaled(24);
+    const double outer = std::min<double>(viewWidth, cap);
+    const double x = (viewWidth - outer) / 2.0 + side;
+    return {x, std::max(80.0, outer - 2 * side)};
+}
+
+int ChatRowDelegate::viewWidth() const
+{
+    return m_view->viewport()->width();
+}
+
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int width = viewWidth();
+    return {width, rowHeight(index, width)};
+}
+
+int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
+{
+    const auto *model = index.model();
+    const bool last = index.row() == model->rowCount() - 1;
+    const double after = last ? UiScale::scaled(20) : kRowSpacing;
+    const double width = column(viewWidth).second;
+    const Kind kind = Kind(index.data(ChatTranscriptModel::KindRole).toInt());
+
+    if (kind == Kind::loadOlder) {
+        const auto state = ChatTranscriptModel::LoadOlder(index.data(ChatTranscriptModel::LoadOlderRole).toInt());
+        const double top = UiScale::scaled(20);
+        return int(std::ceil(state == ChatTranscriptModel::LoadOlder::none ? top : top + kLoadOlderHeight + kRowSpacing));
+    }
+    if (kind == Kind::typing) {
+        const QString concern = index.data(Qt::DisplayRole).toString();
+        const bool hasConcern = concern != ChatRules::thinkingName();
+        double inner = 6;
+        if (hasConcern)
+            inner += 8 + std::max(10.0, PlainTextBlock::measure(concern, concernFont(), concernTextWidth(width)).height());
+        return int(std::ceil(std::max(kAvatar, inner + 24) + after));
+    }
+
+    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), viewWidth, last};
+    if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
+        return *it;
+
+    const QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    double content = 0;
+    switch (turnRole(index)) {
+    case ChatTurn::Role::user:
+        content = PlainTextBlock::measure(text, bubbleFont(), userTextWidth(width)).height() + 2 * kBubblePadY;
+        break;
+    case ChatTurn::Role::assistant:
+        content = std::max(kAvatar, PlainTextBlock::measure(text, bubbleFont(), assistantTextWidth(width)).height()
+                                        + 2 * kBubblePadY);
+        break;
+    case ChatTurn::Role::system:
+        content = std::max(kIcon, PlainTextBlock::measure(text, systemFont(), systemTextWidth(width)).height()) + 18;
+        break;
+    case ChatTurn::Role::error:
+        content = 12 + std::max(kIcon + 4, PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height()
+                                               + 6 + kRetryHeight)
+                  + 12;
+        break;
+    }
+    const int height = int(std::ceil(content + kCaptionGap + captionHeight() + after));
+    m_sizes.insert(key, height);
+    return height;
+}
+
+QRectF ChatRowDelegate::retryRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    const auto [x, width] = column(rowRect.width());
+    const QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    const double textH = PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height();
+    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), kRetryHeight};
+}
+
+QRectF ChatRowDelegate::loadOlderRect(const QRect &rowRect) const
+{
+    const double w = QFontMetricsF(Theme::ui(11)).horizontalAdvance(u"Load older messages"_s) + 24;
+    return {rowRect.left() + (rowRect.width() - w) / 2.0, rowRect.top() + double(UiScale::scaled(20)), w,
+            kLoadOlderHeight};
+}
+
+void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect;
+    const auto [colX, width] = column(row.width());
+    const double x0 = row.left() + colX;
+    const double y0 = row.top();
+    const Kind kind = Kind(index.data(ChatTranscriptModel::KindRole).toInt());
+    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+
+    if (kind == Kind::loadOlder) {
+        const auto state = ChatTranscriptModel::LoadOlder(index.data(ChatTranscriptModel::LoadOlderRole).toInt());
+        if (state == ChatTranscriptModel::LoadOlder::button) {
+            const QRectF button = loadOlderRect(row);
+            drawShape(p, button, Theme::color(ThemeColor::surface),
+                      Theme::color(focused ? ThemeColor::accent : ThemeColor::hairlineStrong));
+            p.setFont(Theme::ui(11));
+            p.setPen(Theme::color(ThemeColor::ink));
+            p.drawText(button, Qt::AlignCenter, u"Load older messages"_s);
+        } else if (state == ChatTranscriptModel::LoadOlder::spinner) {
+            // A small indeterminate arc; the view repaints this row while it shows.
+            const double size = 16;
+            const QRectF arc(row.left() + (row.width() - size) / 2.0, y0 + UiScale::scaled(20) + 4, size, size);
+            const int start = int((QTime::currentTime().msecsSinceStartOfDay() % 1000) * 360 / 1000);
+            p.setPen(QPen(Theme::color(ThemeColor::inkMuted), 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(arc.adjusted(1, 1, -1, -1), -start * 16, 270 * 16);
+        }
+        p.restore();
+        return;
+    }
+
+    const QColor captionColor = Theme::color(ThemeColor::inkMuted);
+    auto drawCaption = [&](double top, bool trailing, const QDateTime &createdAt) {
+        const QString caption = IndiaTime::istClockAndAge(createdAt, Clock::system().now());
+        p.setFont(captionFont());
+        p.setPen(captionColor);
+        const QRectF box = trailing ? QRectF(x0, top, width - 4, captionHeight())
+                                    : QRectF(x0 + kCaptionInset, top, width - kCaptionInset, captionHeight());
+        p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, caption);
+    };
+
+    if (kind == Kind::typing) {
+        drawAvatar(p, {x0, y0});
+        const QString concernText = index.data(Qt::DisplayRole).toString();
+        const bool hasConcern = concernText != ChatRules::thinkingName();
+        const double bubbleW = hasConcern ? typingBubbleWidth(width) : 5 * 2 + 6 * 3 + 24;
+        double inner = 6;
+        double concernH = 0;
+        if (hasConcern) {
+            concernH = std::max(10.0, PlainTextBlock::measure(concernText, concernFont(), concernTextWidth(width)).height());
+            inner += 8 + concernH;
+        }
+        const QRectF bubble(x0 + kCaptionInset, y0, bubbleW, inner + 24);
+        drawShape(p, bubble, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairline));
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(withAlpha(Theme::color(ThemeColor::inkMuted), 0.6 + 0.15 * i));
+            p.drawEllipse(QRectF(bubble.left() + 12 + i * 11, bubble.top() + 12, 6, 6));
+        }
+        if (hasConcern) {
+            const double top = bubble.top() + 12 + 6 + 8;
+            drawSymbol(p, u"exclamationmark.triangle.fill"_s, QRectF(bubble.left() + 12, top + 1, 10, 10),
+                       Theme::color(ThemeColor::warn));
+            PlainTextBlock::draw(p, {bubble.left() + 12 + 10 + 6, top}, concernText, concernFont(),
+                                 concernTextWidth(width), Theme::color(ThemeColor::inkSecondary));
+        }
+        p.restore();
+        return;
+    }
+
+    const QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    const QDateTime createdAt = index.data(ChatTranscriptModel::CreatedAtRole).toDateTime();
+    switch (turnRole(index)) {
+    case ChatTurn::Role::user: {
+        const QSizeF size = PlainTextBlock::measure(text, bubbleFont(), userTextWidth(width));
+        const double bubbleW = std::ceil(size.width()) + 2 * kBubblePadX;
+        const QRectF bubble(x0 + width - bubbleW, y0, bubbleW, size.height() + 2 * kBubblePadY);
+        drawShape(p, bubble, Theme::color(ThemeColor::brand), std::nullopt);
+        PlainTextBlock::draw(p, bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), text, bubbleFont(),
+                             userTextWidth(width), Theme::color(ThemeColor::onBrand));
+        if (focused)
+            drawShape(p, bubble.adjusted(-2, -2, 2, 2), Qt::transparent, Theme::color(ThemeColor::accent));
+        drawCaption(bubble.bottom() + kCaptionGap, true, createdAt);
+        break;
+    }
+    case ChatTurn::Role::assistant: {
+        drawAvatar(p, {x0, y0});
+        const QSizeF size = PlainTextBlock::measure(text, bubbleFont(), assistantTextWidth(width));
+        const QRectF bubble(x0 + kCaptionInset, y0, std::ceil(size.width()) + 2 * kBubblePadX,
+                            size.height() + 2 * kBubblePadY);
+        drawShape(p, bubble, Theme::color(ThemeColor::surface),
+                  Theme::color(focused ? ThemeColor::accent : ThemeColor::hairline));
+        PlainTextBlock::draw(p, bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), text, bubbleFont(),
+                             assistantTextWidth(width), Theme::color(ThemeColor::ink));
+        drawCaption(std::max(bubble.bottom(), y0 + kAvatar) + kCaptionGap, false, createdAt);
+        break;
+    }
+    case ChatTurn::Role::system: {
+        const double textH = PlainTextBlock::measure(text, systemFont(), systemTextWidth(width)).height();
+        const double noteH = std::max(kIcon, textH) + 18;
+        const QRectF note(x0, y0, width, noteH);
+        QColor stroke = Theme::color(ThemeColor::accent);
+        stroke.setAlphaF(0.25f);
+        drawShape(p, note, Theme::color(ThemeColor::accentSoft), focused ? Theme::color(ThemeColor::accent) : stroke);
+        drawSymbol(p, u"bolt.horizontal"_s, QRectF(x0 + 12, y0 + (noteH - kIcon) / 2, kIcon, kIcon),
+                   Theme::color(ThemeColor::accent));
+        PlainTextBlock::draw(p, {x0 + 12 + kIcon + 8, y0 + (noteH - textH) / 2}, text, systemFont(),
+                             systemTextWidth(width), Theme::color(ThemeColor::inkSecondary));
+        drawCaption(note.bottom() + kCaptionGap, false, createdAt);
+        break;
+    }
+    case ChatTurn::Role::error: {
+        const double textH = PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height();
+        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + kRetryHeight) + 12;
+        const QRectF card(x0, y0, width, cardH);
+        drawShape(p, card, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairlineStrong));
+        drawSymbol(p, u"exclamationmark.triangle"_s, QRectF(x0 + 12, y0 + 12 + 4, kIcon, kIcon),
+                   Theme::color(ThemeColor::ink));
+        PlainTextBlock::draw(p, {x0 + 12 + kIcon + 8, y0 + 12}, text, bubbleFont(), errorTextWidth(width),
+                             Theme::color(ThemeColor::ink));
+        const QRectF retry = retryRect(row, index);
+        drawShape(p, retry, Theme::color(ThemeColor::surface),
+                  Theme::color(focused ? ThemeColor::accent : ThemeColor::hairlineStrong));
+        p.setFont(retryFont());
+        p.setPen(Theme::color(ThemeColor::ink));
+        p.drawText(retry, Qt::AlignCenter, u"Retry"_s);
+        drawCaption(card.bottom() + kCaptionGap, false, createdAt);
+        break;
+    }
+    }
+    p.restore();
+}
+
+bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const Kind kind = Kind(index.data(ChatTranscriptModel::KindRole).toInt());
+    if (kind == Kind::loadOlder
+        && ChatTranscriptModel::LoadOlder(index.data(ChatTranscriptModel::LoadOlderRole).toInt())
+               == ChatTranscriptModel::LoadOlder::button
+        && loadOlderRect(option.rect).contains(mouse->position())) {
+        Q_EMIT loadOlderClicked();
+        return true;
+    }
+    if (kind == Kind::turn && turnRole(index) == ChatTurn::Role::error
+        && retryRect(option.rect, index).contains(mouse->position())) {
+        Q_EMIT retryClicked();
+        return true;
+    }
+    return false;
+}
+
+} // namespace quorvanta

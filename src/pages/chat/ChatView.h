@@ -1,0 +1,73 @@
+#pragma once
+
+// The chat page's content: the transcript (a list that grows in place), its empty and loading states, the
+// warnings strip, and the composer area. It reads everything from AppState and keeps only the draft.
+
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+#include <QMessageBox>
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class AppState;
+class ChatComposer;
+class ChatRowDelegate;
+class ChatTranscriptModel;
+
+// The transcript list: re-lays out rows whose height can change and repaints the spinner row while it turns.
+class ChatTranscriptView final : public QListView
+{
+    Q_OBJECT
+public:
+    explicit ChatTranscriptView(QWidget *parent = nullptr);
+    void relayout() { scheduleDelayedItemsLayout(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+class ChatView final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChatView(AppState &app, QWidget *parent = nullptr);
+
+    ChatTranscriptModel *model() const { return m_model; }
+    ChatTranscriptView *transcript() const { return m_list; }
+    ChatComposer *composer() const { return m_composer; }
+    // The clear-history confirmation while it is open.
+    QMessageBox *confirmation() const { return m_confirm; }
+    // Retry: resends the newest user turn's text.
+    void retry();
+
+private:
+    void syncTranscript();
+    void syncThinking();
+    void syncLoadOlder();
+    void syncBody();
+    void syncWarnings();
+    void askClear();
+    void scrollToNewest();
+
+    AppState &m_app;
+    ChatTranscriptModel *m_model;
+    ChatRowDelegate *m_delegate;
+    ChatTranscriptView *m_list;
+    QStackedWidget *m_stack;
+    QWidget *m_empty;
+    QWidget *m_loading;
+    QWidget *m_warnings;
+    QVBoxLayout *m_warningRows;
+    ChatComposer *m_composer;
+    QTimer *m_spin;
+    QPointer<QMessageBox> m_confirm;
+    bool m_shownOnce = false;
+};
+
+} // namespace quorvanta

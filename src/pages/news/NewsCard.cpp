@@ -1,0 +1,347 @@
+#include "pages/news/NewsCard.h"
+
+#include "app/kit/CardStyle.h"
+#include "app/kit/Icons.h"
+#include "app/kit/Motion.h"
+#include "app/kit/PlainTextBlock.h"
+#include "app/kit/Theme.h"
+#include "pages/news/NewsRules.h"
+#include "pages/news/ThumbnailLoader.h"
+#include "platform/Clock.h"
+#include "state/UiScale.h"
+
+#include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace quorvanta {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kPicture = 150;
+
+std::function<void(const QUrl &)> &linkOpener()
+{
+    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+QFont titleFont() { return Theme::body(14); }
+QFont summaryFont() { return Theme::body(12); }
+QFont ageFont() { return Theme::mono(10); }
+QFont keywordFont() { return Theme::ui(9); }
+
+double pad() { return UiScale::scaled(12); }
+
+double keywordRowHeight() { return QFontMetricsF(keywordFont()).height() + 2 * UiScale::scaled(2); }
+
+double metaHeight() { return std::max(QFontMetricsF(ageFont()).height(), 9.0); }
+
+QColor alpha(QColor c, double a)
+{
+    c.setAlphaF(float(c.alphaF() * a));
+    return c;
+}
+
+} // namespace
+
+NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
+    : QAbstractButton(parent), m_item(item), m_showThumbnails(showThumbnails)
+{
+    setObjectName(u"news.card"_s);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_imageURL = NewsRules::thumbnailURL(m_item, m_showThumbnails);
+    setAccessibleName(m_item.title);
+    setAccessibleDescription(NewsRules::badgeName(m_item));
+    connect(this, &QAbstractButton::clicked, this, &NewsCard::openStory);
+}
+
+NewsCard::~NewsCard()
+{
+    stopLoad();
+}
+
+void NewsCard::setLinkOpener(std::function<void(const QUrl &)> opener)
+{
+    linkOpener() = std::move(opener);
+}
+
+void NewsCard::setItem(const NewsItem &item)
+{
+    if (item == m_item)
+        return;
+    const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
+    m_item = item;
+    m_heightWidth = -1;
+    setAccessibleName(m_item.title);
+    setAccessibleDescription(NewsRules::badgeName(m_item));
+    if (url != m_imageURL) {
+        stopLoad();
+        m_imageURL = url;
+        m_image = QImage();
+        m_tried = false;
+    }
+    updateGeometry();
+    update();
+}
+
+void NewsCard::setShowThumbnails(bool show)
+{
+    if (show == m_showThumbnails)
+        return;
+    m_showThumbnails = show;
+    stopLoad();
+    m_imageURL = NewsRules::thumbnailURL(m_item, show);
+    m_image = QImage();
+    m_tried = false;
+    update();
+}
+
+void NewsCard::startLoad()
+{
+    if (!m_imageURL || m_tried)
+        return;
+    m_tried = true;
+    ThumbnailLoader &loader = ThumbnailLoader::instance();
+    if (std::optional<QImage> hit = loader.cached(*m_imageURL)) {
+        m_image = *hit;
+        return;
+    }
+    m_ticket = loader.load(*m_imageURL, this, [this](const DecodedThumbnail &result) {
+        m_ticket = 0;
+        m_image = result.image;
+        update();
+    });
+}
+
+void NewsCard::stopLoad()
+{
+    if (m_ticket == 0)
+        return;
+    ThumbnailLoader::instance().cancel(m_ticket);
+    m_ticket = 0;
+}
+
+int NewsCard::heightForWidth(int width) const
+{
+    if (width == m_heightWidth)
+        return m_height;
+    const double inner = std::max(40.0, width - 2 * pad());
+    double h = kPicture + 2 * pad();
+    h += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+    if (!m_item.summary.isEmpty())
+        h += 8 + PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+    h += 8 + metaHeight();
+    if (!m_item.matchedKeywords.isEmpty())
+        h += 8 + keywordRowHeight();
+    m_heightWidth = width;
+    m_height = int(std::ceil(h));
+    return m_height;
+}
+
+QSize NewsCard::sizeHint() const
+{
+    return {340, heightForWidth(340)};
+}
+
+QRectF NewsCard::starRect() const
+{
+    const double inner = std::max(40.0, width() - 2 * pad());
+    double y = kPicture + pad() + PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+    if (!m_item.summary.isEmpty())
+        y += 8 + PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+    y += 8;
+    const double ageW = QFontMetricsF(ageFont()).horizontalAdvance(NewsRules::cardAge(m_item, Clock::system().now()));
+    const double x = pad() + 6 + UiScale::scaled(8) + ageW + UiScale::scaled(8);
+    return {x, y + (metaHeight() - 8) / 2, 8, 8};
+}
+
+void NewsCard::openStory()
+{
+    if (const std::optional<QUrl> link = NewsRules::storyURL(m_item))
+        linkOpener()(*link);
+}
+
+void NewsCard::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NewsCard::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool NewsCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const bool star = m_item.trustTier == 1 && starRect().adjusted(-3, -3, 3, 3).contains(help->pos());
+        QToolTip::showText(help->globalPos(), star ? u"High-trust source (tier 1)"_s : NewsRules::cardTooltip(m_item),
+                           this);
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void NewsCard::paintEvent(QPaintEvent *)
+{
+    // Drawn means on screen: the picture loads now, once.
+    startLoad();
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_hover && Motion::motionOK()) {
+        const QPointF c = bounds.center();
+        p.translate(c);
+        p.scale(1.012, 1.012);
+        p.translate(-c);
+    }
+    const double radius = UiScale::scaled(8);
+    const QPainterPath shape = CardStyle::shape(bounds, radius);
+    p.fillPath(shape, Theme::color(ThemeColor::surface));
+
+    // Picture area, clipped to the card's rounded top.
+    const QRectF picture(bounds.left(), bounds.top(), bounds.width(), kPicture);
+    p.save();
+    p.setClipPath(shape);
+    p.setClipRect(picture, Qt::IntersectClip);
+    if (!m_image.isNull()) {
+        const QSizeF fill = QSizeF(m_image.size()).scaled(picture.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(picture.center().x() - fill.width() / 2, picture.center().y() - fill.height() / 2,
+                            fill.width(), fill.height());
+        p.drawImage(target, m_image);
+    } else {
+        p.fillRect(picture, Theme::color(ThemeColor::sunken));
+        const QString initial = NewsRules::cardInitial(m_item.source);
+        double x = picture.left() + 16;
+        if (!initial.isEmpty()) {
+            QFont big = Theme::ui(44, QFont::Bold);
+            p.setFont(big);
+            p.setPen(alpha(Theme::color(ThemeColor::inkMuted), 0.5));
+            const double w = QFontMetricsF(big).horizontalAdvance(initial);
+            p.drawText(QRectF(x, picture.top(), w + 2, picture.height()), Qt::AlignVCenter | Qt::AlignLeft, initial);
+            x += w + 12;
+        }
+        if (!m_item.source.isEmpty()) {
+            QFont small = Theme::ui(9, QFont::Bold);
+            small.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+            p.setFont(small);
+            p.setPen(Theme::color(ThemeColor::inkSecondary));
+            const QString name = QFontMetricsF(small).elidedText(m_item.source.toUpper(), Qt::ElideRight,
+                                                                 picture.right() - 16 - x);
+            p.drawText(QRectF(x, picture.top(), picture.right() - 16 - x, picture.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, name);
+        }
+    }
+
+    // Badge capsule, bottom-leading.
+    const QString name = NewsRules::badgeName(m_item);
+    const QString outlets = NewsRules::outletText(m_item.sourceCount);
+    const QFont nameFont = Theme::ui(9, QFont::Bold);
+    const QFont outletFont = Theme::ui(8);
+    const double gap = UiScale::scaled(4);
+    const double nameW = QFontMetricsF(nameFont).horizontalAdvance(name);
+    const double outletW = outlets.isEmpty() ? 0 : QFontMetricsF(outletFont).horizontalAdvance(outlets) + gap;
+    const double capH = QFontMetricsF(nameFont).height() + 2 * UiScale::scaled(2);
+    const double capW = std::min(picture.width() - 2 * UiScale::scaled(8), nameW + outletW + 2 * UiScale::scaled(8));
+    const QRectF capsule(picture.left() + UiScale::scaled(8), picture.bottom() - UiScale::scaled(8) - capH, capW, capH);
+    if (!name.isEmpty() || !outlets.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 140));
+        p.drawRoundedRect(capsule, capH / 2, capH / 2);
+        p.setFont(nameFont);
+        p.setPen(Qt::white);
+        const QRectF textBox = capsule.adjusted(UiScale::scaled(8), 0, -UiScale::scaled(8), 0);
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, textBox.width() - outletW));
+        if (!outlets.isEmpty()) {
+            p.setFont(outletFont);
+            p.setPen(QColor(255, 255, 255, 191));
+            p.drawText(textBox, Qt::AlignVCenter | Qt::AlignRight, outlets);
+        }
+    }
+    // Scrim over picture and badge whenever a picture link exists.
+    if (m_imageURL) {
+        QLinearGradient scrim(0, picture.bottom() - 44, 0, picture.bottom());
+        scrim.setColorAt(0, QColor(0, 0, 0, 0));
+        scrim.setColorAt(1, QColor(0, 0, 0, 128));
+        p.fillRect(QRectF(picture.left(), picture.bottom() - 44, picture.width(), 44), scrim);
+    }
+    p.restore();
+
+    // Text block.
+    const double inner = std::max(40.0, bounds.width() - 2 * pad());
+    double y = picture.bottom() + pad();
+    const double x = bounds.left() + pad();
+    PlainTextBlock::draw(p, {x, y}, m_item.title, titleFont(), inner, Theme::color(ThemeColor::ink), 3);
+    y += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+    if (!m_item.summary.isEmpty()) {
+        y += 8;
+        PlainTextBlock::draw(p, {x, y}, m_item.summary, summaryFont(), inner, Theme::color(ThemeColor::inkSecondary), 2);
+        y += PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+    }
+    y += 8;
+    // Meta row.
+    const double mh = metaHeight();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::color(NewsRules::freshnessColor(m_item.freshness)));
+    p.drawEllipse(QRectF(x, y + (mh - 6) / 2, 6, 6));
+    const QString age = NewsRules::cardAge(m_item, Clock::system().now());
+    p.setFont(ageFont());
+    p.setPen(Theme::color(ThemeColor::inkSecondary));
+    const double ageX = x + 6 + UiScale::scaled(8);
+    p.drawText(QRectF(ageX, y, inner, mh), Qt::AlignVCenter | Qt::AlignLeft, age);
+    if (m_item.trustTier == 1) {
+        const QRectF star = starRect();
+        p.drawPixmap(star.topLeft(), Icons::pixmap(u"star.fill"_s, 8, Theme::color(ThemeColor::up), devicePixelRatioF()));
+    }
+    p.drawPixmap(QPointF(bounds.right() - pad() - 9, y + (mh - 9) / 2),
+                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover ? ThemeColor::ink : ThemeColor::inkMuted),
+                               devicePixelRatioF()));
+    y += mh;
+    // Keywords.
+    const QStringList keywords = NewsRules::cardKeywords(m_item);
+    if (!keywords.isEmpty()) {
+        y += 8;
+        double kx = x;
+        const double kh = keywordRowHeight();
+        p.setFont(keywordFont());
+        for (const QString &keyword : keywords) {
+            const double w = QFontMetricsF(keywordFont()).horizontalAdvance(keyword) + 2 * UiScale::scaled(8);
+            if (kx + w > x + inner && kx > x)
+                break; // one row, no wrapping
+            const QRectF chip(kx, y, w, kh);
+            p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
+            p.setBrush(Theme::color(ThemeColor::sunken));
+            p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), kh / 2, kh / 2);
+            p.setPen(Theme::color(ThemeColor::inkSecondary));
+            p.drawText(chip, Qt::AlignCenter, keyword);
+            kx += w + UiScale::scaled(4);
+        }
+    }
+
+    // Outline: stronger on hover, the accent with keyboard focus.
+    const ThemeColor outline = hasFocus() ? ThemeColor::accent : m_hover ? ThemeColor::hairlineStrong : ThemeColor::hairline;
+    p.setPen(QPen(Theme::color(outline), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+} // namespace quorvanta

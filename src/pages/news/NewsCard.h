@@ -1,0 +1,67 @@
+#pragma once
+
+// One story of the headline grid, painted as one button: the picture area (the thumbnail when allowed, else
+// the source's lettered placeholder) with the source badge and the scrim, the headline, the summary, the
+// meta row (freshness dot, age, high-trust star, open arrow) and up to four keywords. A click opens the
+// story's link in the browser (http and https only). The thumbnail loads the first time the card is drawn.
+
+#include "model/NewsStatePayload.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quorvanta {
+
+class NewsCard final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent = nullptr);
+    ~NewsCard() override;
+
+    // How links are opened; the desktop's browser unless a test replaces it.
+    static void setLinkOpener(std::function<void(const QUrl &)> opener);
+
+    const NewsItem &item() const { return m_item; }
+    void setItem(const NewsItem &item);
+    void setShowThumbnails(bool show);
+    // The link the picture comes from; none when thumbnails are off or the link is refused.
+    const std::optional<QUrl> &imageURL() const { return m_imageURL; }
+    bool hasPicture() const { return !m_image.isNull(); }
+    bool loading() const { return m_ticket != 0; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // Opens the story's link, when it is http(s).
+    void openStory();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void startLoad();
+    void stopLoad();
+    QRectF starRect() const;
+
+    NewsItem m_item;
+    bool m_showThumbnails;
+    std::optional<QUrl> m_imageURL;
+    QImage m_image;
+    quint64 m_ticket = 0;
+    bool m_tried = false;
+    bool m_hover = false;
+    // The last height asked for, by width (text layout is the costly part of a card).
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
+};
+
+} // namespace quorvanta

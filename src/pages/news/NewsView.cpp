@@ -1,0 +1,772 @@
+#include "pages/news/NewsView.h"
+
+#include "app/kit/CardFrame.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/ElidedLabel.h"
+#include "app/kit/Icons.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/RuledSection.h"
+#include "app/kit/Spinner.h"
+#include "app/kit/ThemedWidgets.h"
+#include "pages/news/FlowLayout.h"
+#include "pages/news/NewsCard.h"
+#include "pages/news/NewsPreferences.h"
+#include "pages/news/NewsRules.h"
+#include "pages/news/NewsWidgets.h"
+#include "platform/Clock.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int s(double n) { return UiScale::scaled(n); }
+
+// A filled circle of a fixed size.
+class Dot final : public QWidget
+{
+public:
+    Dot(int size, ThemeColor color, QWidget *parent) : QWidget(parent), m_color(color)
+    {
+        setFixedSize(size, size);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::color(m_color));
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    ThemeColor m_color;
+};
+
+// The placeholder tiles and cards of the first gather.
+class LoadingPlaceholder final : public QWidget
+{
+public:
+    explicit LoadingPlaceholder(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"news.loading"_s);
+        setAccessibleName(u"Loading stories"_s);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = (6 + columns(width) - 1) / columns(width);
+        return 54 + s(12) + rows * kCard + (rows - 1) * s(12);
+    }
+    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double gap = s(12);
+        const double tile = (width() - 2 * gap) / 3.0;
+        for (int i = 0; i < 3; ++i)
+            p.fillPath(CardStyle::shape(QRectF(i * (tile + gap), 0, tile, 54), s(6)), Theme::color(ThemeColor::surface));
+        const NewsRules::GridColumns cols = NewsRules::gridColumns(width(), gap);
+        const double used = cols.count * cols.width + (cols.count - 1) * gap;
+        const double left = (width() - used) / 2.0;
+        for (int i = 0; i < 6; ++i) {
+            const int row = i / cols.count;
+            const int col = i % cols.count;
+            const QRectF card(left + col * (cols.width + gap), 54 + gap + row * (kCard + gap), cols.width, kCard);
+            p.fillPath(CardStyle::shape(card, s(8)), Theme::color(ThemeColor::surface));
+            const QRectF inner = card.adjusted(12, 12, -12, -12);
+            p.fillPath(CardStyle::shape(QRectF(inner.left(), inner.top(), inner.width(), 120), s(6)),
+                       Theme::color(ThemeColor::sunken));
+            p.fillPath(CardStyle::shape(QRectF(inner.left(), inner.top() + 128, inner.width(), 14), 3),
+                       Theme::color(ThemeColor::sunken));
+            p.fillPath(CardStyle::shape(QRectF(inner.left(), inner.top() + 150, std::min(220.0, inner.width()), 10), 3),
+                       Theme::color(ThemeColor::sunken));
+        }
+    }
+
+private:
+    static constexpr int kCard = 12 + 120 + 8 + 14 + 8 + 10 + 12;
+    int columns(int width) const { return NewsRules::gridColumns(width, s(12)).count; }
+};
+
+QLabel *symbolLabel(const QString &symbol, int size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    Themed::setSymbol(l, symbol, size, color);
+    return l;
+}
+
+QWidget *row(QWidget *parent, int spacing, QList<QWidget *> children, Qt::Alignment align = Qt::AlignVCenter)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (QWidget *c : children) {
+        c->setParent(w);
+        l->addWidget(c, 0, align);
+    }
+    return w;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            delete w;
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> &feeds, QWidget *parent)
+{
+    auto *frame = new TintedFrame(ThemeColor::surface, 1, ThemeColor::hairline, 1, s(6), parent);
+    frame->setObjectName(u"news.strip"_s);
+    auto *outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(s(12), s(8), s(12), s(8));
+
+    auto *labelText = Themed::label(NewsRules::stripLabel(result.coverage, result.lookbackHours), Theme::ui(11),
+                                    ThemeColor::inkSecondary, nullptr);
+    labelText->setObjectName(u"news.strip.label"_s);
+    QWidget *label = row(frame, s(4), {symbolLabel(u"text.bubble"_s, 12, ThemeColor::inkSecondary, nullptr), labelText});
+
+    const QMap<QString, int> counts = NewsRules::freshnessCounts(result.items);
+    const int total = NewsRules::freshnessTotal(result.items);
+    QList<QWidget *> segments;
+    for (const QString &key : NewsRules::freshnessKeys()) {
+        const int count = counts.value(key);
+        auto *bar = new FreshnessBar(NewsRules::barFactor(count, total), NewsRules::freshnessColor(key), nullptr);
+        bar->setObjectName(u"news.strip.bar."_s + key);
+        auto *caption = Themed::label(QString::number(count) + u' ' + key, Theme::ui(9), ThemeColor::inkSecondary, nullptr);
+        caption->setObjectName(u"news.strip.caption."_s + key);
+        segments << row(nullptr, s(4), {bar, caption});
+    }
+    QWidget *mix = row(frame, s(8), segments);
+
+    auto *feedBox = new QWidget(frame);
+    feedBox->setObjectName(u"news.strip.feeds"_s);
+    auto *flow = new FlowLayout(feedBox, s(8));
+    const QDateTime now = Clock::system().now();
+    for (const NewsFeedRow &feed : feeds) {
+        auto *name = Themed::label(feed.name, Theme::ui(9), ThemeColor::inkSecondary, nullptr);
+        QWidget *chip = row(feedBox, s(4), {new Dot(5, NewsRules::healthColor(feed.health), nullptr), name});
+        chip->setObjectName(u"news.feedChip"_s);
+        chip->setToolTip(NewsRules::feedHealthSummary(feed, now));
+        chip->setAccessibleName(NewsRules::feedHealthSummary(feed, now));
+        flow->addWidget(chip);
+    }
+    outer->addWidget(new StripArrangement(label, mix, feedBox, frame));
+    return frame;
+}
+
+QWidget *signalColumn(const QString &symbol, ThemeColor tint, const QString &title, const QList<NewsSignalTerm> &terms,
+                      QWidget *parent)
+{
+    auto *frame = new TintedFrame(ThemeColor::sunken, 1, ThemeColor::hairline, 1, s(6), parent);
+    frame->setObjectName(u"news.signals."_s + title);
+    auto *col = new QVBoxLayout(frame);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(s(8));
+    QFont head = Theme::ui(9, QFont::Bold);
+    head.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    col->addWidget(row(frame, s(4), {symbolLabel(symbol, 9, tint, nullptr),
+                                     Themed::label(title.toUpper(), head, ThemeColor::inkMuted, nullptr)}),
+                   0, Qt::AlignLeft);
+    if (terms.isEmpty()) {
+        col->addWidget(Themed::label(u"—"_s, Theme::ui(10), ThemeColor::inkMuted, frame));
+    } else {
+        QList<QWidget *> chips;
+        for (const NewsSignalTerm &term : terms) {
+            auto *chip = new TintedFrame(ThemeColor::surface, 1, ThemeColor::hairline, 1, 8, nullptr);
+            chip->setObjectName(u"news.signalChip"_s);
+            auto *l = new QHBoxLayout(chip);
+            l->setContentsMargins(s(8), s(2), s(8), s(2));
+            l->setSpacing(s(2));
+            l->addWidget(Themed::label(term.term, Theme::ui(10), ThemeColor::ink, chip));
+            const QString count = NewsRules::signalCountText(term.count);
+            if (!count.isEmpty())
+                l->addWidget(Themed::label(count, Theme::ui(9), ThemeColor::inkMuted, chip));
+            chips << chip;
+        }
+        col->addWidget(row(frame, s(4), chips), 0, Qt::AlignLeft);
+    }
+    col->addStretch(1);
+    return frame;
+}
+
+QWidget *digestList(const QStringList &bullets, QWidget *parent)
+{
+    auto *list = new QWidget(parent);
+    list->setObjectName(u"news.digest"_s);
+    auto *col = new QVBoxLayout(list);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(s(8));
+    for (const QString &bullet : bullets) {
+        const NewsRules::DigestBullet parsed = NewsRules::parseDigestBullet(bullet);
+        auto *line = new QWidget(list);
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(s(8));
+        auto *badge = new TintedFrame(ThemeColor::sunken, 1, ThemeColor::sunken, 0, 3, line);
+        badge->setFixedSize(16, 16);
+        auto *b = new QVBoxLayout(badge);
+        b->setContentsMargins(0, 0, 0, 0);
+        auto *marker = Themed::label(parsed.marker, Theme::mono(9, QFont::Bold), ThemeColor::inkSecondary, badge);
+        marker->setAlignment(Qt::AlignCenter);
+        b->addWidget(marker);
+        h->addWidget(badge, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *text = Themed::label(parsed.text, Theme::body(13), ThemeColor::ink, line, true);
+        text->setObjectName(u"news.digest.text"_s);
+        texts->addWidget(text);
+        if (!parsed.source.isEmpty()) {
+            auto *source = Themed::label(parsed.source, Theme::ui(10), ThemeColor::inkSecondary, line, true);
+            source->setObjectName(u"news.digest.source"_s);
+            texts->addWidget(source);
+        }
+        h->addLayout(texts, 1);
+        col->addWidget(line);
+    }
+    return list;
+}
+
+CardFrame *stateCard(QWidget *parent)
+{
+    auto *card = new CardFrame(CardStyle{double(s(10)), ThemeColor::surface, ThemeColor::hairline, double(s(24))}, parent);
+    // The state's content is centred across the whole card, not at its leading edge.
+    card->layout()->setAlignment(Qt::Alignment());
+    return card;
+}
+
+} // namespace
+
+// ---- NewsView ---------------------------------------------------------------------------------------------
+
+NewsView::NewsView(AppState &app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market())
+{
+    setObjectName(u"news.view"_s);
+    m_toolbar = buildToolbar();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"news.scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *column = new QWidget;
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, s(20), 0, s(20));
+    col->setSpacing(s(20));
+
+    // Research note.
+    auto *note = Themed::label(u"Research context only — Quorvanta never executes or alters a trade."_s, Theme::ui(11),
+                               ThemeColor::inkSecondary, nullptr);
+    note->setObjectName(u"news.researchNote"_s);
+    col->addWidget(row(column, s(4), {symbolLabel(u"lock.shield"_s, 12, ThemeColor::inkSecondary, nullptr), note}), 0,
+                   Qt::AlignLeft);
+    col->addWidget(buildMarketRow());
+
+    // Body: the result's pieces, the loading placeholder or the state panel.
+    auto *bodyBox = new QWidget(column);
+    m_bodyLayout = new QVBoxLayout(bodyBox);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(s(20));
+    m_resultBox = new QWidget(bodyBox);
+    m_resultBox->setObjectName(u"news.result"_s);
+    m_resultLayout = new QVBoxLayout(m_resultBox);
+    m_resultLayout->setContentsMargins(0, 0, 0, 0);
+    m_resultLayout->setSpacing(s(20));
+    m_bodyLayout->addWidget(m_resultBox);
+    m_grid = new HeadlineGrid;
+    auto *headlines = new RuledSection(NewsRules::headlinesTitle(0), m_grid, bodyBox);
+    headlines->setObjectName(u"news.headlines"_s);
+    headlines->titleLabel()->setTextFormat(Qt::PlainText);
+    m_headlines = headlines;
+    m_bodyLayout->addWidget(m_headlines);
+    m_loading = new LoadingPlaceholder(bodyBox);
+    m_bodyLayout->addWidget(m_loading);
+    m_panel = stateCard(bodyBox);
+    m_panel->setObjectName(u"news.panel"_s);
+    auto *panelContent = new QWidget;
+    m_panelLayout = new QVBoxLayout(panelContent);
+    m_panelLayout->setContentsMargins(0, s(32), 0, s(32));
+    m_panelLayout->setSpacing(12);
+    static_cast<CardFrame *>(m_panel)->setContent(panelContent);
+    m_bodyLayout->addWidget(m_panel);
+    col->addWidget(bodyBox);
+
+    // Footer.
+    auto *footer = new QWidget(column);
+    footer->setObjectName(u"news.footer"_s);
+    auto *f = new QVBoxLayout(footer);
+    f->setContentsMargins(0, s(4), 0, 0);
+    f->setSpacing(8);
+    auto *rule = new QWidget(footer);
+    rule->setFixedHeight(1);
+    Themed::fill(rule, ThemeColor::hairline);
+    f->addWidget(rule);
+    auto *footerText = Themed::label(u"News informs research. It never places, sizes, or alters a trade."_s,
+                                     Theme::ui(10), ThemeColor::inkMuted, footer);
+    footerText->setAlignment(Qt::AlignCenter);
+    f->addWidget(footerText);
+    col->addWidget(footer);
+    col->addStretch(1);
+
+    auto *page = new PageColumn(column);
+    Themed::fill(page, ThemeColor::canvas);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &NewsView::syncCaption);
+
+    connect(&NewsPreferences::instance(), &NewsPreferences::marketChanged, this, &NewsView::marketChanged);
+    connect(&NewsPreferences::instance(), &NewsPreferences::showThumbnailsChanged, this, [this](bool show) {
+        m_grid->setShowThumbnails(show);
+        syncToolbar();
+    });
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        switch (field) {
+        case AppState::Field::newsByMarket:
+        case AppState::Field::newsState:
+            syncChips();
+            syncBody();
+            syncToolbar();
+            break;
+        case AppState::Field::newsBusy:
+        case AppState::Field::newsRefreshing:
+        case AppState::Field::newsRefreshFailed:
+            syncToolbar();
+            syncBody();
+            break;
+        case AppState::Field::newsLastRefresh:
+        case AppState::Field::newsNextRefreshAt: syncCaption(); break;
+        case AppState::Field::connection:
+        case AppState::Field::lastError: syncBody(); break;
+        default: break;
+        }
+    });
+    syncChips();
+    syncBody();
+    syncToolbar();
+}
+
+NewsView::~NewsView()
+{
+    if (m_shown)
+        m_app.stopNewsAutoRefresh();
+}
+
+QWidget *NewsView::buildToolbar()
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(u"news.toolbar"_s);
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(s(8));
+
+    m_update = new QPushButton(bar);
+    m_update->setObjectName(u"news.update"_s);
+    m_update->setAccessibleName(u"Update"_s);
+    m_update->setToolTip(u"Force a gather now (Ctrl+R) — restarts the refresh countdown"_s);
+    Themed::setBordered(m_update, true);
+    auto *inside = new QHBoxLayout(m_update);
+    inside->setContentsMargins(10, 3, 10, 3);
+    inside->setSpacing(s(4));
+    m_updateIcon = symbolLabel(u"arrow.clockwise"_s, 11, ThemeColor::onBrand, m_update);
+    m_updateSpinner = new Spinner(Spinner::Size::small, m_update);
+    auto *updateText = Themed::label(u"Update"_s, Theme::body(12), ThemeColor::onBrand, m_update);
+    for (QWidget *w : {static_cast<QWidget *>(m_updateIcon), static_cast<QWidget *>(m_updateSpinner),
+                       static_cast<QWidget *>(updateText)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(m_updateIcon);
+    inside->addWidget(m_updateSpinner);
+    inside->addWidget(updateText);
+    m_update->setMinimumSize(inside->sizeHint());
+    connect(m_update, &QPushButton::clicked, this, &NewsView::gatherNow);
+    h->addWidget(m_update);
+
+    m_thumbs = new QToolButton(bar);
+    m_thumbs->setObjectName(u"news.thumbnails"_s);
+    m_thumbs->setAccessibleName(u"Article thumbnails"_s);
+    m_thumbs->setFixedSize(28, 24);
+    m_thumbs->setCursor(Qt::PointingHandCursor);
+    Themed::setStyleSheet(m_thumbs, [] {
+        return u"QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
+               "QToolButton:hover { background: %4; }"
+               "QToolButton:focus { border-color: %5; }"_s
+            .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::hairline)))
+            .arg(s(6))
+            .arg(Themed::css(Theme::color(ThemeColor::raised)), Themed::css(Theme::color(ThemeColor::accent)));
+    });
+    connect(m_thumbs, &QToolButton::clicked, this,
+            [] { NewsPreferences::instance().setShowThumbnails(!NewsPreferences::instance().showThumbnails()); });
+    h->addWidget(m_thumbs);
+
+    m_pill = new StatusPill(bar);
+    h->addWidget(m_pill);
+    m_caption = Themed::label(QString(), Theme::mono(11), ThemeColor::inkMuted, bar);
+    m_caption->setObjectName(u"news.caption"_s);
+    h->addWidget(m_caption);
+    m_refreshSpinner = new Spinner(Spinner::Size::small, bar);
+    m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
+    h->addWidget(m_refreshSpinner);
+    m_retry = gatherButton(u"Retry"_s, false, bar);
+    h->addWidget(m_retry);
+    return bar;
+}
+
+QWidget *NewsView::buildMarketRow()
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"news.marketRow"_s);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(s(8));
+    for (const NewsRules::Market &market : NewsRules::markets()) {
+        auto *chip = new QPushButton(market.title, box);
+        chip->setObjectName(u"news.chip."_s + market.key);
+        chip->setCheckable(true);
+        chip->setFont(Theme::body(13));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setIconSize(QSize(5, 5));
+        Themed::setStyleSheet(chip, [] {
+            const int h = QFontMetrics(Theme::body(13)).height() + 2 * s(8);
+            return u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: %5px %6px; }"
+                   "QPushButton:hover { background: %7; }"
+                   "QPushButton:checked { background: %8; color: %9; }"
+                   "QPushButton:focus { border-color: %9; }"
+                   "QPushButton:pressed { background: %7; }"_s
+                .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::inkSecondary)),
+                     Themed::css(Theme::color(ThemeColor::hairline)))
+                .arg(h / 2)
+                .arg(s(8))
+                .arg(s(12))
+                .arg(Themed::css(Theme::color(ThemeColor::raised)), Themed::css(Theme::color(ThemeColor::accentSoft)),
+                     Themed::css(Theme::color(ThemeColor::accent)));
+        });
+        const QString key = market.key;
+        connect(chip, &QPushButton::clicked, this, [this, key] {
+            // The chip only stores the market; the change handler selects and gathers it.
+            NewsPreferences::instance().setMarket(key);
+            syncChips();
+        });
+        m_chips << chip;
+        h->addWidget(chip);
+    }
+    h->addSpacing(12);
+    auto *sources = new ElidedLabel(box);
+    sources->setElideMode(Qt::ElideRight);
+    sources->setTextFormat(Qt::PlainText);
+    sources->setObjectName(u"news.sources"_s);
+    sources->setFont(Theme::ui(10));
+    Themed::setTextColor(sources, ThemeColor::inkSecondary);
+    sources->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_sources = sources;
+    h->addWidget(sources, 1);
+    return box;
+}
+
+QPushButton *NewsView::gatherButton(const QString &caption, bool prominent, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(u"news.gather."_s + caption);
+    button->setProperty("quorvanta.gather", true);
+    button->setFont(Theme::body(prominent ? 13 : 11));
+    button->setToolTip(u"Fail-safe: force a gather when the automatic wire is stuck"_s);
+    Themed::setSymbol(button, u"arrow.clockwise"_s, prominent ? 13 : 11, ThemeColor::ink);
+    Themed::setBordered(button, false);
+    if (prominent)
+        button->setMinimumHeight(28);
+    button->setEnabled(!m_app.news().newsBusy);
+    connect(button, &QPushButton::clicked, this, &NewsView::gatherNow);
+    return button;
+}
+
+void NewsView::gatherNow()
+{
+    m_app.setActiveNewsMarket(m_market);
+    QCoro::Task<> task = m_app.refreshNews(m_market, false);
+    Q_UNUSED(task);
+}
+
+void NewsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    m_tick->start();
+    QCoro::Task<> task = appear(++m_visit);
+    Q_UNUSED(task);
+}
+
+void NewsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_shown)
+        return;
+    disappear();
+}
+
+QCoro::Task<> NewsView::appear(quint64 visit)
+{
+    QPointer<NewsView> self(this);
+    AppState *app = &m_app;
+    if (app->news().activeNewsMarket != m_market)
+        app->setActiveNewsMarket(m_market);
+    auto loading = app->loadNewsState();
+    co_await std::move(loading);
+    // A page that left (or left and came back) while the state loaded starts no loop for this visit.
+    if (!self || !m_shown || visit != m_visit)
+        co_return;
+    app->startNewsAutoRefresh();
+}
+
+void NewsView::disappear()
+{
+    m_shown = false;
+    ++m_visit;
+    m_tick->stop();
+    m_app.stopNewsAutoRefresh();
+}
+
+void NewsView::marketChanged(const QString &market)
+{
+    if (market == m_market)
+        return;
+    m_market = market;
+    syncChips();
+    syncBody();
+    syncToolbar();
+    QCoro::Task<> task = m_app.selectNewsMarket(market);
+    Q_UNUSED(task);
+}
+
+void NewsView::syncToolbar()
+{
+    const auto &news = m_app.news();
+    const bool busy = news.newsBusy || news.newsRefreshing;
+    m_update->setEnabled(!busy);
+    m_updateIcon->setVisible(!busy);
+    m_updateSpinner->setVisible(busy);
+    const bool thumbs = NewsPreferences::instance().showThumbnails();
+    Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
+                      thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
+    m_thumbs->setAccessibleDescription(thumbs ? u"On"_s : u"Off"_s);
+    m_thumbs->setToolTip(NewsRules::thumbnailsHelp(thumbs));
+    const NewsRules::WireStatus status = NewsRules::wireStatus(m_app.newsResult(m_market), news.newsRefreshFailed);
+    m_pill->setStatus(status.label, status.color, status.pulsing);
+    m_refreshSpinner->setVisible(news.newsRefreshing);
+    m_retry->setVisible(news.newsRefreshFailed);
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button->property("quorvanta.gather").toBool())
+            button->setEnabled(!news.newsBusy);
+    }
+    for (QPushButton *button : m_toolbar->findChildren<QPushButton *>()) {
+        if (button->property("quorvanta.gather").toBool())
+            button->setEnabled(!news.newsBusy);
+    }
+    syncCaption();
+}
+
+void NewsView::syncCaption()
+{
+    const auto &news = m_app.news();
+    const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
+    m_caption->setText(NewsRules::refreshCaption(news.newsRefreshing,
+                                                 result ? std::optional<double>(result->asOf) : std::nullopt,
+                                                 news.newsLastRefresh, news.newsNextRefreshAt, Clock::system().now()));
+}
+
+void NewsView::syncChips()
+{
+    const QList<NewsRules::Market> markets = NewsRules::markets();
+    for (qsizetype i = 0; i < markets.size(); ++i) {
+        QPushButton *chip = m_chips[i];
+        const std::optional<NewsGatherResult> result = m_app.newsResult(markets[i].key);
+        chip->setChecked(markets[i].key == m_market);
+        chip->setAccessibleDescription(NewsRules::chipAccessibleValue(result));
+        if (result) {
+            QPixmap dot(QSize(5, 5) * devicePixelRatioF());
+            dot.setDevicePixelRatio(devicePixelRatioF());
+            dot.fill(Qt::transparent);
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::color(NewsRules::freshnessColor(result->freshness)));
+            p.drawEllipse(QRectF(0, 0, 5, 5));
+            chip->setIcon(QIcon(dot));
+        } else {
+            chip->setIcon(QIcon());
+        }
+    }
+    m_sources->setText(NewsRules::sourcesLine(NewsRules::marketFeeds(m_app.news().newsState, m_market)));
+}
+
+void NewsView::syncBody()
+{
+    const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
+    const NewsRules::Body kind = NewsRules::body(result, m_app.news().newsBusy);
+    if (result && (result != m_shownResult || m_app.news().newsState != m_shownState || m_market != m_shownMarket))
+        rebuildResult(*result);
+    if (!result)
+        m_shownResult.reset();
+    m_resultBox->setVisible(result.has_value());
+    m_headlines->setVisible(kind == NewsRules::Body::content);
+    m_loading->setVisible(kind == NewsRules::Body::loading);
+    m_panel->setVisible(kind == NewsRules::Body::panel);
+    if (kind == NewsRules::Body::panel)
+        rebuildPanel();
+}
+
+void NewsView::rebuildResult(const NewsGatherResult &result)
+{
+    m_shownResult = result;
+    m_shownState = m_app.news().newsState;
+    m_shownMarket = m_market;
+    clearLayout(m_resultLayout);
+
+    m_resultLayout->addWidget(coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox));
+    for (const NewsRules::Notice &notice : NewsRules::notices(result)) {
+        auto *frame = new TintedFrame(notice.tint, 0.07, notice.tint, 0.25, s(6), m_resultBox);
+        frame->setObjectName(notice.objectName);
+        auto *h = new QHBoxLayout(frame);
+        h->setContentsMargins(s(12), s(8), s(12), s(8));
+        h->setSpacing(s(8));
+        h->addWidget(symbolLabel(notice.symbol, 12, notice.tint, frame));
+        auto *message = Themed::label(notice.message, Theme::ui(11), ThemeColor::ink, frame, true);
+        message->setObjectName(notice.objectName + u".message"_s);
+        h->addWidget(message, 1);
+        h->addWidget(gatherButton(notice.button, false, frame));
+        m_resultLayout->addWidget(frame);
+    }
+
+    if (result.coverage < 1) {
+        CardFrame *card = stateCard(m_resultBox);
+        card->setObjectName(u"news.empty"_s);
+        auto *content = new QWidget;
+        auto *v = new QVBoxLayout(content);
+        v->setContentsMargins(0, s(32), 0, s(32));
+        v->setSpacing(12);
+        v->addWidget(symbolLabel(u"newspaper"_s, 34, ThemeColor::inkMuted, content), 0, Qt::AlignHCenter);
+        auto *title = Themed::label(NewsRules::emptyMessage(result.lookbackHours), Theme::display(15), ThemeColor::ink,
+                                    content, true);
+        title->setObjectName(u"news.empty.title"_s);
+        title->setAlignment(Qt::AlignCenter);
+        v->addWidget(title);
+        auto *message = Themed::label(u"The wire keeps listening — new coverage appears here automatically."_s,
+                                      Theme::body(12), ThemeColor::inkSecondary, content, true);
+        message->setAlignment(Qt::AlignCenter);
+        v->addWidget(message);
+        v->addSpacing(4);
+        v->addWidget(gatherButton(u"Gather now"_s, true, content), 0, Qt::AlignHCenter);
+        card->setContent(content);
+        m_resultLayout->addWidget(card);
+        m_grid->setItems({}, NewsPreferences::instance().showThumbnails());
+        return;
+    }
+
+    if (NewsRules::hasSignals(result.signals)) {
+        auto *signalsRow = new QWidget(m_resultBox);
+        signalsRow->setObjectName(u"news.signals"_s);
+        auto *h = new QHBoxLayout(signalsRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(s(12));
+        h->addWidget(signalColumn(u"arrow.up.right"_s, ThemeColor::up, u"Catalysts"_s, result.signals.catalysts, signalsRow), 1);
+        h->addWidget(signalColumn(u"arrow.down.right"_s, ThemeColor::down, u"Risks"_s, result.signals.risks, signalsRow), 1);
+        h->addWidget(signalColumn(u"arrow.left.arrow.right"_s, ThemeColor::warn, u"Mixed signals"_s,
+                                  result.signals.conflicts, signalsRow),
+                     1);
+        m_resultLayout->addWidget(signalsRow);
+    }
+    const QStringList themes = NewsRules::topThemes(result.digest.bullets);
+    if (!themes.isEmpty()) {
+        auto *section = new RuledSection(u"Top themes"_s, digestList(themes, nullptr), m_resultBox);
+        section->setObjectName(u"news.themes"_s);
+        m_resultLayout->addWidget(section);
+    }
+    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()).toUpper());
+    m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails());
+}
+
+void NewsView::rebuildPanel()
+{
+    const NewsRules::Panel panel =
+        NewsRules::panel(m_app.conn().connection, m_app.conn().lastError, m_app.news().newsRefreshFailed);
+    if (m_panel->property("quorvanta.panelTitle").toString() == panel.title
+        && m_panel->property("quorvanta.panelText").toString() == panel.message + panel.detail)
+        return;
+    m_panel->setProperty("quorvanta.panelTitle", panel.title);
+    m_panel->setProperty("quorvanta.panelText", panel.message + panel.detail);
+    clearLayout(m_panelLayout);
+    QWidget *host = m_panelLayout->parentWidget();
+    if (panel.art == NewsRules::Panel::Art::spinner)
+        m_panelLayout->addWidget(new Spinner(Spinner::Size::large, host), 0, Qt::AlignHCenter);
+    else
+        m_panelLayout->addWidget(symbolLabel(panel.symbol, 34, panel.symbolColor, host), 0, Qt::AlignHCenter);
+    auto *title = Themed::label(panel.title, Theme::display(15), ThemeColor::ink, host, true);
+    title->setObjectName(u"news.panel.title"_s);
+    title->setAlignment(Qt::AlignCenter);
+    m_panelLayout->addWidget(title);
+    for (const QString &text : {panel.message, panel.detail}) {
+        if (text.isEmpty())
+            continue;
+        auto *line = Themed::label(text, Theme::ui(11), ThemeColor::inkSecondary, host, true);
+        line->setObjectName(text == panel.message ? u"news.panel.message"_s : u"news.panel.detail"_s);
+        line->setAlignment(Qt::AlignCenter);
+        line->setMaximumWidth(420);
+        m_panelLayout->addWidget(line, 0, Qt::AlignHCenter);
+    }
+    using Action = NewsRules::Panel::Action;
+    if (panel.action == Action::restart || panel.action == Action::restartProminent) {
+        if (panel.action == Action::restartProminent)
+            m_panelLayout->addSpacing(4);
+        auto *restart = new QPushButton(u"Restart Core"_s, host);
+        restart->setObjectName(u"news.restartCore"_s);
+        restart->setFont(Theme::body(11));
+        Themed::setBordered(restart, panel.action == Action::restartProminent);
+        connect(restart, &QPushButton::clicked, this, [this] {
+            QCoro::Task<> task = m_app.restartCore();
+            Q_UNUSED(task);
+        });
+        m_panelLayout->addWidget(restart, 0, Qt::AlignHCenter);
+    } else if (panel.action == Action::gather) {
+        m_panelLayout->addSpacing(4);
+        m_panelLayout->addWidget(gatherButton(u"Gather now"_s, true, host), 0, Qt::AlignHCenter);
+    }
+}
+
+} // namespace quorvanta

@@ -1,0 +1,100 @@
+#pragma once
+
+// The news page ("Market wire"): the header toolbar (Update, thumbnails, status pill, refresh caption,
+// Retry) and the scrolling column (research note, market chips with sources, coverage strip, notices,
+// signals, top themes, headlines, and the empty, loading and core states, then the footer). It starts the
+// state's automatic gather while it is shown and stops it when it goes; everything else lives in AppState.
+
+#include "model/NewsStatePayload.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class AppState;
+class HeadlineGrid;
+class Spinner;
+class StatusPill;
+
+class NewsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NewsView(AppState &app, QWidget *parent = nullptr);
+    ~NewsView() override;
+
+    // The toolbar the page shell shows in its header.
+    QWidget *toolbar() const { return m_toolbar; }
+    QString market() const { return m_market; }
+    HeadlineGrid *grid() const { return m_grid; }
+    // Whether the page is on screen (between its show and hide).
+    bool shown() const { return m_shown; }
+    // The forced gather of every gather button: the shown market, in the foreground.
+    void gatherNow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QCoro::Task<> appear(quint64 visit);
+    void disappear();
+    void marketChanged(const QString &market);
+
+    QWidget *buildToolbar();
+    QWidget *buildMarketRow();
+    QPushButton *gatherButton(const QString &caption, bool prominent, QWidget *parent);
+
+    void syncToolbar();
+    void syncCaption();
+    void syncChips();
+    void syncBody();
+    void rebuildResult(const NewsGatherResult &result);
+    void rebuildPanel();
+
+    AppState &m_app;
+    QString m_market;
+    bool m_shown = false;
+    quint64 m_visit = 0;
+
+    QWidget *m_toolbar = nullptr;
+    QPushButton *m_update = nullptr;
+    Spinner *m_updateSpinner = nullptr;
+    QLabel *m_updateIcon = nullptr;
+    QToolButton *m_thumbs = nullptr;
+    StatusPill *m_pill = nullptr;
+    QLabel *m_caption = nullptr;
+    Spinner *m_refreshSpinner = nullptr;
+    QPushButton *m_retry = nullptr;
+    QTimer *m_tick = nullptr;
+
+    QList<QPushButton *> m_chips;
+    QLabel *m_sources = nullptr;
+
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_resultBox = nullptr;     // strip, notices and either the empty card or the sections
+    QVBoxLayout *m_resultLayout = nullptr;
+    HeadlineGrid *m_grid = nullptr;
+    QWidget *m_headlines = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_panel = nullptr;
+    QVBoxLayout *m_panelLayout = nullptr;
+    QList<QPushButton *> m_gatherButtons;
+
+    std::optional<NewsGatherResult> m_shownResult;
+    std::optional<NewsStatePayload> m_shownState;
+    QString m_shownMarket;
+};
+
+} // namespace quorvanta

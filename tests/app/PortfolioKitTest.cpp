@@ -1,0 +1,210 @@
+// The kit's portfolio figures and placeholders: the sign rules, the full sparkline's geometry, the money and
+// day-move labels, the empty and error panels, and the pulse and hover with and without motion.
+
+#include "FakeAppearanceSource.h"
+
+#include <app/kit/ClassEmptyView.h>
+#include <app/kit/DayChangeBadge.h>
+#include <app/kit/OverviewErrorView.h>
+#include <app/kit/OverviewSkeleton.h>
+#include <app/kit/PnlText.h>
+#include <app/kit/RowHover.h>
+#include <app/kit/Shimmer.h>
+#include <app/kit/SignedFigures.h>
+#include <app/kit/Sparkline.h>
+#include <app/kit/ActionButton.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace quorvanta;
+using namespace quorvanta::testing;
+
+namespace {
+const QString minus = QStringLiteral("\u2212");
+const QString dash = QStringLiteral("\u2014");
+constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_ = std::numeric_limits<double>::infinity();
+} // namespace
+
+TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
+{
+    struct Case { double value; QString text; ThemeColor color; };
+    const Case cases[] = {
+        {2.34, QStringLiteral("+2.3%"), ThemeColor::up},
+        {-1.26, minus + QStringLiteral("1.3%"), ThemeColor::down},
+        {0, QStringLiteral("+0.0%"), ThemeColor::flat},
+        {-0.04, minus + QStringLiteral("0.0%"), ThemeColor::down},
+        {0.04, QStringLiteral("+0.0%"), ThemeColor::up},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SignedFigures::signedPercent(c.value), c.text) << c.value;
+        EXPECT_EQ(SignedFigures::signColor(c.value), c.color) << c.value;
+    }
+    EXPECT_EQ(SignedFigures::signColor(nan_), ThemeColor::flat);
+    EXPECT_EQ(SignedFigures::signColor(std::optional<double>()), ThemeColor::inkMuted);
+    EXPECT_FALSE(SignedFigures::signedPercent(-5).contains(QLatin1Char('-')));
+}
+
+TEST(FullSparkline, GeometryFollowsTheFrameRules)
+{
+    const QSizeF frame(100, 21.4); // drawable height 20
+    // Rising: oldest at the left, the lowest value at the bottom (20.7), the highest at the top (0.7).
+    auto g = Sparkline::geometry({1, 2, 3}, std::nullopt, std::nullopt, frame);
+    ASSERT_EQ(g.line.size(), 3);
+    EXPECT_DOUBLE_EQ(g.line[0].x(), 0);
+    EXPECT_DOUBLE_EQ(g.line[0].y(), 20.7);
+    EXPECT_DOUBLE_EQ(g.line[1].x(), 50);
+    EXPECT_DOUBLE_EQ(g.line[2].y(), 0.7);
+    EXPECT_TRUE(g.rising);
+
+    // Equal points: straight across the middle.
+    g = Sparkline::geometry({5, 5, 5}, std::nullopt, std::nullopt, frame);
+    for (const QPointF &p : g.line)
+        EXPECT_DOUBLE_EQ(p.y(), 10.7);
+
+    // A baseline above every point: the line sits low and the baseline at the top edge, 0.7 down.
+    g = Sparkline::geometry({1, 2}, std::nullopt, 10.0, frame);
+    ASSERT_TRUE(g.baselineY);
+    EXPECT_DOUBLE_EQ(*g.baselineY, 0.7);
+    EXPECT_GT(g.line[1].y(), 15);
+
+    // Falling without a direction given is drawn falling; a given direction wins.
+    EXPECT_FALSE(Sparkline::geometry({3, 1}, std::nullopt, std::nullopt, frame).rising);
+    EXPECT_TRUE(Sparkline::geometry({3, 1}, true, std::nullopt, frame).rising);
+    EXPECT_TRUE(Sparkline::geometry({1, 1}, std::nullopt, std::nullopt, frame).rising) << "first <= last rises";
+
+    // No points or one point: nothing to draw.
+    EXPECT_TRUE(Sparkline::geometry({}, std::nullopt, std::nullopt, frame).line.isEmpty());
+    EXPECT_TRUE(Sparkline::geometry({4}, std::nullopt, std::nullopt, frame).line.isEmpty());
+
+    // A frame 2 points high still draws, with a drawable height of 1.
+    g = Sparkline::geometry({1, 2}, std::nullopt, std::nullopt, QSizeF(10, 2));
+    EXPECT_DOUBLE_EQ(g.line[0].y(), 1.7);
+    EXPECT_DOUBLE_EQ(g.line[1].y(), 0.7);
+}
+
+TEST(FullSparkline, KeepsItsFrameAndUpdatesInPlace)
+{
+    Sparkline fixed(Sparkline::Full{{1, 2}, 64, 20, std::nullopt, std::nullopt, false});
+    EXPECT_EQ(fixed.minimumSize(), QSize(64, 20));
+    EXPECT_EQ(fixed.maximumSize(), QSize(64, 20));
+    Sparkline stretched(Sparkline::Full{{}, std::nullopt, 34, true, 100.0, true});
+    EXPECT_EQ(stretched.maximumHeight(), 34);
+    stretched.setSeries({1, 2, 3}, false, 2.0);
+    EXPECT_EQ(stretched.points(), (QList<double>{1, 2, 3}));
+    EXPECT_EQ(stretched.up(), false);
+    EXPECT_EQ(stretched.baseline(), 2.0);
+    // The compact look of the tray stays the compact look.
+    Sparkline compact({1, 2}, std::nullopt, std::nullopt, false);
+    EXPECT_FALSE(compact.isFull());
+}
+
+TEST(PnlText, AmountAndPercentTexts)
+{
+    const QString inr = QStringLiteral("INR");
+    EXPECT_EQ(PnlText::amountText(std::nullopt, inr), dash);
+    EXPECT_EQ(PnlText::percentText(std::nullopt, 5.0), QString()) << "no brackets without a value";
+    EXPECT_EQ(PnlText::percentText(100.0, std::nullopt), QString());
+    EXPECT_EQ(PnlText::percentText(100.0, 2.34), QStringLiteral("(+2.3%)"));
+    EXPECT_EQ(PnlText::percentText(-100.0, -1.26), QStringLiteral("(") + minus + QStringLiteral("1.3%)"));
+    EXPECT_EQ(PnlText::percentText(1.0, inf_), QStringLiteral("(") + dash + QStringLiteral(")"));
+    EXPECT_EQ(PnlText::percentText(1.0, nan_), QStringLiteral("(") + dash + QStringLiteral(")"));
+    EXPECT_FALSE(PnlText::amountText(1234.5, inr).startsWith(QLatin1Char('+'))) << "gains get no plus sign";
+
+    PnlText figure(0.0, inr, std::nullopt, Theme::mono(13));
+    EXPECT_EQ(figure.percentLabel()->isVisibleTo(&figure), false);
+    EXPECT_EQ(figure.amountLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::flat));
+    figure.setFigure(-50.0, QStringLiteral("USD"), 4.0);
+    EXPECT_EQ(figure.amountLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::down));
+    EXPECT_TRUE(figure.percentLabel()->isVisibleTo(&figure));
+    figure.setFigure(std::nullopt, std::nullopt, 4.0);
+    EXPECT_EQ(figure.text(), dash);
+    EXPECT_EQ(figure.amountLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::inkMuted));
+}
+
+TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)
+{
+    struct Case { std::optional<double> pct; QString text; QString icon; ThemeColor color; };
+    const Case cases[] = {
+        {0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
+        {-0.04, minus + QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
+        {1.26, QStringLiteral("+1.3%"), QStringLiteral("arrow.up.right"), ThemeColor::up},
+        {inf_, dash, QString(), ThemeColor::inkMuted},
+        {nan_, dash, QString(), ThemeColor::inkMuted},
+        {std::nullopt, dash, QString(), ThemeColor::inkMuted},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DayChangeBadge::text(c.pct), c.text);
+        EXPECT_EQ(DayChangeBadge::iconName(c.pct), c.icon);
+        EXPECT_EQ(DayChangeBadge::color(c.pct), c.color);
+    }
+}
+
+TEST(PortfolioPanels, EmptyAndErrorPanelsSayWhatTheTabLacks)
+{
+    ClassEmptyView cash(AssetClassTab::cash);
+    EXPECT_EQ(cash.titleLabel()->text(), QStringLiteral("No cash balances"));
+    EXPECT_EQ(ClassEmptyView::message(AssetClassTab::cash),
+              QStringLiteral("Connect Zerodha Kite to see your cash balances here."));
+    EXPECT_EQ(AssetClassTabs::icon(AssetClassTab::cash), QStringLiteral("banknote"));
+    EXPECT_EQ(ClassEmptyView::title(AssetClassTab::equities), QStringLiteral("No equity holdings"));
+    EXPECT_EQ(AssetClassTabs::fromRawValue(QStringLiteral("Cash")), AssetClassTab::cash);
+    EXPECT_FALSE(AssetClassTabs::fromRawValue(QStringLiteral("cash")).has_value()) << "case-sensitive";
+
+    OverviewErrorView error(QStringLiteral("<b>boom</b>"));
+    EXPECT_EQ(error.messageLabel()->textFormat(), Qt::PlainText) << "core text is never markup";
+    QSignalSpy retried(&error, &OverviewErrorView::retryRequested);
+    QTest::mouseClick(error.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(retried.count(), 1);
+}
+
+class PortfolioPlaceholderMotion : public ::testing::TestWithParam<bool>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Desktop, PortfolioPlaceholderMotion, ::testing::Values(true, false),
+                         [](const auto &info) { return info.param ? "MotionAllowed" : "ReducedMotion"; });
+
+TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
+{
+    const bool motion = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/!motion);
+    OverviewSkeleton skeleton;
+    EXPECT_FALSE(skeleton.shimmer()->isOn()) << "off until it comes on screen";
+    EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), 1.0);
+    skeleton.resize(400, 400);
+    skeleton.show();
+    EXPECT_TRUE(skeleton.shimmer()->isOn());
+    if (!motion) {
+        EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity);
+        QTest::qWait(50);
+        EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity) << "steady";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 2000)) << "it pulses";
+    }
+}
+
+TEST_P(PortfolioPlaceholderMotion, RowHoverSwitchesAtOnceWithoutMotion)
+{
+    const bool motion = GetParam();
+    ScopedDesktop desktop(!motion);
+    QWidget row;
+    RowHover hover(&row);
+    hover.setHovering(true);
+    if (!motion) {
+        EXPECT_DOUBLE_EQ(hover.progress(), 1.0);
+        EXPECT_EQ(row.palette().color(QPalette::Window), Theme::color(ThemeColor::raised));
+    } else {
+        EXPECT_LT(hover.progress(), 1.0) << "fades in";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hover.progress() == 1.0; }, 2000));
+    }
+    hover.setHovering(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hover.progress() == 0.0; }, 2000));
+    EXPECT_EQ(row.palette().color(QPalette::Window).alpha(), 0);
+}

@@ -1,0 +1,239 @@
+// The kit's choosable list: rows re-used by id, the selection rules of the keyboard, what an assistive
+// technology reads (list items, the selected state, the activate action), the focus ring.
+
+#include "FakeAppearanceSource.h"
+
+#include "app/kit/SelectableList.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quorvanta::testing {
+
+namespace {
+
+class TextRow final : public SelectableRow
+{
+public:
+    TextRow(const QString &id, QWidget *parent) : SelectableRow(id, parent)
+    {
+        setObjectName(QStringLiteral("row.") + id);
+        setAccessibleName(QStringLiteral("Row ") + id);
+        setFixedHeight(24);
+        ++built;
+    }
+    static inline int built = 0;
+    int restyles = 0;
+    bool lastAnimate = false;
+
+protected:
+    void stateChanged(bool animate) override
+    {
+        ++restyles;
+        lastAnimate = animate;
+    }
+};
+
+struct ListFixture
+{
+    ListFixture()
+    {
+        TextRow::built = 0;
+        list = new SelectableList([](const QString &id, QWidget *parent) -> SelectableRow * {
+            return new TextRow(id, parent);
+        });
+        list->setParent(&host);
+        list->setAccessibleName(QStringLiteral("Things"));
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(list);
+        host.resize(240, 200);
+    }
+    QKeyEvent key(int k) const { return QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier); }
+
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+    QWidget host;
+    SelectableList *list;
+};
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+TEST(SelectableList, RowsAreReusedByIdAndTheSelectionOnlyStaysWhileItsIdDoes)
+{
+    ListFixture f;
+    f.list->setIds({"a", "b", "c"});
+    EXPECT_EQ(TextRow::built, 3);
+    SelectableRow *b = f.list->row("b");
+    f.list->setSelectedId(QStringLiteral("b"));
+    EXPECT_TRUE(b->isSelected());
+
+    // A reorder with one id gone and one new: the kept rows are the same widgets, only the new one is built.
+    f.list->setIds({"c", "b", "d"});
+    EXPECT_EQ(TextRow::built, 4);
+    EXPECT_EQ(f.list->row("b"), b);
+    EXPECT_EQ(f.list->ids(), (QStringList{"c", "b", "d"}));
+    EXPECT_EQ(f.list->selectedId(), QStringLiteral("b"));
+    EXPECT_EQ(f.list->row("a"), nullptr);
+
+    f.list->setIds({"c", "d", "d"}); // the selected id goes; a repeated id is shown once
+    EXPECT_EQ(f.list->ids(), (QStringList{"c", "d"}));
+    EXPECT_EQ(f.list->selectedId(), std::nullopt);
+
+    f.list->setSelectedId(QStringLiteral("nope"));
+    EXPECT_EQ(f.list->selectedId(), std::nullopt);
+}
+
+TEST(SelectableList, KeysMoveTheSelectionWithoutWrappingAndReturnActivates)
+{
+    ListFixture f;
+    f.list->setIds({"a", "b", "c"});
+    QSignalSpy moved(f.list, &SelectableList::selectionMoved);
+    QSignalSpy activated(f.list, &SelectableList::activated);
+
+    struct Step
+    {
+        int key;
+        std::optional<QString> expected;
+    };
+    // Up with nothing selected picks the first row; the ends hold; Home and End jump.
+    const Step steps[] = {
+        {Qt::Key_Up, "a"}, {Qt::Key_Up, "a"}, {Qt::Key_Down, "b"}, {Qt::Key_End, "c"},
+        {Qt::Key_Down, "c"}, {Qt::Key_Home, "a"},
+    };
+    for (const Step &step : steps) {
+        EXPECT_TRUE(f.list->handleKey(f.key(step.key)));
+        EXPECT_EQ(f.list->selectedId(), step.expected) << "after key " << step.key;
+    }
+    // Only real changes are reported: a → b → c → a.
+    ASSERT_EQ(moved.count(), 4);
+    EXPECT_EQ(moved.at(3).at(0).toString(), QStringLiteral("a"));
+
+    EXPECT_TRUE(f.list->handleKey(f.key(Qt::Key_Return)));
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), QStringLiteral("a"));
+    EXPECT_FALSE(f.list->handleKey(f.key(Qt::Key_A)));
+
+    // The program's own selection is not the user's move.
+    f.list->setSelectedId(QStringLiteral("c"));
+    EXPECT_EQ(moved.count(), 4);
+
+    // An empty list takes the keys and does nothing.
+    f.list->setIds({});
+    EXPECT_TRUE(f.list->handleKey(f.key(Qt::Key_Down)));
+    EXPECT_TRUE(f.list->handleKey(f.key(Qt::Key_Return)));
+    EXPECT_EQ(f.list->selectedId(), std::nullopt);
+    EXPECT_EQ(activated.count(), 1);
+}
+
+TEST(SelectableList, ClickAndPointerReachTheListAndRowsHearTheirState)
+{
+    ListFixture f;
+    f.list->setIds({"a", "b"});
+    f.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    QSignalSpy activated(f.list, &SelectableList::activated);
+    auto *b = static_cast<TextRow *>(f.list->row("b"));
+    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), QStringLiteral("b"));
+
+    const int before = b->restyles;
+    f.list->setSelectedId(QStringLiteral("b"), /*animate=*/true);
+    EXPECT_EQ(b->restyles, before + 1);
+    EXPECT_TRUE(b->lastAnimate);
+    f.list->setSelectedId(QStringLiteral("b"), true); // no change, no restyle
+    EXPECT_EQ(b->restyles, before + 1);
+}
+
+TEST(SelectableList, AssistiveTechnologyReadsListItemsWithSelectionAndActivate)
+{
+    ListFixture f;
+    QLabel *none = new QLabel(QStringLiteral("Nothing here"));
+    f.list->setPlaceholder(none);
+    f.list->setIds({"a", "b"});
+    f.list->setSelectedId(QStringLiteral("b"));
+    f.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+
+    QAccessibleInterface *list = accessible(f.list);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Things"));
+    ASSERT_EQ(list->childCount(), 2); // the rows only: not the focus ring nor the hidden placeholder
+    QAccessibleInterface *a = list->child(0);
+    QAccessibleInterface *b = list->child(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->role(), QAccessible::ListItem);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Row a"));
+    EXPECT_TRUE(a->state().selectable);
+    EXPECT_FALSE(a->state().selected);
+    EXPECT_TRUE(b->state().selected);
+    EXPECT_EQ(list->indexOfChild(b), 1);
+    EXPECT_EQ(b->parent()->object(), f.list);
+
+    QAccessibleActionInterface *action = a->actionInterface();
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy activated(f.list, &SelectableList::activated);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), QStringLiteral("a"));
+
+    // With no rows the placeholder is what is read.
+    f.list->setIds({});
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Nothing here"));
+}
+
+TEST(SelectableList, IsOneTabStopThatDrawsARingRoundTheSelectedRow)
+{
+    ListFixture f;
+    auto *before = new QWidget(&f.host);
+    before->setFocusPolicy(Qt::StrongFocus);
+    static_cast<QVBoxLayout *>(f.host.layout())->insertWidget(0, before);
+    f.list->setIds({"a", "b", "c"});
+    f.list->setSelectedId(QStringLiteral("b"));
+    f.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    f.host.activateWindow();
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 2000));
+    EXPECT_FALSE(f.list->showsFocusRing());
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(f.list->hasFocus());
+    EXPECT_TRUE(f.list->showsFocusRing());
+    auto *ring = f.list->findChild<QWidget *>(QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->geometry(), f.list->row("b")->geometry());
+    EXPECT_TRUE(accessible(f.list->row("b"))->state().focused);
+
+    QTest::keyClick(f.list, Qt::Key_Down);
+    EXPECT_EQ(f.list->selectedId(), QStringLiteral("c"));
+    EXPECT_EQ(ring->geometry(), f.list->row("c")->geometry());
+
+    // Focus the program placed shows no ring until a key is pressed in the list.
+    before->setFocus();
+    f.list->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(f.list->showsFocusRing());
+    QTest::keyClick(f.list, Qt::Key_Up);
+    EXPECT_TRUE(f.list->showsFocusRing());
+
+    // Driven from a search field, the list is no Tab stop and draws no ring.
+    f.list->setKeyboardFocusable(false);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_FALSE(f.list->hasFocus());
+    EXPECT_FALSE(f.list->showsFocusRing());
+}
+
+} // namespace quorvanta::testing

@@ -1,0 +1,459 @@
+// The chat page against the fake core: sending and the typing row, replies and error rows with Retry, a
+// late reply of an abandoned turn, the busy banner, the context meter, clearing the history, the empty state
+// with its suggestions, and screenshots of the main states in light and dark.
+
+#include "pages/PageTestSupport.h"
+#include "state/StateFixture.h"
+
+#include <app/kit/AppFonts.h>
+#include <app/kit/Appearance.h>
+#include <app/kit/ShareDir.h>
+#include <pages/chat/ChatComposer.h>
+#include <pages/chat/ChatPage.h>
+#include <pages/chat/ChatRowDelegate.h>
+#include <pages/chat/ChatTranscriptModel.h>
+#include <pages/chat/ChatView.h>
+#include <state/UiScale.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+QStringList rowTexts(const ChatTranscriptModel &model)
+{
+    QStringList out;
+    for (const ChatTurn &t : model.turns())
+        out << ChatTurn::rawValue(t.role) + QStringLiteral(": ") + t.text;
+    return out;
+}
+
+// The canned chat reply with another answer.
+QJsonObject chatReply(const QString &text)
+{
+    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/chat.send.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject body = QJsonDocument::fromJson(file.readAll()).object();
+    body.insert(QStringLiteral("reply"), text);
+    return body;
+}
+
+void shot(QWidget &widget, const QString &name)
+{
+    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    QDir().mkpath(out);
+    QTest::qWait(30);
+    EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class ChatPage : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        AppFonts::registerFrom(ShareDir::path() + QStringLiteral("/fonts"));
+        UiScale::setForTesting(1.0);
+        makeState();
+        ASSERT_TRUE(handCoreClient());
+    }
+
+    void TearDown() override
+    {
+        delete page;
+        Appearance::instance().forceMode(std::nullopt);
+        StateFixture::TearDown();
+    }
+
+    void openPage()
+    {
+        page = makeChatPage(*state, nullptr);
+        page->resize(900, 720);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        view = page->findChild<ChatView *>();
+        ASSERT_NE(view, nullptr);
+    }
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        return page->findChild<T *>(name);
+    }
+
+    void type(const QString &text)
+    {
+        DraftField *field = view->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+
+    void pressReturn(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view->composer()->field(), Qt::Key_Return, modifiers);
+    }
+
+    QString draft() const { return view->composer()->field()->toPlainText(); }
+
+    QWidget *body() const { return page->findChild<QStackedWidget *>()->currentWidget(); }
+
+    QPointer<QWidget> page;
+    ChatView *view = nullptr;
+};
+
+TEST_F(ChatPage, SendingShowsTheTurnAndTheTypingRowThenTheReply)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("RBI held the repo rate.")), 200, 0.6)}});
+    openPage();
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.empty"));
+
+    type(QStringLiteral("  What did the RBI do?  "));
+    pressReturn(Qt::ShiftModifier); // a new line, not a send
+    EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 0);
+    EXPECT_EQ(draft(), QStringLiteral("  What did the RBI do?  \n"));
+    pressReturn();
+
+    // The field empties at once; the trimmed text is the turn; the typing row follows it.
+    EXPECT_EQ(draft(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+    EXPECT_EQ(rowTexts(*view->model()), QStringList{QStringLiteral("user: What did the RBI do?")});
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
+    EXPECT_EQ(view->model()->typingRow(), 2);
+    EXPECT_EQ(view->model()->index(2).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Quorvanta is thinking"));
+    EXPECT_TRUE(child<QToolButton>(QStringLiteral("chat.stop"))->isVisible());
+    EXPECT_FALSE(child<QToolButton>(QStringLiteral("chat.send"))->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    EXPECT_EQ(rowTexts(*view->model()),
+              (QStringList{QStringLiteral("user: What did the RBI do?"), QStringLiteral("assistant: RBI held the repo rate.")}));
+    EXPECT_EQ(view->model()->typingRow(), -1);
+    EXPECT_EQ(bodyOf(requestsTo(QStringLiteral("POST /chat")).first()).value(QStringLiteral("message")).toString(),
+              QStringLiteral("What did the RBI do?"));
+    // The newest turn is in view.
+    QScrollBar *bar = view->transcript()->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 1000));
+}
+
+TEST_F(ChatPage, ABlankDraftSendsNothingAndKeepsItsText)
+{
+    openPage();
+    type(QStringLiteral("   "));
+    auto *send = child<QToolButton>(QStringLiteral("chat.send"));
+    EXPECT_FALSE(send->isEnabled());
+    pressReturn();
+    QTest::keyClick(view->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(draft(), QStringLiteral("   "));
+    EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 0);
+    // The clear button shows for a blank draft too and empties it.
+    auto *clear = child<QToolButton>(QStringLiteral("chat.clearDraft"));
+    ASSERT_TRUE(clear->isVisible());
+    clear->click();
+    EXPECT_EQ(draft(), QString());
+    EXPECT_FALSE(clear->isVisible());
+}
+
+TEST_F(ChatPage, AFailedTurnBecomesAnErrorRowWhoseRetryResendsTheNewestQuestion)
+{
+    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
+                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
+    openPage();
+    type(QStringLiteral("Explain <b>risk</b>"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    const ChatTurn error = view->model()->turns().last();
+    ASSERT_EQ(error.role, ChatTurn::Role::error);
+    EXPECT_FALSE(error.text.isEmpty());
+
+    // Click the painted Retry button of the error row.
+    ChatTranscriptView *list = view->transcript();
+    const QModelIndex errorRow = view->model()->index(2);
+    list->scrollTo(errorRow);
+    QTest::qWait(20);
+    auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
+    const QRectF retry = delegate->retryRect(list->visualRect(errorRow), errorRow);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.center().toPoint());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }, 5000));
+    EXPECT_EQ(rowTexts(*view->model()).mid(2),
+              (QStringList{QStringLiteral("user: Explain <b>risk</b>"), QStringLiteral("assistant: Second try worked.")}));
+    // The error row stays; the text stayed verbatim.
+    EXPECT_EQ(view->model()->turns().at(1).role, ChatTurn::Role::error);
+    EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 2);
+}
+
+TEST_F(ChatPage, ALateReplyOfAnOlderTurnIsDropped)
+{
+    script({{"POST /chat", sequence({reply(chatReply(QStringLiteral("late answer")), 200, 1.0),
+                                     reply(chatReply(QStringLiteral("fresh answer")))})}});
+    openPage();
+    type(QStringLiteral("first"));
+    pressReturn();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /chat"), 1));
+    // Return sends again while the first turn is in flight; the newer turn's reply is the one kept.
+    type(QStringLiteral("second"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    QTest::qWait(1300); // the first reply has arrived by now
+    EXPECT_EQ(rowTexts(*view->model()),
+              (QStringList{QStringLiteral("user: first"), QStringLiteral("user: second"),
+                           QStringLiteral("assistant: fresh answer")}));
+}
+
+TEST_F(ChatPage, StopEndsTheTurnWithoutARow)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("too late")), 200, 0.8)}});
+    openPage();
+    type(QStringLiteral("long question"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+    child<QToolButton>(QStringLiteral("chat.stop"))->click();
+    EXPECT_FALSE(view->model()->thinking());
+    QTest::qWait(1000);
+    EXPECT_EQ(rowTexts(*view->model()), QStringList{QStringLiteral("user: long question")});
+}
+
+TEST_F(ChatPage, ABusyCoreRaisesTheBannerUntilTheNextSend)
+{
+    script({{"POST /chat", sequence({status(503), reply(chatReply(QStringLiteral("ok now")), 200, 0.5)})}});
+    openPage();
+    auto *banner = child(QStringLiteral("chat.busyBanner"));
+    EXPECT_FALSE(banner->isVisible());
+    type(QStringLiteral("hello"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("chat.busyText"))->text(),
+              QStringLiteral("The core is still finishing the previous request — retry in a moment."));
+    // No reply and no error row.
+    EXPECT_EQ(rowTexts(*view->model()), QStringList{QStringLiteral("user: hello")});
+    shot(*page, QStringLiteral("busy-light"));
+    Appearance::instance().forceMode(Appearance::Mode::dark);
+    shot(*page, QStringLiteral("busy-dark"));
+    Appearance::instance().forceMode(Appearance::Mode::light);
+
+    type(QStringLiteral("again"));
+    pressReturn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 2000));
+}
+
+TEST_F(ChatPage, DismissHidesTheBusyBannerUntilTheCoreIsBusyAgain)
+{
+    script({{"POST /chat", status(503)}});
+    openPage();
+    auto *banner = child(QStringLiteral("chat.busyBanner"));
+    type(QStringLiteral("hello"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    child<QPushButton>(QStringLiteral("chat.busyDismiss"))->click();
+    EXPECT_FALSE(banner->isVisible());
+    type(QStringLiteral("hello again"));
+    pressReturn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+}
+
+TEST_F(ChatPage, TheContextMeterShowsADashAndTheStubForAnUnusableEstimate)
+{
+    openPage();
+    auto *bar = child<ContextMeterBar>(QStringLiteral("chat.meterBar"));
+    auto *tokens = child<QLabel>(QStringLiteral("chat.tokenText"));
+    auto *tag = child<QLabel>(QStringLiteral("chat.meterTag"));
+
+    struct Case
+    {
+        double estimate;
+        qint64 budget;
+        bool compacted;
+        bool hardCapped;
+        QString text;
+        QString tag;
+        double fraction; // of the bar's width; 0 means the 4-point stub
+    };
+    const Case cases[] = {
+        {6000.9, 8000, false, false, QStringLiteral("6000/8000 tok"), QString(), 0.7501125},
+        {std::numeric_limits<double>::quiet_NaN(), 8000, false, false, QStringLiteral("—/8000 tok"), QString(), 0},
+        {std::numeric_limits<double>::infinity(), 8000, true, false, QStringLiteral("—/8000 tok"),
+         QStringLiteral("compacted"), 0},
+        {1e300, 8000, true, true, QStringLiteral("—/8000 tok"), QStringLiteral("HARD CAP"), 1},
+        {100, 0, false, false, QStringLiteral("100/0 tok"), QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        StatePayload s = state->conn().state.value_or(StatePayload());
+        ContextHealth context;
+        context.totalEstimate = c.estimate;
+        context.softBudget = c.budget;
+        context.compacted = c.compacted;
+        context.hardCapped = c.hardCapped;
+        s.context = context;
+        state->applyStateReply(s);
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(tokens->text(), c.text);
+        EXPECT_EQ(tag->isVisible(), !c.tag.isEmpty());
+        if (!c.tag.isEmpty()) {
+            EXPECT_EQ(tag->text(), c.tag);
+        }
+        const double expected = c.fraction == 0 ? 4.0 : bar->width() * c.fraction;
+        EXPECT_NEAR(bar->fillWidth(), expected, 0.01);
+    }
+}
+
+TEST_F(ChatPage, ClearHistoryAsksFirstAndCancelChangesNothing)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("answer")))}});
+    openPage();
+    type(QStringLiteral("question"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    shot(*page, QStringLiteral("conversation-light"));
+    Appearance::instance().forceMode(Appearance::Mode::dark);
+    shot(*page, QStringLiteral("conversation-dark"));
+    Appearance::instance().forceMode(Appearance::Mode::light);
+
+    child<QPushButton>(QStringLiteral("chat.clearHistory"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmation() && view->confirmation()->isVisible(); }, 2000));
+    EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Clear chat history?"));
+    view->confirmation()->findChild<QPushButton *>(QStringLiteral("chat.clearConfirm.cancel"))->click();
+    QTest::qWait(100);
+    EXPECT_EQ(countOf(QStringLiteral("DELETE /chat/history")), 0);
+    EXPECT_EQ(view->model()->turns().size(), 2);
+
+    child<QPushButton>(QStringLiteral("chat.clearHistory"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmation() && view->confirmation()->isVisible(); }, 2000));
+    view->confirmation()->findChild<QPushButton *>(QStringLiteral("chat.clearConfirm.clear"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().isEmpty(); }, 5000));
+    EXPECT_EQ(countOf(QStringLiteral("DELETE /chat/history")), 1);
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.empty"));
+}
+
+TEST_F(ChatPage, ASuggestionFillsTheComposerAndSendsNothing)
+{
+    openPage();
+    shot(*page, QStringLiteral("empty-light"));
+    Appearance::instance().forceMode(Appearance::Mode::dark);
+    shot(*page, QStringLiteral("empty-dark"));
+    Appearance::instance().forceMode(Appearance::Mode::light);
+    child<QPushButton>(QStringLiteral("chat.suggestion.1"))->click();
+    EXPECT_EQ(draft(), QStringLiteral("Explain the current risk indicators"));
+    EXPECT_TRUE(view->composer()->field()->hasFocus());
+    QTest::qWait(50);
+    EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 0);
+}
+
+TEST_F(ChatPage, TheTranscriptKeepsItsRowsWhenTurnsAreAdded)
+{
+    openPage();
+    // Rows are inserted, never rebuilt: a model reset would break the view's layout cache and selection.
+    int resets = 0;
+    int inserted = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, [&] { ++resets; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, view,
+                     [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+    script({{"POST /chat", reply(chatReply(QStringLiteral("answer")))}});
+    for (int i = 0; i < 3; ++i) {
+        type(QStringLiteral("q%1").arg(i));
+        pressReturn();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->model()->turns().size() == 2 * (i + 1) && !view->model()->thinking(); }, 5000));
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 3 * 3); // each turn: the user's row, the typing row, the reply's row
+}
+
+TEST_F(ChatPage, TheTypingRowNamesTheConcernAndWarningsWaitForTheTurn)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("done")), 200, 0.8)}});
+    openPage();
+    type(QStringLiteral("check the book"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+
+    StatePayload s = state->conn().state.value_or(StatePayload());
+    SupervisorSnapshot supervisor;
+    supervisor.active = true;
+    supervisor.concerns = {{QStringLiteral("stale"), QStringLiteral("Prices are 20 minutes old")}};
+    s.supervisor = supervisor;
+    state->applyStateReply(s);
+    const QModelIndex typing = view->model()->index(view->model()->typingRow());
+    EXPECT_EQ(typing.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Prices are 20 minutes old"));
+    // While the turn is in flight the warnings strip stays hidden.
+    EXPECT_FALSE(child(QStringLiteral("chat.warnings"))->isVisible());
+    shot(*page, QStringLiteral("thinking-light"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    EXPECT_TRUE(child(QStringLiteral("chat.warnings"))->isVisible());
+    const QList<QLabel *> warnings = page->findChildren<QLabel *>(QStringLiteral("chat.warningText"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings.first()->text(), QStringLiteral("Prices are 20 minutes old"));
+    EXPECT_EQ(warnings.first()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
+{
+    // The newest `count` of 260 stored messages.
+    auto conversation = [](int count) {
+        QJsonArray messages;
+        for (int i = 260 - count; i < 260; ++i)
+            messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
+                                        {"content", QStringLiteral("message %1").arg(i)},
+                                        {"ts", 1'700'000'000.0 + i}});
+        return messages;
+    };
+    script({{"GET /chat/history",
+             sequence({reply(QJsonObject{{"ok", true}, {"messages", conversation(200)}}, 200, 0.6),
+                       reply(QJsonObject{{"ok", true}, {"messages", conversation(260)}}, 200, 0.6)})}});
+    openPage();
+    QCoro::Task<> hydrating = state->hydrateChatHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->chat().hydratingHistory; }, 2000));
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::button; }, 2000));
+
+    // Click the painted button at the top of the list.
+    ChatTranscriptView *list = view->transcript();
+    QTest::qWait(50); // the jump to the newest turn has run
+    list->scrollToTop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(view->model()->index(0)).top() >= 0; }, 2000));
+    auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
+    const QRectF button = delegate->loadOlderRect(list->visualRect(view->model()->index(0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }, 2000))
+        << list->visualRect(view->model()->index(0)).y() << " " << button.y() << " " << button.height() << " "
+        << countOf(QStringLiteral("GET /chat/history"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
+    EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
+    // Back at the newest turn.
+    QScrollBar *bar = list->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+}
+
+TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+    openPage();
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    type(QStringLiteral("How concentrated am I?"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Conversation"));
+    QStringList rows;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            rows << row->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("You: How concentrated am I?"))) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Quorvanta: Banking is 24% of equities.")));
+}

@@ -1,0 +1,391 @@
+// The news page against the fake core: the first load and the automatic gather, leaving the page while its
+// first load is awaited, gathering on demand, notices, the empty, loading and core-down states, market chips,
+// thumbnails refused over the pixel limit and cards that go while their picture loads; screenshots.
+
+#include "TinyHttpServer.h"
+#include "pages/PageTestSupport.h"
+#include "state/StateFixture.h"
+
+#include <app/kit/AppFonts.h>
+#include <app/kit/Appearance.h>
+#include <app/kit/RuledSection.h>
+#include <app/kit/ShareDir.h>
+#include <pages/news/NewsCard.h>
+#include <pages/news/NewsPage.h>
+#include <pages/news/NewsPreferences.h>
+#include <pages/news/NewsView.h>
+#include <pages/news/NewsWidgets.h>
+#include <pages/news/ThumbnailLoader.h>
+#include <state/UiScale.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+QJsonObject story(int n, const QString &freshness = QStringLiteral("fresh"), const QString &image = QString())
+{
+    QJsonObject s{{"title", QStringLiteral("Story %1: Nifty closes higher as banks rally").arg(n)},
+                  {"url", QStringLiteral("https://example.in/story/%1").arg(n)},
+                  {"source", n % 2 ? "Mint" : "Business Standard"},
+                  {"provider", "rss"},
+                  {"published_at", 1765512000.0 + n * 60},
+                  {"freshness", freshness},
+                  {"summary", "Private lenders led the advance while IT stocks lagged."},
+                  {"matched_keywords", QJsonArray{"nifty", "banks"}},
+                  {"trust_tier", n % 3 == 0 ? 1 : 2},
+                  {"source_count", n % 4}};
+    if (!image.isEmpty())
+        s.insert(QStringLiteral("image_url"), image);
+    return s;
+}
+
+QJsonObject gather(const QString &market, int coverage, QJsonArray items, const QString &freshness = QStringLiteral("fresh"),
+                   QJsonArray failed = {})
+{
+    return {{"ok", true},
+            {"as_of", double(QDateTime::currentSecsSinceEpoch())},
+            {"market", market},
+            {"lookback_hours", 24},
+            {"freshness", freshness},
+            {"coverage", coverage},
+            {"items", items},
+            {"digest", QJsonObject{{"bullets", QJsonArray{"[1] RBI held the repo rate (Mint)", "Crude eases",
+                                                           "[2] Banks rally (Wire A)", "Fourth bullet"}}}},
+            {"signals", QJsonObject{{"catalysts", QJsonArray{QJsonObject{{"term", "rate cut"}, {"count", 3}},
+                                                             QJsonObject{{"term", "order win"}, {"count", 1}}}},
+                                    {"risks", QJsonArray{}},
+                                    {"conflicts", QJsonArray{}}}},
+            {"providers_failed", failed}};
+}
+
+QByteArray png(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class NewsPage : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        AppFonts::registerFrom(ShareDir::path() + QStringLiteral("/fonts"));
+        UiScale::setForTesting(1.0);
+        NewsPreferences::setStore(defaults.get());
+        // Test stories point at the internet; the tests that load pictures turn this on for loopback links.
+        NewsPreferences::instance().setShowThumbnails(false);
+        NewsPreferences::instance().setMarket(QStringLiteral("india"));
+        timing.newsInterval = std::chrono::milliseconds(60000);
+        makeState();
+    }
+
+    void TearDown() override
+    {
+        delete page;
+        // A gather that is still reloading the news state finishes before the state goes.
+        (void)QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000);
+        Appearance::instance().forceMode(std::nullopt);
+        StateFixture::TearDown();
+        NewsPreferences::setStore(nullptr);
+    }
+
+    void openPage()
+    {
+        page = makeNewsPage(*state, nullptr);
+        page->resize(1200, 900);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        view = page->findChild<NewsView *>();
+        ASSERT_NE(view, nullptr);
+    }
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        return page->findChild<T *>(name);
+    }
+
+    bool visible(const QString &name) const
+    {
+        QWidget *w = child(name);
+        return w && w->isVisibleTo(page);
+    }
+
+    QString text(const QString &name) const
+    {
+        auto *l = child<QLabel>(name);
+        return l ? l->text() : QString();
+    }
+
+    void shot(const QString &name)
+    {
+        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        QDir().mkpath(out);
+        for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+            Appearance::instance().forceMode(mode);
+            QTest::qWait(30);
+            const QString file = out + QStringLiteral("/news-") + name
+                                 + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            EXPECT_TRUE(page->grab().save(file));
+        }
+        Appearance::instance().forceMode(Appearance::Mode::light);
+    }
+
+    int cardCount() const { return int(view->grid()->cards().size()); }
+
+    QPointer<QWidget> page;
+    NewsView *view = nullptr;
+};
+
+TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 5; ++i)
+        items.append(story(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, items))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 5; }, 10000));
+    const QStringList lines = requestLines();
+    const qsizetype stateAt = lines.indexOf(QStringLiteral("GET /news/state"));
+    const qsizetype gatherAt = lines.indexOf(QStringLiteral("POST /news/gather"));
+    ASSERT_GE(stateAt, 0);
+    EXPECT_GT(gatherAt, stateAt);
+    EXPECT_EQ(bodyOf(requestsTo(QStringLiteral("POST /news/gather")).first()).value(QStringLiteral("market")).toString(),
+              QStringLiteral("india"));
+    EXPECT_TRUE(state->conn().newsAutoTask.has_value());
+
+    EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
+    EXPECT_EQ(text(QStringLiteral("news.strip.caption.fresh")), QStringLiteral("4 fresh"));
+    EXPECT_EQ(text(QStringLiteral("news.strip.caption.recent")), QStringLiteral("1 recent"));
+    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  5"));
+    EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("LIVE"));
+    EXPECT_TRUE(visible(QStringLiteral("news.signals")));
+    // Three of the four digest bullets, parsed and shown verbatim.
+    const QList<QLabel *> digest = child(QStringLiteral("news.themes"))->findChildren<QLabel *>(QStringLiteral("news.digest.text"));
+    ASSERT_EQ(digest.size(), 3);
+    EXPECT_EQ(digest[0]->text(), QStringLiteral("RBI held the repo rate"));
+    EXPECT_EQ(digest[0]->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(visible(QStringLiteral("news.notice.stale")));
+    EXPECT_FALSE(visible(QStringLiteral("news.panel")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")); }, 3000));
+    shot(QStringLiteral("content"));
+}
+
+TEST_F(NewsPage, LeavingWhileTheFirstLoadIsAwaitedStartsNoLoop)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /news/state", reply(wireFixture(QStringLiteral("news.state")), 200, 0.8)}});
+    openPage();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /news/state"), 1));
+    page->hide(); // the page leaves before the state arrives
+    EXPECT_FALSE(view->shown());
+    QTest::qWait(1300);
+    EXPECT_FALSE(state->conn().newsAutoTask.has_value());
+    EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 0);
+
+    // Coming back starts a fresh loop, whose first pass gathers at once.
+    script({});
+    page->show();
+    EXPECT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 1));
+    EXPECT_TRUE(state->conn().newsAutoTask.has_value());
+    page->hide();
+    EXPECT_FALSE(state->conn().newsAutoTask.has_value());
+    EXPECT_FALSE(state->news().newsNextRefreshAt.has_value());
+}
+
+TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather",
+             sequence({reply(gather(QStringLiteral("india"), 3, {story(1), story(2), story(3)}, QStringLiteral("stale"),
+                                    {QJsonObject{{"provider", "NewsAPI"}}, QJsonObject{{"provider", "GDELT"}}})),
+                       reply(gather(QStringLiteral("india"), 1, {story(4)}, QStringLiteral("stale")), 200, 0.8)})}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    EXPECT_EQ(text(QStringLiteral("news.notice.stale.message")),
+              QStringLiteral("Best available data is stale — treat as uncertain context, not live tape."));
+    EXPECT_EQ(text(QStringLiteral("news.notice.failed.message")),
+              QStringLiteral("NewsAPI, GDELT failed to respond — showing the remaining coverage."));
+    EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("STALE"));
+
+    // The first gather ends after it reloads the news state; its buttons come back then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy; }, 5000));
+    auto *refetch = child<QPushButton>(QStringLiteral("news.gather.Re-fetch"));
+    ASSERT_TRUE(refetch->isEnabled());
+    refetch->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->news().newsBusy; }, 2000));
+    for (QPushButton *b : page->findChildren<QPushButton *>()) {
+        if (b->property("quorvanta.gather").toBool()) {
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("news.update"))->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000))
+        << state->conn().lastError.value_or(QStringLiteral("no error")).toStdString() << " / "
+        << requestLines().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(visible(QStringLiteral("news.notice.failed")));
+    EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 2);
+}
+
+TEST_F(NewsPage, AResultWithoutCoverageShowsTheEmptyCardAndTheStaleNotice)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 0, {story(1)}, QStringLiteral("unknown")))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.empty")); }, 10000));
+    EXPECT_EQ(text(QStringLiteral("news.empty.title")), QStringLiteral("No stories in the last 24h for this market."));
+    EXPECT_FALSE(visible(QStringLiteral("news.headlines"))); // coverage governs, whatever the items
+    EXPECT_FALSE(visible(QStringLiteral("news.signals")));
+    // Settled: the stale notice follows the freshness alone.
+    EXPECT_TRUE(visible(QStringLiteral("news.notice.stale")));
+    shot(QStringLiteral("empty"));
+}
+
+TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
+{
+    openPage(); // no client: the core is down
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.panel")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.panel.title")) == QStringLiteral("Core not connected"); }, 5000));
+    EXPECT_TRUE(visible(QStringLiteral("news.restartCore")));
+    EXPECT_FALSE(state->conn().newsAutoTask.has_value() && countOf(QStringLiteral("POST /news/gather")) > 0);
+    shot(QStringLiteral("core-down"));
+}
+
+TEST_F(NewsPage, TheFirstForegroundGatherShowsTheLoadingPlaceholder)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {story(1), story(2)}), 200, 1.5)}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.loading")); }, 5000));
+    EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("CONNECTING"));
+    EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("awaiting first fetch"));
+    shot(QStringLiteral("loading"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 5000));
+    EXPECT_FALSE(visible(QStringLiteral("news.loading")));
+}
+
+TEST_F(NewsPage, AChipStoresTheMarketAndGathersIt)
+{
+    ASSERT_TRUE(handCoreClient());
+    openPage();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000));
+    auto *macro = child<QPushButton>(QStringLiteral("news.chip.macro"));
+    EXPECT_EQ(macro->accessibleDescription(), QStringLiteral("No data yet"));
+    macro->click();
+    EXPECT_EQ(defaults->value(QStringLiteral("quorvanta.news.market")).toString(), QStringLiteral("macro"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 2));
+    EXPECT_EQ(bodyOf(requestsTo(QStringLiteral("POST /news/gather")).last()).value(QStringLiteral("market")).toString(),
+              QStringLiteral("macro"));
+    EXPECT_TRUE(macro->isChecked());
+    EXPECT_EQ(state->news().activeNewsMarket, QStringLiteral("macro"));
+}
+
+TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
+{
+    ASSERT_TRUE(handCoreClient());
+    TinyHttpServer images;
+    images.set(QStringLiteral("/ok.png"), {200, png(640, 360)});
+    images.set(QStringLiteral("/huge.png"), {200, png(20'001, 2, QImage::Format_Mono)});
+    images.set(QStringLiteral("/slow.png"), {200, {}, "image/png", true});
+    const auto link = [&](const QString &path) { return images.url(path).toString(); };
+    NewsPreferences::instance().setShowThumbnails(true);
+    ThumbnailLoader::instance().clearCache();
+    script({{"POST /news/gather",
+             sequence({reply(gather(QStringLiteral("india"), 3,
+                                    {story(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png"))),
+                                     story(2, QStringLiteral("fresh"), link(QStringLiteral("/huge.png"))),
+                                     story(3, QStringLiteral("fresh"), link(QStringLiteral("/slow.png")))})),
+                       reply(gather(QStringLiteral("india"), 1,
+                                    {story(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png")))}))})}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    const QList<NewsCard *> cards = view->grid()->cards();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards[0]->hasPicture() && !cards[1]->loading(); }, 5000));
+    EXPECT_FALSE(cards[1]->hasPicture()); // refused before decoding: the placeholder stays
+    EXPECT_FALSE(ThumbnailLoader::instance().cached(images.url(QStringLiteral("/huge.png"))).has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.hits(QStringLiteral("/slow.png")) == 1; }, 5000));
+    EXPECT_TRUE(cards[2]->loading());
+
+    // The next gather drops the story whose picture is still downloading: its card goes, the load with it.
+    QPointer<NewsCard> slow = cards[2];
+    view->gatherNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000));
+    EXPECT_TRUE(slow.isNull());
+    EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
+    EXPECT_TRUE(view->grid()->cards().first()->hasPicture()); // the kept card kept its picture
+
+    // Thumbnails off: the placeholder, nothing fetched.
+    NewsPreferences::instance().setShowThumbnails(false);
+    EXPECT_FALSE(view->grid()->cards().first()->imageURL().has_value());
+    EXPECT_FALSE(view->grid()->cards().first()->hasPicture());
+}
+
+TEST_F(NewsPage, ACardOpensOnlyWebLinks)
+{
+    QList<QUrl> opened;
+    NewsCard::setLinkOpener([&](const QUrl &url) { opened << url; });
+    NewsItem item;
+    item.title = QStringLiteral("t");
+    item.url = QStringLiteral("http://example.in/a");
+    NewsCard web(item, false);
+    web.click();
+    item.url = QStringLiteral("file:///etc/passwd");
+    NewsCard local(item, false);
+    local.click();
+    NewsCard::setLinkOpener([](const QUrl &) {});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.in/a")));
+}
+
+TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
+{
+    // The demo plays when the runtime root holds its flag file.
+    QFile flag(core.runtimeRoot() + QStringLiteral("/demo-core.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    ASSERT_TRUE(handCoreClient());
+    NewsPreferences::instance().setShowThumbnails(true);
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() >= 5; }, 15000));
+    EXPECT_FALSE(child<QWidget>(QStringLiteral("news.strip.feeds"))->findChildren<QWidget *>(QStringLiteral("news.feedChip")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<NewsCard *> cards = view->grid()->cards();
+            return std::any_of(cards.begin(), cards.end(), [](NewsCard *c) { return c->hasPicture(); });
+        },
+        10000));
+    shot(QStringLiteral("demo"));
+}
+
+TEST_F(NewsPage, EveryControlHasAnAccessibleName)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {story(1), story(2)}, QStringLiteral("stale"),
+                                               {QJsonObject{{"provider", "NewsAPI"}}}))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000));
+    EXPECT_EQ(unnamedButtons(page), QStringList());
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view->grid()->cards().first());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Story 1: Nifty closes higher as banks rally"));
+    QAccessibleInterface *thumbs = QAccessible::queryAccessibleInterface(child(QStringLiteral("news.thumbnails")));
+    EXPECT_EQ(thumbs->text(QAccessible::Name), QStringLiteral("Article thumbnails"));
+    EXPECT_EQ(thumbs->text(QAccessible::Description), QStringLiteral("Off"));
+}
