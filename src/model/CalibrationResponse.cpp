@@ -99,6 +99,7 @@ ChecklistResponse ChecklistResponse::fromJson(const JsonReader &reader)
     c.applicableTotal = o.value<qint64>("applicable_total"_L1, c.total);
     c.items = o.value<QList<Item>>("items"_L1, {});
     c.note = o.guardedOptional<QString>("note"_L1);
+    c.detail = o.guardedOptional<QString>("detail"_L1);
     return c;
 }
 

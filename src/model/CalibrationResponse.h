@@ -108,6 +108,7 @@ struct ChecklistResponse
     qint64 applicableTotal = 24; // defaults to `total` as decoded
     QList<Item> items;
     std::optional<QString> note;
+    std::optional<QString> detail; // why the core could not build it (with "ok" false)
 
     static ChecklistResponse fromJson(const JsonReader &reader);
 };

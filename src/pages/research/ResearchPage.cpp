@@ -1,16 +1,12 @@
 #include "pages/research/ResearchPage.h"
 
-#include "app/kit/PageShell.h"
-#include "state/NavItem.h"
+#include "pages/research/ResearchNavigator.h"
 
 namespace quorvanta {
 
-QWidget *makeResearchPage(AppState &, ResearchPageHooks, QWidget *parent)
+QWidget *makeResearchPage(AppState &app, ResearchPageHooks hooks, QWidget *parent)
 {
-    auto *page = new PageShell(NavItems::title(NavItem::research), std::nullopt, std::nullopt, PageShell::defaultCap(), parent);
-    page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::research));
-    page->setContent(new QWidget(page));
-    return page;
+    return new ResearchNavigator(app, std::move(hooks), parent);
 }
 
 } // namespace quorvanta

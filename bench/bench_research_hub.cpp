@@ -1,0 +1,97 @@
+// The research list and the audit with 500 dossiers and bands: building the cards, a poll that changes
+// nothing (no card rebuilt), a poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
+// bench-links: quorvanta_pages_research quorvanta_app_kit Qt6::Widgets
+#include "pages/research/AuditRules.h"
+#include "pages/research/DossierCardColumn.h"
+#include "pages/research/DossierListRules.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace quorvanta;
+
+namespace {
+
+QList<ResearchDossier> dossiers(int count)
+{
+    const auto &stages = DossierListRules::stageLabels();
+    QList<ResearchDossier> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ResearchDossier d;
+        d.id = i + 1;
+        d.subject = QStringLiteral("SYM%1").arg(i);
+        d.exchange = i % 3 == 0 ? QStringLiteral("BSE") : QStringLiteral("NSE");
+        d.status = i % 7 == 0 ? QStringLiteral("complete") : QStringLiteral("open");
+        d.stage_cursor = stages[i % stages.size()].key;
+        if (i % 5 == 0)
+            d.user_supplied_marker = QStringLiteral("[operator]");
+        out.append(d);
+    }
+    return out;
+}
+
+void BM_DossierListBuild(benchmark::State &state)
+{
+    const auto list = dossiers(int(state.range(0)));
+    for (auto _ : state) {
+        DossierCardColumn column;
+        column.apply(list, std::nullopt);
+        benchmark::DoNotOptimize(column.cards().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DossierListBuild)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_DossierListPollUnchanged(benchmark::State &state)
+{
+    const auto list = dossiers(int(state.range(0)));
+    DossierCardColumn column;
+    column.apply(list, std::nullopt);
+    const int built = column.rebuilds();
+    for (auto _ : state)
+        column.apply(list, std::nullopt);
+    state.counters["rebuilt"] = double(column.rebuilds() - built);
+}
+BENCHMARK(BM_DossierListPollUnchanged)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_DossierListPollOneMoved(benchmark::State &state)
+{
+    auto list = dossiers(int(state.range(0)));
+    DossierCardColumn column;
+    column.apply(list, std::nullopt);
+    const int built = column.rebuilds();
+    const auto &stages = DossierListRules::stageLabels();
+    int step = 0;
+    for (auto _ : state) {
+        ResearchDossier &moved = list[250];
+        moved.stage_cursor = stages[++step % stages.size()].key;
+        column.apply(list, QStringLiteral("SYM250"));
+    }
+    state.counters["rebuilt_per_poll"] = double(column.rebuilds() - built) / double(state.iterations());
+}
+BENCHMARK(BM_DossierListPollOneMoved)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_AuditBandOrder(benchmark::State &state)
+{
+    QMap<QString, CalibrationResponse::BandSummary> bands;
+    for (int i = 0; i < state.range(0); ++i)
+        bands.insert(QStringLiteral("%1-%2").arg(i).arg(i + 1), {i, 1.5, 1.0, -3.0, 9.0});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AuditRules::bandRows(bands));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AuditBandOrder)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

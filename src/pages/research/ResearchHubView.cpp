@@ -1,0 +1,116 @@
+#include "pages/research/ResearchHubView.h"
+
+#include "app/kit/PageShell.h"
+#include "pages/research/DossierListView.h"
+#include "pages/research/ResearchWidgets.h"
+#include "pages/research/SystemAuditView.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+QString ResearchHubView::segmentLabel(ResearchMode mode)
+{
+    switch (mode) {
+    case ResearchMode::stocks:
+        return QStringLiteral("Stocks");
+    case ResearchMode::ipos:
+        return QStringLiteral("IPOs");
+    case ResearchMode::system:
+        return QStringLiteral("System audit");
+    }
+    return {};
+}
+
+ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("research.hub"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const int cap = int(std::lround(1440 * UiScale::uiScale()));
+    m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, cap, this);
+    m_shell->setObjectName(QStringLiteral("research.hubShell"));
+    layout->addWidget(m_shell);
+
+    m_picker = new QWidget;
+    m_picker->setObjectName(QStringLiteral("research.mode"));
+    m_picker->setAccessibleName(QStringLiteral("Research type"));
+    m_picker->setFixedWidth(320);
+    auto *row = new QHBoxLayout(m_picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_segments = new QButtonGroup(m_picker);
+    m_segments->setExclusive(true);
+    for (ResearchMode mode : allResearchModes()) {
+        QPushButton *segment = research::button(segmentLabel(mode), m_picker);
+        segment->setObjectName(QStringLiteral("research.mode.") + rawValue(mode));
+        segment->setCheckable(true);
+        segment->setAccessibleDescription(QStringLiteral("Research type"));
+        m_segments->addButton(segment, int(mode));
+        row->addWidget(segment, 1);
+    }
+    m_shell->setActions(m_picker);
+    connect(m_segments, &QButtonGroup::idClicked, this,
+            [this](int id) { m_app.setResearchMode(ResearchMode(id)); });
+
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_shell->setContent(body);
+
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::researchMode)
+            showMode(m_app.research().researchMode);
+    });
+    m_mode = m_app.research().researchMode;
+    m_segments->button(int(m_mode))->setChecked(true);
+    showMode(m_mode);
+}
+
+void ResearchHubView::showMode(ResearchMode mode)
+{
+    if (m_surface && mode == m_mode)
+        return;
+    m_mode = mode;
+    if (QAbstractButton *segment = m_segments->button(int(mode)))
+        segment->setChecked(true);
+    if (m_surface) {
+        m_body->removeWidget(m_surface);
+        m_surface->deleteLater();
+        m_surface->hide();
+    }
+    QWidget *body = m_body->parentWidget();
+    switch (mode) {
+    case ResearchMode::stocks:
+        m_surface = new DossierListView(m_app, body);
+        break;
+    case ResearchMode::ipos:
+        if (m_hooks.ipoSurface) {
+            m_surface = m_hooks.ipoSurface(m_app, body);
+        } else {
+            auto *scaffold = new PageShell(QStringLiteral("IPOs"), std::nullopt, std::nullopt, PageShell::defaultCap(), body);
+            scaffold->setContent(new QWidget(scaffold));
+            m_surface = scaffold;
+        }
+        if (m_surface->objectName().isEmpty())
+            m_surface->setObjectName(QStringLiteral("research.ipos"));
+        break;
+    case ResearchMode::system:
+        m_surface = new SystemAuditView(m_app, body);
+        break;
+    }
+    m_body->addWidget(m_surface);
+    m_surface->show();
+}
+
+} // namespace quorvanta

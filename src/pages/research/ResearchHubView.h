@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ipo/ResearchMode.h"
+#include "pages/research/ResearchPage.h"
+
+#include <QMap>
+#include <QWidget>
+
+class QButtonGroup;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+class AppState;
+class PageShell;
+
+// The Research page's root: the "Research" page frame with the research-type picker (Stocks, IPOs, System
+// audit) bound to AppState's research mode, and the surface of the current mode, made afresh whenever the
+// mode changes.
+class ResearchHubView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget *parent = nullptr);
+    QWidget *surface() const { return m_surface; }
+    ResearchMode shownMode() const { return m_mode; }
+    QWidget *modePicker() const { return m_picker; }
+
+    static QString segmentLabel(ResearchMode mode);
+
+private:
+    void showMode(ResearchMode mode);
+
+    AppState &m_app;
+    ResearchPageHooks m_hooks;
+    PageShell *m_shell = nullptr;
+    QWidget *m_picker = nullptr;
+    QButtonGroup *m_segments = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    QWidget *m_surface = nullptr;
+    ResearchMode m_mode = ResearchMode::stocks;
+};
+
+} // namespace quorvanta

@@ -1,0 +1,340 @@
+#include "pages/research/ResearchInputCard.h"
+
+#include "app/kit/CardFrame.h"
+#include "app/kit/ValidatedFilePicker.h"
+#include "pages/research/InputCardRules.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QButtonGroup>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+namespace {
+QVBoxLayout *vbox(QWidget *w, int spacing)
+{
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(UiScale::scaled(spacing));
+    return l;
+}
+} // namespace
+
+ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, OnChanged onChanged, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_input(input)
+    , m_onChanged(std::move(onChanged))
+    , m_asOfDefault(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("inputs.card"));
+    setProperty("inputId", input.id);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = nullptr;
+    QWidget *card = research::card(this, 8, 16, 12, &column);
+    outer->addWidget(card);
+
+    // Header.
+    auto *header = new QWidget(card);
+    auto *h = vbox(header, 4);
+    m_subject = research::label(QString(), Theme::display(10, QFont::DemiBold), ThemeColor::inkMuted, header);
+    m_prompt = research::label(QString(), Theme::body(13), ThemeColor::ink, header, true);
+    m_prompt->setObjectName(QStringLiteral("inputs.card.prompt"));
+    auto *meta = new QHBoxLayout;
+    meta->setSpacing(UiScale::scaled(8));
+    m_field = research::label(QString(), Theme::mono(11, QFont::Medium), ThemeColor::inkSecondary, header);
+    m_field->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
+    m_field->setAutoFillBackground(true);
+    research::setColor(m_field, ThemeColor::hairline, QPalette::Window);
+    m_kind = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header);
+    m_kind->setObjectName(QStringLiteral("inputs.card.kind"));
+    m_accepts = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header, true);
+    meta->addWidget(m_field);
+    meta->addWidget(m_kind);
+    meta->addWidget(m_accepts, 1);
+    h->addWidget(m_subject);
+    h->addWidget(m_prompt);
+    h->addLayout(meta);
+    column->addWidget(header);
+
+    // Collapsed row. A failed skip from here shows its message in the row.
+    m_collapsed = new QWidget(card);
+    auto *c = vbox(m_collapsed, 6);
+    auto *cRow = new QHBoxLayout;
+    cRow->setSpacing(UiScale::scaled(8));
+    QPushButton *answer = research::button(QStringLiteral("Answer"), m_collapsed);
+    answer->setObjectName(QStringLiteral("inputs.card.answer"));
+    m_collapsedSkip = research::button(QStringLiteral("Skip"), m_collapsed);
+    m_collapsedSkip->setObjectName(QStringLiteral("inputs.card.skip"));
+    cRow->addWidget(answer);
+    cRow->addWidget(m_collapsedSkip);
+    cRow->addStretch(1);
+    c->addLayout(cRow);
+    m_collapsedError = research::label(QString(), Theme::ui(11, QFont::Medium), ThemeColor::down, m_collapsed, true);
+    m_collapsedError->setObjectName(QStringLiteral("inputs.card.collapsedError"));
+    c->addWidget(m_collapsedError);
+    column->addWidget(m_collapsed);
+
+    // Answer form.
+    m_form = new QWidget(card);
+    auto *f = vbox(m_form, 8);
+    m_valueBox = new QWidget(m_form);
+    auto *v = vbox(m_valueBox, 4);
+    QLabel *valueLabel = research::label(QStringLiteral("Value"), Theme::display(11, QFont::DemiBold), ThemeColor::inkSecondary, m_valueBox);
+    m_value = research::lineEdit(QStringLiteral("0.00"), QStringLiteral("Value"), Theme::mono(13, QFont::Medium), m_valueBox);
+    m_value->setObjectName(QStringLiteral("inputs.card.value"));
+    valueLabel->setBuddy(m_value);
+    v->addWidget(valueLabel);
+    v->addWidget(m_value);
+    f->addWidget(m_valueBox);
+
+    m_documentBox = new QWidget(m_form);
+    auto *d = vbox(m_documentBox, 6);
+    auto *modeRow = new QHBoxLayout;
+    m_mode = new QButtonGroup(m_documentBox);
+    auto *paste = new QRadioButton(QStringLiteral("Paste text"), m_documentBox);
+    paste->setObjectName(QStringLiteral("inputs.card.pasteMode"));
+    auto *choose = new QRadioButton(QStringLiteral("Choose file"), m_documentBox);
+    choose->setObjectName(QStringLiteral("inputs.card.fileMode"));
+    paste->setAccessibleDescription(QStringLiteral("Source"));
+    choose->setAccessibleDescription(QStringLiteral("Source"));
+    m_mode->addButton(paste, 1);
+    m_mode->addButton(choose, 0);
+    paste->setChecked(true);
+    modeRow->addWidget(paste);
+    modeRow->addWidget(choose);
+    modeRow->addStretch(1);
+    d->addLayout(modeRow);
+    m_pasteBox = new QWidget(m_documentBox);
+    auto *p = vbox(m_pasteBox, 4);
+    m_paste = research::textEditor(QStringLiteral("Pasted document text"), Theme::mono(12, QFont::Medium), 110, m_pasteBox);
+    m_paste->setObjectName(QStringLiteral("inputs.card.paste"));
+    p->addWidget(m_paste);
+    p->addWidget(research::label(QStringLiteral("Paste the relevant excerpt — figures, tables as text, or the page's content."),
+                                 Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_pasteBox, true));
+    d->addWidget(m_pasteBox);
+    m_picker = new ValidatedFilePicker(QStringLiteral("Choose file…"), m_documentBox);
+    m_picker->setObjectName(QStringLiteral("inputs.card.picker"));
+    d->addWidget(m_picker);
+    f->addWidget(m_documentBox);
+
+    QLabel *sourceCaption = research::label(QStringLiteral("Source label (required)"), Theme::display(11, QFont::DemiBold),
+                                            ThemeColor::inkSecondary, m_form);
+    m_sourceLabel = research::lineEdit(QStringLiteral("e.g. Q2 FY26 investor presentation, page 14"),
+                                       QStringLiteral("Source label"), Theme::body(13), m_form);
+    m_sourceLabel->setObjectName(QStringLiteral("inputs.card.sourceLabel"));
+    sourceCaption->setBuddy(m_sourceLabel);
+    f->addWidget(sourceCaption);
+    f->addWidget(m_sourceLabel);
+    auto *asOfRow = new QHBoxLayout;
+    QLabel *asOfCaption = research::label(QStringLiteral("As of (required)"), Theme::body(13), ThemeColor::ink, m_form);
+    m_asOf = new QDateTimeEdit(m_asOfDefault, m_form);
+    m_asOf->setObjectName(QStringLiteral("inputs.card.asOf"));
+    m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m_asOf->setCalendarPopup(true);
+    m_asOf->setAccessibleName(QStringLiteral("As of date and time"));
+    asOfCaption->setBuddy(m_asOf);
+    asOfRow->addWidget(asOfCaption);
+    asOfRow->addWidget(m_asOf);
+    asOfRow->addStretch(1);
+    f->addLayout(asOfRow);
+    f->addWidget(research::label(QStringLiteral("A value without a timestamp is never accepted. Timestamps you enter are "
+                                                "read as-of, not as live quotes."),
+                                 Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_form, true));
+    m_error = research::label(QString(), Theme::ui(11, QFont::Medium), ThemeColor::down, m_form, true);
+    m_error->setObjectName(QStringLiteral("inputs.card.error"));
+    f->addWidget(m_error);
+    auto *buttons = new QHBoxLayout;
+    m_submit = research::button(QString(), m_form, true);
+    m_submit->setObjectName(QStringLiteral("inputs.card.submit"));
+    m_formSkip = research::button(QStringLiteral("Skip"), m_form);
+    m_formSkip->setObjectName(QStringLiteral("inputs.card.formSkip"));
+    m_cancel = research::button(QStringLiteral("Cancel"), m_form);
+    m_cancel->setObjectName(QStringLiteral("inputs.card.cancel"));
+    buttons->addWidget(m_submit);
+    buttons->addWidget(m_formSkip);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    f->addLayout(buttons);
+    column->addWidget(m_form);
+
+    m_receipt = new QWidget(card);
+    m_receipt->setObjectName(QStringLiteral("inputs.card.receipt"));
+    vbox(m_receipt, 4);
+    column->addWidget(m_receipt);
+
+    connect(answer, &QPushButton::clicked, this, &ResearchInputCard::expand);
+    connect(m_value, &QLineEdit::textEdited, m_value, [this] { research::setInvalid(m_value, false); });
+    connect(m_sourceLabel, &QLineEdit::textEdited, m_sourceLabel, [this] { research::setInvalid(m_sourceLabel, false); });
+    connect(m_collapsedSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
+    connect(m_formSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
+    connect(m_cancel, &QPushButton::clicked, this, &ResearchInputCard::collapse);
+    connect(m_submit, &QPushButton::clicked, this, &ResearchInputCard::submitAnswer);
+    connect(m_mode, &QButtonGroup::idClicked, this, [this] { syncState(); });
+    syncHeader();
+    syncState();
+}
+
+void ResearchInputCard::setInput(const ResearchInput &input)
+{
+    if (input == m_input)
+        return;
+    m_input = input;
+    syncHeader();
+    syncState();
+}
+
+ResearchInputCard::State ResearchInputCard::state() const
+{
+    if (m_success)
+        return State::receipt;
+    return m_expanded ? State::form : State::collapsed;
+}
+
+void ResearchInputCard::syncHeader()
+{
+    m_subject->setText(m_input.subject);
+    m_subject->setVisible(!m_input.subject.isEmpty());
+    m_prompt->setText(m_input.prompt);
+    m_field->setText(m_input.field);
+    m_kind->setText(InputCardRules::kindText(m_input.kind));
+    const auto accepts = InputCardRules::acceptsText(m_input.accepts);
+    m_accepts->setText(accepts.value_or(QString()));
+    m_accepts->setVisible(accepts.has_value());
+    if (accepts)
+        m_accepts->setMaximumHeight(QFontMetrics(m_accepts->font()).lineSpacing() * 2 + 2);
+}
+
+void ResearchInputCard::syncState()
+{
+    const State s = state();
+    const bool isValue = m_input.kind == QLatin1String("value");
+    m_collapsed->setVisible(s == State::collapsed);
+    m_form->setVisible(s == State::form);
+    m_receipt->setVisible(s == State::receipt);
+    m_valueBox->setVisible(isValue);
+    m_documentBox->setVisible(!isValue);
+    const bool pasteMode = m_mode->checkedId() == 1;
+    m_pasteBox->setVisible(pasteMode);
+    m_picker->setVisible(!pasteMode);
+    m_submit->setText(isValue ? QStringLiteral("Submit value") : QStringLiteral("Submit document"));
+    m_submit->setEnabled(!m_busy);
+    m_formSkip->setEnabled(!m_busy);
+    m_cancel->setEnabled(!m_busy);
+    m_collapsedSkip->setEnabled(!m_busy);
+    m_error->setText(m_errorMessage.value_or(QString()));
+    m_error->setAccessibleName(m_errorMessage.value_or(QString()));
+    m_error->setVisible(m_errorMessage.has_value());
+    m_collapsedError->setText(m_errorMessage.value_or(QString()));
+    m_collapsedError->setVisible(m_errorMessage.has_value());
+}
+
+void ResearchInputCard::setError(std::optional<QString> message)
+{
+    m_errorMessage = std::move(message);
+    syncState();
+}
+
+void ResearchInputCard::expand()
+{
+    m_errorMessage.reset();
+    m_expanded = true;
+    syncState();
+    if (m_input.kind == QLatin1String("value"))
+        m_value->setFocus();
+}
+
+void ResearchInputCard::collapse()
+{
+    m_expanded = false;
+    syncState();
+}
+
+void ResearchInputCard::submitAnswer()
+{
+    setError(std::nullopt);
+    InputCardRules::Answer answer;
+    answer.kind = m_input.kind;
+    answer.valueText = m_value->text();
+    answer.pasteMode = m_mode->checkedId() == 1;
+    answer.pastedText = m_paste->toPlainText();
+    answer.picked = m_picker->picked();
+    answer.sourceLabel = m_sourceLabel->text();
+    answer.asOf = m_asOf->dateTime();
+    auto body = InputCardRules::buildSubmit(m_input.id, answer, QTimeZone::systemTimeZone());
+    research::setInvalid(m_value, false);
+    research::setInvalid(m_sourceLabel, false);
+    if (!body) {
+        // The field the check refused is marked.
+        const bool labelRefused = m_sourceLabel->text().trimmed().isEmpty();
+        research::setInvalid(labelRefused ? m_sourceLabel : m_value, labelRefused || answer.kind == QLatin1String("value"));
+        setError(body.error());
+        return;
+    }
+    QCoro::Task<> task = send(*body);
+}
+
+void ResearchInputCard::skip()
+{
+    setError(std::nullopt);
+    QCoro::Task<> task = send(InputCardRules::skipBody(m_input.id));
+}
+
+QCoro::Task<> ResearchInputCard::send(ResearchInputSubmit body)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ResearchInputCard> self(this);
+    m_busy = true;
+    syncState();
+    auto reply = co_await m_app.submitResearchInput(body);
+    if (!self)
+        co_return;
+    if (!reply) {
+        m_busy = false;
+        setError(reply.error().message());
+        co_return;
+    }
+    if (!reply->ok) {
+        m_busy = false;
+        setError(ResearchInputResolution::errorMessage(reply->errorCode, reply->detail));
+        co_return;
+    }
+    m_success = *reply;
+    m_expanded = false;
+    // The receipt.
+    auto *layout = static_cast<QVBoxLayout *>(m_receipt->layout());
+    const InputCardRules::Receipt receipt = InputCardRules::receiptFor(*reply);
+    QLabel *headline = research::label(QStringLiteral("✓ ") + receipt.headline, Theme::display(11, QFont::DemiBold),
+                                       ThemeColor::up, m_receipt, true);
+    headline->setObjectName(QStringLiteral("inputs.card.receiptHeadline"));
+    layout->addWidget(headline);
+    if (receipt.stale)
+        layout->addWidget(research::label(*receipt.stale, Theme::ui(11, QFont::Medium), ThemeColor::caution, m_receipt, true));
+    if (receipt.provenance) {
+        QLabel *l = research::label(*receipt.provenance, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, m_receipt, true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(l);
+    }
+    if (receipt.note)
+        layout->addWidget(research::label(*receipt.note, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_receipt, true));
+    syncState();
+    if (m_onChanged) {
+        OnChanged onChanged = m_onChanged;
+        co_await onChanged();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    syncState();
+}
+
+} // namespace quorvanta

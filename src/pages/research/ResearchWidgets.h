@@ -1,0 +1,64 @@
+#pragma once
+
+// Small building blocks shared by the Research page's views and sheets: themed labels and buttons, the sheet
+// frame, the busy indicator and the list's placeholders.
+
+#include "app/kit/Theme.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+class QLineEdit;
+class QScrollArea;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace quorvanta::research {
+
+// A plain-text label in a font and theme colour that follows light and dark.
+QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent = nullptr, bool wrap = false);
+void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role = QPalette::WindowText);
+// A button that never acts as a dialog's default (Return in a field never presses it).
+QPushButton *button(const QString &text, QWidget *parent = nullptr, bool prominent = false, bool small = true);
+// A line edit or text editor with its accessible name; invalid input is marked with setInvalid.
+QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, const QFont &font,
+                    QWidget *parent = nullptr);
+QPlainTextEdit *textEditor(const QString &accessibleName, const QFont &font, int minHeight, QWidget *parent = nullptr);
+void setInvalid(QWidget *field, bool invalid);
+bool isInvalid(const QWidget *field);
+// A card of the kit's card style (radius and padding in points, scaled here) and the column inside it.
+QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column);
+// Removes and deletes everything in the layout, nested layouts and their widgets included.
+void clearLayout(QLayout *layout);
+// A frameless vertical scroll area that shows what is behind it (the page or sheet background).
+QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = true);
+// A horizontal hairline.
+QWidget *divider(QWidget *parent = nullptr);
+
+// The kit's small busy indicator.
+QWidget *spinner(QWidget *parent = nullptr);
+
+// A window-modal sheet of a fixed size on the page background. Escape closes it; Return presses only the
+// button given to setReturnButton, and never while the focus is in a field listed with keepReturn.
+class Sheet : public QDialog
+{
+    Q_OBJECT
+public:
+    Sheet(QWidget *parent, QSize fixedSize, const QString &objectName);
+    void setReturnButton(QPushButton *button) { m_returnButton = button; }
+    // Return inside `area` (a card, a form) is left to the field and never reaches the sheet's button.
+    void keepReturn(QWidget *area) { m_keepReturn = area; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPushButton *m_returnButton = nullptr;
+    QPointer<QWidget> m_keepReturn;
+};
+
+// Shows a sheet window-modally and deletes it when it closes.
+void present(Sheet *sheet);
+
+} // namespace quorvanta::research

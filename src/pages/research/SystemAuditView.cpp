@@ -1,0 +1,383 @@
+#include "pages/research/SystemAuditView.h"
+
+#include "app/kit/CardFrame.h"
+#include "app/kit/EmptySurface.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/PageShell.h"
+#include "pages/research/AuditRules.h"
+#include "pages/research/ResearchWidgets.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvanta {
+
+namespace {
+
+QWidget *auditCard(QWidget *parent, QVBoxLayout *&column)
+{
+    return research::card(parent, 8, 16, 12, &column);
+}
+
+QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    auto *l = new QVBoxLayout(cell);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    QLabel *t = research::label(title.toUpper(), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, cell);
+    QFont f = t->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    t->setFont(f);
+    l->addWidget(t);
+    QLabel *v = research::label(value, Theme::body(13), ThemeColor::ink, cell);
+    v->setObjectName(QStringLiteral("audit.stat.") + title);
+    l->addWidget(v);
+    return cell;
+}
+
+QLabel *numberCell(const QString &text, ThemeColor color, QWidget *parent)
+{
+    QLabel *l = research::label(text, Theme::mono(11, QFont::Medium), color, parent);
+    l->setFixedWidth(52);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
+{
+    setObjectName(QStringLiteral("research.system"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *shell = new PageShell(QStringLiteral("System audit"), std::nullopt,
+                                QStringLiteral("Did the scores hold up, and is the doctrine answered. Reads only — nothing "
+                                               "here writes or advises."),
+                                int(std::lround(1440 * UiScale::uiScale())), this);
+    outer->addWidget(shell);
+    auto *scroll = research::scrollArea();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, UiScale::scaled(24), 0, UiScale::scaled(24));
+    column->setSpacing(UiScale::scaled(24));
+
+    QVBoxLayout *calibration = nullptr;
+    QWidget *calibrationCard = auditCard(content, calibration);
+    calibrationCard->setObjectName(QStringLiteral("audit.calibration"));
+    auto *calHeader = new QHBoxLayout;
+    calHeader->addWidget(research::label(QStringLiteral("Calibration"), Theme::display(15, QFont::DemiBold), ThemeColor::ink,
+                                         calibrationCard));
+    calHeader->addStretch(1);
+    m_run = research::button(QStringLiteral("Run audit"), calibrationCard);
+    m_run->setObjectName(QStringLiteral("audit.run"));
+    calHeader->addWidget(m_run);
+    calibration->addLayout(calHeader);
+    auto *calBody = new QWidget(calibrationCard);
+    m_calibrationBody = new QVBoxLayout(calBody);
+    m_calibrationBody->setContentsMargins(0, 0, 0, 0);
+    m_calibrationBody->setSpacing(UiScale::scaled(12));
+    calibration->addWidget(calBody);
+    column->addWidget(calibrationCard);
+
+    QVBoxLayout *checklist = nullptr;
+    QWidget *checklistCard = auditCard(content, checklist);
+    checklistCard->setObjectName(QStringLiteral("audit.checklist"));
+    auto *checkHeader = new QHBoxLayout;
+    checkHeader->addWidget(research::label(QStringLiteral("Appendix B checklist"), Theme::display(15, QFont::DemiBold),
+                                           ThemeColor::ink, checklistCard));
+    checkHeader->addStretch(1);
+    m_subject = research::lineEdit(QStringLiteral("Subject (e.g. TCS)"), QStringLiteral("Checklist subject"), Theme::body(12),
+                                   checklistCard);
+    m_subject->setObjectName(QStringLiteral("audit.subject"));
+    m_subject->setFixedWidth(180);
+    m_answer = research::button(QStringLiteral("Answer"), checklistCard);
+    m_answer->setObjectName(QStringLiteral("audit.answer"));
+    checkHeader->addWidget(m_subject);
+    checkHeader->addWidget(m_answer);
+    checklist->addLayout(checkHeader);
+    auto *checkBody = new QWidget(checklistCard);
+    m_checklistBody = new QVBoxLayout(checkBody);
+    m_checklistBody->setContentsMargins(0, 0, 0, 0);
+    m_checklistBody->setSpacing(0);
+    checklist->addWidget(checkBody);
+    column->addWidget(checklistCard);
+    column->addStretch(1);
+    scroll->setWidget(new PageColumn(content));
+    scroll->widget()->setAutoFillBackground(false);
+    shell->setContent(scroll);
+
+    connect(m_run, &QPushButton::clicked, this, [this] { QCoro::Task<> run = runCalibration(); });
+    connect(m_answer, &QPushButton::clicked, this, [this] { QCoro::Task<> load = loadChecklist(); });
+    connect(m_subject, &QLineEdit::textChanged, this, &SystemAuditView::syncButtons);
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::client)
+            syncButtons();
+    });
+    syncButtons();
+    rebuildCalibration();
+    rebuildChecklist();
+}
+
+void SystemAuditView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    QCoro::Task<> run = runCalibration();
+}
+
+void SystemAuditView::syncButtons()
+{
+    const bool core = m_app.client().has_value();
+    m_run->setEnabled(core && !m_busyCalibration);
+    m_answer->setEnabled(core && !m_busyChecklist && !m_subject->text().trimmed().isEmpty());
+}
+
+QCoro::Task<> SystemAuditView::runCalibration()
+{
+    if (!m_app.client())
+        co_return;
+    QPointer<SystemAuditView> self(this);
+    m_busyCalibration = true;
+    syncButtons();
+    rebuildCalibration();
+    const BridgeClient client = *m_app.client();
+    std::expected<CalibrationResponse, ControlError> reply;
+    auto request = client.makeRequest(ControlOperation::researchCalibration);
+    if (request) {
+        reply = co_await BridgeClient::send<CalibrationResponse>(*request);
+    } else {
+        reply = std::unexpected(ControlError(request.error()));
+    }
+    if (!self)
+        co_return;
+    m_busyCalibration = false;
+    if (reply) {
+        if (auto failure = AuditRules::calibrationFailure(*reply)) {
+            m_calibrationError = failure;
+        } else {
+            m_calibration = *reply;
+            m_calibrationError.reset();
+        }
+    } else {
+        m_calibrationError = reply.error().message();
+    }
+    syncButtons();
+    rebuildCalibration();
+}
+
+QCoro::Task<> SystemAuditView::loadChecklist()
+{
+    if (!m_app.client())
+        co_return;
+    const QString subject = m_subject->text().trimmed();
+    if (subject.isEmpty())
+        co_return;
+    QPointer<SystemAuditView> self(this);
+    m_busyChecklist = true;
+    syncButtons();
+    rebuildChecklist();
+    const BridgeClient client = *m_app.client();
+    auto reply = co_await client.researchChecklist(subject);
+    if (!self)
+        co_return;
+    m_busyChecklist = false;
+    std::optional<QString> failure;
+    if (!reply)
+        failure = reply.error().message();
+    else
+        failure = AuditRules::checklistFailure(*reply, subject);
+    if (failure) {
+        m_checklistError = QStringLiteral("Checklist for ") + subject + QStringLiteral(" failed: ") + *failure;
+        // Another subject's checklist does not stay on screen under this failure.
+        if (m_checklistFor != subject) {
+            m_checklist.reset();
+            m_checklistFor.clear();
+        }
+    } else {
+        m_checklist = *reply;
+        m_checklistFor = subject;
+        m_checklistError.reset();
+    }
+    syncButtons();
+    rebuildChecklist();
+}
+
+void SystemAuditView::rebuildCalibration()
+{
+    research::clearLayout(m_calibrationBody);
+    QWidget *body = m_calibrationBody->parentWidget();
+    // A failure is always said, above any report still held from an earlier run.
+    if (m_calibrationError) {
+        QLabel *error = research::label((m_calibration ? QStringLiteral("The latest run failed: ") : QString()) + *m_calibrationError,
+                                        Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);
+        error->setObjectName(QStringLiteral("audit.calibrationError"));
+        m_calibrationBody->addWidget(error);
+    }
+    if (!m_calibration) {
+        if (m_busyCalibration) {
+            m_calibrationBody->addWidget(research::spinner(body));
+        } else if (!m_calibrationError) {
+            auto *empty = new EmptySurface(QStringLiteral("No audit yet"),
+                                           QStringLiteral("Press Run audit to score the stored verdicts against what happened next."),
+                                           QStringLiteral("gauge.with.dots.needle.67percent"), body);
+            empty->setObjectName(QStringLiteral("audit.empty"));
+            empty->setMinimumHeight(120);
+            m_calibrationBody->addWidget(empty);
+        }
+        return;
+    }
+    const CalibrationResponse &c = *m_calibration;
+    if (AuditRules::isInsufficient(c)) {
+        QLabel *text = research::label(AuditRules::insufficientText(c.sample, c.minSample), Theme::ui(12, QFont::Medium),
+                                       ThemeColor::caution, body, true);
+        text->setObjectName(QStringLiteral("audit.insufficient"));
+        m_calibrationBody->addWidget(text);
+        if (c.detail)
+            m_calibrationBody->addWidget(research::label(*c.detail, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, body, true));
+        return;
+    }
+    // Band table.
+    auto *table = new QWidget(body);
+    table->setObjectName(QStringLiteral("audit.bands"));
+    auto *t = new QVBoxLayout(table);
+    t->setContentsMargins(0, 0, 0, 0);
+    t->setSpacing(0);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setSpacing(UiScale::scaled(8));
+    headerRow->addWidget(research::label(QStringLiteral("Conviction band"), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, table));
+    headerRow->addStretch(1);
+    for (const char *title : {"n", "Mean", "Median", "Worst", "Best"})
+        headerRow->addWidget(numberCell(QString::fromLatin1(title), ThemeColor::inkMuted, table));
+    t->addLayout(headerRow);
+    t->addSpacing(2);
+    for (const AuditRules::BandRow &band : AuditRules::bandRows(c.byBand)) {
+        auto *row = new QWidget(table);
+        row->setObjectName(QStringLiteral("audit.band"));
+        row->setProperty("band", band.label);
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(0, 6, 0, 6);
+        r->setSpacing(UiScale::scaled(8));
+        r->addWidget(research::label(band.label, Theme::mono(11, QFont::DemiBold), ThemeColor::ink, row));
+        r->addStretch(1);
+        r->addWidget(numberCell(QString::number(band.summary.n), ThemeColor::ink, row));
+        for (double v : {band.summary.meanReturnPct, band.summary.medianReturnPct})
+            r->addWidget(numberCell(AuditRules::signedPct(v), AuditRules::nonNegative(v) ? ThemeColor::up : ThemeColor::down, row));
+        for (double v : {band.summary.worstPct, band.summary.bestPct})
+            r->addWidget(numberCell(AuditRules::signedPct(v), ThemeColor::inkMuted, row));
+        t->addWidget(row);
+        t->addWidget(research::divider(table));
+    }
+    m_calibrationBody->addWidget(table);
+    if (c.byMarginOfSafety) {
+        m_calibrationBody->addWidget(research::divider(body));
+        auto *mos = new QHBoxLayout;
+        mos->setSpacing(UiScale::scaled(24));
+        for (const auto &[heading, summary] : {std::pair{QStringLiteral("Margin of safety MET"), c.byMarginOfSafety->met},
+                                               std::pair{QStringLiteral("NOT met"), c.byMarginOfSafety->notMet}}) {
+            auto *col = new QVBoxLayout;
+            col->setSpacing(4);
+            col->addWidget(research::label(heading, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, body));
+            col->addWidget(summary ? research::label(AuditRules::mosLine(*summary), Theme::ui(12, QFont::Medium), ThemeColor::ink, body)
+                                   : research::label(QStringLiteral("—"), Theme::ui(12, QFont::Medium), ThemeColor::inkMuted, body));
+            mos->addLayout(col);
+        }
+        mos->addStretch(1);
+        m_calibrationBody->addLayout(mos);
+    }
+    if (c.separationNote) {
+        const bool down = c.topBandSeparationPct && *c.topBandSeparationPct < 0;
+        QLabel *note = research::label((down ? QStringLiteral("↘ ") : QStringLiteral("↗ ")) + *c.separationNote,
+                                       Theme::ui(12, QFont::Medium), down ? ThemeColor::down : ThemeColor::up, body, true);
+        note->setObjectName(QStringLiteral("audit.separation"));
+        m_calibrationBody->addWidget(note);
+    }
+    if (c.screenHealth) {
+        m_calibrationBody->addWidget(research::divider(body));
+        auto *stats = new QHBoxLayout;
+        stats->setSpacing(UiScale::scaled(16));
+        stats->addWidget(statCell(QStringLiteral("Screens"), QString::number(c.screenHealth->n), body));
+        stats->addWidget(statCell(QStringLiteral("Kills"), QString::number(c.screenHealth->kills), body));
+        stats->addWidget(statCell(QStringLiteral("Kill rate"), AuditRules::killRate(c.screenHealth->killRatePct), body));
+        stats->addStretch(1);
+        m_calibrationBody->addLayout(stats);
+        if (c.screenHealth->finding)
+            m_calibrationBody->addWidget(research::label(*c.screenHealth->finding, Theme::ui(11, QFont::Medium), ThemeColor::caution, body, true));
+    }
+    if (c.benchmarkNote)
+        m_calibrationBody->addWidget(research::label(*c.benchmarkNote, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, body, true));
+}
+
+void SystemAuditView::rebuildChecklist()
+{
+    research::clearLayout(m_checklistBody);
+    QWidget *body = m_checklistBody->parentWidget();
+    if (m_checklistError) {
+        QLabel *error = research::label(*m_checklistError, Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);
+        error->setObjectName(QStringLiteral("audit.checklistError"));
+        m_checklistBody->addWidget(error);
+    }
+    if (!m_checklist) {
+        if (m_busyChecklist)
+            m_checklistBody->addWidget(research::spinner(body));
+        return;
+    }
+    const ChecklistResponse &c = *m_checklist;
+    QLabel *subject = research::label(QStringLiteral("Checklist for ") + m_checklistFor, Theme::ui(11, QFont::Medium),
+                                      ThemeColor::inkSecondary, body);
+    subject->setObjectName(QStringLiteral("audit.checklistSubject"));
+    m_checklistBody->addWidget(subject);
+    auto *summary = new QHBoxLayout;
+    summary->setSpacing(UiScale::scaled(16));
+    summary->addWidget(statCell(QStringLiteral("Answered"),
+                                QString::number(c.answered) + QStringLiteral("/") + QString::number(c.applicableTotal), body));
+    summary->addWidget(statCell(QStringLiteral("Total questions"), QString::number(c.total), body));
+    summary->addStretch(1);
+    m_checklistBody->addLayout(summary);
+    for (const ChecklistResponse::Item &item : c.items) {
+        auto *row = new QWidget(body);
+        row->setObjectName(QStringLiteral("audit.item"));
+        auto *r = new QHBoxLayout(row);
+        r->setContentsMargins(0, 4, 0, 4);
+        r->setSpacing(UiScale::scaled(8));
+        const QString icon = item.notApplicable ? QStringLiteral("⊖") : (item.answered ? QStringLiteral("✓") : QStringLiteral("✕"));
+        const ThemeColor iconColor = item.notApplicable ? ThemeColor::inkMuted : (item.answered ? ThemeColor::up : ThemeColor::down);
+        QLabel *status = research::label(icon, Theme::ui(10, QFont::Medium), iconColor, row);
+        status->setFixedWidth(14);
+        status->setAlignment(Qt::AlignCenter);
+        r->addWidget(status, 0, Qt::AlignTop);
+        QLabel *number = research::label(QStringLiteral("#") + QString::number(item.n), Theme::mono(10, QFont::Medium),
+                                         ThemeColor::inkMuted, row);
+        number->setFixedWidth(26);
+        r->addWidget(number, 0, Qt::AlignTop);
+        QLabel *question = research::label(item.question, Theme::ui(11, QFont::Medium),
+                                           item.answered ? ThemeColor::ink : ThemeColor::inkSecondary, row, true);
+        if (item.notApplicable) {
+            QFont f = question->font();
+            f.setStrikeOut(true);
+            question->setFont(f);
+        }
+        r->addWidget(question, 1);
+        if (!item.answered && !item.notApplicable && item.unansweredPhase)
+            r->addWidget(research::label(*item.unansweredPhase, Theme::ui(9, QFont::Bold), ThemeColor::caution, row), 0, Qt::AlignTop);
+        if (item.notApplicable)
+            r->addWidget(research::label(QStringLiteral("N/A"), Theme::ui(9, QFont::Bold), ThemeColor::inkMuted, row), 0, Qt::AlignTop);
+        row->setAccessibleName(QStringLiteral("#") + QString::number(item.n) + QStringLiteral(" ") + item.question);
+        m_checklistBody->addWidget(row);
+        m_checklistBody->addWidget(research::divider(body));
+    }
+    if (c.note)
+        m_checklistBody->addWidget(research::label(*c.note, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, body, true));
+}
+
+} // namespace quorvanta

@@ -1,0 +1,580 @@
+// The Research page against the fake core as a real child, with the demo's research behaviour.
+
+#include "app/kit/AppFonts.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/StageRail.h"
+#include "app/kit/ValidatedFilePicker.h"
+#include "pages/research/BriefSheet.h"
+#include "pages/research/DossierCard.h"
+#include "pages/research/DossierListView.h"
+#include "pages/research/OperatorMacroSheet.h"
+#include "pages/research/OperatorStatementsSheet.h"
+#include "pages/research/PlanningSheet.h"
+#include "pages/research/ResearchHubView.h"
+#include "pages/research/ResearchInputCard.h"
+#include "pages/research/ResearchInputsSheet.h"
+#include "pages/research/ResearchNavigator.h"
+#include "pages/research/ResearchPage.h"
+#include "pages/research/SymbolPickerSheet.h"
+#include "pages/research/SystemAuditView.h"
+#include "state/StateFixture.h"
+#include "state/UiScale.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace quorvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ResearchPageTest : public test::StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::StateFixture::SetUp();
+        AppFonts::fontsRegistered();
+        UiScale::setForTesting(1.0);
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog *>(w))
+                delete w;
+        }
+        window.reset();
+        Appearance::instance().forceMode(std::nullopt);
+        UiScale::resetForTesting();
+        test::StateFixture::TearDown();
+    }
+
+    // The state connected to the fake core playing the demo.
+    void connectDemo()
+    {
+        makeState();
+        core.setScenario({{"demo", true}});
+        ASSERT_TRUE(connect());
+    }
+
+    // The Research page in a window; a dossier page is a label naming its subject.
+    ResearchNavigator &showPage()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 760);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        ResearchPageHooks hooks;
+        hooks.dossierPage = [](AppState &, const QString &subject, QWidget *parent) -> QWidget * {
+            auto *page = new QLabel(QStringLiteral("Dossier of ") + subject, parent);
+            page->setObjectName(QStringLiteral("test.dossier"));
+            return page;
+        };
+        QWidget *page = makeResearchPage(*state, hooks, window.get());
+        layout->addWidget(page);
+        window->show();
+        return *qobject_cast<ResearchNavigator *>(page);
+    }
+
+    template<class T>
+    T *openSheet()
+    {
+        T *sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *s = qobject_cast<T *>(w); s && s->isVisible())
+                        sheet = s;
+                }
+                return sheet != nullptr;
+            },
+            5000));
+        return sheet;
+    }
+
+    static void shot(QWidget &widget, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QString out = QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR);
+        QDir().mkpath(out);
+        EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + name)) << name.toStdString();
+    }
+    // One picture in each appearance.
+    static void shots(QWidget &widget, const QString &name)
+    {
+        for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+            Appearance::instance().forceMode(mode);
+            QTest::qWait(50);
+            shot(widget, name + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+        Appearance::instance().forceMode(std::nullopt);
+    }
+
+    std::unique_ptr<QWidget> window;
+};
+
+DossierListView *stocks(ResearchNavigator &nav)
+{
+    return qobject_cast<DossierListView *>(nav.hub()->surface());
+}
+
+TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
+{
+    connectDemo();
+    ResearchNavigator &nav = showPage();
+    ASSERT_NE(stocks(nav), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->inputsTile()->text() == QStringLiteral("Inputs (6)"); }, 10000));
+    EXPECT_EQ(stocks(nav)->inputsTile()->accessibleName(), QStringLiteral("Research inputs, 6 pending"));
+
+    // Cards in the core's order, with their pills and rails.
+    const QList<DossierCard *> cards = stocks(nav)->cards();
+    EXPECT_EQ(cards[0]->dossier().subject, QStringLiteral("RELIANCE"));
+    EXPECT_EQ(cards[0]->pillLabel()->text(), QStringLiteral("complete"));
+    EXPECT_EQ(cards[0]->rail()->summaryText(), QStringLiteral("9 of 9 stages filed"));
+    EXPECT_EQ(cards[2]->pillLabel()->text(), QStringLiteral("at valuation"));
+    EXPECT_EQ(cards[2]->rail()->summaryText(), QStringLiteral("5 of 9 stages filed"));
+    EXPECT_EQ(cards[6]->pillLabel()->text(), QStringLiteral("at mandate"));
+    auto *banner = nav.findChild<QWidget *>(QStringLiteral("research.banner"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+    shots(*window, QStringLiteral("research-hub-stocks"));
+
+    // A poll that changes nothing rebuilds no card.
+    const int before = cards[1]->rebuilds();
+    QCoro::Task<> reload = state->loadResearch(std::nullopt);
+    ASSERT_TRUE(test::awaitTask(std::move(reload)));
+    EXPECT_EQ(stocks(nav)->cards()[1], cards[1]);
+    EXPECT_EQ(cards[1]->rebuilds(), before);
+
+    // A mode set elsewhere moves the picker and the content.
+    state->setResearchMode(ResearchMode::system);
+    EXPECT_NE(qobject_cast<SystemAuditView *>(nav.hub()->surface()), nullptr);
+    EXPECT_TRUE(nav.findChild<QPushButton *>(QStringLiteral("research.mode.system"))->isChecked());
+    auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+    shots(*window, QStringLiteral("research-hub-audit"));
+    nav.findChild<QPushButton *>(QStringLiteral("research.mode.ipos"))->click();
+    EXPECT_EQ(state->research().researchMode, ResearchMode::ipos);
+    EXPECT_EQ(nav.hub()->surface()->objectName(), QStringLiteral("research.ipos"));
+    shots(*window, QStringLiteral("research-hub-ipos"));
+    nav.findChild<QPushButton *>(QStringLiteral("research.mode.stocks"))->click();
+    ASSERT_NE(stocks(nav), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
+
+    // A card pushes its dossier; Escape pops it and clears the open subject; so does Alt+Left.
+    QTest::mouseClick(stocks(nav)->cards()[1], Qt::LeftButton);
+    EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("TCS"));
+    ASSERT_NE(nav.pushedPage(), nullptr);
+    EXPECT_EQ(nav.currentWidget(), nav.pushedPage());
+    EXPECT_EQ(nav.pushedPage()->findChild<QLabel *>(QStringLiteral("test.dossier"))->text(), QStringLiteral("Dossier of TCS"));
+    QTest::keyClick(nav.pushedPage()->findChild<QPushButton *>(QStringLiteral("research.back")), Qt::Key_Escape);
+    EXPECT_EQ(state->research().researchOpenSubject, std::nullopt);
+    EXPECT_EQ(nav.currentWidget(), nav.hub());
+    state->setResearchOpenSubject(QStringLiteral("ITC"));
+    ASSERT_NE(nav.pushedPage(), nullptr);
+    QTest::keyClick(nav.pushedPage()->findChild<QPushButton *>(QStringLiteral("research.back")), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(state->research().researchOpenSubject, std::nullopt);
+    state->setResearchOpenSubject(QStringLiteral("MRF"));
+    nav.pushedPage()->findChild<QPushButton *>(QStringLiteral("research.back"))->click();
+    EXPECT_EQ(nav.currentWidget(), nav.hub());
+}
+
+TEST_F(ResearchPageTest, ListLoadFailureShowsRetryAndKeepsLoadedCards)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /research/state", fault(500, QStringLiteral("database locked"))}});
+    ResearchNavigator &nav = showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::error; }, 10000));
+    auto *retry = nav.findChild<QPushButton *>(QStringLiteral("research.list.retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(nav.findChild<QLabel *>()->isVisible());
+    script({});
+    const qsizetype sent = countOf(QStringLiteral("GET /research/state"));
+    retry->click();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/state"), sent + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::empty
+                                              || stocks(nav)->area() == DossierListView::Area::cards; }, 10000));
+}
+
+TEST_F(ResearchPageTest, PickerSearchesOncePerBurstAndOpensTheListing)
+{
+    connectDemo();
+    ResearchNavigator &nav = showPage();
+    nav.findChild<QPushButton *>(QStringLiteral("research.newResearch"))->click();
+    QPointer<SymbolPickerSheet> picker = openSheet<SymbolPickerSheet>();
+    ASSERT_NE(picker, nullptr);
+    const qsizetype before = countOf(QStringLiteral("GET /market/search"));
+    QTest::keyClicks(picker->searchField(), QStringLiteral("tata"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() >= 4; }, 10000));
+    const QList<QJsonObject> searches = requestsTo(QStringLiteral("GET /market/search")).mid(before);
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(queryOf(searches.front()).value(QStringLiteral("q")).toString(), QStringLiteral("tata"));
+    EXPECT_EQ(picker->selection(), picker->rows().front().id);
+    // Up/Down move in the field; Down twice then Up once selects the second row.
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    QTest::keyClick(picker->searchField(), Qt::Key_Up);
+    EXPECT_EQ(picker->selection(), picker->rows()[1].id);
+    shots(*picker, QStringLiteral("research-sheet-picker"));
+
+    // A query nothing matches offers the as-typed open; a new listing opens, pushes the dossier page, closes
+    // the picker and asks for the brief.
+    picker->searchField()->setText(QStringLiteral("zomato"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 1; }, 10000));
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker || !picker->isVisible(); }, 10000));
+    EXPECT_EQ(bodiesTo(QStringLiteral("POST /research/open")).last(),
+              (QJsonObject{{"subject", "ZOMATO"}, {"exchange", "NSE"}}));
+    EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("ZOMATO"));
+    ASSERT_NE(nav.pushedPage(), nullptr);
+    auto *brief = openSheet<BriefSheet>();
+    ASSERT_NE(brief, nullptr);
+    EXPECT_EQ(brief->findChild<QLabel *>(QStringLiteral("brief.title"))->text(), QStringLiteral("Before researching ZOMATO"));
+}
+
+TEST_F(ResearchPageTest, PickerIgnoresTheLateReplyOfAnOlderQuery)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    const QJsonObject oldResults{{"ok", true}, {"results", QJsonArray{QJsonObject{
+                                                 {"symbol", "INFY"}, {"exchange", "NSE"}, {"name", "Infosys Ltd"},
+                                                 {"yahoo_symbol", "INFY.NS"}}}}};
+    const QJsonObject newResults{{"ok", true}, {"results", QJsonArray{QJsonObject{
+                                                 {"symbol", "ITC"}, {"exchange", "NSE"}, {"name", "ITC Ltd"},
+                                                 {"yahoo_symbol", "ITC.NS"}}}}};
+    script({{"GET /market/search", sequence({reply(oldResults, 200, 1.2), reply(newResults)})}});
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    QTest::keyClicks(picker.searchField(), QStringLiteral("in"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/search"), 1));
+    picker.searchField()->setText(QStringLiteral("itc"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/search"), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.rows().size() == 1 && picker.rows()[0].symbol == QStringLiteral("ITC"); }, 5000));
+    QTest::qWait(1500); // the older reply arrives now and changes nothing
+    ASSERT_EQ(picker.rows().size(), 1);
+    EXPECT_EQ(picker.rows()[0].symbol, QStringLiteral("ITC"));
+}
+
+TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
+{
+    connectDemo();
+    state->setLastError(QStringLiteral("An unrelated banner message"));
+    BriefSheet sheet(*state, QStringLiteral("TCS"));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }, 10000));
+    auto *error = sheet.findChild<QLabel *>(QStringLiteral("brief.error"));
+    EXPECT_FALSE(error->isVisible());
+    auto *file = sheet.findChild<QPushButton *>(QStringLiteral("brief.file"));
+    sheet.findChild<QPlainTextEdit *>(QStringLiteral("brief.edge"))->setPlainText(QStringLiteral("Deal wins point to FY27."));
+    sheet.togglePick(QStringLiteral("Net debt rises above 1.5× EBITDA"));
+    sheet.togglePick(QStringLiteral("Promoter pledge exceeds 5% of holding"));
+    auto *draft = sheet.findChild<QLineEdit *>(QStringLiteral("brief.draft"));
+    // The same text written as one already ticked counts once.
+    draft->setText(QStringLiteral("Net debt rises above 1.5× EBITDA"));
+    QTest::keyClick(draft, Qt::Key_Return);
+    EXPECT_FALSE(file->isEnabled());
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("brief.counter"))->text(), QStringLiteral("2 of 3"));
+    draft->setText(QStringLiteral("Attrition above 15%"));
+    QTest::keyClick(draft, Qt::Key_Return);
+    EXPECT_TRUE(file->isEnabled());
+    shots(sheet, QStringLiteral("research-sheet-brief"));
+
+    // A refusal keeps everything and shows the brief's own message.
+    script({{"POST /research/brief", reply(QJsonObject{{"ok", false}, {"detail", "The brief store is busy."}})}});
+    file->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.filing(); }, 10000));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("The brief store is busy."));
+    EXPECT_EQ(sheet.chosenFalsifiers().size(), 3);
+    const QJsonObject body = bodiesTo(QStringLiteral("POST /research/brief")).last();
+    EXPECT_EQ(body.value(QStringLiteral("brief")).toObject().value(QStringLiteral("falsifiers")).toArray().size(), 3);
+    EXPECT_FALSE(body.value(QStringLiteral("override_brief")).toBool());
+
+    script({});
+    file->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 10000));
+}
+
+TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
+{
+    connectDemo();
+    ResearchInputsSheet sheet(*state, std::nullopt);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.inputs().size() == 6; }, 10000));
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Research inputs"));
+    EXPECT_TRUE(queryOf(requestsTo(QStringLiteral("GET /research/inputs")).last()).value(QStringLiteral("subject")).isUndefined());
+
+    // A typed value: Return in its fields never closes the sheet; a bad value stays with its message.
+    ResearchInputCard *value = sheet.cardFor(41);
+    value->expand();
+    auto *valueField = value->findChild<QLineEdit *>(QStringLiteral("inputs.card.value"));
+    auto *label = value->findChild<QLineEdit *>(QStringLiteral("inputs.card.sourceLabel"));
+    valueField->setText(QStringLiteral("inf"));
+    label->setText(QStringLiteral("TCS Q2 FY26 press release"));
+    QTest::keyClick(valueField, Qt::Key_Return);
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    value->submitAnswer();
+    EXPECT_EQ(value->errorMessage(), QStringLiteral("The value must be a finite number."));
+    EXPECT_TRUE(research::isInvalid(valueField));
+    EXPECT_EQ(countOf(QStringLiteral("POST /research/input")), 0);
+    EXPECT_EQ(valueField->text(), QStringLiteral("inf"));
+    EXPECT_EQ(label->text(), QStringLiteral("TCS Q2 FY26 press release"));
+    shots(sheet, QStringLiteral("research-sheet-inputs"));
+    valueField->setText(QStringLiteral(" 83,500 "));
+    const qsizetype sent = countOf(QStringLiteral("POST /research/input"));
+    value->submitAnswer();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /research/input"), sent + 1));
+    const QJsonObject valueBody = bodiesTo(QStringLiteral("POST /research/input")).last();
+    EXPECT_EQ(valueBody.value(QStringLiteral("input_id")).toInt(), 41);
+    EXPECT_EQ(valueBody.value(QStringLiteral("mode")).toString(), QStringLiteral("value"));
+    EXPECT_EQ(valueBody.value(QStringLiteral("value")).toDouble(), 83500);
+    EXPECT_EQ(valueBody.value(QStringLiteral("source_label")).toString(), QStringLiteral("TCS Q2 FY26 press release"));
+    EXPECT_TRUE(valueBody.contains(QStringLiteral("as_of")));
+    // The reload drops the answered request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.inputs().size() == 5 && !sheet.cardFor(41); }, 10000));
+
+    // A pasted document.
+    ResearchInputCard *transcript = sheet.cardFor(45);
+    transcript->expand();
+    transcript->findChild<QPlainTextEdit *>(QStringLiteral("inputs.card.paste"))->setPlainText(QStringLiteral("Volumes grew 6%."));
+    transcript->findChild<QLineEdit *>(QStringLiteral("inputs.card.sourceLabel"))->setText(QStringLiteral("Q2 call"));
+    transcript->submitAnswer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.cardFor(45); }, 10000));
+    EXPECT_EQ(bodiesTo(QStringLiteral("POST /research/input")).last().value(QStringLiteral("text")).toString(),
+              QStringLiteral("Volumes grew 6%."));
+
+    // A chosen file: measured before it is read, read off the main thread, sent as Base64 with its name.
+    ResearchInputCard *report = sheet.cardFor(42);
+    report->expand();
+    report->findChild<QAbstractButton *>(QStringLiteral("inputs.card.fileMode"))->click();
+    ValidatedFilePicker *picker = report->filePicker();
+    bool readBeforeMeasured = false;
+    bool measured = false;
+    picker->setSizeProbe([&measured](const QString &) -> std::expected<qint64, QString> {
+        measured = true;
+        return 14;
+    });
+    picker->setReader([&](const QString &, qint64) -> std::expected<QByteArray, QString> {
+        readBeforeMeasured = !measured;
+        return QByteArray("%PDF-1.7 body\n");
+    });
+    picker->chooseFile(QStringLiteral("/tmp/annual-report.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->picked().has_value(); }, 5000));
+    EXPECT_FALSE(readBeforeMeasured);
+    report->findChild<QLineEdit *>(QStringLiteral("inputs.card.sourceLabel"))->setText(QStringLiteral("FY25 annual report"));
+    report->submitAnswer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.cardFor(42); }, 10000));
+    const QJsonObject fileBody = bodiesTo(QStringLiteral("POST /research/input")).last();
+    EXPECT_EQ(fileBody.value(QStringLiteral("filename")).toString(), QStringLiteral("annual-report.pdf"));
+    EXPECT_EQ(QByteArray::fromBase64(fileBody.value(QStringLiteral("content_base64")).toString().toLatin1()),
+              QByteArray("%PDF-1.7 body\n"));
+
+    // A failed Skip from a collapsed card says why.
+    script({{"POST /research/input", fault(503, QStringLiteral("core busy"))}});
+    ResearchInputCard *price = sheet.cardFor(43);
+    price->findChild<QPushButton *>(QStringLiteral("inputs.card.skip"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !price->busy() && price->errorMessage().has_value(); }, 10000));
+    EXPECT_TRUE(price->findChild<QLabel *>(QStringLiteral("inputs.card.collapsedError"))->isVisible());
+    EXPECT_EQ(price->state(), ResearchInputCard::State::collapsed);
+
+    // Return outside the cards is Done.
+    auto *done = sheet.findChild<QPushButton *>(QStringLiteral("inputs.done"));
+    done->setFocus();
+    QTest::keyClick(done, Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(ResearchPageTest, InputLoadsAreOrdered)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    const QJsonObject stale{{"ok", true}, {"inputs", QJsonArray{QJsonObject{{"id", 41}, {"kind", "value"}, {"field", "f"},
+                                                                            {"prompt", "stale"}}}}};
+    const QJsonObject fresh{{"ok", true}, {"inputs", QJsonArray{}}};
+    script({{"GET /research/inputs", sequence({reply(stale, 200, 1.0), reply(fresh)})}});
+    ResearchInputsSheet sheet(*state, QStringLiteral("TCS"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/inputs"), 1));
+    ASSERT_TRUE(test::awaitTask(sheet.load()));
+    EXPECT_TRUE(sheet.inputs().isEmpty());
+    QTest::qWait(1300); // the superseded first reply arrives and is dropped
+    EXPECT_TRUE(sheet.inputs().isEmpty());
+    EXPECT_EQ(sheet.bodyText(), QStringLiteral("No pending requests."));
+    EXPECT_EQ(queryOf(requestsTo(QStringLiteral("GET /research/inputs")).last()).value(QStringLiteral("subject")).toString(),
+              QStringLiteral("TCS"));
+}
+
+TEST_F(ResearchPageTest, StatementsPreviewThenWriteAndOverwriteOnlyWhileShown)
+{
+    connectDemo();
+    OperatorStatementsSheet sheet(*state, QStringLiteral("TCS"));
+    sheet.show();
+    EXPECT_FALSE(sheet.previewButton()->isEnabled());
+    const QString csv = QStringLiteral("period,statement,totalRevenue,netIncome\n2024-03-31,income,900000,80000\nFY23,income,810000,68000\n");
+    sheet.csvEditor()->setPlainText(csv);
+    // No label: refused locally.
+    sheet.previewButton()->click();
+    EXPECT_EQ(sheet.errorLine()->text(),
+              QStringLiteral("A source label is required — name the document and page these figures come from."));
+    EXPECT_EQ(countOf(QStringLiteral("POST /fundamentals/statements")), 0);
+    sheet.labelField()->setText(QStringLiteral("FY24 annual report, p.112"));
+    // Ticked while no conflicts are on screen: not sent.
+    sheet.overwriteBox()->setChecked(true);
+    sheet.previewButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewIsCurrent(); }, 10000));
+    QJsonObject body = bodiesTo(QStringLiteral("POST /fundamentals/statements")).last();
+    EXPECT_TRUE(body.value(QStringLiteral("dry_run")).toBool());
+    EXPECT_FALSE(body.value(QStringLiteral("overwrite")).toBool());
+    EXPECT_EQ(body.value(QStringLiteral("csv")).toString(), csv);
+    EXPECT_EQ(body.value(QStringLiteral("currency")).toString(), QStringLiteral("INR"));
+    EXPECT_TRUE(sheet.conflictsShown());
+    EXPECT_TRUE(sheet.writeButton()->isEnabled());
+    shots(sheet, QStringLiteral("research-sheet-statements"));
+
+    // Editing hides the preview and disables Write; restoring the text brings both back.
+    sheet.csvEditor()->setPlainText(csv + QLatin1Char('x'));
+    EXPECT_FALSE(sheet.writeButton()->isEnabled());
+    EXPECT_FALSE(sheet.conflictsShown());
+    sheet.csvEditor()->setPlainText(csv);
+    EXPECT_TRUE(sheet.writeButton()->isEnabled());
+
+    // With the conflicts shown, the box goes out as ticked.
+    sheet.writeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QLabel *>(QStringLiteral("statements.wrote")) != nullptr; }, 10000));
+    body = bodiesTo(QStringLiteral("POST /fundamentals/statements")).last();
+    EXPECT_FALSE(body.value(QStringLiteral("dry_run")).toBool());
+    EXPECT_TRUE(body.value(QStringLiteral("overwrite")).toBool());
+    EXPECT_FALSE(sheet.writeButton()->isEnabled());
+    EXPECT_EQ(sheet.csvEditor()->toPlainText(), csv);
+}
+
+TEST_F(ResearchPageTest, MacroSheetSavesRefusesDuplicatesAndKeepsInputOnFailure)
+{
+    connectDemo();
+    OperatorMacroSheet sheet(*state, QStringLiteral("HDFCBANK"));
+    sheet.show();
+    EXPECT_FALSE(sheet.rows()[0].remove->isVisible());
+    sheet.addRow();
+    EXPECT_TRUE(sheet.rows()[0].remove->isVisible());
+    sheet.rows()[0].value->setText(QStringLiteral("6.50"));
+    sheet.rows()[1].value->setText(QStringLiteral("6.25")); // also repo_rate
+    sheet.hostField()->setText(QStringLiteral("rbi.org.in"));
+    sheet.labelField()->setText(QStringLiteral("RBI Monetary Policy Statement, 2026-08-06"));
+    sheet.sourceText()->setPlainText(QStringLiteral("The policy repo rate stays at 6.50 per cent; CRR at 4 per cent."));
+    sheet.save();
+    EXPECT_TRUE(sheet.errorLine()->text().contains(QStringLiteral("two rows")));
+    EXPECT_EQ(countOf(QStringLiteral("POST /research/macro")), 0);
+    sheet.rows()[1].driver->setCurrentIndex(sheet.rows()[1].driver->findData(QStringLiteral("crr")));
+    sheet.rows()[1].value->setText(QStringLiteral("4"));
+
+    // A failure keeps every row and field.
+    script({{"POST /research/macro", status(502)}});
+    sheet.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.saveButton()->isEnabled() && sheet.errorLine()->isVisible(); }, 10000));
+    EXPECT_TRUE(sheet.errorLine()->text().startsWith(QStringLiteral("control API returned HTTP 502")));
+    EXPECT_EQ(sheet.rows()[0].value->text(), QStringLiteral("6.50"));
+    EXPECT_EQ(sheet.hostField()->text(), QStringLiteral("rbi.org.in"));
+
+    script({});
+    sheet.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QLabel *>(QStringLiteral("macro.set")) != nullptr; }, 10000));
+    const QJsonObject body = bodiesTo(QStringLiteral("POST /research/macro")).last();
+    EXPECT_EQ(body.value(QStringLiteral("drivers")).toObject(), (QJsonObject{{"repo_rate", 6.5}, {"crr", 4}}));
+    EXPECT_EQ(body.value(QStringLiteral("as_of")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("macro.set"))->text(), QStringLiteral("✓ Set: crr = 4 · repo_rate = 6.5"));
+    shots(sheet, QStringLiteral("research-sheet-macro"));
+}
+
+TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
+{
+    connectDemo();
+    PlanningSheet sheet(*state);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.catalog().has_value(); }, 10000));
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("planning.others"))->text(), QStringLiteral("rebalance_drift"));
+    sheet.compute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result().has_value(); }, 10000));
+    EXPECT_EQ(bodiesTo(QStringLiteral("POST /planning")).last(),
+              (QJsonObject{{"op", "reconcile_size"}, {"account", 100000}, {"risk_pct", 1}, {"entry", 100}, {"stop", 92},
+                           {"bear_loss_pct", 35}}));
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("planning.resultTitle"))->text(), QStringLiteral("Result"));
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("planning.value.shares"))->text(), QStringLiteral("28"));
+    shots(sheet, QStringLiteral("research-sheet-planning"));
+
+    // A field that is not a finite number is marked and nothing is sent.
+    const qsizetype sent = countOf(QStringLiteral("POST /planning"));
+    sheet.field(QStringLiteral("entry"))->setText(QStringLiteral("nan"));
+    sheet.compute();
+    EXPECT_TRUE(research::isInvalid(sheet.field(QStringLiteral("entry"))));
+    EXPECT_FALSE(research::isInvalid(sheet.field(QStringLiteral("stop"))));
+    QTest::qWait(100);
+    EXPECT_EQ(countOf(QStringLiteral("POST /planning")), sent);
+
+    // A refusal shows as a reply titled Refused.
+    sheet.field(QStringLiteral("entry"))->setText(QStringLiteral("90"));
+    sheet.compute();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /planning"), sent + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *title = sheet.findChild<QLabel *>(QStringLiteral("planning.resultTitle"));
+        return title && title->text() == QStringLiteral("Refused");
+    }, 10000));
+}
+
+TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
+{
+    makeState();
+    SystemAuditView offline(*state);
+    offline.show();
+    EXPECT_FALSE(offline.runButton()->isEnabled());
+    offline.subjectField()->setText(QStringLiteral("TCS"));
+    EXPECT_FALSE(offline.answerButton()->isEnabled());
+
+    core.setScenario({{"demo", true}});
+    ASSERT_TRUE(connect());
+    script({{"GET /research/calibration", fault(500, QStringLiteral("scores unavailable"))}});
+    SystemAuditView audit(*state);
+    audit.resize(900, 900);
+    audit.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibrationError().has_value(); }, 10000));
+    EXPECT_EQ(audit.calibrationError(), QStringLiteral("control API returned HTTP 500: scores unavailable"));
+    script({});
+    audit.runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value() && !audit.calibrationError(); }, 10000));
+    QStringList bands;
+    for (QWidget *row : audit.findChildren<QWidget *>(QStringLiteral("audit.band")))
+        bands.append(row->property("band").toString());
+    EXPECT_EQ(bands, (QStringList{"80-100", "60-80", "40-60", "20-40", "0-20"}));
+
+    // A failed later run says so and keeps the report.
+    script({{"GET /research/calibration", reply(QJsonObject{{"ok", false}, {"status", "error"}, {"detail", "Price store offline."}})}});
+    audit.runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibrationError().has_value(); }, 10000));
+    EXPECT_EQ(audit.findChild<QLabel *>(QStringLiteral("audit.calibrationError"))->text(),
+              QStringLiteral("The latest run failed: Price store offline."));
+    EXPECT_FALSE(audit.findChildren<QWidget *>(QStringLiteral("audit.band")).isEmpty());
+    script({});
+
+    audit.subjectField()->setText(QStringLiteral("  HDFCBANK "));
+    audit.answerButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.checklist().has_value(); }, 10000));
+    EXPECT_EQ(queryOf(requestsTo(QStringLiteral("GET /research/checklist")).last()).value(QStringLiteral("subject")).toString(),
+              QStringLiteral("HDFCBANK"));
+    EXPECT_EQ(audit.findChild<QLabel *>(QStringLiteral("audit.stat.Answered"))->text(), QStringLiteral("12/24"));
+    shots(audit, QStringLiteral("research-audit"));
+    // A refused checklist for another subject replaces it with a labelled failure, never "0/24".
+    audit.subjectField()->setText(QStringLiteral("UNKNOWN"));
+    audit.answerButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.checklistError().has_value(); }, 10000));
+    EXPECT_FALSE(audit.checklist().has_value());
+    EXPECT_TRUE(audit.checklistError()->startsWith(QStringLiteral("Checklist for UNKNOWN failed: No dossier for UNKNOWN")));
+}
+
+} // namespace
