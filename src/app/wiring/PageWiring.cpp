@@ -13,6 +13,8 @@ namespace quorvanta {
 void wirePages(AppState &app, MainWindow::Options &options)
 {
     AppState *state = &app;
+    // The dossier page presents the research intake's sheets for its subject.
+    setDossierSheets({makeBriefSheet, makeResearchInputsSheet, makeStatementsSheet, makeMacroSheet});
     options.pages = [state](NavItem item, QWidget *parent) -> QWidget * {
         switch (item) {
         case NavItem::chat: return makeChatPage(*state, parent);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace quorvanta {
@@ -23,5 +24,12 @@ struct ResearchPageHooks
 
 // Builds the Research page of the root navigation.
 QWidget *makeResearchPage(AppState &app, ResearchPageHooks hooks, QWidget *parent);
+
+// The research intake's sheets for one subject, which the dossier page presents too (the application hands
+// them over). Each is a window-modal dialog the caller opens.
+QDialog *makeBriefSheet(AppState &app, const QString &subject, QWidget *parent);
+QDialog *makeResearchInputsSheet(AppState &app, const QString &subject, QWidget *parent);
+QDialog *makeStatementsSheet(AppState &app, const QString &subject, QWidget *parent);
+QDialog *makeMacroSheet(AppState &app, const QString &subject, QWidget *parent);
 
 } // namespace quorvanta

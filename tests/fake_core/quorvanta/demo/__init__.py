@@ -3,8 +3,9 @@
 Active when the runtime root (the working directory) holds DEMO_FLAG, which scripts/run makes, or when the
 scenario file says "demo": true, so a test can play the same scenarios. Each module of this package adds its
 page's routes with @route(method, path); a handler gets (demo, query, body) and returns (status, reply object),
-or None to pass the request on to the next module's handler of that route, and at last to the canned reply. Modules that add to the polled state register a function with
-@state_part; each gets (demo, state) and changes the state object in place.
+or None to pass the request on to the next module's handler of that route, and at last to the canned reply.
+Modules that add to the polled state register a function with @state_part; each gets (demo, state) and changes
+the state object in place.
 """
 import importlib
 import json
@@ -24,9 +25,15 @@ STATE_PARTS = []
 _FIXTURES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "fixtures", "wire")
 
 
-def route(method, path):
+def route(method, path, first=False):
+    """Registers a handler of a route; modules load in name order, and `first` puts this one before the others
+    (for a handler that takes only some requests of a route another module serves)."""
     def register(handler):
-        ROUTES.setdefault((method, path), []).append(handler)
+        handlers = ROUTES.setdefault((method, path), [])
+        if first:
+            handlers.insert(0, handler)
+        else:
+            handlers.append(handler)
         return handler
     return register
 

@@ -195,6 +195,13 @@ def _initial(subject, now):
     return _fresh(subject, now)
 
 
+def list_fields(demo):
+    """For the research list: each played subject's status and stage as its run stands now."""
+    with demo.lock:
+        return {subject: {"id": _dossier_id(subject), "status": d["status"], "stage_cursor": d["cursor"]}
+                for subject, d in _dossiers(demo).items()}
+
+
 def _dossiers(demo):
     store = demo.store("dossier")
     with demo.lock:

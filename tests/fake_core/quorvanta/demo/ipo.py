@@ -7,7 +7,7 @@ import json
 import re
 import time
 
-from . import ROUTES, route
+from . import route
 
 STAGES = ["identity", "business", "offer", "financials", "earnings", "governance", "valuation", "demand", "synthesis"]
 
@@ -334,15 +334,14 @@ def ipo_restart(demo, query, body):
 
 
 _RUN_PROMPT = re.compile(r"Continue the IPO research dossier for .* \(offering_id ([^)]*)\)")
-_earlier_chat = ROUTES.get(("POST", "/chat"))
 
 
-@route("POST", "/chat")
+@route("POST", "/chat", first=True)
 def ipo_run_turn(demo, query, body):
     """One turn of an IPO run files the next stage; any other chat goes to the chat demo or the canned reply."""
     match = _RUN_PROMPT.match(str(_json(body).get("message", "")))
     if not match or match.group(1) not in OFFERINGS:
-        return _earlier_chat(demo, query, body) if _earlier_chat else None
+        return None
     offering_id = match.group(1)
     time.sleep(0.8)
     memory = _memory(demo)

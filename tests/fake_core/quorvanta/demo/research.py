@@ -15,7 +15,7 @@ import math
 import re
 import time
 
-from . import ROUTES, route
+from . import route
 
 STAGES = ["mandate", "industry", "moat", "financials", "management", "valuation", "premortem", "catalysts",
           "synthesis"]
@@ -78,7 +78,7 @@ LISTINGS = [
 ]
 
 _FIRST_DOSSIERS = [
-    {"id": 11, "subject": "RELIANCE", "exchange": "NSE", "status": "complete", "stage_cursor": "synthesis"},
+    {"id": 101, "subject": "RELIANCE", "exchange": "NSE", "status": "open", "stage_cursor": "mandate"},
     {"id": 7, "subject": "TCS", "exchange": "NSE", "status": "open", "stage_cursor": "premortem",
      "user_supplied_count": 1, "user_supplied_fields": ["order_book_inr_cr"], "user_supplied_marker": "[operator]"},
     {"id": 14, "subject": "HDFCBANK", "exchange": "NSE", "status": "open", "stage_cursor": "valuation"},
@@ -87,7 +87,7 @@ _FIRST_DOSSIERS = [
      "user_supplied_count": 2, "user_supplied_fields": ["cigarette_volume_growth", "fmcg_ebitda_margin"],
      "user_supplied_marker": "2 operator figures"},
     {"id": 21, "subject": "MRF", "exchange": "BSE", "status": "open", "stage_cursor": "industry"},
-    {"id": 23, "subject": "INFY", "exchange": "NSE", "status": "open"},
+    {"id": 55, "subject": "INFY", "exchange": "NSE", "status": "closed", "stage_cursor": "synthesis"},
 ]
 
 _FIRST_INPUTS = [
@@ -142,9 +142,12 @@ def update_dossier(demo, subject, **fields):
 
 
 def list_dossiers(demo):
+    """The list, with the subjects whose run the dossier demo plays (RELIANCE, TCS, INFY) as that run stands."""
+    from . import dossier
     store = _store(demo)
     with demo.lock:
-        return [dict(d) for d in store["dossiers"]]
+        played = dossier.list_fields(demo)
+        return [dict(d, **played.get(d["subject"], {})) for d in store["dossiers"]]
 
 
 def _body(body):
@@ -157,24 +160,12 @@ def _body(body):
 
 # ---- the research list, the search, opening -------------------------------------------------------------
 
-def _chain(method, path, handler_for_list):
-    """Registers a handler for the list form that hands every other query to the handler before it."""
-    previous = ROUTES.get((method, path))
-
-    def handler(demo, query, body):
-        if not query.get("subject"):
-            return handler_for_list(demo, query, body)
-        return previous(demo, query, body) if previous else None
-
-    ROUTES[(method, path)] = handler
-    return handler
-
-
+@route("GET", "/research/state")
 def _research_list(demo, query, body):
+    """The list form; a query naming a subject is one dossier's, served by the dossier demo."""
+    if query.get("subject"):
+        return None
     return 200, {"ok": True, "dossiers": list_dossiers(demo)}
-
-
-_chain("GET", "/research/state", _research_list)
 
 
 @route("GET", "/market/search")
