@@ -557,6 +557,8 @@ public:
     QCoro::Task<bool> voiceClearChat() override;
 
 private:
+    // Opens the dossier of a subject on the Research page; whether it opened.
+    QCoro::Task<bool> voiceOpenResearchPage(QString subject);
     std::function<VoiceSessionController::Services()> m_voiceServices;
     std::unique_ptr<VoiceSessionController> m_voiceController;
 

@@ -86,19 +86,25 @@ bool AppState::voiceOpenResearchResult()
     return true;
 }
 
+QCoro::Task<bool> AppState::voiceOpenResearchPage(QString subject)
+{
+    QPointer<AppState> self(this);
+    auto opening = openDossier(subject, QString());
+    co_await std::move(opening);
+    if (!self)
+        co_return false;
+    setSelection(NavItem::research);
+    // The banner says why when the core refused; the receipt must not claim the dossier opened.
+    co_return m_research.researchOpenSubject == subject;
+}
+
 QCoro::Task<VoiceActionResult> AppState::voiceOpenDossier(QString subject)
 {
     const QString name = normalised(subject);
     if (name.isEmpty())
         co_return VoiceActionResult{false, QStringLiteral("I need a company name.")};
-    QPointer<AppState> self(this);
-    auto opening = openDossier(name, QString());
-    co_await std::move(opening);
-    if (!self)
-        co_return VoiceActionResult{false, QStringLiteral("The app could not act on that.")};
-    setSelection(NavItem::research);
-    // The banner says why when the core refused; the receipt must not claim the dossier opened.
-    if (m_research.researchOpenSubject != name)
+    auto opening = voiceOpenResearchPage(name);
+    if (!co_await std::move(opening))
         co_return VoiceActionResult{false, QStringLiteral("I couldn't open the dossier for ") + name + QLatin1Char('.')};
     co_return VoiceActionResult{true, QStringLiteral("Opened the dossier for ") + name};
 }
@@ -108,13 +114,8 @@ QCoro::Task<VoiceActionResult> AppState::voiceStartResearch(QString subject)
     const QString name = normalised(subject);
     if (name.isEmpty())
         co_return VoiceActionResult{false, QStringLiteral("I need a company name to start research.")};
-    QPointer<AppState> self(this);
-    auto opening = openDossier(name, QString());
-    co_await std::move(opening);
-    if (!self)
-        co_return VoiceActionResult{false, QStringLiteral("The app could not act on that.")};
-    setSelection(NavItem::research);
-    if (m_research.researchOpenSubject != name)
+    auto opening = voiceOpenResearchPage(name);
+    if (!co_await std::move(opening))
         co_return VoiceActionResult{false, QStringLiteral("I couldn't open the research brief for ") + name + QLatin1Char('.')};
     co_return VoiceActionResult{true, QStringLiteral("Research brief for ") + name
                                           + QStringLiteral(" is on screen. Review it to start.")};

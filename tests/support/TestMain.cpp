@@ -1,6 +1,9 @@
 // The one main of every test binary: a Qt application object (offscreen for widget suites) and GoogleTest.
 #include <gmock/gmock.h>
 
+#include <QElapsedTimer>
+#include <QEvent>
+
 #ifdef QUORVANTA_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
@@ -15,5 +18,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left in flight (a request the stopped fake core drops, a deferred delete) ends here, on a
+    // loaded machine too, so the leak check at exit reports only what never ends.
+    QElapsedTimer grace;
+    grace.start();
+    while (grace.elapsed() < 300) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return result;
 }

@@ -6,6 +6,8 @@
 #include "pages/dossier/ExportSheet.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,6 +23,10 @@ class DossierActions : public DossierPageFixture
 TEST_F(DossierActions, ClosedDossierShowsVerdictAuditAndValuation)
 {
     ASSERT_TRUE(startDemoCore());
+    // The held price this test reads is the canned overview's, not the demo portfolio's moving one.
+    QFile canned(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/portfolio.overview.json"));
+    ASSERT_TRUE(canned.open(QIODevice::ReadOnly));
+    script({{u"GET /portfolio/overview"_s, QJsonObject{{u"json"_s, QJsonDocument::fromJson(canned.readAll()).object()}}}});
     openPage(u"INFY"_s);
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitShown(u"dossier.verdict"_s));

@@ -136,12 +136,15 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
 
     // Cards in the core's order, with their pills and rails.
     const QList<DossierCard *> cards = stocks(nav)->cards();
+    // RELIANCE and INFY stand as the dossier demo's run has them: not started, and ended with a verdict.
     EXPECT_EQ(cards[0]->dossier().subject, QStringLiteral("RELIANCE"));
-    EXPECT_EQ(cards[0]->pillLabel()->text(), QStringLiteral("complete"));
-    EXPECT_EQ(cards[0]->rail()->summaryText(), QStringLiteral("9 of 9 stages filed"));
+    EXPECT_EQ(cards[0]->pillLabel()->text(), QStringLiteral("at mandate"));
+    EXPECT_EQ(cards[0]->rail()->summaryText(), QStringLiteral("0 of 9 stages filed"));
     EXPECT_EQ(cards[2]->pillLabel()->text(), QStringLiteral("at valuation"));
     EXPECT_EQ(cards[2]->rail()->summaryText(), QStringLiteral("5 of 9 stages filed"));
-    EXPECT_EQ(cards[6]->pillLabel()->text(), QStringLiteral("at mandate"));
+    EXPECT_EQ(cards[6]->dossier().subject, QStringLiteral("INFY"));
+    EXPECT_EQ(cards[6]->pillLabel()->text(), QStringLiteral("complete"));
+    EXPECT_EQ(cards[6]->rail()->summaryText(), QStringLiteral("9 of 9 stages filed"));
     auto *banner = nav.findChild<QWidget *>(QStringLiteral("research.banner"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
     shots(*window, QStringLiteral("research-hub-stocks"));

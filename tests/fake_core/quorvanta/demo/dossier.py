@@ -198,7 +198,10 @@ def _initial(subject, now):
 def list_fields(demo):
     """For the research list: each played subject's status and stage as its run stands now."""
     with demo.lock:
-        return {subject: {"id": _dossier_id(subject), "status": d["status"], "stage_cursor": d["cursor"]}
+        # The list calls a dossier whose run has ended with a verdict complete.
+        return {subject: {"id": _dossier_id(subject),
+                          "status": "complete" if d["status"] == "closed" else d["status"],
+                          "stage_cursor": d["cursor"]}
                 for subject, d in _dossiers(demo).items()}
 
 

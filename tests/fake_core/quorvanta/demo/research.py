@@ -87,7 +87,7 @@ _FIRST_DOSSIERS = [
      "user_supplied_count": 2, "user_supplied_fields": ["cigarette_volume_growth", "fmcg_ebitda_margin"],
      "user_supplied_marker": "2 operator figures"},
     {"id": 21, "subject": "MRF", "exchange": "BSE", "status": "open", "stage_cursor": "industry"},
-    {"id": 55, "subject": "INFY", "exchange": "NSE", "status": "closed", "stage_cursor": "synthesis"},
+    {"id": 55, "subject": "INFY", "exchange": "NSE", "status": "complete", "stage_cursor": "synthesis"},
 ]
 
 _FIRST_INPUTS = [
