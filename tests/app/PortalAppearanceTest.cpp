@@ -17,6 +17,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
+#include <QDir>
+#include <QLockFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,24 @@ const QString kInterfaceNs = QStringLiteral("org.gnome.desktop.interface");
 
 // The portal's Settings interface on its own bus connection: Read answers from a table (wrapping the value in
 // one variant more than the signal, as the portal does), set() changes a value and sends SettingChanged.
+// The portal's name is one per session bus, and ctest runs test processes side by side on one bus: each
+// test that plays the portal holds this lock of the session for its whole run, so no two overlap.
+class PortalTurn
+{
+public:
+    PortalTurn()
+        : m_lock(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()) + QStringLiteral("/quorvanta-stand-in-portal.lock"))
+    {
+        m_lock.setStaleLockTime(0);
+        m_held = m_lock.tryLock(120'000);
+    }
+    bool held() const { return m_held; }
+
+private:
+    QLockFile m_lock;
+    bool m_held = false;
+};
+
 class StandInPortal final : public QDBusVirtualObject
 {
 public:
@@ -102,6 +122,8 @@ private:
 
 TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
 {
+    const PortalTurn turn;
+    ASSERT_TRUE(turn.held());
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside scripts/with-test-session";
     StandInPortal portal;
     portal.preset(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(2u)); // prefers light
@@ -152,6 +174,8 @@ TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
 
 TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
 {
+    const PortalTurn turn;
+    ASSERT_TRUE(turn.held());
     PortalAppearanceSource source; // no portal yet: both answers unknown
     QTest::qWait(100);
     EXPECT_EQ(source.prefersDark(), std::nullopt);
@@ -164,6 +188,8 @@ TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
 
 TEST(PortalAppearance, ASchemeChangeReachesTheApplicationsLookWhileRunning)
 {
+    const PortalTurn turn;
+    ASSERT_TRUE(turn.held());
     StandInPortal portal;
     portal.preset(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(2u));
     ASSERT_TRUE(portal.start());
