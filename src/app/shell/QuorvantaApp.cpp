@@ -93,7 +93,7 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     options.site = siteURL();
     options.opener = m_opener.get();
     if (wiring)
-        wiring(*m_app, options);
+        wiring(*m_app, *m_auth, options);
     m_window = std::make_unique<MainWindow>(*m_app, *m_auth, m_settings, std::move(options));
     connect(m_window.get(), &MainWindow::quitRequested, this, &QuorvantaApp::requestQuit);
     connect(m_window.get(), &MainWindow::closeRequested, this, [this] {

@@ -30,7 +30,7 @@ public:
     static constexpr auto demoAccountServerVariable = "QUORVANTA_DEMO_ACCOUNT_SERVER";
 
     // Fills the main window's options with the pages and the views the root hosts (empty: each page's scaffold).
-    using Wiring = std::function<void(AppState &, MainWindow::Options &)>;
+    using Wiring = std::function<void(AppState &, AuthManager &, MainWindow::Options &)>;
 
     explicit QuorvantaApp(Wiring wiring = {}, QObject *parent = nullptr);
     ~QuorvantaApp() override;

@@ -10,12 +10,13 @@
 
 namespace quorvanta {
 
-void wirePages(AppState &app, MainWindow::Options &options)
+void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
 {
     AppState *state = &app;
+    AuthManager *account = &auth;
     // The dossier page presents the research intake's sheets for its subject.
     setDossierSheets({makeBriefSheet, makeResearchInputsSheet, makeStatementsSheet, makeMacroSheet});
-    options.pages = [state](NavItem item, QWidget *parent) -> QWidget * {
+    options.pages = [state, account](NavItem item, QWidget *parent) -> QWidget * {
         switch (item) {
         case NavItem::chat: return makeChatPage(*state, parent);
         case NavItem::portfolio: return makePortfolioPage(*state, parent);
@@ -27,7 +28,7 @@ void wirePages(AppState &app, MainWindow::Options &options)
             return makeResearchPage(*state, std::move(hooks), parent);
         }
         case NavItem::news: return makeNewsPage(*state, parent);
-        case NavItem::settings: return makeSettingsPage(*state, parent);
+        case NavItem::settings: return makeSettingsPage(*state, *account, parent);
         }
         return nullptr;
     };

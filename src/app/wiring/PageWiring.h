@@ -5,8 +5,9 @@
 namespace quorvanta {
 
 class AppState;
+class AuthManager;
 
 // Fills the root navigation's page factory and hosted views with the application's pages.
-void wirePages(AppState &app, MainWindow::Options &options);
+void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options);
 
 } // namespace quorvanta

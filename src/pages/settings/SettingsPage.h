@@ -5,8 +5,9 @@ class QWidget;
 namespace quorvanta {
 
 class AppState;
+class AuthManager;
 
 // Builds the settings page of the root navigation.
-QWidget *makeSettingsPage(AppState &app, QWidget *parent);
+QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent);
 
 } // namespace quorvanta

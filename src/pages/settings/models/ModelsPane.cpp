@@ -1,0 +1,12 @@
+#include "pages/settings/SettingsPanes.h"
+
+#include <QWidget>
+
+namespace quorvanta {
+
+QWidget *makeModelsPane(const SettingsContext &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+} // namespace quorvanta
