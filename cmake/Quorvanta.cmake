@@ -20,6 +20,9 @@ function(quorvanta_library folder)
     target_compile_options(${target} PRIVATE ${QUORVANTA_WARNINGS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    # Library sources keep their file-local names apart, so they can be compiled in batches; test files each
+    # have a translation unit of their own, since their helpers often share names.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
     if(ARG_LINK MATCHES "Qt6::Widgets|quorvanta_app_|quorvanta_pages_")
         quorvanta_precompiled_headers(${target} widgets)
     else()

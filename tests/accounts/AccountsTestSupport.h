@@ -4,6 +4,7 @@
 
 #include "accounts/SessionVault.h"
 #include "platform/UrlOpener.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -27,13 +28,6 @@
 #include <ostream>
 #include <optional>
 
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace quorvanta::testing {
 

@@ -6,6 +6,7 @@
 
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
+#include "support/QtPrinters.h"
 
 #include <control/ControlShutdown.h>
 #include <core/EnvFile.h>
@@ -31,11 +32,6 @@
 #include <optional>
 #include <ostream>
 
-// Texts in failure messages as text, not as bytes.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorvanta::test {
 

@@ -7,16 +7,13 @@
 #include <accounts/KiteLogin.h>
 #include <app/kit/IndiaTime.h>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-// Texts in failure messages as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace quorvanta;
 using namespace quorvanta::PortfolioRules;

@@ -10,6 +10,8 @@
 #include "pages/research/PlanningRules.h"
 #include "pages/research/StatementsRules.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -18,10 +20,6 @@
 
 using namespace quorvanta;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
