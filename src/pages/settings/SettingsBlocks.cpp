@@ -8,12 +8,14 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -47,6 +49,57 @@ QString settingsPaneTitle(SettingsPane pane)
     case SettingsPane::support: return QStringLiteral("Support");
     }
     return {};
+}
+
+void announce(QWidget *note, const QString &text)
+{
+    if (!note)
+        return;
+    note->setAccessibleName(text);
+    note->setAccessibleDescription(text);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent named(note, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent described(note, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    QAccessibleEvent alert(note, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setFont(Theme::ui(12));
+    button->setCursor(Qt::PointingHandCursor);
+    switch (style) {
+    case SettingsButtonStyle::bordered: Themed::setBordered(button, false); break;
+    case SettingsButtonStyle::prominent: Themed::setBordered(button, true); break;
+    case SettingsButtonStyle::borderless:
+        Themed::setStyleSheet(button, [] {
+            return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 3px 6px; }"
+                                  "QPushButton:focus { border: 1px solid %1; border-radius: 5px; }"
+                                  "QPushButton:disabled { color: %2; }")
+                .arg(Themed::css(Theme::color(ThemeColor::accent)), Themed::css(Theme::color(ThemeColor::inkFaint)));
+        });
+        break;
+    }
+    return button;
+}
+
+Announcer::Announcer(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings.announcer"));
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Announcer::say(const QString &text)
+{
+    m_last = text;
+    announce(this, text);
 }
 
 // ---- SettingsSurface ----

@@ -14,9 +14,12 @@
 #include <QString>
 #include <QToolButton>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -27,6 +30,37 @@ class ElidedLabel;
 
 // "Account", "Models", "Keys", "Connections", "Preferences" or "Support".
 QString settingsPaneTitle(SettingsPane pane);
+
+// Lets an operation run to its end on its own, whatever happens to the view that started it.
+template<class T>
+void runDetached(QCoro::Task<T> task)
+{
+    Q_UNUSED(task);
+}
+
+// Has assistive technology speak `text` for `note` (a pane's status note, or the page's announcer). The toolkit
+// has no announcement call of its own, so the note's accessible name and description take the text and the
+// change is posted as name, description and alert events, which screen readers read out. Nothing on screen
+// changes.
+void announce(QWidget *note, const QString &text);
+
+// A small push button of the panes: bordered, prominent (filled with the accent) or borderless (text only).
+enum class SettingsButtonStyle { bordered, prominent, borderless };
+QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWidget *parent = nullptr);
+
+// An invisible point on the page that only speaks: its announcements change nothing on screen.
+class Announcer final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget *parent = nullptr);
+    // The last text announced, empty before the first.
+    QString lastAnnouncement() const { return m_last; }
+    void say(const QString &text);
+
+private:
+    QString m_last;
+};
 
 // The scrolling background of a pane: a column of cards, round(16 × uiScale) apart, in the page column,
 // round(20 × uiScale) from the top and bottom, on the page background from edge to edge.
