@@ -30,6 +30,14 @@ QFont tracked(QFont font, double tracking)
     return font;
 }
 
+// Lets a wrapping label take the width it is offered, keeping its height-for-width.
+void growWide(QLabel *label)
+{
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    label->setSizePolicy(policy);
+}
+
 // The distance from the top of a line in `font` to its baseline.
 int ascentOf(const QFont &font)
 {
@@ -278,7 +286,7 @@ FactRow::FactRow(const QString &key, const QString &value, bool mono, std::optio
     m_valueLabel->setObjectName(QStringLiteral("factRow.value"));
     m_valueLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_valueLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    growWide(m_valueLabel);
 
     // Both columns line up on the first baseline.
     const int keyAscent = ascentOf(keyFont);

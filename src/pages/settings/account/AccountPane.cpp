@@ -422,11 +422,15 @@ QWidget *AccountPane::privacyCard()
     local->setLayout(line);
     QLabel *key = Themed::label(QStringLiteral("Local data"), Theme::ui(11), ThemeColor::inkMuted, local);
     key->setFixedWidth(FactRow::keyColumnWidth);
+    key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString path = PrivacyFacts::shownPath(dataDir.absolutePath(), QDir::homePath());
     QLabel *shown = Themed::label(path, Theme::mono(11), ThemeColor::ink, local, true);
     shown->setObjectName(QStringLiteral("privacy.dataPath"));
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    shown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy wide = shown->sizePolicy(); // keeps the height-for-width of a wrapping label
+    wide.setHorizontalPolicy(QSizePolicy::Expanding);
+    shown->setSizePolicy(wide);
     QPushButton *reveal = settingsButton(QStringLiteral("Show in File Manager"), SettingsButtonStyle::bordered, local);
     reveal->setObjectName(QStringLiteral("privacy.reveal"));
     line->addWidget(key, 0, Qt::AlignTop);

@@ -91,6 +91,25 @@ TEST_F(SettingsBlocks, LongFactKeyWrapsInsideItsColumn)
     EXPECT_GE(row.valueLabel()->x(), FactRow::keyColumnWidth);
 }
 
+TEST_F(SettingsBlocks, CardOfShortFactsHasNoGapsBetweenRows)
+{
+    SettingsSurface surface;
+    auto *card = new SettingsCard(QStringLiteral("Privacy"), QStringLiteral("A note long enough to wrap onto a second "
+                                                                             "line when the card is narrow enough."));
+    QList<FactRow *> rows;
+    for (const char *value : {"system keyring \u00b7 none stored", "Never requested, never loaded", "127.0.0.1 loopback"}) {
+        rows << new FactRow(QStringLiteral("Key"), QString::fromUtf8(value), false, std::nullopt, std::nullopt, card);
+        card->addWidget(rows.last());
+    }
+    surface.addCard(card);
+    surface.resize(700, 600);
+    surface.show();
+    QApplication::processEvents();
+    const int line = QFontMetrics(rows.first()->valueLabel()->font()).height();
+    for (FactRow *row : rows)
+        EXPECT_LT(row->height(), line * 3 / 2) << row->value().toStdString() << " fits one line at this width";
+}
+
 TEST_F(SettingsBlocks, ZoomScalesPaddingAndGapsButNotTheKeyColumnOrDot)
 {
     settingsState();
