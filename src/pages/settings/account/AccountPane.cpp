@@ -13,9 +13,7 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
-#include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,9 +292,7 @@ void AccountPane::copyToPasteboard(const QString &value, const QString &key)
 {
     if (value.isEmpty())
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(value);
+    copyPlainText(value);
     m_copied = key;
     if (m_copy)
         m_copy->setText(QStringLiteral("Copied"));

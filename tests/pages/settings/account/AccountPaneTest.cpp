@@ -23,30 +23,23 @@ class AccountPaneTest : public SettingsFixture
 protected:
     AccountPane &pane() { return keep(new AccountPane(*state, *auth)); }
 
+    // The one shown child of that type and name (a rebuilt pane keeps its old views until they are deleted).
+    template<class W>
+    W *shown(AccountPane &p, const QString &name)
+    {
+        QApplication::processEvents();
+        for (W *w : p.findChildren<W *>(name))
+            if (w->isVisibleTo(&p))
+                return w;
+        return nullptr;
+    }
     QString shownName(AccountPane &p)
     {
-        QApplication::processEvents();
-        for (QLabel *l : p.findChildren<QLabel *>(QStringLiteral("account.name")))
-            if (l->isVisibleTo(&p))
-                return l->text();
-        return {};
+        QLabel *name = shown<QLabel>(p, QStringLiteral("account.name"));
+        return name ? name->text() : QString();
     }
-    QPushButton *button(AccountPane &p, const QString &name)
-    {
-        QApplication::processEvents();
-        for (QPushButton *b : p.findChildren<QPushButton *>(name))
-            if (b->isVisibleTo(&p))
-                return b;
-        return nullptr;
-    }
-    FactRow *fact(AccountPane &p, const QString &name)
-    {
-        QApplication::processEvents();
-        for (FactRow *f : p.findChildren<FactRow *>(name))
-            if (f->isVisibleTo(&p))
-                return f;
-        return nullptr;
-    }
+    QPushButton *button(AccountPane &p, const QString &name) { return shown<QPushButton>(p, name); }
+    FactRow *fact(AccountPane &p, const QString &name) { return shown<FactRow>(p, name); }
     QStringList eventsNamed(const QString &name) const
     {
         return state->eventLog().ring().filter(QStringLiteral(" ") + name);
