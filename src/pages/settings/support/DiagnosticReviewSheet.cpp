@@ -6,7 +6,9 @@
 #include "pages/settings/support/SupportRules.h"
 #include "state/UiScale.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,7 +42,11 @@ DiagnosticReviewSheet::DiagnosticReviewSheet(const Diagnostics::Report &report, 
     setObjectName(QStringLiteral("support.reviewSheet"));
     setWindowTitle(QStringLiteral("Diagnostic file"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(720, 620);
+    // 720 × 620 at 100 %; larger with the interface zoom, as far as the screen allows.
+    QSize size(UiScale::scaled(720), UiScale::scaled(620));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    setFixedSize(size.expandedTo(QSize(720, 620)));
     Themed::fill(this, ThemeColor::canvas);
 
     auto *column = new QVBoxLayout(this);

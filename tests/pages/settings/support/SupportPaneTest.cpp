@@ -279,10 +279,8 @@ TEST_F(SupportPaneTest, Screenshots)
 {
     settingsState();
     shootAround(QStringLiteral("settings-support"), [&] { return new SupportPane(*state, *auth); });
-    SupportPane &p = pane();
-    p.buildDiagnostics();
-    p.reviewSheet()->show();
-    saveShot(*p.reviewSheet(), QStringLiteral("settings-support-review-light.png"));
+    const Diagnostics::Report report = DiagnosticReport::build(*state, *auth);
+    shootAround(QStringLiteral("settings-support-review"), [&] { return new DiagnosticReviewSheet(report, nullptr); });
 }
 
 } // namespace
