@@ -216,7 +216,6 @@ void SupportPane::saveDiagnostics(bool thenMail)
         dialog->setDirectory(desktop);
     dialog->selectFile(SupportRules::suggestedFileName(m_report->ref));
     m_saveDialog = dialog;
-    QPointer<SupportPane> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [this, thenMail](const QString &path) {
         if (!path.isEmpty())
             finishSave(path, thenMail);
