@@ -452,15 +452,20 @@ QString SecretRow::trimmedKey(const QString &text)
     return text.mid(start, end - start);
 }
 
-bool SecretRow::canSave(const QString &draft)
+QString SecretRow::trimmedSpacesAndTabs(const QString &text)
 {
     qsizetype start = 0;
-    qsizetype end = draft.size();
-    while (start < end && (draft.at(start) == u' ' || draft.at(start) == u'\t'))
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
         ++start;
-    while (end > start && (draft.at(end - 1) == u' ' || draft.at(end - 1) == u'\t'))
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
-    return end > start;
+    return text.mid(start, end - start);
+}
+
+bool SecretRow::canSave(const QString &draft)
+{
+    return !trimmedSpacesAndTabs(draft).isEmpty();
 }
 
 QString SecretRow::accessibleStatus(const QString &title, bool keyStored, bool enabled)

@@ -156,6 +156,8 @@ public:
 
     // Trims spaces, tabs and line breaks at both ends.
     static QString trimmedKey(const QString &text);
+    // Spaces and tabs removed at both ends (line breaks stay).
+    static QString trimmedSpacesAndTabs(const QString &text);
     // Whether "Save" may be pressed: the text with spaces and tabs removed at both ends is not empty.
     static bool canSave(const QString &draft);
     // The main line's accessible name: "<title>, key stored[, paused]" or "<title>, no key".

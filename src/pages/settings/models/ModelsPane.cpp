@@ -104,6 +104,7 @@ QWidget *ModelsPane::researchCard()
     m_modelPicker = new QComboBox(m_modelRow);
     m_modelPicker->setObjectName(QStringLiteral("models.modelPicker"));
     m_modelPicker->setAccessibleName(QStringLiteral("Model"));
+    m_modelPicker->setFont(Theme::ui(12));
     m_modelPicker->setFixedWidth(UiScale::scaled(240));
     modelLine->addWidget(m_modelPicker);
     m_customModel = new QLineEdit(m_modelRow);
@@ -477,6 +478,7 @@ QWidget *ModelsPane::addProviderCard()
     m_providerPicker = new QComboBox(pickerLine);
     m_providerPicker->setObjectName(QStringLiteral("models.providerPicker"));
     m_providerPicker->setAccessibleName(QStringLiteral("Provider"));
+    m_providerPicker->setFont(Theme::ui(12));
     m_providerPicker->setMaximumWidth(UiScale::scaled(380));
     picker->addWidget(m_providerPicker, 1);
     picker->addStretch(1);
@@ -553,7 +555,7 @@ void ModelsPane::syncAddForm()
                                  + QStringLiteral(" is the starting model \u2014 change it above."));
         m_getKey->setVisible(keyPage(entry).has_value());
     }
-    m_connect->setEnabled(!m_busyID && !ModelsRules::trimmedBaseUrl(m_addingKey->text()).isEmpty());
+    m_connect->setEnabled(!m_busyID && SecretRow::canSave(m_addingKey->text()));
 }
 
 QCoro::Task<> ModelsPane::connectProvider()

@@ -1,5 +1,6 @@
 #include "pages/settings/models/ModelsRules.h"
 
+#include "app/kit/SecretRow.h"
 #include "core/KeychainVault.h"
 
 namespace quorvanta::ModelsRules {
@@ -39,13 +40,7 @@ QString summaryTitle(bool keySet, const QString &model, const QString &providerI
 
 QString trimmedBaseUrl(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
+    return SecretRow::trimmedSpacesAndTabs(text);
 }
 
 Note failure(const std::optional<QString> &lastError, const QString &fallback)
