@@ -154,6 +154,23 @@ TEST_F(ModelsPaneTest, ACustomBaseUrlInEnvSurvivesSwitchAndKeyReplacement)
     EXPECT_EQ(lastLlmValues().value(QStringLiteral("LLM_API_KEY")).toString(), QStringLiteral("sk-ant-new-0123456789abcdef"));
 }
 
+TEST_F(ModelsPaneTest, SwitchingTheModelKeepsTheSameProvidersKeyKeptOnlyInEnv)
+{
+    const QString envOnly = QStringLiteral("sk-ant-env-only-0123456789");
+    settingsState();
+    ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("anthropic")},
+                                      {QStringLiteral("LLM_API_KEY"), envOnly}}));
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    EXPECT_TRUE(child<QLabel>(&pane, QStringLiteral("models.summaryDetail"))->text().endsWith(QStringLiteral("key in .env")));
+    run(pane, pane.applyModel(std::nullopt));
+    EXPECT_TRUE(pane.noteOK());
+    EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), envOnly);
+    EXPECT_EQ(lastLlmValues().value(QStringLiteral("LLM_API_KEY")).toString(), envOnly);
+    EXPECT_FALSE(lastLlmDrop().contains(QStringLiteral("LLM_API_KEY")));
+}
+
 TEST_F(ModelsPaneTest, AKeyReplacedForTheActiveProviderSaysWhatTheCoreDid)
 {
     ModelsPane &pane = paneWithCore();
