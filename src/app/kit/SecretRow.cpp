@@ -297,7 +297,7 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     m_revealedValue = Themed::label(QString(), Theme::mono(12), ThemeColor::warn, m_revealedLine, true);
     m_revealedValue->setObjectName(QStringLiteral("secretRowRevealedValue"));
     m_revealedValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    revealedRow->addWidget(m_revealedValue, 0, Qt::AlignTop);
+    revealedRow->addWidget(m_revealedValue, 1, Qt::AlignTop);
     auto *copy = smallButton(QStringLiteral("Copy"), false, m_revealedLine);
     copy->setObjectName(QStringLiteral("secretRowCopy"));
     revealedRow->addWidget(copy, 0, Qt::AlignTop);
@@ -309,7 +309,6 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     // Room for "hides in 20s" whatever the digits, so the line does not shift as it counts down.
     m_countdown->setMinimumWidth(m_countdown->fontMetrics().horizontalAdvance(QStringLiteral("hides in 00s")));
     revealedRow->addWidget(m_countdown, 0, Qt::AlignVCenter);
-    revealedRow->addStretch(1);
     textColumn->addWidget(m_revealedLine);
     connect(copy, &QPushButton::clicked, this, [this] {
         if (m_revealed)
