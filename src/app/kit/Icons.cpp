@@ -112,6 +112,11 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("pencil"), {QStringLiteral("s-pencil")}},
         {QStringLiteral("envelope"), {QStringLiteral("s-envelope")}},
         {QStringLiteral("tablecells"), {QStringLiteral("table")}},
+        // Key rows
+        {QStringLiteral("ellipsis"), {QStringLiteral("k-ellipsis")}},
+        {QStringLiteral("lock.open"), {QStringLiteral("k-lock-open")}},
+        {QStringLiteral("checkmark"), {QStringLiteral("k-check")}},
+        {QStringLiteral("xmark"), {QStringLiteral("k-x")}},
     };
     return names;
 }
