@@ -184,10 +184,13 @@ TEST_F(BrokerLogin, AnotherAccountIsRefusedAndNothingIsSaved)
     EXPECT_FALSE(KiteLogin::tokenIssuedAt(*defaults).has_value());
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);
 
-    // A pin that is stored but empty counts as none.
+    // A pin that is stored but empty counts as none. With no core to sync with, the login says so.
     storeSecret(kitePinnedUserAccount(), QString());
     awaitTask(s.submitKiteRequestToken(QStringLiteral("RT-10")));
-    EXPECT_FALSE(s.portfolio().kiteLoginError.has_value());
+    EXPECT_EQ(s.portfolio().kiteLoginError,
+              QStringLiteral("Today's token is stored, but the local core is not reachable, so nothing was synced "
+                             "with it yet. Verify the connection once the core is running."));
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-other");
     EXPECT_EQ(stored(kitePinnedUserAccount()), "ZZ9999");
     EXPECT_EQ(logLines().filter(QStringLiteral("key kite.firstBind ")).size(), 1);
 }
