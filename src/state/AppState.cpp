@@ -6,6 +6,7 @@
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
 #include "platform/MachineInfo.h"
+#include "platform/PolkitOwnerAuthenticator.h"
 #include "platform/UrlOpener.h"
 #include "state/UiScale.h"
 #include "state/VaultBrokerKeyring.h"
@@ -105,6 +106,7 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     }
     m_kiteRedirectPort = dependencies.kiteRedirectPort;
     m_kiteRedirectDeadline = dependencies.kiteRedirectDeadline;
+    m_ownerAuthenticator = dependencies.ownerAuthenticator;
     m_voiceServices = std::move(dependencies.voiceServices);
 
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
@@ -137,6 +139,15 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     ControlShutdown::install(*m_supervisor);
 
     restoreDefaults();
+}
+
+OwnerAuthenticator &AppState::ownerAuthenticator() const
+{
+    if (m_ownerAuthenticator)
+        return *m_ownerAuthenticator;
+    if (!m_ownOwnerAuthenticator)
+        m_ownOwnerAuthenticator = std::make_unique<PolkitOwnerAuthenticator>();
+    return *m_ownOwnerAuthenticator;
 }
 
 AppState::~AppState()
@@ -184,6 +195,11 @@ void AppState::setSettingsPane(SettingsPane pane)
     const QString raw = SettingsPanes::rawValue(pane);
     m_defaults->setValue(settingsKey(kSettingsPaneKey), raw);
     log(AppLogCategory::nav, QStringLiteral("settings.pane"), raw);
+}
+
+void AppState::setNeedsSetup(bool needsSetup)
+{
+    assign(Field::needsSetup, m_shell.needsSetup, needsSetup);
 }
 
 void AppState::setUiZoom(double zoom)

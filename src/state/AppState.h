@@ -69,6 +69,7 @@ class QSettings;
 namespace quorvanta {
 
 class ConnectionsStore;
+class OwnerAuthenticator;
 class SecretStore;
 class UrlOpener;
 
@@ -138,6 +139,9 @@ public:
         UrlOpener *urlOpener = nullptr;             // opens the broker's login page; none: the desktop's
         quint16 kiteRedirectPort = KiteLogin::redirectPort; // where the browser's redirect is caught
         std::chrono::milliseconds kiteRedirectDeadline{180000};
+
+        // ---- stored keys ----
+        OwnerAuthenticator *ownerAuthenticator = nullptr; // asked before a stored key is shown; none: polkit
 
         // ---- voice mode ----
         // Makes the speech, capture, output and permission services of a new voice session controller (the
@@ -309,13 +313,20 @@ public:
     // Opens outside links (the desktop's handler unless the dependencies gave another).
     UrlOpener &urlOpener() const { return *m_urlOpener; }
     AppEventLog &eventLog() const { return *m_log; }
+    // The owner check before a stored key is shown (polkit unless the dependencies gave another).
+    OwnerAuthenticator &ownerAuthenticator() const;
     const EnvFile &envFile() const { return m_env; }
     const Timing &timing() const { return m_timing; }
     QString dataDir() const { return m_dataDir; }
+    // The user defaults the state was made with, and its clock.
+    QSettings &defaults() const { return *m_defaults; }
+    const Clock &clock() const { return *m_clock; }
 
     // ---- fields the pages write -------------------------------------------------------------------------
     void setSelection(NavItem item);
     void setSettingsPane(SettingsPane pane);
+    // Re-running setup from the settings page shows first-run setup again; the stored setup version is kept.
+    void setNeedsSetup(bool needsSetup);
     void setUiZoom(double zoom);
     void setShowPalette(bool show);
     void setShowProfileOnboarding(bool show);
@@ -418,6 +429,13 @@ public:
     QCoro::Task<bool> sendIPORunTurn(QString offeringId, QString displayName, qint64 ticket);
 
     // ---- LLM provider and model keys ----------------------------------------------------------------------
+    // What became of the last LLM settings handed to the core: taken over by the running core, kept for its
+    // next start because none runs, or refused (the reason is in lastError).
+    enum class LLMHandOver { applied, noCore, failed };
+    LLMHandOver lastLLMHandOver() const { return m_lastLLMHandOver; }
+    // The base URL for the provider: the one `.env` holds when `.env` names this provider (a custom address
+    // stays), else the catalogue's.
+    QString llmBaseUrl(const QString &providerId) const;
     QCoro::Task<bool> activateModel(QString providerId, std::optional<QString> model);
     QCoro::Task<bool> saveLLMSettings(QString providerId, QString model, std::optional<QString> key);
     QCoro::Task<> hydrateRuntime(QString providerId, QString model, std::optional<QString> key);
@@ -636,6 +654,11 @@ private:
     UrlOpener *m_urlOpener = nullptr;
     quint16 m_kiteRedirectPort = KiteLogin::redirectPort;
     std::chrono::milliseconds m_kiteRedirectDeadline{180000};
+
+    // ---- stored keys ----
+    OwnerAuthenticator *m_ownerAuthenticator = nullptr;
+    mutable std::unique_ptr<OwnerAuthenticator> m_ownOwnerAuthenticator; // made on first use
+    LLMHandOver m_lastLLMHandOver = LLMHandOver::noCore;
 };
 
 // The state object that last started the core; none until then. The supervisor's event relay, the

@@ -74,9 +74,20 @@ void AppState::rememberModel(const QString &model, const QString &providerId)
     m_defaults->setValue(QLatin1StringView(kModelByProviderKey), stored);
 }
 
-QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QString> model)
+QString AppState::llmBaseUrl(const QString &providerId) const
 {
     const ProviderOption provider = ProviderOption::lookup(providerId);
+    const QMap<QString, QString> env = m_env.read();
+    const QString written = env.value(kBaseUrlName).trimmed();
+    if (env.value(kProviderName) == provider.id && !written.isEmpty())
+        return written;
+    return provider.baseUrl;
+}
+
+QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QString> model)
+{
+    ProviderOption provider = ProviderOption::lookup(providerId);
+    provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
     const std::optional<QString> key = m_vault->llmKey(provider.id);
     log(AppLogCategory::action, QStringLiteral("llm.activate"), provider.id + u' ' + chosen);
@@ -99,6 +110,8 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
         (void)m_vault->saveLLMKey(effectiveKey, provider.id); // the settings work without the keyring copy
     } else if (const auto stored = m_vault->llmKey(provider.id)) {
         effectiveKey = stored->trimmed();
+    } else if (const QMap<QString, QString> env = m_env.read(); env.value(kProviderName) == provider.id) {
+        effectiveKey = env.value(kKeyName).trimmed(); // the same provider's key, kept only in `.env`
     }
     rememberModel(model, provider.id);
 
@@ -133,8 +146,10 @@ QCoro::Task<> AppState::hydrateRuntime(QString providerId, QString model, std::o
 
 QCoro::Task<> AppState::hydrateRuntime(ProviderOption provider, QString model, std::optional<QString> key)
 {
-    if (!m_client)
+    if (!m_client) {
+        m_lastLLMHandOver = LLMHandOver::noCore;
         co_return; // the core reads `.env` when it next starts
+    }
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
 
@@ -149,9 +164,11 @@ QCoro::Task<> AppState::hydrateRuntime(ProviderOption provider, QString model, s
     if (!self)
         co_return;
     if (sent) {
+        m_lastLLMHandOver = LLMHandOver::applied;
         log(AppLogCategory::action, QStringLiteral("runtime.hydrate"), QStringLiteral("llm ") + provider.id);
         co_return;
     }
+    m_lastLLMHandOver = LLMHandOver::failed;
     if (sent.error().isCancellation())
         co_return;
     const QString reason = sent.error().message();
@@ -165,6 +182,7 @@ bool AppState::forgetModelKey(const QString &providerId)
         setLastError(QStringLiteral("Switch to another model before removing this one."));
         return false;
     }
+    const std::optional<QString> storedKey = m_vault->llmKey(providerId);
     const auto removed = m_vault->remove(KeychainVault::llmAccount(providerId));
     if (!removed) {
         const QString reason = removed.error().message();
@@ -172,6 +190,19 @@ bool AppState::forgetModelKey(const QString &providerId)
                      + QStringLiteral(" key: ") + reason);
         log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
         return false;
+    }
+    // `.env` keeps no key of a removed provider: not when it names that provider, nor its key under another name.
+    const QMap<QString, QString> env = m_env.read();
+    const QString envKey = env.value(kKeyName).trimmed();
+    if (!envKey.isEmpty()
+        && (env.value(kProviderName) == providerId || (storedKey && storedKey->trimmed() == envKey))) {
+        if (const auto dropped = m_env.remove({kKeyName}); !dropped) {
+            const QString reason = dropped.error().message();
+            setLastError(QStringLiteral("Removed the ") + ProviderOption::lookup(providerId).name
+                         + QStringLiteral(" key from the keyring, but not from .env: ") + reason);
+            log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
+            return false;
+        }
     }
     log(AppLogCategory::key, QStringLiteral("llm.forget"), providerId);
     return true;

@@ -109,6 +109,12 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("doc.richtext"), {QStringLiteral("file-text")}},
         {QStringLiteral("square.and.pencil"), {QStringLiteral("square-pen")}},
         {QStringLiteral("tablecells"), {QStringLiteral("table")}},
+        // Key rows
+        {QStringLiteral("info.circle"), {QStringLiteral("k-info")}},
+        {QStringLiteral("ellipsis"), {QStringLiteral("k-ellipsis")}},
+        {QStringLiteral("lock.open"), {QStringLiteral("k-lock-open")}},
+        {QStringLiteral("checkmark"), {QStringLiteral("k-check")}},
+        {QStringLiteral("xmark"), {QStringLiteral("k-x")}},
     };
     return names;
 }

@@ -64,7 +64,7 @@ private:
 
 // The scrolling background of a pane: a column of cards, round(16 × uiScale) apart, in the page column,
 // round(20 × uiScale) from the top and bottom, on the page background from edge to edge.
-class SettingsSurface final : public QScrollArea
+class SettingsSurface : public QScrollArea
 {
     Q_OBJECT
 public:

@@ -1,0 +1,47 @@
+"""The Models pane's demo: the LLM the core runs follows what the application hands over in runtime.config, so
+switching provider or model in Settings shows up in the next polled state. Only whether a key came with it is
+kept, never the key."""
+import json
+
+from . import route, state_part
+
+NAME = "settings_models"
+KEY = "LLM_API_KEY"
+
+
+@route("POST", "/runtime/config", first=True)
+def runtime_config(demo, query, body):
+    try:
+        value = json.loads(body or "{}")
+    except ValueError:
+        return None
+    if not isinstance(value, dict):
+        return None
+    llm = demo.store(NAME)
+    with demo.lock:
+        for block in value.get("set") or []:
+            if not isinstance(block, dict) or block.get("scope") != "llm" or not isinstance(block.get("values"), dict):
+                continue
+            values = block["values"]
+            if isinstance(values.get("LLM_PROVIDER"), str):
+                llm["provider"] = values["LLM_PROVIDER"]
+            if isinstance(values.get("LLM_MODEL"), str):
+                llm["model"] = values["LLM_MODEL"]
+            if isinstance(values.get(KEY), str) and values[KEY]:
+                llm["key_set"] = True
+        drop = value.get("drop") or {}
+        if isinstance(drop, dict) and KEY in (drop.get("llm") or []):
+            llm["key_set"] = False
+    return None  # the canned acknowledgement answers
+
+
+@state_part
+def llm_part(demo, state):
+    llm = demo.store(NAME)
+    with demo.lock:
+        if not llm:
+            return
+        current = state.setdefault("llm", {})
+        for field in ("provider", "model", "key_set"):
+            if field in llm:
+                current[field] = llm[field]
