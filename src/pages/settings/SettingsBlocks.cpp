@@ -2,14 +2,16 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
-#include "app/kit/Motion.h"
+#include "app/kit/RowHover.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -28,6 +29,14 @@ QFont tracked(QFont font, double tracking)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, UiScale::scaledF(tracking));
     return font;
+}
+
+// Lets a wrapping label take the width it is offered, keeping its height-for-width.
+void growWide(QLabel *label)
+{
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    label->setSizePolicy(policy);
 }
 
 // The distance from the top of a line in `font` to its baseline.
@@ -86,6 +95,13 @@ QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWid
         break;
     }
     return button;
+}
+
+void copyPlainText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
 }
 
 Announcer::Announcer(QWidget *parent) : QWidget(parent)
@@ -278,7 +294,7 @@ FactRow::FactRow(const QString &key, const QString &value, bool mono, std::optio
     m_valueLabel->setObjectName(QStringLiteral("factRow.value"));
     m_valueLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_valueLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    growWide(m_valueLabel);
 
     // Both columns line up on the first baseline.
     const int keyAscent = ascentOf(keyFont);
@@ -350,8 +366,7 @@ private:
 
 StatusTile::StatusTile(const QString &label, const QString &value, ThemeColor tone, SettingsPane pane, AppState &app,
                        QWidget *parent)
-    : QAbstractButton(parent), m_label(label), m_value(value), m_tone(tone), m_pane(pane), m_app(app),
-      m_animation(new QVariantAnimation(this))
+    : QAbstractButton(parent), m_label(label), m_value(value), m_tone(tone), m_pane(pane), m_app(app)
 {
     setObjectName(QStringLiteral("statusTile.") + SettingsPanes::rawValue(pane));
     setAttribute(Qt::WA_Hover);
@@ -383,10 +398,10 @@ StatusTile::StatusTile(const QString &label, const QString &value, ThemeColor to
     }
     row->addLayout(texts, 1);
 
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_progress = v.toDouble();
-        update();
-    });
+    // The hover follows the pointer with the shared row animation; the tile paints its own rounded fill.
+    m_hover = new RowHover(this);
+    setAutoFillBackground(false);
+    connect(m_hover, &RowHover::progressChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] { m_app.setSettingsPane(m_pane); });
     connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     refreshAccessibility();
@@ -424,33 +439,14 @@ QSize StatusTile::minimumSizeHint() const
     return layout()->minimumSize();
 }
 
-bool StatusTile::event(QEvent *event)
+bool StatusTile::hovering() const
 {
-    switch (event->type()) {
-    case QEvent::HoverEnter:
-    case QEvent::Enter: setHovering(true); break;
-    case QEvent::HoverLeave:
-    case QEvent::Leave: setHovering(false); break;
-    default: break;
-    }
-    return QAbstractButton::event(event);
+    return m_hover->hovering();
 }
 
-void StatusTile::setHovering(bool hovering)
+double StatusTile::hoverProgress() const
 {
-    if (m_hovering == hovering)
-        return;
-    m_hovering = hovering;
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(hovering ? 1.0 : 0.0);
-    Motion::configure(*m_animation, Theme::quick(), Motion::motionOK());
-    if (m_animation->duration() == 0) {
-        m_progress = hovering ? 1.0 : 0.0;
-        update();
-        return;
-    }
-    m_animation->start();
+    return m_hover->progress();
 }
 
 void StatusTile::paintEvent(QPaintEvent *)
@@ -462,7 +458,7 @@ void StatusTile::paintEvent(QPaintEvent *)
     const QPainterPath shape = CardStyle::shape(box, radius);
     const QColor card = Theme::color(ThemeColor::surface);
     const QColor hover = Theme::color(ThemeColor::raised);
-    const double t = std::clamp(m_progress, 0.0, 1.0);
+    const double t = std::clamp(m_hover->progress(), 0.0, 1.0);
     const QColor fill = QColor::fromRgbF(float(card.redF() + (hover.redF() - card.redF()) * t),
                                          float(card.greenF() + (hover.greenF() - card.greenF()) * t),
                                          float(card.blueF() + (hover.blueF() - card.blueF()) * t),

@@ -21,12 +21,12 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace quorvanta {
 
 class AppState;
 class ElidedLabel;
+class RowHover;
 
 // "Account", "Models", "Keys", "Connections", "Preferences" or "Support".
 QString settingsPaneTitle(SettingsPane pane);
@@ -47,6 +47,9 @@ void announce(QWidget *note, const QString &text);
 // A small push button of the panes: bordered, prominent (filled with the accent) or borderless (text only).
 enum class SettingsButtonStyle { bordered, prominent, borderless };
 QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWidget *parent = nullptr);
+
+// Puts plain text on the clipboard in place of whatever was there.
+void copyPlainText(const QString &text);
 
 // An invisible point on the page that only speaks: its announcements change nothing on screen.
 class Announcer final : public QWidget
@@ -218,9 +221,9 @@ public:
     QString value() const { return m_value; }
     ThemeColor tone() const { return m_tone; }
     SettingsPane pane() const { return m_pane; }
-    bool hovering() const { return m_hovering; }
+    bool hovering() const;
     // 0 (card fill) … 1 (hover fill).
-    double hoverProgress() const { return m_progress; }
+    double hoverProgress() const;
 
     // Updates the value and the tone in place.
     void setStatus(const QString &value, ThemeColor tone);
@@ -235,11 +238,9 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void setHovering(bool hovering);
     void refreshAccessibility();
 
     QString m_label;
@@ -247,9 +248,7 @@ private:
     ThemeColor m_tone;
     SettingsPane m_pane;
     AppState &m_app;
-    bool m_hovering = false;
-    double m_progress = 0;
-    QVariantAnimation *m_animation;
+    RowHover *m_hover = nullptr;
     QWidget *m_dot;
     QLabel *m_labelLabel;
     ElidedLabel *m_valueLabel;

@@ -102,7 +102,7 @@ DiagnosticReviewSheet::DiagnosticReviewSheet(const Diagnostics::Report &report, 
     m_save = settingsButton(QStringLiteral("Save file\u2026"), SettingsButtonStyle::bordered, this);
     m_save->setObjectName(QStringLiteral("review.save"));
     const QString local = SupportLinks::bugReportAddress().section(u'@', 0, 0);
-    m_saveAndMail = settingsButton(QStringLiteral("Save & email ") + local + u'@', SettingsButtonStyle::prominent, this);
+    m_saveAndMail = settingsButton(QStringLiteral("Save && email ") + local + u'@', SettingsButtonStyle::prominent, this);
     m_saveAndMail->setObjectName(QStringLiteral("review.saveAndMail"));
     buttons->addWidget(m_close);
     buttons->addStretch(1);

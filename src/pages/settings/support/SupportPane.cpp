@@ -13,11 +13,9 @@
 #include "platform/UrlOpener.h"
 #include "state/UiScale.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -257,9 +255,7 @@ void SupportPane::copyToPasteboard(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
+    copyPlainText(text);
     setCopied(true);
     QTimer::singleShot(copiedForMs, this, [this] { setCopied(false); });
 }
