@@ -2,11 +2,11 @@
 
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPanes.h"
-#include "pages/settings/keys/KeyRowSlot.h"
 #include "pages/settings/keys/KeysRules.h"
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "app/kit/SecretRow.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -103,11 +103,11 @@ void KeysPane::buildMarketData()
     m_marketData = new SettingsCard(QStringLiteral("Market data"), kMarketDataNote, kMarketDataInfo, m_recheck,
                                     m_surface->columnWidget());
     m_marketData->setObjectName(QStringLiteral("keys.marketData"));
-    m_indianAPI = new KeyRowSlot(m_marketData);
+    m_indianAPI = new SecretRow({}, SecretRow::Services::of(m_app), m_marketData);
     m_indianAPI->setObjectName(QStringLiteral("keys.row.indianAPI"));
     m_marketData->addWidget(m_indianAPI);
     m_marketData->addWidget(new CardRule(m_marketData));
-    m_genka = new KeyRowSlot(m_marketData);
+    m_genka = new SecretRow({}, SecretRow::Services::of(m_app), m_marketData);
     m_genka->setObjectName(QStringLiteral("keys.row.genka"));
     m_marketData->addWidget(m_genka);
 
@@ -134,12 +134,7 @@ void KeysPane::buildBrokers()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(UiScale::scaled(4));
 
-    m_verify = settingsButton(QStringLiteral("Verify"), SettingsButtonStyle::bordered, entry);
-    m_verify->setObjectName(QStringLiteral("keys.verify"));
-    m_verify->hide();
-    connect(m_verify, &QPushButton::clicked, this, [this] { runDetached(verifyBroker()); });
-
-    m_brokerRow = new KeyRowSlot(entry);
+    m_brokerRow = new SecretRow({}, SecretRow::Services::of(m_app), entry);
     m_brokerRow->setObjectName(QStringLiteral("keys.row.zerodhaKite"));
     stack->addWidget(m_brokerRow);
 
@@ -203,7 +198,7 @@ void KeysPane::buildBanner()
     m_surface->addCard(banner);
 }
 
-KeyRowSlot *KeysPane::providerRow(DataProvider provider) const
+SecretRow *KeysPane::providerRow(DataProvider provider) const
 {
     return provider == DataProvider::indianAPI ? m_indianAPI : m_genka;
 }
@@ -223,23 +218,24 @@ void KeysPane::refresh()
 void KeysPane::refreshProviders()
 {
     KeychainVault &vault = m_app.vault();
-    const QStringList paused = vault.pausedKeys();
     const bool connected = m_app.conn().connection == AppState::Conn::connected;
     for (const DataProviderInfo &info : dataProviders()) {
         const DataProvider provider = info.provider;
         const bool stored = vault.hasProviderKey(provider);
         const auto report = capabilityRow(m_app.providers().capability, info.reportID);
-        KeyRowInputs row;
+        SecretRow::Config row;
         row.title = info.displayName;
         row.subtitle = info.unlocks;
         row.storage = kStorage;
         row.fingerprint = stored ? vault.maskedProviderKey(provider) : std::nullopt;
         row.portalURL = info.portal.toString();
-        row.facts = providerFacts(info, report);
-        if (report)
-            row.capability = capabilityFlags(*report);
+        for (const auto &[label, value] : providerFacts(info, report))
+            row.facts.append({label, value});
+        if (report) {
+            for (const auto &[name, available] : capabilityFlags(*report))
+                row.capability.append({name, available});
+        }
         row.enablementID = KeychainVault::enablementId(provider);
-        row.paused = paused.contains(*row.enablementID);
         row.busy = m_busyID == rawID(provider);
         row.disabled = !connected;
         row.addPrompt = kAddPrompt;
@@ -249,8 +245,10 @@ void KeysPane::refreshProviders()
             row.onRemove = [this, provider] { runDetached(removeKey(provider)); };
         }
         row.onToggle = [this, provider](bool enabled) { runDetached(toggleProvider(provider, enabled)); };
-        row.onSubmit = [this, provider](QString key) { runDetached(submitKey(provider, std::move(key))); };
-        providerRow(provider)->setInputs(std::move(row));
+        row.onSubmit = [this, provider](const QString &key) { runDetached(submitKey(provider, key)); };
+        SecretRow *target = providerRow(provider);
+        target->loadEnablement(); // the paused-key list as the last operation left it
+        target->setConfig(std::move(row));
     }
 }
 
@@ -291,7 +289,7 @@ void KeysPane::refreshBroker()
     const bool credentials = hasCredentials(connection);
     const bool busy = store.busyVenue().has_value();
 
-    KeyRowInputs row;
+    SecretRow::Config row;
     row.title = displayName(Venue::zerodhaKite);
     row.subtitle = statusText(connection.status);
     row.storage = kStorage;
@@ -299,10 +297,11 @@ void KeysPane::refreshBroker()
     if (credentials && !row.fingerprint)
         row.fingerprint = QStringLiteral("\u2022\u2022\u2022\u2022");
     row.badge = QStringLiteral("KITE");
+    row.badgeTint = ThemeColor::inkMuted;
     row.portalURL = developerConsoleURL(Venue::zerodhaKite).toString();
-    row.facts = brokerFacts(connection, m_app.clockNow());
+    for (const auto &[label, value] : brokerFacts(connection, m_app.clockNow()))
+        row.facts.append({label, value});
     row.enablementID = kKiteEnablementID;
-    row.paused = vault.pausedKeys().contains(kKiteEnablementID);
     row.busy = busy;
     row.disabled = m_app.conn().connection != AppState::Conn::connected;
     row.addPrompt = kAddPrompt;
@@ -310,13 +309,14 @@ void KeysPane::refreshBroker()
         AppState *app = &m_app;
         row.reveal = [app]() -> std::optional<QString> { return app->vault().kiteRevealText(); };
         row.onRemove = [this] { runDetached(revokeBroker()); };
-        row.accessory = m_verify;
+        row.accessory = verifyButton();
     }
     row.onToggle = [this](bool enabled) { runDetached(setBrokerSync(enabled)); };
     row.onEdit = [this] { editBroker(); };
-    m_verify->setEnabled(!busy);
-    m_verify->setVisible(credentials);
-    m_brokerRow->setInputs(std::move(row));
+    if (m_verify)
+        m_verify->setEnabled(!busy);
+    m_brokerRow->loadEnablement();
+    m_brokerRow->setConfig(std::move(row)); // without credentials the row lets the Verify button go
 
     m_scopeRow->setVisible(credentials);
     for (QAbstractButton *segment : m_scopeGroup->buttons())
@@ -327,6 +327,17 @@ void KeysPane::refreshBroker()
     const auto &error = store.lastError();
     m_lastError->setText(error.value_or(QString()));
     m_lastError->setVisible(error.has_value());
+}
+
+QPushButton *KeysPane::verifyButton()
+{
+    if (!m_verify) {
+        m_verify = settingsButton(QStringLiteral("Verify"), SettingsButtonStyle::bordered, m_brokerRow);
+        m_verify->setObjectName(QStringLiteral("keys.verify"));
+        m_verify->setAccessibleName(QStringLiteral("Verify Zerodha Kite"));
+        connect(m_verify, &QPushButton::clicked, this, [this] { runDetached(verifyBroker()); });
+    }
+    return m_verify;
 }
 
 void KeysPane::setBusyID(std::optional<QString> id)

@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
-class KeyRowSlot;
+class SecretRow;
 class SettingsCard;
 class SettingsSurface;
 class VenueCredentialSheet;
@@ -54,8 +54,8 @@ public:
     std::optional<QString> busyID() const { return m_busyID; }
     VenueCredentialSheet *credentialSheet() const { return m_sheet; }
 
-    KeyRowSlot *providerRow(KeychainVault::DataProvider provider) const;
-    KeyRowSlot *brokerRow() const { return m_brokerRow; }
+    SecretRow *providerRow(KeychainVault::DataProvider provider) const;
+    SecretRow *brokerRow() const { return m_brokerRow; }
 
 private:
     void buildMarketData();
@@ -66,6 +66,7 @@ private:
     void refreshWarnings();
     void refreshBroker();
     void setBusyID(std::optional<QString> id);
+    QPushButton *verifyButton();
 
     AppState &m_app;
     std::optional<QString> m_busyID;
@@ -75,14 +76,14 @@ private:
     SettingsSurface *m_surface = nullptr;
     SettingsCard *m_marketData = nullptr;
     QPushButton *m_recheck = nullptr;
-    KeyRowSlot *m_indianAPI = nullptr;
-    KeyRowSlot *m_genka = nullptr;
+    SecretRow *m_indianAPI = nullptr;
+    SecretRow *m_genka = nullptr;
     QWidget *m_warnings = nullptr;
     QVBoxLayout *m_warningColumn = nullptr;
     QLabel *m_noteLabel = nullptr;
 
-    KeyRowSlot *m_brokerRow = nullptr;
-    QPushButton *m_verify = nullptr;
+    SecretRow *m_brokerRow = nullptr;
+    QPointer<QPushButton> m_verify; // the broker row's accessory while credentials are stored
     QWidget *m_scopeRow = nullptr;
     QButtonGroup *m_scopeGroup = nullptr;
     QLabel *m_verificationNotice = nullptr;

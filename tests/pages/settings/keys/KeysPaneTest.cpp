@@ -10,7 +10,7 @@
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
-#include "pages/settings/keys/KeyRowSlot.h"
+#include "app/kit/SecretRow.h"
 #include "pages/settings/keys/KeysPane.h"
 #include "pages/settings/keys/VenueCredentialSheet.h"
 #include "state/UiScale.h"
@@ -201,17 +201,17 @@ TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
     EXPECT_FALSE(p.busyID());
     EXPECT_EQ(stored(KeychainVault::providerAccount(DataProvider::indianAPI)), "ia-key-1234567890abcd");
     EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()), (QJsonObject{{kIndianAPIKey, "ia-key-1234567890abcd"}}));
-    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->inputs().fingerprint);
-    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->inputs().onRemove);
-    EXPECT_FALSE(p.providerRow(DataProvider::genka)->inputs().fingerprint);
-    EXPECT_FALSE(p.providerRow(DataProvider::genka)->inputs().onRemove);
+    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->config().fingerprint);
+    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->config().onRemove);
+    EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().fingerprint);
+    EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().onRemove);
 
     // A key the core rejects stays in the keyring; the note is red and the broker row shows the error too.
     script({{kCredentials, reply({{"ok", false}})}});
     awaitTask(p.submitKey(DataProvider::genka, QStringLiteral("gk-key-1234567890abcd")));
     EXPECT_EQ(p.note(), "Genka: core rejected the key.");
     EXPECT_FALSE(p.noteOK());
-    EXPECT_TRUE(p.providerRow(DataProvider::genka)->inputs().fingerprint);
+    EXPECT_TRUE(p.providerRow(DataProvider::genka)->config().fingerprint);
     EXPECT_TRUE(shown(child<QLabel>(&p, "keys.lastError")));
     EXPECT_EQ(child<QLabel>(&p, "keys.lastError")->text(), "Genka: core rejected the key.");
 
@@ -221,7 +221,7 @@ TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
     EXPECT_TRUE(p.noteOK());
     EXPECT_FALSE(state->vault().hasProviderKey(DataProvider::indianAPI));
     EXPECT_EQ(bodiesTo(kCredentials).last().value("remove").toArray(), (QJsonArray{kIndianAPIKey}));
-    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->inputs().fingerprint);
+    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->config().fingerprint);
     EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "a success clears the store's error";
 }
 
@@ -257,7 +257,7 @@ TEST_F(KeysPaneTest, AProviderPauseIsDoneOnlyWhenTheCoreDroppedTheKey)
         EXPECT_EQ(bodiesTo(kCredentials).first().value("remove").toArray(), QJsonArray()) << "sanity";
         EXPECT_TRUE(state->vault().pausedKeys().contains(paused)) << "the key stays off here either way";
         EXPECT_TRUE(state->vault().hasProviderKey(DataProvider::indianAPI));
-        EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->inputs().paused);
+        EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->enabled()) << "shown paused";
         if (!row.reason) {
             EXPECT_EQ(p.note(), "IndianAPI paused \u2014 the key stays in your keyring.");
             EXPECT_TRUE(p.noteOK());
@@ -290,8 +290,8 @@ TEST_F(KeysPaneTest, TheBrokerPauseIsDoneOnlyWhenTheCoreDroppedItsKeys)
     EXPECT_TRUE(p.noteOK());
     EXPECT_GE(brokerEmptied(), 2) << "the pause empties the core's broker set";
     // Pausing leaves the credentials, the masked key and Verify in place.
-    EXPECT_TRUE(p.brokerRow()->inputs().fingerprint);
-    EXPECT_TRUE(p.brokerRow()->inputs().paused);
+    EXPECT_TRUE(p.brokerRow()->config().fingerprint);
+    EXPECT_FALSE(p.brokerRow()->enabled());
     EXPECT_TRUE(shown(child<QPushButton>(&p, "keys.verify")));
 
     awaitTask(p.setBrokerSync(true));
@@ -306,7 +306,7 @@ TEST_F(KeysPaneTest, RevokeAfterAFailedLogoutStopsAndKeepsEverything)
     storeSecret(kitePinnedUserAccount(), QStringLiteral("AB1234"));
     ASSERT_TRUE(handCoreClient());
     KeysPane &p = openPane();
-    ASSERT_TRUE(p.brokerRow()->inputs().onRemove);
+    ASSERT_TRUE(p.brokerRow()->config().onRemove);
 
     kite.status = 500;
     kite.body = R"({"status":"error","message":"Kite is down"})";
@@ -322,7 +322,7 @@ TEST_F(KeysPaneTest, RevokeAfterAFailedLogoutStopsAndKeepsEverything)
     EXPECT_EQ(stored(kitePinnedUserAccount()), "AB1234");
     EXPECT_EQ(brokerEmptied(), 0) << "the core kept its credentials";
     EXPECT_TRUE(requestsTo(QStringLiteral("/runtime/config")).isEmpty());
-    EXPECT_TRUE(p.brokerRow()->inputs().fingerprint);
+    EXPECT_TRUE(p.brokerRow()->config().fingerprint);
     EXPECT_TRUE(logged(QStringLiteral("key venue.revoke zerodhaKite")));
 
     // Logged out: the credentials go, then the core's copy.
@@ -333,9 +333,9 @@ TEST_F(KeysPaneTest, RevokeAfterAFailedLogoutStopsAndKeepsEverything)
     EXPECT_TRUE(p.noteOK());
     EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_key")))->has_value());
     EXPECT_EQ(brokerEmptied(), 1);
-    EXPECT_EQ(p.brokerRow()->inputs().subtitle, "Not connected");
-    EXPECT_FALSE(p.brokerRow()->inputs().fingerprint);
-    EXPECT_FALSE(p.brokerRow()->inputs().onRemove);
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Not connected");
+    EXPECT_FALSE(p.brokerRow()->config().fingerprint);
+    EXPECT_FALSE(p.brokerRow()->config().onRemove);
     EXPECT_FALSE(shown(child<QWidget>(&p, "keys.scopeRow")));
     EXPECT_FALSE(shown(child<QPushButton>(&p, "keys.verify")));
 }
@@ -359,26 +359,26 @@ TEST_F(KeysPaneTest, VerifyReportsEachOutcome)
     storeKite();
     KeysPane &p = openPane();
     ASSERT_TRUE(shown(child<QPushButton>(&p, "keys.verify")));
-    EXPECT_EQ(p.brokerRow()->inputs().subtitle, "Key saved \u2014 not verified");
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Key saved \u2014 not verified");
 
     awaitTask(p.verifyBroker());
     EXPECT_FALSE(p.noteOK()) << "no core";
     EXPECT_EQ(p.note(), state->connections().verificationNotice());
     EXPECT_TRUE(shown(child<QLabel>(&p, "keys.verificationNotice")));
-    EXPECT_EQ(p.brokerRow()->inputs().subtitle, "Key saved \u2014 not verified") << "the status is kept";
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Key saved \u2014 not verified") << "the status is kept";
 
     ASSERT_TRUE(handCoreClient());
     script({{kSync, reply({{"ok", false}, {"error", "TokenException: token expired"}})}});
     awaitTask(p.verifyBroker());
     EXPECT_EQ(p.note(), "TokenException: token expired");
-    EXPECT_EQ(p.brokerRow()->inputs().subtitle, "TokenException: token expired");
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "TokenException: token expired");
     EXPECT_FALSE(shown(child<QLabel>(&p, "keys.verificationNotice")));
 
     script({});
     awaitTask(p.verifyBroker());
     EXPECT_EQ(p.note(), "Zerodha Kite verified \u2014 read-only.");
     EXPECT_TRUE(p.noteOK());
-    EXPECT_EQ(p.brokerRow()->inputs().subtitle, "Connected");
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Connected");
     EXPECT_TRUE(logged(QStringLiteral("key venue.verify zerodhaKite ok")));
 }
 
@@ -463,7 +463,7 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
     ASSERT_TRUE(waitForRequests(kSync, 1)) << "the keys were handed over and the broker synced";
     EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()),
               (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-1"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "at-typed"}}));
-    EXPECT_EQ(pane->brokerRow()->inputs().subtitle, "Key saved \u2014 not verified");
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Key saved \u2014 not verified");
 }
 
 TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
@@ -511,7 +511,7 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     EXPECT_TRUE(shown(child<QLabel>(&again, "keys.sheet.status")));
     EXPECT_EQ(child<QLabel>(&again, "keys.sheet.status")->text(),
               "Today's token is active \u2014 stored and synced. Nothing else to press.");
-    EXPECT_EQ(pane->brokerRow()->inputs().subtitle, "Connected");
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Connected");
 
     // The next day the token is stale: no status line.
     clock.advance(std::chrono::hours(24));
