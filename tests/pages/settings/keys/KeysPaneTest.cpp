@@ -626,3 +626,35 @@ TEST_F(KeysPaneTest, Screenshots)
         }
     }
 }
+
+TEST_F(KeysPaneTest, TheDemoCoreProbesTheKeysItHolds)
+{
+    AppState &s = makeKeysState();
+    core.setScenario({{"demo", true}}); // read when the core starts
+    CoreSupervisor &supervisor = s.supervisor();
+    supervisor.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
+    s.setClientForTesting(BridgeClient(supervisor.connection()->token, int(supervisor.connection()->port)));
+    KeysPane &p = openPane();
+    auto probe = [&] {
+        for (const SecretRow::Fact &fact : p.providerRow(DataProvider::indianAPI)->config().facts) {
+            if (fact.label == QStringLiteral("Probe"))
+                return fact.value;
+        }
+        return QString();
+    };
+    ASSERT_TRUE(awaitTask(p.recheckProviders()));
+    EXPECT_EQ(probe(), "Not configured");
+    EXPECT_TRUE(logged(QStringLiteral("action keys.recheck")));
+
+    awaitTask(p.submitKey(DataProvider::indianAPI, QStringLiteral("ia-key-1234567890abcd")));
+    EXPECT_EQ(probe(), "Key saved \u2014 paid plan");
+    const QList<SecretRow::Capability> flags = p.providerRow(DataProvider::indianAPI)->config().capability;
+    ASSERT_EQ(flags.size(), 3);
+    EXPECT_EQ(flags[0].name, "History");
+    EXPECT_TRUE(flags[1].available) << "Fundamentals";
+
+    awaitTask(p.toggleProvider(DataProvider::indianAPI, false));
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_EQ(probe(), "Not configured") << "the paused key is gone from the core";
+}
