@@ -6,6 +6,7 @@
 #include "state/StateFixture.h"
 
 #include "accounts/BrokerTestSupport.h"
+#include "accounts/KiteBrowserDouble.h"
 #include "app/FakeAppearanceSource.h"
 
 #include "app/kit/AppFonts.h"
@@ -39,37 +40,6 @@ namespace {
 const QString kCredentials = QStringLiteral("/portfolio/credentials");
 const QString kSync = QStringLiteral("/portfolio/sync_broker");
 const QString kIndianAPIKey = QStringLiteral("FUNDAMENTALS_INDIANAPI_API_KEY");
-
-// The user's browser for the daily login: comes back to the redirect port with a request token, unless told
-// to stay away.
-class RedirectingBrowser final : public UrlOpener
-{
-public:
-    quint16 port = 0;
-    bool comesBack = true;
-    QList<QUrl> opened;
-
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        if (comesBack && url.path().startsWith(QStringLiteral("/connect/login"))) {
-            const QUrl redirect(
-                QStringLiteral("http://127.0.0.1:%1/kite?request_token=RT-1&action=login&status=success").arg(port));
-            QTimer::singleShot(0, &m_network, [this, redirect] { m_network.get(QNetworkRequest(redirect)); });
-        }
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 template<class W = QWidget>
 W *child(const QObject *root, const QString &name)
@@ -180,7 +150,7 @@ protected:
     }
 
     FakeKiteServer kite;
-    RedirectingBrowser browser;
+    FakeBrowser browser;
     std::unique_ptr<QWidget> window;
     KeysPane *pane = nullptr;
 };
