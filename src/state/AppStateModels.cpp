@@ -182,7 +182,14 @@ bool AppState::forgetModelKey(const QString &providerId)
         setLastError(QStringLiteral("Switch to another model before removing this one."));
         return false;
     }
-    const std::optional<QString> storedKey = m_vault->llmKey(providerId);
+    // `.env` keeps no key of a removed provider: not when it names that provider, nor its key under another name.
+    const QMap<QString, QString> env = m_env.read();
+    const QString envKey = env.value(kKeyName).trimmed();
+    bool envHoldsIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
+    if (!envKey.isEmpty() && !envHoldsIt) {
+        const std::optional<QString> storedKey = m_vault->llmKey(providerId);
+        envHoldsIt = storedKey && storedKey->trimmed() == envKey;
+    }
     const auto removed = m_vault->remove(KeychainVault::llmAccount(providerId));
     if (!removed) {
         const QString reason = removed.error().message();
@@ -191,11 +198,7 @@ bool AppState::forgetModelKey(const QString &providerId)
         log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
         return false;
     }
-    // `.env` keeps no key of a removed provider: not when it names that provider, nor its key under another name.
-    const QMap<QString, QString> env = m_env.read();
-    const QString envKey = env.value(kKeyName).trimmed();
-    if (!envKey.isEmpty()
-        && (env.value(kProviderName) == providerId || (storedKey && storedKey->trimmed() == envKey))) {
+    if (envHoldsIt) {
         if (const auto dropped = m_env.remove({kKeyName}); !dropped) {
             const QString reason = dropped.error().message();
             setLastError(QStringLiteral("Removed the ") + ProviderOption::lookup(providerId).name

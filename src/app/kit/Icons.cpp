@@ -113,7 +113,6 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("envelope"), {QStringLiteral("s-envelope")}},
         {QStringLiteral("tablecells"), {QStringLiteral("table")}},
         // Key rows
-        {QStringLiteral("info.circle"), {QStringLiteral("k-info")}},
         {QStringLiteral("ellipsis"), {QStringLiteral("k-ellipsis")}},
         {QStringLiteral("lock.open"), {QStringLiteral("k-lock-open")}},
         {QStringLiteral("checkmark"), {QStringLiteral("k-check")}},

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "pages/settings/SettingsBlocks.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvanta {
+
+class AppState;
+class SecretRow;
+class StatusDot;
+
+// The Models pane: the model the core runs (with the model picker and the base URL), the connected providers
+// with their keys, and connecting another provider by key or by ChatGPT sign-in.
+class ModelsPane final : public SettingsSurface
+{
+    Q_OBJECT
+public:
+    explicit ModelsPane(AppState &app, QWidget *parent = nullptr);
+
+    const std::optional<QString> &note() const { return m_note; }
+    bool noteOK() const { return m_noteOK; }
+    const std::optional<QString> &busyID() const { return m_busyID; }
+    QString activeModel() const { return m_activeModel; }
+    const QStringList &connected() const { return m_connected; }
+    SecretRow *row(const QString &providerId) const { return m_rows.value(providerId); }
+
+    // The pane's actions, as its buttons run them.
+    QCoro::Task<> applyModel(std::optional<QString> baseUrl);
+    QCoro::Task<> makeActive(QString providerId);
+    QCoro::Task<> replaceKey(QString providerId, QString key);
+    void removeProvider(const QString &providerId);
+    QCoro::Task<> connectProvider();
+
+    void setNote(const QString &text, bool ok);
+
+Q_SIGNALS:
+    // An action has ended and left its note.
+    void actionFinished();
+
+private:
+    QWidget *researchCard();
+    QWidget *connectedCard();
+    QWidget *addProviderCard();
+    void sync();
+    void syncActiveModel();
+    void syncSummary();
+    void syncRows();
+    void syncAddForm();
+    SecretRow *makeRow(const QString &providerId);
+    void updateRow(const QString &providerId);
+    void setBusy(std::optional<QString> id);
+    QString activeId() const;
+
+    AppState &m_app;
+    std::optional<QString> m_note;
+    bool m_noteOK = false;
+    std::optional<QString> m_busyID;
+    QString m_activeModel;
+    QString m_baseUrlFor; // the provider the base URL field was filled for
+    QStringList m_connected;
+
+    SettingsCard *m_research = nullptr;
+    StatusDot *m_dot = nullptr;
+    QLabel *m_summaryTitle = nullptr;
+    QLabel *m_summaryDetail = nullptr;
+    QWidget *m_modelRow = nullptr;
+    QComboBox *m_modelPicker = nullptr;
+    QLineEdit *m_customModel = nullptr;
+    QPushButton *m_useCatalogModel = nullptr;
+    QPushButton *m_switch = nullptr;
+    QWidget *m_baseUrlRow = nullptr;
+    QLineEdit *m_baseUrl = nullptr;
+    QPushButton *m_useCatalogUrl = nullptr;
+    QLabel *m_noteLabel = nullptr;
+
+    SettingsCard *m_connectedCard = nullptr;
+    QLabel *m_nothingConnected = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QMap<QString, SecretRow *> m_rows;
+    QMap<QString, QPointer<QPushButton>> m_makeActive;
+
+    SettingsCard *m_addCard = nullptr;
+    QWidget *m_addForm = nullptr;
+    QComboBox *m_providerPicker = nullptr;
+    QWidget *m_keyEntry = nullptr;
+    QLineEdit *m_addingKey = nullptr;
+    QPushButton *m_connect = nullptr;
+    QPushButton *m_getKey = nullptr;
+    QLabel *m_startingModel = nullptr;
+    QWidget *m_codexControl = nullptr;
+};
+
+} // namespace quorvanta

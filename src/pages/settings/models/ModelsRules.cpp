@@ -1,0 +1,92 @@
+#include "pages/settings/models/ModelsRules.h"
+
+#include "core/KeychainVault.h"
+
+namespace quorvanta::ModelsRules {
+
+QStringList connectedIDs(const QStringList &withKeys, bool codexSignedIn, const QString &activeProvider)
+{
+    QStringList ids;
+    for (const ProviderOption &entry : ProviderOption::catalog()) {
+        if (withKeys.contains(entry.id) || (codexSignedIn && entry.id == QStringLiteral("codex"))
+            || entry.id == activeProvider)
+            ids << entry.id;
+    }
+    return ids;
+}
+
+QList<ProviderOption> unconnected(const QStringList &connected)
+{
+    QList<ProviderOption> entries;
+    for (const ProviderOption &entry : ProviderOption::catalog())
+        if (!connected.contains(entry.id))
+            entries << entry;
+    return entries;
+}
+
+QString summaryDetail(const QString &providerName, const std::optional<QString> &storedKey)
+{
+    const QString key = storedKey && !storedKey->isEmpty() ? KeychainVault::mask(*storedKey) : QStringLiteral("in .env");
+    return providerName + QStringLiteral(" \u00b7 key ") + key;
+}
+
+QString summaryTitle(bool keySet, const QString &model, const QString &providerId)
+{
+    if (!keySet)
+        return QStringLiteral("No model connected");
+    return model.isEmpty() ? providerId : model;
+}
+
+QString trimmedBaseUrl(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+Note failure(const std::optional<QString> &lastError, const QString &fallback)
+{
+    return {lastError && !lastError->isEmpty() ? *lastError : fallback, false};
+}
+
+Note afterSave(const QString &success, AppState::LLMHandOver handOver, const std::optional<QString> &lastError)
+{
+    if (handOver == AppState::LLMHandOver::failed)
+        return failure(lastError, QStringLiteral("Saved for the next start, but the running core kept its current model."));
+    return {success, true};
+}
+
+Note activeKeyReplaced(bool saved, AppState::LLMHandOver handOver, const std::optional<QString> &lastError)
+{
+    if (!saved)
+        return failure(lastError, QStringLiteral("Key saved, but .env could not be updated."));
+    switch (handOver) {
+    case AppState::LLMHandOver::applied:
+        return {QStringLiteral("Key replaced. The running core uses it now."), true};
+    case AppState::LLMHandOver::noCore:
+        return {QStringLiteral("Key replaced. The core uses it when it next starts."), true};
+    case AppState::LLMHandOver::failed:
+        break;
+    }
+    return failure(lastError, QStringLiteral("Key saved, but the running core kept its old key."));
+}
+
+QString probeSuffix(const std::optional<CapabilityResponse> &capability, const QString &providerId)
+{
+    QString status = QStringLiteral("no capability row returned");
+    if (capability) {
+        for (const ProviderCapabilityRow &row : capability->providers) {
+            if (row.provider == providerId) {
+                status = row.status;
+                break;
+            }
+        }
+    }
+    return QStringLiteral("  \u00b7  Probe: ") + status;
+}
+
+} // namespace quorvanta::ModelsRules

@@ -1,0 +1,242 @@
+// The Models pane over the fake core: connecting, replacing, making active and removing provider keys, with
+// what lands in `.env`, in the keyring and at the core's runtime.config checked each time.
+
+#include "SettingsTestSupport.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "app/kit/SecretRow.h"
+#include "core/KeychainVault.h"
+#include "pages/settings/models/ModelsPane.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quorvanta::test {
+namespace {
+
+const QString kOpenAIKey = QStringLiteral("sk-openai-0123456789abcdef");
+const QString kGroqKey = QStringLiteral("gsk_groq_0123456789abcdef");
+const QString kCustomUrl = QStringLiteral("https://llm-proxy.example.net/v1");
+
+class ModelsPaneTest : public SettingsFixture
+{
+protected:
+    // The state with a running core (which reports "anthropic" with "claude-sonnet-4-5" and a key) and the pane.
+    ModelsPane &paneWithCore()
+    {
+        settingsState();
+        EXPECT_TRUE(handCoreClient());
+        EXPECT_TRUE(awaitTask(state->refresh()));
+        EXPECT_EQ(state->connections().llm().providerName, QStringLiteral("anthropic"));
+        return keep(new ModelsPane(*state));
+    }
+
+    // Runs an action of the pane to its end.
+    void run(ModelsPane &, QCoro::Task<> action) { ASSERT_TRUE(awaitTask(std::move(action))); }
+
+    QMap<QString, QString> env() const { return envFile().read(); }
+
+    // The llm block of the last runtime.config the core was sent, and the llm keys it was told to drop.
+    QJsonObject lastLlmValues() const
+    {
+        const QJsonArray set = lastBodyTo(QStringLiteral("/runtime/config")).value(QStringLiteral("set")).toArray();
+        for (const auto &block : set)
+            if (block.toObject().value(QStringLiteral("scope")).toString() == QStringLiteral("llm"))
+                return block.toObject().value(QStringLiteral("values")).toObject();
+        return {};
+    }
+    QJsonArray lastLlmDrop() const
+    {
+        return lastBodyTo(QStringLiteral("/runtime/config")).value(QStringLiteral("drop")).toObject().value(QStringLiteral("llm")).toArray();
+    }
+};
+
+TEST_F(ModelsPaneTest, ConnectStoresTheKeyWritesEnvAndHandsItToTheCore)
+{
+    ModelsPane &pane = paneWithCore();
+    auto *picker = child<QComboBox>(&pane, QStringLiteral("models.providerPicker"));
+    auto *key = child<QLineEdit>(&pane, QStringLiteral("models.addingKey"));
+    auto *connectButton = child<QPushButton>(&pane, QStringLiteral("models.connect"));
+    ASSERT_TRUE(picker && key && connectButton);
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Choose\u2026"));
+    EXPECT_EQ(picker->count(), 1 + 16) << "every entry but the running one";
+
+    picker->setCurrentIndex(picker->findData(QStringLiteral("openai")));
+    Q_EMIT picker->activated(picker->currentIndex());
+    EXPECT_TRUE(key->isVisibleTo(&pane));
+    key->setText(QStringLiteral("  \t "));
+    EXPECT_FALSE(connectButton->isEnabled());
+    key->setText(QStringLiteral("  ") + kOpenAIKey + QStringLiteral("\n"));
+    ASSERT_TRUE(connectButton->isEnabled());
+
+    const qsizetype before = countOf(QStringLiteral("/runtime/config"));
+    run(pane, pane.connectProvider());
+    EXPECT_EQ(pane.note(), QStringLiteral("OpenAI connected and made active."));
+    EXPECT_TRUE(pane.noteOK());
+    EXPECT_EQ(state->vault().llmKey(QStringLiteral("openai")), kOpenAIKey);
+    const auto written = env();
+    EXPECT_EQ(written.value(QStringLiteral("LLM_PROVIDER")), QStringLiteral("openai"));
+    EXPECT_EQ(written.value(QStringLiteral("LLM_API_KEY")), kOpenAIKey);
+    EXPECT_EQ(written.value(QStringLiteral("LLM_BASE_URL")), ProviderOption::lookup(QStringLiteral("openai")).baseUrl);
+    EXPECT_EQ(written.value(QStringLiteral("LLM_MODEL")), ProviderOption::lookup(QStringLiteral("openai")).defaultModel);
+    ASSERT_EQ(countOf(QStringLiteral("/runtime/config")), before + 1);
+    EXPECT_EQ(lastLlmValues().value(QStringLiteral("LLM_API_KEY")).toString(), kOpenAIKey);
+    EXPECT_TRUE(key->text().isEmpty());
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_TRUE(pane.connected().contains(QStringLiteral("openai")));
+    ASSERT_NE(pane.row(QStringLiteral("openai")), nullptr);
+    EXPECT_TRUE(pane.row(QStringLiteral("openai"))->keyStored());
+}
+
+TEST_F(ModelsPaneTest, MakingAProviderWithoutAKeyActiveLeavesNoOtherKeyBehind)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("openai")},
+                                      {QStringLiteral("LLM_API_KEY"), kOpenAIKey}}));
+    run(pane, pane.makeActive(QStringLiteral("mistral")));
+    EXPECT_TRUE(pane.noteOK()) << pane.note().value_or(QString()).toStdString();
+    EXPECT_EQ(env().value(QStringLiteral("LLM_PROVIDER")), QStringLiteral("mistral"));
+    EXPECT_FALSE(env().contains(QStringLiteral("LLM_API_KEY")));
+    EXPECT_FALSE(lastLlmValues().contains(QStringLiteral("LLM_API_KEY")));
+    EXPECT_TRUE(lastLlmDrop().contains(QStringLiteral("LLM_API_KEY")));
+}
+
+TEST_F(ModelsPaneTest, RemovingAProviderTakesItsKeyOutOfEnvAndTheKeyring)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("groq")},
+                                      {QStringLiteral("LLM_API_KEY"), kGroqKey}}));
+    pane.removeProvider(QStringLiteral("groq"));
+    EXPECT_EQ(pane.note(), QStringLiteral("Groq removed from this computer."));
+    EXPECT_FALSE(state->vault().llmKey(QStringLiteral("groq")));
+    EXPECT_FALSE(env().contains(QStringLiteral("LLM_API_KEY")));
+    EXPECT_FALSE(pane.connected().contains(QStringLiteral("groq")));
+
+    // The provider the core runs cannot be removed.
+    pane.removeProvider(QStringLiteral("anthropic"));
+    EXPECT_EQ(pane.note(), QStringLiteral("Switch to another model before removing this one."));
+    EXPECT_FALSE(pane.noteOK());
+}
+
+TEST_F(ModelsPaneTest, ACustomBaseUrlInEnvSurvivesSwitchAndKeyReplacement)
+{
+    settingsState();
+    ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("anthropic")},
+                                      {QStringLiteral("LLM_BASE_URL"), kCustomUrl},
+                                      {QStringLiteral("LLM_MODEL"), QStringLiteral("claude-sonnet-4-5")}}));
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(state->connections().llm().keySet);
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    EXPECT_EQ(child<QLineEdit>(&pane, QStringLiteral("models.baseUrl"))->text(), kCustomUrl);
+    EXPECT_TRUE(child<QPushButton>(&pane, QStringLiteral("models.useCatalogUrl"))->isVisibleTo(&pane));
+
+    // The core runs a model outside the list: the picker holds the default, and Switch moves to it.
+    EXPECT_EQ(pane.activeModel(), QStringLiteral("claude-haiku-4-5"));
+    ASSERT_TRUE(child<QPushButton>(&pane, QStringLiteral("models.switch"))->isEnabled());
+    run(pane, pane.applyModel(std::nullopt));
+    EXPECT_TRUE(pane.noteOK());
+    EXPECT_TRUE(pane.note()->startsWith(QStringLiteral("Stored to .env + keyring \u2713 (model: claude-haiku-4-5)  \u00b7  Probe: ")));
+    EXPECT_EQ(env().value(QStringLiteral("LLM_BASE_URL")), kCustomUrl);
+    EXPECT_EQ(lastLlmValues().value(QStringLiteral("LLM_BASE_URL")).toString(), kCustomUrl);
+
+    // Replacing the active provider's key keeps the address and the model the core runs.
+    run(pane, pane.replaceKey(QStringLiteral("anthropic"), QStringLiteral("sk-ant-new-0123456789abcdef")));
+    EXPECT_EQ(pane.note(), QStringLiteral("Key replaced. The running core uses it now."));
+    EXPECT_TRUE(pane.noteOK());
+    EXPECT_EQ(env().value(QStringLiteral("LLM_BASE_URL")), kCustomUrl);
+    EXPECT_EQ(env().value(QStringLiteral("LLM_MODEL")), state->connections().llm().model);
+    EXPECT_EQ(lastLlmValues().value(QStringLiteral("LLM_API_KEY")).toString(), QStringLiteral("sk-ant-new-0123456789abcdef"));
+}
+
+TEST_F(ModelsPaneTest, AKeyReplacedForTheActiveProviderSaysWhatTheCoreDid)
+{
+    ModelsPane &pane = paneWithCore();
+    script({{"POST /runtime/config", status(500)}});
+    run(pane, pane.replaceKey(QStringLiteral("anthropic"), QStringLiteral("sk-ant-second-0123456789")));
+    EXPECT_FALSE(pane.noteOK());
+    EXPECT_TRUE(pane.note()->startsWith(QStringLiteral("Saved for the next start, but the running core kept its current model")))
+        << pane.note()->toStdString();
+    EXPECT_EQ(state->vault().llmKey(QStringLiteral("anthropic")), QStringLiteral("sk-ant-second-0123456789"));
+
+    // Another provider's key: only the keyring changes.
+    const auto envBefore = env();
+    const qsizetype sent = countOf(QStringLiteral("/runtime/config"));
+    run(pane, pane.replaceKey(QStringLiteral("groq"), kGroqKey));
+    EXPECT_EQ(pane.note(), QStringLiteral("Groq key replaced."));
+    EXPECT_EQ(env(), envBefore);
+    EXPECT_EQ(countOf(QStringLiteral("/runtime/config")), sent);
+}
+
+TEST_F(ModelsPaneTest, WithoutARunningCoreAReplacedKeyWaitsForTheNextStart)
+{
+    settingsState();
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    EXPECT_EQ(child<QLabel>(&pane, QStringLiteral("models.summaryTitle"))->text(), QStringLiteral("No model connected"));
+    EXPECT_TRUE(child<QLabel>(&pane, QStringLiteral("models.nothingConnected"))->isVisibleTo(&pane));
+    EXPECT_FALSE(child<QWidget>(&pane, QStringLiteral("models.switch"))->isVisibleTo(&pane));
+    ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("openai")}}));
+    state->connections().setLlm({QStringLiteral("openai"), QStringLiteral("gpt-5.5"), true});
+    run(pane, pane.replaceKey(QStringLiteral("openai"), kOpenAIKey));
+    EXPECT_EQ(pane.note(), QStringLiteral("Key replaced. The core uses it when it next starts."));
+    EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), kOpenAIKey);
+    EXPECT_EQ(env().value(QStringLiteral("LLM_MODEL")), QStringLiteral("gpt-5.5")) << "the running model stays";
+}
+
+TEST_F(ModelsPaneTest, RowsOfferMakeActiveAndRemoveOnlyWhereTheyApply)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    QFile marker(QDir(core.dataDir()).filePath(QStringLiteral("codex_auth.json")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(pane.connected().contains(QStringLiteral("codex")));
+    EXPECT_EQ(pane.connected(),
+              (QStringList{QStringLiteral("codex"), QStringLiteral("anthropic"), QStringLiteral("groq")}));
+
+    SecretRow *active = pane.row(QStringLiteral("anthropic"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->config().badge, QStringLiteral("ACTIVE"));
+    EXPECT_FALSE(active->config().onRemove);
+    EXPECT_EQ(active->config().accessory, nullptr);
+    EXPECT_FALSE(active->keyStored()) << "its key is only at the core";
+    EXPECT_TRUE(SecretRow::menuItems(active->config()).contains(QStringLiteral("Add key\u2026")));
+
+    SecretRow *groq = pane.row(QStringLiteral("groq"));
+    ASSERT_NE(groq, nullptr);
+    EXPECT_TRUE(SecretRow::menuItems(groq->config()).contains(QStringLiteral("Remove key")));
+    EXPECT_EQ(groq->config().subtitle, QStringLiteral("last used with openai/gpt-oss-120b"));
+    ASSERT_NE(groq->config().accessory, nullptr);
+    EXPECT_TRUE(groq->config().accessory->isEnabled());
+
+    // The ChatGPT sign-in is no key the pane can remove: no "Remove key" that would leave the sign-in in place.
+    SecretRow *codex = pane.row(QStringLiteral("codex"));
+    ASSERT_NE(codex, nullptr);
+    EXPECT_EQ(codex->config().fingerprint, QStringLiteral("signed in"));
+    EXPECT_FALSE(SecretRow::menuItems(codex->config()).contains(QStringLiteral("Remove key")));
+    EXPECT_FALSE(codex->config().reveal);
+}
+
+TEST_F(ModelsPaneTest, Screenshots)
+{
+    settingsState();
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(state->connections().llm().keySet);
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    ASSERT_TRUE(state->vault().saveLLMKey(kOpenAIKey, QStringLiteral("openai")));
+    shootAround(QStringLiteral("settings-models"), [&]() -> QWidget * {
+        auto *pane = new ModelsPane(*state);
+        pane->setNote(QStringLiteral("Groq key replaced."), true);
+        return pane;
+    });
+}
+
+} // namespace
+} // namespace quorvanta::test
