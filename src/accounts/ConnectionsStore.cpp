@@ -226,7 +226,7 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
     setBusyVenue(std::nullopt);
 }
 
-QCoro::Task<void> ConnectionsStore::revokeKite()
+QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
     BrokerKeyring &keyring = *m_deps.keyring;
@@ -237,15 +237,16 @@ QCoro::Task<void> ConnectionsStore::revokeKite()
         const auto loggedOut =
             co_await KiteLogin::logout(apiKey, accessToken, m_deps.network, m_deps.endpoints, m_deps.logoutTimeout);
         if (!self)
-            co_return;
+            co_return false;
         if (!loggedOut) {
             setLastError(stillConnectedText(loggedOut.error().message()));
-            co_return;
+            co_return false;
         }
     }
 
     QStringList problems;
-    if (auto deleted = keyring.deleteKiteCredentials(); !deleted)
+    const auto deleted = keyring.deleteKiteCredentials();
+    if (!deleted)
         problems.append(QLatin1StringView("credentials: ") + deleted.error().message());
     if (auto unpinned = keyring.remove(kitePinnedUserAccount()); !unpinned)
         problems.append(QLatin1StringView("account pin: ") + unpinned.error().message());
@@ -261,7 +262,7 @@ QCoro::Task<void> ConnectionsStore::revokeKite()
     if (BrokerCoreCalls *core = m_deps.core ? m_deps.core() : nullptr) {
         const bool dropped = co_await core->dropRuntimeKeys(QStringList(kKiteAccessTokenSetting));
         if (!self)
-            co_return;
+            co_return false;
         if (!dropped)
             problems.append(QString::fromLatin1("the running research core kept its copy"));
     }
@@ -270,6 +271,7 @@ QCoro::Task<void> ConnectionsStore::revokeKite()
         setLastError(std::nullopt);
     else
         setLastError(incompleteCleanupText(problems));
+    co_return deleted.has_value();
 }
 
 } // namespace quorvanta

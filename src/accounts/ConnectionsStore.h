@@ -83,8 +83,11 @@ public:
     // Has the verifier check the stored credentials and records its answer in the row.
     QCoro::Task<void> verifyKite();
     // Logs out at the broker, deletes the credentials and the account pin here, forgets the token's issue
-    // time and asks the running core to drop its copy. A failed logout deletes nothing.
-    QCoro::Task<void> revokeKite();
+    // time and asks the running core to drop its copy. A failed logout deletes nothing. True when the
+    // credentials are gone from the keyring (lastError still names any other step that failed); false, with
+    // lastError set, when the logout failed or the credentials could not be deleted, and then nothing that
+    // follows a revoke may run.
+    QCoro::Task<bool> revokeKite();
 
 Q_SIGNALS:
     void brokersChanged();

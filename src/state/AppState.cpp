@@ -119,6 +119,7 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     stores.defaults = m_defaults;
     stores.clock = m_clock;
     stores.network = m_network;
+    stores.endpoints = KiteEndpoints::fromSettings(*m_defaults); // the logout goes where the login went
     stores.core = [] { return static_cast<BrokerCoreCalls *>(currentAppState()); };
     m_connections = std::make_unique<ConnectionsStore>(stores);
 

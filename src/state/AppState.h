@@ -451,10 +451,12 @@ public:
     QCoro::Task<bool> completeSetup(ProviderOption provider, QString model, std::optional<QString> key);
 
     // ---- key hand-over and data-provider keys -------------------------------------------------------------
-    QCoro::Task<> pushKeysToCore();
-    QCoro::Task<> resendKeys(QStringList dropFromFundamentals);
-    QCoro::Task<> setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider);
-    QCoro::Task<> setVenueEnabled(bool enabled);
+    // True when the core took what it was handed (or no core runs); a drop (a paused market-data key) is
+    // judged by its own confirmation alone. On false the connections store's last error says why.
+    QCoro::Task<bool> pushKeysToCore();
+    QCoro::Task<bool> resendKeys(QStringList dropFromFundamentals);
+    QCoro::Task<bool> setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider);
+    QCoro::Task<bool> setVenueEnabled(bool enabled);
     QCoro::Task<bool> saveFundamentalsKey(QString key, KeychainVault::DataProvider provider);
     QCoro::Task<bool> removeFundamentalsKey(KeychainVault::DataProvider provider);
 
@@ -481,7 +483,16 @@ public:
     QString readKiteField(const QString &field);
     QCoro::Task<std::expected<void, QString>> bindKiteToken(QString requestToken, QString apiKey, QString apiSecret);
     QCoro::Task<> revokeKite();
+    // Disconnects the broker: the connections store's logout and local cleanup, then, only when the local
+    // credentials are gone, the core's copy. True when every step succeeded; otherwise the connections store's
+    // last error says what failed. Runs to its end whatever happens to the view that started it.
+    QCoro::Task<bool> revokeBroker();
     QCoro::Task<> saveKiteCredentials();
+    // When the current broker token was issued, and the state's clock: the credential sheet's status line.
+    std::optional<QDateTime> kiteTokenIssuedAt() const;
+    QDateTime clockNow() const;
+    // The credential sheet opens without an error an earlier login left.
+    void clearKiteLoginError();
     QCoro::Task<BrokerVerification> resyncKiteCredentials() override;
 
     // ---- tests only -----------------------------------------------------------------------------------

@@ -18,7 +18,43 @@ const QString kKiteVenue = QStringLiteral("kite");
 
 const QString kSyncFailedText = QStringLiteral("Zerodha Kite keys saved but sync failed: ");
 
+// Why a fresh token did not reach the core and sync the broker, judged from the row after its verification;
+// none when it was verified at or after the token's issue.
+std::optional<QString> syncProblemSince(const BrokerConnection &row, const QDateTime &issuedAt,
+                                        const std::optional<QString> &unreachableNotice)
+{
+    switch (row.status.kind) {
+    case ConnectionStatus::Kind::verified:
+        if (row.status.at >= issuedAt)
+            return std::nullopt;
+        break;
+    case ConnectionStatus::Kind::failed:
+        return QStringLiteral("Today's token is stored, but the sync with it failed: ") + row.status.message;
+    default:
+        break;
+    }
+    if (unreachableNotice)
+        return QStringLiteral("Today's token is stored, but the local core is not reachable, so nothing was synced "
+                              "with it yet. Verify the connection once the core is running.");
+    return QStringLiteral("Today's token is stored, but it has not been synced yet.");
+}
+
 } // namespace
+
+std::optional<QDateTime> AppState::kiteTokenIssuedAt() const
+{
+    return KiteLogin::tokenIssuedAt(*m_defaults);
+}
+
+QDateTime AppState::clockNow() const
+{
+    return m_clock->now();
+}
+
+void AppState::clearKiteLoginError()
+{
+    assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
+}
 
 QString AppState::readKiteField(const QString &field)
 {
@@ -159,11 +195,16 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
         co_return {};
     }
 
-    KiteLogin::recordTokenIssued(*m_defaults, m_clock->now());
+    const QDateTime issuedAt = m_clock->now();
+    KiteLogin::recordTokenIssued(*m_defaults, issuedAt);
     auto verification = m_connections->verifyKite();
     co_await std::move(verification);
     if (!self)
         co_return {};
+    // The login is done only once the core holds today's token and the broker synced with it.
+    if (const auto problem = syncProblemSince(m_connections->kiteConnection(), issuedAt,
+                                              m_connections->verificationNotice()))
+        fail(*problem);
     auto state = loadPortfolioState();
     co_await std::move(state);
     if (!self)
@@ -200,6 +241,25 @@ QCoro::Task<> AppState::revokeKite()
         co_return;
     auto state = loadPortfolioState();
     co_await std::move(state);
+}
+
+QCoro::Task<bool> AppState::revokeBroker()
+{
+    QPointer<AppState> self(this);
+    auto local = m_connections->revokeKite();
+    const bool deleted = co_await std::move(local);
+    if (!self)
+        co_return false;
+    // After a refused logout or a failed delete the broker still holds a session and the keyring still holds
+    // the keys: the core keeps its copy too, and the store's error stands.
+    if (deleted) {
+        auto core = revokeKite();
+        co_await std::move(core);
+        if (!self)
+            co_return false;
+    }
+    log(AppLogCategory::key, QStringLiteral("venue.revoke"), QStringLiteral("zerodhaKite"));
+    co_return deleted && !m_connections->lastError();
 }
 
 QCoro::Task<> AppState::saveKiteCredentials()

@@ -24,6 +24,18 @@ QString displayName(DataProvider provider)
     return {};
 }
 
+// A pause the core did not confirm: the key is off here, but the running core keeps it.
+QString dropFailedText(const QStringList &dropped, const QString &reason)
+{
+    QStringList names;
+    for (DataProvider provider : KeychainVault::dataProviders()) {
+        if (dropped.contains(KeychainVault::settingName(provider)))
+            names << displayName(provider);
+    }
+    return QStringLiteral("Could not pause ") + names.join(QStringLiteral(" and "))
+           + QStringLiteral(" at the local core, which keeps using the key until restart: ") + reason + u'.';
+}
+
 const QString kPushFailedText =
     QStringLiteral("Could not hand your keys to the local core \u2014 live prices will fall back to the last close. ");
 
@@ -41,10 +53,10 @@ std::optional<QString> handoverProblem(const std::expected<PortfolioSyncResult, 
 
 } // namespace
 
-QCoro::Task<> AppState::pushKeysToCore()
+QCoro::Task<bool> AppState::pushKeysToCore()
 {
     if (!m_client)
-        co_return;
+        co_return true; // no core holds any key
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
 
@@ -55,72 +67,84 @@ QCoro::Task<> AppState::pushKeysToCore()
     const QMap<QString, QString> marketData = CoreCredentials::fromEnvironment(m_vault->providerEnvironment());
     if (!kiteStored && !m_vault->hasProviderKey(DataProvider::indianAPI)
         && !m_vault->hasProviderKey(DataProvider::genka))
-        co_return;
+        co_return true;
 
     const QString refused = QStringLiteral("the core refused them.");
     const QStringList nothing;
     const auto portfolio = co_await client.pushCredentials(broker, true, CoreCredentials::portfolioScope, nothing);
     if (!self)
-        co_return;
+        co_return false;
     if (!portfolio && portfolio.error().isCancellation())
-        co_return;
+        co_return false;
     if (const auto problem = handoverProblem(portfolio, refused)) {
         m_connections->setLastError(kPushFailedText + *problem);
         log(AppLogCategory::error, QStringLiteral("keys.push.failed"), *problem);
-        co_return;
+        co_return false;
     }
 
     if (!marketData.isEmpty()) {
         const auto fundamentals =
             co_await client.pushCredentials(marketData, false, CoreCredentials::fundamentalsScope, nothing);
         if (!self)
-            co_return;
+            co_return false;
         if (!fundamentals && fundamentals.error().isCancellation())
-            co_return;
+            co_return false;
         if (const auto problem = handoverProblem(fundamentals, refused)) {
             m_connections->setLastError(kPushFailedText + *problem);
             log(AppLogCategory::error, QStringLiteral("keys.push.failed"), *problem);
-            co_return;
+            co_return false;
         }
     }
 
     auto capability = loadCapability(true);
     co_await std::move(capability);
+    co_return true;
 }
 
-QCoro::Task<> AppState::resendKeys(QStringList dropFromFundamentals)
+QCoro::Task<bool> AppState::resendKeys(QStringList dropFromFundamentals)
 {
     QPointer<AppState> self(this);
+    std::optional<QString> dropProblem;
     if (!dropFromFundamentals.isEmpty() && m_client) {
+        // The drop must be confirmed: a core that still holds a paused key keeps using it.
         const BridgeClient client = *m_client;
         const QMap<QString, QString> none;
-        // Dropping is best effort: the push below still runs, and a paused key is not part of it.
-        (void)co_await client.pushCredentials(none, false, CoreCredentials::fundamentalsScope, dropFromFundamentals);
-        if (!self)
-            co_return;
+        const auto dropped =
+            co_await client.pushCredentials(none, false, CoreCredentials::fundamentalsScope, dropFromFundamentals);
+        if (!self || (!dropped && dropped.error().isCancellation()))
+            co_return false;
+        dropProblem = handoverProblem(dropped, QStringLiteral("the core refused to drop it"));
     }
+    // The other keys are handed over again either way; a paused key is not part of that.
     auto push = pushKeysToCore();
-    co_await std::move(push);
+    const bool pushed = co_await std::move(push);
+    if (!self)
+        co_return false;
+    if (dropProblem) {
+        m_connections->setLastError(dropFailedText(dropFromFundamentals, *dropProblem));
+        log(AppLogCategory::error, QStringLiteral("keys.drop.failed"), *dropProblem);
+        co_return false;
+    }
+    // A pause is done once the drop is confirmed; a failed hand-over of the other keys shows in the last error.
+    co_return !dropFromFundamentals.isEmpty() || pushed;
 }
 
-QCoro::Task<> AppState::setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider)
+QCoro::Task<bool> AppState::setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider)
 {
     m_vault->setProviderEnabled(enabled, KeychainVault::enablementId(provider));
     log(AppLogCategory::key, QStringLiteral("keys.toggle"),
         KeychainVault::id(provider) + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
     const QStringList drop = enabled ? QStringList() : QStringList{KeychainVault::settingName(provider)};
-    auto resend = resendKeys(drop);
-    co_await std::move(resend);
+    co_return co_await resendKeys(drop);
 }
 
-QCoro::Task<> AppState::setVenueEnabled(bool enabled)
+QCoro::Task<bool> AppState::setVenueEnabled(bool enabled)
 {
     m_vault->setProviderEnabled(enabled, QString::fromLatin1(KeychainVault::kiteEnablementId));
     log(AppLogCategory::key, QStringLiteral("venue.toggle"),
         QStringLiteral("zerodhaKite") + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
-    const QStringList drop;
-    auto resend = resendKeys(drop);
-    co_await std::move(resend);
+    // Pausing drops the broker's keys at the core by handing over the portfolio set without them.
+    co_return co_await resendKeys({});
 }
 
 QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::DataProvider provider)

@@ -4,6 +4,7 @@
 #include "StateFixture.h"
 
 #include "accounts/BrokerTestSupport.h"
+#include "accounts/KiteBrowserDouble.h"
 
 #include <accounts/ConnectionsStore.h>
 #include <accounts/KiteLogin.h>
@@ -20,38 +21,6 @@ using namespace quorvanta::test;
 namespace {
 
 const QString kSheetPath = QStringLiteral("/portfolio/credentials");
-
-// The user's browser: records the login page it was asked to open and, unless told to stay away, comes back
-// to the redirect port with the given query.
-class FakeBrowser final : public UrlOpener
-{
-public:
-    quint16 port = 0;
-    QString redirectQuery = QStringLiteral("request_token=RT-1&action=login&status=success");
-    bool comesBack = true;
-    bool opens = true; // false: the desktop reports that no browser could be opened
-    QList<QUrl> opened;
-
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        if (opens && comesBack) {
-            const QUrl redirect(QStringLiteral("http://127.0.0.1:%1/kite?%2").arg(port).arg(redirectQuery));
-            QTimer::singleShot(0, &m_network, [this, redirect] { m_network.get(QNetworkRequest(redirect)); });
-        }
-        return opens;
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray kiteSession(const char *token, const char *user)
 {
@@ -184,10 +153,13 @@ TEST_F(BrokerLogin, AnotherAccountIsRefusedAndNothingIsSaved)
     EXPECT_FALSE(KiteLogin::tokenIssuedAt(*defaults).has_value());
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);
 
-    // A pin that is stored but empty counts as none.
+    // A pin that is stored but empty counts as none. With no core to sync with, the login says so.
     storeSecret(kitePinnedUserAccount(), QString());
     awaitTask(s.submitKiteRequestToken(QStringLiteral("RT-10")));
-    EXPECT_FALSE(s.portfolio().kiteLoginError.has_value());
+    EXPECT_EQ(s.portfolio().kiteLoginError,
+              QStringLiteral("Today's token is stored, but the local core is not reachable, so nothing was synced "
+                             "with it yet. Verify the connection once the core is running."));
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-other");
     EXPECT_EQ(stored(kitePinnedUserAccount()), "ZZ9999");
     EXPECT_EQ(logLines().filter(QStringLiteral("key kite.firstBind ")).size(), 1);
 }

@@ -1,0 +1,445 @@
+#include "pages/settings/keys/VenueCredentialSheet.h"
+
+#include "pages/settings/SettingsBlocks.h"
+#include "pages/settings/keys/KeysRules.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "accounts/KiteLogin.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/ThemedWidgets.h"
+#include "platform/UrlOpener.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvanta {
+
+using namespace keys;
+
+namespace {
+
+const QString kExplanation = QStringLiteral(
+    "Zerodha flushes access tokens at 6 AM IST, so this is a once-a-day step. One click opens Kite, catches the "
+    "redirect, stores today's token, and re-syncs your holdings \u2014 the API secret stays in the keyring and never "
+    "reaches the core. After the first connect, the same button sits on the Portfolio screen \u2014 the daily login "
+    "never needs this sheet again.");
+const QString kStatusLine = QStringLiteral("Today's token is active \u2014 stored and synced. Nothing else to press.");
+const QString kStoredPlaceholder = QString(12, QChar(0x2022));
+const QString kStoredNote = QStringLiteral("Saved on this computer. Leave blank to keep it, or type a new value to replace it.");
+const QString kNotStoredNote = QStringLiteral("Not saved yet.");
+
+QFont tracked(QFont font, double spacing)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    return Themed::label(text, tracked(Theme::display(9, QFont::Medium), 0.4), ThemeColor::inkMuted, parent);
+}
+
+QVBoxLayout *section(QWidget *host, int spacing)
+{
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UiScale::scaled(spacing));
+    return column;
+}
+
+} // namespace
+
+VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *parent)
+    : QDialog(parent), m_app(app), m_venue(venue)
+{
+    setObjectName(QStringLiteral("keys.credentialSheet"));
+    setWindowTitle(QStringLiteral("Connect ") + displayName(venue));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(560);
+    setAutoFillBackground(true);
+    Appearance::follow(
+        this,
+        [this] {
+            QPalette palette = this->palette();
+            palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+            setPalette(palette);
+        },
+        QStringLiteral("sheetBackground"));
+
+    auto *column = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(24);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(UiScale::scaled(20));
+
+    auto *header = new QWidget(this);
+    QVBoxLayout *headerColumn = section(header, 2);
+    headerColumn->addWidget(Themed::label(QStringLiteral("Connect ") + displayName(venue),
+                                          Theme::display(15, QFont::DemiBold), ThemeColor::ink, header));
+    headerColumn->addWidget(Themed::label(QStringLiteral("Equity \u00B7 stored in the system keyring on this device"),
+                                          Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, header));
+    column->addWidget(header);
+
+    auto *fields = new QWidget(this);
+    QVBoxLayout *fieldColumn = section(fields, 12);
+    for (const CredentialField &field : credentialFields(venue))
+        fieldColumn->addWidget(buildField(field));
+    column->addWidget(fields);
+
+    column->addWidget(buildDailyLogin());
+    column->addWidget(buildScope());
+
+    auto *link = new QPushButton(QStringLiteral("Where do I get these?"), this);
+    link->setObjectName(QStringLiteral("keys.sheet.consoleLink"));
+    link->setFlat(true);
+    link->setAutoDefault(false);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFont(Theme::display(11, QFont::Medium));
+    Themed::setTextColor(link, ThemeColor::accent);
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    connect(link, &QPushButton::clicked, this,
+            [this] { (void)m_app.urlOpener().open(developerConsoleURL(m_venue)); });
+    column->addWidget(link, 0, Qt::AlignLeft);
+
+    auto *buttons = new QHBoxLayout;
+    QPushButton *cancel = settingsButton(QStringLiteral("Cancel"), SettingsButtonStyle::bordered, this);
+    cancel->setObjectName(QStringLiteral("keys.sheet.cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    m_save = settingsButton(QStringLiteral("Save to keyring"), SettingsButtonStyle::prominent, this);
+    m_save->setObjectName(QStringLiteral("keys.sheet.save"));
+    connect(m_save, &QPushButton::clicked, this, &VenueCredentialSheet::saveToKeyring);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::kiteLoginBusy || field == AppState::Field::kiteLoginError)
+            refresh();
+    });
+    connect(&m_app.connections(), &ConnectionsStore::brokersChanged, this, &VenueCredentialSheet::refresh);
+    refresh();
+}
+
+QWidget *VenueCredentialSheet::buildField(const CredentialField &field)
+{
+    auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("keys.sheet.field.") + field.key);
+    QVBoxLayout *rows = section(host, 4);
+
+    FieldRow row;
+    row.key = field.key;
+    row.secret = field.isSecret;
+    row.hint = field.hint;
+
+    auto *labelLine = new QHBoxLayout;
+    labelLine->setSpacing(UiScale::scaled(6));
+    QLabel *label = Themed::label(field.label, Theme::display(11, QFont::DemiBold), ThemeColor::inkSecondary, host);
+    labelLine->addWidget(label);
+    if (field.isSecret) {
+        auto *lock = new QLabel(host);
+        Themed::setSymbol(lock, QStringLiteral("lock.shield"), 8, ThemeColor::inkMuted);
+        labelLine->addWidget(lock);
+    }
+    row.badge = Themed::label(QStringLiteral("STORED"), tracked(Theme::display(8, QFont::Bold), 0.3), ThemeColor::up,
+                              host);
+    row.badge->setObjectName(QStringLiteral("keys.sheet.stored.") + field.key);
+    const int inset = UiScale::scaled(4);
+    row.badge->setContentsMargins(inset, 1, inset, 1);
+    Themed::setStyleSheet(row.badge, [inset] {
+        QColor fill = Theme::color(ThemeColor::up);
+        fill.setAlphaF(0.12);
+        return QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(Themed::css(fill)).arg(inset);
+    });
+    labelLine->addWidget(row.badge);
+    labelLine->addStretch(1);
+    rows->addLayout(labelLine);
+
+    auto *inputLine = new QHBoxLayout;
+    inputLine->setSpacing(UiScale::scaled(6));
+    row.input = new QLineEdit(host);
+    row.input->setObjectName(QStringLiteral("keys.sheet.input.") + field.key);
+    row.input->setFont(Theme::mono(13, QFont::Medium));
+    row.input->setAccessibleName(field.label);
+    label->setBuddy(row.input);
+    const QString key = field.key;
+    connect(row.input, &QLineEdit::textEdited, this, [this, key](const QString &text) {
+        m_values.insert(key, text);
+        refresh();
+    });
+    inputLine->addWidget(row.input, 1);
+    if (field.isSecret) {
+        row.eye = new QToolButton(host);
+        row.eye->setObjectName(QStringLiteral("keys.sheet.eye.") + field.key);
+        row.eye->setAutoRaise(true);
+        row.eye->setCursor(Qt::PointingHandCursor);
+        connect(row.eye, &QToolButton::clicked, this, [this, key] {
+            if (m_reveal.contains(key))
+                m_reveal.remove(key);
+            else
+                m_reveal.insert(key);
+            refresh();
+        });
+        inputLine->addWidget(row.eye);
+    }
+    rows->addLayout(inputLine);
+
+    if (field.isSecret) {
+        row.note = Themed::label(QString(), Theme::display(10, QFont::Medium), ThemeColor::inkMuted, host, true);
+        row.note->setObjectName(QStringLiteral("keys.sheet.note.") + field.key);
+        rows->addWidget(row.note);
+    }
+    m_fields.append(row);
+    return host;
+}
+
+QWidget *VenueCredentialSheet::buildDailyLogin()
+{
+    auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("keys.sheet.dailyLogin"));
+    QVBoxLayout *rows = section(host, 8);
+    rows->addWidget(caption(QStringLiteral("DAILY LOGIN"), host));
+    rows->addWidget(Themed::label(kExplanation, Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, host, true));
+
+    m_login = settingsButton(QStringLiteral("Log in with Kite"), SettingsButtonStyle::prominent, host);
+    m_login->setObjectName(QStringLiteral("keys.sheet.login"));
+    connect(m_login, &QPushButton::clicked, this, [this] { runDetached(logIn()); });
+    rows->addWidget(m_login, 0, Qt::AlignLeft);
+
+    rows->addWidget(Themed::label(QStringLiteral("Register this exact Redirect URL at ")
+                                      + developerConsoleHost(m_venue) + QStringLiteral("/apps:"),
+                                  Theme::display(10, QFont::Medium), ThemeColor::inkMuted, host, true));
+    QLabel *redirect = Themed::label(KiteLogin::redirectURL(), Theme::mono(11, QFont::Medium),
+                                     ThemeColor::inkSecondary, host);
+    redirect->setObjectName(QStringLiteral("keys.sheet.redirect"));
+    redirect->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    rows->addWidget(redirect);
+
+    m_status = Themed::label(kStatusLine, Theme::display(11, QFont::Medium), ThemeColor::up, host, true);
+    m_status->setObjectName(QStringLiteral("keys.sheet.status"));
+    rows->addWidget(m_status);
+    m_error = Themed::label(QString(), Theme::display(11, QFont::Medium), ThemeColor::down, host, true);
+    m_error->setObjectName(QStringLiteral("keys.sheet.error"));
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    rows->addWidget(m_error);
+
+    m_manualToggle = new QToolButton(host);
+    m_manualToggle->setObjectName(QStringLiteral("keys.sheet.manualToggle"));
+    m_manualToggle->setText(QStringLiteral("Paste the request_token manually instead"));
+    m_manualToggle->setCheckable(true);
+    m_manualToggle->setChecked(false);
+    m_manualToggle->setAutoRaise(true);
+    m_manualToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_manualToggle->setArrowType(Qt::RightArrow);
+    m_manualToggle->setFont(Theme::display(11, QFont::Medium));
+    Themed::setTextColor(m_manualToggle, ThemeColor::inkSecondary);
+    rows->addWidget(m_manualToggle, 0, Qt::AlignLeft);
+
+    m_manual = new QWidget(host);
+    m_manual->setObjectName(QStringLiteral("keys.sheet.manual"));
+    QVBoxLayout *manual = section(m_manual, 8);
+    manual->addWidget(Themed::label(
+        QStringLiteral("Log in, then copy the request_token= value out of the browser address bar. It expires within "
+                       "minutes."),
+        Theme::display(10, QFont::Medium), ThemeColor::inkMuted, m_manual, true));
+    auto *tokenLine = new QHBoxLayout;
+    tokenLine->setSpacing(UiScale::scaled(8));
+    m_token = new QLineEdit(m_manual);
+    m_token->setObjectName(QStringLiteral("keys.sheet.requestToken"));
+    m_token->setPlaceholderText(QStringLiteral("request_token"));
+    m_token->setAccessibleName(QStringLiteral("request_token"));
+    m_token->setFont(Theme::mono(13, QFont::Medium));
+    connect(m_token, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_requestToken = text;
+        refresh();
+    });
+    tokenLine->addWidget(m_token, 1);
+    m_exchange = settingsButton(QStringLiteral("Exchange"), SettingsButtonStyle::bordered, m_manual);
+    m_exchange->setObjectName(QStringLiteral("keys.sheet.exchange"));
+    connect(m_exchange, &QPushButton::clicked, this, [this] { runDetached(exchange()); });
+    tokenLine->addWidget(m_exchange);
+    manual->addLayout(tokenLine);
+    m_manual->hide();
+    rows->addWidget(m_manual);
+    connect(m_manualToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_manualToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_manual->setVisible(open);
+        if (open)
+            m_token->setFocus();
+        fitHeight();
+    });
+    return host;
+}
+
+QWidget *VenueCredentialSheet::buildScope()
+{
+    auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("keys.sheet.scope"));
+    QVBoxLayout *rows = section(host, 8);
+    rows->addWidget(caption(QStringLiteral("SCOPE"), host));
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    for (ConnectionScope scope : allConnectionScopes()) {
+        QPushButton *segment = settingsButton(quorvanta::caption(scope), SettingsButtonStyle::bordered, host);
+        segment->setObjectName(QStringLiteral("keys.sheet.scope.") + rawValue(scope));
+        segment->setCheckable(true);
+        segment->setAccessibleName(QStringLiteral("Connection scope"));
+        segment->setAccessibleDescription(quorvanta::caption(scope));
+        connect(segment, &QPushButton::clicked, this, [this, scope] {
+            m_scope = scope;
+            refresh();
+        });
+        m_scopeSegments.append(segment);
+        segments->addWidget(segment);
+    }
+    segments->addStretch(1);
+    rows->addLayout(segments);
+    rows->addWidget(Themed::label(description(ConnectionScope::readOnly), Theme::display(11, QFont::Medium),
+                                  ThemeColor::inkSecondary, host, true));
+    return host;
+}
+
+void VenueCredentialSheet::showEvent(QShowEvent *event)
+{
+    load();
+    QDialog::showEvent(event);
+    if (!m_fields.isEmpty())
+        m_fields.first().input->setFocus();
+}
+
+void VenueCredentialSheet::load()
+{
+    ConnectionsStore &store = m_app.connections();
+    m_scope = store.kiteConnection().scope;
+    m_values.clear();
+    const QMap<QString, QString> shareable = m_app.vault().kiteShareableValues();
+    for (const CredentialField &field : credentialFields(m_venue)) {
+        if (!field.isSecret && shareable.contains(field.key))
+            m_values.insert(field.key, shareable.value(field.key));
+    }
+    m_stored = m_app.vault().storedKiteFields();
+    m_app.clearKiteLoginError();
+    refresh();
+}
+
+bool VenueCredentialSheet::hasCredential(const QString &fieldKey) const
+{
+    const auto typed = m_values.constFind(fieldKey);
+    if (typed != m_values.constEnd() && !blankIgnoringAllWhiteSpace(*typed))
+        return true;
+    return m_stored.contains(fieldKey);
+}
+
+void VenueCredentialSheet::persistTypedValues()
+{
+    QMap<QString, QString> typed;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (!blankIgnoringSpaces(it.value()))
+            typed.insert(it.key(), it.value());
+    }
+    if (!typed.isEmpty())
+        (void)m_app.connections().saveKiteCredentials(typed, m_scope);
+}
+
+void VenueCredentialSheet::saveToKeyring()
+{
+    if (!m_app.connections().saveKiteCredentials(m_values, m_scope))
+        return;
+    runDetached(m_app.saveKiteCredentials());
+    accept();
+}
+
+QCoro::Task<> VenueCredentialSheet::logIn()
+{
+    QPointer<VenueCredentialSheet> self(this);
+    AppState &app = m_app;
+    persistTypedValues();
+    co_await app.beginKiteLogin();
+    if (!self)
+        co_return;
+    m_stored = app.vault().storedKiteFields();
+    refresh();
+}
+
+QCoro::Task<> VenueCredentialSheet::exchange()
+{
+    QPointer<VenueCredentialSheet> self(this);
+    AppState &app = m_app;
+    persistTypedValues();
+    co_await app.submitKiteRequestToken(m_requestToken);
+    if (!self)
+        co_return;
+    if (!app.portfolio().kiteLoginError) {
+        m_requestToken.clear();
+        m_token->clear();
+    }
+    m_stored = app.vault().storedKiteFields();
+    refresh();
+}
+
+void VenueCredentialSheet::refresh()
+{
+    for (FieldRow &row : m_fields) {
+        const bool stored = m_stored.contains(row.key);
+        row.badge->setVisible(stored);
+        const QString text = m_values.value(row.key);
+        if (row.input->text() != text)
+            row.input->setText(text);
+        if (row.secret) {
+            const bool shown = m_reveal.contains(row.key);
+            row.input->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+            row.input->setPlaceholderText(stored ? kStoredPlaceholder : row.hint);
+            Themed::setSymbol(row.eye, shown ? QStringLiteral("eye.slash") : QStringLiteral("eye"), 13,
+                              ThemeColor::inkSecondary);
+            row.eye->setAccessibleName(shown ? QStringLiteral("Hide ") : QStringLiteral("Show "));
+            row.eye->setAccessibleName(row.eye->accessibleName() + row.input->accessibleName());
+            row.note->setText(stored ? kStoredNote : kNotStoredNote);
+            Themed::setTextColor(row.note, stored ? ThemeColor::inkMuted : ThemeColor::down);
+        } else {
+            row.input->setPlaceholderText(row.hint);
+        }
+    }
+
+    const auto &portfolio = m_app.portfolio();
+    const bool busy = portfolio.kiteLoginBusy;
+    m_login->setText(busy ? QStringLiteral("Waiting for Kite\u2026") : QStringLiteral("Log in with Kite"));
+    m_login->setEnabled(!busy && hasCredential(QStringLiteral("api_key")) && hasCredential(QStringLiteral("api_secret")));
+    m_exchange->setText(busy ? QStringLiteral("Exchanging\u2026") : QStringLiteral("Exchange"));
+    m_exchange->setEnabled(!busy && !blankIgnoringSpaces(m_requestToken));
+
+    const bool errorShown = portfolio.kiteLoginError.has_value();
+    m_error->setText(portfolio.kiteLoginError.value_or(QString()));
+    m_error->setVisible(errorShown);
+    m_status->setVisible(showsTokenActive(errorShown, m_app.kiteTokenIssuedAt(),
+                                          m_app.connections().kiteConnection().status, m_app.clockNow()));
+
+    for (QPushButton *segment : std::as_const(m_scopeSegments))
+        segment->setChecked(segment->objectName() == QStringLiteral("keys.sheet.scope.") + rawValue(m_scope));
+
+    bool anyTyped = false;
+    for (const QString &value : std::as_const(m_values))
+        anyTyped = anyTyped || !blankIgnoringSpaces(value);
+    m_save->setEnabled(anyTyped);
+    fitHeight();
+}
+
+void VenueCredentialSheet::fitHeight()
+{
+    // Wrapped texts need the height their lines take at the sheet's fixed width.
+    QLayout *column = layout();
+    if (!column)
+        return;
+    column->activate();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    setMinimumHeight(height);
+    if (this->height() != height)
+        resize(width(), height);
+}
+
+} // namespace quorvanta

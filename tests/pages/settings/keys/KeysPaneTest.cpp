@@ -1,0 +1,630 @@
+// The Keys pane and the broker credential sheet against the fake core as a real child, the in-memory keyring, a
+// scripted broker and a scripted browser: provider keys saved, paused, resumed and removed; the broker paused,
+// verified and revoked; the sheet's fields, daily login, exchange and save; work that outlives the sheet; and
+// screenshots of the pane and the sheet, light and dark, at the smallest window and at 200 %.
+
+#include "state/StateFixture.h"
+
+#include "accounts/BrokerTestSupport.h"
+#include "accounts/KiteBrowserDouble.h"
+#include "app/FakeAppearanceSource.h"
+
+#include "app/kit/AppFonts.h"
+#include "app/kit/AppStyle.h"
+#include "app/kit/SecretRow.h"
+#include "pages/settings/keys/KeysPane.h"
+#include "pages/settings/keys/VenueCredentialSheet.h"
+#include "state/UiScale.h"
+
+#include <accounts/ConnectionsStore.h>
+#include <accounts/KiteLogin.h>
+#include <platform/UrlOpener.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+using quorvanta::testing::ScopedDesktop;
+using DataProvider = KeychainVault::DataProvider;
+
+namespace {
+
+const QString kCredentials = QStringLiteral("/portfolio/credentials");
+const QString kSync = QStringLiteral("/portfolio/sync_broker");
+const QString kIndianAPIKey = QStringLiteral("FUNDAMENTALS_INDIANAPI_API_KEY");
+
+template<class W = QWidget>
+W *child(const QObject *root, const QString &name)
+{
+    return root->findChild<W *>(name);
+}
+
+bool shown(const QWidget *w)
+{
+    return w && w->isVisibleTo(w->window());
+}
+
+void saveShot(QWidget &view, const QString &file)
+{
+    QApplication::processEvents();
+    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    QDir().mkpath(out);
+    EXPECT_TRUE(view.grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
+}
+
+} // namespace
+
+class KeysPaneTest : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        UiScale::setForTesting(1.0);
+        (void)AppFonts::fontsRegistered();
+        AppStyle::install();
+        clock.setNow(QDateTime::fromString(QStringLiteral("2026-12-13T10:00:00+05:30"), Qt::ISODate));
+        defaults->setValue(QLatin1StringView(KiteEndpoints::loginSetting), kite.base());
+        defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+        browser.port = freeLoopbackPort();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        UiScale::setForTesting(1.0);
+        setCurrentAppState(nullptr);
+        StateFixture::TearDown();
+    }
+
+    AppState &makeKeysState(std::chrono::milliseconds redirectDeadline = 20s)
+    {
+        AppState::Dependencies deps = stateDependencies();
+        deps.clock = &clock;
+        deps.urlOpener = &browser;
+        deps.kiteRedirectPort = browser.port;
+        deps.kiteRedirectDeadline = redirectDeadline;
+        AppState &s = makeState(std::move(deps));
+        setCurrentAppState(&s); // the connections store's verifier reaches the state through it
+        return s;
+    }
+
+    // The pane in a window of the page's smallest size.
+    KeysPane &openPane(QSize size = QSize(640, 480))
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        pane = new KeysPane(*state, window.get());
+        layout->addWidget(pane);
+        window->resize(size);
+        window->show();
+        QApplication::processEvents();
+        return *pane;
+    }
+
+    VenueCredentialSheet &openSheet()
+    {
+        pane->editBroker();
+        VenueCredentialSheet *sheet = pane->credentialSheet();
+        EXPECT_TRUE(sheet);
+        QApplication::processEvents();
+        return *sheet;
+    }
+
+    void storeKite(bool withToken = true)
+    {
+        storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1234567890"));
+        storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_secret")), QStringLiteral("kite-SECRET-1"));
+        if (withToken)
+            storeSecret(KeychainVault::kiteAccount(QStringLiteral("access_token")), QStringLiteral("at-0"));
+        state->connections().reload();
+    }
+
+    QString stored(const QString &account) { return state->vault().read(account)->value_or(QString()); }
+
+    // Bodies sent to the core that empty its broker credentials.
+    qsizetype brokerEmptied() const
+    {
+        qsizetype count = 0;
+        for (const QJsonObject &body : bodiesTo(kCredentials)) {
+            if (body.value(QStringLiteral("replace")).toBool() && credentialsOf(body).isEmpty())
+                ++count;
+        }
+        return count;
+    }
+
+    static void type(QLineEdit *input, const QString &text)
+    {
+        ASSERT_TRUE(input);
+        input->setFocus();
+        QTest::keyClicks(input, text);
+    }
+
+    FakeKiteServer kite;
+    FakeBrowser browser;
+    std::unique_ptr<QWidget> window;
+    KeysPane *pane = nullptr;
+};
+
+TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
+{
+    makeKeysState();
+    ASSERT_TRUE(handCoreClient());
+    KeysPane &p = openPane();
+
+    awaitTask(p.submitKey(DataProvider::indianAPI, QStringLiteral("  \t\n")));
+    EXPECT_EQ(p.note(), "IndianAPI: enter a key first.");
+    EXPECT_FALSE(p.noteOK());
+
+    awaitTask(p.submitKey(DataProvider::indianAPI, QStringLiteral(" ia-key-1234567890abcd \n")));
+    EXPECT_EQ(p.note(), "IndianAPI key saved to the keyring.");
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_FALSE(p.busyID());
+    EXPECT_EQ(stored(KeychainVault::providerAccount(DataProvider::indianAPI)), "ia-key-1234567890abcd");
+    EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()), (QJsonObject{{kIndianAPIKey, "ia-key-1234567890abcd"}}));
+    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->config().fingerprint);
+    EXPECT_TRUE(p.providerRow(DataProvider::indianAPI)->config().onRemove);
+    EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().fingerprint);
+    EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().onRemove);
+
+    // A key the core rejects stays in the keyring; the note is red and the broker row shows the error too.
+    script({{kCredentials, reply({{"ok", false}})}});
+    awaitTask(p.submitKey(DataProvider::genka, QStringLiteral("gk-key-1234567890abcd")));
+    EXPECT_EQ(p.note(), "Genka: core rejected the key.");
+    EXPECT_FALSE(p.noteOK());
+    EXPECT_TRUE(p.providerRow(DataProvider::genka)->config().fingerprint);
+    EXPECT_TRUE(shown(child<QLabel>(&p, "keys.lastError")));
+    EXPECT_EQ(child<QLabel>(&p, "keys.lastError")->text(), "Genka: core rejected the key.");
+
+    script({});
+    awaitTask(p.removeKey(DataProvider::indianAPI));
+    EXPECT_EQ(p.note(), "IndianAPI key removed from this computer.");
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_FALSE(state->vault().hasProviderKey(DataProvider::indianAPI));
+    EXPECT_EQ(bodiesTo(kCredentials).last().value("remove").toArray(), (QJsonArray{kIndianAPIKey}));
+    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->config().fingerprint);
+    EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "a success clears the store's error";
+}
+
+TEST_F(KeysPaneTest, AProviderPauseIsDoneOnlyWhenTheCoreDroppedTheKey)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    ASSERT_TRUE(handCoreClient());
+    KeysPane &p = openPane();
+    const QString paused = KeychainVault::enablementId(DataProvider::indianAPI);
+
+    const struct
+    {
+        const char *name;
+        QJsonObject drop;
+        std::optional<QString> reason; // none: the drop succeeded
+    } rows[] = {
+        {"dropped", {}, std::nullopt},
+        {"refused with a reason", reply({{"ok", false}, {"error", "fundamentals scope locked"}}),
+         QStringLiteral("fundamentals scope locked")},
+        {"refused without one", reply({{"ok", false}}), QStringLiteral("the core refused to drop it")},
+        {"unreachable", cannedWithStatus(500), QStringLiteral("control API returned HTTP 500")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        script({});
+        awaitTask(p.toggleProvider(DataProvider::indianAPI, true));
+        ASSERT_EQ(p.note(), "IndianAPI is in use again.");
+        state->connections().setLastError(std::nullopt);
+
+        script(row.drop.isEmpty() ? QJsonObject() : QJsonObject{{kCredentials, row.drop}});
+        awaitTask(p.toggleProvider(DataProvider::indianAPI, false));
+        EXPECT_EQ(bodiesTo(kCredentials).first().value("remove").toArray(), QJsonArray()) << "sanity";
+        EXPECT_TRUE(state->vault().pausedKeys().contains(paused)) << "the key stays off here either way";
+        EXPECT_TRUE(state->vault().hasProviderKey(DataProvider::indianAPI));
+        EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->enabled()) << "shown paused";
+        if (!row.reason) {
+            EXPECT_EQ(p.note(), "IndianAPI paused \u2014 the key stays in your keyring.");
+            EXPECT_TRUE(p.noteOK());
+        } else {
+            EXPECT_EQ(p.note(), "Could not pause IndianAPI at the local core, which keeps using the key until "
+                                "restart: " + *row.reason + ".");
+            EXPECT_FALSE(p.noteOK());
+        }
+    }
+}
+
+TEST_F(KeysPaneTest, TheBrokerPauseIsDoneOnlyWhenTheCoreDroppedItsKeys)
+{
+    makeKeysState();
+    storeKite();
+    ASSERT_TRUE(handCoreClient());
+    KeysPane &p = openPane();
+
+    script({{kCredentials, reply({{"ok", false}, {"error", "portfolio scope locked"}})}});
+    awaitTask(p.setBrokerSync(false));
+    EXPECT_FALSE(p.noteOK());
+    EXPECT_EQ(p.note(), "Could not hand your keys to the local core \u2014 live prices will fall back to the last "
+                        "close. portfolio scope locked");
+    EXPECT_TRUE(state->vault().pausedKeys().contains("venue.zerodhaKite"));
+    EXPECT_TRUE(shown(child<QLabel>(&p, "keys.lastError")));
+
+    script({});
+    awaitTask(p.setBrokerSync(false));
+    EXPECT_EQ(p.note(), "Zerodha Kite paused \u2014 the credentials stay in your keyring.");
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_GE(brokerEmptied(), 2) << "the pause empties the core's broker set";
+    // Pausing leaves the credentials, the masked key and Verify in place.
+    EXPECT_TRUE(p.brokerRow()->config().fingerprint);
+    EXPECT_FALSE(p.brokerRow()->enabled());
+    EXPECT_TRUE(shown(child<QPushButton>(&p, "keys.verify")));
+
+    awaitTask(p.setBrokerSync(true));
+    EXPECT_EQ(p.note(), "Zerodha Kite sync resumed.");
+    EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()).value("PORTFOLIO_KITE_ACCESS_TOKEN"), "at-0");
+}
+
+TEST_F(KeysPaneTest, RevokeAfterAFailedLogoutStopsAndKeepsEverything)
+{
+    makeKeysState();
+    storeKite();
+    storeSecret(kitePinnedUserAccount(), QStringLiteral("AB1234"));
+    ASSERT_TRUE(handCoreClient());
+    KeysPane &p = openPane();
+    ASSERT_TRUE(p.brokerRow()->config().onRemove);
+
+    kite.status = 500;
+    kite.body = R"({"status":"error","message":"Kite is down"})";
+    awaitTask(p.revokeBroker());
+    ASSERT_EQ(kite.requests.size(), 1) << "the logout went to the configured broker";
+    EXPECT_EQ(kite.requests[0].method, "DELETE");
+    ASSERT_TRUE(p.note());
+    EXPECT_TRUE(p.note()->startsWith("Kite is still connected: ")) << p.note()->toStdString();
+    EXPECT_TRUE(p.note()->endsWith(". Nothing was deleted locally."));
+    EXPECT_FALSE(p.note()->contains("revoked locally"));
+    EXPECT_FALSE(p.noteOK());
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-0");
+    EXPECT_EQ(stored(kitePinnedUserAccount()), "AB1234");
+    EXPECT_EQ(brokerEmptied(), 0) << "the core kept its credentials";
+    EXPECT_TRUE(requestsTo(QStringLiteral("/runtime/config")).isEmpty());
+    EXPECT_TRUE(p.brokerRow()->config().fingerprint);
+    EXPECT_TRUE(logged(QStringLiteral("key venue.revoke zerodhaKite")));
+
+    // Logged out: the credentials go, then the core's copy.
+    kite.status = 200;
+    kite.body = R"({"status":"success","data":true})";
+    awaitTask(p.revokeBroker());
+    EXPECT_EQ(p.note(), "Zerodha Kite revoked.");
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_key")))->has_value());
+    EXPECT_EQ(brokerEmptied(), 1);
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Not connected");
+    EXPECT_FALSE(p.brokerRow()->config().fingerprint);
+    EXPECT_FALSE(p.brokerRow()->config().onRemove);
+    EXPECT_FALSE(shown(child<QWidget>(&p, "keys.scopeRow")));
+    EXPECT_FALSE(shown(child<QPushButton>(&p, "keys.verify")));
+}
+
+TEST_F(KeysPaneTest, RevokeReportsACoreThatKeptItsCopy)
+{
+    makeKeysState();
+    storeKite(false); // no token: nothing to log out
+    ASSERT_TRUE(handCoreClient());
+    KeysPane &p = openPane();
+    script({{kCredentials, reply({{"ok", false}})}});
+    awaitTask(p.revokeBroker());
+    EXPECT_EQ(p.note(), "Zerodha Kite revoked locally, but the core still holds its keys until restart.");
+    EXPECT_FALSE(p.noteOK());
+    EXPECT_TRUE(kite.requests.isEmpty());
+}
+
+TEST_F(KeysPaneTest, VerifyReportsEachOutcome)
+{
+    makeKeysState();
+    storeKite();
+    KeysPane &p = openPane();
+    ASSERT_TRUE(shown(child<QPushButton>(&p, "keys.verify")));
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Key saved \u2014 not verified");
+
+    awaitTask(p.verifyBroker());
+    EXPECT_FALSE(p.noteOK()) << "no core";
+    EXPECT_EQ(p.note(), state->connections().verificationNotice());
+    EXPECT_TRUE(shown(child<QLabel>(&p, "keys.verificationNotice")));
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Key saved \u2014 not verified") << "the status is kept";
+
+    ASSERT_TRUE(handCoreClient());
+    script({{kSync, reply({{"ok", false}, {"error", "TokenException: token expired"}})}});
+    awaitTask(p.verifyBroker());
+    EXPECT_EQ(p.note(), "TokenException: token expired");
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "TokenException: token expired");
+    EXPECT_FALSE(shown(child<QLabel>(&p, "keys.verificationNotice")));
+
+    script({});
+    awaitTask(p.verifyBroker());
+    EXPECT_EQ(p.note(), "Zerodha Kite verified \u2014 read-only.");
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_EQ(p.brokerRow()->config().subtitle, "Connected");
+    EXPECT_TRUE(logged(QStringLiteral("key venue.verify zerodhaKite ok")));
+}
+
+TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1234567890"));
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("access_token")), QStringLiteral("at-0"));
+    state->connections().reload();
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    ASSERT_TRUE(sheet.isVisible());
+
+    auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
+    auto *secret = child<QLineEdit>(&sheet, "keys.sheet.input.api_secret");
+    auto *token = child<QLineEdit>(&sheet, "keys.sheet.input.access_token");
+    auto *login = child<QPushButton>(&sheet, "keys.sheet.login");
+    auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
+    EXPECT_EQ(apiKey->text(), "kite-key-1234567890") << "the key is shown in clear";
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_key")));
+    EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_secret")));
+    EXPECT_TRUE(save->isEnabled()) << "the pre-filled key counts";
+    EXPECT_FALSE(login->isEnabled()) << "no secret yet";
+
+    // A stored secret is never brought in: the token field is empty, masked, with the bullet placeholder.
+    EXPECT_TRUE(token->text().isEmpty());
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(token->placeholderText(), QString(12, QChar(0x2022)));
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.access_token")));
+    EXPECT_EQ(child<QLabel>(&sheet, "keys.sheet.note.access_token")->text(),
+              "Saved on this computer. Leave blank to keep it, or type a new value to replace it.");
+    EXPECT_EQ(child<QLabel>(&sheet, "keys.sheet.note.api_secret")->text(), "Not saved yet.");
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.eye.access_token"), Qt::LeftButton);
+    EXPECT_EQ(token->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(token->text().isEmpty());
+
+    // A typed secret counts for the login until the input is cleared again.
+    type(secret, QStringLiteral("s"));
+    EXPECT_TRUE(login->isEnabled());
+    secret->selectAll();
+    QTest::keyClick(secret, Qt::Key_Backspace);
+    EXPECT_EQ(sheet.values().value("api_secret"), QString()) << "a cleared input keeps an empty entry";
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_TRUE(sheet.hasCredential("api_key"));
+    EXPECT_FALSE(sheet.hasCredential("api_secret"));
+
+    // Cancel drops what was typed and stores nothing.
+    type(secret, QStringLiteral("typed-secret"));
+    QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.cancel"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_secret")))->has_value());
+}
+
+TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
+{
+    makeKeysState();
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
+    EXPECT_FALSE(save->isEnabled());
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.api_key"), QStringLiteral("   "));
+    EXPECT_FALSE(save->isEnabled()) << "spaces only";
+    EXPECT_FALSE(child<QPushButton>(&sheet, "keys.sheet.login")->isEnabled());
+
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.api_key"), QStringLiteral("kite-key-1"));
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-1"));
+    EXPECT_TRUE(save->isEnabled());
+
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::status, 36, QStringLiteral("locked")});
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(pane->credentialSheet(), &sheet) << "a failed save leaves the sheet open";
+    EXPECT_EQ(sheet.values().value("api_secret"), "kite-SECRET-1") << "with everything typed";
+    ASSERT_TRUE(state->connections().lastError());
+    EXPECT_TRUE(state->connections().lastError()->startsWith("Could not save Zerodha Kite keys: "));
+
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.access_token"), QStringLiteral("at-typed"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_key"))), "kite-key-1") << "stored trimmed";
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1");
+    ASSERT_TRUE(waitForRequests(kSync, 1)) << "the keys were handed over and the broker synced";
+    EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()),
+              (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-1"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "at-typed"}}));
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Key saved \u2014 not verified");
+}
+
+TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1"));
+    state->connections().reload();
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+
+    // The sync fails: the token is stored, the status line stays hidden and the error says why.
+    script({{kSync, reply({{"ok", false}, {"error", "TokenException"}})}});
+    VenueCredentialSheet &sheet = openSheet();
+    auto *status = child<QLabel>(&sheet, "keys.sheet.status");
+    auto *error = child<QLabel>(&sheet, "keys.sheet.error");
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-1"));
+    QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
+    EXPECT_EQ(child<QPushButton>(&sheet, "keys.sheet.login")->text(), "Waiting for Kite\u2026");
+    EXPECT_FALSE(child<QPushButton>(&sheet, "keys.sheet.exchange")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1")
+        << "the typed secret was stored before the login";
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-1");
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.access_token")));
+    EXPECT_FALSE(shown(status));
+    EXPECT_TRUE(shown(error));
+    EXPECT_EQ(error->text(), "Today's token is stored, but the sync with it failed: TokenException");
+    EXPECT_TRUE(sheet.isVisible()) << "the sheet stays open";
+
+    // Opened again, the earlier error is gone, and an unsynced token is still not called synced.
+    QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.cancel"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    VenueCredentialSheet &again = openSheet();
+    EXPECT_FALSE(state->portfolio().kiteLoginError);
+    EXPECT_FALSE(shown(child<QLabel>(&again, "keys.sheet.error")));
+    EXPECT_FALSE(shown(child<QLabel>(&again, "keys.sheet.status")));
+
+    // The sync goes through: stored and synced.
+    script({});
+    QTest::mouseClick(child<QPushButton>(&again, "keys.sheet.login"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    QApplication::processEvents();
+    EXPECT_FALSE(state->portfolio().kiteLoginError);
+    EXPECT_TRUE(shown(child<QLabel>(&again, "keys.sheet.status")));
+    EXPECT_EQ(child<QLabel>(&again, "keys.sheet.status")->text(),
+              "Today's token is active \u2014 stored and synced. Nothing else to press.");
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Connected");
+
+    // The next day the token is stale: no status line.
+    clock.advance(std::chrono::hours(24));
+    QTest::mouseClick(child<QPushButton>(&again, "keys.sheet.cancel"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    EXPECT_FALSE(shown(child<QLabel>(&openSheet(), "keys.sheet.status")));
+}
+
+TEST_F(KeysPaneTest, ExchangeKeepsAFailedTokenAndClearsAnExchangedOne)
+{
+    makeKeysState();
+    storeKite(false);
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    auto *exchange = child<QPushButton>(&sheet, "keys.sheet.exchange");
+    auto *token = child<QLineEdit>(&sheet, "keys.sheet.requestToken");
+    EXPECT_FALSE(shown(token)) << "the manual path starts collapsed";
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+    ASSERT_TRUE(shown(token));
+    EXPECT_FALSE(exchange->isEnabled());
+    type(token, QStringLiteral(" \t "));
+    EXPECT_FALSE(exchange->isEnabled()) << "blank";
+
+    kite.status = 403;
+    kite.body = R"({"status":"error","message":"Token is invalid or has expired."})";
+    token->clear();
+    type(token, QStringLiteral("RT-bad"));
+    awaitTask(sheet.exchange());
+    EXPECT_EQ(token->text(), "RT-bad");
+    EXPECT_EQ(child<QLabel>(&sheet, "keys.sheet.error")->text(), "Token is invalid or has expired.");
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.error")));
+
+    kite.status = 200;
+    kite.body = R"({"status":"success","data":{"access_token":"at-2","user_id":"AB1234"}})";
+    token->clear();
+    type(token, QStringLiteral("RT-2"));
+    awaitTask(sheet.exchange());
+    EXPECT_TRUE(token->text().isEmpty());
+    EXPECT_TRUE(sheet.requestToken().isEmpty());
+    EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.error")));
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-2");
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.access_token")));
+}
+
+TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
+{
+    makeKeysState(400ms);
+    storeKite(false);
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+
+    // The browser never comes back; the sheet is closed while the login waits.
+    browser.comesBack = false;
+    {
+        VenueCredentialSheet &sheet = openSheet();
+        QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
+        ASSERT_TRUE(state->portfolio().kiteLoginBusy);
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 5000));
+    EXPECT_EQ(state->portfolio().kiteLoginError,
+              KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
+
+    // An exchange whose sheet is gone before the broker answers.
+    {
+        VenueCredentialSheet &sheet = openSheet();
+        QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+        type(child<QLineEdit>(&sheet, "keys.sheet.requestToken"), QStringLiteral("RT-3"));
+        QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.exchange"), Qt::LeftButton);
+        ASSERT_TRUE(state->portfolio().kiteLoginBusy);
+        delete &sheet;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-1")
+        << "the exchange ran to its end in the state";
+    EXPECT_FALSE(pane->credentialSheet());
+
+    // Closing the pane itself while an operation runs leaves the operation to finish.
+    auto revoke = pane->revokeBroker();
+    window.reset();
+    pane = nullptr;
+    EXPECT_TRUE(awaitTask(std::move(revoke)));
+}
+
+TEST_F(KeysPaneTest, Screenshots)
+{
+    ScopedDesktop desktop(true);
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    storeKite();
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(awaitTask(state->loadCapability(true)));
+    for (const double scale : {1.0, 2.0}) {
+        UiScale::setForTesting(scale);
+        const QString suffix = scale > 1 ? QStringLiteral("-200") : QString();
+        for (const bool dark : {false, true}) {
+            desktop.setDark(dark);
+            const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            KeysPane &p = openPane(scale > 1 ? QSize(1280, 960) : QSize(640, 480));
+            p.setNote(QStringLiteral("IndianAPI key saved to the keyring."), true);
+            saveShot(*window, QStringLiteral("settings-keys-%1%2.png").arg(mode, suffix));
+            auto *content = child<QWidget>(&p, "keys.marketData")->parentWidget();
+            saveShot(*content, QStringLiteral("settings-keys-full-%1%2.png").arg(mode, suffix));
+            VenueCredentialSheet &sheet = openSheet();
+            QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+            QApplication::processEvents();
+            saveShot(sheet, QStringLiteral("settings-keys-sheet-%1%2.png").arg(mode, suffix));
+            sheet.reject();
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(KeysPaneTest, TheDemoCoreProbesTheKeysItHolds)
+{
+    AppState &s = makeKeysState();
+    core.setScenario({{"demo", true}}); // read when the core starts
+    CoreSupervisor &supervisor = s.supervisor();
+    supervisor.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
+    s.setClientForTesting(BridgeClient(supervisor.connection()->token, int(supervisor.connection()->port)));
+    KeysPane &p = openPane();
+    auto probe = [&] {
+        for (const SecretRow::Fact &fact : p.providerRow(DataProvider::indianAPI)->config().facts) {
+            if (fact.label == QStringLiteral("Probe"))
+                return fact.value;
+        }
+        return QString();
+    };
+    ASSERT_TRUE(awaitTask(p.recheckProviders()));
+    EXPECT_EQ(probe(), "Not configured");
+    EXPECT_TRUE(logged(QStringLiteral("action keys.recheck")));
+
+    awaitTask(p.submitKey(DataProvider::indianAPI, QStringLiteral("ia-key-1234567890abcd")));
+    EXPECT_EQ(probe(), "Key saved \u2014 paid plan");
+    const QList<SecretRow::Capability> flags = p.providerRow(DataProvider::indianAPI)->config().capability;
+    ASSERT_EQ(flags.size(), 3);
+    EXPECT_EQ(flags[0].name, "History");
+    EXPECT_TRUE(flags[1].available) << "Fundamentals";
+
+    awaitTask(p.toggleProvider(DataProvider::indianAPI, false));
+    EXPECT_TRUE(p.noteOK());
+    EXPECT_EQ(probe(), "Not configured") << "the paused key is gone from the core";
+}
