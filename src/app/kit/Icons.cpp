@@ -109,6 +109,11 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("doc.richtext"), {QStringLiteral("file-text")}},
         {QStringLiteral("square.and.pencil"), {QStringLiteral("square-pen")}},
         {QStringLiteral("tablecells"), {QStringLiteral("table")}},
+        // Preferences: the research-profile questionnaire and the zoom row
+        {QStringLiteral("slider.horizontal.3"), {QStringLiteral("q-sliders")}},
+        {QStringLiteral("largecircle.fill.circle"), {QStringLiteral("q-radio-on")}},
+        {QStringLiteral("plus"), {QStringLiteral("q-plus")}},
+        {QStringLiteral("minus"), {QStringLiteral("q-minus")}},
     };
     return names;
 }
