@@ -214,7 +214,7 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     const int margin = UiScale::scaled(4);
-    column->setContentsMargins(margin, margin, margin, margin);
+    column->setContentsMargins(margin, UiScale::scaled(12), margin, UiScale::scaled(12));
     column->setSpacing(UiScale::scaled(12));
 
     QVBoxLayout *display = addSection(column, u"Display"_s,
