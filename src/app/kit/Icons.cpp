@@ -108,6 +108,9 @@ const QHash<QString, Entry> &table()
         // Dossier page
         {QStringLiteral("doc.richtext"), {QStringLiteral("file-text")}},
         {QStringLiteral("square.and.pencil"), {QStringLiteral("square-pen")}},
+        {QStringLiteral("info.circle"), {QStringLiteral("s-info-circle")}},
+        {QStringLiteral("pencil"), {QStringLiteral("s-pencil")}},
+        {QStringLiteral("envelope"), {QStringLiteral("s-envelope")}},
         {QStringLiteral("tablecells"), {QStringLiteral("table")}},
         // Preferences: the research-profile questionnaire and the zoom row
         {QStringLiteral("slider.horizontal.3"), {QStringLiteral("q-sliders")}},

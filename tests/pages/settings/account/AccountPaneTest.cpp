@@ -1,0 +1,212 @@
+// The Account pane: the display name kept on this computer, copying the address, the deletion request draft,
+// the signed-out layout, signing out (the core stops first), the privacy card read from this computer.
+#include "SettingsTestSupport.h"
+
+#include "accounts/ConnectionsStore.h"
+#include "core/AppEventLog.h"
+#include "pages/settings/account/AccountPane.h"
+#include "pages/settings/support/SupportLinks.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+class AccountPaneTest : public SettingsFixture
+{
+protected:
+    AccountPane &pane() { return keep(new AccountPane(*state, *auth)); }
+
+    // The one shown child of that type and name (a rebuilt pane keeps its old views until they are deleted).
+    template<class W>
+    W *shown(AccountPane &p, const QString &name)
+    {
+        QApplication::processEvents();
+        for (W *w : p.findChildren<W *>(name))
+            if (w->isVisibleTo(&p))
+                return w;
+        return nullptr;
+    }
+    QString shownName(AccountPane &p)
+    {
+        QLabel *name = shown<QLabel>(p, QStringLiteral("account.name"));
+        return name ? name->text() : QString();
+    }
+    QPushButton *button(AccountPane &p, const QString &name) { return shown<QPushButton>(p, name); }
+    FactRow *fact(AccountPane &p, const QString &name) { return shown<FactRow>(p, name); }
+    QStringList eventsNamed(const QString &name) const
+    {
+        return state->eventLog().ring().filter(QStringLiteral(" ") + name);
+    }
+};
+
+TEST_F(AccountPaneTest, DisplayNameIsTrimmedSavedByReturnAndBlankFallsBack)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = pane();
+    const QString derived = auth->displayName();
+    EXPECT_EQ(shownName(p), derived);
+
+    QTest::mouseClick(button(p, QStringLiteral("account.editName")), Qt::LeftButton);
+    ASSERT_TRUE(p.editingName());
+    EXPECT_EQ(p.nameDraft(), derived) << "editing starts from the shown name";
+    QLineEdit *field = p.findChild<QLineEdit *>(QStringLiteral("account.nameField"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("  Asha R.  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(p.editingName());
+    EXPECT_EQ(defaults->value(QLatin1String(AuthManager::displayNameKey)).toString(), QStringLiteral("Asha R."));
+    EXPECT_EQ(shownName(p), QStringLiteral("Asha R."));
+    EXPECT_EQ(eventsNamed(QStringLiteral("account.name.changed")).size(), 1);
+
+    // Only blanks: the stored name goes and the e-mail's name is back.
+    p.startEditingName();
+    field = p.findChild<QLineEdit *>(QStringLiteral("account.nameField"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::mouseClick(button(p, QStringLiteral("account.saveName")), Qt::LeftButton);
+    EXPECT_FALSE(defaults->contains(QLatin1String(AuthManager::displayNameKey)));
+    EXPECT_EQ(shownName(p), derived);
+}
+
+TEST_F(AccountPaneTest, CancelKeepsTheOldNameAndTheNextEditStartsFromIt)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = pane();
+    const QString before = auth->displayName();
+    p.startEditingName();
+    QLineEdit *field = p.findChild<QLineEdit *>(QStringLiteral("account.nameField"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Abandoned"));
+    QTest::mouseClick(button(p, QStringLiteral("account.cancelName")), Qt::LeftButton);
+    EXPECT_FALSE(p.editingName());
+    EXPECT_EQ(shownName(p), before);
+    p.startEditingName();
+    EXPECT_EQ(p.nameDraft(), before);
+}
+
+TEST_F(AccountPaneTest, CopyPutsTheAddressOnTheClipboardAndLogsOnlyTheKey)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = pane();
+    QPushButton *copy = button(p, QStringLiteral("account.copyEmail"));
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("asha.rao@example.in"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    const QStringList copies = eventsNamed(QStringLiteral("account.copy"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().endsWith(QStringLiteral("account.copy email")));
+    EXPECT_FALSE(copies.first().contains(QStringLiteral("asha.rao")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.copied(); }, 3500));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+}
+
+TEST_F(AccountPaneTest, DeletionRequestOpensADraftToTheContactAddress)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = pane();
+    QTest::mouseClick(button(p, QStringLiteral("account.delete")), Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1);
+    const QUrl draft = opener.opened.first();
+    EXPECT_EQ(draft.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(draft.path(), SupportLinks::contactAddress());
+    const QUrlQuery query(draft);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Account deletion request"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+              QStringLiteral("Please delete my Quorvanta account record.\n\nAccount email: asha.rao@example.in\n\nI "
+                             "understand this removes the sign-in identity and email address held on the account "
+                             "server, and that my local data on this computer is unaffected."));
+    EXPECT_EQ(eventsNamed(QStringLiteral("account.delete.requested")).size(), 1);
+    EXPECT_TRUE(AccountPane::deletionBody(std::nullopt).contains(QStringLiteral("Account email: (fill in)")));
+}
+
+TEST_F(AccountPaneTest, SignedOutShowsTheSignInButtonAndNoLeavingCard)
+{
+    settingsState();
+    AccountPane &p = pane();
+    EXPECT_EQ(p.findChild<QWidget *>(QStringLiteral("account.card.leaving")), nullptr);
+    QPushButton *google = button(p, QStringLiteral("account.google"));
+    ASSERT_NE(google, nullptr);
+    EXPECT_EQ(google->text(), QStringLiteral("Connect with Google"));
+    EXPECT_TRUE(google->isEnabled());
+    EXPECT_EQ(button(p, QStringLiteral("account.copyEmail")), nullptr);
+}
+
+TEST_F(AccountPaneTest, SignOutStopsTheCoreThenEndsTheSession)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    defaults->setValue(QLatin1String(AuthManager::displayNameKey), QStringLiteral("Asha"));
+    ASSERT_TRUE(connect());
+    AccountPane &p = pane();
+    ASSERT_NE(p.findChild<QWidget *>(QStringLiteral("account.card.leaving")), nullptr);
+    QTest::mouseClick(button(p, QStringLiteral("account.signOut")), Qt::LeftButton);
+    EXPECT_EQ(eventsNamed(QStringLiteral("account.signout.pressed")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth->phase() == AuthManager::Phase::SignedOut; }, 30000));
+    EXPECT_NE(state->conn().connection, AppState::Conn::connected) << "the core was stopped first";
+    EXPECT_FALSE(state->client().has_value());
+    EXPECT_FALSE(sessionVault.items.contains(QLatin1String(AuthManager::sessionAccount)));
+    EXPECT_FALSE(defaults->contains(QLatin1String(AuthManager::displayNameKey)));
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.findChild<QWidget *>(QStringLiteral("account.card.leaving")) == nullptr; }, 2000));
+    EXPECT_NE(button(p, QStringLiteral("account.google")), nullptr);
+}
+
+TEST_F(AccountPaneTest, PrivacyCardReadsThisComputer)
+{
+    settingsState();
+    const QString envPath = QDir(state->dataDir()).filePath(QStringLiteral(".env"));
+    QFile env(envPath);
+    ASSERT_TRUE(env.open(QIODevice::Append));
+    env.close();
+    ASSERT_TRUE(QFile::setPermissions(envPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    AccountPane &p = pane();
+    FactRow *envRow = fact(p, QStringLiteral("privacy.env"));
+    ASSERT_NE(envRow, nullptr);
+    EXPECT_EQ(envRow->value(), QStringLiteral("local .env \u00b7 mode 644 \u2014 broader than 600"));
+    EXPECT_EQ(envRow->tint(), ThemeColor::warn);
+    EXPECT_EQ(fact(p, QStringLiteral("privacy.brokerKeys"))->value(), QStringLiteral("system keyring \u00b7 none stored"));
+
+    // Read again when the pane is drawn anew.
+    ASSERT_TRUE(QFile::setPermissions(envPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    p.rebuild();
+    EXPECT_EQ(fact(p, QStringLiteral("privacy.env"))->value(), QStringLiteral("local .env \u00b7 mode 600 \u00b7 owner-only"));
+
+    // The broker row counts once its credentials are stored.
+    for (const char *field : {"api_key", "api_secret", "access_token"})
+        ASSERT_TRUE(state->vault().write(QStringLiteral("v-1234567890"), KeychainVault::kiteAccount(QString::fromLatin1(field))));
+    state->connections().reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        FactRow *row = fact(p, QStringLiteral("privacy.brokerKeys"));
+        return row && row->value() == QStringLiteral("system keyring \u00b7 device-only \u00b7 1 venue");
+    }, 2000));
+
+    // No file manager on the test's bus: the data folder itself is opened.
+    QTest::mouseClick(button(p, QStringLiteral("privacy.reveal")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return opener.opened.contains(QUrl::fromLocalFile(QDir(state->dataDir()).absolutePath()));
+    }, 8000));
+}
+
+TEST_F(AccountPaneTest, Screenshots)
+{
+    settingsState();
+    shootAround(QStringLiteral("settings-account-signedout"), [&] { return new AccountPane(*state, *auth); });
+    signIn(QStringLiteral("asha.rao@example.in"));
+    shootAround(QStringLiteral("settings-account-signedin"), [&] { return new AccountPane(*state, *auth); });
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The settings page: the pane it opens on, the picker and the tiles that switch panes, the spoken pane change,
+// the tiles following the account session and the core, and the loads each showing starts.
+#include "SettingsTestSupport.h"
+
+#include "PageTestSupport.h"
+#include "core/AppEventLog.h"
+#include "pages/settings/SettingsBlocks.h"
+#include "pages/settings/SettingsPage.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+class SettingsPageTest : public SettingsFixture
+{
+protected:
+    QWidget &page()
+    {
+        QWidget *p = makeSettingsPage(*state, *auth, nullptr);
+        return keep(p, QSize(1000, 800));
+    }
+    SettingsView *view(QWidget &p) { return p.findChild<SettingsView *>(); }
+    int paneLogLines() const
+    {
+        return int(state->eventLog().ring().filter(QStringLiteral("settings.pane")).size());
+    }
+};
+
+TEST_F(SettingsPageTest, StoredPaneDecidesWhereThePageOpens)
+{
+    const std::pair<QVariant, SettingsPane> cases[] = {
+        {QVariant(), SettingsPane::account},
+        {QStringLiteral("keys"), SettingsPane::keys},
+        {QStringLiteral("Keys"), SettingsPane::account},
+        {QStringLiteral("billing"), SettingsPane::account},
+        {QString(), SettingsPane::account},
+    };
+    for (const auto &[stored, expected] : cases) {
+        defaults->clear();
+        if (stored.isValid())
+            defaults->setValue(QStringLiteral("quorvanta.settingsPane"), stored);
+        settingsState();
+        QWidget &p = page();
+        EXPECT_EQ(view(p)->shownPane(), expected) << stored.toString().toStdString();
+        EXPECT_TRUE(p.findChild<QPushButton *>(QStringLiteral("settings.picker.") + SettingsPanes::rawValue(expected))
+                        ->isChecked());
+        views.clear();
+        awaitTask(state->shutdown());
+        state.reset();
+    }
+}
+
+TEST_F(SettingsPageTest, TilesAndPickerSwitchPanesAnnouncingEachRealChange)
+{
+    settingsState();
+    QWidget &p = page();
+    SettingsView *v = view(p);
+    QPointer<QWidget> accountPane = v->pane();
+    const int before = paneLogLines();
+
+    QTest::mouseClick(v->tile(SettingsPane::support), Qt::LeftButton);
+    EXPECT_EQ(v->shownPane(), SettingsPane::support);
+    EXPECT_EQ(v->announcer()->lastAnnouncement(), QStringLiteral("Support"));
+    EXPECT_EQ(defaults->value(QStringLiteral("quorvanta.settingsPane")).toString(), QStringLiteral("support"));
+    EXPECT_EQ(paneLogLines(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accountPane.isNull(); }, 2000)) << "the pane left is discarded";
+
+    // The same tile again: nothing written, logged or announced.
+    QPointer<QWidget> supportPane = v->pane();
+    defaults->remove(QStringLiteral("quorvanta.settingsPane"));
+    QTest::mouseClick(v->tile(SettingsPane::support), Qt::LeftButton);
+    EXPECT_EQ(paneLogLines(), before + 1);
+    EXPECT_FALSE(defaults->contains(QStringLiteral("quorvanta.settingsPane")));
+    EXPECT_EQ(v->pane(), supportPane.data());
+
+    QTest::mouseClick(p.findChild<QPushButton *>(QStringLiteral("settings.picker.keys")), Qt::LeftButton);
+    EXPECT_EQ(v->shownPane(), SettingsPane::keys);
+    EXPECT_EQ(v->announcer()->lastAnnouncement(), QStringLiteral("Keys"));
+
+    // Set from elsewhere (voice mode opens Keys): the picker follows.
+    QPointer<QWidget> keysPane = v->pane();
+    state->setSettingsPane(SettingsPane::models);
+    state->setSettingsPane(SettingsPane::keys);
+    EXPECT_TRUE(p.findChild<QPushButton *>(QStringLiteral("settings.picker.keys"))->isChecked());
+    EXPECT_NE(v->pane(), keysPane.data()) << "coming back builds the pane afresh";
+    EXPECT_EQ(paneLogLines(), before + 4);
+}
+
+TEST_F(SettingsPageTest, TilesFollowTheSessionAndTheCore)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    QWidget &p = page();
+    SettingsView *v = view(p);
+    EXPECT_EQ(v->tile(SettingsPane::account)->value(), auth->displayName());
+    EXPECT_EQ(v->tile(SettingsPane::account)->tone(), ThemeColor::ok);
+    EXPECT_EQ(v->tile(SettingsPane::models)->value(), QStringLiteral("none"));
+    EXPECT_EQ(v->tile(SettingsPane::models)->tone(), ThemeColor::danger);
+    EXPECT_EQ(v->tile(SettingsPane::keys)->value(), QStringLiteral("none stored"));
+    EXPECT_EQ(v->tile(SettingsPane::support)->value(), QStringLiteral("offline"));
+
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->tile(SettingsPane::support)->value() == QStringLiteral("running"); }, 5000));
+    EXPECT_EQ(v->tile(SettingsPane::support)->tone(), ThemeColor::ok);
+
+    awaitTask(auth->signOut());
+    EXPECT_EQ(v->tile(SettingsPane::account)->value(), QStringLiteral("signed out"));
+    EXPECT_EQ(v->tile(SettingsPane::account)->tone(), ThemeColor::inkMuted);
+}
+
+TEST_F(SettingsPageTest, EachShowingLoadsThePaneData)
+{
+    settingsState();
+    ASSERT_TRUE(connect());
+    const qsizetype before = core.requestLines().size();
+    QWidget &p = page();
+    EXPECT_EQ(view(p)->appearanceLoads(), 1);
+    const auto sentSince = [&] { return core.requestLines().mid(before); };
+    const auto firstOf = [&](const QString &line) { return sentSince().indexOf(line); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstOf(QStringLiteral("GET /portfolio/state")) >= 0; }, 10000));
+    // One after the other, in this order.
+    EXPECT_GE(firstOf(QStringLiteral("GET /news/state")), 0);
+    EXPECT_LT(firstOf(QStringLiteral("GET /news/state")), firstOf(QStringLiteral("GET /profile")));
+    EXPECT_LT(firstOf(QStringLiteral("GET /profile")), firstOf(QStringLiteral("GET /portfolio/state")));
+
+    p.hide();
+    p.show();
+    EXPECT_EQ(view(p)->appearanceLoads(), 2);
+}
+
+TEST_F(SettingsPageTest, EveryButtonHasAName)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    QWidget &p = page();
+    for (SettingsPane pane : {SettingsPane::account, SettingsPane::support}) {
+        state->setSettingsPane(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(unnamedButtons(&p), QStringList()) << SettingsPanes::rawValue(pane).toStdString();
+    }
+}
+
+TEST_F(SettingsPageTest, Screenshots)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    for (SettingsPane pane : {SettingsPane::account, SettingsPane::support}) {
+        state->setSettingsPane(pane);
+        shootAround(QStringLiteral("settings-page-") + SettingsPanes::rawValue(pane),
+                    [&] { return makeSettingsPage(*state, *auth, nullptr); });
+    }
+}
+
+} // namespace

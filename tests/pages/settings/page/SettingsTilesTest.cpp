@@ -1,0 +1,126 @@
+// What the four status tiles say: the keys summary from the keyring and the paused list, the account, the model
+// and the core.
+#include "accounts/BrokerConnection.h"
+#include "core/KeychainVault.h"
+#include "pages/settings/SettingsPageRules.h"
+
+#include <platform/MemorySecretStore.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvanta;
+
+namespace {
+
+TEST(SettingsTiles, KeysSummaryTexts)
+{
+    struct Case
+    {
+        int active, paused;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, 0, "none stored"},
+        {2, 0, "2 active"},
+        {1, 1, "1 active \u00b7 1 paused"},
+        {0, 2, "0 active \u00b7 2 paused"},
+        {3, 0, "3 active"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SettingsTiles::keysSummary(c.active, c.paused), QString::fromUtf8(c.text)) << c.active << ' ' << c.paused;
+}
+
+class StoredKeys : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
+    std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
+    KeychainVault vault{store, &defaults};
+
+    void put(const QString &account, const QString &value) { ASSERT_TRUE(vault.write(value, account)); }
+    void putProvider(KeychainVault::DataProvider p) { put(KeychainVault::providerAccount(p), QStringLiteral("pk-1234567890abcdef")); }
+    void putBroker(bool withToken)
+    {
+        put(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kiteapikey123"));
+        put(KeychainVault::kiteAccount(QStringLiteral("api_secret")), QStringLiteral("kitesecret456"));
+        if (withToken)
+            put(KeychainVault::kiteAccount(QStringLiteral("access_token")), QStringLiteral("tok789"));
+    }
+    TileStatus tile(QSet<QString> paused = {}) { return SettingsTiles::keys(SettingsTiles::countStoredKeys(vault, paused)); }
+};
+
+TEST_F(StoredKeys, NothingStoredReadsNoneInTheTertiaryColour)
+{
+    EXPECT_EQ(tile(), (TileStatus{QStringLiteral("none stored"), ThemeColor::inkMuted}));
+}
+
+TEST_F(StoredKeys, OneActiveOnePausedIsGreen)
+{
+    putProvider(KeychainVault::DataProvider::indianAPI);
+    putProvider(KeychainVault::DataProvider::genka);
+    EXPECT_EQ(tile({KeychainVault::enablementId(KeychainVault::DataProvider::genka)}),
+              (TileStatus{QStringLiteral("1 active \u00b7 1 paused"), ThemeColor::ok}));
+}
+
+TEST_F(StoredKeys, PausedKeysStillGiveGreen)
+{
+    putProvider(KeychainVault::DataProvider::indianAPI);
+    putProvider(KeychainVault::DataProvider::genka);
+    EXPECT_EQ(tile({QStringLiteral("provider.indianAPI"), QStringLiteral("provider.genka")}),
+              (TileStatus{QStringLiteral("0 active \u00b7 2 paused"), ThemeColor::ok}));
+}
+
+TEST_F(StoredKeys, BrokerWithoutTodaysTokenDoesNotCount)
+{
+    putBroker(false);
+    EXPECT_EQ(tile(), (TileStatus{QStringLiteral("none stored"), ThemeColor::inkMuted}));
+    EXPECT_FALSE(SettingsTiles::brokerKeysStored(vault));
+}
+
+TEST_F(StoredKeys, EverythingStoredReadsThreeActive)
+{
+    putBroker(true);
+    putProvider(KeychainVault::DataProvider::indianAPI);
+    putProvider(KeychainVault::DataProvider::genka);
+    EXPECT_EQ(tile(), (TileStatus{QStringLiteral("3 active"), ThemeColor::ok}));
+    EXPECT_EQ(tile({QStringLiteral("venue.zerodhaKite")}).value, QStringLiteral("2 active \u00b7 1 paused"));
+}
+
+TEST_F(StoredKeys, EmptyValueOrFailedReadCountsAsAbsent)
+{
+    put(KeychainVault::providerAccount(KeychainVault::DataProvider::indianAPI), QString());
+    EXPECT_EQ(tile().value, QStringLiteral("none stored"));
+
+    KeychainVault fresh(store, &defaults); // no read cache yet
+    store->put(QString::fromLatin1(KeychainVault::service), KeychainVault::providerAccount(KeychainVault::DataProvider::genka),
+               "pk-abcdef");
+    store->failNextCalls(100, SecretStoreError{});
+    EXPECT_EQ(SettingsTiles::keys(SettingsTiles::countStoredKeys(fresh, {})).value, QStringLiteral("none stored"));
+}
+
+TEST(SettingsTiles, AccountModelAndCore)
+{
+    EXPECT_EQ(SettingsTiles::account(true, QStringLiteral("Asha")), (TileStatus{QStringLiteral("Asha"), ThemeColor::ok}));
+    EXPECT_EQ(SettingsTiles::account(false, QStringLiteral("Asha")),
+              (TileStatus{QStringLiteral("signed out"), ThemeColor::inkMuted}));
+
+    EXPECT_EQ(SettingsTiles::model({QStringLiteral("openai"), QStringLiteral("gpt-4.1"), false}),
+              (TileStatus{QStringLiteral("none"), ThemeColor::danger}));
+    EXPECT_EQ(SettingsTiles::model({}), (TileStatus{QStringLiteral("none"), ThemeColor::danger}));
+    EXPECT_EQ(SettingsTiles::model({QStringLiteral("openai"), QStringLiteral("gpt-4.1"), true}),
+              (TileStatus{QStringLiteral("gpt-4.1"), ThemeColor::ok}));
+    EXPECT_EQ(SettingsTiles::model({QStringLiteral("openai"), QString(), true}),
+              (TileStatus{QStringLiteral("openai"), ThemeColor::ok}));
+
+    EXPECT_EQ(SettingsTiles::core(AppState::Conn::disconnected), (TileStatus{QStringLiteral("offline"), ThemeColor::danger}));
+    EXPECT_EQ(SettingsTiles::core(AppState::Conn::connecting), (TileStatus{QStringLiteral("starting\u2026"), ThemeColor::warn}));
+    EXPECT_EQ(SettingsTiles::core(AppState::Conn::connected), (TileStatus{QStringLiteral("running"), ThemeColor::ok}));
+    EXPECT_EQ(SettingsTiles::core(AppState::Conn::exhausted),
+              (TileStatus{QStringLiteral("restart needed"), ThemeColor::danger}));
+}
+
+} // namespace
