@@ -2,6 +2,7 @@
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
+#include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/preferences/OptionRow.h"
 #include "pages/settings/preferences/RoundedPanel.h"
 #include "state/AppState.h"
@@ -430,9 +431,7 @@ void ProfileOnboardingView::announceOn(QLabel *note, const QString &text)
         return;
     note->setText(text);
     note->setVisible(!text.isEmpty());
-    // Assistive technology reads the note's new name and description.
-    note->setAccessibleName(text);
-    note->setAccessibleDescription(text);
+    quorvanta::announce(note, text);
 }
 
 void ProfileOnboardingView::announce(const QString &text)

@@ -51,7 +51,7 @@ public:
     QLabel *statusNote() const { return m_note; }
     QLabel *titleLabel() const { return m_title; }
 
-    // Posts an outcome: the note shows it and assistive technology hears the change of its name.
+    // Posts an outcome: the note shows it and assistive technology is told of it.
     static void announceOn(QLabel *note, const QString &text);
 
     void save();
