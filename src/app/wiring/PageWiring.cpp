@@ -7,6 +7,7 @@
 #include "pages/portfolio/PortfolioPage.h"
 #include "pages/research/ResearchPage.h"
 #include "pages/settings/SettingsPage.h"
+#include "pages/settings/SettingsPanes.h"
 
 namespace quorvanta {
 
@@ -16,6 +17,7 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
     AuthManager *account = &auth;
     // The dossier page presents the research intake's sheets for its subject.
     setDossierSheets({makeBriefSheet, makeResearchInputsSheet, makeStatementsSheet, makeMacroSheet});
+    options.extras.profileOnboarding = [state](QWidget *parent) { return makeProfileQuestionnaire(*state, false, parent); };
     options.pages = [state, account](NavItem item, QWidget *parent) -> QWidget * {
         switch (item) {
         case NavItem::chat: return makeChatPage(*state, parent);

@@ -1,21 +1,240 @@
-#include "pages/settings/SettingsPanes.h"
+#include "pages/settings/preferences/PreferencesForm.h"
 
-#include <QWidget>
+#include "app/kit/ActionButton.h"
+#include "app/kit/ThemedWidgets.h"
+#include "pages/settings/SettingsPanes.h"
+#include "pages/settings/preferences/PreferencesRules.h"
+#include "pages/settings/preferences/ProfileOnboardingView.h"
+#include "pages/settings/preferences/ProfileSheet.h"
+#include "pages/settings/preferences/RoundedPanel.h"
+#include "state/AppState.h"
+#include "state/UiScale.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace quorvanta {
 
-QWidget *makePreferencesForm(const SettingsContext &, QWidget *parent)
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A section of the grouped form: its header, its rows on a rounded panel, and its footer. Gives the panel's
+// layout.
+QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QString &footer, QWidget *parent)
 {
-    return new QWidget(parent);
+    auto *section = new QVBoxLayout;
+    section->setSpacing(UiScale::scaled(6));
+    column->addLayout(section);
+    QLabel *title = Themed::label(header, Theme::ui(12, QFont::Medium), ThemeColor::inkSecondary, parent);
+    title->setAccessibleName(header);
+    title->setContentsMargins(UiScale::scaled(12), 0, 0, 0);
+    section->addWidget(title);
+    auto *panel = new RoundedPanel(8, parent);
+    auto *rows = new QVBoxLayout(panel);
+    const int pad = UiScale::scaled(12);
+    rows->setContentsMargins(pad, pad, pad, pad);
+    rows->setSpacing(UiScale::scaled(8));
+    section->addWidget(panel);
+    QLabel *note = Themed::label(footer, Theme::body(11), ThemeColor::inkSecondary, parent, true);
+    note->setContentsMargins(UiScale::scaled(12), 0, UiScale::scaled(12), 0);
+    section->addWidget(note);
+    return rows;
 }
 
-} // namespace quorvanta
-
-namespace quorvanta {
-
-QWidget *makeProfileQuestionnaire(AppState &, bool, QWidget *parent)
+QPushButton *iconButton(const QString &symbol, const QString &name, const QString &objectName, QWidget *parent)
 {
-    return new QWidget(parent);
+    auto *button = new ActionButton(QString(), symbol, ActionButton::Look::bordered, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+} // namespace
+
+// ---- zoom row ----------------------------------------------------------------------------------------------------
+
+ZoomControl::ZoomControl(AppState &app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_out(iconButton(u"minus"_s, u"Zoom out"_s, u"zoomOutButton"_s, this)),
+      m_in(iconButton(u"plus"_s, u"Zoom in"_s, u"zoomInButton"_s, this)),
+      m_reset(new ActionButton(u"Reset"_s, QString(), ActionButton::Look::bordered, this)), m_percent(new QLabel(this))
+{
+    setObjectName(u"zoomControl"_s);
+    m_reset->setObjectName(u"zoomResetButton"_s);
+    m_percent->setObjectName(u"zoomPercent"_s);
+    m_percent->setTextFormat(Qt::PlainText);
+    QFont digits = Theme::mono(13);
+    digits.setStyleHint(QFont::Monospace);
+    m_percent->setFont(digits);
+    m_percent->setAlignment(Qt::AlignCenter);
+    m_percent->setMinimumWidth(UiScale::scaled(48));
+    Themed::setTextColor(m_percent, ThemeColor::ink);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(UiScale::scaled(8));
+    QLabel *label = Themed::label(u"Interface zoom"_s, Theme::body(13), ThemeColor::ink, this);
+    row->addWidget(label, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_out, 0, Qt::AlignVCenter);
+    row->addWidget(m_percent, 0, Qt::AlignVCenter);
+    row->addWidget(m_in, 0, Qt::AlignVCenter);
+    row->addWidget(m_reset, 0, Qt::AlignVCenter);
+
+    connect(m_out, &QPushButton::clicked, this, [this] { m_app.zoomOut(); });
+    connect(m_in, &QPushButton::clicked, this, [this] { m_app.zoomIn(); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { m_app.setUiZoom(1.0); });
+    connect(&app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::uiZoom)
+            sync();
+    });
+    sync();
+}
+
+void ZoomControl::sync()
+{
+    const double zoom = m_app.shell().uiZoom;
+    const QString percent = PreferencesRules::zoomPercent(zoom);
+    m_percent->setText(percent);
+    m_percent->setAccessibleName(u"Zoom "_s + percent);
+    const PreferencesRules::ZoomButtons enabled = PreferencesRules::zoomButtons(zoom);
+    m_out->setEnabled(enabled.zoomOut);
+    m_in->setEnabled(enabled.zoomIn);
+    m_reset->setEnabled(enabled.reset);
+}
+
+// ---- research-profile card ---------------------------------------------------------------------------------------
+
+ProfileSummaryCard::ProfileSummaryCard(AppState &app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_layout(new QVBoxLayout(this)), m_outcome(nullptr)
+{
+    setObjectName(u"profileCard"_s);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(UiScale::scaled(8));
+    m_outcome = Themed::label(QString(), Theme::body(11, QFont::Medium), ThemeColor::inkSecondary, this, true);
+    m_outcome->setObjectName(u"profileOutcomeNote"_s);
+    m_outcome->hide();
+    m_layout->addWidget(m_outcome);
+    connect(&app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::financialProfile)
+            rebuild();
+    });
+    rebuild();
+}
+
+void ProfileSummaryCard::rebuild()
+{
+    if (m_body) {
+        m_layout->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater(); // one of its buttons may be the sender of what changed the profile
+    }
+    m_body = new QWidget(this);
+    auto *box = new QVBoxLayout(m_body);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(UiScale::scaled(8));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(UiScale::scaled(8));
+    const std::optional<FinancialProfile> &profile = m_app.providers().financialProfile;
+    if (!PreferencesRules::showsSummary(profile)) {
+        QLabel *empty = Themed::label(u"No research profile set."_s, Theme::body(13), ThemeColor::inkSecondary, m_body);
+        empty->setObjectName(u"profileEmptyText"_s);
+        box->addWidget(empty);
+        auto *setUp = new ActionButton(u"Set Up Profile"_s, QString(), ActionButton::Look::bordered, m_body);
+        setUp->setObjectName(u"setUpProfileButton"_s);
+        connect(setUp, &QPushButton::clicked, this, &ProfileSummaryCard::openRetake);
+        buttons->addWidget(setUp);
+    } else {
+        for (const PreferencesRules::SummaryLine &line : PreferencesRules::summaryLines(*profile)) {
+            auto *row = new QWidget(m_body);
+            row->setObjectName(u"profileLine."_s + line.label);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(UiScale::scaled(12));
+            QLabel *label = Themed::label(line.label, Theme::body(13), ThemeColor::inkSecondary, row);
+            QLabel *value = Themed::label(line.value, Theme::body(13), ThemeColor::ink, row, true);
+            value->setObjectName(u"value"_s);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->addWidget(label, 0, Qt::AlignVCenter);
+            h->addStretch(1);
+            h->addWidget(value, 1, Qt::AlignVCenter);
+            row->setAccessibleName(line.label + u": "_s + line.value);
+            box->addWidget(row);
+        }
+        auto *edit = new ActionButton(u"Edit Profile"_s, QString(), ActionButton::Look::bordered, m_body);
+        edit->setObjectName(u"editProfileButton"_s);
+        connect(edit, &QPushButton::clicked, this, &ProfileSummaryCard::openEditor);
+        auto *retake = new ActionButton(u"Retake Quiz"_s, QString(), ActionButton::Look::bordered, m_body);
+        retake->setObjectName(u"retakeQuizButton"_s);
+        connect(retake, &QPushButton::clicked, this, &ProfileSummaryCard::openRetake);
+        buttons->addWidget(edit);
+        buttons->addWidget(retake);
+    }
+    buttons->addStretch(1);
+    box->addLayout(buttons);
+    m_layout->insertWidget(0, m_body);
+}
+
+void ProfileSummaryCard::openEditor()
+{
+    open(true);
+}
+
+void ProfileSummaryCard::openRetake()
+{
+    open(false);
+}
+
+void ProfileSummaryCard::open(bool editing)
+{
+    if (m_sheet)
+        return;
+    ProfileOnboardingView::announceOn(m_outcome, QString());
+    m_sheet = openProfileSheet(m_app, editing, this, m_outcome);
+}
+
+// ---- the form ----------------------------------------------------------------------------------------------------
+
+PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"preferencesForm"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    const int margin = UiScale::scaled(4);
+    column->setContentsMargins(margin, UiScale::scaled(12), margin, UiScale::scaled(12));
+    column->setSpacing(UiScale::scaled(12));
+
+    QVBoxLayout *display = addSection(column, u"Display"_s,
+                                      u"Ctrl++ larger, Ctrl+\u2212 smaller, Ctrl+0 back to 100%. Remembered on this computer."_s,
+                                      content);
+    m_zoom = new ZoomControl(app, content);
+    display->addWidget(m_zoom);
+    column->addSpacing(UiScale::scaled(12));
+    QVBoxLayout *research = addSection(
+        column, u"Research profile"_s,
+        u"Tailors research emphasis and terminology. Never a suitability call, never used to trade."_s, content);
+    m_profile = new ProfileSummaryCard(app, content);
+    research->addWidget(m_profile);
+    column->addStretch(1);
+    scroll->setWidget(content);
+}
+
+QWidget *makePreferencesForm(const SettingsContext &context, QWidget *parent)
+{
+    return new PreferencesForm(context.app, parent);
 }
 
 } // namespace quorvanta
