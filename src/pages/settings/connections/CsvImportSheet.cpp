@@ -56,8 +56,11 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
     connect(m_picker, &ValidatedFilePicker::pickedChanged, this, &CsvImportSheet::fileChosen);
     connect(m_picker, &ValidatedFilePicker::choiceSettled, this, [this] {
         // A new choice the picker itself refused replaces this sheet's own refusal of an earlier one.
-        if (m_picker->errorText())
+        if (m_picker->errorText()) {
             m_fileError->hide();
+            m_fileRefused = false;
+            refreshEnabled();
+        }
     });
     column->addWidget(m_picker);
 
@@ -95,7 +98,11 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
             .arg(Themed::css(Theme::color(ThemeColor::base)), Themed::css(Theme::color(ThemeColor::ink)),
                  Themed::css(Theme::color(ThemeColor::hairline)));
     });
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &CsvImportSheet::refreshEnabled);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        // Editing the text after a refused file is the user choosing the text instead.
+        m_fileRefused = false;
+        refreshEnabled();
+    });
     column->addWidget(m_editor);
 
     m_messageLabel = paneLabel(QString(), 11, ThemeColor::danger, this, true);
@@ -149,10 +156,13 @@ void CsvImportSheet::fileChosen()
             m_fileError->setText(*decoded.refusal);
             m_fileError->setAccessibleName(*decoded.refusal);
             m_fileError->show();
+            m_fileRefused = true;
             m_picker->setPicked(std::nullopt);
+            refreshEnabled();
             return;
         }
         m_fileError->hide();
+        m_fileRefused = false;
         m_fileText = decoded.text;
         preview = ConnectionsRules::previewText(*file);
     }
@@ -178,7 +188,9 @@ void CsvImportSheet::setMessage(const std::optional<QString> &message)
 void CsvImportSheet::refreshEnabled()
 {
     const bool coreUp = m_app.conn().connection == AppState::Conn::connected && m_app.client().has_value();
-    m_import->setEnabled(coreUp && !m_app.portfolio().portfolioBusy
+    // After a refused file, Import waits until the user picks again or edits the text, so a press never sends
+    // the typed text in place of the file the user meant.
+    m_import->setEnabled(coreUp && !m_fileRefused && !m_app.portfolio().portfolioBusy
                          && ConnectionsRules::hasContent(importText()));
     m_import->setToolTip(coreUp ? QString() : QStringLiteral("Start the core to import holdings."));
 }
@@ -192,6 +204,14 @@ QCoro::Task<> CsvImportSheet::runImport()
     QPointer<CsvImportSheet> self(this);
     QPointer<AppState> app(&m_app);
     const bool hadCore = m_app.client().has_value();
+    // The error this import leaves, caught as it is set: the state poll may clear the banner again before the
+    // import's portfolio reload ends.
+    auto error = std::make_shared<std::optional<QString>>();
+    QObject watch;
+    QObject::connect(&m_app, &AppState::changed, &watch, [error, app](AppState::Field field) {
+        if (field == AppState::Field::lastError && app && app->conn().lastError)
+            *error = app->conn().lastError;
+    });
     auto importing = m_app.importHoldingsCSV(text, QStringLiteral("manual"));
     const bool imported = co_await std::move(importing);
     if (!app)
@@ -202,7 +222,7 @@ QCoro::Task<> CsvImportSheet::runImport()
     else if (!hadCore)
         outcome = QStringLiteral("The core is not running, so nothing was imported.");
     else
-        outcome = app->conn().lastError.value_or(QStringLiteral("Import failed."));
+        outcome = error->value_or(QStringLiteral("Import failed."));
     app->eventLog().log(AppLogCategory::action, QStringLiteral("portfolio.csv.import"),
                         QString::number(rows) + QStringLiteral(" rows"));
     if (self)

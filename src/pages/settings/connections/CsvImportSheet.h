@@ -54,6 +54,7 @@ private:
     AppState &m_app;
     ValidatedFilePicker *m_picker;
     std::optional<QString> m_fileText; // the chosen file's whole text, when it decodes
+    bool m_fileRefused = false;        // the last file chosen was refused as not UTF-8 text
     QWidget *m_previewBox;
     QLabel *m_preview;
     QLabel *m_fileError;
