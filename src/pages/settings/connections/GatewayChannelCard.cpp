@@ -81,6 +81,8 @@ GatewayChannelCard::GatewayChannelCard(const GatewayChannelSpec &channel, QWidge
     m_status = passive(paneLabel(QStringLiteral("off"), 11, ThemeColor::inkSecondary, m_header));
     m_status->setObjectName(QStringLiteral("channelStatus"));
     row->addWidget(m_status);
+    // A button sizes itself by its own text; this one is as tall as the row it holds.
+    m_header->setMinimumHeight(row->sizeHint().height());
     column->addWidget(m_header);
 
     m_body = new QWidget(this);

@@ -80,7 +80,8 @@ GatewaySettingsSection::GatewaySettingsSection(AppState &app, QWidget *parent)
     // The action row.
     auto *actions = new QHBoxLayout;
     actions->setSpacing(UiScale::scaled(8));
-    m_saveAll = new ActionButton(QStringLiteral("Save & Connect"), QString(), ActionButton::Look::prominent, this);
+    // "&&" shows one ampersand (a single one marks a mnemonic).
+    m_saveAll = new ActionButton(QStringLiteral("Save && Connect"), QString(), ActionButton::Look::prominent, this);
     m_saveAll->setObjectName(QStringLiteral("saveAll"));
     m_saveAll->setAccessibleName(QStringLiteral("Save & Connect"));
     m_saveAll->setMinimumWidth(m_saveAll->sizeHint().width());
@@ -202,7 +203,7 @@ void GatewaySettingsSection::refreshEnabled()
         c->setActionsEnabled(enabled);
     m_saveAll->setEnabled(enabled);
     m_reload->setEnabled(enabled);
-    m_saveAll->setText(busy ? QString() : QStringLiteral("Save & Connect"));
+    m_saveAll->setText(busy ? QString() : QStringLiteral("Save && Connect"));
     m_saveSpinner->setVisible(busy);
 }
 

@@ -54,6 +54,7 @@ protected:
         QTest::qWait(50);
         StateFixture::TearDown();
         UiScale::setForTesting(1.0);
+        AppStyle::apply();
     }
 
     // The state, started with the core when asked, and the pane in a scrolling host of the page's smallest size.
@@ -421,6 +422,7 @@ TEST_F(ConnectionsPane, PicturesLightAndDarkSmallAndLarge)
     testing::ScopedDesktop desktop(true);
     for (const double scale : {1.0, 2.0}) {
         UiScale::setForTesting(scale);
+        AppStyle::apply();
         for (const bool dark : {false, true}) {
             desktop.setDark(dark);
             const QString suffix = (dark ? QStringLiteral("dark") : QStringLiteral("light"))
