@@ -185,6 +185,11 @@ void AppState::setSettingsPane(SettingsPane pane)
     log(AppLogCategory::nav, QStringLiteral("settings.pane"), raw);
 }
 
+void AppState::setNeedsSetup(bool needsSetup)
+{
+    assign(Field::needsSetup, m_shell.needsSetup, needsSetup);
+}
+
 void AppState::setUiZoom(double zoom)
 {
     if (m_shell.uiZoom == zoom)

@@ -312,10 +312,15 @@ public:
     const EnvFile &envFile() const { return m_env; }
     const Timing &timing() const { return m_timing; }
     QString dataDir() const { return m_dataDir; }
+    // The user defaults the state was made with, and its clock.
+    QSettings &defaults() const { return *m_defaults; }
+    const Clock &clock() const { return *m_clock; }
 
     // ---- fields the pages write -------------------------------------------------------------------------
     void setSelection(NavItem item);
     void setSettingsPane(SettingsPane pane);
+    // Re-running setup from the settings page shows first-run setup again; the stored setup version is kept.
+    void setNeedsSetup(bool needsSetup);
     void setUiZoom(double zoom);
     void setShowPalette(bool show);
     void setShowProfileOnboarding(bool show);

@@ -1,13 +1,75 @@
 #pragma once
 
-class QWidget;
+#include "state/SettingsPane.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace quorvanta {
 
+class Announcer;
 class AppState;
 class AuthManager;
+class StatusTile;
 
 // Builds the settings page of the root navigation.
 QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent);
+
+// The segmented picker of the six panes, in the page header. It shows and sets the state's selected pane.
+class SettingsPanePicker final : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsPanePicker(AppState &app, QWidget *parent = nullptr);
+    void select(SettingsPane pane);
+    QButtonGroup *segments() const { return m_segments; }
+
+private:
+    AppState &m_app;
+    QButtonGroup *m_segments;
+};
+
+// The body of the settings page: the four status tiles over the selected pane, built afresh on each switch.
+class SettingsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker *picker, QWidget *parent = nullptr);
+
+    SettingsPane shownPane() const { return m_shown; }
+    QWidget *pane() const { return m_pane; }
+    StatusTile *tile(SettingsPane pane) const;
+    Announcer *announcer() const { return m_announcer; }
+    // Appearance loads started so far (each showing of the page starts one).
+    int appearanceLoads() const { return m_loadsStarted; }
+
+    // Recomputes the four tiles from the account session, the core and the keyring.
+    void refreshTiles();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showPane(SettingsPane pane);
+    QCoro::Task<> loadPaneData(quint64 showing);
+
+    AppState &m_app;
+    AuthManager &m_auth;
+    SettingsPanePicker *m_picker;
+    Announcer *m_announcer;
+    QVBoxLayout *m_paneArea;
+    QList<StatusTile *> m_tiles;
+    QPointer<QWidget> m_pane;
+    SettingsPane m_shown = SettingsPane::account;
+    quint64 m_showing = 0;
+    int m_loadsStarted = 0;
+};
 
 } // namespace quorvanta

@@ -1,0 +1,79 @@
+#include "pages/settings/support/DiagnosticReport.h"
+
+#include "accounts/AuthManager.h"
+#include "core/AppEventLog.h"
+#include "state/AppState.h"
+
+#include <QFileDevice>
+#include <QSaveFile>
+
+namespace quorvanta::DiagnosticReport {
+
+DiagnosticInputs inputsFrom(const AppState &app, const AuthManager &auth)
+{
+    DiagnosticInputs inputs;
+    if (const auto &state = app.conn().state) {
+        DiagnosticInputs::CoreState core;
+        core.version = state->version;
+        core.llmProvider = state->llm.provider;
+        core.llmModel = state->llm.model;
+        core.llmKeySet = state->llm.key_set;
+        core.uptimeSeconds = state->uptime_s;
+        core.mode = state->mode;
+        core.capsLocked = state->caps_locked;
+        inputs.state = core;
+    }
+    inputs.connection = DiagnosticInputs::Connection(int(app.conn().connection));
+    inputs.uiZoom = app.shell().uiZoom;
+    inputs.settingsPane = DiagnosticInputs::SettingsPane(int(app.shell().settingsPane));
+    if (const auto &capability = app.providers().capability) {
+        std::vector<DiagnosticInputs::CapabilityRow> rows;
+        for (const ProviderCapabilityRow &row : capability->providers)
+            rows.push_back({row.provider, row.status, row.capabilities.keys(), row.capabilities});
+        inputs.capability = std::move(rows);
+    }
+    inputs.coreStderrTail = app.conn().coreStderrTail;
+    if (auth.phase() == AuthManager::Phase::SignedIn)
+        inputs.email = auth.email();
+    inputs.providerLabel = auth.providerLabel();
+    inputs.connectedSinceText = auth.connectedSinceText();
+    inputs.appEvents = app.eventLog().ring();
+    inputs.appVersion = appVersion();
+    inputs.dataDir = QDir(app.dataDir());
+    return inputs;
+}
+
+Diagnostics::Report build(AppState &app, const AuthManager &auth)
+{
+    Diagnostics::Report report = Diagnostics::makeReport(inputsFrom(app, auth), app.vault(), app.clock());
+    QStringList tokens;
+    if (const auto &session = auth.sessionToken())
+        tokens.append(*session);
+    if (const auto &client = app.client())
+        tokens.append(client->token());
+    report.text = Diagnostics::scrubSecrets(report.text, tokens);
+    return report;
+}
+
+std::expected<void, QString> save(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(file.errorString());
+    // The file aside is owner-only before a byte is written; the move keeps its mode.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return std::unexpected(QStringLiteral("the file's permissions could not be set to owner-only"));
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return std::unexpected(reason);
+    }
+    if (!file.commit())
+        return std::unexpected(file.errorString());
+    return {};
+}
+
+} // namespace quorvanta::DiagnosticReport
