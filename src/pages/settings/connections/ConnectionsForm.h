@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "pages/settings/SettingsBlocks.h"
 
 namespace quorvanta {
 
@@ -12,8 +12,9 @@ class HoldingsSourceRow;
 class NewsSections;
 
 // The Connections pane: Holdings (with the CSV import sheet), News providers, RSS feeds and the messaging
-// gateway, as one grouped form.
-class ConnectionsForm final : public QWidget
+// gateway, as one grouped form on the pane's scrolling surface. What it shows comes from the state, which the
+// settings page loads when it appears.
+class ConnectionsForm final : public SettingsSurface
 {
     Q_OBJECT
 public:
@@ -24,16 +25,11 @@ public:
     NewsSections *news() const { return m_news; }
     GatewaySettingsSection *gateway() const { return m_gateway; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    AppState &m_app;
     HoldingsSourceRow *m_holdings;
     CsvImportSheet *m_sheet;
     NewsSections *m_news;
     GatewaySettingsSection *m_gateway;
-    bool m_loaded = false;
 };
 
 } // namespace quorvanta

@@ -1,5 +1,6 @@
 #include "pages/settings/connections/CsvImportSheet.h"
 
+#include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
 
@@ -177,9 +178,9 @@ void CsvImportSheet::setMessage(const std::optional<QString> &message)
     if (message) {
         setTextTone(m_messageLabel, ConnectionsRules::isSuccessMessage(*message) ? ThemeColor::ok : ThemeColor::danger);
         m_messageLabel->setText(*message);
+        m_messageLabel->setVisible(true);
         // Assistive technology reads the changed name and description: the outcome is announced.
-        m_messageLabel->setAccessibleName(*message);
-        m_messageLabel->setAccessibleDescription(*message);
+        announce(m_messageLabel, *message);
     }
     m_messageLabel->setVisible(message.has_value());
     Q_EMIT messageChanged();

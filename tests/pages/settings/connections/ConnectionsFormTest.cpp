@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 
 namespace quorvanta::test {
@@ -38,7 +39,7 @@ const QString kMcFeed = QStringLiteral("https://www.moneycontrol.com/rss/busines
 class ConnectionsPane : public StateFixture
 {
 protected:
-    std::unique_ptr<QScrollArea> host;
+    std::unique_ptr<QWidget> host;
     ConnectionsForm *form = nullptr;
     QTemporaryDir files;
 
@@ -64,13 +65,19 @@ protected:
         if (withCore) {
             ASSERT_TRUE(connect());
         }
-        host = std::make_unique<QScrollArea>();
-        host->setWidgetResizable(true);
-        form = new ConnectionsForm(*state);
-        host->setWidget(form);
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        form = new ConnectionsForm(*state, host.get());
+        layout->addWidget(form);
         host->resize(size);
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        if (withCore) {
+            // What the settings page loads when it appears.
+            awaitTask(state->loadPortfolioState());
+            awaitTask(state->loadNewsState());
+        }
     }
 
     GatewaySettingsSection *gateway() const { return form->gateway(); }
@@ -80,7 +87,7 @@ protected:
     // A check box takes the click on its box, at its leading edge.
     void press(QWidget *control)
     {
-        host->ensureWidgetVisible(control);
+        form->ensureWidgetVisible(control);
         QTest::qWait(20);
         const bool box = qobject_cast<QCheckBox *>(control) != nullptr;
         QTest::mouseClick(control, Qt::LeftButton, {}, box ? QPoint(8, control->height() / 2) : QPoint());
@@ -88,7 +95,7 @@ protected:
 
     void typeInto(QLineEdit *input, const QString &text)
     {
-        host->ensureWidgetVisible(input);
+        form->ensureWidgetVisible(input);
         input->setFocus();
         input->selectAll();
         QTest::keyClicks(input, text);
@@ -433,10 +440,13 @@ TEST_F(ConnectionsPane, PicturesLightAndDarkSmallAndLarge)
             shot(*host, QStringLiteral("pane-") + suffix);
             gateway()->card("telegram")->setOpen(true);
             awaitTask(gateway()->reloadAll());
-            host->ensureWidgetVisible(gateway()->card("telegram"));
+            form->ensureWidgetVisible(gateway()->card("telegram"));
             shot(*host, QStringLiteral("gateway-") + suffix);
-            form->resize(form->width(), form->sizeHint().height());
-            shot(*form, QStringLiteral("whole-") + suffix);
+            QWidget *whole = form->widget();
+            form->takeWidget();
+            whole->resize(scale > 1 ? 1280 : 640, whole->sizeHint().height());
+            shot(*whole, QStringLiteral("whole-") + suffix);
+            form->setWidget(whole);
             form->holdingsRow()->importButton()->click();
             sheet()->editor()->insertPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n");
             shot(*sheet(), QStringLiteral("sheet-") + suffix);
