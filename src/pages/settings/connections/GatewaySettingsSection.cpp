@@ -207,6 +207,15 @@ void GatewaySettingsSection::refreshEnabled()
     m_saveSpinner->setVisible(busy);
 }
 
+void GatewaySettingsSection::readBack(const GatewayChannelSpec &channel)
+{
+    // Only this channel is read back: what the user typed in the other cards and has not saved stays.
+    m_values = GatewayRules::reloadedChannel(channel, m_values, m_app.envFile().read());
+    for (GatewayChannelCard *c : m_cards)
+        c->setValues(m_values);
+    refreshStatus();
+}
+
 void GatewaySettingsSection::setSavedMessage(const QString &message)
 {
     m_savedMessage = message;
@@ -229,11 +238,7 @@ QCoro::Task<> GatewaySettingsSection::saveChannel(GatewayChannelSpec channel)
         co_return;
     }
     setSavedMessage(channel.title + QStringLiteral(" saved \u2014 channels restarted."));
-    // Only this channel is read back: what the user typed in the other cards and has not saved stays.
-    m_values = GatewayRules::reloadedChannel(channel, m_values, m_app.envFile().read());
-    for (GatewayChannelCard *c : m_cards)
-        c->setValues(m_values);
-    refreshStatus();
+    readBack(channel);
 }
 
 QCoro::Task<> GatewaySettingsSection::deleteChannel(GatewayChannelSpec channel)
@@ -262,10 +267,7 @@ QCoro::Task<> GatewaySettingsSection::deleteChannel(GatewayChannelSpec channel)
         co_return;
     }
     setSavedMessage(channel.title + QStringLiteral(" deleted."));
-    m_values = GatewayRules::reloadedChannel(channel, m_values, m_app.envFile().read());
-    for (GatewayChannelCard *c : m_cards)
-        c->setValues(m_values);
-    refreshStatus();
+    readBack(channel);
 }
 
 QCoro::Task<> GatewaySettingsSection::saveAll()

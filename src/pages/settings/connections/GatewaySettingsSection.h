@@ -58,6 +58,7 @@ private:
     void refreshUnlisted();
     void refreshEnabled();
     void setSavedMessage(const QString &message);
+    void readBack(const GatewayChannelSpec &channel);
 
     AppState &m_app;
     GatewayRules::Values m_values;
