@@ -128,7 +128,6 @@ GatewayChannelCard::GatewayChannelCard(const GatewayChannelSpec &channel, QWidge
     m_delete->setAttribute(Qt::WA_MacSmallSize);
     m_delete->setAccessibleName(QStringLiteral("Delete channel ") + channel.title);
     m_delete->setToolTip(QStringLiteral("Disables the channel and removes its keys from .env and the live scope"));
-    Themed::setTextColor(m_delete, ThemeColor::danger);
     connect(m_delete, &QPushButton::clicked, this, &GatewayChannelCard::deleteRequested);
     buttons->addWidget(m_delete);
     buttons->addStretch(1);
