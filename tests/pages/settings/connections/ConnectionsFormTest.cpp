@@ -87,10 +87,18 @@ protected:
     // A check box takes the click on its box, at its leading edge.
     void press(QWidget *control)
     {
-        form->ensureWidgetVisible(control);
-        QTest::qWait(20);
         const bool box = qobject_cast<QCheckBox *>(control) != nullptr;
-        QTest::mouseClick(control, Qt::LeftButton, {}, box ? QPoint(8, control->height() / 2) : QPoint());
+        const auto point = [&] { return box ? QPoint(8, control->height() / 2) : control->rect().center(); };
+        // Scrolled into view once the layout has settled (a card that just opened moves what is under it).
+        const bool inView = QTest::qWaitFor(
+            [&] {
+                form->ensureWidgetVisible(control);
+                return control->visibleRegion().contains(point());
+            },
+            3000);
+        ASSERT_TRUE(inView) << control->objectName().toStdString();
+        QTest::qWait(20);
+        QTest::mouseClick(control, Qt::LeftButton, {}, point());
     }
 
     void typeInto(QLineEdit *input, const QString &text)
@@ -101,9 +109,13 @@ protected:
         QTest::keyClicks(input, text);
     }
 
-    bool waitForSaved(const QString &message, int ms = 10000)
+    ::testing::AssertionResult waitForSaved(const QString &message, int ms = 10000)
     {
-        return QTest::qWaitFor([&] { return gateway()->savedMessage() == message; }, ms);
+        if (QTest::qWaitFor([&] { return gateway()->savedMessage() == message; }, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "saved message: " << gateway()->savedMessage().value_or(QStringLiteral("(none)")).toStdString()
+               << "; banner: " << state->conn().lastError.value_or(QStringLiteral("(none)")).toStdString();
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -329,7 +341,10 @@ TEST_F(ConnectionsPane, DeleteRemovesTheChannelFromTheFileAndTheRunningCore)
     typeInto(gateway()->card("slack")->input("SLACK_OPERATOR_ID"), "U2-unsaved");
     EXPECT_TRUE(discord->enabledSwitch()->isChecked());
 
+    QSignalSpy clicked(discord->deleteButton(), &QPushButton::clicked);
     press(discord->deleteButton());
+    ASSERT_EQ(clicked.count(), 1) << discord->deleteButton()->isEnabled() << " "
+                                  << discord->deleteButton()->visibleRegion().isEmpty();
     ASSERT_TRUE(waitForSaved("Discord deleted."));
     const QMap<QString, QString> file = envFile().read();
     EXPECT_FALSE(file.contains("DISCORD_ENABLED"));
