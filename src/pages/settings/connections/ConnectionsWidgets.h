@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces the Connections pane's sections share: a round status dot of a given size and tone, and the
+// Small views the Connections pane's sections share: a round status dot of a given size and tone, and the
 // grouped-form section (header, rounded box of rows, footer).
 
 #include <app/kit/Theme.h>
