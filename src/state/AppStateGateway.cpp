@@ -13,6 +13,22 @@ namespace quorvanta {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The reload's reply as the state reads it: a refusal may come without the gateway object, and is still a
+// refusal (with the core's reason), not an unreadable reply.
+struct GatewayReloadReply
+{
+    std::optional<GatewayStatePayload> gateway;
+
+    static GatewayReloadReply fromJson(const JsonReader &reader)
+    {
+        return {reader.object().optional<GatewayStatePayload>(QLatin1StringView("gateway"))};
+    }
+};
+
+} // namespace
+
 QCoro::Task<bool> AppState::reloadGateway()
 {
     QPointer<AppState> self(this);
@@ -21,7 +37,7 @@ QCoro::Task<bool> AppState::reloadGateway()
     const BridgeClient client = *m_client;
     assign(Field::gatewayBusy, m_providers.gatewayBusy, true);
 
-    auto reloading = client.post<WithAck<GatewayReloadResponse>>(ControlOperation::gatewayReload, Bodyless{});
+    auto reloading = client.post<WithAck<GatewayReloadReply>>(ControlOperation::gatewayReload, Bodyless{});
     auto reply = co_await std::move(reloading);
     if (!self)
         co_return false;
@@ -30,11 +46,15 @@ QCoro::Task<bool> AppState::reloadGateway()
     if (!reply) {
         assign(Field::lastError, m_conn.lastError, std::optional<QString>(reply.error().message()));
     } else {
-        // A refusal still carries the gateway as the core now runs it.
-        assignAlways(Field::gateway, m_providers.gateway,
-                     std::optional<GatewayStatePayload>(std::move(reply->reply.gateway)));
-        if (reply->ack.ok)
+        // A refusal may still carry the gateway as the core now runs it.
+        const bool reported = reply->reply.gateway.has_value();
+        if (reported)
+            assignAlways(Field::gateway, m_providers.gateway, std::move(reply->reply.gateway));
+        if (reply->ack.ok && reported)
             reloaded = true;
+        else if (reply->ack.ok)
+            assign(Field::lastError, m_conn.lastError,
+                   std::optional<QString>(u"The core reloaded the gateway but did not report its state."_s));
         else
             assign(Field::lastError, m_conn.lastError,
                    std::optional<QString>(reply->ack.refusalText(u"The core refused to reload the gateway"_s)));

@@ -122,6 +122,16 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("largecircle.fill.circle"), {QStringLiteral("q-radio-on")}},
         {QStringLiteral("plus"), {QStringLiteral("q-plus")}},
         {QStringLiteral("minus"), {QStringLiteral("q-minus")}},
+        // Settings: the messaging-gateway channels
+        {QStringLiteral("chevron.down"), {QStringLiteral("q-chevron-down")}},
+        {QStringLiteral("paperplane.fill"), {QStringLiteral("q-paper-plane"), Form::fillFirstShape}},
+        {QStringLiteral("bubble.left.and.bubble.right.fill"), {QStringLiteral("messages-square"), Form::fillFirstShape}},
+        {QStringLiteral("number"), {QStringLiteral("q-number")}},
+        {QStringLiteral("lock.shield.fill"), {QStringLiteral("q-lock-shield"), Form::fillFirstShape}},
+        {QStringLiteral("square.grid.3x3.fill"), {QStringLiteral("q-grid"), Form::fillFirstShape}},
+        {QStringLiteral("envelope.fill"), {QStringLiteral("q-envelope"), Form::fillFirstShape}},
+        {QStringLiteral("network"), {QStringLiteral("q-network")}},
+        {QStringLiteral("bell.badge.fill"), {QStringLiteral("q-bell-badge"), Form::fillFirstShape}},
     };
     return names;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+// Small views the Connections pane's sections share: a round status dot of a given size and tone, and the
+// grouped-form section (header, rounded box of rows, footer).
+
+#include <app/kit/Theme.h>
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quorvanta {
+
+// A filled circle `diameter` points across in a theme colour, drawn at paint time so it follows light and dark.
+class ToneDot final : public QWidget
+{
+    Q_OBJECT
+public:
+    ToneDot(double diameter, ThemeColor color, QWidget *parent = nullptr);
+    void setColor(ThemeColor color);
+    ThemeColor color() const { return m_color; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_diameter;
+    ThemeColor m_color;
+};
+
+// One section of the grouped form: a header over a rounded box whose rows are divided by hairlines, and an
+// optional footer under it.
+class FormSection final : public QWidget
+{
+    Q_OBJECT
+public:
+    FormSection(const QString &header, const QString &footer, QWidget *parent = nullptr);
+    // Appends a row to the box (a hairline goes between rows).
+    void addRow(QWidget *row);
+    // Removes and deletes every row.
+    void clearRows();
+    QLabel *headerLabel() const { return m_header; }
+    QWidget *box() const { return m_box; }
+
+private:
+    QLabel *m_header;
+    QWidget *m_box;
+    QVBoxLayout *m_rows;
+};
+
+// A label for the pane's texts: plain text in the ui face at `size` × uiScale and the colour.
+QLabel *paneLabel(const QString &text, double size, ThemeColor color, QWidget *parent, bool wrap = false);
+
+} // namespace quorvanta
