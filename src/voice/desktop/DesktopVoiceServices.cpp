@@ -1,6 +1,5 @@
 #include "voice/desktop/DesktopVoiceServices.h"
 
-#include "voice/desktop/LocalSpeechTransport.h"
 #include "voice/desktop/MicrophoneCapture.h"
 #include "voice/desktop/PocketsphinxDecoder.h"
 #include "voice/desktop/QtAudioInput.h"
@@ -12,10 +11,15 @@ namespace quorvanta {
 
 VoiceSessionController::Services desktopVoiceServices()
 {
-    auto input = std::make_shared<QtAudioInput>();
-    auto transport = std::make_shared<LocalSpeechTransport>(PocketsphinxDecoder::factory());
-    auto capture = std::make_shared<MicrophoneCapture>(input);
-    auto speaker = std::make_shared<TextToSpeechSpeaker>(std::make_shared<QtSpeechEngine>());
+    return desktopVoiceServices(DesktopVoiceParts{std::make_shared<QtAudioInput>(), PocketsphinxDecoder::factory(),
+                                                  std::make_shared<QtSpeechEngine>(), {}});
+}
+
+VoiceSessionController::Services desktopVoiceServices(DesktopVoiceParts parts)
+{
+    auto transport = std::make_shared<LocalSpeechTransport>(std::move(parts.decoder), parts.timing);
+    auto capture = std::make_shared<MicrophoneCapture>(parts.input);
+    auto speaker = std::make_shared<TextToSpeechSpeaker>(std::move(parts.engine));
 
     // Recognition does not listen while an answer is spoken, so the loudspeaker's words never come back as a
     // turn. A microphone lost for good is the session's microphone failure, never a silently deaf session.
@@ -26,7 +30,7 @@ VoiceSessionController::Services desktopVoiceServices()
 
     VoiceSessionController::Services services;
     services.transport = transport;
-    services.permissions = std::make_shared<SystemVoicePermissions>(input);
+    services.permissions = std::make_shared<SystemVoicePermissions>(parts.input);
     services.capture = capture;
     services.speaker = speaker;
     return services;
