@@ -168,6 +168,7 @@ private:
         if (ok) {
             m_session = start.session;
             resetUtterance();
+            m_carry.clear();
             m_dropSamples = 0;
             std::lock_guard lock(m_mutex);
             m_running = true;
@@ -185,6 +186,7 @@ private:
     void handle(Forget &)
     {
         // Words heard while the answer was spoken are the loudspeaker's: the utterance begins again.
+        m_carry.clear();
         if (m_session != 0)
             restartUtterance();
     }
@@ -250,13 +252,17 @@ private:
 
     void decode(const std::vector<qint16> &audio)
     {
-        std::span<const qint16> rest(audio);
-        const auto dropped = std::min<qint64>(m_dropSamples, qint64(rest.size()));
-        rest = rest.subspan(std::size_t(dropped));
+        std::span<const qint16> fresh(audio);
+        const auto dropped = std::min<qint64>(m_dropSamples, qint64(fresh.size()));
+        fresh = fresh.subspan(std::size_t(dropped));
         m_dropSamples -= dropped;
+        // Whole slices only, the rest waits for more audio: the same audio is always looked at in the same
+        // places, however it was queued.
+        m_carry.insert(m_carry.end(), fresh.begin(), fresh.end());
+        std::span<const qint16> rest(m_carry);
         const qint64 silence = samplesIn(m_timing.silence);
-        while (!rest.empty() && m_session != 0 && m_decoder && m_utteranceOpen) {
-            const auto slice = rest.first(std::min(rest.size(), std::size_t(sliceSamples)));
+        while (rest.size() >= std::size_t(sliceSamples) && m_session != 0 && m_decoder && m_utteranceOpen) {
+            const auto slice = rest.first(std::size_t(sliceSamples));
             rest = rest.subspan(slice.size());
             if (!m_decoder->process(slice)) {
                 post(VoiceTransportEvent::error(QStringLiteral("recognition_failed")));
@@ -291,6 +297,7 @@ private:
             if (!m_text.isEmpty() && m_samplesSinceText >= silence)
                 commitText();
         }
+        m_carry.erase(m_carry.begin(), m_carry.end() - qsizetype(rest.size()));
     }
 
     LocalSpeechTransport *m_owner;
@@ -313,6 +320,7 @@ private:
     QString m_text;
     SteadyClock::time_point m_textAt;
     qint64 m_samplesSinceText = 0;
+    std::vector<qint16> m_carry; // audio short of a whole slice, or left when the session ended
     qint64 m_dropSamples = 0;
     bool m_heardSpeech = false;
 

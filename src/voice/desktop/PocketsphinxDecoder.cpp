@@ -7,10 +7,14 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
 
 namespace quorvanta {
 
 namespace {
+
+// How much likelier than an average word of the language model a favoured word is.
+constexpr float favouredWeight = 100.0f;
 
 // The phones of a letter or digit said on its own (the model's phone set).
 QString phonesOfCharacter(QChar c)
@@ -127,8 +131,9 @@ QString PocketsphinxDecoder::lookup(const QString &word) const
 
 void PocketsphinxDecoder::favour(const QStringList &phrases)
 {
-    // pocketsphinx cannot weight words up; a word it does not know becomes a dictionary entry with a
-    // pronunciation of its letters, so it can at least be heard.
+    // A word the recogniser does not know (a symbol such as TCS) becomes a dictionary entry with a
+    // pronunciation of its letters, and a word of the language model a hundred times as likely as an average
+    // word: without that weight it is hardly ever chosen. Words it knows already cannot be weighted up.
     QList<std::pair<QByteArray, QByteArray>> words;
     for (const QString &phrase : phrases) {
         for (const QString &token : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -141,8 +146,14 @@ void PocketsphinxDecoder::favour(const QStringList &phrases)
             words.append({token.toUtf8(), phones.toLatin1()});
         }
     }
-    for (qsizetype i = 0; i < words.size(); ++i)
+    // The search that a language model given at start-up gets (asking pocketsphinx for the current search's
+    // name leaks its iterator).
+    ngram_model_t *model = ps_get_lm(m_decoder, "_default");
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (model)
+            ngram_model_add_word(model, words[i].first.constData(), favouredWeight);
         ps_add_word(m_decoder, words[i].first.constData(), words[i].second.constData(), i + 1 == words.size());
+    }
 }
 
 bool PocketsphinxDecoder::startUtterance()

@@ -239,7 +239,7 @@ TEST_F(LocalSpeechTransportTest, TextIsCommittedWhenNoMoreAudioComes)
     make(QList<Step>{{100, QStringLiteral("hello")}},
          LocalSpeechTransport::Timing{std::chrono::milliseconds(200), std::chrono::milliseconds(0)});
     ASSERT_TRUE(start());
-    feed(150);
+    feed(200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard->of(Kind::committed).isEmpty(); }, 5000));
     EXPECT_EQ(texts(heard->of(Kind::committed)), QStringList{"hello"});
 }

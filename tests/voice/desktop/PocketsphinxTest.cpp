@@ -108,7 +108,7 @@ TEST_F(PocketsphinxTest, TwoPhrasesAreTwoTurnsEachWithOnlyItsOwnWords)
 
 TEST_F(PocketsphinxTest, ASymbolGivenAsAHintIsHeard)
 {
-    const QByteArray audio = spoken({QStringLiteral("open T C S")}, 2000);
+    const QByteArray audio = spoken({QStringLiteral("show T C S")}, 2000);
     ASSERT_FALSE(audio.isEmpty());
     const QStringList texts = committed(audio, {QStringLiteral("TCS")});
     ASSERT_EQ(texts.size(), 1) << texts.join(" | ").toStdString();
