@@ -1,8 +1,36 @@
 #include "voice/desktop/QtSpeechEngine.h"
 
 #include <QTextToSpeech>
+#include <QThread>
 
 namespace quorvanta {
+
+QtSpeechEngine::~QtSpeechEngine()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        if (m_engine)
+            m_engine->stop();
+        delete std::exchange(m_engine, nullptr);
+    }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
+}
+
+QObject *QtSpeechEngine::speechContext()
+{
+    if (!m_thread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("voice speech"));
+        m_context = new QObject;
+        m_context->moveToThread(m_thread);
+        m_thread->start();
+    }
+    return m_context;
+}
 
 QTextToSpeech *QtSpeechEngine::engine()
 {
@@ -12,7 +40,7 @@ QTextToSpeech *QtSpeechEngine::engine()
     for (const QString &name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
         if (!engines.contains(name))
             continue;
-        auto *candidate = new QTextToSpeech(name, this);
+        auto *candidate = new QTextToSpeech(name);
         if (candidate->state() != QTextToSpeech::Error) {
             m_engine = candidate;
             break;
@@ -20,13 +48,19 @@ QTextToSpeech *QtSpeechEngine::engine()
         delete candidate;
     }
     if (!m_engine)
-        m_engine = new QTextToSpeech(this); // whatever the system has; a failing one reports Error
-    connect(m_engine, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+        m_engine = new QTextToSpeech; // whatever the system has; a failing one reports Error
+    QObject::connect(m_engine, &QTextToSpeech::stateChanged, m_engine, [this](QTextToSpeech::State state) {
         if (state == QTextToSpeech::Speaking) {
-            m_speaking = true;
-        } else if (state == QTextToSpeech::Error || (state == QTextToSpeech::Ready && m_speaking)) {
-            m_speaking = false;
-            Q_EMIT finished();
+            m_heardSpeaking = true;
+            return;
+        }
+        if (state == QTextToSpeech::Error || (state == QTextToSpeech::Ready && m_heardSpeaking)) {
+            const quint64 text = std::exchange(m_speakingText, 0);
+            m_heardSpeaking = false;
+            QMetaObject::invokeMethod(this, [this, text] {
+                if (text != 0 && text == m_latest)
+                    Q_EMIT finished();
+            }, Qt::QueuedConnection);
         }
     });
     return m_engine;
@@ -34,20 +68,34 @@ QTextToSpeech *QtSpeechEngine::engine()
 
 void QtSpeechEngine::say(const QString &text)
 {
-    QTextToSpeech *tts = engine();
-    m_speaking = false;
-    if (tts->state() == QTextToSpeech::Error) {
-        Q_EMIT finished();
-        return;
-    }
-    tts->say(text);
+    const quint64 id = ++m_latest;
+    QMetaObject::invokeMethod(speechContext(), [this, text, id] {
+        QTextToSpeech *tts = engine();
+        m_speakingText = id;
+        m_heardSpeaking = false;
+        if (tts->state() == QTextToSpeech::Error) {
+            m_speakingText = 0;
+            QMetaObject::invokeMethod(this, [this, id] {
+                if (id == m_latest)
+                    Q_EMIT finished();
+            }, Qt::QueuedConnection);
+            return;
+        }
+        tts->say(text);
+    }, Qt::QueuedConnection);
 }
 
 void QtSpeechEngine::stop()
 {
-    m_speaking = false;
-    if (m_engine)
-        m_engine->stop();
+    ++m_latest;
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        m_speakingText = 0;
+        m_heardSpeaking = false;
+        if (m_engine)
+            m_engine->stop();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace quorvanta
