@@ -7,7 +7,6 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
-#include <QThread>
 
 namespace quorvanta {
 
@@ -91,28 +90,8 @@ QtAudioInput::QtAudioInput(QObject *parent) : AudioInput(parent) {}
 
 QtAudioInput::~QtAudioInput()
 {
-    if (!m_thread)
-        return;
     // The source is stopped and deleted on its own thread before the thread ends.
-    QMetaObject::invokeMethod(m_context, [this] {
-        delete std::exchange(m_stream, nullptr);
-    }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_context;
-    delete m_thread;
-}
-
-QObject *QtAudioInput::audioContext()
-{
-    if (!m_thread) {
-        m_thread = new QThread;
-        m_thread->setObjectName(QStringLiteral("voice audio"));
-        m_context = new QObject;
-        m_context->moveToThread(m_thread);
-        m_thread->start();
-    }
-    return m_context;
+    m_audio.runAndWait([this] { delete std::exchange(m_stream, nullptr); });
 }
 
 bool QtAudioInput::hasInput()
@@ -126,24 +105,23 @@ bool QtAudioInput::hasInput()
 
 void QtAudioInput::open(Deliver deliver)
 {
-    QMetaObject::invokeMethod(audioContext(), [this, deliver = std::move(deliver)]() mutable {
+    m_audio.post([this, deliver = std::move(deliver)] {
         delete std::exchange(m_stream, nullptr);
-        m_stream = new Stream(std::move(deliver), this);
-    }, Qt::QueuedConnection);
+        m_stream = new Stream(deliver, this);
+    });
 }
 
 void QtAudioInput::close()
 {
-    if (!m_thread)
-        return;
-    QMetaObject::invokeMethod(m_context, [this] { delete std::exchange(m_stream, nullptr); }, Qt::QueuedConnection);
+    if (m_audio.started())
+        m_audio.post([this] { delete std::exchange(m_stream, nullptr); });
 }
 
 QCoro::Task<bool> QtAudioInput::probe()
 {
     QPointer<QtAudioInput> self(this);
     CrossThreadReply<bool> answer(this);
-    QMetaObject::invokeMethod(audioContext(), [answer] {
+    m_audio.post([answer] {
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
         bool allowed = false;
         if (!device.isNull()) {
@@ -153,7 +131,7 @@ QCoro::Task<bool> QtAudioInput::probe()
             source.stop();
         }
         answer.answer(allowed);
-    }, Qt::QueuedConnection);
+    });
     const bool allowed = co_await answer;
     co_return self && allowed;
 }

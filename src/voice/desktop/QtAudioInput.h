@@ -1,9 +1,9 @@
 #pragma once
 
 #include "voice/desktop/AudioInput.h"
+#include "voice/desktop/OwnThread.h"
 
 class QMediaDevices;
-class QThread;
 
 namespace quorvanta {
 
@@ -24,12 +24,10 @@ public:
 
 private:
     class Stream;
-    QObject *audioContext();
 
     QMediaDevices *m_devices = nullptr;
-    QThread *m_thread = nullptr;
-    QObject *m_context = nullptr; // lives on m_thread
-    Stream *m_stream = nullptr;    // lives on m_thread; touched only there
+    OwnThread m_audio{QStringLiteral("voice audio")};
+    Stream *m_stream = nullptr; // lives on the audio thread; touched only there
 };
 
 } // namespace quorvanta

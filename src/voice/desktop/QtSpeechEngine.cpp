@@ -1,35 +1,16 @@
 #include "voice/desktop/QtSpeechEngine.h"
 
 #include <QTextToSpeech>
-#include <QThread>
 
 namespace quorvanta {
 
 QtSpeechEngine::~QtSpeechEngine()
 {
-    if (!m_thread)
-        return;
-    QMetaObject::invokeMethod(m_context, [this] {
+    m_speech.runAndWait([this] {
         if (m_engine)
             m_engine->stop();
         delete std::exchange(m_engine, nullptr);
-    }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_context;
-    delete m_thread;
-}
-
-QObject *QtSpeechEngine::speechContext()
-{
-    if (!m_thread) {
-        m_thread = new QThread;
-        m_thread->setObjectName(QStringLiteral("voice speech"));
-        m_context = new QObject;
-        m_context->moveToThread(m_thread);
-        m_thread->start();
-    }
-    return m_context;
+    });
 }
 
 QTextToSpeech *QtSpeechEngine::engine()
@@ -69,7 +50,7 @@ QTextToSpeech *QtSpeechEngine::engine()
 void QtSpeechEngine::say(const QString &text)
 {
     const quint64 id = ++m_latest;
-    QMetaObject::invokeMethod(speechContext(), [this, text, id] {
+    m_speech.post([this, text, id] {
         QTextToSpeech *tts = engine();
         m_speakingText = id;
         m_heardSpeaking = false;
@@ -82,20 +63,20 @@ void QtSpeechEngine::say(const QString &text)
             return;
         }
         tts->say(text);
-    }, Qt::QueuedConnection);
+    });
 }
 
 void QtSpeechEngine::stop()
 {
     ++m_latest;
-    if (!m_thread)
+    if (!m_speech.started())
         return;
-    QMetaObject::invokeMethod(m_context, [this] {
+    m_speech.post([this] {
         m_speakingText = 0;
         m_heardSpeaking = false;
         if (m_engine)
             m_engine->stop();
-    }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace quorvanta

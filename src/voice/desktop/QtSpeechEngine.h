@@ -1,9 +1,9 @@
 #pragma once
 
+#include "voice/desktop/OwnThread.h"
 #include "voice/desktop/SpeechEngine.h"
 
 class QTextToSpeech;
-class QThread;
 
 namespace quorvanta {
 
@@ -21,12 +21,10 @@ public:
     void stop() override;
 
 private:
-    QObject *speechContext();
     QTextToSpeech *engine(); // on the speech thread
 
-    QThread *m_thread = nullptr;
-    QObject *m_context = nullptr; // lives on m_thread
-    quint64 m_latest = 0;         // counts texts and stops; UI thread
+    OwnThread m_speech{QStringLiteral("voice speech")};
+    quint64 m_latest = 0; // counts texts and stops; UI thread
 
     // The speech thread's own.
     QTextToSpeech *m_engine = nullptr;
