@@ -57,6 +57,7 @@ void MicrophoneCapture::stop()
 
 void MicrophoneCapture::openInput()
 {
+    m_lost = false;
     m_tap->heard = false;
     // One converter per opened input: it carries the rate conversion from one block to the next.
     auto converter = std::make_shared<PcmConverter>();
@@ -80,16 +81,23 @@ void MicrophoneCapture::handleConfigurationChange()
     if (!m_running)
         return;
     if (!m_input->hasInput()) {
-        m_input->close();
-        Q_EMIT inputLost();
+        loseInput();
         return;
     }
     openInput();
 }
 
+void MicrophoneCapture::loseInput()
+{
+    m_input->close();
+    if (std::exchange(m_lost, true))
+        return; // told once until an input opens again
+    Q_EMIT inputLost();
+}
+
 void MicrophoneCapture::handleFailure()
 {
-    if (!m_running)
+    if (!m_running || m_lost)
         return;
     // An input that stops after it gave audio is opened again once; one that fails before any audio came
     // refuses to record, and trying again would only loop.
@@ -97,8 +105,7 @@ void MicrophoneCapture::handleFailure()
         openInput();
         return;
     }
-    m_input->close();
-    Q_EMIT inputLost();
+    loseInput();
 }
 
 } // namespace quorvanta

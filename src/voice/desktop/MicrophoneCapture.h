@@ -34,10 +34,12 @@ private:
     void openInput();
     void handleConfigurationChange();
     void handleFailure();
+    void loseInput();
 
     std::shared_ptr<AudioInput> m_input;
     std::shared_ptr<Tap> m_tap;
     bool m_running = false;
+    bool m_lost = false; // the input is gone and the session was told
     QMetaObject::Connection m_changes;
     QMetaObject::Connection m_failures;
 };

@@ -127,6 +127,8 @@ TEST_F(MicrophoneCaptureTest, ALostInputIsReportedAndABrokenOneOpenedAgain)
     input->breakDown(); // no audio since it was opened again: it refuses
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(input->isOpen());
+    input->breakDown(); // the refusal is told once
+    EXPECT_EQ(lost.count(), 1);
 
     input->present = true;
     input->changeDevices();
