@@ -111,11 +111,11 @@ TEST(PcmConverterTest, BlocksJoinWithoutAGapOrAClick)
     QByteArray joined;
     for (qsizetype at = 0, size = 2; at < audio.size(); at += size, size = size * 3 % 1021 * 2 + 2)
         joined += converter.convert(format, audio.mid(at, size));
-    const auto pieces = samplesOf(joined);
+    const auto joinedSamples = samplesOf(joined);
 
-    ASSERT_EQ(pieces.size(), whole.size());
+    ASSERT_EQ(joinedSamples.size(), whole.size());
     for (qsizetype i = 0; i < whole.size(); ++i)
-        ASSERT_NEAR(pieces[i], whole[i], 1) << "sample " << i;
+        ASSERT_NEAR(joinedSamples[i], whole[i], 1) << "sample " << i;
     EXPECT_NEAR(double(whole.size()), 16'000.0, 1.0);
 }
 
