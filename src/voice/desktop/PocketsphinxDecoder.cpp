@@ -70,8 +70,11 @@ SpeechDecoderFactory PocketsphinxDecoder::factory(QString modelPath)
         const QByteArray hmm = QFile::encodeName(acoustic);
         const QByteArray lm = QFile::encodeName(language);
         const QByteArray dict = QFile::encodeName(dictionary);
+        // Dither: stretches of exact zeros (a muted or idle input) otherwise skew the noise estimate so badly
+        // that the next utterance is misheard. A fixed seed makes the same audio give the same words.
         cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                       "-dict", dict.constData(), "-samprate", "16000", nullptr);
+                                       "-dict", dict.constData(), "-samprate", "16000", "-dither", "yes", "-seed",
+                                       "1", nullptr);
         if (!config)
             return nullptr;
         ps_decoder_t *decoder = ps_init(config);

@@ -25,8 +25,8 @@ bool run(const QString &program, const QStringList &arguments)
     return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Speaks each phrase with espeak-ng's US voice, slowly, and converts it with sox to 16 kHz mono 16-bit samples,
-// after half a second of silence (the recogniser's speech detector needs to hear the quiet before a word);
+// Speaks each phrase with espeak-ng's US voice, slowly, and converts it with sox to 16 kHz mono 16-bit samples
+// (without dither, whose noise would make every run hear something else), after half a second of silence (the recogniser's speech detector needs to hear the quiet before a word);
 // a pause of the given length follows every phrase.
 QByteArray spoken(const QStringList &phrases, int pauseMs)
 {
@@ -37,7 +37,7 @@ QByteArray spoken(const QStringList &phrases, int pauseMs)
         const QString raw = dir.filePath(QStringLiteral("phrase%1.raw").arg(i));
         if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
                                                 QStringLiteral("130"), QStringLiteral("-w"), wav, phrases[i]})
-            || !run(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+            || !run(QStringLiteral("sox"), {QStringLiteral("--no-dither"), wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
                                             QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
                                             QStringLiteral("-e"), QStringLiteral("signed-integer"),
                                             QStringLiteral("-t"), QStringLiteral("raw"), raw}))
@@ -96,7 +96,7 @@ TEST_F(PocketsphinxTest, ASpokenPhraseIsCommittedWithItsKeyWord)
 
 TEST_F(PocketsphinxTest, TwoPhrasesAreTwoTurnsEachWithOnlyItsOwnWords)
 {
-    const QByteArray audio = spoken({QStringLiteral("show the portfolio"), QStringLiteral("open the news")}, 2000);
+    const QByteArray audio = spoken({QStringLiteral("show the portfolio"), QStringLiteral("show me the news")}, 2000);
     ASSERT_FALSE(audio.isEmpty());
     expected = 2;
     const QStringList texts = committed(audio);
