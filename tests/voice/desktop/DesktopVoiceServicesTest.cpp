@@ -1,0 +1,175 @@
+#include "../VoiceDoubles.h"
+#include "DesktopDoubles.h"
+
+#include <voice/VoiceSessionController.h>
+#include <voice/desktop/DesktopVoiceServices.h>
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quorvanta;
+using namespace quorvanta::testing;
+using State = VoicePanelState;
+using Step = ScriptedDecoder::Step;
+
+namespace {
+
+class Hints final : public QObject, public VoiceSnapshotProviding
+{
+public:
+    VoiceContextSnapshot voiceSnapshot() const override { return {}; }
+    QStringList voiceRecognitionHints() const override { return {"ITC", "TCS"}; }
+};
+
+// The desktop services made of doubles for the sound system, the recogniser and the speech engine, driven by
+// the real session controller against a core held in memory.
+class DesktopVoiceServicesTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<FakeAudioInput> input = std::make_shared<FakeAudioInput>();
+    std::shared_ptr<FakeSpeechEngine> engine = std::make_shared<FakeSpeechEngine>();
+    std::shared_ptr<DecoderLog> log = std::make_shared<DecoderLog>();
+    std::shared_ptr<FakeVoiceBridge> bridge = std::make_shared<FakeVoiceBridge>();
+    Hints hints;
+    std::unique_ptr<VoiceSessionController> controller;
+    qint64 playedMs = 0;
+
+    void make(QList<Step> heard)
+    {
+        auto services = desktopVoiceServices(DesktopVoiceParts{input, scriptedFactory(log, std::move(heard)), engine,
+                                                               LocalSpeechTransport::Timing{}});
+        services.bridge = [this] { return bridge; };
+        controller = std::make_unique<VoiceSessionController>(services, &hints, &hints, nullptr, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            QCoro::waitFor(controller->shutdown());
+        bridge->cancelWaiting();
+        QTest::qWait(5);
+    }
+
+    // The microphone hears `ms` of 48 kHz stereo audio, delivered from the audio thread.
+    void play(int ms)
+    {
+        const auto format = audioFormat(48'000, 2, QAudioFormat::Float);
+        const QByteArray audio(ms * 48 * 2 * int(sizeof(float)), '\0');
+        std::thread audioThread([&] { input->play(format, audio); });
+        audioThread.join();
+        playedMs += ms;
+    }
+    void decoded(qint64 ms)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log->processedSamples() >= ms * samplesPerMs; }, 10'000));
+        QTest::qWait(30);
+    }
+};
+
+TEST_F(DesktopVoiceServicesTest, EverythingButTheCoreIsFilled)
+{
+    const auto services = desktopVoiceServices();
+    EXPECT_TRUE(services.transport && services.transport->takesAudio());
+    EXPECT_TRUE(services.permissions);
+    EXPECT_TRUE(services.capture);
+    EXPECT_TRUE(services.speaker);
+    EXPECT_FALSE(services.bridge);
+}
+
+// A spoken question becomes a turn with only its own words; while the answer is spoken the microphone's audio
+// is not recognised, and afterwards the next question is heard afresh.
+TEST_F(DesktopVoiceServicesTest, ATurnIsHeardAnsweredAloudAndTheLoudspeakerIsNotHeard)
+{
+    make({{100, "show"}, {300, "tcs"}, {500, {}, false}, {4000, "open"}, {4100, "news"}, {4300, {}, false}});
+    QCoro::waitFor(controller->open());
+    ASSERT_EQ(controller->state(), State::listening);
+    EXPECT_EQ(log->favoured, QStringList({"ITC", "TCS"}));
+
+    play(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 1; }, 5000));
+    EXPECT_EQ(bridge->turns[0].transcript, QStringLiteral("show tcs"));
+
+    VoiceTurnResponse reply;
+    reply.speechText = QStringLiteral("TCS is up two percent.");
+    bridge->answer(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::speaking; }, 5000));
+    EXPECT_EQ(engine->said, QStringList{"TCS is up two percent."});
+
+    // The answer is heard by the microphone: none of it reaches the recogniser.
+    const qint64 before = log->processedSamples();
+    play(2000);
+    QTest::qWait(100);
+    EXPECT_EQ(log->processedSamples(), before);
+
+    engine->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::listening; }, 5000));
+    // The first 300 ms after the answer are its echo, then recognition hears again.
+    play(300);
+    play(3500);
+    decoded(1000 + 3500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 2; }, 5000));
+    EXPECT_EQ(bridge->turns[1].transcript, QStringLiteral("open news"));
+}
+
+TEST_F(DesktopVoiceServicesTest, ClosingStopsTheMicrophoneAndRecognition)
+{
+    make({{100, "show"}});
+    QCoro::waitFor(controller->open());
+    ASSERT_EQ(controller->state(), State::listening);
+    ASSERT_TRUE(input->isOpen());
+
+    QCoro::waitFor(controller->close());
+    EXPECT_EQ(controller->state(), State::closed);
+    EXPECT_FALSE(input->isOpen());
+    play(500);
+    QTest::qWait(50);
+    EXPECT_EQ(log->processedSamples(), 0);
+}
+
+// No input, or one the sound server refuses, is the microphone message; a microphone lost mid-session too.
+TEST_F(DesktopVoiceServicesTest, AMicrophoneThatIsMissingRefusedOrLostShowsTheMicrophoneMessage)
+{
+    struct Case
+    {
+        const char *name;
+        bool present;
+        bool allowed;
+    };
+    for (const Case &c : {Case{"no input", false, true}, Case{"refused", true, false}}) {
+        SCOPED_TRACE(c.name);
+        input->present = c.present;
+        input->allowed = c.allowed;
+        make({});
+        QCoro::waitFor(controller->open());
+        EXPECT_EQ(controller->state(), State::error);
+        EXPECT_EQ(controller->errorMessage(), VoiceSessionController::microphoneMessage());
+        QCoro::waitFor(controller->close());
+    }
+
+    input->present = true;
+    input->allowed = true;
+    make({});
+    QCoro::waitFor(controller->open());
+    ASSERT_EQ(controller->state(), State::listening);
+    input->present = false;
+    input->changeDevices();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::error; }, 5000));
+    EXPECT_EQ(controller->errorMessage(), VoiceSessionController::microphoneMessage());
+}
+
+TEST_F(DesktopVoiceServicesTest, AMissingModelIsRecognitionUnavailable)
+{
+    auto services = desktopVoiceServices(DesktopVoiceParts{input, scriptedFactory(log, std::nullopt), engine, {}});
+    services.bridge = [this] { return bridge; };
+    controller = std::make_unique<VoiceSessionController>(services, &hints, &hints, nullptr, nullptr);
+    QCoro::waitFor(controller->open());
+    EXPECT_EQ(controller->state(), State::error);
+    EXPECT_EQ(controller->errorMessage(), VoiceSessionController::recognitionMessage());
+    EXPECT_FALSE(input->isOpen());
+}
+
+} // namespace
