@@ -7,6 +7,7 @@
 #include "pages/portfolio/PortfolioPage.h"
 #include "pages/research/ResearchPage.h"
 #include "pages/settings/SettingsPage.h"
+#include "pages/voice/VoiceViews.h"
 
 namespace quorvanta {
 
@@ -32,6 +33,8 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
         }
         return nullptr;
     };
+    options.extras.voiceButton = [state](QWidget *parent) { return makeVoiceButton(*state, parent); };
+    options.extras.voicePanel = [state](QWidget *parent) { return makeVoicePanel(*state, parent); };
 }
 
 } // namespace quorvanta
