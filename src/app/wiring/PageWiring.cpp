@@ -8,6 +8,8 @@
 #include "pages/research/ResearchPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/voice/VoiceViews.h"
+#include "state/AppState.h"
+#include "voice/desktop/DesktopVoiceServices.h"
 
 namespace quorvanta {
 
@@ -33,6 +35,8 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
         }
         return nullptr;
     };
+    // Voice mode hears, captures and speaks through the desktop's services.
+    app.setVoiceServices([] { return desktopVoiceServices(); });
     options.extras.voiceButton = [state](QWidget *parent) { return makeVoiceButton(*state, parent); };
     options.extras.voicePanel = [state](QWidget *parent) { return makeVoicePanel(*state, parent); };
 }
