@@ -568,6 +568,9 @@ public:
     QCoro::Task<> closeVoicePanel();
     // Stops voice mode without ending the session with the core and drops the controller (sign-out).
     QCoro::Task<> closeVoice();
+    // How each new voice session controller gets its speech, capture, output and permission services (the
+    // application gives the desktop's); none: voice mode cannot open. A controller already made keeps its own.
+    void setVoiceServices(std::function<VoiceSessionController::Services()> services);
 
     VoiceContextSnapshot voiceSnapshot() const override;
     QStringList voiceRecognitionHints() const override;

@@ -170,6 +170,11 @@ QCoro::Task<bool> AppState::voiceClearChat()
     co_return self && m_chat.transcript.isEmpty();
 }
 
+void AppState::setVoiceServices(std::function<VoiceSessionController::Services()> services)
+{
+    m_voiceServices = std::move(services);
+}
+
 QCoro::Task<> AppState::openVoice()
 {
     if (m_conn.connection != Conn::connected || m_shell.voiceOpen || !m_voiceServices)

@@ -348,18 +348,18 @@ QCoro::Task<> VoiceSessionController::applyTurnResponse(VoiceTurnResponse reply,
     QPointer<VoiceSessionController> self(this);
     auto routing = m_router->route(reply.clientActions.value_or(QList<VoiceClientAction>()), m_currentRevision);
     const QList<ActionReceipt> receipts = co_await std::move(routing);
-    if (!self)
+    // Closed or signed out while the actions ran: the session is over, and a later one must not show them.
+    if (!self || m_generation != generation)
         co_return;
     for (const ActionReceipt &receipt : receipts) {
         addReceipt(receipt);
         // Each receipt goes to the session its action came from.
         auto posted = postReceipt(bridge, sessionId, receipt);
         co_await std::move(posted);
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
     }
-    if (m_generation == generation)
-        setState(VoicePanelState::speaking);
+    setState(VoicePanelState::speaking);
 }
 
 QCoro::Task<> VoiceSessionController::abortTurn()
@@ -396,12 +396,10 @@ QCoro::Task<> VoiceSessionController::confirmPending()
     const std::shared_ptr<VoiceBridge> bridge = m_bridge;
     auto confirming = m_router->confirm();
     const std::optional<ActionReceipt> receipt = co_await std::move(confirming);
-    if (!self || !receipt)
+    // Never into a later session, neither on screen nor to the core.
+    if (!self || !receipt || m_generation != generation)
         co_return;
     addReceipt(*receipt);
-    // Never into a later session: a session closed meanwhile got the card's withdrawal already.
-    if (m_generation != generation)
-        co_return;
     auto posted = postReceipt(bridge, sessionId, *receipt);
     co_await std::move(posted);
 }
@@ -442,15 +440,13 @@ QCoro::Task<> VoiceSessionController::tearDown(bool endSession)
 
     const std::shared_ptr<VoiceBridge> bridge = m_bridge;
     const QString sessionId = m_sessionID;
-    // A card still waiting is denied to its own session.
+    // A card still waiting is denied to its own session, also at sign-out (the core still runs then).
     if (const auto withdrawn = m_router->withdraw()) {
         addReceipt(*withdrawn);
-        if (endSession) {
-            auto posted = postReceipt(bridge, sessionId, *withdrawn);
-            co_await std::move(posted);
-            if (!self)
-                co_return;
-        }
+        auto posted = postReceipt(bridge, sessionId, *withdrawn);
+        co_await std::move(posted);
+        if (!self)
+            co_return;
     }
 
     auto aborting = abortTurn();

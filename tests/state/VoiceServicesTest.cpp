@@ -131,3 +131,229 @@ TEST_F(VoiceServicesTest, OpenCloseReopenAndSignOut)
     EXPECT_FALSE(transport->running);
     EXPECT_EQ(core.requestsTo("POST /voice/session/end").size(), 1) << "sign-out ends no session";
 }
+
+// ---- the session controller against the core -----------------------------------------------------------------
+
+namespace {
+
+// Voice mode opened on a connected core, with the speech, capture, output and permission doubles.
+class VoiceSessionWithCore : public VoiceServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        VoiceServicesTest::SetUp();
+        makeVoiceState();
+    }
+    void TearDown() override
+    {
+        if (state)
+            awaitTask(state->closeVoice());
+        VoiceServicesTest::TearDown();
+    }
+
+    void open()
+    {
+        ASSERT_TRUE(connect());
+        ASSERT_TRUE(awaitTask(state->openVoice()));
+        ASSERT_EQ(controller().state(), VoicePanelState::listening);
+    }
+    VoiceSessionController &controller() const { return *state->voiceController(); }
+
+    // Says an utterance; waits until the core has its turn and, when given, until the controller reaches `until`.
+    void say(const QString &text, std::optional<VoicePanelState> until = VoicePanelState::speaking)
+    {
+        const auto before = countOf("POST /voice/turn");
+        transport->emitEvent(VoiceTransportEvent::committed(text));
+        ASSERT_TRUE(waitForRequests("POST /voice/turn", before + 1));
+        if (until) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state() == *until; }, 10000));
+        }
+    }
+    void answerTurns(const QJsonObject &body, double delay = 0) const { script({{"POST /voice/turn", reply(body, 200, delay)}}); }
+    QString lastRevision() const { return lastBodyTo("POST /voice/turn").value("context_revision").toString(); }
+    QList<QJsonObject> postedReceipts() const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &body : bodiesTo("POST /voice/action-receipt"))
+            out << body;
+        return out;
+    }
+
+    static QJsonObject action(const QString &id, const QString &call, const QString &revision, const QJsonObject &arguments = {})
+    {
+        QJsonObject a{{"action_id", id}, {"call_id", call}, {"arguments", arguments}};
+        if (!revision.isEmpty())
+            a.insert("context_revision", revision);
+        return a;
+    }
+};
+
+} // namespace
+
+TEST_F(VoiceSessionWithCore, ATurnCarriesTheScreenAndItsActionsAreReportedWithTheirOutcome)
+{
+    open();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Hello."}});
+    say("hello");
+    const QJsonObject turn = lastBodyTo("POST /voice/turn");
+    EXPECT_EQ(turn.value("session_id"), "vs-7f3a");
+    EXPECT_EQ(turn.value("transcript"), "hello");
+    EXPECT_EQ(turn.value("locale"), "en-IN");
+    EXPECT_EQ(turn.value("turn_id").toString().size(), 36);
+    EXPECT_TRUE(turn.value("context_revision").toString().startsWith("sha256:"));
+    const QJsonObject context = turn.value("client_context").toObject();
+    EXPECT_EQ(context.value("context_revision"), turn.value("context_revision"));
+    EXPECT_EQ(context.value("current_surface"), NavItems::rawValue(state->shell().selection));
+    EXPECT_EQ(speaker->spoken, QStringList{"Hello."});
+    speaker->finishUtterance();
+
+    // A reply with a page switch, one the app cannot do, and a clearing of the chat that waits on a card.
+    const QString revision = lastRevision();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Done."},
+                            {"client_actions", QJsonArray{action("app_navigate", "a1", "", {{"target", "news"}}),
+                                                          action("app_navigate", "a2", "", {{"target", "Settings"}}),
+                                                          action("chat_clear_history", "a3", revision)}}});
+    say("show the news and clear my chat");
+    EXPECT_EQ(state->shell().selection, NavItem::news);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 2; }, 5000));
+    const QList<QJsonObject> receipts = postedReceipts();
+    EXPECT_EQ(receipts.at(0).value("session_id"), "vs-7f3a");
+    EXPECT_EQ(receipts.at(0).value("receipt").toObject().value("status"), "executed");
+    EXPECT_EQ(receipts.at(1).value("receipt").toObject().value("status"), "failed");
+    EXPECT_EQ(receipts.at(1).value("receipt").toObject().value("summary"), "I don't know that screen.");
+    ASSERT_TRUE(controller().router().pendingConfirmation());
+    EXPECT_EQ(countOf("DELETE /chat/history"), 0);
+
+    ASSERT_TRUE(awaitTask(controller().confirmPending()));
+    EXPECT_EQ(countOf("DELETE /chat/history"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 3; }, 5000));
+    EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("call_id"), "a3");
+    EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "confirmed");
+    EXPECT_EQ(controller().receipts().first().status, ActionReceipt::Status::confirmed);
+
+    // A risky action without a revision is stale; a card cancelled is denied, posted at once, and nothing runs.
+    speaker->finishUtterance();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Sure?"},
+                            {"client_actions", QJsonArray{action("portfolio_sync", "a4", "")}}});
+    say("sync");
+    EXPECT_FALSE(controller().router().pendingConfirmation());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 4; }, 5000));
+    EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "stale");
+    speaker->finishUtterance();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Sure?"},
+                            {"client_actions", QJsonArray{action("chat_clear_history", "a5", lastRevision())}}});
+    say("sync again");
+    ASSERT_TRUE(controller().router().pendingConfirmation());
+    controller().cancelPending();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 5; }, 5000));
+    EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "denied");
+    EXPECT_EQ(postedReceipts().last().value("session_id"), "vs-7f3a");
+    EXPECT_EQ(countOf("DELETE /chat/history"), 1) << "only the confirmed clearing ran";
+}
+
+TEST_F(VoiceSessionWithCore, StopAbortsTheTurnAndItsLateReplyIsDropped)
+{
+    open();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Too late."},
+                            {"client_actions", QJsonArray{action("app_navigate", "s1", "", {{"target", "news"}})}}},
+                1.0);
+    const NavItem before = state->shell().selection;
+    say("a long question", VoicePanelState::thinking);
+    ASSERT_TRUE(awaitTask(controller().stopTurn()));
+    EXPECT_EQ(controller().state(), VoicePanelState::listening);
+    ASSERT_EQ(countOf("POST /voice/abort"), 1);
+    EXPECT_EQ(lastBodyTo("POST /voice/abort").value("turn_id"), lastBodyTo("POST /voice/turn").value("turn_id"));
+    EXPECT_EQ(lastBodyTo("POST /voice/abort").value("session_id"), "vs-7f3a");
+
+    QTest::qWait(1500);
+    EXPECT_TRUE(controller().agentCaption().isEmpty());
+    EXPECT_TRUE(speaker->spoken.isEmpty());
+    EXPECT_EQ(state->shell().selection, before) << "the late reply's action never ran";
+    EXPECT_EQ(countOf("POST /voice/action-receipt"), 0);
+    ASSERT_TRUE(awaitTask(controller().stopTurn()));
+    EXPECT_EQ(countOf("POST /voice/abort"), 1) << "a second stop has no turn to abort";
+}
+
+TEST_F(VoiceSessionWithCore, ClosingWhileTheSessionIsMadeLeavesNothingListening)
+{
+    ASSERT_TRUE(connect());
+    script({{"POST /voice/session", reply(wireFixture("voice.sessionCreate"), 200, 0.8)}});
+    auto opening = state->openVoice();
+    ASSERT_TRUE(waitForRequests("POST /voice/session", 1));
+    ASSERT_TRUE(awaitTask(state->closeVoicePanel()));
+    EXPECT_FALSE(state->shell().voiceOpen);
+    ASSERT_TRUE(awaitTask(std::move(opening)));
+    EXPECT_EQ(controller().state(), VoicePanelState::closed);
+    EXPECT_FALSE(capture->running);
+    EXPECT_FALSE(transport->running);
+    EXPECT_TRUE(transport->calls.filter("start").isEmpty());
+    // The session the core made meanwhile is ended, not left open.
+    ASSERT_TRUE(waitForRequests("POST /voice/session/end", 1));
+    EXPECT_EQ(lastBodyTo("POST /voice/session/end").value("session_id"), "vs-7f3a");
+}
+
+TEST_F(VoiceSessionWithCore, SigningOutDuringATurnStopsAtOnceAndWithdrawsTheWaitingCard)
+{
+    open();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Hello."}});
+    say("hello");
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Clear it?"},
+                            {"client_actions", QJsonArray{action("chat_clear_history", "w1", lastRevision())}}});
+    say("clear my chat");
+    ASSERT_TRUE(controller().router().pendingConfirmation());
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Late."},
+                            {"client_actions", QJsonArray{action("app_navigate", "w2", "", {{"target", "news"}})}}},
+                1.0);
+    const NavItem before = state->shell().selection;
+    say("and the news", VoicePanelState::thinking);
+
+    ASSERT_TRUE(awaitTask(state->signOutDrain(), 30s));
+    EXPECT_EQ(state->voiceController(), nullptr);
+    EXPECT_FALSE(state->shell().voiceOpen);
+    EXPECT_FALSE(capture->running);
+    EXPECT_FALSE(transport->running);
+    EXPECT_EQ(countOf("POST /voice/session/end"), 0) << "sign-out ends no session";
+    ASSERT_EQ(countOf("POST /voice/action-receipt"), 1);
+    const QJsonObject withdrawn = lastBodyTo("POST /voice/action-receipt");
+    EXPECT_EQ(withdrawn.value("session_id"), "vs-7f3a");
+    EXPECT_EQ(withdrawn.value("receipt").toObject().value("call_id"), "w1");
+    EXPECT_EQ(withdrawn.value("receipt").toObject().value("status"), "denied");
+    EXPECT_EQ(state->shell().selection, before);
+    EXPECT_EQ(countOf("DELETE /chat/history"), 0);
+}
+
+TEST_F(VoiceSessionWithCore, OpeningAfterACoreRestartTalksToTheNewCore)
+{
+    open();
+    ASSERT_TRUE(awaitTask(state->closeVoicePanel()));
+    const int oldPort = state->client()->port();
+    VoiceSessionController *kept = state->voiceController();
+
+    auto restarting = state->restartCore();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return state->conn().connection == AppState::Conn::connected && state->client() && state->client()->port() != oldPort;
+    }, 20000));
+    ASSERT_TRUE(awaitTask(state->openVoice()));
+    EXPECT_EQ(state->voiceController(), kept) << "the same controller, with the client of the new core";
+    EXPECT_EQ(controller().state(), VoicePanelState::listening);
+    EXPECT_FALSE(controller().errorMessage());
+    EXPECT_EQ(countOf("POST /voice/session"), 2);
+    awaitTask(std::move(restarting), 30s);
+}
+
+TEST_F(VoiceSessionWithCore, ASessionRefusedWith404SaysVoiceModeIsOff)
+{
+    ASSERT_TRUE(connect());
+    script({{"POST /voice/session", status(404)}});
+    ASSERT_TRUE(awaitTask(state->openVoice()));
+    EXPECT_TRUE(state->shell().voiceOpen) << "the panel shows the failure";
+    EXPECT_EQ(controller().state(), VoicePanelState::error);
+    EXPECT_EQ(controller().errorMessage(), QString("Voice mode is turned off."));
+    EXPECT_TRUE(transport->calls.isEmpty());
+
+    script({{"POST /voice/session", status(500)}});
+    ASSERT_TRUE(awaitTask(state->closeVoicePanel()));
+    ASSERT_TRUE(awaitTask(state->openVoice()));
+    EXPECT_EQ(controller().errorMessage(), VoiceSessionController::coreStartingMessage());
+}

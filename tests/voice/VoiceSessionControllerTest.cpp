@@ -33,7 +33,13 @@ public:
     void voiceShowSettings(SettingsPane) override {}
     bool voiceOpenHolding(const QString &) override { return true; }
     bool voiceOpenResearchResult() override { return true; }
-    QCoro::Task<VoiceActionResult> voiceOpenDossier(QString) override { co_return VoiceActionResult{}; }
+    // Takes a moment, as opening a dossier with the core does.
+    QCoro::Task<VoiceActionResult> voiceOpenDossier(QString subject) override
+    {
+        calls << "dossier " + subject;
+        co_await aTurn(30);
+        co_return VoiceActionResult{true, "Opened the dossier for " + subject};
+    }
     QCoro::Task<VoiceActionResult> voiceStartResearch(QString) override { co_return VoiceActionResult{}; }
     QCoro::Task<VoiceActionResult> voiceRestartResearch(QString) override { co_return VoiceActionResult{}; }
     QCoro::Task<bool> voiceRecheckProviders() override { co_return true; }
@@ -337,4 +343,22 @@ TEST_F(VoiceControllerTest, ACoreRestartBetweenSessionsUsesTheNewClient)
     say("hello");
     EXPECT_EQ(restarted->turns.size(), 1);
     EXPECT_EQ(old->turns.size(), 0);
+}
+
+TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextSession)
+{
+    openListening();
+    say("open the TCS dossier");
+    bridge->answer(reply("Opening it.", {action("app_open_dossier", "o1", "", {{"subject", "TCS"}})}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
+    QCoro::waitFor(controller->close());
+    QTest::qWait(60);
+    EXPECT_EQ(controller->state(), State::closed) << "the reply applied after close never sets speaking";
+    EXPECT_TRUE(controller->receipts().isEmpty());
+    EXPECT_TRUE(bridge->postedReceipts.isEmpty());
+
+    bridge->sessionToGive = "session-2";
+    openListening();
+    QTest::qWait(60);
+    EXPECT_TRUE(controller->receipts().isEmpty());
 }

@@ -8,6 +8,9 @@
 #include "pages/research/ResearchPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/settings/SettingsPanes.h"
+#include "pages/voice/VoiceViews.h"
+#include "state/AppState.h"
+#include "voice/desktop/DesktopVoiceServices.h"
 
 namespace quorvanta {
 
@@ -34,6 +37,10 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
         }
         return nullptr;
     };
+    // Voice mode hears, captures and speaks through the desktop's services.
+    app.setVoiceServices([] { return desktopVoiceServices(); });
+    options.extras.voiceButton = [state](QWidget *parent) { return makeVoiceButton(*state, parent); };
+    options.extras.voicePanel = [state](QWidget *parent) { return makeVoicePanel(*state, parent); };
 }
 
 } // namespace quorvanta
