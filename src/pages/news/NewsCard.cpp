@@ -1,6 +1,7 @@
 #include "pages/news/NewsCard.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/ColorMix.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PlainTextBlock.h"
@@ -16,6 +17,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -53,17 +55,20 @@ QColor alpha(QColor c, double a)
 } // namespace
 
 NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
-    : QAbstractButton(parent), m_item(item), m_showThumbnails(showThumbnails)
+    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails),
+      m_hoverAnimation(new QVariantAnimation(this))
 {
     setObjectName(u"news.card"_s);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_imageURL = NewsRules::thumbnailURL(m_item, m_showThumbnails);
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
-    connect(this, &QAbstractButton::clicked, this, &NewsCard::openStory);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hoverProgress = value.toDouble();
+        update();
+    });
 }
 
 NewsCard::~NewsCard()
@@ -172,18 +177,36 @@ void NewsCard::openStory()
         linkOpener()(*link);
 }
 
-void NewsCard::enterEvent(QEnterEvent *event)
+void NewsCard::stateChanged(bool)
 {
-    m_hover = true;
+    if (isHovered() != m_hover) {
+        // Hover changes animate whenever motion is allowed, whoever reports them.
+        m_hover = isHovered();
+        m_lifts = Motion::motionOK();
+        m_hoverAnimation->stop();
+        m_hoverAnimation->setStartValue(m_hoverProgress);
+        m_hoverAnimation->setEndValue(m_hover ? 1.0 : 0.0);
+        Motion::configure(*m_hoverAnimation, Theme::quick(), m_lifts);
+        if (m_hoverAnimation->duration() == 0)
+            m_hoverProgress = m_hover ? 1.0 : 0.0;
+        else
+            m_hoverAnimation->start();
+    }
     update();
-    QAbstractButton::enterEvent(event);
 }
 
-void NewsCard::leaveEvent(QEvent *event)
+double NewsCard::liftScale() const
 {
-    m_hover = false;
+    return m_lifts ? 1.0 + 0.012 * m_hoverProgress : 1.0;
+}
+
+void NewsCard::setAppearance(double opacity)
+{
+    const double clamped = std::clamp(opacity, 0.0, 1.0);
+    if (clamped == m_appearance)
+        return;
+    m_appearance = clamped;
     update();
-    QAbstractButton::leaveEvent(event);
 }
 
 bool NewsCard::event(QEvent *event)
@@ -195,7 +218,7 @@ bool NewsCard::event(QEvent *event)
                            this);
         return true;
     }
-    return QAbstractButton::event(event);
+    return SelectableRow::event(event);
 }
 
 void NewsCard::paintEvent(QPaintEvent *)
@@ -207,10 +230,11 @@ void NewsCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_hover && Motion::motionOK()) {
+    p.setOpacity(m_appearance);
+    if (const double scale = liftScale(); scale != 1.0) {
         const QPointF c = bounds.center();
         p.translate(c);
-        p.scale(1.012, 1.012);
+        p.scale(scale, scale);
         p.translate(-c);
     }
     const double radius = UiScale::scaled(8);
@@ -337,9 +361,10 @@ void NewsCard::paintEvent(QPaintEvent *)
         }
     }
 
-    // Outline: stronger on hover, the accent with keyboard focus.
-    const ThemeColor outline = hasFocus() ? ThemeColor::accent : m_hover ? ThemeColor::hairlineStrong : ThemeColor::hairline;
-    p.setPen(QPen(Theme::color(outline), 1));
+    // Outline: stronger on hover (the list rings the card the keyboard is on).
+    const QColor outline = mixColor(Theme::color(ThemeColor::hairline), Theme::color(ThemeColor::hairlineStrong),
+                                    m_hoverProgress);
+    p.setPen(QPen(outline, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

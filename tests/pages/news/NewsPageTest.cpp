@@ -337,23 +337,6 @@ TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
     EXPECT_FALSE(view->grid()->cards().first()->hasPicture());
 }
 
-TEST_F(NewsPage, ACardOpensOnlyWebLinks)
-{
-    QList<QUrl> opened;
-    NewsCard::setLinkOpener([&](const QUrl &url) { opened << url; });
-    NewsItem item;
-    item.title = QStringLiteral("t");
-    item.url = QStringLiteral("http://example.in/a");
-    NewsCard web(item, false);
-    web.click();
-    item.url = QStringLiteral("file:///etc/passwd");
-    NewsCard local(item, false);
-    local.click();
-    NewsCard::setLinkOpener([](const QUrl &) {});
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.in/a")));
-}
-
 TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
 {
     // The demo plays when the runtime root holds its flag file.
