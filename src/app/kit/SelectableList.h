@@ -79,7 +79,7 @@ public:
     explicit SelectableList(RowFactory factory, QWidget *parent = nullptr);
     // Rows placed by `arrangement` (a layout of the caller's, which the list takes) instead of one column: a
     // grid of cards, say. The rows keep their reading order for the keyboard and assistive technology.
-    SelectableList(RowFactory factory, QLayout *arrangement, QWidget *parent = nullptr);
+    SelectableList(RowFactory factory, QLayout *arrangement, QWidget *parent);
 
     // The rows in this order, re-using the row of every id already shown. The selection stays when its id does,
     // else it becomes none.
