@@ -3,24 +3,22 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/ColorMix.h"
-#include "app/kit/Motion.h"
+#include "app/kit/EasedState.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace quorvanta {
 
 
 HoverFillButton::HoverFillButton(const QString &text, Look look, QWidget *parent)
-    : QPushButton(text, parent), m_look(look), m_animation(new QVariantAnimation(this))
+    : QPushButton(text, parent), m_look(look), m_hover(new EasedState(this)), m_checked(new EasedState(this))
 {
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toDouble();
-        update();
-    });
+    m_hover->track(this);
+    connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
+    connect(m_checked, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::toggled, m_checked, &EasedState::set);
     Appearance::follow(this, [this] { update(); });
 }
 
@@ -31,38 +29,18 @@ double HoverFillButton::paintOpacity() const
 
 QColor HoverFillButton::currentFill() const
 {
-    if (isChecked())
-        return Theme::color(m_look.checkedFill);
-    return mixColor(Theme::color(m_look.idleFill), Theme::color(m_look.hoverFill), m_progress);
+    const QColor unchecked = mixColor(Theme::color(m_look.idleFill), Theme::color(m_look.hoverFill), m_hover->progress());
+    return mixColor(unchecked, Theme::color(m_look.checkedFill), m_checked->progress());
 }
 
-void HoverFillButton::setHovering(bool hovering)
+QColor HoverFillButton::currentInk() const
 {
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(hovering ? 1.0 : 0.0);
-    Motion::configure(*m_animation, Theme::quick(), Motion::motionOK());
-    if (m_animation->duration() == 0) {
-        m_progress = hovering ? 1.0 : 0.0;
-        update();
-        return;
-    }
-    m_animation->start();
+    return mixColor(Theme::color(m_look.ink), Theme::color(m_look.checkedInk), m_checked->progress());
 }
 
-void HoverFillButton::enterEvent(QEnterEvent *event)
+double HoverFillButton::hoverProgress() const
 {
-    setHovering(true);
-    QPushButton::enterEvent(event);
-}
-
-void HoverFillButton::leaveEvent(QEvent *event)
-{
-    setHovering(false);
-    QPushButton::leaveEvent(event);
+    return m_hover->progress();
 }
 
 QSize HoverFillButton::sizeHint() const
@@ -86,9 +64,11 @@ void HoverFillButton::paintEvent(QPaintEvent *)
     const double radius = m_look.radius < 0 ? box.height() / 2 : m_look.radius;
     const QPainterPath shape = CardStyle::shape(box, radius);
     p.fillPath(shape, currentFill());
-    p.setPen(QPen(Theme::color(hasFocus() ? ThemeColor::accent : m_look.outline), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
+    if (m_look.outlined || hasFocus()) {
+        p.setPen(QPen(Theme::color(hasFocus() ? ThemeColor::accent : m_look.outline), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
 
     // Content: the icon, then the text, centred together.
     const QFontMetrics metrics(font());
@@ -104,7 +84,7 @@ void HoverFillButton::paintEvent(QPaintEvent *)
     }
     if (textW > 0) {
         p.setFont(font());
-        p.setPen(Theme::color(isChecked() ? m_look.checkedInk : m_look.ink));
+        p.setPen(currentInk());
         p.drawText(QRect(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-// A painted push button for the small toggles and chips of a toolbar: a fill that eases between its idle and
-// hover colours with the quick animation (at once without motion), a distinct fill and ink while checked, a
-// one-point hairline outline (the accent while the keyboard focus is on it), and 85 % opacity while pressed.
+// A painted push button for the small toggles, chips and pills of a toolbar: a fill that eases between its idle
+// and hover colours with the quick animation (at once without motion), a fill and ink of its own while checked
+// (eased the same way), a one-point hairline outline unless the look has none (the accent while the keyboard
+// focus is on it), and 85 % opacity while pressed.
 // Its shape is a capsule or a rounded rectangle of a given radius.
 
 #include "app/kit/Theme.h"
 
 #include <QPushButton>
 
-class QVariantAnimation;
-
 namespace quorvanta {
+
+class EasedState;
 
 class HoverFillButton final : public QPushButton
 {
@@ -30,32 +31,29 @@ public:
         // Inner padding round the content, in layout points (scaled by the caller).
         int padX = 12;
         int padY = 8;
+        bool outlined = true;
     };
 
     explicit HoverFillButton(const QString &text, Look look, QWidget *parent = nullptr);
 
     // 0 (idle fill) … 1 (hover fill); moves with the pointer.
-    double hoverProgress() const { return m_progress; }
+    double hoverProgress() const;
     // The opacity the button is drawn with now: 0.85 while pressed, else 1.
     double paintOpacity() const;
-    // The fill drawn now (the checked fill while checked).
+    // The fill and ink drawn now (the checked ones once checked).
     QColor currentFill() const;
+    QColor currentInk() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
-    void setHovering(bool hovering);
-
     Look m_look;
-    QVariantAnimation *m_animation;
-    bool m_hovering = false;
-    double m_progress = 0;
+    EasedState *m_hover;
+    EasedState *m_checked;
 };
 
 } // namespace quorvanta

@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/ColorMix.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PlainTextBlock.h"
@@ -17,7 +18,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -56,7 +56,7 @@ QColor alpha(QColor c, double a)
 
 NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
     : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails),
-      m_hoverAnimation(new QVariantAnimation(this))
+      m_hover(new EasedState(this))
 {
     setObjectName(u"news.card"_s);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -65,10 +65,7 @@ NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
     m_imageURL = NewsRules::thumbnailURL(m_item, m_showThumbnails);
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
-    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_hoverProgress = value.toDouble();
-        update();
-    });
+    connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
 }
 
 NewsCard::~NewsCard()
@@ -179,25 +176,19 @@ void NewsCard::openStory()
 
 void NewsCard::stateChanged(bool)
 {
-    if (isHovered() != m_hover) {
-        // Hover changes animate whenever motion is allowed, whoever reports them.
-        m_hover = isHovered();
-        m_lifts = Motion::motionOK();
-        m_hoverAnimation->stop();
-        m_hoverAnimation->setStartValue(m_hoverProgress);
-        m_hoverAnimation->setEndValue(m_hover ? 1.0 : 0.0);
-        Motion::configure(*m_hoverAnimation, Theme::quick(), m_lifts);
-        if (m_hoverAnimation->duration() == 0)
-            m_hoverProgress = m_hover ? 1.0 : 0.0;
-        else
-            m_hoverAnimation->start();
-    }
+    // Hover changes animate whenever motion is allowed, whoever reports them.
+    m_hover->set(isHovered());
     update();
+}
+
+double NewsCard::hoverProgress() const
+{
+    return m_hover->progress();
 }
 
 double NewsCard::liftScale() const
 {
-    return m_lifts ? 1.0 + 0.012 * m_hoverProgress : 1.0;
+    return m_hover->moved() ? 1.0 + 0.012 * m_hover->progress() : 1.0;
 }
 
 void NewsCard::setAppearance(double opacity)
@@ -337,7 +328,7 @@ void NewsCard::paintEvent(QPaintEvent *)
         p.drawPixmap(star.topLeft(), Icons::pixmap(u"star.fill"_s, 8, Theme::color(ThemeColor::up), devicePixelRatioF()));
     }
     p.drawPixmap(QPointF(bounds.right() - pad() - 9, y + (mh - 9) / 2),
-                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover ? ThemeColor::ink : ThemeColor::inkMuted),
+                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
                                devicePixelRatioF()));
     y += mh;
     // Keywords.
@@ -363,7 +354,7 @@ void NewsCard::paintEvent(QPaintEvent *)
 
     // Outline: stronger on hover (the list rings the card the keyboard is on).
     const QColor outline = mixColor(Theme::color(ThemeColor::hairline), Theme::color(ThemeColor::hairlineStrong),
-                                    m_hoverProgress);
+                                    m_hover->progress());
     p.setPen(QPen(outline, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

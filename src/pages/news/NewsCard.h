@@ -13,12 +13,13 @@
 #include <QImage>
 #include <QUrl>
 
-class QVariantAnimation;
 
 #include <functional>
 #include <optional>
 
 namespace quorvanta {
+
+class EasedState;
 
 class NewsCard final : public SelectableRow
 {
@@ -46,7 +47,7 @@ public:
     void openStory();
 
     // 0 … 1: how far the hover outline and lift have come.
-    double hoverProgress() const { return m_hoverProgress; }
+    double hoverProgress() const;
     // The scale the card is drawn at now: up to 1.012 while hovered with motion, else 1.
     double liftScale() const;
     // The opacity the card is drawn with while it fades into the grid (1 once in).
@@ -69,11 +70,8 @@ private:
     QImage m_image;
     quint64 m_ticket = 0;
     bool m_tried = false;
-    bool m_hover = false;
-    bool m_lifts = false;
-    double m_hoverProgress = 0;
+    EasedState *m_hover;
     double m_appearance = 1;
-    QVariantAnimation *m_hoverAnimation;
     // The last height asked for, by width (text layout is the costly part of a card).
     mutable int m_heightWidth = -1;
     mutable int m_height = 0;

@@ -132,7 +132,12 @@ TEST_P(NewsMotion, ChipHoverFillsEaseAndAPressedChipDims)
     QTest::mouseRelease(&chip, Qt::LeftButton);
     EXPECT_EQ(chip.paintOpacity(), 1.0);
     EXPECT_TRUE(chip.isChecked());
+    if (motion) {
+        EXPECT_NE(chip.currentFill(), Theme::color(ThemeColor::accentSoft)) << "the wash eases in";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chip.currentFill() == Theme::color(ThemeColor::accentSoft); }, 2000));
+    }
     EXPECT_EQ(chip.currentFill(), Theme::color(ThemeColor::accentSoft)) << "the active chip's wash";
+    EXPECT_EQ(chip.currentInk(), Theme::color(ThemeColor::accent));
 
     hover(&chip, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return chip.hoverProgress() == 0.0; }, 2000));

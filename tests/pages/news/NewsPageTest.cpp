@@ -6,6 +6,7 @@
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
+#include <app/kit/AppStyle.h>
 #include <app/kit/AppFonts.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/RuledSection.h>
@@ -86,6 +87,8 @@ protected:
         StateFixture::SetUp();
         AppFonts::registerFrom(ShareDir::path() + QStringLiteral("/fonts"));
         UiScale::setForTesting(1.0);
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
         NewsPreferences::setStore(defaults.get());
         // Test stories point at the internet; the tests that load pictures turn this on for loopback links.
         NewsPreferences::instance().setShowThumbnails(false);

@@ -1,6 +1,7 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
@@ -50,6 +51,8 @@ protected:
         test::StateFixture::SetUp();
         AppFonts::fontsRegistered();
         UiScale::setForTesting(1.0);
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
     }
     void TearDown() override
     {
