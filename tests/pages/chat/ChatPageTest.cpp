@@ -5,8 +5,8 @@
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
-#include <app/kit/AppStyle.h>
 #include <app/kit/AppFonts.h>
+#include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>

@@ -6,8 +6,8 @@
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
-#include <app/kit/AppStyle.h>
 #include <app/kit/AppFonts.h>
+#include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/RuledSection.h>
 #include <app/kit/ShareDir.h>

@@ -1,8 +1,8 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
-#include "app/kit/AppStyle.h"
 #include "app/kit/AppFonts.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RowHover.h"
