@@ -35,6 +35,27 @@ QList<std::pair<qsizetype, qsizetype>> sessionRanges(const QList<MarketPoint> &p
     }
     return out;
 }
+// Whether a pixel line has more than two vertices per pixel column on average.
+bool isDense(const QList<QPointF> &line)
+{
+    return line.size() > 2 * (line.last().x() - line.first().x() + 1);
+}
+
+// The highest point of each pixel column of a line, in order.
+QList<QPointF> topEdge(const QList<QPointF> &line)
+{
+    QList<QPointF> out;
+    out.reserve(qsizetype(line.last().x() - line.first().x()) + 2);
+    for (const QPointF &point : line) {
+        if (!out.isEmpty() && std::floor(out.last().x()) == std::floor(point.x())) {
+            if (point.y() < out.last().y())
+                out.last().setY(point.y());
+            continue;
+        }
+        out.append(point);
+    }
+    return out;
+}
 } // namespace
 
 PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVariantAnimation(this))
@@ -276,21 +297,24 @@ void PricePlot::paintSeries(QPainter &painter)
             painter.drawEllipse(line.first(), 1.8, 1.8);
             continue;
         }
+        const bool dense = isDense(line);
         if (!m_data.benchmarkMode) {
-            // The area reaches down to the bottom of the plot: the line's points, then the two bottom corners.
+            // The area reaches down to the bottom of the plot. Under a dense line it follows the line's top edge,
+            // one vertex per pixel column: the band of the line covers the rest.
+            const QList<QPointF> edge = dense ? topEdge(line) : line;
             QPolygonF area;
-            area.reserve(line.size() + 2);
-            area.append(QPointF(line.first().x(), r.bottom()));
-            for (const QPointF &point : line)
+            area.reserve(edge.size() + 2);
+            area.append(QPointF(edge.first().x(), r.bottom()));
+            for (const QPointF &point : edge)
                 area.append(point);
-            area.append(QPointF(line.last().x(), r.bottom()));
+            area.append(QPointF(edge.last().x(), r.bottom()));
+            painter.setRenderHint(QPainter::Antialiasing, !dense);
             painter.setPen(Qt::NoPen);
             painter.setBrush(gradient);
             painter.drawPolygon(area);
         }
         // A dense line (several vertices per pixel column) is a band of vertical strokes: drawn without
         // smoothing, it looks the same and costs a fraction.
-        const bool dense = line.size() > 2 * (line.last().x() - line.first().x() + 1);
         painter.setRenderHint(QPainter::Antialiasing, !dense);
         painter.setPen(QPen(tint, 1.8, Qt::SolidLine, Qt::RoundCap, dense ? Qt::BevelJoin : Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
