@@ -28,6 +28,18 @@ int PageColumn::cap() const
     return m_ownCap ? *m_ownCap : PageShell::capFor(this);
 }
 
+void PageColumn::setCap(int cap)
+{
+    m_ownCap = cap;
+    capChanged();
+}
+
+void PageColumn::capChanged()
+{
+    m_layout->invalidate();
+    updateGeometry();
+}
+
 bool PageColumn::event(QEvent *event)
 {
     // Moving under another page changes the cap.

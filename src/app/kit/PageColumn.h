@@ -21,6 +21,10 @@ public:
 
     QWidget *content() const { return m_content; }
     int cap() const;
+    // Replaces the column's own cap.
+    void setCap(int cap);
+    // The cap it follows changed: lay out again.
+    void capChanged();
 
 protected:
     bool event(QEvent *event) override;

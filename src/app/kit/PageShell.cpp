@@ -78,9 +78,9 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     m_headerRow->addSpacing(UiScale::scaled(16));
     m_headerRow->addStretch(1);
 
-    auto *headerColumn = new PageColumn(header, m_cap, this);
-    headerColumn->setObjectName(QStringLiteral("pageHeaderColumn"));
-    m_main->addWidget(headerColumn);
+    m_headerColumn = new PageColumn(header, m_cap, this);
+    m_headerColumn->setObjectName(QStringLiteral("pageHeaderColumn"));
+    m_main->addWidget(m_headerColumn);
 
     m_rule = new HairlineRule(this);
     m_rule->setObjectName(QStringLiteral("pageRule"));
@@ -93,6 +93,17 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(&Appearance::instance(), &Appearance::changed, this, &PageShell::applyTheme);
     applyTheme();
+}
+
+void PageShell::setCap(int cap)
+{
+    if (cap == m_cap)
+        return;
+    m_cap = cap;
+    m_headerColumn->setCap(cap);
+    // Columns under this shell read the cap when they lay out.
+    for (PageColumn *column : findChildren<PageColumn *>())
+        column->capChanged();
 }
 
 int PageShell::defaultCap()

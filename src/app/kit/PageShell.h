@@ -10,6 +10,10 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace quorvanta {
+class PageColumn;
+}
+
+namespace quorvanta {
 
 // The frame of every full page: a header (optional eyebrow, title, optional subtitle, the page's actions at
 // the trailing end) centred in a column of at most `cap` width, a 1-pixel hairline across the whole page, and
@@ -28,6 +32,8 @@ public:
     static int capFor(const QWidget *widget);
 
     int cap() const { return m_cap; }
+    // A new cap (after a change of zoom, say): the header and every page column under the shell follow it.
+    void setCap(int cap);
     QString title() const;
 
     // The page's controls at the trailing end of the header (the shell takes ownership).
@@ -43,6 +49,7 @@ private:
     void applyTheme();
 
     int m_cap;
+    PageColumn *m_headerColumn = nullptr;
     QLabel *m_eyebrow = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

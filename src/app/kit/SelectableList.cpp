@@ -183,14 +183,27 @@ void SelectableRow::leaveEvent(QEvent *event)
 }
 
 SelectableList::SelectableList(RowFactory factory, QWidget *parent)
-    : QWidget(parent), m_factory(std::move(factory)), m_layout(new QVBoxLayout(this)), m_ring(new FocusRing(this))
+    : SelectableList(std::move(factory), new QVBoxLayout, parent)
+{
+}
+
+SelectableList::SelectableList(RowFactory factory, QLayout *arrangement, QWidget *parent)
+    : QWidget(parent), m_factory(std::move(factory)), m_layout(arrangement), m_ring(new FocusRing(this))
 {
     installAccessibility();
     setObjectName(QStringLiteral("selectableList"));
     setFocusPolicy(Qt::TabFocus);
+    setLayout(m_layout);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->addStretch(1);
+    addStretch();
+}
+
+void SelectableList::addStretch()
+{
+    // Rows of a column sit at its top; an arrangement of the caller's places them itself.
+    if (auto *column = qobject_cast<QBoxLayout *>(m_layout))
+        column->addStretch(1);
 }
 
 SelectableRow *SelectableList::row(const QString &id) const
@@ -233,7 +246,7 @@ void SelectableList::setIds(const QStringList &ids)
             m_layout->addWidget(m_placeholder);
         m_placeholder->setVisible(m_ids.isEmpty());
     }
-    m_layout->addStretch(1);
+    addStretch();
     if (m_hovered && !m_rows.contains(*m_hovered))
         m_hovered.reset();
     if (m_selected && !m_rows.contains(*m_selected))

@@ -28,7 +28,7 @@
 #include <optional>
 
 class QKeyEvent;
-class QVBoxLayout;
+class QLayout;
 
 namespace quorvanta {
 
@@ -77,6 +77,9 @@ public:
     using RowFactory = std::function<SelectableRow *(const QString &id, QWidget *parent)>;
 
     explicit SelectableList(RowFactory factory, QWidget *parent = nullptr);
+    // Rows placed by `arrangement` (a layout of the caller's, which the list takes) instead of one column: a
+    // grid of cards, say. The rows keep their reading order for the keyboard and assistive technology.
+    SelectableList(RowFactory factory, QLayout *arrangement, QWidget *parent);
 
     // The rows in this order, re-using the row of every id already shown. The selection stays when its id does,
     // else it becomes none.
@@ -142,11 +145,12 @@ private:
     void select(const std::optional<QString> &id, bool animate, bool byUser);
     void restate(bool animate);
     void placeFocusRing();
+    void addStretch();
     void reveal(const QString &id);
     void notifySelection(SelectableRow *row);
 
     RowFactory m_factory;
-    QVBoxLayout *m_layout;
+    QLayout *m_layout;
     QStringList m_ids;
     QHash<QString, SelectableRow *> m_rows;
     std::optional<QString> m_selected;

@@ -120,6 +120,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_delegate = new ChatRowDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
+    connect(m_model, &ChatTranscriptModel::typingRowResized, m_list, &ChatTranscriptView::relayout);
     m_stack->addWidget(m_list);
 
     m_empty = new QWidget(m_stack);

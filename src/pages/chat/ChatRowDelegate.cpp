@@ -140,8 +140,8 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
         return int(std::ceil(state == ChatTranscriptModel::LoadOlder::none ? top : top + kLoadOlderHeight + kRowSpacing));
     }
     if (kind == Kind::typing) {
-        const QString concern = index.data(Qt::DisplayRole).toString();
-        const bool hasConcern = concern != ChatRules::thinkingName();
+        const QString concern = index.data(ChatTranscriptModel::ConcernTextRole).toString();
+        const bool hasConcern = !concern.isEmpty();
         double inner = 6;
         if (hasConcern)
             inner += 8 + std::max(10.0, PlainTextBlock::measure(concern, concernFont(), concernTextWidth(width)).height());
@@ -236,8 +236,8 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     if (kind == Kind::typing) {
         drawAvatar(p, {x0, y0});
-        const QString concernText = index.data(Qt::DisplayRole).toString();
-        const bool hasConcern = concernText != ChatRules::thinkingName();
+        const QString concernText = index.data(ChatTranscriptModel::ConcernTextRole).toString();
+        const bool hasConcern = !concernText.isEmpty();
         const double bubbleW = hasConcern ? typingBubbleWidth(width) : 5 * 2 + 6 * 3 + 24;
         double inner = 6;
         double concernH = 0;
@@ -253,6 +253,8 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             p.drawEllipse(QRectF(bubble.left() + 12 + i * 11, bubble.top() + 12, 6, 6));
         }
         if (hasConcern) {
+            // The line fades in and out.
+            p.setOpacity(p.opacity() * index.data(ChatTranscriptModel::ConcernOpacityRole).toDouble());
             const double top = bubble.top() + 12 + 6 + 8;
             drawSymbol(p, u"exclamationmark.triangle.fill"_s, QRectF(bubble.left() + 12, top + 1, 10, 10),
                        Theme::color(ThemeColor::warn));

@@ -1,8 +1,10 @@
 #include "pages/chat/ChatTranscriptModel.h"
 
+#include "app/kit/Motion.h"
 #include "pages/chat/ChatRules.h"
 
 #include <QDateTime>
+#include <QVariantAnimation>
 
 namespace quorvanta {
 
@@ -48,8 +50,22 @@ QString roleWord(ChatTurn::Role role)
 } // namespace
 
 ChatTranscriptModel::ChatTranscriptModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : QAbstractListModel(parent), m_concernFade(new QVariantAnimation(this))
 {
+    connect(m_concernFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_concernOpacity = value.toDouble();
+        if (m_thinking) {
+            const QModelIndex at = index(typingRow());
+            Q_EMIT dataChanged(at, at, {ConcernOpacityRole});
+        }
+    });
+    connect(m_concernFade, &QVariantAnimation::finished, this, [this] {
+        // A line that faded out leaves the row.
+        if (!m_concern && m_shownConcern) {
+            m_shownConcern.reset();
+            typingRowChanged();
+        }
+    });
 }
 
 int ChatTranscriptModel::rowCount(const QModelIndex &parent) const
@@ -89,6 +105,10 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
     case Kind::typing:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return ChatRules::typingName(m_concern);
+        if (role == ConcernTextRole)
+            return m_shownConcern.value_or(QString());
+        if (role == ConcernOpacityRole)
+            return m_concernOpacity;
         return {};
     case Kind::turn: break;
     }
@@ -147,24 +167,75 @@ void ChatTranscriptModel::setThinking(bool thinking, const std::optional<QString
 {
     const int row = int(m_turns.size()) + 1;
     if (thinking != m_thinking) {
+        m_concernFade->stop();
         if (thinking) {
             beginInsertRows({}, row, row);
             m_thinking = true;
             m_concern = concern;
+            m_shownConcern.reset();
+            m_concernOpacity = 0;
             endInsertRows();
+            fadeConcern();
         } else {
             beginRemoveRows({}, row, row);
             m_thinking = false;
             m_concern = concern;
+            m_shownConcern.reset();
+            m_concernOpacity = 0;
             endRemoveRows();
         }
         return;
     }
     if (concern != m_concern) {
         m_concern = concern;
-        if (m_thinking)
+        if (m_thinking) {
             Q_EMIT dataChanged(index(row), index(row));
+            fadeConcern();
+        }
     }
+}
+
+void ChatTranscriptModel::fadeConcern()
+{
+    const bool resized = m_shownConcern.has_value() != m_concern.has_value() && m_concern.has_value();
+    // A new text takes the line at once (in place when one shows); a line that goes keeps its text while it fades.
+    if (m_concern)
+        m_shownConcern = m_concern;
+    const double target = m_concern ? 1.0 : 0.0;
+    if (resized)
+        typingRowChanged();
+    if (!m_shownConcern || m_concernOpacity == target) {
+        if (!m_concern && m_shownConcern) {
+            m_shownConcern.reset();
+            typingRowChanged();
+        }
+        return;
+    }
+    m_concernFade->stop();
+    m_concernFade->setStartValue(m_concernOpacity);
+    m_concernFade->setEndValue(target);
+    Motion::configure(*m_concernFade, MotionSpec{200, QEasingCurve::InOutCubic, false}, Motion::motionOK());
+    if (m_concernFade->duration() == 0) {
+        m_concernOpacity = target;
+        if (!m_concern) {
+            m_shownConcern.reset();
+            typingRowChanged();
+        } else if (m_thinking) {
+            const QModelIndex at = index(typingRow());
+            Q_EMIT dataChanged(at, at, {ConcernOpacityRole});
+        }
+        return;
+    }
+    m_concernFade->start();
+}
+
+void ChatTranscriptModel::typingRowChanged()
+{
+    if (!m_thinking)
+        return;
+    const QModelIndex at = index(typingRow());
+    Q_EMIT dataChanged(at, at);
+    Q_EMIT typingRowResized();
 }
 
 void ChatTranscriptModel::setLoadOlder(LoadOlder state)

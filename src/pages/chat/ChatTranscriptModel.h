@@ -3,7 +3,8 @@
 // The transcript as a list model that grows in place. Row 0 is the load-older row (empty while it has nothing
 // to offer), then one row per turn, then the typing row, which is there only while a turn is in flight.
 // New turns are inserted (appended or put in front), never by resetting the model, so a long history keeps
-// its laid-out rows.
+// its laid-out rows. The typing row's concern line fades in and out (ease-in-out, 0.2 s) where motion is
+// allowed; a new concern text replaces the old one in place.
 
 #include "state/ChatTurn.h"
 
@@ -12,6 +13,8 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace quorvanta {
 
 class ChatTranscriptModel final : public QAbstractListModel
@@ -19,7 +22,8 @@ class ChatTranscriptModel final : public QAbstractListModel
     Q_OBJECT
 public:
     enum class Kind { loadOlder, turn, typing };
-    enum Role { KindRole = Qt::UserRole + 1, TurnRoleRole, TextRole, CreatedAtRole, IdRole, LoadOlderRole };
+    enum Role { KindRole = Qt::UserRole + 1, TurnRoleRole, TextRole, CreatedAtRole, IdRole, LoadOlderRole, ConcernTextRole,
+                ConcernOpacityRole };
     // What the load-older row shows.
     enum class LoadOlder { none, button, spinner };
 
@@ -42,11 +46,24 @@ public:
     // The row of the last turn, or -1.
     int lastTurnRow() const { return m_turns.isEmpty() ? -1 : int(m_turns.size()); }
     int typingRow() const { return m_thinking ? int(m_turns.size()) + 1 : -1; }
+    // The concern line the typing row draws now (kept while it fades out) and its opacity.
+    const std::optional<QString> &shownConcern() const { return m_shownConcern; }
+    double concernOpacity() const { return m_concernOpacity; }
+
+Q_SIGNALS:
+    // The typing row's height changed without a change of rows (its concern line came or went).
+    void typingRowResized();
 
 private:
+    void fadeConcern();
+    void typingRowChanged();
+
     QList<ChatTurn> m_turns;
     bool m_thinking = false;
     std::optional<QString> m_concern;
+    std::optional<QString> m_shownConcern;
+    double m_concernOpacity = 0;
+    QVariantAnimation *m_concernFade;
     LoadOlder m_loadOlder = LoadOlder::none;
 };
 

@@ -1,6 +1,8 @@
 #include "pages/news/NewsCard.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/ColorMix.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PlainTextBlock.h"
@@ -53,17 +55,17 @@ QColor alpha(QColor c, double a)
 } // namespace
 
 NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
-    : QAbstractButton(parent), m_item(item), m_showThumbnails(showThumbnails)
+    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails),
+      m_hover(new EasedState(this))
 {
     setObjectName(u"news.card"_s);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_imageURL = NewsRules::thumbnailURL(m_item, m_showThumbnails);
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
-    connect(this, &QAbstractButton::clicked, this, &NewsCard::openStory);
+    connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
 }
 
 NewsCard::~NewsCard()
@@ -172,18 +174,30 @@ void NewsCard::openStory()
         linkOpener()(*link);
 }
 
-void NewsCard::enterEvent(QEnterEvent *event)
+void NewsCard::stateChanged(bool)
 {
-    m_hover = true;
+    // Hover changes animate whenever motion is allowed, whoever reports them.
+    m_hover->set(isHovered());
     update();
-    QAbstractButton::enterEvent(event);
 }
 
-void NewsCard::leaveEvent(QEvent *event)
+double NewsCard::hoverProgress() const
 {
-    m_hover = false;
+    return m_hover->progress();
+}
+
+double NewsCard::liftScale() const
+{
+    return m_hover->moved() ? 1.0 + 0.012 * m_hover->progress() : 1.0;
+}
+
+void NewsCard::setAppearance(double opacity)
+{
+    const double clamped = std::clamp(opacity, 0.0, 1.0);
+    if (clamped == m_appearance)
+        return;
+    m_appearance = clamped;
     update();
-    QAbstractButton::leaveEvent(event);
 }
 
 bool NewsCard::event(QEvent *event)
@@ -195,7 +209,7 @@ bool NewsCard::event(QEvent *event)
                            this);
         return true;
     }
-    return QAbstractButton::event(event);
+    return SelectableRow::event(event);
 }
 
 void NewsCard::paintEvent(QPaintEvent *)
@@ -207,10 +221,11 @@ void NewsCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_hover && Motion::motionOK()) {
+    p.setOpacity(m_appearance);
+    if (const double scale = liftScale(); scale != 1.0) {
         const QPointF c = bounds.center();
         p.translate(c);
-        p.scale(1.012, 1.012);
+        p.scale(scale, scale);
         p.translate(-c);
     }
     const double radius = UiScale::scaled(8);
@@ -313,7 +328,7 @@ void NewsCard::paintEvent(QPaintEvent *)
         p.drawPixmap(star.topLeft(), Icons::pixmap(u"star.fill"_s, 8, Theme::color(ThemeColor::up), devicePixelRatioF()));
     }
     p.drawPixmap(QPointF(bounds.right() - pad() - 9, y + (mh - 9) / 2),
-                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover ? ThemeColor::ink : ThemeColor::inkMuted),
+                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
                                devicePixelRatioF()));
     y += mh;
     // Keywords.
@@ -337,9 +352,10 @@ void NewsCard::paintEvent(QPaintEvent *)
         }
     }
 
-    // Outline: stronger on hover, the accent with keyboard focus.
-    const ThemeColor outline = hasFocus() ? ThemeColor::accent : m_hover ? ThemeColor::hairlineStrong : ThemeColor::hairline;
-    p.setPen(QPen(Theme::color(outline), 1));
+    // Outline: stronger on hover (the list rings the card the keyboard is on).
+    const QColor outline = mixColor(Theme::color(ThemeColor::hairline), Theme::color(ThemeColor::hairlineStrong),
+                                    m_hover->progress());
+    p.setPen(QPen(outline, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

@@ -1,22 +1,27 @@
 #pragma once
 
-// One story of the headline grid, painted as one button: the picture area (the thumbnail when allowed, else
+// One story of the headline grid, painted as one row of the grid's selectable list: the picture area (the thumbnail when allowed, else
 // the source's lettered placeholder) with the source badge and the scrim, the headline, the summary, the
-// meta row (freshness dot, age, high-trust star, open arrow) and up to four keywords. A click opens the
-// story's link in the browser (http and https only). The thumbnail loads the first time the card is drawn.
+// meta row (freshness dot, age, high-trust star, open arrow) and up to four keywords. Activating it
+// (a click, Return) opens the story's link in the browser (http and https only). The pointer over it outlines it
+// more strongly and, where motion is allowed, lifts it slightly with the quick animation. The thumbnail loads
+// the first time the card is drawn.
 
+#include "app/kit/SelectableList.h"
 #include "model/NewsStatePayload.h"
 
-#include <QAbstractButton>
 #include <QImage>
 #include <QUrl>
+
 
 #include <functional>
 #include <optional>
 
 namespace quorvanta {
 
-class NewsCard final : public QAbstractButton
+class EasedState;
+
+class NewsCard final : public SelectableRow
 {
     Q_OBJECT
 public:
@@ -41,10 +46,17 @@ public:
     // Opens the story's link, when it is http(s).
     void openStory();
 
+    // 0 … 1: how far the hover outline and lift have come.
+    double hoverProgress() const;
+    // The scale the card is drawn at now: up to 1.012 while hovered with motion, else 1.
+    double liftScale() const;
+    // The opacity the card is drawn with while it fades into the grid (1 once in).
+    void setAppearance(double opacity);
+    double appearance() const { return m_appearance; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void stateChanged(bool animate) override;
     bool event(QEvent *event) override;
 
 private:
@@ -58,7 +70,8 @@ private:
     QImage m_image;
     quint64 m_ticket = 0;
     bool m_tried = false;
-    bool m_hover = false;
+    EasedState *m_hover;
+    double m_appearance = 1;
     // The last height asked for, by width (text layout is the costly part of a card).
     mutable int m_heightWidth = -1;
     mutable int m_height = 0;

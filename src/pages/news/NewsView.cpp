@@ -8,6 +8,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/HoverFillButton.h"
 #include "pages/news/FlowLayout.h"
 #include "pages/news/NewsCard.h"
 #include "pages/news/NewsPreferences.h"
@@ -418,20 +419,16 @@ QWidget *NewsView::buildToolbar()
     connect(m_update, &QPushButton::clicked, this, &NewsView::gatherNow);
     h->addWidget(m_update);
 
-    m_thumbs = new QToolButton(bar);
+    HoverFillButton::Look thumbLook;
+    thumbLook.checkedFill = ThemeColor::surface;
+    thumbLook.radius = s(6);
+    thumbLook.padX = 0;
+    thumbLook.padY = 0;
+    m_thumbs = new HoverFillButton(QString(), thumbLook, bar);
     m_thumbs->setObjectName(u"news.thumbnails"_s);
     m_thumbs->setAccessibleName(u"Article thumbnails"_s);
     m_thumbs->setFixedSize(28, 24);
-    m_thumbs->setCursor(Qt::PointingHandCursor);
-    Themed::setStyleSheet(m_thumbs, [] {
-        return u"QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
-               "QToolButton:hover { background: %4; }"
-               "QToolButton:focus { border-color: %5; }"_s
-            .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::hairline)))
-            .arg(s(6))
-            .arg(Themed::css(Theme::color(ThemeColor::raised)), Themed::css(Theme::color(ThemeColor::accent)));
-    });
-    connect(m_thumbs, &QToolButton::clicked, this,
+    connect(m_thumbs, &QPushButton::clicked, this,
             [] { NewsPreferences::instance().setShowThumbnails(!NewsPreferences::instance().showThumbnails()); });
     h->addWidget(m_thumbs);
 
@@ -456,27 +453,14 @@ QWidget *NewsView::buildMarketRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(s(8));
     for (const NewsRules::Market &market : NewsRules::markets()) {
-        auto *chip = new QPushButton(market.title, box);
+        HoverFillButton::Look chipLook;
+        chipLook.padX = s(12);
+        chipLook.padY = s(8);
+        auto *chip = new HoverFillButton(market.title, chipLook, box);
         chip->setObjectName(u"news.chip."_s + market.key);
         chip->setCheckable(true);
         chip->setFont(Theme::body(13));
-        chip->setCursor(Qt::PointingHandCursor);
         chip->setIconSize(QSize(5, 5));
-        Themed::setStyleSheet(chip, [] {
-            const int h = QFontMetrics(Theme::body(13)).height() + 2 * s(8);
-            return u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: %5px %6px; }"
-                   "QPushButton:hover { background: %7; }"
-                   "QPushButton:checked { background: %8; color: %9; }"
-                   "QPushButton:focus { border-color: %9; }"
-                   "QPushButton:pressed { background: %7; }"_s
-                .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::inkSecondary)),
-                     Themed::css(Theme::color(ThemeColor::hairline)))
-                .arg(h / 2)
-                .arg(s(8))
-                .arg(s(12))
-                .arg(Themed::css(Theme::color(ThemeColor::raised)), Themed::css(Theme::color(ThemeColor::accentSoft)),
-                     Themed::css(Theme::color(ThemeColor::accent)));
-        });
         const QString key = market.key;
         connect(chip, &QPushButton::clicked, this, [this, key] {
             // The chip only stores the market; the change handler selects and gathers it.
@@ -719,7 +703,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         m_resultLayout->addWidget(section);
     }
     static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()).toUpper());
-    m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails());
+    m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
 }
 
 void NewsView::rebuildPanel()

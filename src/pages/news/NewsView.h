@@ -72,7 +72,7 @@ private:
     QPushButton *m_update = nullptr;
     Spinner *m_updateSpinner = nullptr;
     QLabel *m_updateIcon = nullptr;
-    QToolButton *m_thumbs = nullptr;
+    QPushButton *m_thumbs = nullptr;
     StatusPill *m_pill = nullptr;
     QLabel *m_caption = nullptr;
     Spinner *m_refreshSpinner = nullptr;

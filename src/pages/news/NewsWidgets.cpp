@@ -2,11 +2,14 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
+#include "app/kit/SelectableList.h"
 #include "pages/news/NewsCard.h"
 #include "pages/news/NewsRules.h"
 #include "state/UiScale.h"
 
 #include <QBoxLayout>
+#include <QLayout>
+#include <QSet>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTime>
@@ -155,6 +158,141 @@ void StripArrangement::resizeEvent(QResizeEvent *event)
 
 // ---- HeadlineGrid -----------------------------------------------------------------------------------------
 
+// Places the cards in rows of equal-width columns, each row as tall as its tallest card. Armed by a new gather,
+// the next placement eases every kept card from where it stood and fades the new ones in.
+class HeadlineGridLayout final : public QLayout
+{
+public:
+    HeadlineGridLayout() { m_animation = new QVariantAnimation(this); }
+    ~HeadlineGridLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void arm() { m_armed = true; }
+    bool animating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+    void addItem(QLayoutItem *item) override
+    {
+        m_items << item;
+        invalidate();
+    }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= m_items.size())
+            return nullptr;
+        invalidate();
+        return m_items.takeAt(index);
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width).height; }
+    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    QSize minimumSize() const override { return {0, 0}; }
+
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const Arrangement next = arrange(rect.width());
+        QHash<QWidget *, QRect> targets;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (QWidget *w = m_items[i]->widget())
+                targets.insert(w, next.places[i].translated(rect.topLeft()));
+        }
+        if (m_armed) {
+            m_armed = false;
+            if (Motion::motionOK()) {
+                // Kept cards start where they stand, new ones at their place, transparent.
+                m_from.clear();
+                for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+                    m_from.insert(it.key(), m_targets.contains(it.key()) ? it.key()->geometry() : it.value());
+                m_fresh.clear();
+                for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+                    if (!m_targets.contains(it.key()))
+                        m_fresh << it.key();
+                }
+                m_targets = targets;
+                m_animation->stop();
+                m_animation->setStartValue(0.0);
+                m_animation->setEndValue(1.0);
+                Motion::configure(*m_animation, Theme::smooth(), true);
+                QObject::disconnect(m_tick);
+                m_tick = QObject::connect(m_animation, &QVariantAnimation::valueChanged, m_animation,
+                                          [this](const QVariant &v) { step(v.toDouble()); });
+                step(0.0);
+                m_animation->start();
+                return;
+            }
+        }
+        m_targets = targets;
+        if (animating())
+            return; // the running animation heads for the new places
+        step(1.0);
+    }
+
+private:
+    struct Arrangement
+    {
+        QList<QRect> places;
+        int height = 0;
+    };
+
+    int gap() const { return UiScale::scaled(12); }
+
+    Arrangement arrange(int width) const
+    {
+        Arrangement out;
+        const NewsRules::GridColumns columns = NewsRules::gridColumns(width, gap());
+        const int colWidth = int(std::floor(columns.width));
+        int y = 0;
+        for (qsizetype start = 0; start < m_items.size(); start += columns.count) {
+            const qsizetype end = std::min<qsizetype>(m_items.size(), start + columns.count);
+            int row = 0;
+            for (qsizetype i = start; i < end; ++i) {
+                const int h = m_items[i]->heightForWidth(colWidth);
+                row = std::max(row, h);
+                out.places << QRect(int((i - start) * (colWidth + gap())), y, colWidth, h);
+            }
+            if (start > 0)
+                out.height += gap();
+            out.height += row;
+            y += row + gap();
+        }
+        return out;
+    }
+
+    void step(double t)
+    {
+        const double eased = std::clamp(t, 0.0, 1.0);
+        for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
+            const QRect to = it.value();
+            const QRect from = m_from.value(it.key(), to);
+            const auto lerp = [eased](int a, int b) { return int(std::lround(a + (b - a) * eased)); };
+            const QRect place(lerp(from.x(), to.x()), lerp(from.y(), to.y()), lerp(from.width(), to.width()),
+                              lerp(from.height(), to.height()));
+            if (it.key()->geometry() != place)
+                it.key()->setGeometry(place);
+            if (auto *card = qobject_cast<NewsCard *>(it.key()))
+                card->setAppearance(m_fresh.contains(card) ? eased : 1.0);
+        }
+        if (eased >= 1.0) {
+            m_from.clear();
+            m_fresh.clear();
+        }
+    }
+
+    QList<QLayoutItem *> m_items;
+    QVariantAnimation *m_animation;
+    QMetaObject::Connection m_tick;
+    QHash<QWidget *, QRect> m_targets;
+    QHash<QWidget *, QRect> m_from;
+    QSet<QWidget *> m_fresh;
+    bool m_armed = false;
+};
+
 HeadlineGrid::HeadlineGrid(QWidget *parent)
     : QWidget(parent)
 {
@@ -162,94 +300,67 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_layout = new HeadlineGridLayout;
+    m_list = new SelectableList(
+        [this](const QString &id, QWidget *parent) { return new NewsCard(m_items.value(id), m_showThumbnails, parent); },
+        m_layout, this);
+    m_list->setObjectName(QStringLiteral("news.cards"));
+    m_list->setAccessibleName(QStringLiteral("Headlines"));
+    m_list->setSizePolicy(policy);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(m_list);
+    connect(m_list, &SelectableList::activated, this, [this](const QString &id) {
+        if (NewsCard *card = m_list->rowAs<NewsCard>(id))
+            card->openStory();
+    });
 }
 
-int HeadlineGrid::spacing() const
+void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf)
 {
-    return UiScale::scaled(12);
-}
-
-void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails)
-{
-    QHash<QString, NewsCard *> kept;
-    QList<NewsCard *> order;
-    order.reserve(items.size());
+    m_showThumbnails = showThumbnails;
+    m_items.clear();
+    QStringList ids;
     for (const NewsItem &item : items) {
         const QString id = item.id();
-        if (kept.contains(id))
+        if (m_items.contains(id))
             continue; // a repeated story shows once
-        NewsCard *card = m_cards.take(id);
-        if (card) {
-            card->setItem(item);
-            card->setShowThumbnails(showThumbnails);
-        } else {
-            card = new NewsCard(item, showThumbnails, this);
-            card->show();
-        }
-        kept.insert(id, card);
-        order << card;
+        m_items.insert(id, item);
+        ids << id;
     }
-    // Cards of stories that left go; their picture loads stop with them.
-    for (NewsCard *gone : std::as_const(m_cards))
-        delete gone;
-    m_cards = std::move(kept);
-    m_order = std::move(order);
-    // Tab order follows reading order.
-    for (qsizetype i = 1; i < m_order.size(); ++i)
-        setTabOrder(m_order[i - 1], m_order[i]);
+    // A new gather animates the change of the grid.
+    if (m_asOf != asOf && !ids.isEmpty())
+        m_layout->arm();
+    m_asOf = asOf;
+    // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
+    for (const QString &id : std::as_const(ids)) {
+        if (NewsCard *card = m_list->rowAs<NewsCard>(id)) {
+            card->setItem(m_items.value(id));
+            card->setShowThumbnails(showThumbnails);
+        }
+    }
+    m_list->setIds(ids);
     updateGeometry();
-    place();
 }
 
 void HeadlineGrid::setShowThumbnails(bool show)
 {
-    for (NewsCard *card : std::as_const(m_order))
+    m_showThumbnails = show;
+    for (NewsCard *card : cards())
         card->setShowThumbnails(show);
 }
 
-int HeadlineGrid::heightForWidth(int width) const
+QList<NewsCard *> HeadlineGrid::cards() const
 {
-    const NewsRules::GridColumns columns = NewsRules::gridColumns(width, spacing());
-    const int colWidth = int(std::floor(columns.width));
-    int height = 0;
-    for (qsizetype start = 0; start < m_order.size(); start += columns.count) {
-        int row = 0;
-        for (qsizetype i = start; i < std::min<qsizetype>(m_order.size(), start + columns.count); ++i)
-            row = std::max(row, m_order[i]->heightForWidth(colWidth));
-        height += row + (start > 0 ? spacing() : 0);
-    }
-    return height;
+    QList<NewsCard *> out;
+    for (const QString &id : m_list->ids())
+        out << m_list->rowAs<NewsCard>(id);
+    return out;
 }
 
-QSize HeadlineGrid::sizeHint() const
+bool HeadlineGrid::animating() const
 {
-    return {600, heightForWidth(600)};
-}
-
-void HeadlineGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void HeadlineGrid::place()
-{
-    const NewsRules::GridColumns columns = NewsRules::gridColumns(width(), spacing());
-    const int colWidth = int(std::floor(columns.width));
-    int y = 0;
-    for (qsizetype start = 0; start < m_order.size(); start += columns.count) {
-        const qsizetype end = std::min<qsizetype>(m_order.size(), start + columns.count);
-        int row = 0;
-        for (qsizetype i = start; i < end; ++i)
-            row = std::max(row, m_order[i]->heightForWidth(colWidth));
-        for (qsizetype i = start; i < end; ++i) {
-            const int x = int((i - start) * (colWidth + spacing()));
-            const QRect place(x, y, colWidth, m_order[i]->heightForWidth(colWidth));
-            if (m_order[i]->geometry() != place)
-                m_order[i]->setGeometry(place);
-        }
-        y += row + spacing();
-    }
+    return m_layout->animating();
 }
 
 } // namespace quorvanta

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace quorvanta {
 
 class NewsCard;
+class SelectableList;
 
 // The wire status pill: a dot and the label in the status colour, the dot breathing while pulsing.
 class StatusPill final : public QWidget
@@ -84,29 +85,31 @@ private:
     bool m_row = true;
 };
 
-// The headline grid: adaptive columns of 300 to 460 points; cards are kept by story and only made for
-// stories that are new.
+// The headline grid: adaptive columns of 300 to 460 points, the cards as the rows of one selectable list (one
+// Tab stop; arrows move, Return opens the story). Cards are kept by story and only made for stories that are
+// new. A new gather (a new time stamp) moves the kept cards to their new places and fades the new ones in with
+// the smooth animation where motion is allowed, and replaces them at once otherwise.
+class HeadlineGridLayout;
+
 class HeadlineGrid final : public QWidget
 {
     Q_OBJECT
 public:
     explicit HeadlineGrid(QWidget *parent = nullptr);
-    void setItems(const QList<NewsItem> &items, bool showThumbnails);
+    // `asOf` is the gather's time stamp: only a change of it animates.
+    void setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf = 0);
     void setShowThumbnails(bool show);
-    QList<NewsCard *> cards() const { return m_order; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    QList<NewsCard *> cards() const;
+    SelectableList *list() const { return m_list; }
+    // Whether cards are moving or fading in now.
+    bool animating() const;
 
 private:
-    void place();
-    int spacing() const;
-
-    QHash<QString, NewsCard *> m_cards;
-    QList<NewsCard *> m_order;
+    SelectableList *m_list;
+    HeadlineGridLayout *m_layout;
+    QHash<QString, NewsItem> m_items;
+    bool m_showThumbnails = true;
+    std::optional<double> m_asOf;
 };
 
 } // namespace quorvanta

@@ -1,7 +1,10 @@
 #include "pages/portfolio/AssetClassToggle.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/ColorMix.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
+#include "app/kit/RowHover.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
 
@@ -16,14 +19,29 @@ namespace {
 class Segment final : public QAbstractButton
 {
 public:
-    Segment(AssetClassTab tab, AssetClassToggle *toggle) : QAbstractButton(toggle), m_tab(tab), m_toggle(toggle)
+    Segment(AssetClassTab tab, AssetClassToggle *toggle)
+        : QAbstractButton(toggle), m_tab(tab), m_toggle(toggle), m_hover(new EasedState(this)),
+          m_chosen(new EasedState(this))
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
         setObjectName(QStringLiteral("tab.") + AssetClassTabs::rawValue(tab));
+        m_hover->track(this);
+        connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
+        connect(m_chosen, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
     }
+
+    // A choice by the user eases; one the program makes (the first value) shows at once.
+    void choose(bool chosen, bool animate)
+    {
+        if (animate)
+            m_chosen->set(chosen);
+        else
+            m_chosen->jump(chosen);
+    }
+    const EasedState &hover() const { return *m_hover; }
+    const EasedState &chosen() const { return *m_chosen; }
 
     QString count() const { return property("count").toString(); }
 
@@ -42,18 +60,19 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool selected = m_toggle->selection() == m_tab;
-        const bool hover = underMouse();
+        const double chosen = m_chosen->progress();
+        const bool selected = chosen >= 0.5;
         const qreal radius = UiScale::scaled(6);
-        if (selected)
-            p.fillPath(CardStyle::shape(QRectF(rect()), radius), Theme::color(ThemeColor::accentSoft));
-        else if (hover)
-            p.fillPath(CardStyle::shape(QRectF(rect()), radius), Theme::color(ThemeColor::raised));
+        // The raised fill under the pointer, the accent wash on the chosen tab, each eased.
+        const QColor hoverFill = RowHover::fill(m_hover->progress());
+        const QColor fill = mixColor(hoverFill, Theme::color(ThemeColor::accentSoft), chosen);
+        if (fill.alpha() > 0)
+            p.fillPath(CardStyle::shape(QRectF(rect()), radius), fill);
         if (hasFocus()) {
             p.setPen(QPen(Theme::color(ThemeColor::accent), 1.5));
             p.drawPath(CardStyle::shape(QRectF(rect()).adjusted(1, 1, -1, -1), radius));
         }
-        const QColor ink = Theme::color(selected ? ThemeColor::accent : ThemeColor::inkSecondary);
+        const QColor ink = mixColor(Theme::color(ThemeColor::inkSecondary), Theme::color(ThemeColor::accent), chosen);
         int x = UiScale::scaled(12);
         const int cy = height() / 2;
         p.drawPixmap(QRect(x, cy - 6, 12, 12), Icons::pixmap(AssetClassTabs::icon(m_tab), 12, ink, devicePixelRatioF()));
@@ -75,6 +94,8 @@ protected:
 private:
     AssetClassTab m_tab;
     AssetClassToggle *m_toggle;
+    EasedState *m_hover;
+    EasedState *m_chosen;
 };
 
 } // namespace
@@ -88,7 +109,8 @@ AssetClassToggle::AssetClassToggle(QWidget *parent) : QWidget(parent)
     row->setSpacing(4);
     for (AssetClassTab tab : AssetClassTabs::all()) {
         auto *segment = new Segment(tab, this);
-        connect(segment, &QAbstractButton::clicked, this, [this, tab] { setSelection(tab); });
+        segment->choose(tab == m_selection, false);
+        connect(segment, &QAbstractButton::clicked, this, [this, tab] { choose(tab, true); });
         row->addWidget(segment);
         m_segments.insert(tab, segment);
     }
@@ -103,14 +125,30 @@ AssetClassToggle::AssetClassToggle(QWidget *parent) : QWidget(parent)
 
 void AssetClassToggle::setSelection(AssetClassTab tab)
 {
+    choose(tab, false);
+}
+
+void AssetClassToggle::choose(AssetClassTab tab, bool animate)
+{
     const bool changed = tab != m_selection;
     m_selection = tab;
     for (auto it = m_segments.begin(); it != m_segments.end(); ++it) {
         it.value()->setChecked(it.key() == tab);
+        static_cast<Segment *>(it.value())->choose(it.key() == tab, animate);
         it.value()->update();
     }
     if (changed)
         Q_EMIT selectionChanged(tab);
+}
+
+double AssetClassToggle::highlight(AssetClassTab tab) const
+{
+    return static_cast<const Segment *>(m_segments.value(tab))->chosen().progress();
+}
+
+double AssetClassToggle::hoverHighlight(AssetClassTab tab) const
+{
+    return static_cast<const Segment *>(m_segments.value(tab))->hover().progress();
 }
 
 void AssetClassToggle::setCounts(const QMap<AssetClassTab, int> &counts)

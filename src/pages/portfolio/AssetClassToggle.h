@@ -9,7 +9,8 @@ class QAbstractButton;
 
 namespace quorvanta {
 
-// The segmented switch between Equities, Cash and Activity, with a count beside a tab that has one.
+// The segmented switch between Equities, Cash and Activity, with a count beside a tab that has one. The
+// pointer's highlight and a choice by the user ease with the quick animation where motion is allowed.
 class AssetClassToggle final : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     void setCounts(const QMap<AssetClassTab, int> &counts);
     QAbstractButton *segment(AssetClassTab tab) const;
     QString segmentText(AssetClassTab tab) const;
+    // 0 … 1: how far a tab's chosen look and hover highlight have come.
+    double highlight(AssetClassTab tab) const;
+    double hoverHighlight(AssetClassTab tab) const;
 
 Q_SIGNALS:
     void selectionChanged(quorvanta::AssetClassTab tab);
@@ -30,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void choose(AssetClassTab tab, bool animate);
+
     AssetClassTab m_selection = AssetClassTab::equities;
     QMap<AssetClassTab, int> m_counts;
     QMap<AssetClassTab, QAbstractButton *> m_segments;

@@ -130,10 +130,13 @@ QVariant HoldingsModel::data(const QModelIndex &index, int role) const
         if (index.column() == actions)
             return QStringLiteral("Research ") + h.symbol;
     }
-    if (role == Qt::AccessibleTextRole)
+    if (role == Qt::AccessibleTextRole) {
+        if (index.column() == actions)
+            return QStringLiteral("Research ") + h.symbol;
         return index.column() == holding ? holdingAccessibilityLabel(h) : data(index, Qt::DisplayRole);
+    }
     if (role == Qt::AccessibleDescriptionRole)
-        return QStringLiteral("Opens the price chart");
+        return index.column() == actions ? QStringLiteral("Opens the dossier") : QStringLiteral("Opens the price chart");
     return {};
 }
 

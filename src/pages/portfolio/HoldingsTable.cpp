@@ -140,7 +140,11 @@ public:
             break;
         case HoldingsModel::actions: {
             const QRect button = HoldingsTable::researchButtonRect(option.rect);
-            CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface, ThemeColor::hairlineStrong, 0}.paint(*painter, button);
+            // The keyboard reaches the button by moving to this cell (Right arrow); Return then opens the dossier.
+            const bool keyboard = option.state.testFlag(QStyle::State_HasFocus);
+            CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface,
+                      keyboard ? ThemeColor::accent : ThemeColor::hairlineStrong, 0}
+                .paint(*painter, button);
             const int icon = 12;
             painter->drawPixmap(QRect(button.center().x() - icon / 2 + 1, button.center().y() - icon / 2 + 1, icon, icon),
                                 Icons::pixmap(QStringLiteral("text.magnifyingglass"), icon,
@@ -368,8 +372,9 @@ void HoldingsTable::activate(const QModelIndex &index, const QPoint &pos)
     if (!source.isValid())
         return;
     const EnrichedHolding &h = m_model->holdingAt(source.row());
-    if (!pos.isNull() && source.column() == HoldingsModel::actions
-        && researchButtonRect(m_view->visualRect(index)).contains(pos)) {
+    // The research button: clicked, or the keyboard's current cell when Return is pressed.
+    if (source.column() == HoldingsModel::actions
+        && (pos.isNull() || researchButtonRect(m_view->visualRect(index)).contains(pos))) {
         Q_EMIT researchRequested(h);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/CardStyle.h"
+#include "app/kit/ColorMix.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Money.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
@@ -122,12 +124,16 @@ void IndexTape::relayout()
         m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
-IndexCard::IndexCard(QWidget *parent) : QWidget(parent)
+IndexCard::IndexCard(QWidget *parent) : QWidget(parent), m_hover(new EasedState(this))
 {
     setObjectName(QStringLiteral("indexCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
+    m_hover->track(this);
+    connect(m_hover, &EasedState::progressChanged, this, [this](double progress) {
+        static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, progress);
+        update();
+    });
     auto *v = new QVBoxLayout(this);
     const int pad = UiScale::scaled(12);
     v->setContentsMargins(pad, pad, pad, pad);
@@ -218,8 +224,9 @@ void IndexCard::paintEvent(QPaintEvent *)
     stroke.setAlphaF(0.45f);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = CardStyle::shape(r, radius);
-    painter.fillPath(shape, Theme::color(m_hovering ? ThemeColor::raised : ThemeColor::surface));
-    painter.setPen(QPen(m_hovering ? stroke : Theme::color(ThemeColor::hairline), 1));
+    const double hover = m_hover->progress();
+    painter.fillPath(shape, mixColor(Theme::color(ThemeColor::surface), Theme::color(ThemeColor::raised), hover));
+    painter.setPen(QPen(mixColor(Theme::color(ThemeColor::hairline), stroke, hover), 1));
     painter.drawPath(shape);
     if (hasFocus()) {
         painter.setPen(QPen(Theme::color(ThemeColor::accent), 2));
@@ -227,20 +234,14 @@ void IndexCard::paintEvent(QPaintEvent *)
     }
 }
 
-void IndexCard::enterEvent(QEnterEvent *event)
+bool IndexCard::hovering() const
 {
-    QWidget::enterEvent(event);
-    m_hovering = true;
-    static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 1.0);
-    update();
+    return m_hover->isOn();
 }
 
-void IndexCard::leaveEvent(QEvent *event)
+double IndexCard::hoverProgress() const
 {
-    QWidget::leaveEvent(event);
-    m_hovering = false;
-    static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 0.0);
-    update();
+    return m_hover->progress();
 }
 
 void IndexCard::mouseReleaseEvent(QMouseEvent *event)

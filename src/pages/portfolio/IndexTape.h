@@ -9,6 +9,7 @@ class QLabel;
 
 namespace quorvanta {
 
+class EasedState;
 class IndexCard;
 
 // The "MARKETS" block: a header with the market's state and the tape time, one card per index (kept by its
@@ -54,15 +55,15 @@ public:
     const MarketIndex &index() const { return m_index; }
     QLabel *valueLabel() const { return m_value; }
     QLabel *moveLabel() const { return m_move; }
-    bool hovering() const { return m_hovering; }
+    bool hovering() const;
+    // 0 … 1: how far the hover look has come (eased with motion).
+    double hoverProgress() const;
 
 Q_SIGNALS:
     void selected();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -75,7 +76,7 @@ private:
     QLabel *m_move;
     QLabel *m_percent;
     QWidget *m_spark;
-    bool m_hovering = false;
+    EasedState *m_hover;
 };
 
 } // namespace quorvanta

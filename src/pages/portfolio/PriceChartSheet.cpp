@@ -5,6 +5,9 @@
 #include "app/kit/ActionButton.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/DayChangeBadge.h"
+#include "app/kit/ColorMix.h"
+#include "app/kit/EasedState.h"
+#include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
@@ -29,20 +32,18 @@ namespace quorvanta {
 
 namespace {
 
-// A pill button: accent wash when on, raised on hover, sunken otherwise.
-void stylePill(QPushButton *button, bool on, int padH)
+// A pill button: accent wash when on, raised on hover, sunken otherwise; hover and choice ease.
+HoverFillButton *pill(const QString &text, int padH, QWidget *parent)
 {
-    const QString sheet =
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4px %5px; }"
-                       "QPushButton:hover { background: %6; }"
-                       "QPushButton:focus { border: 1px solid %7; }")
-            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::sunken)),
-                 PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accent : ThemeColor::inkSecondary)))
-            .arg(UiScale::scaled(6))
-            .arg(UiScale::scaled(4))
-            .arg(padH)
-            .arg(PortfolioWidgets::rgba(Theme::color(on ? ThemeColor::accentSoft : ThemeColor::raised)), PortfolioWidgets::rgba(Theme::color(ThemeColor::accent)));
-    button->setStyleSheet(sheet);
+    HoverFillButton::Look look;
+    look.idleFill = ThemeColor::sunken;
+    look.radius = UiScale::scaled(6);
+    look.padX = padH;
+    look.padY = UiScale::scaled(4);
+    look.outlined = false;
+    auto *button = new HoverFillButton(text, look, parent);
+    button->setCheckable(true);
+    return button;
 }
 
 std::chrono::milliseconds defaultRefresh(const QDateTime &now)
@@ -109,8 +110,17 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setIconSize(QSize(20, 20));
-    Appearance::follow(close, [close] {
-        close->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"), Theme::color(ThemeColor::inkMuted)));
+    // The pointer over the close button darkens it, eased.
+    auto *closeHover = new EasedState(close);
+    closeHover->track(close);
+    const auto paintClose = [close, closeHover] {
+        close->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"),
+                                  mixColor(Theme::color(ThemeColor::inkMuted), Theme::color(ThemeColor::inkSecondary),
+                                           closeHover->progress())));
+    };
+    connect(closeHover, &EasedState::progressChanged, close, paintClose);
+    Appearance::follow(close, [close, paintClose] {
+        paintClose();
         close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -154,20 +164,16 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *controls = new QHBoxLayout;
     controls->setSpacing(4);
     for (ChartRange r : ChartRules::ranges()) {
-        auto *button = new QPushButton(ChartRules::label(r), body);
+        auto *button = pill(ChartRules::label(r), UiScale::scaled(12), body);
         button->setObjectName(QStringLiteral("chart.range.") + ChartRules::label(r));
         button->setFont(Theme::mono(12, QFont::DemiBold));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setCheckable(true);
         connect(button, &QPushButton::clicked, this, [this, r] { setRange(r); });
         controls->addWidget(button);
         m_rangeButtons.insert(r, button);
     }
-    m_benchmark = new QPushButton(body);
+    m_benchmark = pill(QString(), UiScale::scaled(8), body);
     m_benchmark->setObjectName(QStringLiteral("chart.benchmark"));
     m_benchmark->setFont(Theme::ui(10));
-    m_benchmark->setCheckable(true);
-    m_benchmark->setCursor(Qt::PointingHandCursor);
     connect(m_benchmark, &QPushButton::clicked, this, [this] { setShowBenchmark(!m_showBenchmark); });
     controls->addWidget(m_benchmark);
     controls->addStretch(1);
@@ -384,7 +390,6 @@ void PriceChartSheet::refreshControls()
         return; // still being built
     for (auto it = m_rangeButtons.begin(); it != m_rangeButtons.end(); ++it) {
         it.value()->setChecked(it.key() == m_range);
-        stylePill(it.value(), it.key() == m_range, UiScale::scaled(12));
     }
     const bool hasBenchmark = m_payload && m_payload->benchmark;
     m_benchmark->setVisible(hasBenchmark);
@@ -394,7 +399,6 @@ void PriceChartSheet::refreshControls()
         m_benchmark->setChecked(m_showBenchmark);
         m_benchmark->setIcon(Icons::get(m_showBenchmark ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
                                         Theme::color(m_showBenchmark ? ThemeColor::accent : ThemeColor::inkMuted)));
-        stylePill(m_benchmark, m_showBenchmark, UiScale::scaled(8));
     }
 }
 

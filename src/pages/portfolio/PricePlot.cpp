@@ -1,6 +1,7 @@
 #include "pages/portfolio/PricePlot.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/Motion.h"
 #include "app/kit/SignedFigures.h"
 #include "state/UiScale.h"
 
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -33,10 +35,36 @@ QList<std::pair<qsizetype, qsizetype>> sessionRanges(const QList<MarketPoint> &p
     }
     return out;
 }
+// Whether a pixel line has more than two vertices per pixel column on average.
+bool isDense(const QList<QPointF> &line)
+{
+    return line.size() > 2 * (line.last().x() - line.first().x() + 1);
+}
+
+// The highest point of each pixel column of a line, in order.
+QList<QPointF> topEdge(const QList<QPointF> &line)
+{
+    QList<QPointF> out;
+    out.reserve(qsizetype(line.last().x() - line.first().x()) + 2);
+    for (const QPointF &point : line) {
+        if (!out.isEmpty() && std::floor(out.last().x()) == std::floor(point.x())) {
+            if (point.y() < out.last().y())
+                out.last().setY(point.y());
+            continue;
+        }
+        out.append(point);
+    }
+    return out;
+}
 } // namespace
 
-PricePlot::PricePlot(QWidget *parent) : QWidget(parent)
+PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVariantAnimation(this))
 {
+    connect(m_transition, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_transition, &QVariantAnimation::finished, this, [this] {
+        m_previous = QPixmap();
+        update();
+    });
     setObjectName(QStringLiteral("pricePlot"));
     setFixedHeight(plotHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -71,9 +99,27 @@ void PricePlot::setData(Data data)
     m_t1 = t1;
     m_priceSessions = sessionRanges(m_data.points, m_data.intraday);
     m_benchmarkSessions = sessionRanges(m_data.benchmark, m_data.intraday);
+    // A change in the number of visible points cross-fades from the old picture to the new one.
+    const bool countChanged = m_data.points.size() != m_shownCount;
+    m_shownCount = m_data.points.size();
+    if (countChanged && !m_cache.isNull() && Motion::motionOK() && isVisible()) {
+        // The last picture painted is the one on screen, whatever came in since.
+        m_previous = m_cache;
+        m_transition->stop();
+        m_transition->setStartValue(0.0);
+        m_transition->setEndValue(1.0);
+        Motion::configure(*m_transition, MotionSpec{220, QEasingCurve::InOutCubic, false}, true);
+        m_transition->start();
+    }
     m_cacheValid = false;
+    m_lines.reset();
     updateAccessibility();
     update();
+}
+
+bool PricePlot::transitioning() const
+{
+    return m_transition->state() == QAbstractAnimation::Running;
 }
 
 void PricePlot::updateAccessibility()
@@ -141,6 +187,32 @@ void PricePlot::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_cacheValid = false;
+    m_lines.reset();
+}
+
+const PricePlot::Lines &PricePlot::seriesLines() const
+{
+    // The pixel lines depend on the data and the size only: made once for each, reduced to the lowest and highest
+    // point per pixel column.
+    if (m_lines && m_lines->size == size())
+        return *m_lines;
+    Lines lines;
+    lines.size = size();
+    auto pixelLine = [&](const QList<MarketPoint> &points, qsizetype from, qsizetype to) {
+        QList<QPointF> px;
+        px.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            px.append(QPointF(xFor(points.at(i).ts), yFor(points.at(i).close)));
+        return ChartRules::decimateColumns(px);
+    };
+    for (const auto &[from, to] : std::as_const(m_priceSessions))
+        lines.price.append(pixelLine(m_data.points, from, to));
+    if (m_data.benchmarkMode) {
+        for (const auto &[from, to] : std::as_const(m_benchmarkSessions))
+            lines.benchmark.append(pixelLine(m_data.benchmark, from, to));
+    }
+    m_lines = std::move(lines);
+    return *m_lines;
 }
 
 void PricePlot::paintEvent(QPaintEvent *)
@@ -155,7 +227,14 @@ void PricePlot::paintEvent(QPaintEvent *)
         m_cacheValid = true;
     }
     QPainter painter(this);
+    if (transitioning() && !m_previous.isNull()) {
+        const double t = m_transition->currentValue().toDouble();
+        painter.setOpacity(1.0 - t);
+        painter.drawPixmap(0, 0, m_previous);
+        painter.setOpacity(t);
+    }
     painter.drawPixmap(0, 0, m_cache);
+    painter.setOpacity(1.0);
     paintMarks(painter);
 }
 
@@ -201,16 +280,16 @@ void PricePlot::paintSeries(QPainter &painter)
     painter.save();
     painter.setClipRect(r.adjusted(-2, -2, 2, 2));
     const QColor tint = Theme::color(m_data.tint);
+    const Lines &lines = seriesLines();
     m_lastVertices = 0;
-    auto pixelLine = [&](const QList<MarketPoint> &points, qsizetype from, qsizetype to) {
-        QList<QPointF> px;
-        px.reserve(to - from);
-        for (qsizetype i = from; i < to; ++i)
-            px.append(QPointF(xFor(points.at(i).ts), yFor(points.at(i).close)));
-        return ChartRules::decimateColumns(px);
-    };
-    for (const auto &[from, to] : std::as_const(m_priceSessions)) {
-        const QList<QPointF> line = pixelLine(m_data.points, from, to);
+    QColor top = tint;
+    top.setAlphaF(0.2f);
+    QColor bottom = tint;
+    bottom.setAlphaF(0.0f);
+    QLinearGradient gradient(0, r.top(), 0, r.bottom());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    for (const QList<QPointF> &line : lines.price) {
         m_lastVertices += line.size();
         if (line.size() == 1) {
             painter.setPen(Qt::NoPen);
@@ -218,41 +297,38 @@ void PricePlot::paintSeries(QPainter &painter)
             painter.drawEllipse(line.first(), 1.8, 1.8);
             continue;
         }
-        QPainterPath path(line.first());
-        for (qsizetype i = 1; i < line.size(); ++i)
-            path.lineTo(line.at(i));
+        const bool dense = isDense(line);
         if (!m_data.benchmarkMode) {
-            // The area reaches down to the bottom of the plot.
-            QPainterPath area = path;
-            area.lineTo(line.last().x(), r.bottom());
-            area.lineTo(line.first().x(), r.bottom());
-            area.closeSubpath();
-            QColor top = tint;
-            top.setAlphaF(0.2f);
-            QColor bottom = tint;
-            bottom.setAlphaF(0.0f);
-            QLinearGradient gradient(0, r.top(), 0, r.bottom());
-            gradient.setColorAt(0, top);
-            gradient.setColorAt(1, bottom);
-            painter.fillPath(area, gradient);
+            // The area reaches down to the bottom of the plot. Under a dense line it follows the line's top edge,
+            // one vertex per pixel column: the band of the line covers the rest.
+            const QList<QPointF> edge = dense ? topEdge(line) : line;
+            QPolygonF area;
+            area.reserve(edge.size() + 2);
+            area.append(QPointF(edge.first().x(), r.bottom()));
+            for (const QPointF &point : edge)
+                area.append(point);
+            area.append(QPointF(edge.last().x(), r.bottom()));
+            painter.setRenderHint(QPainter::Antialiasing, !dense);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            painter.drawPolygon(area);
         }
-        painter.setPen(QPen(tint, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A dense line (several vertices per pixel column) is a band of vertical strokes: drawn without
+        // smoothing, it looks the same and costs a fraction.
+        painter.setRenderHint(QPainter::Antialiasing, !dense);
+        painter.setPen(QPen(tint, 1.8, Qt::SolidLine, Qt::RoundCap, dense ? Qt::BevelJoin : Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.drawPolyline(line.constData(), int(line.size()));
+        painter.setRenderHint(QPainter::Antialiasing);
     }
     if (m_data.benchmarkMode) {
         QPen pen(Theme::color(ThemeColor::benchmark), 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setDashPattern({5 / 1.2, 4 / 1.2});
-        for (const auto &[from, to] : std::as_const(m_benchmarkSessions)) {
-            const QList<QPointF> line = pixelLine(m_data.benchmark, from, to);
-            if (line.size() < 2)
-                continue;
-            QPainterPath path(line.first());
-            for (qsizetype i = 1; i < line.size(); ++i)
-                path.lineTo(line.at(i));
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        for (const QList<QPointF> &line : lines.benchmark) {
+            if (line.size() >= 2)
+                painter.drawPolyline(line.constData(), int(line.size()));
         }
     }
     painter.restore();

@@ -5,13 +5,18 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
+class QVariantAnimation;
+
 namespace quorvanta {
 
 // The price chart's plot: the series as a line with a fading area, broken by trading session, the dashed
 // benchmark line in comparison mode, the previous-close rule on 1D, both axes in India time, and under the
 // pointer a dashed guide, a dot and a readout of date and price. The series is painted once into a cached
 // picture (reduced to the lowest and highest point per pixel column) and the pointer's marks over it, so a
-// mouse move never redraws the series.
+// mouse move never redraws the series. The pixel lines are made once per data and size. Where motion is allowed,
+// a change in the number of visible points cross-fades the old picture into the new one (ease-in-out, 0.22 s).
 class PricePlot final : public QWidget
 {
     Q_OBJECT
@@ -56,6 +61,8 @@ public:
     void render(QPainter &painter);
     // How many line vertices the last series painting drew (after decimation).
     qsizetype lastVertexCount() const { return m_lastVertices; }
+    // Whether the cross-fade to new data is running.
+    bool transitioning() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,6 +71,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Lines
+    {
+        QSize size;
+        QList<QList<QPointF>> price;
+        QList<QList<QPointF>> benchmark;
+    };
+    const Lines &seriesLines() const;
     void paintSeries(QPainter &painter);
     void paintMarks(QPainter &painter);
     void updateAccessibility();
@@ -78,6 +92,10 @@ private:
     QPixmap m_cache;
     bool m_cacheValid = false;
     qsizetype m_lastVertices = 0;
+    mutable std::optional<Lines> m_lines;
+    qsizetype m_shownCount = 0;
+    QPixmap m_previous;
+    QVariantAnimation *m_transition;
 };
 
 } // namespace quorvanta

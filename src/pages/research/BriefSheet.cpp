@@ -1,6 +1,8 @@
 #include "pages/research/BriefSheet.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/CardStyle.h"
+#include "app/kit/RowHover.h"
 #include "pages/research/BriefRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -8,12 +10,46 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
+
+namespace {
+
+// A candidate's row: the raised fill in a rounded rectangle behind it while the pointer is over it, easing in
+// and out, reaching 8 points beyond the text on both sides.
+class CandidateRow final : public QWidget
+{
+public:
+    explicit CandidateRow(QWidget *parent) : QWidget(parent), m_hover(new RowHover(this))
+    {
+        setObjectName(QStringLiteral("brief.candidateRow"));
+        setAutoFillBackground(false); // painted below, with round corners
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 3, 8, 3);
+        connect(m_hover, &RowHover::progressChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_hover->progress() <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(CardStyle::shape(QRectF(rect()), 6), RowHover::fill(m_hover->progress()));
+    }
+
+private:
+    RowHover *m_hover;
+};
+
+} // namespace
+
 
 namespace {
 QWidget *briefCard(QWidget *parent, QVBoxLayout **column)
@@ -232,7 +268,9 @@ void BriefSheet::rebuildFalsifiers()
             Theme::ui(11), ThemeColor::inkSecondary, m_falsifiers, true));
     }
     for (const FalsifierCandidate &candidate : m_candidates) {
-        auto *box = new QCheckBox(candidate.text, m_falsifiers);
+        auto *row = new CandidateRow(m_falsifiers);
+        auto *box = new QCheckBox(candidate.text, row);
+        row->layout()->addWidget(box);
         box->setObjectName(QStringLiteral("brief.candidate"));
         box->setFont(Theme::body(13));
         box->setChecked(m_picked.contains(candidate.text));
@@ -240,7 +278,7 @@ void BriefSheet::rebuildFalsifiers()
         connect(box, &QCheckBox::toggled, this, [this, text](bool) {
             QTimer::singleShot(0, this, [this, text] { togglePick(text); });
         });
-        m_falsifierLayout->addWidget(box);
+        m_falsifierLayout->addWidget(row);
         if (candidate.failing.value_or(false))
             m_falsifierLayout->addWidget(research::label(QStringLiteral("already failing the screen"),
                                                          Theme::ui(11, QFont::Medium), ThemeColor::down, m_falsifiers));

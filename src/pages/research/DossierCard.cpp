@@ -9,7 +9,6 @@
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -45,13 +44,10 @@ protected:
 };
 } // namespace
 
-DossierCard::DossierCard(QWidget *parent)
-    : QWidget(parent)
+DossierCard::DossierCard(const QString &id, QWidget *parent)
+    : SelectableRow(id, parent)
 {
     setObjectName(QStringLiteral("research.card"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     const int pad = UiScale::scaled(16);
@@ -130,44 +126,10 @@ void DossierCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CardStyle style{qreal(UiScale::scaled(8)), m_hover ? ThemeColor::raised : ThemeColor::surface,
+    // The list rings the card the keyboard is on.
+    const CardStyle style{qreal(UiScale::scaled(8)), isHovered() ? ThemeColor::raised : ThemeColor::surface,
                           ThemeColor::hairline, 0};
     style.paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::color(ThemeColor::accent), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(CardStyle::shape(QRectF(rect()).adjusted(1, 1, -1, -1), UiScale::scaled(8)));
-    }
-}
-
-void DossierCard::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void DossierCard::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void DossierCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
-        Q_EMIT activated(m_dossier.subject);
-    QWidget::mouseReleaseEvent(event);
-}
-
-void DossierCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        Q_EMIT activated(m_dossier.subject);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace quorvanta

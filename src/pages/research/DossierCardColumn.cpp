@@ -1,5 +1,6 @@
 #include "pages/research/DossierCardColumn.h"
 
+#include "app/kit/SelectableList.h"
 #include "pages/research/DossierCard.h"
 #include "state/UiScale.h"
 
@@ -10,62 +11,60 @@ namespace quorvanta {
 
 DossierCardColumn::DossierCardColumn(QWidget *parent)
     : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("research.cards"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(UiScale::scaled(16));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new SelectableList([](const QString &id, QWidget *parent) { return new DossierCard(id, parent); }, this);
+    m_list->setObjectName(QStringLiteral("research.cardList"));
+    m_list->setAccessibleName(QStringLiteral("Dossiers"));
+    m_list->setRowSpacing(UiScale::scaled(16));
+    layout->addWidget(m_list);
+    connect(m_list, &SelectableList::activated, this, [this](const QString &id) {
+        if (DossierCard *card = m_list->rowAs<DossierCard>(id))
+            Q_EMIT activated(card->dossier().subject);
+    });
 }
 
 void DossierCardColumn::apply(const QList<ResearchDossier> &dossiers, const std::optional<QString> &runSubject)
 {
-    QList<qint64> order;
+    QStringList order;
     order.reserve(dossiers.size());
-    QSet<qint64> seen;
+    QHash<QString, const ResearchDossier *> byId;
     for (const ResearchDossier &dossier : dossiers) {
-        if (seen.contains(dossier.id))
+        const QString id = QString::number(dossier.id);
+        if (byId.contains(id))
             continue;
-        seen.insert(dossier.id);
-        order.append(dossier.id);
-        DossierCard *card = m_cards.value(dossier.id);
-        if (!card) {
-            card = new DossierCard(this);
-            connect(card, &DossierCard::activated, this, &DossierCardColumn::activated);
-            m_cards.insert(dossier.id, card);
-        }
-        card->setDossier(dossier, runSubject == dossier.subject);
+        byId.insert(id, &dossier);
+        order.append(id);
     }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!seen.contains(it.key())) {
-            m_retiredRebuilds += it.value()->rebuilds();
-            delete it.value();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
+    // Only a change of ids or order touches the list; the cards of kept dossiers update in place.
+    if (order != m_list->ids()) {
+        for (const QString &id : m_list->ids()) {
+            if (!byId.contains(id))
+                m_retiredRebuilds += m_list->rowAs<DossierCard>(id)->rebuilds();
         }
+        m_list->setIds(order);
     }
-    if (order != m_order) {
-        for (qint64 id : order)
-            m_layout->removeWidget(m_cards.value(id));
-        for (qint64 id : order)
-            m_layout->addWidget(m_cards.value(id));
-        m_order = order;
+    for (const QString &id : std::as_const(order)) {
+        const ResearchDossier &dossier = *byId.value(id);
+        m_list->rowAs<DossierCard>(id)->setDossier(dossier, runSubject == dossier.subject);
     }
 }
 
 QList<DossierCard *> DossierCardColumn::cards() const
 {
     QList<DossierCard *> out;
-    out.reserve(m_order.size());
-    for (qint64 id : m_order)
-        out.append(m_cards.value(id));
+    out.reserve(m_list->count());
+    for (const QString &id : m_list->ids())
+        out.append(m_list->rowAs<DossierCard>(id));
     return out;
 }
 
 int DossierCardColumn::rebuilds() const
 {
     int total = m_retiredRebuilds;
-    for (const DossierCard *card : m_cards)
+    for (const DossierCard *card : cards())
         total += card->rebuilds();
     return total;
 }

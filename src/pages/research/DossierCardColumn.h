@@ -3,6 +3,7 @@
 #include "model/ResearchStage.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -12,9 +13,11 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class DossierCard;
+class SelectableList;
 
 // The dossier cards of the research list, kept by dossier id: a new list updates the cards in place, adds
-// and removes only the cards whose dossiers came or went, and reorders only when the order changed.
+// and removes only the cards whose dossiers came or went, and reorders only when the order changed. The cards
+// are the rows of one selectable list: one Tab stop, arrows move, Return or a click opens.
 class DossierCardColumn final : public QWidget
 {
     Q_OBJECT
@@ -24,14 +27,13 @@ public:
     QList<DossierCard *> cards() const;
     // How many card contents were (re)built so far.
     int rebuilds() const;
+    SelectableList *list() const { return m_list; }
 
 Q_SIGNALS:
     void activated(const QString &subject);
 
 private:
-    QVBoxLayout *m_layout;
-    QHash<qint64, DossierCard *> m_cards;
-    QList<qint64> m_order;
+    SelectableList *m_list;
     int m_retiredRebuilds = 0;
 };
 

@@ -37,8 +37,7 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     setObjectName(QStringLiteral("research.hub"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const int cap = int(std::lround(1440 * UiScale::uiScale()));
-    m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, cap, this);
+    m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, capForZoom(), this);
     m_shell->setObjectName(QStringLiteral("research.hubShell"));
     layout->addWidget(m_shell);
 
@@ -71,10 +70,22 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::researchMode)
             showMode(m_app.research().researchMode);
+        else if (field == AppState::Field::uiZoom)
+            m_shell->setCap(capForZoom());
     });
     m_mode = m_app.research().researchMode;
     m_segments->button(int(m_mode))->setChecked(true);
     showMode(m_mode);
+}
+
+int ResearchHubView::capForZoom()
+{
+    return int(std::lround(1440 * UiScale::uiScale()));
+}
+
+int ResearchHubView::cap() const
+{
+    return m_shell->cap();
 }
 
 void ResearchHubView::showMode(ResearchMode mode)

@@ -26,6 +26,10 @@ public:
     ResearchMode shownMode() const { return m_mode; }
     QWidget *modePicker() const { return m_picker; }
 
+    // The page's width cap: 1440 points at the current zoom, followed as the zoom changes.
+    int cap() const;
+    static int capForZoom();
+
     static QString segmentLabel(ResearchMode mode);
 
 private:

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/Icons.h"
+#include "app/kit/SelectableList.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -18,63 +19,59 @@
 namespace quorvanta {
 
 namespace {
-// One listing row: symbol, detail and exchange capsule (or a spinner while it opens).
-class PickerRowView final : public QWidget
+// One listing row: symbol, detail and exchange capsule (or a spinner while it opens); the selected row on an
+// accent wash. Kept by id across searches and updated in place.
+class PickerRowView final : public SelectableRow
 {
 public:
-    PickerRowView(const PickerRules::Row &row, bool selected, bool opening, QWidget *parent)
-        : QWidget(parent), m_selected(selected)
+    PickerRowView(const QString &id, QWidget *parent) : SelectableRow(id, parent)
     {
         setObjectName(QStringLiteral("picker.row"));
-        setProperty("rowId", row.id);
-        setAccessibleName(PickerRules::accessibleText(row));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
+        setProperty("rowId", id);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(UiScale::scaled(12), UiScale::scaled(6), UiScale::scaled(12), UiScale::scaled(6));
         layout->setSpacing(UiScale::scaled(10));
-        QLabel *symbol = research::label(row.symbol, Theme::mono(13, QFont::Medium), ThemeColor::ink, this);
-        symbol->setMinimumWidth(96);
-        layout->addWidget(symbol);
-        QLabel *detail = research::label(row.detail, Theme::body(13), ThemeColor::inkSecondary, this);
-        layout->addWidget(detail, 1);
-        if (opening) {
-            layout->addWidget(research::spinner(this));
-        } else {
-            QLabel *exchange = research::label(row.exchange, Theme::ui(10, QFont::Medium), ThemeColor::inkSecondary, this);
-            exchange->setContentsMargins(UiScale::scaled(6), 1, UiScale::scaled(6), 1);
-            exchange->setAutoFillBackground(true);
-            research::setColor(exchange, ThemeColor::sunken, QPalette::Window);
-            layout->addWidget(exchange);
-        }
+        m_symbol = research::label(QString(), Theme::mono(13, QFont::Medium), ThemeColor::ink, this);
+        m_symbol->setMinimumWidth(96);
+        layout->addWidget(m_symbol);
+        m_detail = research::label(QString(), Theme::body(13), ThemeColor::inkSecondary, this);
+        layout->addWidget(m_detail, 1);
+        m_spinner = research::spinner(this);
+        layout->addWidget(m_spinner);
+        m_exchange = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkSecondary, this);
+        m_exchange->setContentsMargins(UiScale::scaled(6), 1, UiScale::scaled(6), 1);
+        m_exchange->setAutoFillBackground(true);
+        research::setColor(m_exchange, ThemeColor::sunken, QPalette::Window);
+        layout->addWidget(m_exchange);
         connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
-    std::function<void()> onHover;
-    std::function<void()> onClick;
+
+    void setRow(const PickerRules::Row &row, bool opening)
+    {
+        m_symbol->setText(row.symbol);
+        m_detail->setText(row.detail);
+        m_exchange->setText(row.exchange);
+        m_exchange->setVisible(!opening);
+        m_spinner->setVisible(opening);
+        setAccessibleName(PickerRules::accessibleText(row));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_selected)
+        if (!isSelected())
             return;
         QPainter p(this);
         QColor c = Theme::color(ThemeColor::accent);
         c.setAlphaF(0.10);
         p.fillRect(rect(), c);
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        if (onHover)
-            onHover();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
 
 private:
-    bool m_selected;
+    QLabel *m_symbol;
+    QLabel *m_detail;
+    QLabel *m_exchange;
+    QWidget *m_spinner;
 };
 } // namespace
 
@@ -132,9 +129,37 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("picker.list"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8));
-    m_listLayout->setSpacing(0);
+    auto *listColumn = new QVBoxLayout(m_list);
+    listColumn->setContentsMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8));
+    listColumn->setSpacing(0);
+    m_holdingsTitle = research::label(QStringLiteral("Holdings you own"), Theme::ui(10), ThemeColor::inkMuted, m_list);
+    listColumn->addWidget(m_holdingsTitle);
+    // The keyboard stays in the search field, which drives the rows.
+    m_rowList = new SelectableList([](const QString &id, QWidget *parent) { return new PickerRowView(id, parent); }, m_list);
+    m_rowList->setObjectName(QStringLiteral("picker.rows"));
+    m_rowList->setAccessibleName(QStringLiteral("Listings"));
+    m_rowList->setKeyboardFocusable(false);
+    listColumn->addWidget(m_rowList);
+    auto *extras = new QWidget(m_list);
+    m_listLayout = new QVBoxLayout(extras);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(extras);
+    listColumn->addStretch(1);
+    connect(m_rowList, &SelectableList::hoverChanged, this, [this](const std::optional<QString> &id) {
+        // The pointer over a row selects it, as the arrows do.
+        if (id && m_selection != id) {
+            m_selection = id;
+            m_rowList->setSelectedId(m_selection);
+        }
+    });
+    connect(m_rowList, &SelectableList::activated, this, [this](const QString &id) {
+        for (const PickerRules::Row &row : std::as_const(m_rows)) {
+            if (row.id == id) {
+                openRow(row);
+                return;
+            }
+        }
+    });
     scroll->setWidget(m_list);
     scroll->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
@@ -226,21 +251,16 @@ void SymbolPickerSheet::rebuildRows()
     m_rows = PickerRules::rows(m_field->text(), holdings, m_results);
     research::clearLayout(m_listLayout);
     const bool short_ = !PickerRules::searches(m_field->text());
-    if (short_ && !m_rows.isEmpty())
-        m_listLayout->addWidget(research::label(QStringLiteral("Holdings you own"), Theme::ui(10), ThemeColor::inkMuted, m_list));
-    for (const PickerRules::Row &row : m_rows) {
-        auto *view = new PickerRowView(row, m_selection == row.id, m_opening == row.id, m_list);
-        const QString id = row.id;
-        view->onHover = [this, id] {
-            if (m_selection != id) {
-                m_selection = id;
-                QTimer::singleShot(0, this, [this] { rebuildRows(); });
-            }
-        };
-        const PickerRules::Row copy = row;
-        view->onClick = [this, copy] { openRow(copy); };
-        m_listLayout->addWidget(view);
+    m_holdingsTitle->setVisible(short_ && !m_rows.isEmpty());
+    QStringList ids;
+    for (const PickerRules::Row &row : std::as_const(m_rows))
+        ids << row.id;
+    m_rowList->setIds(ids);
+    for (const PickerRules::Row &row : std::as_const(m_rows)) {
+        if (auto *view = m_rowList->rowAs<PickerRowView>(row.id))
+            view->setRow(row, m_opening == row.id);
     }
+    m_rowList->setSelectedId(m_selection);
     if (short_ && m_rows.isEmpty()) {
         auto *empty = new EmptySurface(
             QStringLiteral("Search a listing"),
@@ -269,7 +289,6 @@ void SymbolPickerSheet::rebuildRows()
         b->addWidget(typed, 0, Qt::AlignLeft);
         m_listLayout->addWidget(block);
     }
-    m_listLayout->addStretch(1);
 }
 
 void SymbolPickerSheet::syncFooter()
@@ -291,7 +310,11 @@ void SymbolPickerSheet::syncTrailing()
 void SymbolPickerSheet::moveSelection(int step)
 {
     m_selection = PickerRules::moveSelection(m_rows, m_selection, step);
-    rebuildRows();
+    m_rowList->setSelectedId(m_selection);
+    if (m_selection)
+        if (QWidget *row = m_rowList->row(*m_selection))
+            if (auto *scroll = findChild<QScrollArea *>())
+                scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 void SymbolPickerSheet::openSelected()

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class SelectableList;
 
 // The "New research" sheet: find a listing (the user's equity holdings while the query is short, the core's
 // listing search once it has two characters, the query as typed when nothing matches) and open its dossier.
@@ -29,6 +30,8 @@ public:
     const std::optional<QString> &selection() const { return m_selection; }
     const std::optional<QString> &opening() const { return m_opening; }
     void openRow(const PickerRules::Row &row);
+    // The rows as a list (driven from the search field).
+    SelectableList *rowList() const { return m_rowList; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,7 +53,9 @@ private:
     QWidget *m_spinner = nullptr;
     QPushButton *m_clear = nullptr;
     QWidget *m_list = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    QLabel *m_holdingsTitle = nullptr;
+    SelectableList *m_rowList = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;   // the empty and no-match blocks under the rows
     QLabel *m_footerError = nullptr;
     QLabel *m_hint = nullptr;
     QTimer *m_debounce = nullptr;

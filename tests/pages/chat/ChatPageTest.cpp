@@ -6,6 +6,7 @@
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
+#include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>
@@ -65,6 +66,8 @@ protected:
         StateFixture::SetUp();
         AppFonts::registerFrom(ShareDir::path() + QStringLiteral("/fonts"));
         UiScale::setForTesting(1.0);
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
         makeState();
         ASSERT_TRUE(handCoreClient());
     }

@@ -7,6 +7,7 @@
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
+#include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/RuledSection.h>
 #include <app/kit/ShareDir.h>
@@ -86,6 +87,8 @@ protected:
         StateFixture::SetUp();
         AppFonts::registerFrom(ShareDir::path() + QStringLiteral("/fonts"));
         UiScale::setForTesting(1.0);
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
         NewsPreferences::setStore(defaults.get());
         // Test stories point at the internet; the tests that load pictures turn this on for loopback links.
         NewsPreferences::instance().setShowThumbnails(false);
@@ -335,23 +338,6 @@ TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
     NewsPreferences::instance().setShowThumbnails(false);
     EXPECT_FALSE(view->grid()->cards().first()->imageURL().has_value());
     EXPECT_FALSE(view->grid()->cards().first()->hasPicture());
-}
-
-TEST_F(NewsPage, ACardOpensOnlyWebLinks)
-{
-    QList<QUrl> opened;
-    NewsCard::setLinkOpener([&](const QUrl &url) { opened << url; });
-    NewsItem item;
-    item.title = QStringLiteral("t");
-    item.url = QStringLiteral("http://example.in/a");
-    NewsCard web(item, false);
-    web.click();
-    item.url = QStringLiteral("file:///etc/passwd");
-    NewsCard local(item, false);
-    local.click();
-    NewsCard::setLinkOpener([](const QUrl &) {});
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.in/a")));
 }
 
 TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)

@@ -2,9 +2,11 @@
 // the CSV import's success and failure, the price chart from a holding and an index (late replies, live tail,
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
+#include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 #include "../../app/FakeAppearanceSource.h"
 
+#include <app/kit/AppStyle.h>
 #include <app/kit/ClassEmptyView.h>
 #include <app/kit/EmptySurface.h>
 #include <app/kit/OverviewErrorView.h>
@@ -124,6 +126,8 @@ protected:
     // The page on its own, polling every `pollMs`.
     void openPage(int pollMs = 60000)
     {
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
         makeState();
         ASSERT_TRUE(handCoreClient());
         scriptDefaults();
@@ -541,6 +545,149 @@ TEST_F(PortfolioPage, PicturesOfEachTabAndChartRangeInLightAndDark)
         view->chartSheet()->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 2000));
     }
+}
+
+
+TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
+{
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    HoldingsTable *table = view->holdingsTable();
+    QSignalSpy research(table, &HoldingsTable::researchRequested);
+    QSignalSpy chart(table, &HoldingsTable::chartRequested);
+    QTableView *grid = table->view();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(table->proxy()->index(0, HoldingsModel::holding));
+
+    // Return on the holding opens its chart; End moves to the row's research button, where Return opens the dossier.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(chart.count(), 1);
+    EXPECT_EQ(research.count(), 0);
+    QTest::keyClick(grid, Qt::Key_End);
+    ASSERT_EQ(grid->currentIndex().column(), int(HoldingsModel::actions));
+    const QModelIndex source = table->proxy()->mapToSource(grid->currentIndex());
+    const QString symbol = table->model()->holdingAt(source.row()).symbol;
+    EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("Research ") + symbol);
+    EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Opens the dossier"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(research.count(), 1);
+    EXPECT_EQ(research.first().first().value<EnrichedHolding>().symbol, symbol);
+    EXPECT_EQ(chart.count(), 1);
+}
+
+TEST_F(PortfolioPage, EveryControlOfThePageAndTheChartIsNamedForScreenReaders)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    EXPECT_EQ(test::unnamedButtons(host.get()), QStringList());
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view->holdingsTable()->view());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Holdings"));
+    for (AssetClassTab tab : AssetClassTabs::all()) {
+        QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(view->toggle()->segment(tab));
+        EXPECT_TRUE(segment->text(QAccessible::Name).startsWith(AssetClassTabs::rawValue(tab)));
+    }
+    ASSERT_FALSE(view->indexTape()->cards().isEmpty());
+    QAccessibleInterface *index = QAccessible::queryAccessibleInterface(view->indexTape()->cards().first());
+    EXPECT_FALSE(index->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(index->text(QAccessible::Description), QStringLiteral("Opens the full chart"));
+
+    QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
+    ASSERT_TRUE(view->chartSheet());
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    EXPECT_EQ(test::unnamedButtons(sheet), QStringList());
+    QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(sheet->plot());
+    EXPECT_TRUE(plot->text(QAccessible::Name).startsWith(QStringLiteral("Price chart for ")));
+    EXPECT_TRUE(plot->text(QAccessible::Description).contains(QStringLiteral(" points, ")));
+}
+
+namespace {
+
+class PortfolioMotion : public ::testing::TestWithParam<bool>
+{
+};
+
+QList<MarketPoint> series(int n)
+{
+    QList<MarketPoint> out;
+    for (int i = 0; i < n; ++i) {
+        MarketPoint p;
+        p.ts = 1765424700 + i * 300.0;
+        p.close = 1500 + i;
+        out << p;
+    }
+    return out;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PortfolioMotion, ::testing::Values(true, false),
+                         [](const auto &info) { return info.param ? "MotionAllowed" : "ReducedMotion"; });
+
+TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
+{
+    const bool motion = GetParam();
+    quorvanta::testing::ScopedDesktop desktop(/*reduceMotion=*/!motion);
+    AssetClassToggle toggle;
+    toggle.show();
+    EXPECT_EQ(toggle.highlight(AssetClassTab::equities), 1.0) << "the first choice shows at once";
+    QTest::mouseClick(toggle.segment(AssetClassTab::cash), Qt::LeftButton);
+    EXPECT_EQ(toggle.selection(), AssetClassTab::cash);
+    if (motion) {
+        EXPECT_LT(toggle.highlight(AssetClassTab::cash), 1.0) << "eases in";
+        EXPECT_GT(toggle.highlight(AssetClassTab::equities), 0.0) << "eases out";
+        QTest::qWait(300); // past the 0.18 s animation
+    }
+    EXPECT_EQ(toggle.highlight(AssetClassTab::cash), 1.0);
+    EXPECT_EQ(toggle.highlight(AssetClassTab::equities), 0.0);
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(toggle.segment(AssetClassTab::activity), &enter);
+    if (motion) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toggle.hoverHighlight(AssetClassTab::activity) == 1.0; }, 2000));
+    }
+    EXPECT_EQ(toggle.hoverHighlight(AssetClassTab::activity), 1.0);
+
+    IndexCard card;
+    card.show();
+    QCoreApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.hovering());
+    if (motion) {
+        EXPECT_LT(card.hoverProgress(), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card.hoverProgress() == 1.0; }, 2000));
+    }
+    EXPECT_EQ(card.hoverProgress(), 1.0);
+}
+
+TEST_P(PortfolioMotion, ThePlotCrossFadesWhenThePointCountChanges)
+{
+    const bool motion = GetParam();
+    quorvanta::testing::ScopedDesktop desktop(!motion);
+    PricePlot plot;
+    plot.resize(500, PricePlot::plotHeight);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    PricePlot::Data data;
+    data.points = series(10);
+    data.domain = {1490, 1520};
+    plot.setData(data);
+    // The first series arrives (from none: it fades in with motion).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plot.transitioning(); }, 2000));
+    // The same number of points (a price that moved) changes the picture without a fade.
+    data.points.last().close += 1;
+    plot.setData(data);
+    EXPECT_FALSE(plot.transitioning());
+    // A new point (a live tail, another range) fades over.
+    data.points = series(11);
+    plot.setData(data);
+    EXPECT_EQ(plot.transitioning(), motion);
+    if (motion) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !plot.transitioning(); }, 2000)) << "over after 0.22 s";
+    }
+    EXPECT_FALSE(plot.transitioning());
 }
 
 } // namespace quorvanta::test

@@ -1,9 +1,15 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
+#include "app/FakeAppearanceSource.h"
 #include "app/kit/AppFonts.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/PageColumn.h"
+#include "app/kit/RowHover.h"
+#include "app/kit/SelectableList.h"
 #include "app/kit/StageRail.h"
 #include "app/kit/ValidatedFilePicker.h"
+#include "pages/PageTestSupport.h"
 #include "pages/research/BriefSheet.h"
 #include "pages/research/DossierCard.h"
 #include "pages/research/DossierListView.h"
@@ -21,6 +27,8 @@
 #include "state/UiScale.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QEnterEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +51,8 @@ protected:
         test::StateFixture::SetUp();
         AppFonts::fontsRegistered();
         UiScale::setForTesting(1.0);
+        // The themed standard controls, as the application shows them, in both appearances.
+        AppStyle::install();
     }
     void TearDown() override
     {
@@ -172,6 +182,7 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
 
     // A card pushes its dossier; Escape pops it and clears the open subject; so does Alt+Left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards()[1]->height() > 0; }, 2000)) << "laid out";
     QTest::mouseClick(stocks(nav)->cards()[1], Qt::LeftButton);
     EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("TCS"));
     ASSERT_NE(nav.pushedPage(), nullptr);
@@ -581,3 +592,133 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
 }
 
 } // namespace
+
+TEST_F(ResearchPageTest, DossierCardsAreOneListForTheKeyboardAndScreenReaders)
+{
+    connectDemo();
+    ResearchNavigator &nav = showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() >= 7; }, 10000));
+    auto *list = nav.findChild<SelectableList *>(QStringLiteral("research.cardList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->focusPolicy(), Qt::TabFocus) << "one Tab stop for all the cards";
+    for (DossierCard *card : stocks(nav)->cards())
+        EXPECT_EQ(card->focusPolicy(), Qt::NoFocus);
+
+    // The walk a screen reader makes: every button named, the dossiers a list of items named by what they show.
+    EXPECT_EQ(test::unnamedButtons(window.get()), QStringList());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Dossiers"));
+    ASSERT_EQ(iface->childCount(), int(stocks(nav)->cards().size()));
+    QAccessibleInterface *second = iface->child(1);
+    EXPECT_EQ(second->role(), QAccessible::ListItem);
+    EXPECT_TRUE(second->text(QAccessible::Name).startsWith(QStringLiteral("TCS"))) << second->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(second->text(QAccessible::Name).contains(QStringLiteral("stages filed")));
+    EXPECT_EQ(second->parent()->object(), list);
+
+    // Arrows move the selection, Return opens the dossier; the list survives a poll with its selection.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->selectedId(), stocks(nav)->cards()[1]->id());
+    EXPECT_TRUE(list->showsFocusRing());
+    QCoro::Task<> reload = state->loadResearch(std::nullopt);
+    ASSERT_TRUE(test::awaitTask(std::move(reload)));
+    EXPECT_EQ(list->selectedId(), stocks(nav)->cards()[1]->id());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("TCS"));
+    ASSERT_NE(nav.pushedPage(), nullptr);
+    // An assistive technology's press opens a card too.
+    nav.pushedPage()->findChild<QPushButton *>(QStringLiteral("research.back"))->click();
+    EXPECT_EQ(state->research().researchOpenSubject, std::nullopt);
+    const QString thirdSubject = stocks(nav)->cards()[2]->dossier().subject;
+    QAccessibleInterface *third = QAccessible::queryAccessibleInterface(list)->child(2);
+    ASSERT_NE(third->actionInterface(), nullptr);
+    third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(state->research().researchOpenSubject, thirdSubject);
+}
+
+TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
+{
+    connectDemo();
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    QTest::keyClicks(picker.searchField(), QStringLiteral("tata"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.rows().size() >= 4; }, 10000));
+    SelectableList *list = picker.rowList();
+    QStringList ids;
+    for (const PickerRules::Row &row : picker.rows())
+        ids << row.id;
+    EXPECT_EQ(list->ids(), ids);
+    EXPECT_EQ(list->focusPolicy(), Qt::NoFocus) << "the keyboard stays in the field";
+    EXPECT_EQ(list->selectedId(), picker.selection());
+    QTest::keyClick(picker.searchField(), Qt::Key_Down);
+    EXPECT_EQ(list->selectedId(), picker.rows()[1].id);
+    EXPECT_TRUE(picker.searchField()->hasFocus());
+
+    // The pointer over a row selects it without rebuilding the rows.
+    QPointer<SelectableRow> third = list->row(picker.rows()[2].id);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(third, &enter);
+    EXPECT_EQ(picker.selection(), picker.rows()[2].id);
+    EXPECT_EQ(list->selectedId(), picker.rows()[2].id);
+    EXPECT_TRUE(third->isSelected());
+
+    // A screen reader meets the rows as a list of named items.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->child(0)->role(), QAccessible::ListItem);
+    EXPECT_FALSE(iface->child(0)->text(QAccessible::Name).isEmpty());
+}
+
+TEST_F(ResearchPageTest, TheWidthCapFollowsTheZoom)
+{
+    makeState();
+    ResearchNavigator &nav = showPage();
+    EXPECT_EQ(nav.hub()->cap(), 1440);
+    auto *header = nav.hub()->findChild<PageColumn *>(QStringLiteral("pageHeaderColumn"));
+    ASSERT_NE(header, nullptr);
+    state->setUiZoom(1.5);
+    EXPECT_EQ(nav.hub()->cap(), 2160);
+    EXPECT_EQ(header->cap(), 2160);
+    state->setUiZoom(0.8);
+    EXPECT_EQ(nav.hub()->cap(), 1152);
+    EXPECT_EQ(header->cap(), 1152);
+    // Columns under the page read the page's cap.
+    for (PageColumn *column : nav.hub()->findChildren<PageColumn *>())
+        EXPECT_EQ(column->cap(), 1152) << column->objectName().toStdString();
+    state->setUiZoom(1.0);
+}
+
+TEST_F(ResearchPageTest, BriefCandidateRowsLightUnderThePointer)
+{
+    connectDemo();
+    for (const bool motion : {true, false}) {
+        quorvanta::testing::ScopedDesktop desktop(/*reduceMotion=*/!motion);
+        BriefSheet sheet(*state, QStringLiteral("TCS"));
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }, 10000));
+        const QList<QWidget *> rows = sheet.findChildren<QWidget *>(QStringLiteral("brief.candidateRow"));
+        ASSERT_FALSE(rows.isEmpty());
+        RowHover *hover = rows.first()->findChild<RowHover *>();
+        ASSERT_NE(hover, nullptr);
+        EXPECT_EQ(hover->progress(), 0.0);
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(rows.first(), &enter);
+        if (motion) {
+            EXPECT_LT(hover->progress(), 1.0) << "eases in";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return hover->progress() == 1.0; }, 2000));
+        } else {
+            EXPECT_EQ(hover->progress(), 1.0) << "at once";
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rows.first(), &leave);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hover->progress() == 0.0; }, 2000));
+        // The whole row still toggles its candidate.
+        rows.first()->findChild<QCheckBox *>(QStringLiteral("brief.candidate"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.chosenFalsifiers().size() == 1; }, 2000));
+        if (motion)
+            shots(sheet, QStringLiteral("research-sheet-brief-hover"));
+    }
+}
