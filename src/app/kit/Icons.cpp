@@ -119,7 +119,6 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("ellipsis"), {QStringLiteral("k-ellipsis")}},
         {QStringLiteral("lock.open"), {QStringLiteral("k-lock-open")}},
         {QStringLiteral("checkmark"), {QStringLiteral("k-check")}},
-        {QStringLiteral("xmark"), {QStringLiteral("k-x")}},
         // Preferences: the research-profile questionnaire and the zoom row
         {QStringLiteral("slider.horizontal.3"), {QStringLiteral("q-sliders")}},
         {QStringLiteral("largecircle.fill.circle"), {QStringLiteral("q-radio-on")}},
