@@ -1,6 +1,12 @@
 # Shared build helpers. Every library of ours lives in src/<folder>/ and is included as <folder/Type.h>.
 
 set(QUORVANTA_WARNINGS -Wall -Wextra -Wpedantic)
+# A batch includes its sources, so the compiler would take their file-local types for a header's and warn.
+if(QUORVANTA_UNITY)
+    set(QUORVANTA_LIBRARY_WARNINGS ${QUORVANTA_WARNINGS} -Wno-subobject-linkage)
+else()
+    set(QUORVANTA_LIBRARY_WARNINGS ${QUORVANTA_WARNINGS})
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake")
 
@@ -17,7 +23,7 @@ function(quorvanta_library folder)
     string(REPLACE "/" "_" target "${target}")
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-    target_compile_options(${target} PRIVATE ${QUORVANTA_WARNINGS})
+    target_compile_options(${target} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
     # Library sources keep their file-local names apart, so they can be compiled in batches; test files each

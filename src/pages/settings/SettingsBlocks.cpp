@@ -5,6 +5,7 @@
 #include "app/kit/RowHover.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/ToneDot.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -341,29 +342,6 @@ CardRule::CardRule(QWidget *parent) : QWidget(parent)
 
 // ---- StatusTile ----
 
-namespace {
-
-class ToneDot final : public QWidget
-{
-public:
-    ToneDot(const StatusTile *tile, QWidget *parent) : QWidget(parent), m_tile(tile) { setFixedSize(7, 7); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::color(m_tile->tone()));
-        painter.drawEllipse(QRectF(0, 0, 7, 7));
-    }
-
-private:
-    const StatusTile *m_tile;
-};
-
-} // namespace
-
 StatusTile::StatusTile(const QString &label, const QString &value, ThemeColor tone, SettingsPane pane, AppState &app,
                        QWidget *parent)
     : QAbstractButton(parent), m_label(label), m_value(value), m_tone(tone), m_pane(pane), m_app(app)
@@ -377,7 +355,7 @@ StatusTile::StatusTile(const QString &label, const QString &value, ThemeColor to
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(UiScale::scaled(12), UiScale::scaled(8), UiScale::scaled(12), UiScale::scaled(8));
     row->setSpacing(UiScale::scaled(8));
-    m_dot = new ToneDot(this, this);
+    m_dot = new ToneDot(7, tone, this);
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
@@ -419,7 +397,7 @@ void StatusTile::setStatus(const QString &value, ThemeColor tone)
     m_value = value;
     m_tone = tone;
     m_valueLabel->setText(value);
-    m_dot->update();
+    m_dot->setColor(tone);
     refreshAccessibility();
 }
 

@@ -27,6 +27,7 @@ namespace quorvanta {
 class AppState;
 class ElidedLabel;
 class RowHover;
+class ToneDot;
 
 // "Account", "Models", "Keys", "Connections", "Preferences" or "Support".
 QString settingsPaneTitle(SettingsPane pane);
@@ -249,7 +250,7 @@ private:
     SettingsPane m_pane;
     AppState &m_app;
     RowHover *m_hover = nullptr;
-    QWidget *m_dot;
+    ToneDot *m_dot;
     QLabel *m_labelLabel;
     ElidedLabel *m_valueLabel;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-// Small views the Connections pane's sections share: a round status dot of a given size and tone, and the
-// grouped-form section (header, rounded box of rows, footer).
+// Small views the Connections pane's sections share: the grouped-form section (header, rounded box of rows,
+// footer).
 
 #include <app/kit/Theme.h>
+#include <app/kit/ToneDot.h>
 
 #include <QWidget>
 
@@ -11,24 +12,6 @@ class QLabel;
 class QVBoxLayout;
 
 namespace quorvanta {
-
-// A filled circle `diameter` points across in a theme colour, drawn at paint time so it follows light and dark.
-class ToneDot final : public QWidget
-{
-    Q_OBJECT
-public:
-    ToneDot(double diameter, ThemeColor color, QWidget *parent = nullptr);
-    void setColor(ThemeColor color);
-    ThemeColor color() const { return m_color; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    double m_diameter;
-    ThemeColor m_color;
-};
 
 // One section of the grouped form: a header over a rounded box whose rows are divided by hairlines, and an
 // optional footer under it.

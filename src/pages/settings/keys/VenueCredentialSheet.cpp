@@ -40,7 +40,7 @@ QFont tracked(QFont font, double spacing)
     return font;
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
+QLabel *fieldCaption(const QString &text, QWidget *parent)
 {
     return Themed::label(text, tracked(Theme::display(9, QFont::Medium), 0.4), ThemeColor::inkMuted, parent);
 }
@@ -203,7 +203,7 @@ QWidget *VenueCredentialSheet::buildDailyLogin()
     auto *host = new QWidget(this);
     host->setObjectName(QStringLiteral("keys.sheet.dailyLogin"));
     QVBoxLayout *rows = section(host, 8);
-    rows->addWidget(caption(QStringLiteral("DAILY LOGIN"), host));
+    rows->addWidget(fieldCaption(QStringLiteral("DAILY LOGIN"), host));
     rows->addWidget(Themed::label(kExplanation, Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, host, true));
 
     m_login = settingsButton(QStringLiteral("Log in with Kite"), SettingsButtonStyle::prominent, host);
@@ -281,7 +281,7 @@ QWidget *VenueCredentialSheet::buildScope()
     auto *host = new QWidget(this);
     host->setObjectName(QStringLiteral("keys.sheet.scope"));
     QVBoxLayout *rows = section(host, 8);
-    rows->addWidget(caption(QStringLiteral("SCOPE"), host));
+    rows->addWidget(fieldCaption(QStringLiteral("SCOPE"), host));
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (ConnectionScope scope : allConnectionScopes()) {

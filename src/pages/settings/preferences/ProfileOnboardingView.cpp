@@ -33,7 +33,7 @@ QWidget *divider(QWidget *parent)
     return line;
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
+QLabel *secondaryCaption(const QString &text, QWidget *parent)
 {
     return Themed::label(text, Theme::body(11), ThemeColor::inkSecondary, parent, true);
 }
@@ -127,7 +127,7 @@ ProfileOnboardingView::ProfileOnboardingView(AppState &app, bool editing, QWidge
         auto *block = new QVBoxLayout(m_riskBlock);
         block->setContentsMargins(UiScale::scaled(8), UiScale::scaled(4), UiScale::scaled(8), 0);
         block->setSpacing(UiScale::scaled(6));
-        QLabel *ask = caption(u"This lowers your saved risk comfort. Type \""_s + QString::fromUtf16(ProfileRules::confirmationPhrase)
+        QLabel *ask = secondaryCaption(u"This lowers your saved risk comfort. Type \""_s + QString::fromUtf16(ProfileRules::confirmationPhrase)
                                   + u"\" to confirm."_s,
                               m_riskBlock);
         m_riskPhrase = new QLineEdit(m_riskBlock);
@@ -254,7 +254,7 @@ void ProfileOnboardingView::buildCurrencyCard(QVBoxLayout *column)
                u"companies or sectors research must refuse to cover."_s);
     QVBoxLayout *fields = inset(card);
     QWidget *host = card->parentWidget();
-    QLabel *currencyCaption = caption(u"Home currency"_s, host);
+    QLabel *currencyCaption = secondaryCaption(u"Home currency"_s, host);
     m_currency = new QLineEdit(host);
     m_currency->setObjectName(u"homeCurrencyField"_s);
     m_currency->setPlaceholderText(u"INR"_s);
@@ -263,7 +263,7 @@ void ProfileOnboardingView::buildCurrencyCard(QVBoxLayout *column)
     currencyCaption->setBuddy(m_currency);
     connect(m_currency, &QLineEdit::textEdited, this, [this](const QString &text) { m_answers.homeCurrency = text; });
 
-    QLabel *exclusionsCaption = caption(u"Exclusions (comma-separated)"_s, host);
+    QLabel *exclusionsCaption = secondaryCaption(u"Exclusions (comma-separated)"_s, host);
     m_exclusions = new QLineEdit(host);
     m_exclusions->setObjectName(u"exclusionsField"_s);
     m_exclusions->setPlaceholderText(u"e.g. tobacco, defence"_s);
