@@ -66,5 +66,11 @@ def capability(demo, query, body):
         elif provider in FUNDAMENTALS.values() and provider not in held:
             row.update(connected=False, status="not_configured", capabilities={}, missing=["fundamentals"],
                        remedy="Add a key in Settings \u203a Keys, or upload statements via research_request_input.")
-    report["warnings"] = [w for w in report.get("warnings", []) if w.get("provider") in held]
+    # A provider on its free tier warns only while its key is held; one without a key abstains.
+    warnings = [w for w in report.get("warnings", []) if w.get("provider") in held]
+    for provider, title in (("indianapi", "IndianAPI"), ("genka", "Genka")):
+        if provider not in held:
+            warnings.append({"provider": provider, "status": "not_configured", "missing": ["fundamentals"],
+                             "warning": f"{title} has no key, so its fundamentals abstain."})
+    report["warnings"] = warnings
     return 200, report
