@@ -5,6 +5,7 @@
 #include "accounts/SessionVault.h"
 #include "platform/UrlOpener.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingOpener.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -51,21 +52,7 @@ inline bool awaitTask(QCoro::Task<> task, std::chrono::milliseconds limit = 15s)
     return *done;
 }
 
-// Records every link it is asked to open and lets a test act as the browser.
-class RecordingOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        urls << url;
-        if (onOpen)
-            onOpen(url);
-        return opens;
-    }
-    bool opens = true; // false: the desktop reports that no browser could be opened
-    QList<QUrl> urls;
-    std::function<void(const QUrl &)> onOpen;
-};
+using test::RecordingOpener;
 
 // A browser that follows the authorization URL, its redirect to the loopback listener included.
 class FollowingBrowser

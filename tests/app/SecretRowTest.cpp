@@ -9,6 +9,7 @@
 #include "platform/ScriptedOwnerAuthenticator.h"
 #include "platform/UrlOpener.h"
 #include "state/UiScale.h"
+#include "support/RecordingOpener.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,16 +41,7 @@ using Kind = OwnerCheckResult::Kind;
 
 const QString kKey = QStringLiteral("sk-live-0123456789abcdef");
 
-class RecordingOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
+using test::RecordingOpener;
 
 // An owner check that answers only after a pause, so the row can go while it waits.
 class SlowAuthenticator final : public OwnerAuthenticator
@@ -341,7 +333,7 @@ TEST_F(SecretRowTest, PopoverShowsFactsChecklistRevealAndPortalOnlyWhenTheyApply
     auto *portal = popover->findChild<QPushButton *>(QStringLiteral("secretRowPortal"));
     ASSERT_NE(portal, nullptr);
     QTest::mouseClick(portal, Qt::LeftButton);
-    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(*config.portalURL)});
+    EXPECT_EQ(opener.urls, QList<QUrl>{QUrl(*config.portalURL)});
 
     // No key: no reveal section, even with a reveal action; a portal that does not parse: no link.
     config.fingerprint.reset();

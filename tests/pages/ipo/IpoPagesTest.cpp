@@ -10,6 +10,7 @@
 #include "pages/ipo/IpoListView.h"
 #include "pages/ipo/IpoPages.h"
 #include "state/UiScale.h"
+#include "support/RecordingOpener.h"
 
 #include <platform/UrlOpener.h>
 
@@ -31,16 +32,7 @@ namespace {
 const QString kState = QStringLiteral("GET /ipo/state");
 const QString kChat = QStringLiteral("POST /chat");
 
-class RecordingOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
+using test::RecordingOpener;
 
 template<class W = QWidget>
 W *child(const QWidget *root, const QString &name)
@@ -167,8 +159,8 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
     EXPECT_EQ(shown(current, "badge").size(), 3);
     EXPECT_EQ(shown<QPushButton>(current, "officialRecord").size(), 3);
     shown<QPushButton>(current, "officialRecord").first()->click();
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened.first().scheme(), "https");
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls.first().scheme(), "https");
 
     saveShot(list, "ipo-list-light.png");
     {

@@ -11,6 +11,7 @@
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "state/UiScale.h"
+#include "support/RecordingOpener.h"
 
 #include <platform/UrlOpener.h>
 
@@ -21,17 +22,6 @@
 #include <functional>
 
 namespace quorvanta::test {
-
-class RecordingOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 class SettingsFixture : public StateFixture
 {

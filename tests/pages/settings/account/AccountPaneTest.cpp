@@ -118,8 +118,8 @@ TEST_F(AccountPaneTest, DeletionRequestOpensADraftToTheContactAddress)
     signIn(QStringLiteral("asha.rao@example.in"));
     AccountPane &p = pane();
     QTest::mouseClick(button(p, QStringLiteral("account.delete")), Qt::LeftButton);
-    ASSERT_EQ(opener.opened.size(), 1);
-    const QUrl draft = opener.opened.first();
+    ASSERT_EQ(opener.urls.size(), 1);
+    const QUrl draft = opener.urls.first();
     EXPECT_EQ(draft.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(draft.path(), SupportLinks::contactAddress());
     const QUrlQuery query(draft);
@@ -197,7 +197,7 @@ TEST_F(AccountPaneTest, PrivacyCardReadsThisComputer)
     // No file manager on the test's bus: the data folder itself is opened.
     QTest::mouseClick(button(p, QStringLiteral("privacy.reveal")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return opener.opened.contains(QUrl::fromLocalFile(QDir(state->dataDir()).absolutePath()));
+        return opener.urls.contains(QUrl::fromLocalFile(QDir(state->dataDir()).absolutePath()));
     }, 8000));
 }
 

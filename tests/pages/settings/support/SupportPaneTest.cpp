@@ -60,7 +60,7 @@ protected:
     QList<QUrl> mailDrafts() const
     {
         QList<QUrl> out;
-        for (const QUrl &url : opener.opened)
+        for (const QUrl &url : opener.urls)
             if (url.scheme() == QStringLiteral("mailto"))
                 out << url;
         return out;
@@ -135,7 +135,7 @@ TEST_F(SupportPaneTest, SavedFileIsOwnerOnlyHoldsNoSecretAndIsRevealed)
     EXPECT_TRUE(child<QPushButton>(&p, QStringLiteral("support.revealLast"))->isVisibleTo(&p));
     EXPECT_EQ(eventsNamed(QStringLiteral("support.diagnostics.saved")).size(), 1);
     // No file manager answers on the test's bus: the folder is opened instead.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.opened.contains(QUrl::fromLocalFile(scratch.path())); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.urls.contains(QUrl::fromLocalFile(scratch.path())); }, 8000));
     EXPECT_TRUE(mailDrafts().isEmpty());
 }
 
