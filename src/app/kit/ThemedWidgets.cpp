@@ -50,6 +50,19 @@ void fill(QWidget *widget, ThemeColor color)
         QStringLiteral("themed.fill"));
 }
 
+void fillWindow(QWidget *widget, ThemeColor color)
+{
+    widget->setAutoFillBackground(true);
+    Appearance::follow(
+        widget,
+        [widget, color] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            widget->setPalette(p);
+        },
+        QStringLiteral("themed.fillWindow"));
+}
+
 void setStyleSheet(QWidget *widget, std::function<QString()> sheet)
 {
     Appearance::follow(

@@ -20,6 +20,8 @@ namespace quorvanta::Themed {
 QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap = false);
 void setTextColor(QWidget *widget, ThemeColor color);
 void fill(QWidget *widget, ThemeColor color);
+// The window's background only (fields inside keep their own base colour), e.g. a sheet or a page on the canvas.
+void fillWindow(QWidget *widget, ThemeColor color);
 void setStyleSheet(QWidget *widget, std::function<QString()> sheet);
 // The symbol drawn `size` points square in the colour, as the label's picture.
 void setSymbol(QLabel *label, const QString &symbol, int size, ThemeColor color);

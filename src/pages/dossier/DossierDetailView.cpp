@@ -1,12 +1,12 @@
 #include "pages/dossier/DossierDetailView.h"
 
-#include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "pages/dossier/ActionBar.h"
 #include "pages/dossier/AuditCard.h"
 #include "pages/dossier/DataRequestRow.h"
 #include "pages/dossier/DossierBanners.h"
 #include "app/kit/Spinner.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 #include "pages/dossier/ExportSheet.h"
@@ -43,15 +43,7 @@ DossierDetailView::DossierDetailView(AppState &app, const QString &subject, Opti
     : QWidget(parent), m_app(app), m_subject(subject), m_options(std::move(options))
 {
     setObjectName(u"page.dossier"_s);
-    setAutoFillBackground(true);
-    Appearance::follow(
-        this,
-        [this] {
-            QPalette palette = this->palette();
-            palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
-            setPalette(palette);
-        },
-        u"canvas"_s);
+    Themed::fillWindow(this, ThemeColor::canvas);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, UiScale::scaled(24), 0, 0);

@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
@@ -23,15 +24,7 @@ ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : QDialog(par
     setWindowTitle(u"Export "_s + page.subject());
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480);
-    setAutoFillBackground(true);
-    Appearance::follow(
-        this,
-        [this] {
-            QPalette palette = this->palette();
-            palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
-            setPalette(palette);
-        },
-        u"sheetBackground"_s);
+    Themed::fillWindow(this, ThemeColor::canvas);
     auto *column = new QVBoxLayout(this);
     const int pad = UiScale::scaled(24);
     column->setContentsMargins(pad, pad, pad, pad);

@@ -5,7 +5,6 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KiteLogin.h"
-#include "app/kit/Appearance.h"
 #include "app/kit/ThemedWidgets.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
@@ -62,15 +61,7 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     setWindowTitle(QStringLiteral("Connect ") + displayName(venue));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(560);
-    setAutoFillBackground(true);
-    Appearance::follow(
-        this,
-        [this] {
-            QPalette palette = this->palette();
-            palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
-            setPalette(palette);
-        },
-        QStringLiteral("sheetBackground"));
+    Themed::fillWindow(this, ThemeColor::canvas);
 
     auto *column = new QVBoxLayout(this);
     const int pad = UiScale::scaled(24);
