@@ -186,6 +186,13 @@ QCoro::Task<> AppState::shutdown()
     ++m_stopEpoch;
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
+    // The microphone and recognition stop before anything else, and no voice task is left waiting at exit.
+    if (m_voiceController || m_shell.voiceOpen) {
+        auto closing = closeVoice();
+        co_await std::move(closing);
+        if (!self)
+            co_return;
+    }
 
     if (m_supervisor->loopAlive()) {
         m_supervisor->requestStop();

@@ -323,6 +323,19 @@ TEST_F(VoiceSessionWithCore, SigningOutDuringATurnStopsAtOnceAndWithdrawsTheWait
     EXPECT_EQ(countOf("DELETE /chat/history"), 0);
 }
 
+TEST_F(VoiceSessionWithCore, QuittingDuringATurnStopsTheMicrophoneAndLeavesNoControllerBehind)
+{
+    open();
+    answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Late."}}, 1.0);
+    say("how is my portfolio", VoicePanelState::thinking);
+
+    ASSERT_TRUE(awaitTask(state->shutdown(), 30s));
+    EXPECT_EQ(state->voiceController(), nullptr);
+    EXPECT_FALSE(state->shell().voiceOpen);
+    EXPECT_FALSE(capture->running);
+    EXPECT_FALSE(transport->running);
+}
+
 TEST_F(VoiceSessionWithCore, OpeningAfterACoreRestartTalksToTheNewCore)
 {
     open();
