@@ -2,7 +2,7 @@
 
 set(QUORVANTA_WARNINGS -Wall -Wextra -Wpedantic)
 # A batch includes its sources, so the compiler would take their file-local types for a header's and warn.
-if(QUORVANTA_UNITY)
+if(QUORVANTA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(QUORVANTA_LIBRARY_WARNINGS ${QUORVANTA_WARNINGS} -Wno-subobject-linkage)
 else()
     set(QUORVANTA_LIBRARY_WARNINGS ${QUORVANTA_WARNINGS})
@@ -36,10 +36,10 @@ function(quorvanta_library folder)
     endif()
 endfunction()
 
-# quorvanta_test_suite(<name> [WIDGETS] LINK libs...)
+# quorvanta_test_suite(<name> [WIDGETS] [SHARDS n] LINK libs...)
 # One GoogleTest binary from every .cpp in the calling folder, with the shared test main.
 function(quorvanta_test_suite name)
-    cmake_parse_arguments(ARG "WIDGETS" "" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${QUORVANTA_WARNINGS})
@@ -51,7 +51,17 @@ function(quorvanta_test_suite name)
         quorvanta_precompiled_headers(${name} test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # ctest runs each suite in shards (GoogleTest's own sharding), each shard one process: starting a sanitized Qt
+    # process per test case cost more than most tests themselves. A failing shard prints its failed tests by name;
+    # run the binary with --gtest_filter to repeat one.
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 4)
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name}.shard${shard} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+            TIMEOUT 1200)
+    endforeach()
 endfunction()
