@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     // loaded machine too, so the leak check at exit reports only what never ends.
     QElapsedTimer grace;
     grace.start();
-    while (grace.elapsed() < 300) {
+    while (grace.elapsed() < 1000) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
