@@ -20,7 +20,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvanta {
 
@@ -88,14 +91,85 @@ QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWid
     case SettingsButtonStyle::prominent: Themed::setBordered(button, true); break;
     case SettingsButtonStyle::borderless:
         Themed::setStyleSheet(button, [] {
-            return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 3px 6px; }"
-                                  "QPushButton:focus { border: 1px solid %1; border-radius: 5px; }"
+            // The ring's room is kept while unfocused, so that focus does not squeeze the text.
+            return QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent;"
+                                  " border-radius: 5px; color: %1; padding: 2px 5px; }"
+                                  "QPushButton:focus { border-color: %1; }"
                                   "QPushButton:disabled { color: %2; }")
                 .arg(Themed::css(Theme::color(ThemeColor::accent)), Themed::css(Theme::color(ThemeColor::inkFaint)));
         });
         break;
     }
     return button;
+}
+
+namespace {
+
+// Reorders the Tab chain of the controls under its root whenever the root's layout has settled anew.
+class TabOrderKeeper final : public QObject
+{
+public:
+    explicit TabOrderKeeper(QWidget *root) : QObject(root), m_root(root) { root->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_root && !m_pending
+            && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show
+                || event->type() == QEvent::ChildAdded)) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                reorder();
+            });
+        }
+        return false;
+    }
+
+private:
+    void reorder()
+    {
+        struct Stop
+        {
+            QWidget *widget;
+            QRect place;
+        };
+        QList<Stop> stops;
+        const QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (widget->window() != m_root->window() || !widget->isVisibleTo(m_root)
+                || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+                continue;
+            stops.append({widget, QRect(widget->mapTo(m_root, QPoint()), widget->size())});
+        }
+        if (stops.size() < 2)
+            return;
+        // Rows: a stop whose middle lies within the first stop of the row joins it; rows top to bottom, each
+        // read from the left.
+        std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) { return a.place.top() < b.place.top(); });
+        QList<Stop> ordered;
+        for (qsizetype i = 0; i < stops.size();) {
+            const QRect lead = stops[i].place;
+            qsizetype end = i + 1;
+            while (end < stops.size() && stops[end].place.center().y() <= lead.bottom())
+                ++end;
+            QList<Stop> row = stops.mid(i, end - i);
+            std::stable_sort(row.begin(), row.end(), [](const Stop &a, const Stop &b) { return a.place.left() < b.place.left(); });
+            ordered += row;
+            i = end;
+        }
+        for (qsizetype i = 1; i < ordered.size(); ++i)
+            QWidget::setTabOrder(ordered[i - 1].widget, ordered[i].widget);
+    }
+
+    QWidget *m_root;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void keepTabsInReadingOrder(QWidget *root)
+{
+    new TabOrderKeeper(root);
 }
 
 void copyPlainText(const QString &text)
@@ -127,6 +201,8 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the controls inside (which scroll into view), not to the scrolling area itself.
+    setFocusPolicy(Qt::NoFocus);
     Themed::fill(this, ThemeColor::canvas);
     Themed::fill(viewport(), ThemeColor::canvas);
 
@@ -146,6 +222,7 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     outer->addStretch(1);
     setWidget(holder);
     Themed::fill(holder, ThemeColor::canvas);
+    keepTabsInReadingOrder(holder);
 }
 
 void SettingsSurface::addCard(QWidget *card)
@@ -248,7 +325,12 @@ InfoButton::InfoButton(const QString &title, const QString &body, QWidget *paren
     setAccessibleName(QStringLiteral("About ") + title);
     setFocusPolicy(Qt::StrongFocus);
     Themed::setSymbol(this, QStringLiteral("info.circle"), 11, ThemeColor::accent);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; background: transparent; }"));
+    // A ring in the accent colour marks the keyboard focus; its room is kept while unfocused.
+    Themed::setStyleSheet(this, [] {
+        return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0;"
+                              " background: transparent; } QToolButton:focus { border-color: %1; }")
+            .arg(Themed::css(Theme::color(ThemeColor::accent)));
+    });
     connect(this, &QToolButton::clicked, this, &InfoButton::showPopover);
 }
 
@@ -289,7 +371,12 @@ FactRow::FactRow(const QString &key, const QString &value, bool mono, std::optio
     const QFont valueFont = mono ? Theme::mono(11) : Theme::body(12);
     m_keyLabel = Themed::label(key, keyFont, ThemeColor::inkMuted, this, true);
     m_keyLabel->setObjectName(QStringLiteral("factRow.key"));
-    m_keyLabel->setFixedWidth(keyColumnWidth);
+    // A word does not wrap: at a large zoom the column widens to the key's longest word rather than cut it.
+    int longestWord = 0;
+    const QFontMetrics keyMetrics(keyFont);
+    for (const QString &word : key.split(u' ', Qt::SkipEmptyParts))
+        longestWord = std::max(longestWord, keyMetrics.horizontalAdvance(word) + 1);
+    m_keyLabel->setFixedWidth(std::max(keyColumnWidth, longestWord));
     m_keyLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_valueLabel = Themed::label(value, valueFont, tint.value_or(ThemeColor::ink), this, true);
     m_valueLabel->setObjectName(QStringLiteral("factRow.value"));

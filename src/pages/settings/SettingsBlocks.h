@@ -49,6 +49,11 @@ void announce(QWidget *note, const QString &text);
 enum class SettingsButtonStyle { bordered, prominent, borderless };
 QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWidget *parent = nullptr);
 
+// Keeps the Tab order of the controls under `root` in reading order (rows top to bottom, left to right within a
+// row) while rows are added, shown and hidden, so that controls built later than what stands below them are not
+// left to the end of the chain.
+void keepTabsInReadingOrder(QWidget *root);
+
 // Puts plain text on the clipboard in place of whatever was there.
 void copyPlainText(const QString &text);
 

@@ -63,21 +63,25 @@ SettingsPanePicker::SettingsPanePicker(AppState &app, QWidget *parent) : QWidget
         const bool last = i == panes.size() - 1;
         Themed::setStyleSheet(segment, [first, last] {
             const int radius = UiScale::scaled(6);
-            return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %5 %6"
-                                  " padding: %7px %8px; }"
+            return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %5"
+                                  " padding: %7px %8px; %6 }"
                                   "QPushButton:hover { background: %4; }"
                                   "QPushButton:checked { background: %9; color: %10; border-color: %9; }"
-                                  "QPushButton:focus { border: 1px solid %9; }")
+                                  "QPushButton:focus { border: 1px solid %9; %11 }"
+                                  // On the accent fill the ring is drawn in the colour of the text on it.
+                                  "QPushButton:checked:focus { border-color: %10; }")
                 .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::ink)),
                      Themed::css(Theme::color(ThemeColor::hairlineStrong)),
                      Themed::css(Theme::color(ThemeColor::raised)),
                      first ? QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;").arg(radius)
                            : QString(),
                      last ? QStringLiteral("border-top-right-radius: %1px; border-bottom-right-radius: %1px;").arg(radius)
-                          : QStringLiteral("border-right: none;"),
+                          : QStringLiteral("border-right: none; padding-right: %1px;").arg(UiScale::scaled(10) + 1),
                      QString::number(UiScale::scaled(3)), QString::number(UiScale::scaled(10)),
                      Themed::css(Theme::color(ThemeColor::accent)))
-                .arg(Themed::css(Theme::color(ThemeColor::onBrand)));
+                .arg(Themed::css(Theme::color(ThemeColor::onBrand)),
+                     // Segments share their edges; a focused one draws its right edge in the padding's place.
+                     last ? QString() : QStringLiteral("padding-right: %1px;").arg(UiScale::scaled(10)));
         });
         m_segments->addButton(segment, int(pane));
         row->addWidget(segment);

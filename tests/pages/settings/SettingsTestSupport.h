@@ -12,6 +12,7 @@
 #include "app/kit/AppStyle.h"
 #include "state/UiScale.h"
 #include "support/RecordingOpener.h"
+#include "support/TextFit.h"
 
 #include <platform/UrlOpener.h>
 
@@ -134,8 +135,10 @@ inline void shootAround(const QString &name, const std::function<QWidget *()> &m
             view->resize(large ? QSize(1280, 960) : QSize(640, 480));
             view->show();
             QApplication::processEvents();
-            saveShot(*view, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) +
-                                (large ? QStringLiteral("-200.png") : QStringLiteral("-small.png")));
+            const QString shot = name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) +
+                                 (large ? QStringLiteral("-200") : QStringLiteral("-small"));
+            saveShot(*view, shot + QStringLiteral(".png"));
+            EXPECT_TRUE(noClippedText(view.get(), shot));
         }
         UiScale::setForTesting(1.0);
         Appearance::instance().forceMode(std::nullopt);

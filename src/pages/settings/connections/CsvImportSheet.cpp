@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -54,6 +55,11 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
 
     m_picker = new ValidatedFilePicker(QStringLiteral("Choose CSV file\u2026"), this);
     m_picker->setObjectName(QStringLiteral("csvPicker"));
+    // Its choose button is where the keyboard lands; drawn as the sheet's other buttons, with their focus ring.
+    if (auto *choose = m_picker->findChild<QPushButton *>(QStringLiteral("chooseButton"))) {
+        m_picker->setFocusProxy(choose);
+        Themed::setBordered(choose, false);
+    }
     connect(m_picker, &ValidatedFilePicker::pickedChanged, this, &CsvImportSheet::fileChosen);
     connect(m_picker, &ValidatedFilePicker::choiceSettled, this, [this] {
         // A new choice the picker itself refused replaces this sheet's own refusal of an earlier one.

@@ -14,8 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvanta {
 
@@ -60,32 +64,53 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     setObjectName(QStringLiteral("keys.credentialSheet"));
     setWindowTitle(QStringLiteral("Connect ") + displayName(venue));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(560);
     Themed::fillWindow(this, ThemeColor::canvas);
 
-    auto *column = new QVBoxLayout(this);
+    // 560 wide at 100 %, wider with the interface zoom as far as the screen allows; the content scrolls when
+    // the screen is too short for all of it, while the button row stays in view below it.
+    const QSize room = screen() ? screen()->availableGeometry().size() : QSize(UiScale::scaled(560), 0);
+    setFixedWidth(std::max(560, std::min(UiScale::scaled(560), room.width())));
     const int pad = UiScale::scaled(24);
-    column->setContentsMargins(pad, pad, pad, pad);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, pad);
+    outer->setSpacing(UiScale::scaled(20));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("keys.sheet.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    Themed::fill(m_scroll, ThemeColor::canvas);
+    Themed::fill(m_scroll->viewport(), ThemeColor::canvas);
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("keys.sheet.content"));
+    Themed::fill(content, ThemeColor::canvas);
+    keepTabsInReadingOrder(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(pad, pad, pad, 0);
     column->setSpacing(UiScale::scaled(20));
 
-    auto *header = new QWidget(this);
+    auto *header = new QWidget(content);
     QVBoxLayout *headerColumn = section(header, 2);
     headerColumn->addWidget(Themed::label(QStringLiteral("Connect ") + displayName(venue),
-                                          Theme::display(15, QFont::DemiBold), ThemeColor::ink, header));
-    headerColumn->addWidget(Themed::label(QStringLiteral("Equity \u00B7 stored in the system keyring on this device"),
-                                          Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, header));
+                                          Theme::display(15, QFont::DemiBold), ThemeColor::ink, header, true));
+    QLabel *subtitle = Themed::label(QStringLiteral("Equity \u00B7 stored in the system keyring on this device"),
+                                     Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, header, true);
+    subtitle->setObjectName(QStringLiteral("keys.sheet.subtitle"));
+    headerColumn->addWidget(subtitle);
     column->addWidget(header);
 
-    auto *fields = new QWidget(this);
+    auto *fields = new QWidget(content);
     QVBoxLayout *fieldColumn = section(fields, 12);
     for (const CredentialField &field : credentialFields(venue))
-        fieldColumn->addWidget(buildField(field));
+        fieldColumn->addWidget(buildField(field, fields));
     column->addWidget(fields);
 
-    column->addWidget(buildDailyLogin());
-    column->addWidget(buildScope());
+    column->addWidget(buildDailyLogin(content));
+    column->addWidget(buildScope(content));
 
-    auto *link = new QPushButton(QStringLiteral("Where do I get these?"), this);
+    auto *link = new QPushButton(QStringLiteral("Where do I get these?"), content);
     link->setObjectName(QStringLiteral("keys.sheet.consoleLink"));
     link->setFlat(true);
     link->setAutoDefault(false);
@@ -96,8 +121,12 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     connect(link, &QPushButton::clicked, this,
             [this] { (void)m_app.urlOpener().open(developerConsoleURL(m_venue)); });
     column->addWidget(link, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(pad, 0, pad, 0);
     QPushButton *cancel = settingsButton(QStringLiteral("Cancel"), SettingsButtonStyle::bordered, this);
     cancel->setObjectName(QStringLiteral("keys.sheet.cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -107,7 +136,7 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     m_save->setObjectName(QStringLiteral("keys.sheet.save"));
     connect(m_save, &QPushButton::clicked, this, &VenueCredentialSheet::saveToKeyring);
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    outer->addLayout(buttons);
 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::kiteLoginBusy || field == AppState::Field::kiteLoginError)
@@ -117,9 +146,9 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     refresh();
 }
 
-QWidget *VenueCredentialSheet::buildField(const CredentialField &field)
+QWidget *VenueCredentialSheet::buildField(const CredentialField &field, QWidget *parent)
 {
-    auto *host = new QWidget(this);
+    auto *host = new QWidget(parent);
     host->setObjectName(QStringLiteral("keys.sheet.field.") + field.key);
     QVBoxLayout *rows = section(host, 4);
 
@@ -189,9 +218,9 @@ QWidget *VenueCredentialSheet::buildField(const CredentialField &field)
     return host;
 }
 
-QWidget *VenueCredentialSheet::buildDailyLogin()
+QWidget *VenueCredentialSheet::buildDailyLogin(QWidget *parent)
 {
-    auto *host = new QWidget(this);
+    auto *host = new QWidget(parent);
     host->setObjectName(QStringLiteral("keys.sheet.dailyLogin"));
     QVBoxLayout *rows = section(host, 8);
     rows->addWidget(fieldCaption(QStringLiteral("DAILY LOGIN"), host));
@@ -267,9 +296,9 @@ QWidget *VenueCredentialSheet::buildDailyLogin()
     return host;
 }
 
-QWidget *VenueCredentialSheet::buildScope()
+QWidget *VenueCredentialSheet::buildScope(QWidget *parent)
 {
-    auto *host = new QWidget(this);
+    auto *host = new QWidget(parent);
     host->setObjectName(QStringLiteral("keys.sheet.scope"));
     QVBoxLayout *rows = section(host, 8);
     rows->addWidget(fieldCaption(QStringLiteral("SCOPE"), host));
@@ -385,7 +414,7 @@ void VenueCredentialSheet::refresh()
             const bool shown = m_reveal.contains(row.key);
             row.input->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
             row.input->setPlaceholderText(stored ? kStoredPlaceholder : row.hint);
-            Themed::setSymbol(row.eye, shown ? QStringLiteral("eye.slash") : QStringLiteral("eye"), 13,
+            Themed::setSymbol(row.eye, shown ? QStringLiteral("eye.slash") : QStringLiteral("eye"), UiScale::scaled(13),
                               ThemeColor::inkSecondary);
             row.eye->setAccessibleName(shown ? QStringLiteral("Hide ") : QStringLiteral("Show "));
             row.eye->setAccessibleName(row.eye->accessibleName() + row.input->accessibleName());
@@ -421,14 +450,19 @@ void VenueCredentialSheet::refresh()
 
 void VenueCredentialSheet::fitHeight()
 {
-    // Wrapped texts need the height their lines take at the sheet's fixed width.
-    QLayout *column = layout();
-    if (!column)
+    // As tall as the content at the sheet's width (wrapped texts take the lines they need), up to the screen's
+    // height; the rest scrolls.
+    QWidget *content = m_scroll ? m_scroll->widget() : nullptr;
+    if (!content || !layout())
         return;
-    column->activate();
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
-                                                   : column->totalSizeHint().height();
-    setMinimumHeight(height);
+    content->layout()->activate();
+    layout()->activate();
+    const int contentHeight = content->layout()->totalHeightForWidth(width());
+    const int chrome = layout()->totalSizeHint().height() - m_scroll->sizeHint().height();
+    int height = contentHeight + chrome;
+    if (const QScreen *shown = screen())
+        height = std::min(height, shown->availableGeometry().height());
+    setMinimumHeight(std::min(height, UiScale::scaled(240)));
     if (this->height() != height)
         resize(width(), height);
 }

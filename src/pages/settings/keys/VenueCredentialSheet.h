@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -65,9 +66,9 @@ private:
     void persistTypedValues();
     void refresh();
     void fitHeight();
-    QWidget *buildField(const CredentialField &field);
-    QWidget *buildDailyLogin();
-    QWidget *buildScope();
+    QWidget *buildField(const CredentialField &field, QWidget *parent);
+    QWidget *buildDailyLogin(QWidget *parent);
+    QWidget *buildScope(QWidget *parent);
 
     AppState &m_app;
     Venue m_venue;
@@ -77,6 +78,7 @@ private:
     QString m_requestToken;
     QSet<QString> m_stored;
 
+    QScrollArea *m_scroll = nullptr;
     QList<FieldRow> m_fields;
     QPushButton *m_login = nullptr;
     QLabel *m_status = nullptr;

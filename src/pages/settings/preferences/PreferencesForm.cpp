@@ -209,9 +209,11 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, which scroll into view
     outer->addWidget(scroll);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
+    keepTabsInReadingOrder(content);
     auto *column = new QVBoxLayout(content);
     const int margin = UiScale::scaled(4);
     column->setContentsMargins(margin, UiScale::scaled(12), margin, UiScale::scaled(12));

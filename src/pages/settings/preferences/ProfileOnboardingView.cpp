@@ -69,10 +69,12 @@ ProfileOnboardingView::ProfileOnboardingView(AppState &app, bool editing, QWidge
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the answers, which scroll into view
     outer->addWidget(scroll);
 
     auto *page = new QWidget;
     Themed::fill(page, ThemeColor::canvas);
+    keepTabsInReadingOrder(page);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);
     auto *columnWidget = new QWidget(page);

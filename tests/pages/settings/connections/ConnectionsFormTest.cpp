@@ -5,6 +5,8 @@
 #include "state/StateFixture.h"
 #include "../../../app/FakeAppearanceSource.h"
 #include "../../PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 
 #include <app/kit/ActionButton.h>
 #include <app/kit/AppStyle.h>
@@ -141,6 +143,7 @@ protected:
         QTest::qWait(60);
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/settings-connections-") + name + QStringLiteral(".png")))
             << name.toStdString();
+        EXPECT_TRUE(noClippedText(&widget, name));
     }
 };
 
@@ -435,6 +438,28 @@ TEST_F(ConnectionsPane, NewsRowsAndAFeedSwitchThatFollowsTheCore)
     awaitTask(state->loadNewsState());
     EXPECT_EQ(form->news()->providersPlaceholder()->text(), "No providers reported.");
     EXPECT_EQ(form->news()->feedsPlaceholder()->text(), "No feeds reported.");
+}
+
+// ---- the keyboard ----
+
+// Tab walks the whole form in reading order; the import sheet opened with Space has the focus on its file
+// picker, walks in reading order too, and Escape gives the focus back to the import button.
+TEST_F(ConnectionsPane, KeyboardWalkThroughTheFormAndTheImportSheet)
+{
+    openPane(true, QSize(900, 760));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }, 10000));
+    gateway()->card("telegram")->setOpen(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(focusByKeyboard(form->holdingsRow()->importButton()));
+    EXPECT_TRUE(tabsThroughInReadingOrder(host.get(), QStringLiteral("connections form")));
+
+    expectKeyboardSheetTrip({.opener = form->holdingsRow()->importButton(),
+                             .sheet = [&]() -> QWidget * { return sheet(); },
+                             .first = [&](QWidget *) -> QWidget * {
+                                 QWidget *focus = QApplication::focusWidget();
+                                 return sheet()->picker()->isAncestorOf(focus) ? focus : sheet()->picker();
+                             }},
+                            QStringLiteral("import sheet"));
 }
 
 // ---- pictures ----

@@ -8,6 +8,8 @@
 #include "accounts/BrokerTestSupport.h"
 #include "accounts/KiteBrowserDouble.h"
 #include "app/FakeAppearanceSource.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
+#include <QToolButton>
+#include <QMenu>
 #include <QVBoxLayout>
 
 using namespace quorvanta;
@@ -568,6 +572,47 @@ TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
     EXPECT_TRUE(awaitTask(std::move(revoke)));
 }
 
+// The pane walked with Tab; the credential sheet opened from the broker row's menu with the keyboard: the focus
+// on the first credential field, Tab through the sheet with the manual token row closed and open, Escape back to
+// the menu button.
+TEST_F(KeysPaneTest, KeyboardWalkThroughThePaneAndTheSheet)
+{
+    makeKeysState();
+    storeKite();
+    ASSERT_TRUE(connect());
+    KeysPane &p = openPane(QSize(900, 760));
+    ASSERT_TRUE(focusByKeyboard(child<QWidget>(&p, "keys.recheck")));
+    EXPECT_TRUE(tabsThroughInReadingOrder(window.get(), QStringLiteral("keys pane")));
+
+    QWidget *row = child<QWidget>(&p, "keys.row.zerodhaKite");
+    ASSERT_TRUE(row);
+    QToolButton *menuButton = child<QToolButton>(row, "secretRowMenu");
+    ASSERT_TRUE(menuButton);
+    expectKeyboardSheetTrip(
+        {.opener = menuButton,
+         .sheet = [&]() -> QWidget * { return p.credentialSheet(); },
+         .first = [](QWidget *sheet) -> QWidget * { return child<QWidget>(sheet, "keys.sheet.input.api_key"); },
+         .open =
+             [&] {
+                 // The menu's "Update keys…", chosen with the keyboard.
+                 QMenu *menu = menuButton->menu();
+                 ASSERT_TRUE(menu);
+                 for (QAction *action : menu->actions()) {
+                     if (action->text().startsWith(QStringLiteral("Update keys")))
+                         action->trigger();
+                 }
+             },
+         .whileOpen =
+             [](QWidget *sheet) {
+                 auto *toggle = child<QToolButton>(sheet, "keys.sheet.manualToggle");
+                 ASSERT_TRUE(focusByKeyboard(toggle));
+                 QTest::keyClick(toggle, Qt::Key_Space);
+                 ASSERT_TRUE(child<QWidget>(sheet, "keys.sheet.requestToken")->isVisible());
+                 EXPECT_TRUE(tabsThroughInReadingOrder(sheet, QStringLiteral("credential sheet, token row open")));
+             }},
+        QStringLiteral("credential sheet"));
+}
+
 TEST_F(KeysPaneTest, Screenshots)
 {
     ScopedDesktop desktop(true);
@@ -585,12 +630,16 @@ TEST_F(KeysPaneTest, Screenshots)
             KeysPane &p = openPane(scale > 1 ? QSize(1280, 960) : QSize(640, 480));
             p.setNote(QStringLiteral("IndianAPI key saved to the keyring."), true);
             saveShot(*window, QStringLiteral("settings-keys-%1%2.png").arg(mode, suffix));
+            EXPECT_TRUE(noClippedText(window.get(), QStringLiteral("keys pane %1%2").arg(mode, suffix)));
             auto *content = child<QWidget>(&p, "keys.marketData")->parentWidget();
             saveShot(*content, QStringLiteral("settings-keys-full-%1%2.png").arg(mode, suffix));
             VenueCredentialSheet &sheet = openSheet();
             QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
             QApplication::processEvents();
             saveShot(sheet, QStringLiteral("settings-keys-sheet-%1%2.png").arg(mode, suffix));
+            EXPECT_TRUE(noClippedText(&sheet, QStringLiteral("credential sheet %1%2").arg(mode, suffix)));
+            saveShot(*child<QWidget>(&sheet, "keys.sheet.content"),
+                     QStringLiteral("settings-keys-sheet-full-%1%2.png").arg(mode, suffix));
             sheet.reject();
             QApplication::processEvents();
         }

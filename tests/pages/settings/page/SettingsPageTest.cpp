@@ -3,6 +3,7 @@
 #include "SettingsTestSupport.h"
 
 #include "PageTestSupport.h"
+#include "support/KeyboardWalk.h"
 #include "core/AppEventLog.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
@@ -141,6 +142,22 @@ TEST_F(SettingsPageTest, EveryButtonHasAName)
         state->setSettingsPane(pane);
         QApplication::processEvents();
         EXPECT_EQ(unnamedButtons(&p), QStringList()) << SettingsPanes::rawValue(pane).toStdString();
+    }
+}
+
+// From the pane picker, Tab reaches every control of the page with each pane shown, top to bottom and left to
+// right, and each control it lands on looks focused.
+TEST_F(SettingsPageTest, TabWalksEachPaneInReadingOrderMarkingTheFocus)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    QWidget &p = page();
+    for (SettingsPane pane : SettingsPanes::all()) {
+        const QString raw = SettingsPanes::rawValue(pane);
+        state->setSettingsPane(pane);
+        QApplication::processEvents();
+        ASSERT_TRUE(focusByKeyboard(p.findChild<QPushButton *>(QStringLiteral("settings.picker.") + raw)));
+        EXPECT_TRUE(tabsThroughInReadingOrder(&p, raw));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "state/StateFixture.h"
 #include "app/FakeAppearanceSource.h"
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 
 #include <app/kit/AppStyle.h>
 #include <pages/settings/SettingsPanes.h>
@@ -169,6 +171,7 @@ protected:
             QTest::qWait(80);
             const QString file = out + u"/settings-prefs-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(noClippedText(&widget, name + (dark ? u" dark"_s : u" light"_s)));
         }
         desktop.setDark(false);
     }
@@ -536,6 +539,35 @@ TEST_F(ProfileSheets, ProfileCardShowsTheStoredAnswersOrOffersASetUp)
                                   u"Markets: Indian equity (NSE / BSE)"_s, u"Experience: Intermediate"_s,
                                   u"Risk comfort: Moderate"_s, u"Consent: granted"_s}));
     EXPECT_TRUE(test::unnamedButtons(form).isEmpty()) << test::unnamedButtons(form).join(u' ').toStdString();
+}
+
+// ---- the keyboard ----
+
+// The form walked with Tab; the profile editor opened with Space on Edit has the focus on its first answer, walks
+// in reading order, and Escape closes it with the focus back on Edit.
+TEST_F(ProfileSheets, KeyboardWalkThroughTheFormAndTheEditor)
+{
+    startCore(unusualProfile());
+    PreferencesForm *form = openForm(QSize(900, 760));
+    QTest::qWait(50);
+    auto *edit = form->findChild<QPushButton *>(u"editProfileButton"_s);
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(focusByKeyboard(edit));
+    EXPECT_TRUE(tabsThroughInReadingOrder(host.get(), u"preferences form"_s));
+
+    expectKeyboardSheetTrip({.opener = edit,
+                             .sheet = [&]() -> QWidget * { return form->profileCard()->openSheet(); },
+                             .first = [](QWidget *sheet) -> QWidget * {
+                                 // The answer at the top of the questionnaire.
+                                 QWidget *top = nullptr;
+                                 for (OptionRow *row : sheet->findChildren<OptionRow *>()) {
+                                     const QPoint at = row->mapTo(sheet, QPoint());
+                                     if (!top || at.y() < top->mapTo(sheet, QPoint()).y())
+                                         top = row;
+                                 }
+                                 return top;
+                             }},
+                            u"profile editor"_s);
 }
 
 // ---- pictures ------------------------------------------------------------------------------------------------

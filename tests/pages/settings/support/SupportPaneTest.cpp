@@ -1,6 +1,7 @@
 // The Support pane against the fake core: the diagnostic file built, reviewed, saved owner-only with no secret
 // in it and revealed; a failed save that opens no mail; mail drafts; Re-run Setup and Restart Core; screenshots.
 #include "SettingsTestSupport.h"
+#include "support/KeyboardWalk.h"
 
 #include "core/AppEventLog.h"
 #include "core/KeychainVault.h"
@@ -273,6 +274,18 @@ TEST_F(SupportPaneTest, RerunSetupAsksForSetupAndKeepsTheStoredVersion)
     EXPECT_TRUE(state->shell().needsSetup);
     EXPECT_EQ(defaults->value(QStringLiteral("quorvanta.setupVersion")).toString(), QStringLiteral("1.0.0"));
     EXPECT_EQ(eventsNamed(QStringLiteral("setup.rerun")).size(), 1);
+}
+
+// The review sheet opened from the keyboard: the focus in the sheet on the report text, Tab through its
+// controls, Escape back to the Build button.
+TEST_F(SupportPaneTest, ReviewSheetFromTheKeyboard)
+{
+    settingsState();
+    SupportPane &p = pane();
+    expectKeyboardSheetTrip({.opener = child<QPushButton>(&p, "support.build"),
+                             .sheet = [&]() -> QWidget * { return p.reviewSheet(); },
+                             .first = [&](QWidget *) -> QWidget * { return p.reviewSheet()->textView(); }},
+                            QStringLiteral("review sheet"));
 }
 
 TEST_F(SupportPaneTest, Screenshots)

@@ -1,0 +1,158 @@
+#pragma once
+
+// Text that does not get the room it needs, found in a shown widget tree: a label, button, check box or
+// disclosure whose text is cut at its edges (or drawn past them) by the size the layout gave it. A picture shows
+// such a cut only to a careful eye; this names each one with its text.
+
+#include "app/kit/ElidedLabel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace quorvanta::test {
+
+namespace textfit {
+
+inline QString nameOf(const QWidget *widget)
+{
+    const QString name = widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className())
+           + (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
+}
+
+inline QString shortText(QString text)
+{
+    text.replace(u'\n', u' ');
+    return text.size() > 70 ? text.left(67) + QStringLiteral("...") : text;
+}
+
+// The text as drawn: without the '&' that marks a shortcut ("&&" stands for one).
+inline QString shownText(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        out += text.at(i);
+    }
+    return out;
+}
+
+inline QString complaint(const QWidget *widget, const QString &text, const QString &why)
+{
+    return nameOf(widget) + QStringLiteral(" \"") + shortText(text) + QStringLiteral("\": ") + why;
+}
+
+inline QString sizes(QSize need, QSize has)
+{
+    return QStringLiteral("needs %1 x %2, has %3 x %4")
+        .arg(need.width())
+        .arg(need.height())
+        .arg(has.width())
+        .arg(has.height());
+}
+
+// Where a label's text does not fit: wrapped text needs more height at its width (or a word wider than it),
+// a single line more width or height than the label has.
+inline QString labelCut(const QLabel *label)
+{
+    if (label->text().isEmpty() || qobject_cast<const ElidedLabel *>(label))
+        return {};
+    if (label->wordWrap()) {
+        const int height = label->heightForWidth(label->width());
+        if (height > label->height())
+            return sizes({label->width(), height}, label->size());
+        if (label->minimumSizeHint().width() > label->width())
+            return QStringLiteral("a word is wider than the label: ") + sizes(label->minimumSizeHint(), label->size());
+        return {};
+    }
+    const QSize need = label->sizeHint();
+    if (need.width() > label->width() || need.height() > label->height())
+        return sizes(need, label->size());
+    return {};
+}
+
+// Where a button's text (with its icon or arrow) does not fit the room the style gives it.
+inline QString buttonCut(const QAbstractButton *button)
+{
+    if (button->text().isEmpty())
+        return {};
+    const QFontMetrics metrics = button->fontMetrics();
+    if (auto *push = qobject_cast<const QPushButton *>(button)) {
+        // The style's own size hint has a floor of its own; what counts is the text against the contents box.
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        const QRect box = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        const int iconWidth = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+        const QSize need(metrics.horizontalAdvance(shownText(push->text())) + iconWidth, metrics.height());
+        if (need.width() > box.width() || need.height() > box.height())
+            return sizes(need, box.size());
+        return {};
+    }
+    // Check boxes, radio buttons and tool buttons: their size hint is exactly text, mark and arrow.
+    const QSize need = button->sizeHint();
+    if (need.width() > button->width() || metrics.height() > button->height())
+        return sizes(need, button->size());
+    return {};
+}
+
+} // namespace textfit
+
+// Every visible label and button text under `root` (a shown widget) that is cut, one line each naming the
+// widget and its text; empty when everything fits. A label meant to elide (ElidedLabel) is left out. Text
+// reaching past its parent's edge counts as cut as well.
+inline QStringList clippedTexts(const QWidget *root)
+{
+    QStringList found;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        QString why;
+        if (auto *label = qobject_cast<const QLabel *>(widget)) {
+            text = label->text();
+            why = textfit::labelCut(label);
+        } else if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            text = button->text();
+            why = textfit::buttonCut(button);
+        } else {
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        if (why.isEmpty() && widget->parentWidget() && !widget->isWindow()
+            && !widget->parentWidget()->rect().contains(widget->geometry()))
+            why = QStringLiteral("reaches past its parent %1").arg(textfit::nameOf(widget->parentWidget()));
+        if (!why.isEmpty())
+            found << textfit::complaint(widget, text, why);
+    }
+    return found;
+}
+
+// For EXPECT_TRUE: passes when no text under `root` is cut, else names every cut text under `where`.
+inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {})
+{
+    const QStringList found = clippedTexts(root);
+    if (found.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
+                                         << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+} // namespace quorvanta::test
