@@ -30,6 +30,10 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -611,6 +615,34 @@ TEST_F(KeysPaneTest, KeyboardWalkThroughThePaneAndTheSheet)
                  EXPECT_TRUE(tabsThroughInReadingOrder(sheet, QStringLiteral("credential sheet, token row open")));
              }},
         QStringLiteral("credential sheet"));
+}
+
+// At every zoom from the smallest to 200 % the sheet is as wide as the zoom asks (as far as the screen allows), no
+// taller than the screen, and no text in it is cut; what does not fit in height scrolls.
+TEST_F(KeysPaneTest, CredentialSheetFitsEveryZoom)
+{
+    makeKeysState();
+    storeKite();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (int tenths = 8; tenths <= 20; ++tenths) {
+        const double zoom = tenths / 10.0;
+        UiScale::setForTesting(zoom);
+        openPane(QSize(900, 760));
+        VenueCredentialSheet &sheet = openSheet();
+        QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+        QApplication::processEvents();
+        const std::string at = std::to_string(tenths * 10) + " %";
+        EXPECT_EQ(sheet.width(), std::max(560, std::min(UiScale::scaled(560), room.width()))) << at;
+        EXPECT_LE(sheet.height(), room.height()) << at;
+        EXPECT_TRUE(noClippedText(&sheet, QString::fromStdString(at)));
+        auto *scroll = child<QScrollArea>(&sheet, "keys.sheet.scroll");
+        QWidget *content = child<QWidget>(&sheet, "keys.sheet.content");
+        EXPECT_GE(scroll->viewport()->height() + scroll->verticalScrollBar()->maximum(),
+                  content->layout()->totalHeightForWidth(content->width()))
+            << at << ": all of the content can be scrolled into view";
+        sheet.reject();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(KeysPaneTest, Screenshots)
