@@ -117,7 +117,12 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(Theme::display(11, QFont::Medium));
     Themed::setTextColor(link, ThemeColor::accent);
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    // A ring in the link's colour marks the keyboard focus; its room is kept while unfocused.
+    Themed::setStyleSheet(link, [] {
+        return QStringLiteral("QPushButton { border: 1px solid transparent; border-radius: 3px; padding: 0 2px;"
+                              " text-align: left; } QPushButton:focus { border-color: %1; }")
+            .arg(Themed::css(Theme::color(ThemeColor::accent)));
+    });
     connect(link, &QPushButton::clicked, this,
             [this] { (void)m_app.urlOpener().open(developerConsoleURL(m_venue)); });
     column->addWidget(link, 0, Qt::AlignLeft);
