@@ -173,6 +173,22 @@ Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)
     Theme::tint(this);
 }
 
+QVBoxLayout *Sheet::titledColumn(const QString &title, const QString &titleName, const QString &explanation)
+{
+    auto *layout = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(24);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(UiScale::scaled(16));
+    auto *header = new QVBoxLayout;
+    header->setSpacing(UiScale::scaled(4));
+    QLabel *titleLabel = label(title, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
+    titleLabel->setObjectName(titleName);
+    header->addWidget(titleLabel);
+    header->addWidget(label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
+    layout->addLayout(header);
+    return layout;
+}
+
 void Sheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

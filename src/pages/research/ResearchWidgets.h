@@ -49,6 +49,9 @@ public:
     void setReturnButton(QPushButton *button) { m_returnButton = button; }
     // Return inside `area` (a card, a form) is left to the field and never reaches the sheet's button.
     void keepReturn(QWidget *area) { m_keepReturn = area; }
+    // Lays the sheet out as one column 24 points in from its edges, rows 16 apart, opened by the title (its label
+    // named `titleName`) and the explanation under it; the caller adds the rest of the rows.
+    QVBoxLayout *titledColumn(const QString &title, const QString &titleName, const QString &explanation);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
