@@ -18,27 +18,18 @@ namespace quorvanta::research {
 
 void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role)
 {
+    if (role == QPalette::WindowText) {
+        Themed::setTextColor(widget, color);
+        return;
+    }
     Appearance::follow(
         widget,
         [widget, color, role] {
             QPalette palette = widget->palette();
             palette.setColor(role, Theme::color(color));
-            if (role == QPalette::WindowText)
-                palette.setColor(QPalette::Text, Theme::color(color));
             widget->setPalette(palette);
         },
         QStringLiteral("research.color.") + QString::number(int(role)));
-}
-
-QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    l->setWordWrap(wrap);
-    setColor(l, color);
-    return l;
 }
 
 QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool small)

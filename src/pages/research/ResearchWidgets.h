@@ -4,6 +4,7 @@
 // frame, the busy indicator and the list's placeholders.
 
 #include "app/kit/Theme.h"
+#include "app/kit/ThemedWidgets.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -17,7 +18,9 @@ class QVBoxLayout;
 namespace quorvanta::research {
 
 // A plain-text label in a font and theme colour that follows light and dark.
-QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent = nullptr, bool wrap = false);
+using Themed::label;
+// A theme colour in one palette role that follows light and dark; the text colour (the default) is the kit's, so
+// it replaces the colour a label was made with.
 void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role = QPalette::WindowText);
 // A button that never acts as a dialog's default (Return in a field never presses it).
 QPushButton *button(const QString &text, QWidget *parent = nullptr, bool prominent = false, bool small = true);
