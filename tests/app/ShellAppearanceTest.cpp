@@ -6,11 +6,11 @@
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
 
+#include "app/kit/ThemedWidgets.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
 #include "app/shell/SignInView.h"
-#include "app/shell/ShellWidgets.h"
 #include "app/shell/TrayPanel.h"
 
 #include <QLabel>
@@ -45,7 +45,7 @@ QString bannerSheet(Mode mode)
 {
     const QColor alert = Theme::color(ThemeColor::alert, mode);
     return QStringLiteral("background: %1; border-bottom: 1px solid %2;")
-        .arg(shell::css(withAlpha(alert, 0.12)), shell::css(withAlpha(alert, 0.45)));
+        .arg(Themed::css(withAlpha(alert, 0.12)), Themed::css(withAlpha(alert, 0.45)));
 }
 
 QRgb pixelAt(QWidget *widget, QPoint at)
@@ -102,18 +102,18 @@ TEST(ShellAppearance, SwitchingToDarkAndBackRecoloursTheShellInPlace)
         EXPECT_EQ(pixelAt(sidebar, {4, sidebar->height() / 2}), Theme::color(ThemeColor::base, mode).rgba())
             << "what is drawn, not only what is stored";
         EXPECT_TRUE(banner->styleSheet().contains(bannerSheet(mode))) << banner->styleSheet().toStdString();
-        EXPECT_TRUE(dismiss->styleSheet().contains(shell::css(Theme::color(ThemeColor::accent, mode))));
+        EXPECT_TRUE(dismiss->styleSheet().contains(Themed::css(Theme::color(ThemeColor::accent, mode))));
 
         EXPECT_EQ(fillOf(&tray), Theme::color(ThemeColor::surface, mode));
         EXPECT_TRUE(tray.findChild<QPushButton *>(QStringLiteral("trayOpenWindow"))
                         ->styleSheet()
-                        .contains(shell::css(Theme::color(ThemeColor::brand))))
+                        .contains(Themed::css(Theme::color(ThemeColor::brand))))
             << "Open window is drawn in the tint, not the desktop's button text";
         EXPECT_EQ(pixelAt(&tray, {2, 2}), Theme::color(ThemeColor::surface, mode).rgba());
 
         // Disabled until a key is typed: the disabled fill is the muted ink of the appearance.
         EXPECT_TRUE(launch->styleSheet().contains(QStringLiteral("QPushButton:disabled { background: %1; }")
-                                                      .arg(shell::css(Theme::color(ThemeColor::inkMuted, mode)))));
+                                                      .arg(Themed::css(Theme::color(ThemeColor::inkMuted, mode)))));
         EXPECT_EQ(textOf(setupError), Theme::color(ThemeColor::danger, mode));
     }
     desktop.setDark(true);

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/kit/PageShell.h"
+#include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 
@@ -220,6 +221,12 @@ TEST_F(ShellNavigation, ErrorBannerShowsLastErrorAndDismissClearsIt)
     EXPECT_EQ(window().findChild<QLabel *>(QStringLiteral("errorBannerText"))->text(),
               QStringLiteral("The core refused the request."));
     saveShot(window(), QStringLiteral("shell-root-error.png"));
+    // An error's text is shown as it came, never read as markup.
+    const QString markup = QStringLiteral("<b>refused</b> <img src=\"file:///etc/hostname\">");
+    shell.app->setLastError(markup);
+    const auto *text = window().findChild<QLabel *>(QStringLiteral("errorBannerText"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->text(), markup);
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("errorBannerDismiss")), Qt::LeftButton);
     EXPECT_EQ(shell.app->conn().lastError, std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !banner()->isVisible(); }, 3000)) << "it leaves (moving away with motion)";
@@ -232,6 +239,9 @@ TEST_F(ShellNavigation, SidebarRowClickSelectsAndFooterShowsTheConnection)
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(shell.app->shell().selection, NavItem::chat);
     EXPECT_EQ(window().findChild<QLabel *>(QStringLiteral("connectionLabel"))->text(), QStringLiteral("offline"));
+    const auto *dot = window().findChild<ToneDot *>(QStringLiteral("connectionDot"));
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->color(), ThemeColor::inkMuted) << "offline is muted";
     EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::connecting)), QStringLiteral("starting\u2026"));
     EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::exhausted)), QStringLiteral("restart needed"));
 }

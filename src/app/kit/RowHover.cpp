@@ -1,26 +1,37 @@
 #include "app/kit/RowHover.h"
 
-#include "app/kit/Motion.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Theme.h"
 
 #include <QEvent>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace quorvanta {
 
-RowHover::RowHover(QWidget *row) : QObject(row), m_row(row), m_animation(new QVariantAnimation(this))
+RowHover::RowHover(QWidget *row) : QObject(row), m_row(row), m_state(new EasedState(this, Theme::quick()))
 {
     row->setAttribute(Qt::WA_Hover);
     row->setAutoFillBackground(true);
     row->installEventFilter(this);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toDouble();
+    connect(m_state, &EasedState::progressChanged, this, [this](double progress) {
         apply();
-        Q_EMIT progressChanged(m_progress);
+        Q_EMIT progressChanged(progress);
     });
     connect(&Appearance::instance(), &Appearance::changed, this, &RowHover::apply);
     apply();
+}
+
+bool RowHover::hovering() const
+{
+    return m_state->isOn();
+}
+
+double RowHover::progress() const
+{
+    return m_state->progress();
 }
 
 QColor RowHover::fill(double progress)
@@ -32,20 +43,7 @@ QColor RowHover::fill(double progress)
 
 void RowHover::setHovering(bool hovering)
 {
-    if (m_hovering == hovering)
-        return;
-    m_hovering = hovering;
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(hovering ? 1.0 : 0.0);
-    Motion::configure(*m_animation, Theme::quick(), Motion::motionOK());
-    if (m_animation->duration() == 0) {
-        m_progress = hovering ? 1.0 : 0.0;
-        apply();
-        Q_EMIT progressChanged(m_progress);
-        return;
-    }
-    m_animation->start();
+    m_state->set(hovering);
 }
 
 bool RowHover::eventFilter(QObject *watched, QEvent *event)
@@ -62,7 +60,7 @@ bool RowHover::eventFilter(QObject *watched, QEvent *event)
 void RowHover::apply()
 {
     QPalette palette = m_row->palette();
-    palette.setColor(QPalette::Window, fill(m_progress));
+    palette.setColor(QPalette::Window, fill(progress()));
     m_row->setPalette(palette);
 }
 

@@ -3,10 +3,11 @@
 #include <QColor>
 #include <QObject>
 
-class QVariantAnimation;
 class QWidget;
 
 namespace quorvanta {
+
+class EasedState;
 
 // The hover highlight of a row: while the pointer is over the row the raised colour lies behind it, fading
 // in and out with the quick animation where motion is allowed and switching at once otherwise. Attached to
@@ -18,9 +19,9 @@ class RowHover final : public QObject
 public:
     explicit RowHover(QWidget *row);
 
-    bool hovering() const { return m_hovering; }
+    bool hovering() const;
     // 0 (no highlight) … 1 (full highlight).
-    double progress() const { return m_progress; }
+    double progress() const;
     void setHovering(bool hovering);
 
     // The highlight colour at a progress, for views that paint rows themselves.
@@ -36,9 +37,7 @@ private:
     void apply();
 
     QWidget *m_row;
-    QVariantAnimation *m_animation;
-    bool m_hovering = false;
-    double m_progress = 0;
+    EasedState *m_state;
 };
 
 } // namespace quorvanta

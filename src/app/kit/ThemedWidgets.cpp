@@ -9,6 +9,26 @@
 
 namespace quorvanta::Themed {
 
+namespace {
+
+// Fills the window role, and the base role too when asked, with the theme colour.
+void fillRoles(QWidget *widget, ThemeColor color, bool base, const QString &key)
+{
+    widget->setAutoFillBackground(true);
+    Appearance::follow(
+        widget,
+        [widget, color, base] {
+            QPalette p = widget->palette();
+            p.setColor(QPalette::Window, Theme::color(color));
+            if (base)
+                p.setColor(QPalette::Base, Theme::color(color));
+            widget->setPalette(p);
+        },
+        key);
+}
+
+} // namespace
+
 QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap)
 {
     auto *l = new QLabel(parent);
@@ -38,29 +58,12 @@ void setTextColor(QWidget *widget, ThemeColor color)
 
 void fill(QWidget *widget, ThemeColor color)
 {
-    widget->setAutoFillBackground(true);
-    Appearance::follow(
-        widget,
-        [widget, color] {
-            QPalette p = widget->palette();
-            p.setColor(QPalette::Window, Theme::color(color));
-            p.setColor(QPalette::Base, Theme::color(color));
-            widget->setPalette(p);
-        },
-        QStringLiteral("themed.fill"));
+    fillRoles(widget, color, /*base=*/true, QStringLiteral("themed.fill"));
 }
 
 void fillWindow(QWidget *widget, ThemeColor color)
 {
-    widget->setAutoFillBackground(true);
-    Appearance::follow(
-        widget,
-        [widget, color] {
-            QPalette p = widget->palette();
-            p.setColor(QPalette::Window, Theme::color(color));
-            widget->setPalette(p);
-        },
-        QStringLiteral("themed.fillWindow"));
+    fillRoles(widget, color, /*base=*/false, QStringLiteral("themed.fillWindow"));
 }
 
 void setStyleSheet(QWidget *widget, std::function<QString()> sheet)
@@ -84,6 +87,11 @@ void setSymbol(QLabel *label, const QString &symbol, int size, ThemeColor color)
 void setSymbol(QAbstractButton *button, const QString &symbol, int size, ThemeColor color)
 {
     button->setIconSize(QSize(size, size));
+    setSymbol(button, symbol, color);
+}
+
+void setSymbol(QAbstractButton *button, const QString &symbol, ThemeColor color)
+{
     Appearance::follow(
         button, [button, symbol, color] { button->setIcon(Icons::get(symbol, Theme::color(color))); },
         QStringLiteral("themed.buttonSymbol"));
@@ -92,12 +100,12 @@ void setSymbol(QAbstractButton *button, const QString &symbol, int size, ThemeCo
 void setBordered(QAbstractButton *button, bool prominent)
 {
     setStyleSheet(button, [prominent] {
-        const QString fill = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::surface));
-        const QString hover = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::raised));
-        const QString text = css(Theme::color(prominent ? ThemeColor::onBrand : ThemeColor::ink));
-        const QString border = css(Theme::color(prominent ? ThemeColor::accent : ThemeColor::hairlineStrong));
-        const QString focus = css(Theme::color(ThemeColor::accent));
-        const QString disabled = css(Theme::color(ThemeColor::inkFaint));
+        const QString fill = css(prominent ? ThemeColor::accent : ThemeColor::surface);
+        const QString hover = css(prominent ? ThemeColor::accent : ThemeColor::raised);
+        const QString text = css(prominent ? ThemeColor::onBrand : ThemeColor::ink);
+        const QString border = css(prominent ? ThemeColor::accent : ThemeColor::hairlineStrong);
+        const QString focus = css(ThemeColor::accent);
+        const QString disabled = css(ThemeColor::inkFaint);
         return QStringLiteral("QPushButton, QToolButton { background: %1; color: %3; border: 1px solid %4; border-radius: 5px;"
                               " padding: 3px 10px; }"
                               "QPushButton:hover, QToolButton:hover { background: %2; }"
@@ -110,6 +118,11 @@ void setBordered(QAbstractButton *button, bool prominent)
 QString css(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+QString css(ThemeColor color)
+{
+    return css(Theme::color(color));
 }
 
 } // namespace quorvanta::Themed

@@ -5,7 +5,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteModel.h"
 #include "app/kit/SelectableList.h"
-#include "app/shell/ShellWidgets.h"
+#include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -13,6 +13,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,7 +23,7 @@
 
 namespace quorvanta {
 
-using namespace shell;
+using namespace Themed;
 
 namespace {
 
@@ -178,13 +179,13 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     m_field->setAccessibleName(QStringLiteral("Search commands"));
     m_field->setFrame(false);
     m_field->setFont(Theme::display(15));
-    setThemedStyleSheet(m_field, [] {
+    Themed::setStyleSheet(m_field, [] {
         return QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(css(ThemeColor::ink));
     });
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
     auto *esc = label(QStringLiteral("esc"), Theme::ui(10), ThemeColor::inkMuted, m_card);
-    setThemedStyleSheet(esc, [] {
+    Themed::setStyleSheet(esc, [] {
         return QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 6px; }")
             .arg(css(ThemeColor::raised))
             .arg(UiScale::scaled(4));
@@ -195,7 +196,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     auto *rule = new QWidget(m_card);
     rule->setObjectName(QStringLiteral("paletteRule"));
     rule->setFixedHeight(1);
-    fill(rule, ThemeColor::hairline);
+    fillWindow(rule, ThemeColor::hairline);
     stack->addWidget(rule);
 
     // The scroll bar stays clear of the card's outline on the right and of its rounded bottom corners.

@@ -7,14 +7,16 @@
 #include "app/kit/Motion.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/ThemedWidgets.h"
+#include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/ShellWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -27,41 +29,11 @@
 
 namespace quorvanta {
 
-using namespace shell;
+using namespace Themed;
 
 namespace {
 
 constexpr auto kSelectionKey = "quorvanta.selection";
-
-// A filled circle in one colour.
-class Dot final : public QWidget
-{
-public:
-    explicit Dot(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(7, 7);
-        repaintOnAppearanceChange(this);
-    }
-    void setColor(ThemeColor color)
-    {
-        m_color = color;
-        update();
-    }
-    ThemeColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_color));
-        p.drawEllipse(rect());
-    }
-
-private:
-    ThemeColor m_color = ThemeColor::inkMuted;
-};
 
 // Mixes two colours: t = 0 gives `from`, t = 1 gives `to`.
 QColor blend(const QColor &from, const QColor &to, double t)
@@ -240,20 +212,20 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
       m_extras(std::move(extras)), m_shown(app.shell().selection)
 {
     setObjectName(QStringLiteral("rootView"));
-    fill(this, ThemeColor::canvas);
+    fillWindow(this, ThemeColor::canvas);
     auto *split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
     split->addWidget(buildSidebar());
     auto *divider = new QWidget(this);
     divider->setFixedWidth(1);
-    fill(divider, ThemeColor::hairline);
+    fillWindow(divider, ThemeColor::hairline);
     split->addWidget(divider);
 
     // The page fills the column; the banner lies over its top edge.
     m_pageColumn = new QWidget(this);
     m_pageColumn->setObjectName(QStringLiteral("pageColumn"));
-    fill(m_pageColumn, ThemeColor::canvas);
+    fillWindow(m_pageColumn, ThemeColor::canvas);
     m_pageColumn->installEventFilter(this);
     m_column = new QVBoxLayout(m_pageColumn);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +233,7 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
 
     m_banner = new QWidget(m_pageColumn);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
-    setThemedStyleSheet(m_banner, [] {
+    Themed::setStyleSheet(m_banner, [] {
         QColor bannerFill = Theme::color(ThemeColor::alert);
         bannerFill.setAlphaF(0.12f);
         QColor bannerRule = Theme::color(ThemeColor::alert);
@@ -285,7 +257,7 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     dismiss->setFlat(true);
     dismiss->setFont(Theme::ui(11, QFont::DemiBold));
     dismiss->setCursor(Qt::PointingHandCursor);
-    setThemedStyleSheet(dismiss, [] {
+    Themed::setStyleSheet(dismiss, [] {
         return AppStyle::focusRingSheet() + QStringLiteral(" QPushButton { color: %1; padding: 0 4px; }").arg(css(ThemeColor::accent));
     });
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
@@ -335,7 +307,7 @@ QWidget *RootView::buildSidebar()
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setMinimumWidth(210);
     sidebar->setMaximumWidth(std::max(210, UiScale::scaled(230)));
-    fill(sidebar, ThemeColor::base);
+    fillWindow(sidebar, ThemeColor::base);
     auto *col = new QVBoxLayout(sidebar);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -362,7 +334,7 @@ QWidget *RootView::buildSidebar()
     });
     m_navList->setObjectName(QStringLiteral("navList"));
     m_navList->setAccessibleName(QStringLiteral("Pages"));
-    fill(m_navList, ThemeColor::base);
+    fillWindow(m_navList, ThemeColor::base);
     m_navList->setMargins(QMargins(UiScale::scaled(8), UiScale::scaled(8), UiScale::scaled(8), 0));
     m_navList->setRowSpacing(2);
     QStringList ids;
@@ -384,16 +356,15 @@ QWidget *RootView::buildSidebar()
 
     auto *rule = new QWidget(sidebar);
     rule->setFixedHeight(1);
-    fill(rule, ThemeColor::hairline);
+    fillWindow(rule, ThemeColor::hairline);
     col->addWidget(rule);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
     footer->setSpacing(6);
-    auto *dot = new Dot(sidebar);
-    dot->setObjectName(QStringLiteral("connectionDot"));
-    m_dotWidget = dot;
-    footer->addWidget(dot);
+    m_dot = new ToneDot(7, ThemeColor::inkMuted, sidebar);
+    m_dot->setObjectName(QStringLiteral("connectionDot"));
+    footer->addWidget(m_dot);
     m_connection = label(QString(), Theme::ui(11), ThemeColor::inkSecondary, sidebar);
     m_connection->setObjectName(QStringLiteral("connectionLabel"));
     footer->addWidget(m_connection);
@@ -491,7 +462,7 @@ void RootView::syncConnection()
     case AppState::Conn::connected: color = ThemeColor::ok; break;
     case AppState::Conn::exhausted: color = ThemeColor::danger; break;
     }
-    static_cast<Dot *>(m_dotWidget)->setColor(color);
+    m_dot->setColor(color);
     m_connection->setText(connectionLabel(int(conn)));
 }
 

@@ -20,6 +20,7 @@ namespace quorvanta {
 
 class AppState;
 class SelectableList;
+class ToneDot;
 
 
 // The main window's content once the gates have passed: a sidebar (brand, one row per page, the core's
@@ -97,7 +98,7 @@ private:
     QWidget *m_banner;
     Presence *m_bannerPresence;
     QLabel *m_bannerText;
-    QWidget *m_dotWidget;
+    ToneDot *m_dot;
     QLabel *m_connection;
     QPointer<QWidget> m_backdrop;
     QPointer<Presence> m_backdropPresence;

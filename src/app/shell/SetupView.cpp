@@ -4,6 +4,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/Icons.h"
+#include "app/kit/ThemedWidgets.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
@@ -22,6 +23,7 @@
 namespace quorvanta {
 
 using namespace shell;
+using namespace Themed;
 
 namespace {
 
@@ -41,7 +43,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
             return app.completeSetup(std::move(provider), std::move(model), std::move(key));
         };
     const auto s = [](double n) { return UiScale::scaled(n); };
-    fill(this, ThemeColor::canvas);
+    fillWindow(this, ThemeColor::canvas);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +56,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     outer->addWidget(scroll);
 
     auto *page = new QWidget;
-    fill(page, ThemeColor::canvas);
+    fillWindow(page, ThemeColor::canvas);
     auto *center = new QHBoxLayout(page);
     center->setContentsMargins(s(32), s(32), s(32), s(32));
     auto *column = new QWidget(page);
@@ -133,7 +135,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_keyLink->setFlat(true);
     m_keyLink->setFont(Theme::ui(12));
     m_keyLink->setCursor(Qt::PointingHandCursor);
-    setThemedStyleSheet(m_keyLink, [] {
+    Themed::setStyleSheet(m_keyLink, [] {
         return AppStyle::focusRingSheet()
                + QStringLiteral(" QPushButton { text-align: left; color: %1; padding: 0 2px; }").arg(css(ThemeColor::action));
     });
@@ -153,7 +155,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_launchButton = new QPushButton(QStringLiteral("Launch Quorvanta"), body);
     m_launchButton->setObjectName(QStringLiteral("setupLaunch"));
     m_launchButton->setAutoDefault(false);
-    setThemedStyleSheet(m_launchButton, [] {
+    Themed::setStyleSheet(m_launchButton, [] {
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 12px; "
                                 "font-weight: 600; } QPushButton:disabled { background: %3; }")

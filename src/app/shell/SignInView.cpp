@@ -6,6 +6,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Spinner.h"
+#include "app/kit/ThemedWidgets.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
@@ -20,12 +21,13 @@
 namespace quorvanta {
 
 using namespace shell;
+using namespace Themed;
 
 SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget *parent)
     : QWidget(parent), m_auth(auth)
 {
     setObjectName(QStringLiteral("signInView"));
-    fill(this, ThemeColor::canvas);
+    fillWindow(this, ThemeColor::canvas);
     const auto s = [](double n) { return UiScale::scaled(n); };
 
     // At a large zoom in a small window the screen's content scrolls rather than being squeezed: nothing of it
@@ -41,7 +43,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     frame->addWidget(scroll);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("signInPage"));
-    fill(page, ThemeColor::canvas);
+    fillWindow(page, ThemeColor::canvas);
     scroll->setWidget(page);
 
     auto *outer = new QVBoxLayout(page);
@@ -88,7 +90,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     m_google->setObjectName(QStringLiteral("googleSignIn"));
     setSymbol(m_google, QStringLiteral("globe"), ThemeColor::onBrand);
     m_google->setMinimumHeight(s(36));
-    setThemedStyleSheet(m_google, [s] {
+    Themed::setStyleSheet(m_google, [s] {
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: %3px; "
                                 "font-weight: 600; } QPushButton:disabled { background: %4; }")
@@ -153,7 +155,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
             link->setFlat(true);
             link->setFont(footFont);
             link->setCursor(Qt::PointingHandCursor);
-            setThemedStyleSheet(link, [] {
+            Themed::setStyleSheet(link, [] {
                 return AppStyle::focusRingSheet()
                        + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::inkMuted));
             });

@@ -6,10 +6,11 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
 #include "app/kit/Sparkline.h"
-#include "app/shell/ShellWidgets.h"
+#include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,7 +23,7 @@
 
 namespace quorvanta {
 
-using namespace shell;
+using namespace Themed;
 
 namespace {
 
@@ -36,7 +37,7 @@ QWidget *divider(QWidget *parent)
 {
     auto *rule = new QWidget(parent);
     rule->setFixedHeight(1);
-    fill(rule, ThemeColor::hairline);
+    fillWindow(rule, ThemeColor::hairline);
     return rule;
 }
 
@@ -61,7 +62,7 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
 {
     setObjectName(QStringLiteral("trayPanel"));
     setFixedWidth(320);
-    fill(this, ThemeColor::surface);
+    fillWindow(this, ThemeColor::surface);
     Theme::tint(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -81,7 +82,7 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     open->setFlat(true);
     open->setFont(Theme::ui(11, QFont::DemiBold));
     // A borderless button takes the tint, readable in either appearance.
-    setThemedStyleSheet(open, [] {
+    Themed::setStyleSheet(open, [] {
         return AppStyle::focusRingSheet()
                + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::brand));
     });
@@ -145,8 +146,8 @@ void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
         quit->setObjectName(QStringLiteral("trayQuit"));
         if (styled)
             quit->setFont(Theme::ui(11));
-        setThemedStyleSheet(quit,
-                            [] { return QStringLiteral("QPushButton { color: %1; }").arg(css(ThemeColor::danger)); });
+        Themed::setStyleSheet(quit,
+                              [] { return QStringLiteral("QPushButton { color: %1; }").arg(css(ThemeColor::danger)); });
         connect(quit, &QPushButton::clicked, this, [this] {
             if (m_actions.quit)
                 m_actions.quit();

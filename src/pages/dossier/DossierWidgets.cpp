@@ -3,6 +3,7 @@
 #include "app/kit/ActionButton.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
+#include "app/kit/ThemedWidgets.h"
 
 #include <state/UiScale.h>
 
@@ -149,15 +150,7 @@ QWidget *makeDivider(QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    Appearance::follow(
-        line,
-        [line] {
-            QPalette palette = line->palette();
-            palette.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-            line->setPalette(palette);
-        },
-        u"divider"_s);
+    Themed::fillWindow(line, ThemeColor::hairline);
     return line;
 }
 

@@ -1,6 +1,7 @@
 #include "pages/dossier/VerdictScorecard.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/ScorecardRules.h"
 
@@ -120,15 +121,7 @@ VerdictScorecard::VerdictScorecard(const VerdictComputed &verdict, QWidget *pare
     scoreRow->addLayout(conviction);
     auto *divider = new QWidget(this);
     divider->setFixedSize(1, 64);
-    divider->setAutoFillBackground(true);
-    Appearance::follow(
-        divider,
-        [divider] {
-            QPalette palette = divider->palette();
-            palette.setColor(QPalette::Window, Theme::color(ThemeColor::hairline));
-            divider->setPalette(palette);
-        },
-        u"divider"_s);
+    Themed::fillWindow(divider, ThemeColor::hairline);
     scoreRow->addWidget(divider);
 
     // Meter column.

@@ -1,6 +1,7 @@
 #include "pages/ipo/IpoDossierSections.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/ToneDot.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoWidgets.h"
 #include "state/UiScale.h"
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,30 +44,6 @@ QWidget *tileRow(const QList<MetricTileText> &tiles, QWidget *parent)
         layout->addWidget(metricTile(tile.label, tile.value, box), 1, Qt::AlignTop);
     return box;
 }
-
-// The filled dot of a timeline event, 7 points across.
-class Dot final : public QWidget
-{
-public:
-    Dot(ThemeColor color, QWidget *parent) : QWidget(parent), m_color(color)
-    {
-        setFixedSize(7, 7);
-        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.dot"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_color));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ThemeColor m_color;
-};
 
 // A label and its content in one leading row with a flexible space, e.g. title … badge.
 QHBoxLayout *spacedRow(QWidget *lead, QWidget *trail)
@@ -194,7 +170,7 @@ IpoCard *timelineSection(const IPOStateResponse &state, QWidget *parent)
         eventRow->setObjectName(QStringLiteral("timelineRow"));
         auto *layout = row(12);
         eventRow->setLayout(layout);
-        auto *dot = new Dot(event.official == false ? ThemeColor::caution : ThemeColor::accent, eventRow);
+        auto *dot = new ToneDot(7, event.official == false ? ThemeColor::caution : ThemeColor::accent, eventRow);
         dot->setObjectName(event.official == false ? QStringLiteral("unofficialDot") : QStringLiteral("officialDot"));
         layout->addWidget(dot, 0, Qt::AlignVCenter);
         QLabel *text = wrappedLabel(timelineEventText(event), Face::displayRegular, 13, ThemeColor::ink, eventRow);

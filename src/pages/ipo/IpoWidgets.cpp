@@ -5,6 +5,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Spinner.h"
+#include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
 
 #include <platform/UrlOpener.h>
@@ -171,15 +172,7 @@ QWidget *divider(ThemeColor color, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    Appearance::follow(
-        line,
-        [line, color] {
-            QPalette p = line->palette();
-            p.setColor(QPalette::Window, Theme::color(color));
-            line->setPalette(p);
-        },
-        QStringLiteral("ipo.divider"));
+    Themed::fillWindow(line, color);
     return line;
 }
 

@@ -8,6 +8,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/ToneDot.h"
 #include "app/kit/HoverFillButton.h"
 #include "pages/news/FlowLayout.h"
 #include "pages/news/NewsCard.h"
@@ -37,30 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 int s(double n) { return UiScale::scaled(n); }
-
-// A filled circle of a fixed size.
-class Dot final : public QWidget
-{
-public:
-    Dot(int size, ThemeColor color, QWidget *parent) : QWidget(parent), m_color(color)
-    {
-        setFixedSize(size, size);
-        setAccessibleName(QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_color));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ThemeColor m_color;
-};
 
 // The placeholder tiles and cards of the first gather.
 class LoadingPlaceholder final : public QWidget
@@ -176,7 +153,7 @@ QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> 
     const QDateTime now = Clock::system().now();
     for (const NewsFeedRow &feed : feeds) {
         auto *name = Themed::label(feed.name, Theme::ui(9), ThemeColor::inkSecondary, nullptr);
-        QWidget *chip = row(feedBox, s(4), {new Dot(5, NewsRules::healthColor(feed.health), nullptr), name});
+        QWidget *chip = row(feedBox, s(4), {new ToneDot(5, NewsRules::healthColor(feed.health), nullptr), name});
         chip->setObjectName(u"news.feedChip"_s);
         chip->setToolTip(NewsRules::feedHealthSummary(feed, now));
         chip->setAccessibleName(NewsRules::feedHealthSummary(feed, now));

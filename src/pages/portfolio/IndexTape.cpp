@@ -9,6 +9,7 @@
 #include "app/kit/Sparkline.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
+#include "app/kit/ToneDot.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
 
@@ -44,7 +45,7 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
     auto *status = new QHBoxLayout(m_status_row);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(UiScale::scaled(4));
-    m_dot = new PortfolioWidgets::Dot(ThemeColor::inkMuted, m_status_row);
+    m_dot = new ToneDot(6, ThemeColor::inkMuted, m_status_row);
     status->addWidget(m_dot);
     m_status = PortfolioWidgets::label(QString(), Theme::mono(10), ThemeColor::inkSecondary, m_status_row);
     m_status->setObjectName(QStringLiteral("tapeStatus"));
@@ -68,7 +69,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
 {
     setVisible(!indices.isEmpty());
     m_open = marketOpen;
-    static_cast<PortfolioWidgets::Dot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
+    static_cast<ToneDot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
     const QString time = PortfolioRules::tapeTime(indices);
     m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
     m_status_row->setAccessibleName(PortfolioRules::tapeStatusAccessibility(marketOpen, time));

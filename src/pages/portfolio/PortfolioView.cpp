@@ -12,6 +12,7 @@
 #include "app/kit/PageShell.h"
 #include "app/kit/RuledSection.h"
 #include "app/kit/TextTone.h"
+#include "app/kit/ToneDot.h"
 #include "pages/portfolio/ActivityView.h"
 #include "pages/portfolio/AssetClassToggle.h"
 #include "pages/portfolio/HoldingsTable.h"
@@ -95,7 +96,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     auto *status = new QHBoxLayout(m_statusRow);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(UiScale::scaled(4));
-    m_statusDot = new PortfolioWidgets::Dot(ThemeColor::warn, m_statusRow);
+    m_statusDot = new ToneDot(6, ThemeColor::warn, m_statusRow);
     status->addWidget(m_statusDot);
     m_statusLabel = new QLabel(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("liveStatus.text"));
@@ -211,7 +212,7 @@ void PortfolioView::render()
     const auto live = PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
     if (live) {
-        static_cast<PortfolioWidgets::Dot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
+        static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
         m_statusLabel->setText(live->text);
         m_statusRow->setAccessibleName(live->text);
     }

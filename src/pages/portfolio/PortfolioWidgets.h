@@ -17,19 +17,4 @@ QWidget *hairline(QWidget *parent);
 // "rgba(r,g,b,a)" for a style sheet.
 QString rgba(const QColor &color);
 
-// A filled 6 × 6 dot in a theme colour.
-class Dot final : public QWidget
-{
-public:
-    explicit Dot(ThemeColor color, QWidget *parent = nullptr);
-    ThemeColor color() const { return m_color; }
-    void setColor(ThemeColor color);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ThemeColor m_color;
-};
-
 } // namespace quorvanta::PortfolioWidgets

@@ -12,6 +12,7 @@
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
+#include "app/kit/ToneDot.h"
 #include "pages/portfolio/PricePlot.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -152,7 +153,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *live = new QHBoxLayout(m_liveBadge);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
-    live->addWidget(new PortfolioWidgets::Dot(ThemeColor::up, m_liveBadge));
+    live->addWidget(new ToneDot(6, ThemeColor::up, m_liveBadge));
     m_liveText = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkSecondary, m_liveBadge);
     m_liveText->setObjectName(QStringLiteral("chart.live"));
     live->addWidget(m_liveText);

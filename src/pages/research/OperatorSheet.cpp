@@ -13,17 +13,7 @@ OperatorSheet::OperatorSheet(QWidget *parent, const QString &objectName, const Q
     : research::Sheet(parent, QSize(620, 700), objectName)
 {
     setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    const int pad = UiScale::scaled(24);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(UiScale::scaled(16));
-    auto *header = new QVBoxLayout;
-    header->setSpacing(UiScale::scaled(4));
-    QLabel *titleLabel = research::label(title, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
-    titleLabel->setObjectName(QStringLiteral("operator.title"));
-    header->addWidget(titleLabel);
-    header->addWidget(research::label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
-    layout->addLayout(header);
+    QVBoxLayout *layout = titledColumn(title, QStringLiteral("operator.title"), explanation);
 
     auto *scroll = research::scrollArea(this);
     auto *body = new QWidget;

@@ -18,19 +18,10 @@ PlanningSheet::PlanningSheet(AppState &app, QWidget *parent)
     , m_app(app)
 {
     setWindowTitle(QStringLiteral("Position calculators"));
-    auto *layout = new QVBoxLayout(this);
-    const int pad = UiScale::scaled(24);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(UiScale::scaled(16));
-    auto *header = new QVBoxLayout;
-    header->setSpacing(UiScale::scaled(4));
-    header->addWidget(research::label(QStringLiteral("Position calculators"), Theme::display(15, QFont::DemiBold),
-                                      ThemeColor::ink, this));
-    header->addWidget(research::label(QStringLiteral("You supply the numbers. The core returns arithmetic — not a "
-                                                     "recommendation, and not an order. A share count computed here "
-                                                     "never reaches a dossier."),
-                                      Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
-    layout->addLayout(header);
+    QVBoxLayout *layout = titledColumn(QStringLiteral("Position calculators"), QString(),
+                                       QStringLiteral("You supply the numbers. The core returns arithmetic — not a "
+                                                      "recommendation, and not an order. A share count computed here "
+                                                      "never reaches a dossier."));
     m_picker = new QComboBox(this);
     m_picker->setObjectName(QStringLiteral("planning.op"));
     m_picker->setAccessibleName(QStringLiteral("Calculator"));

@@ -22,21 +22,11 @@ ResearchInputsSheet::ResearchInputsSheet(AppState &app, std::optional<QString> s
     , m_subject(std::move(subject))
 {
     setWindowTitle(titleFor(m_subject));
-    auto *layout = new QVBoxLayout(this);
-    const int pad = UiScale::scaled(24);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(UiScale::scaled(16));
-    auto *header = new QVBoxLayout;
-    header->setSpacing(UiScale::scaled(4));
-    QLabel *title = research::label(titleFor(m_subject), Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
-    title->setObjectName(QStringLiteral("inputs.title"));
-    header->addWidget(title);
-    header->addWidget(research::label(
+    QVBoxLayout *layout = titledColumn(
+        titleFor(m_subject), QStringLiteral("inputs.title"),
         QStringLiteral("Data the configured providers cannot fetch. Answer what you can — a typed value needs a "
                        "timestamp, a document needs a source. Skip anything you don't have; the stage reports unknown "
-                       "instead of guessing."),
-        Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
-    layout->addLayout(header);
+                       "instead of guessing."));
 
     m_loadingRow = new QWidget(this);
     auto *loadingLayout = new QHBoxLayout(m_loadingRow);

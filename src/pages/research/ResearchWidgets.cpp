@@ -18,27 +18,18 @@ namespace quorvanta::research {
 
 void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role)
 {
+    if (role == QPalette::WindowText) {
+        Themed::setTextColor(widget, color);
+        return;
+    }
     Appearance::follow(
         widget,
         [widget, color, role] {
             QPalette palette = widget->palette();
             palette.setColor(role, Theme::color(color));
-            if (role == QPalette::WindowText)
-                palette.setColor(QPalette::Text, Theme::color(color));
             widget->setPalette(palette);
         },
         QStringLiteral("research.color.") + QString::number(int(role)));
-}
-
-QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent, bool wrap)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    l->setWordWrap(wrap);
-    setColor(l, color);
-    return l;
 }
 
 QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool small)
@@ -171,6 +162,22 @@ Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)
     setAutoFillBackground(true);
     setColor(this, ThemeColor::canvas, QPalette::Window);
     Theme::tint(this);
+}
+
+QVBoxLayout *Sheet::titledColumn(const QString &title, const QString &titleName, const QString &explanation)
+{
+    auto *layout = new QVBoxLayout(this);
+    const int pad = UiScale::scaled(24);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(UiScale::scaled(16));
+    auto *header = new QVBoxLayout;
+    header->setSpacing(UiScale::scaled(4));
+    QLabel *titleLabel = label(title, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
+    titleLabel->setObjectName(titleName);
+    header->addWidget(titleLabel);
+    header->addWidget(label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
+    layout->addLayout(header);
+    return layout;
 }
 
 void Sheet::keyPressEvent(QKeyEvent *event)

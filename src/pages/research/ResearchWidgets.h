@@ -4,6 +4,7 @@
 // frame, the busy indicator and the list's placeholders.
 
 #include "app/kit/Theme.h"
+#include "app/kit/ThemedWidgets.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -17,7 +18,9 @@ class QVBoxLayout;
 namespace quorvanta::research {
 
 // A plain-text label in a font and theme colour that follows light and dark.
-QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent = nullptr, bool wrap = false);
+using Themed::label;
+// A theme colour in one palette role that follows light and dark; the text colour (the default) is the kit's, so
+// it replaces the colour a label was made with.
 void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role = QPalette::WindowText);
 // A button that never acts as a dialog's default (Return in a field never presses it).
 QPushButton *button(const QString &text, QWidget *parent = nullptr, bool prominent = false, bool small = true);
@@ -49,6 +52,9 @@ public:
     void setReturnButton(QPushButton *button) { m_returnButton = button; }
     // Return inside `area` (a card, a form) is left to the field and never reaches the sheet's button.
     void keepReturn(QWidget *area) { m_keepReturn = area; }
+    // Lays the sheet out as one column 24 points in from its edges, rows 16 apart, opened by the title (its label
+    // named `titleName`) and the explanation under it; the caller adds the rest of the rows.
+    QVBoxLayout *titledColumn(const QString &title, const QString &titleName, const QString &explanation);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
