@@ -199,8 +199,11 @@ TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
         SCOPED_TRACE(op.line.toStdString());
         script({{kResearchAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}, 200, 0.5)},
                 {op.line, reply(QJsonObject{{"ok", false}})}});
+        const qsizetype before = countOf(kResearchAdvance);
         auto run = s.runResearch(QStringLiteral("TCS"), 12);
         const qint64 ticket = s.research().runTicket;
+        // The run's first turn is at the core when the redo or restart comes.
+        ASSERT_TRUE(waitForRequests(kResearchAdvance, before + 1));
         const bool done = op.redo ? *awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat")))
                                   : *awaitTask(s.restartDossier(QStringLiteral("TCS")));
         EXPECT_FALSE(done);
