@@ -36,13 +36,23 @@ function(quorvanta_library folder)
     endif()
 endfunction()
 
-# quorvanta_test_suite(<name> [WIDGETS] [SHARDS n] LINK libs...)
-# One GoogleTest binary from every .cpp in the calling folder, with the shared test main.
+# quorvanta_test_suite(<name> [WIDGETS] [SHARDS n] [ALONE files...] LINK libs...)
+# One GoogleTest binary from every .cpp in the calling folder, with the shared test main. Like library sources,
+# test files are compiled in batches, so file-local names (helpers in an anonymous namespace, constants, using
+# declarations) must differ across the files of one folder; a file that cannot share a batch is listed as ALONE.
 function(quorvanta_test_suite name)
-    cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "LINK;ALONE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_executable(${name} ${sources})
-    target_compile_options(${name} PRIVATE ${QUORVANTA_WARNINGS})
+    target_compile_options(${name} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS})
+    # GoogleTest first in every batch: a file's `using namespace quorvanta;` would otherwise make gmock's own
+    # references to `testing` ambiguous with quorvanta::testing in the files after it.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 8
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <gmock/gmock.h>")
+    if(ARG_ALONE)
+        list(TRANSFORM ARG_ALONE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+        set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
     if(ARG_WIDGETS)
         target_link_libraries(${name} PRIVATE quorvanta_test_main_widgets)
         quorvanta_precompiled_headers(${name} test_widgets)

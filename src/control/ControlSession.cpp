@@ -12,8 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <qcoro/qcoroabstractsocket.h>
-#include <qcoro/qcoroiodevice.h>
+#include <qcoro/qcorotimer.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
@@ -44,24 +43,42 @@ struct CallState
 // Qt closes a connection whose reply does not begin with an HTTP status line and reports it exactly as a peer
 // that closed without answering. After such a failure the port is asked once more, without the token, for a
 // harmless GET /health: true when the first bytes that come back are not HTTP.
-QCoro::Task<bool> answersWithoutHttp(QUrl url, std::chrono::milliseconds limit)
+QCoro::Task<bool> answersWithoutHttp(QUrl url, std::chrono::milliseconds limit, CancelToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return false;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    // One wake-up for whatever comes first: the connection, bytes, the socket closing or failing, the deadline,
+    // or the call being called off (a cancelled probe ends at once instead of holding its socket to the limit).
+    QTimer wake;
+    wake.setSingleShot(true);
+    const auto poke = [&wake] { wake.start(0); };
+    QObject::connect(&socket, &QAbstractSocket::connected, &wake, poke);
+    QObject::connect(&socket, &QIODevice::readyRead, &wake, poke);
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &wake, poke);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wake, poke);
+    if (CancelSignal *signal = cancel.signal())
+        QObject::connect(signal, &CancelSignal::cancelled, &wake, poke);
+
     const QDeadlineTimer deadline(limit);
-    if (!co_await qCoro(socket).waitForConnected(limit))
-        co_return false;
-    socket.write("GET /health HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
     const QByteArray http("HTTP/");
     QByteArray head;
-    while (head.size() < http.size() && !deadline.hasExpired()) {
-        if (socket.bytesAvailable() == 0
-            && !co_await qCoro(socket).waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+    bool asked = false;
+    while (!cancel.isCancelled() && !deadline.hasExpired()) {
+        if (!asked && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write("GET /health HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
+            asked = true;
+        }
+        if (socket.bytesAvailable() > 0)
+            head += socket.read(http.size() - head.size());
+        if (head.size() >= http.size() || socket.state() == QAbstractSocket::UnconnectedState)
             break;
-        head += socket.read(http.size() - head.size());
+        wake.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        co_await wake;
     }
-    co_return !head.isEmpty() && !http.startsWith(head);
+    co_return !cancel.isCancelled() && !head.isEmpty() && !http.startsWith(head);
 }
 
 } // namespace
@@ -163,7 +180,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         // The reply is deleted later: nothing of it is read after this point.
         const QUrl url = reply->url();
         const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::min(ms, 2000.0)));
-        if (co_await answersWithoutHttp(url, limit))
+        if (co_await answersWithoutHttp(url, limit, request.cancel))
             co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
         co_return std::unexpected(failure);
     }

@@ -152,6 +152,11 @@ OwnerAuthenticator &AppState::ownerAuthenticator() const
 
 AppState::~AppState()
 {
+    // Loops and calls still running for this state end now: their requests are aborted instead of holding a
+    // connection (and their coroutine) until the core answers or the call times out.
+    cancelTask(m_conn.pollTask);
+    cancelTask(m_conn.newsAutoTask);
+    cancelTask(m_chat.chatTask);
     finishSupervisorWaits();
     if (currentStateSlot() == this)
         currentStateSlot() = nullptr;

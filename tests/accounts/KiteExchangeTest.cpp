@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kKey = QStringLiteral("kite_key");
-const QString kSecret = QStringLiteral("s3cr3t-value");
+const QString kExchangeKey = QStringLiteral("kite_key");
+const QString kExchangeSecret = QStringLiteral("s3cr3t-value");
 const QString kRequestToken = QStringLiteral("req+tok");
 
 class KiteExchange : public ::testing::Test
@@ -31,7 +31,7 @@ protected:
 
     std::expected<KiteLogin::Session, KiteLogin::LoginError> exchange()
     {
-        return await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, options()));
+        return await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, options()));
     }
 
     QNetworkAccessManager network;
@@ -54,10 +54,10 @@ TEST_F(KiteExchange, SendsTheFormWithTheChecksumAndNeverTheSecret)
     EXPECT_EQ(request.headers.value("x-kite-version"), "3");
     EXPECT_EQ(request.headers.value("content-type"), "application/x-www-form-urlencoded");
     const QString expected = QStringLiteral("api_key=kite_key&request_token=req%2Btok&checksum=")
-                             + KiteLogin::checksum(kKey, kRequestToken, kSecret);
+                             + KiteLogin::checksum(kExchangeKey, kRequestToken, kExchangeSecret);
     EXPECT_EQ(QString::fromUtf8(request.body), expected);
-    EXPECT_FALSE(request.body.contains(kSecret.toUtf8()));
-    EXPECT_FALSE(request.target.contains(kSecret.toUtf8()));
+    EXPECT_FALSE(request.body.contains(kExchangeSecret.toUtf8()));
+    EXPECT_FALSE(request.target.contains(kExchangeSecret.toUtf8()));
 }
 
 TEST_F(KiteExchange, FailuresGiveTheBrokersMessageOrTheStatus)
@@ -124,17 +124,17 @@ TEST_F(KiteExchange, TransportFailures)
         probe.listen(QHostAddress::LocalHost, 0);
         closed.endpoints.apiBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     }
-    const auto refused = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, closed));
+    const auto refused = await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, closed));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, KiteLogin::LoginError::Kind::transport);
     EXPECT_TRUE(refused.error().message().startsWith(QStringLiteral("Could not reach Kite: ")));
-    EXPECT_FALSE(refused.error().message().contains(kSecret));
+    EXPECT_FALSE(refused.error().message().contains(kExchangeSecret));
 
     // A broker that never answers runs into our own timeout.
     fake.answer = false;
     KiteLogin::Options quick = options();
     quick.exchangeTimeout = 100ms;
-    const auto silent = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+    const auto silent = await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, quick));
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().message(), QStringLiteral("Could not reach Kite: The request timed out."));
 
@@ -142,19 +142,19 @@ TEST_F(KiteExchange, TransportFailures)
     // failure, and so is silence after part of the body.
     fake.answer = true;
     fake.cutAt = 10;
-    const auto dropped = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+    const auto dropped = await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, quick));
     ASSERT_FALSE(dropped);
     EXPECT_EQ(dropped.error().kind, KiteLogin::LoginError::Kind::transport);
     EXPECT_TRUE(dropped.error().message().startsWith(QStringLiteral("Could not reach Kite: ")));
     for (const int status : {403, 500}) {
         fake.status = status;
-        const auto refusedButCut = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+        const auto refusedButCut = await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, quick));
         ASSERT_FALSE(refusedButCut);
         EXPECT_EQ(refusedButCut.error().kind, KiteLogin::LoginError::Kind::transport) << status;
     }
     fake.status = 200;
     fake.hangAfterCut = true;
-    const auto stalled = await(KiteLogin::exchangeToken(kKey, kSecret, kRequestToken, quick));
+    const auto stalled = await(KiteLogin::exchangeToken(kExchangeKey, kExchangeSecret, kRequestToken, quick));
     ASSERT_FALSE(stalled);
     EXPECT_EQ(stalled.error().message(), QStringLiteral("Could not reach Kite: The request timed out."));
 }
@@ -170,7 +170,7 @@ TEST_F(KiteExchange, LogoutSendsDeleteAndAcceptsGoneTokens)
     for (const Case c : {Case{200, true}, Case{403, true}, Case{500, false}, Case{401, false}}) {
         fake.status = c.status;
         fake.body = "{}";
-        const auto result = await(KiteLogin::logout(kKey, token, &network, options().endpoints, 2s));
+        const auto result = await(KiteLogin::logout(kExchangeKey, token, &network, options().endpoints, 2s));
         EXPECT_EQ(result.has_value(), c.ok) << c.status;
         if (!c.ok) {
             EXPECT_EQ(result.error().kind, KiteLogin::DisconnectError::Kind::refused);
@@ -188,7 +188,7 @@ TEST_F(KiteExchange, LogoutSendsDeleteAndAcceptsGoneTokens)
     KiteEndpoints closed;
     closed.apiBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     probe.close();
-    const auto unreachable = await(KiteLogin::logout(kKey, token, &network, closed, 2s));
+    const auto unreachable = await(KiteLogin::logout(kExchangeKey, token, &network, closed, 2s));
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.error().kind, KiteLogin::DisconnectError::Kind::transport);
     EXPECT_FALSE(unreachable.error().message().contains(token));

@@ -12,40 +12,40 @@
 using namespace quorvanta;
 using namespace quorvanta::test;
 
-using Kind = KiteLogin::RedirectOutcome::Kind;
+using RedirectKind = KiteLogin::RedirectOutcome::Kind;
 
 TEST(KiteLogin, ParseRedirect)
 {
     struct Case
     {
         const char *line;
-        Kind kind;
+        RedirectKind kind;
         const char *value; // token or error message
     };
     const Case cases[] = {
-        {"GET /kite?action=login&status=success&request_token=Ab+c%2F1 HTTP/1.1", Kind::token, "Ab+c/1"},
-        {"GET /favicon.ico HTTP/1.1", Kind::waiting, ""},
-        {"POST /kite?request_token=abc HTTP/1.1", Kind::waiting, ""},
-        {"get /kite?request_token=abc HTTP/1.1", Kind::waiting, ""},
-        {"", Kind::waiting, ""},
-        {"GET", Kind::waiting, ""},
-        {"GET /kite?status=error&message=Denied HTTP/1.1", Kind::failure, "Denied"},
-        {"GET /kite?status=error HTTP/1.1", Kind::failure, "Kite refused the login."},
-        {"GET /kite?request_token=&message=x HTTP/1.1", Kind::failure, "x"},
-        {"GET /elsewhere?request_token=tok HTTP/1.1", Kind::token, "tok"},
-        {"GET /kite?request_token=first&request_token=second HTTP/1.1", Kind::token, "first"},
-        {"GET /kite?status=success HTTP/1.1", Kind::waiting, ""},
-        {"GET  /kite?request_token=spaced   HTTP/1.1", Kind::token, "spaced"},
-        {"GET /kite?request_token=%zz HTTP/1.1", Kind::waiting, ""},
-        {"GET /kite?message=%20 HTTP/1.1", Kind::failure, " "},
+        {"GET /kite?action=login&status=success&request_token=Ab+c%2F1 HTTP/1.1", RedirectKind::token, "Ab+c/1"},
+        {"GET /favicon.ico HTTP/1.1", RedirectKind::waiting, ""},
+        {"POST /kite?request_token=abc HTTP/1.1", RedirectKind::waiting, ""},
+        {"get /kite?request_token=abc HTTP/1.1", RedirectKind::waiting, ""},
+        {"", RedirectKind::waiting, ""},
+        {"GET", RedirectKind::waiting, ""},
+        {"GET /kite?status=error&message=Denied HTTP/1.1", RedirectKind::failure, "Denied"},
+        {"GET /kite?status=error HTTP/1.1", RedirectKind::failure, "Kite refused the login."},
+        {"GET /kite?request_token=&message=x HTTP/1.1", RedirectKind::failure, "x"},
+        {"GET /elsewhere?request_token=tok HTTP/1.1", RedirectKind::token, "tok"},
+        {"GET /kite?request_token=first&request_token=second HTTP/1.1", RedirectKind::token, "first"},
+        {"GET /kite?status=success HTTP/1.1", RedirectKind::waiting, ""},
+        {"GET  /kite?request_token=spaced   HTTP/1.1", RedirectKind::token, "spaced"},
+        {"GET /kite?request_token=%zz HTTP/1.1", RedirectKind::waiting, ""},
+        {"GET /kite?message=%20 HTTP/1.1", RedirectKind::failure, " "},
     };
     for (const Case &c : cases) {
         const auto outcome = KiteLogin::parseRedirect(QString::fromUtf8(c.line));
         EXPECT_EQ(outcome.kind, c.kind) << c.line;
-        if (c.kind == Kind::token) {
+        if (c.kind == RedirectKind::token) {
             EXPECT_EQ(outcome.token, QString::fromUtf8(c.value)) << c.line;
         }
-        if (c.kind == Kind::failure) {
+        if (c.kind == RedirectKind::failure) {
             ASSERT_TRUE(outcome.error) << c.line;
             EXPECT_EQ(outcome.error->kind, KiteLogin::LoginError::Kind::kite);
             EXPECT_EQ(outcome.error->message(), QString::fromUtf8(c.value)) << c.line;

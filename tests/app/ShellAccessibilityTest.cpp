@@ -20,7 +20,7 @@ namespace quorvanta::testing {
 
 namespace {
 
-QAccessibleInterface *accessible(QObject *object)
+QAccessibleInterface *accessibleOf(QObject *object)
 {
     return QAccessible::queryAccessibleInterface(object);
 }
@@ -122,7 +122,7 @@ TEST_P(ShellAccessibility, SidebarAndPaletteAreListsOfSelectableItems)
     SelectableList *nav = root->navList();
     EXPECT_EQ(QApplication::focusWidget(), nav) << "the root starts the keyboard on its page list";
 
-    QAccessibleInterface *sidebar = accessible(nav);
+    QAccessibleInterface *sidebar = accessibleOf(nav);
     ASSERT_TRUE(sidebar);
     EXPECT_EQ(sidebar->role(), QAccessible::List);
     EXPECT_EQ(sidebar->text(QAccessible::Name), QStringLiteral("Pages"));
@@ -149,10 +149,10 @@ TEST_P(ShellAccessibility, SidebarAndPaletteAreListsOfSelectableItems)
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
     CommandPalette *palette = root->palette();
     auto *query = palette->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
-    QAccessibleInterface *field = accessible(query);
+    QAccessibleInterface *field = accessibleOf(query);
     EXPECT_EQ(field->role(), QAccessible::EditableText);
     EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Search commands"));
-    QAccessibleInterface *commands = accessible(palette->list());
+    QAccessibleInterface *commands = accessibleOf(palette->list());
     EXPECT_EQ(commands->role(), QAccessible::List);
     EXPECT_EQ(commands->text(QAccessible::Name), QStringLiteral("Commands"));
     EXPECT_EQ(commands->childCount(), 9);
@@ -193,7 +193,7 @@ TEST_P(ShellAccessibility, SetupIsNamedByTitlesAndItsTabChainShowsEveryStop)
     for (const Named &n : named) {
         QWidget *widget = shell.find<QWidget>(QString::fromLatin1(n.object));
         ASSERT_TRUE(widget) << n.object;
-        QAccessibleInterface *iface = accessible(widget);
+        QAccessibleInterface *iface = accessibleOf(widget);
         EXPECT_EQ(iface->role(), n.role) << n.object;
         EXPECT_EQ(iface->text(QAccessible::Name), n.name) << n.object;
     }

@@ -31,7 +31,7 @@ using test::FakeCore;
 const QString kProvider = QStringLiteral("openai");
 const QString kModel = QStringLiteral("gpt-5.6-luna");
 const QString kTypedKey = QStringLiteral("  sk-e2e-4711 "); // the state trims it
-const QString kKey = QStringLiteral("sk-e2e-4711");
+const QString kE2EKey = QStringLiteral("sk-e2e-4711");
 const QString kRuntimeConfig = QStringLiteral("/runtime/config");
 
 // Scripts the core's replies per "METHOD /path" (see tests/fake_core/quorvanta/control_routes.py).
@@ -51,7 +51,7 @@ QMap<QString, QString> expectedLLMSettings()
     return {{QStringLiteral("LLM_PROVIDER"), kProvider},
             {QStringLiteral("LLM_BASE_URL"), ProviderOption::lookup(kProvider).baseUrl},
             {QStringLiteral("LLM_MODEL"), kModel},
-            {QStringLiteral("LLM_API_KEY"), kKey}};
+            {QStringLiteral("LLM_API_KEY"), kE2EKey}};
 }
 
 QMap<QString, QString> llmScopeOf(const QJsonObject &runtimeBody)
@@ -202,7 +202,7 @@ void runFirstRun(const FirstRun &row)
     ASSERT_EQ(::stat(QFile::encodeName(shell.app->envFile().path()).constData(), &envStat), 0);
     EXPECT_EQ(envStat.st_mode & 0777, 0600u);
     EXPECT_EQ(shell.secrets->peek(QString::fromLatin1(KeychainVault::service), KeychainVault::llmAccount(kProvider)),
-              kKey.toUtf8());
+              kE2EKey.toUtf8());
     const QList<QJsonObject> handed = shell.fakeCore->requestsTo(kRuntimeConfig);
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));

@@ -39,7 +39,7 @@ QJsonObject encoded(const auto &value)
     return QJsonDocument::fromJson(encodeJson(value).value()).object();
 }
 
-struct Row
+struct EndpointRow
 {
     const char *name;
     std::function<QString(const BridgeClient &)> call;
@@ -59,7 +59,7 @@ ChartSubject chartSubject()
     return s;
 }
 
-std::vector<Row> rows()
+std::vector<EndpointRow> rows()
 {
     using C = const BridgeClient &;
     const ChatRequest chat{QStringLiteral("How is INFY doing?")};
@@ -205,10 +205,10 @@ TEST_F(EndpointCatalogue, EveryIssuedOperationSendsWhatTheApiDefines)
 {
     // The shutdown row stops the core, so it runs last.
     auto table = rows();
-    std::stable_partition(table.begin(), table.end(), [](const Row &r) { return QLatin1StringView(r.name) != "shutdown.request"_L1; });
+    std::stable_partition(table.begin(), table.end(), [](const EndpointRow &r) { return QLatin1StringView(r.name) != "shutdown.request"_L1; });
     // health.get, flags.set, fundamentals.gather, research.tripwireCheck and voice.context are never issued.
     EXPECT_EQ(table.size(), 56u);
-    for (const Row &row : table) {
+    for (const EndpointRow &row : table) {
         SCOPED_TRACE(row.name);
         const qsizetype before = core().requests().size();
         EXPECT_EQ(row.call(client()), QString());

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
+
 using namespace quorvanta;
 using namespace quorvanta::test;
 
@@ -292,6 +294,50 @@ TEST_F(ReplyHandling, ACancelledCallIsACancellationNeverATimeout)
     ASSERT_FALSE(later);
     EXPECT_TRUE(later.error().isCancellation());
     EXPECT_EQ(core().requests().size(), before);
+}
+
+// A port that drops the call without answering, then answers the follow-up probe with a foreign banner, but only
+// after a while: long enough for a probe that heeds a cancel to be gone by then.
+class DroppingThenSlowBannerServer : public QObject
+{
+public:
+    explicit DroppingThenSlowBannerServer(std::function<void()> onProbe)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, onProbe] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, onProbe] {
+                    if (!socket->readAll().startsWith("GET /health ")) {
+                        socket->disconnectFromHost(); // the call itself: dropped without a word
+                        return;
+                    }
+                    ++m_probes;
+                    onProbe();
+                    QTimer::singleShot(1200, socket, [socket] {
+                        socket->write("SSH-2.0-OpenSSH_9.2\r\n");
+                        socket->disconnectFromHost();
+                    });
+                });
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    int probes() const { return m_probes; }
+
+private:
+    QTcpServer m_server;
+    int m_probes = 0;
+};
+
+TEST_F(ReplyHandling, ACancelEndsTheFollowUpProbeOfADroppedCall)
+{
+    CancelSource source;
+    DroppingThenSlowBannerServer server([&] { source.cancel(); });
+    auto r = await(BridgeClient(QStringLiteral("t"), server.port()).withCancel(source.token()).state());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(server.probes(), 1) << "the dropped call was probed";
+    EXPECT_FALSE(r.error().bridge()) << "the probe waited past the cancel for the banner: "
+                                     << r.error().message().toStdString();
 }
 
 TEST_F(ReplyHandling, QueryTextsReachTheCoreAsGiven)

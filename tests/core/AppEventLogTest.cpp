@@ -9,25 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include "support/TestFiles.h"
 
 using namespace quorvanta;
+using quorvanta::test::modeOf;
+using quorvanta::test::readBytes;
 
 namespace {
-
-unsigned modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class AppEventLogTest : public ::testing::Test
 {

@@ -14,19 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include <sys/stat.h>
 
 using namespace quorvanta;
+using quorvanta::test::readBytes;
 
 namespace {
 
 const QString fixtures = QStringLiteral(QUORVANTA_FIXTURES_DIR "/diagnostics");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void copyTree(const QString &from, const QString &to)
 {

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvanta;
+using quorvanta::test::modeOf;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray readExisting(const QString &path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -28,14 +31,6 @@ void writeBytes(const QString &path, const QByteArray &bytes, mode_t mode = 0600
     file.write(bytes);
     file.close();
     ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-unsigned modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
 }
 
 QStringList leftoverTemps(const QString &dir)
@@ -108,7 +103,7 @@ TEST_F(EnvFileTest, ValuesRoundTripOnOneLine)
     const QString tricky = QStringLiteral("a\"b\\c\rd\ne  #f 'g' ₹");
     expectWritten(env().set({{"K", tricky}, {"EMPTY", ""}}));
     EXPECT_EQ(env().read(), (QMap<QString, QString>{{"K", tricky}, {"EMPTY", ""}}));
-    EXPECT_EQ(readBytes(path()).count('\n'), 1) << "two entries, two lines, no final LF";
+    EXPECT_EQ(readExisting(path()).count('\n'), 1) << "two entries, two lines, no final LF";
 }
 
 struct RewriteCase
@@ -140,7 +135,7 @@ TEST_F(EnvFileTest, RewritesKeepOtherLines)
         SCOPED_TRACE(c.name);
         writeBytes(path(), c.before, 0644);
         expectWritten(c.remove.isEmpty() ? env().set(c.set) : env().remove(c.remove));
-        EXPECT_EQ(readBytes(path()), c.after);
+        EXPECT_EQ(readExisting(path()), c.after);
     }
 }
 
@@ -149,14 +144,14 @@ TEST_F(EnvFileTest, SecondNewKeyFollowsTheFirst)
     writeBytes(path(), "A=1\n");
     expectWritten(env().set({{"B", "2"}}));
     expectWritten(env().set({{"C", "3"}}));
-    EXPECT_EQ(readBytes(path()), "A=1\n\nB=\"2\"\nC=\"3\"");
+    EXPECT_EQ(readExisting(path()), "A=1\n\nB=\"2\"\nC=\"3\"");
 }
 
 TEST_F(EnvFileTest, MissingFileAndFoldersAreCreatedPrivate)
 {
     const QString nested = dir.filePath(QStringLiteral("a/b/.env"));
     ASSERT_TRUE(EnvFile(nested).set({{"K", "v"}}).has_value());
-    EXPECT_EQ(readBytes(nested), "K=\"v\"");
+    EXPECT_EQ(readExisting(nested), "K=\"v\"");
     EXPECT_EQ(modeOf(nested), 0600u);
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("a"))), 0700u);
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("a/b"))), 0700u);
@@ -184,7 +179,7 @@ TEST_F(EnvFileTest, FileThatCannotBeReadIsNeverReplaced)
         EXPECT_EQ(result.error().kind, EnvFileError::Kind::notWritable);
         EXPECT_EQ(result.error().message(),
                   "could not write " + path() + " with owner-only permissions");
-        EXPECT_EQ(readBytes(path()), notUtf8);
+        EXPECT_EQ(readExisting(path()), notUtf8);
         EXPECT_EQ(modeOf(path()), 0644u);
     }
 
@@ -201,7 +196,7 @@ TEST_F(EnvFileTest, FileThatCannotBeReadIsNeverReplaced)
         writeBytes(path(), "KEEP=1", 0000);
         EXPECT_FALSE(env().set({{"NEW", "x"}}).has_value());
         ::chmod(QFile::encodeName(path()).constData(), 0600);
-        EXPECT_EQ(readBytes(path()), "KEEP=1");
+        EXPECT_EQ(readExisting(path()), "KEEP=1");
     }
     EXPECT_TRUE(leftoverTemps(dir.path()).isEmpty());
 }
@@ -213,7 +208,7 @@ TEST_F(EnvFileTest, FailedRenameLeavesTheOldFileAndNoTemporary)
     const EnvFile failing(path(), [&](const QByteArray &from, const QByteArray &) {
         attemptedFrom = from;
         // The temporary file is complete and private by the time it would take the old file's place.
-        EXPECT_EQ(readBytes(QFile::decodeName(from)), "A=1\n\nB=\"2\"");
+        EXPECT_EQ(readExisting(QFile::decodeName(from)), "A=1\n\nB=\"2\"");
         EXPECT_EQ(modeOf(QFile::decodeName(from)), 0600u);
         errno = EXDEV;
         return -1;
@@ -222,7 +217,7 @@ TEST_F(EnvFileTest, FailedRenameLeavesTheOldFileAndNoTemporary)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, EnvFileError::Kind::notWritable);
     EXPECT_TRUE(QFileInfo(QFile::decodeName(attemptedFrom)).fileName().startsWith("..env."));
-    EXPECT_EQ(readBytes(path()), "A=1\n");
+    EXPECT_EQ(readExisting(path()), "A=1\n");
     EXPECT_EQ(modeOf(path()), 0644u);
     EXPECT_TRUE(leftoverTemps(dir.path()).isEmpty());
 }

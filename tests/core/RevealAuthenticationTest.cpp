@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvanta;
-using Kind = OwnerCheckResult::Kind;
+using CheckKind = OwnerCheckResult::Kind;
 
 TEST(RevealAuthentication, Outcomes)
 {
@@ -18,15 +18,15 @@ TEST(RevealAuthentication, Outcomes)
         std::optional<QString> message;
     };
     const QList<Case> cases{
-        {"owner passed", {Kind::passed, std::nullopt}, std::nullopt},
-        {"cannot authenticate, with the system's reason", {Kind::unavailable, "no authentication agent is running"},
+        {"owner passed", {CheckKind::passed, std::nullopt}, std::nullopt},
+        {"cannot authenticate, with the system's reason", {CheckKind::unavailable, "no authentication agent is running"},
          "This computer can't authenticate the reveal (no authentication agent is running). The key is still "
          "stored and still works."},
-        {"cannot authenticate, no reason", {Kind::unavailable, std::nullopt},
+        {"cannot authenticate, no reason", {CheckKind::unavailable, std::nullopt},
          "This computer can't authenticate the reveal. The key is still stored and still works."},
-        {"the system's own failure text", {Kind::failed, "The authentication request was dismissed."},
+        {"the system's own failure text", {CheckKind::failed, "The authentication request was dismissed."},
          "The authentication request was dismissed."},
-        {"failure without a reason", {Kind::failed, std::nullopt}, "Authentication was cancelled."},
+        {"failure without a reason", {CheckKind::failed, std::nullopt}, "Authentication was cancelled."},
     };
     for (const auto &c : cases) {
         ScriptedOwnerAuthenticator authenticator({c.result});
@@ -37,7 +37,7 @@ TEST(RevealAuthentication, Outcomes)
 
 TEST(RevealAuthentication, EveryRevealAsksAgain)
 {
-    ScriptedOwnerAuthenticator authenticator({{Kind::passed, std::nullopt}, {Kind::failed, "denied"}});
+    ScriptedOwnerAuthenticator authenticator({{CheckKind::passed, std::nullopt}, {CheckKind::failed, "denied"}});
     EXPECT_EQ(QCoro::waitFor(authenticateReveal(authenticator, "one")), std::nullopt);
     EXPECT_EQ(QCoro::waitFor(authenticateReveal(authenticator, "two")), std::optional<QString>("denied"));
     EXPECT_EQ(authenticator.reasons(), (QStringList{"one", "two"}));

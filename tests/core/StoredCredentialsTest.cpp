@@ -14,7 +14,7 @@ using Provider = KeychainVault::DataProvider;
 
 namespace {
 
-const QString vaultService = QString::fromLatin1(KeychainVault::service);
+const QString storedVaultService = QString::fromLatin1(KeychainVault::service);
 const QString bullets4 = QString(4, QChar(0x2022));
 
 class StoredCredentialsTest : public ::testing::Test
@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     KeychainVault vault{store, &defaults};
 
-    void put(const QString &account, const QByteArray &value) { store->put(vaultService, account, value); }
+    void put(const QString &account, const QByteArray &value) { store->put(storedVaultService, account, value); }
 };
 
 } // namespace
@@ -33,12 +33,12 @@ protected:
 TEST_F(StoredCredentialsTest, SavesTrimmedKeysAndIgnoresBlankOnes)
 {
     ASSERT_TRUE(vault.saveLLMKey("  sk-abc\n", "openai").has_value());
-    EXPECT_EQ(store->peek(vaultService, "llm.openai.api_key"), std::optional<QByteArray>("sk-abc"));
+    EXPECT_EQ(store->peek(storedVaultService, "llm.openai.api_key"), std::optional<QByteArray>("sk-abc"));
     ASSERT_TRUE(vault.saveLLMKey(" \t\n", "openai").has_value());
     EXPECT_EQ(vault.llmKey("openai"), std::optional<QString>("sk-abc"));
 
     ASSERT_TRUE(vault.saveProviderKey("\tgk-1 ", Provider::genka).has_value());
-    EXPECT_EQ(store->peek(vaultService, "provider.genka.api_key"), std::optional<QByteArray>("gk-1"));
+    EXPECT_EQ(store->peek(storedVaultService, "provider.genka.api_key"), std::optional<QByteArray>("gk-1"));
     EXPECT_EQ(store->writeCount(), 2);
 
     store->failNextCalls(1, {SecretStoreError::Kind::status, 9, {}});
@@ -137,7 +137,7 @@ TEST_F(StoredCredentialsTest, DeletingBrokerCredentials)
 
     ASSERT_TRUE(vault.deleteKiteCredentials().has_value());
     EXPECT_TRUE(vault.storedKiteFields().isEmpty());
-    EXPECT_EQ(store->peek(vaultService, "venue.zerodhaKite.pinned_user_id"), std::optional<QByteArray>("AB1234"));
+    EXPECT_EQ(store->peek(storedVaultService, "venue.zerodhaKite.pinned_user_id"), std::optional<QByteArray>("AB1234"));
 }
 
 TEST_F(StoredCredentialsTest, LlmProvidersInCatalogueOrder)

@@ -23,13 +23,13 @@ TEST(ResearchInputs, Mutations)
              EXPECT_EQ(r.inputs[1].accepts, (QStringList{QStringLiteral("upload"), QStringLiteral("skip")}));
              EXPECT_EQ(r.inputs[0].dossierId, 7);
          }},
-        {"inputs absent", {{"inputs", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_TRUE(r.inputs.isEmpty()); }},
-        {"ok null", {{"ok", Edit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
-        {"status absent", {{"inputs.0.status", Edit::Remove}}, nullptr,
+        {"inputs absent", {{"inputs", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_TRUE(r.inputs.isEmpty()); }},
+        {"ok null", {{"ok", FieldEdit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
+        {"status absent", {{"inputs.0.status", FieldEdit::Remove}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.inputs[0].status, QStringLiteral("pending")); }},
-        {"value as string", {{"inputs.0.value", Edit::Set, "\"5\""}}, "inputs.0.value is not a number"},
-        {"id 41.0", {{"inputs.0.id", Edit::Set, "41.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.inputs[0].id, 41); }},
-        {"element null", {{"inputs.1", Edit::Set, "null"}}, "inputs.1 was null, expected an object"},
+        {"value as string", {{"inputs.0.value", FieldEdit::Set, "\"5\""}}, "inputs.0.value is not a number"},
+        {"id 41.0", {{"inputs.0.id", FieldEdit::Set, "41.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.inputs[0].id, 41); }},
+        {"element null", {{"inputs.1", FieldEdit::Set, "null"}}, "inputs.1 was null, expected an object"},
     });
     const auto empty = decodeJson<ResearchInput>("{}");
     ASSERT_TRUE(empty);
@@ -46,11 +46,11 @@ TEST(ResearchInputResolution, Mutations)
              EXPECT_EQ(r.stale, false);
              EXPECT_EQ(r.fetchId, 5512);
          }},
-        {"stale absent", {{"stale", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.stale, std::nullopt); }},
-        {"input id 41.0", {{"input_id", Edit::Set, "41.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.inputId, 41); }},
-        {"value as string", {{"value", Edit::Set, "\"83500\""}}, "value is not a number"},
-        {"ok absent", {{"ok", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
-        {"rejection body", {{"ok", Edit::Set, "false"}, {"error_code", Edit::Set, "\"as_of_required\""}}, nullptr,
+        {"stale absent", {{"stale", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.stale, std::nullopt); }},
+        {"input id 41.0", {{"input_id", FieldEdit::Set, "41.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.inputId, 41); }},
+        {"value as string", {{"value", FieldEdit::Set, "\"83500\""}}, "value is not a number"},
+        {"ok absent", {{"ok", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
+        {"rejection body", {{"ok", FieldEdit::Set, "false"}, {"error_code", FieldEdit::Set, "\"as_of_required\""}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.errorCode, QStringLiteral("as_of_required")); }},
     });
     EXPECT_EQ(*decodeJson<ResearchInputResolution>("{}"), ResearchInputResolution{});
@@ -65,13 +65,13 @@ TEST(StatementsIngestResult, Mutations)
              EXPECT_EQ(r.periods.at(0).identity(), QStringLiteral("FY25|2025-03-31"));
              EXPECT_EQ(r.screens->stillMissing.value(QStringLiteral("piotroski")).size(), 2);
          }},
-        {"missing metric a number", {{"screens.still_missing.piotroski.0", Edit::Set, "5"}},
+        {"missing metric a number", {{"screens.still_missing.piotroski.0", FieldEdit::Set, "5"}},
          "screens.still_missing.piotroski.0 is not a string"},
-        {"written 12.0", {{"written", Edit::Set, "12.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.written, 12); }},
-        {"written absent", {{"written", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.written, 0); }},
-        {"yours as text", {{"conflicts.0.yours", Edit::Set, "\"x\""}}, "conflicts.0.yours is not a number"},
-        {"screens null", {{"screens", Edit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.screens); }},
-        {"rejection body", {{"ok", Edit::Set, "false"}, {"error_code", Edit::Set, "\"csv_empty\""}}, nullptr,
+        {"written 12.0", {{"written", FieldEdit::Set, "12.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.written, 12); }},
+        {"written absent", {{"written", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.written, 0); }},
+        {"yours as text", {{"conflicts.0.yours", FieldEdit::Set, "\"x\""}}, "conflicts.0.yours is not a number"},
+        {"screens null", {{"screens", FieldEdit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.screens); }},
+        {"rejection body", {{"ok", FieldEdit::Set, "false"}, {"error_code", FieldEdit::Set, "\"csv_empty\""}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.errorCode, QStringLiteral("csv_empty")); }},
     });
     EXPECT_EQ(*decodeJson<StatementsIngestResult>("{}"), StatementsIngestResult{});
@@ -84,10 +84,10 @@ TEST(MacroSheetResult, Mutations)
              EXPECT_EQ(r.set.value(QStringLiteral("repo_rate")), 5.5);
              EXPECT_EQ(r.failed.size(), 1);
          }},
-        {"set value as text", {{"set.repo_rate", Edit::Set, "\"5.5\""}}, "set.repo_rate is not a number"},
-        {"failed reason as number", {{"failed.slr", Edit::Set, "1"}}, "failed.slr is not a string"},
-        {"fetch id 771.0", {{"fetch_id", Edit::Set, "771.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.fetchId, 771); }},
-        {"still unset absent", {{"still_unset", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_TRUE(r.stillUnset.isEmpty()); }},
+        {"set value as text", {{"set.repo_rate", FieldEdit::Set, "\"5.5\""}}, "set.repo_rate is not a number"},
+        {"failed reason as number", {{"failed.slr", FieldEdit::Set, "1"}}, "failed.slr is not a string"},
+        {"fetch id 771.0", {{"fetch_id", FieldEdit::Set, "771.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.fetchId, 771); }},
+        {"still unset absent", {{"still_unset", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_TRUE(r.stillUnset.isEmpty()); }},
     });
     EXPECT_EQ(*decodeJson<MacroSheetResult>("{}"), MacroSheetResult{});
 }
@@ -101,30 +101,30 @@ TEST(CalibrationResponse, Mutations)
              EXPECT_EQ(r.screenHealth->kills, 18);
              EXPECT_EQ(r.ageDays->oldest, 402.5);
          }},
-        {"kills as text", {{"screen_health.kills", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) {
+        {"kills as text", {{"screen_health.kills", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) {
              EXPECT_FALSE(r.screenHealth);
              EXPECT_EQ(r.sample, 42);
          }},
-        {"band n as text", {{"by_band.high.n", Edit::Set, "\"x\""}}, "by_band.high.n is not an integer"},
-        {"mos as number", {{"by_margin_of_safety", Edit::Set, "5"}}, nullptr,
+        {"band n as text", {{"by_band.high.n", FieldEdit::Set, "\"x\""}}, "by_band.high.n is not an integer"},
+        {"mos as number", {{"by_margin_of_safety", FieldEdit::Set, "5"}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.byMarginOfSafety, CalibrationResponse::MOS{}); }},
-        {"mos met as text", {{"by_margin_of_safety.met", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) {
+        {"mos met as text", {{"by_margin_of_safety.met", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) {
              EXPECT_FALSE(r.byMarginOfSafety->met);
              EXPECT_EQ(r.byMarginOfSafety->notMet, (Band{22, 3.3, 1.9, -28.3, 22.5}));
          }},
-        {"ages as number", {{"age_days", Edit::Set, "5"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ageDays); }},
-        {"newest as text", {{"age_days.newest", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) {
+        {"ages as number", {{"age_days", FieldEdit::Set, "5"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ageDays); }},
+        {"newest as text", {{"age_days.newest", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) {
              EXPECT_FALSE(r.ageDays->newest);
              EXPECT_EQ(r.ageDays->oldest, 402.5);
          }},
-        {"no_score as text", {{"skipped.no_score", Edit::Set, "\"x\""}}, "skipped.no_score is not an integer"},
-        {"skipped null", {{"skipped", Edit::Set, "null"}}, nullptr, [](const auto &r) {
+        {"no_score as text", {{"skipped.no_score", FieldEdit::Set, "\"x\""}}, "skipped.no_score is not an integer"},
+        {"skipped null", {{"skipped", FieldEdit::Set, "null"}}, nullptr, [](const auto &r) {
              EXPECT_EQ(r.skipped.noPriceThen, 0);
              EXPECT_EQ(r.skipped.noScore, 0);
          }},
-        {"sample 42.0", {{"sample", Edit::Set, "42.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.sample, 42); }},
-        {"status as number", {{"status", Edit::Set, "3"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.status); }},
-        {"ok as text", {{"ok", Edit::Set, "\"true\""}}, "ok is not a boolean"},
+        {"sample 42.0", {{"sample", FieldEdit::Set, "42.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.sample, 42); }},
+        {"status as number", {{"status", FieldEdit::Set, "3"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.status); }},
+        {"ok as text", {{"ok", FieldEdit::Set, "\"true\""}}, "ok is not a boolean"},
     });
     const auto empty = decodeJson<CalibrationResponse>("{}");
     ASSERT_TRUE(empty);
@@ -141,15 +141,15 @@ TEST(ChecklistResponse, Mutations)
              EXPECT_EQ(r.applicableTotal, 23);
              EXPECT_EQ(r.items.at(3).unansweredPhase, QStringLiteral("valuation"));
          }},
-        {"applicable absent", {{"applicable_total", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.applicableTotal, 24); }},
-        {"total 30, applicable absent", {{"total", Edit::Set, "30"}, {"applicable_total", Edit::Remove}}, nullptr,
+        {"applicable absent", {{"applicable_total", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.applicableTotal, 24); }},
+        {"total 30, applicable absent", {{"total", FieldEdit::Set, "30"}, {"applicable_total", FieldEdit::Remove}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.applicableTotal, 30); }},
-        {"total 30, applicable 28", {{"total", Edit::Set, "30"}, {"applicable_total", Edit::Set, "28"}}, nullptr,
+        {"total 30, applicable 28", {{"total", FieldEdit::Set, "30"}, {"applicable_total", FieldEdit::Set, "28"}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.applicableTotal, 28); }},
-        {"answered as text", {{"items.0.answered", Edit::Set, "\"yes\""}}, "items.0.answered is not a boolean"},
-        {"unanswered phase as number", {{"items.3.unanswered_phase", Edit::Set, "5"}}, nullptr,
+        {"answered as text", {{"items.0.answered", FieldEdit::Set, "\"yes\""}}, "items.0.answered is not a boolean"},
+        {"unanswered phase as number", {{"items.3.unanswered_phase", FieldEdit::Set, "5"}}, nullptr,
          [](const auto &r) { EXPECT_FALSE(r.items.at(3).unansweredPhase); }},
-        {"item empty", {{"items.0", Edit::Set, "{}"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.items.at(0), ChecklistResponse::Item{}); }},
+        {"item empty", {{"items.0", FieldEdit::Set, "{}"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.items.at(0), ChecklistResponse::Item{}); }},
     });
     const auto empty = decodeJson<ChecklistResponse>("{}");
     ASSERT_TRUE(empty);
@@ -167,32 +167,32 @@ TEST(ValuationResponse, Mutations)
              EXPECT_EQ(r.screens.value(QStringLiteral("epv")).missing, QStringList{QStringLiteral("ebit_5y")});
          }},
         {"sensitivity wins over top level",
-         {{"screens.dcf.low", Edit::Set, "10"}, {"screens.dcf.median", Edit::Set, "11"}, {"screens.dcf.detail.sensitivity.median", Edit::Set, "null"}},
+         {{"screens.dcf.low", FieldEdit::Set, "10"}, {"screens.dcf.median", FieldEdit::Set, "11"}, {"screens.dcf.detail.sensitivity.median", FieldEdit::Set, "null"}},
          nullptr, [](const auto &r) {
              const auto dcf = r.screens.value(QStringLiteral("dcf"));
              EXPECT_EQ(dcf.low, 3400.0);
              EXPECT_FALSE(dcf.median);
          }},
-        {"sensitivity null", {{"screens.dcf.low", Edit::Set, "10"}, {"screens.dcf.detail.sensitivity", Edit::Set, "null"}}, nullptr,
+        {"sensitivity null", {{"screens.dcf.low", FieldEdit::Set, "10"}, {"screens.dcf.detail.sensitivity", FieldEdit::Set, "null"}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.screens.value(QStringLiteral("dcf")).low, 10.0); }},
-        {"detail as text", {{"screens.dcf.high", Edit::Set, "20"}, {"screens.dcf.detail", Edit::Set, "\"x\""}}, nullptr,
+        {"detail as text", {{"screens.dcf.high", FieldEdit::Set, "20"}, {"screens.dcf.detail", FieldEdit::Set, "\"x\""}}, nullptr,
          [](const auto &r) { EXPECT_EQ(r.screens.value(QStringLiteral("dcf")).high, 20.0); }},
-        {"sensitivity low as text", {{"screens.dcf.low", Edit::Set, "10"}, {"screens.dcf.detail.sensitivity.low", Edit::Set, "\"x\""}},
+        {"sensitivity low as text", {{"screens.dcf.low", FieldEdit::Set, "10"}, {"screens.dcf.detail.sensitivity.low", FieldEdit::Set, "\"x\""}},
          nullptr, [](const auto &r) {
              const auto dcf = r.screens.value(QStringLiteral("dcf"));
              EXPECT_EQ(dcf.low, 10.0);
              EXPECT_FALSE(dcf.median);
          }},
-        {"top-level median as text", {{"screens.reverse_dcf.median", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) {
+        {"top-level median as text", {{"screens.reverse_dcf.median", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) {
              const auto s = r.screens.value(QStringLiteral("reverse_dcf"));
              EXPECT_FALSE(s.median);
              EXPECT_EQ(s.low, 7.5);
          }},
-        {"missing as text", {{"screens.epv.missing", Edit::Set, "\"x\""}}, "screens.epv.missing is not a list"},
-        {"screen name as number", {{"screens.epv.name", Edit::Set, "1"}}, "screens.epv.name is not a string"},
-        {"hurdle as text", {{"roic_hurdle_pct", Edit::Set, "\"12\""}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.roicHurdlePct); }},
-        {"input as number", {{"inputs_used.price", Edit::Set, "4012.5"}}, "inputs_used.price is not a string"},
-        {"ok as text", {{"ok", Edit::Set, "\"true\""}}, "ok is not a boolean"},
+        {"missing as text", {{"screens.epv.missing", FieldEdit::Set, "\"x\""}}, "screens.epv.missing is not a list"},
+        {"screen name as number", {{"screens.epv.name", FieldEdit::Set, "1"}}, "screens.epv.name is not a string"},
+        {"hurdle as text", {{"roic_hurdle_pct", FieldEdit::Set, "\"12\""}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.roicHurdlePct); }},
+        {"input as number", {{"inputs_used.price", FieldEdit::Set, "4012.5"}}, "inputs_used.price is not a string"},
+        {"ok as text", {{"ok", FieldEdit::Set, "\"true\""}}, "ok is not a boolean"},
     });
     const auto screen = decodeJson<ValuationResponse::Screen>("{}");
     ASSERT_TRUE(screen);
@@ -203,10 +203,10 @@ TEST(PlanningCatalog, Mutations)
 {
     runMutationTable<PlanningCatalog>(QStringLiteral("planning.catalog.json"), {
         {"as sent", {}, nullptr, [](const auto &r) { EXPECT_EQ(r.ops.size(), 4); }},
-        {"cap absent", {{"lite_position_cap_pct", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.litePositionCapPct, 5.0); }},
-        {"cap integer", {{"lite_position_cap_pct", Edit::Set, "10"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.litePositionCapPct, 10.0); }},
-        {"cap as text", {{"lite_position_cap_pct", Edit::Set, "\"5\""}}, "lite_position_cap_pct is not a number"},
-        {"op as number", {{"ops.0", Edit::Set, "1"}}, "ops.0 is not a string"},
+        {"cap absent", {{"lite_position_cap_pct", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_EQ(r.litePositionCapPct, 5.0); }},
+        {"cap integer", {{"lite_position_cap_pct", FieldEdit::Set, "10"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.litePositionCapPct, 10.0); }},
+        {"cap as text", {{"lite_position_cap_pct", FieldEdit::Set, "\"5\""}}, "lite_position_cap_pct is not a number"},
+        {"op as number", {{"ops.0", FieldEdit::Set, "1"}}, "ops.0 is not a string"},
     });
     EXPECT_EQ(*decodeJson<PlanningCatalog>("{}"), (PlanningCatalog{false, {}, 5.0, {}}));
 }

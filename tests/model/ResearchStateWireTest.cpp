@@ -56,98 +56,98 @@ TEST(ResearchListResponse, FirstKeySetFailsTheReplySubjectKeysOnlyTheirField)
 {
     runMutationTable<ResearchListResponse>(QStringLiteral("research.state.json"), {
         // First key set: strict, every field optional.
-        Row{"ok absent", {{"ok", Edit::Remove}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
-        Row{"stages null", {{"stages", Edit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.stages); }},
-        Row{"completed as text", {{"completed", Edit::Set, "\"moat\""}}, "completed is not a list"},
-        Row{"evidence_count 64.0", {{"evidence_count", Edit::Set, "64.0"}}, nullptr,
+        Row{"ok absent", {{"ok", FieldEdit::Remove}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.ok); }},
+        Row{"stages null", {{"stages", FieldEdit::Set, "null"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.stages); }},
+        Row{"completed as text", {{"completed", FieldEdit::Set, "\"moat\""}}, "completed is not a list"},
+        Row{"evidence_count 64.0", {{"evidence_count", FieldEdit::Set, "64.0"}}, nullptr,
             [](const auto &r) { EXPECT_EQ(r.evidence_count, 64); }},
-        Row{"evidence_count 64.5", {{"evidence_count", Edit::Set, "64.5"}}, "evidence_count is not an integer"},
-        Row{"evidence_count as string", {{"evidence_count", Edit::Set, "\"64\""}}, "evidence_count is not an integer"},
-        Row{"subject as number", {{"subject", Edit::Set, "7"}}, "subject is not a string"},
-        Row{"dossier without subject", {{"dossier.subject", Edit::Remove}}, "missing key subject under dossier"},
-        Row{"dossier id null", {{"dossier.id", Edit::Set, "null"}}, "dossier.id was null, expected an integer"},
-        Row{"dossier id as string", {{"dossier.id", Edit::Set, "\"12\""}}, "dossier.id is not an integer"},
-        Row{"dossier status null", {{"dossier.status", Edit::Set, "null"}}, nullptr,
+        Row{"evidence_count 64.5", {{"evidence_count", FieldEdit::Set, "64.5"}}, "evidence_count is not an integer"},
+        Row{"evidence_count as string", {{"evidence_count", FieldEdit::Set, "\"64\""}}, "evidence_count is not an integer"},
+        Row{"subject as number", {{"subject", FieldEdit::Set, "7"}}, "subject is not a string"},
+        Row{"dossier without subject", {{"dossier.subject", FieldEdit::Remove}}, "missing key subject under dossier"},
+        Row{"dossier id null", {{"dossier.id", FieldEdit::Set, "null"}}, "dossier.id was null, expected an integer"},
+        Row{"dossier id as string", {{"dossier.id", FieldEdit::Set, "\"12\""}}, "dossier.id is not an integer"},
+        Row{"dossier status null", {{"dossier.status", FieldEdit::Set, "null"}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.dossier->status); }},
-        Row{"dossier sector_labelled true", {{"dossier.sector_labelled", Edit::Set, "true"}},
+        Row{"dossier sector_labelled true", {{"dossier.sector_labelled", FieldEdit::Set, "true"}},
             "dossier.sector_labelled is not an integer"},
-        Row{"dossier sector_labelled 1.0", {{"dossier.sector_labelled", Edit::Set, "1.0"}}, nullptr,
+        Row{"dossier sector_labelled 1.0", {{"dossier.sector_labelled", FieldEdit::Set, "1.0"}}, nullptr,
             [](const auto &r) { EXPECT_EQ(r.dossier->sector_labelled, 1); }},
-        Row{"dossier brief falsifier null", {{"dossier.brief.falsifiers.1", Edit::Set, "null"}},
+        Row{"dossier brief falsifier null", {{"dossier.brief.falsifiers.1", FieldEdit::Set, "null"}},
             "dossier.brief.falsifiers.1 was null, expected a string"},
-        Row{"stage without stage_key", {{"stages.2.stage_key", Edit::Remove}}, "missing key stage_key under stages.2"},
-        Row{"stage findings as object", {{"stages.0.findings_json", Edit::Set, "{}"}}, "stages.0.findings_json is not a string"},
-        Row{"monitorable without metric", {{"verdict.computed.monitorables.1.metric", Edit::Remove}},
+        Row{"stage without stage_key", {{"stages.2.stage_key", FieldEdit::Remove}}, "missing key stage_key under stages.2"},
+        Row{"stage findings as object", {{"stages.0.findings_json", FieldEdit::Set, "{}"}}, "stages.0.findings_json is not a string"},
+        Row{"monitorable without metric", {{"verdict.computed.monitorables.1.metric", FieldEdit::Remove}},
             "missing key metric under verdict.computed.monitorables.1"},
-        Row{"monitorable as number", {{"verdict.computed.monitorables.0", Edit::Set, "5"}},
+        Row{"monitorable as number", {{"verdict.computed.monitorables.0", FieldEdit::Set, "5"}},
             "verdict.computed.monitorables.0 is not an object"},
-        Row{"monitorable null", {{"verdict.computed.monitorables.0", Edit::Set, "null"}},
+        Row{"monitorable null", {{"verdict.computed.monitorables.0", FieldEdit::Set, "null"}},
             "verdict.computed.monitorables.0 was null, expected an object"},
-        Row{"quality score as string", {{"verdict.computed.quality_score", Edit::Set, "\"7.5\""}},
+        Row{"quality score as string", {{"verdict.computed.quality_score", FieldEdit::Set, "\"7.5\""}},
             "verdict.computed.quality_score is not a number"},
-        Row{"mos_met as string", {{"verdict.computed.mos_met", Edit::Set, "\"no\""}}, "verdict.computed.mos_met is not a boolean"},
-        Row{"pros as strings", {{"verdict.computed.pros.0", Edit::Set, "\"cash\""}}, "verdict.computed.pros.0 is not an object"},
-        Row{"red flags null", {{"verdict.computed.red_flags", Edit::Set, "null"}}, nullptr,
+        Row{"mos_met as string", {{"verdict.computed.mos_met", FieldEdit::Set, "\"no\""}}, "verdict.computed.mos_met is not a boolean"},
+        Row{"pros as strings", {{"verdict.computed.pros.0", FieldEdit::Set, "\"cash\""}}, "verdict.computed.pros.0 is not an object"},
+        Row{"red flags null", {{"verdict.computed.red_flags", FieldEdit::Set, "null"}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.verdict->computed->red_flags); }},
-        Row{"scenario as number", {{"verdict.computed.bear_base_bull.bear", Edit::Set, "1"}},
+        Row{"scenario as number", {{"verdict.computed.bear_base_bull.bear", FieldEdit::Set, "1"}},
             "verdict.computed.bear_base_bull.bear is not a string"},
-        Row{"audit finding without note", {{"audit.findings.0.note", Edit::Remove}}, "missing key note under audit.findings.0"},
-        Row{"audit category count 1.5", {{"audit.category_counts.consistency", Edit::Set, "1.5"}},
+        Row{"audit finding without note", {{"audit.findings.0.note", FieldEdit::Remove}}, "missing key note under audit.findings.0"},
+        Row{"audit category count 1.5", {{"audit.category_counts.consistency", FieldEdit::Set, "1.5"}},
             "audit.category_counts.consistency is not an integer"},
-        Row{"pending input without kind", {{"pending_inputs.0.kind", Edit::Remove}}, nullptr,
+        Row{"pending input without kind", {{"pending_inputs.0.kind", FieldEdit::Remove}}, nullptr,
             [](const auto &r) { EXPECT_EQ(r.pending_inputs->at(0).kind, QStringLiteral("value")); }},
-        Row{"pending input id as string", {{"pending_inputs.0.id", Edit::Set, "\"41\""}}, "pending_inputs.0.id is not an integer"},
-        Row{"agent run id missing", {{"latest_agent_run.id", Edit::Remove}}, "missing key id under latest_agent_run"},
-        Row{"prescreen check missing as text", {{"prescreen.checks.0.missing", Edit::Set, "\"x\""}},
+        Row{"pending input id as string", {{"pending_inputs.0.id", FieldEdit::Set, "\"41\""}}, "pending_inputs.0.id is not an integer"},
+        Row{"agent run id missing", {{"latest_agent_run.id", FieldEdit::Remove}}, "missing key id under latest_agent_run"},
+        Row{"prescreen check missing as text", {{"prescreen.checks.0.missing", FieldEdit::Set, "\"x\""}},
             "prescreen.checks.0.missing is not a list"},
         // Subject keys: a bad value leaves only its own field absent.
-        Row{"stale as string", {{"stale", Edit::Set, "\"yes\""}}, nullptr, [](const auto &r) {
+        Row{"stale as string", {{"stale", FieldEdit::Set, "\"yes\""}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.stale);
                 EXPECT_TRUE(r.dossier);
             }},
-        Row{"frozen as list", {{"frozen", Edit::Set, "[]"}}, nullptr, [](const auto &r) {
+        Row{"frozen as list", {{"frozen", FieldEdit::Set, "[]"}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.frozen);
                 EXPECT_TRUE(r.staleness);
                 EXPECT_TRUE(r.verdict);
             }},
-        Row{"one tripwire a string", {{"tripwires.0", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.tripwires); }},
-        Row{"sector_labelled 1", {{"sector_labelled", Edit::Set, "1"}}, nullptr, [](const auto &r) {
+        Row{"one tripwire a string", {{"tripwires.0", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.tripwires); }},
+        Row{"sector_labelled 1", {{"sector_labelled", FieldEdit::Set, "1"}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.sectorLabelled);
                 EXPECT_EQ(r.sectorChanged, false);
             }},
-        Row{"sector as number", {{"sector", Edit::Set, "3"}}, nullptr, [](const auto &r) {
+        Row{"sector as number", {{"sector", FieldEdit::Set, "3"}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.sector);
                 EXPECT_EQ(r.sectorSource, QStringLiteral("nse"));
             }},
-        Row{"frozen pinned alias", {{"frozen.pinned_items", Edit::Rename, "pinned"}}, nullptr,
+        Row{"frozen pinned alias", {{"frozen.pinned_items", FieldEdit::Rename, "pinned"}}, nullptr,
             [](const auto &r) { EXPECT_EQ(r.frozen->items.size(), 1); }},
-        Row{"frozen pinned items as text", {{"frozen.pinned_items", Edit::Set, "\"x\""}}, nullptr,
+        Row{"frozen pinned items as text", {{"frozen.pinned_items", FieldEdit::Set, "\"x\""}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.frozen); }},
-        Row{"frozen hits as text", {{"frozen.hits", Edit::Set, "\"2\""}}, nullptr, [](const auto &r) {
+        Row{"frozen hits as text", {{"frozen.hits", FieldEdit::Set, "\"2\""}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.frozen->hits);
                 EXPECT_EQ(r.frozen->trigger, QStringLiteral("red_flag_news"));
             }},
-        Row{"frozen hits 2.0", {{"frozen.hits", Edit::Set, "2.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.frozen->hits, 2); }},
-        Row{"pinned item title as number", {{"frozen.pinned_items.0.title", Edit::Set, "5"}}, nullptr,
+        Row{"frozen hits 2.0", {{"frozen.hits", FieldEdit::Set, "2.0"}}, nullptr, [](const auto &r) { EXPECT_EQ(r.frozen->hits, 2); }},
+        Row{"pinned item title as number", {{"frozen.pinned_items.0.title", FieldEdit::Set, "5"}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.frozen); }},
-        Row{"pinned item tier as number", {{"frozen.pinned_items.0.tier", Edit::Set, "1"}}, nullptr,
+        Row{"pinned item tier as number", {{"frozen.pinned_items.0.tier", FieldEdit::Set, "1"}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.frozen->items.at(0).tier); }},
-        Row{"staleness window as text", {{"staleness.windows.industry", Edit::Set, "\"90\""}}, nullptr, [](const auto &r) {
+        Row{"staleness window as text", {{"staleness.windows.industry", FieldEdit::Set, "\"90\""}}, nullptr, [](const auto &r) {
                 ASSERT_TRUE(r.staleness);
                 EXPECT_FALSE(r.staleness->windows);
                 EXPECT_EQ(r.staleness->agedStages.size(), 1);
             }},
-        Row{"aged stage key as number", {{"staleness.aged_stages.0.stage", Edit::Set, "5"}}, nullptr,
+        Row{"aged stage key as number", {{"staleness.aged_stages.0.stage", FieldEdit::Set, "5"}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.staleness); }},
-        Row{"revision current as text", {{"revisions.0.current", Edit::Set, "\"no\""}}, nullptr,
+        Row{"revision current as text", {{"revisions.0.current", FieldEdit::Set, "\"no\""}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.revisions); }},
-        Row{"revision created_ts as text", {{"revisions.0.created_ts", Edit::Set, "\"x\""}}, nullptr, [](const auto &r) {
+        Row{"revision created_ts as text", {{"revisions.0.created_ts", FieldEdit::Set, "\"x\""}}, nullptr, [](const auto &r) {
                 EXPECT_FALSE(r.revisions->at(0).createdTs);
                 EXPECT_EQ(r.revisions->at(0).stageCursor, QStringLiteral("synthesis"));
             }},
-        Row{"tripwire revision as text", {{"tripwires.0.revision", Edit::Set, "\"2\""}}, nullptr,
+        Row{"tripwire revision as text", {{"tripwires.0.revision", FieldEdit::Set, "\"2\""}}, nullptr,
             [](const auto &r) { EXPECT_FALSE(r.tripwires->at(0).revision); }},
-        Row{"tripwire text as number", {{"tripwires.0.text", Edit::Set, "1"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.tripwires); }},
+        Row{"tripwire text as number", {{"tripwires.0.text", FieldEdit::Set, "1"}}, nullptr, [](const auto &r) { EXPECT_FALSE(r.tripwires); }},
     });
 }
 

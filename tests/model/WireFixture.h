@@ -36,12 +36,12 @@ inline QJsonValue jsonValue(const char *text)
     return doc.array().at(0);
 }
 
-enum class Edit { Remove, Set, Rename };
+enum class FieldEdit { Remove, Set, Rename };
 
 struct Change
 {
     const char *path;
-    Edit edit;
+    FieldEdit edit;
     const char *value = nullptr; // Set: the JSON text; Rename: the new key
 };
 
@@ -54,7 +54,7 @@ inline QJsonValue apply(const QJsonValue &node, QStringList steps, const Change 
         QJsonArray array = node.toArray();
         const int index = step.toInt();
         if (steps.isEmpty()) {
-            EXPECT_EQ(change.edit, Edit::Set) << "only Set applies to a list element";
+            EXPECT_EQ(change.edit, FieldEdit::Set) << "only Set applies to a list element";
             array[index] = jsonValue(change.value);
         } else {
             array[index] = apply(array.at(index), steps, change);
@@ -68,14 +68,14 @@ inline QJsonValue apply(const QJsonValue &node, QStringList steps, const Change 
         return object;
     }
     switch (change.edit) {
-    case Edit::Remove:
+    case FieldEdit::Remove:
         EXPECT_TRUE(object.contains(step)) << "fixture has no " << step.toStdString();
         object.remove(step);
         break;
-    case Edit::Set:
+    case FieldEdit::Set:
         object[step] = jsonValue(change.value);
         break;
-    case Edit::Rename: {
+    case FieldEdit::Rename: {
         const QJsonValue moved = object.take(step);
         object[QString::fromUtf8(change.value)] = moved;
         break;

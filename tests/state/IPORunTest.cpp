@@ -9,7 +9,7 @@ using namespace quorvanta::test;
 
 namespace {
 
-const QString kChat = QStringLiteral("POST /chat");
+const QString kIpoChat = QStringLiteral("POST /chat");
 const QString kIPOState = QStringLiteral("GET /ipo/state");
 const QString kAdvance = QStringLiteral("POST /research/advance");
 const QString kOffering = QStringLiteral("ipo_7f3a");
@@ -54,7 +54,7 @@ TEST_F(IPORun, TurnsWhileTheCursorMovesUntilTheDossierIsSettled)
 {
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kChat, chatAnswered()},
+    script({{kIpoChat, chatAnswered()},
             {kIPOState, states({ipoState("offer"), ipoState("financials"), ipoState("financials", "complete")})}});
 
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
@@ -64,10 +64,10 @@ TEST_F(IPORun, TurnsWhileTheCursorMovesUntilTheDossierIsSettled)
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
     QStringList calls;
     for (const QString &line : requestLines())
-        if (line == kChat || line == kIPOState)
+        if (line == kIpoChat || line == kIPOState)
             calls << line;
-    EXPECT_EQ(calls, (QStringList{kChat, kIPOState, kChat, kIPOState, kChat, kIPOState}));
-    const auto chats = requestsTo(kChat);
+    EXPECT_EQ(calls, (QStringList{kIpoChat, kIPOState, kIpoChat, kIPOState, kIpoChat, kIPOState}));
+    const auto chats = requestsTo(kIpoChat);
     EXPECT_EQ(bodyOf(chats.first()),
               (QJsonObject{{"message", ipoRunPrompt(kName, kOffering)}, {"session_id", "default"}}));
     EXPECT_EQ(queryOf(requestsTo(kIPOState).first()), (QJsonObject{{"offering_id", "ipo_7f3a"}}));
@@ -115,7 +115,7 @@ TEST_F(IPORun, HowARunEnds)
             }
             steps.append(QJsonObject{{"status", 200}, {"json", step}});
         }
-        script({{kChat, c.chat}, {kIPOState, QJsonObject{{"sequence", steps}}}});
+        script({{kIpoChat, c.chat}, {kIPOState, QJsonObject{{"sequence", steps}}}});
         const qsizetype reloads = countOf(kIPOState);
         ASSERT_TRUE(awaitTask(s.runIPOAnalysis(offering, kName, 12)));
         EXPECT_EQ(s.ipo().ipoRunTurns, c.turns);
@@ -134,7 +134,7 @@ TEST_F(IPORun, LimitsGuardsAndNoClient)
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 0)));
     EXPECT_EQ(s.ipo().ipoRunTurns, 0);
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
-    EXPECT_EQ(countOf(kChat), 0);
+    EXPECT_EQ(countOf(kIpoChat), 0);
 
     // Every turn moves the cursor: the limit ends the run, without a message.
     script({{kIPOState, states({ipoState("a"), ipoState("b"), ipoState("c")})}});
@@ -144,7 +144,7 @@ TEST_F(IPORun, LimitsGuardsAndNoClient)
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 
     // An active IPO run refuses a second one; an active research run refuses an IPO run.
-    script({{kChat, chatAnswered(0.4)},
+    script({{kIpoChat, chatAnswered(0.4)},
             {kAdvance, QJsonObject{{"status", 200}, {"json", QJsonObject{{"ok", true}, {"next_action", "done"}}}, {"delay", 0.4}}},
             {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
     auto ipo = s.runIPOAnalysis(kOffering, kName, 1);
@@ -155,7 +155,7 @@ TEST_F(IPORun, LimitsGuardsAndNoClient)
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
     ASSERT_TRUE(awaitTask(std::move(research)));
-    EXPECT_EQ(countOf(kChat), 3);
+    EXPECT_EQ(countOf(kIpoChat), 3);
 
     s.setClientForTesting(std::nullopt);
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
@@ -170,17 +170,17 @@ TEST_F(IPORun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     QJsonArray steps{QJsonObject{{"status", 503}, {"body", ""}}, QJsonObject{{"status", 503}, {"body", ""}},
                      chatAnswered()};
-    script({{kChat, QJsonObject{{"sequence", steps}}}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState(nullptr)}}}});
+    script({{kIpoChat, QJsonObject{{"sequence", steps}}}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState(nullptr)}}}});
     auto waiting = watch(AppState::Field::ipoRunWaiting);
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
-    EXPECT_EQ(countOf(kChat), 3);
+    EXPECT_EQ(countOf(kIpoChat), 3);
     EXPECT_EQ(s.ipo().ipoRunTurns, 1);
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
     EXPECT_EQ(waiting->count, 2);
 
-    script({{kChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState(nullptr)}}}});
+    script({{kIpoChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState(nullptr)}}}});
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12), 60s));
-    EXPECT_EQ(countOf(kChat), 3 + 90);
+    EXPECT_EQ(countOf(kIpoChat), 3 + 90);
     EXPECT_EQ(s.ipo().ipoRunError, "The core is still busy with another turn. Press Run Analysis again shortly.");
     EXPECT_FALSE(s.ipo().ipoRunWaiting);
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
@@ -193,24 +193,24 @@ TEST_F(IPORun, StopDuringATurnAndDuringAPause)
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
 
     // During a turn: the request finishes, the reload still runs, nothing else is sent and no message is set.
-    script({{kChat, QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "late"}}}, {"delay", 0.4}}},
+    script({{kIpoChat, QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "late"}}}, {"delay", 0.4}}},
             {kIPOState, states({ipoState("a"), ipoState("b")})}});
     auto run = s.runIPOAnalysis(kOffering, kName, 12);
-    ASSERT_TRUE(waitForRequests(kChat, 1));
+    ASSERT_TRUE(waitForRequests(kIpoChat, 1));
     s.stopIPORun();
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value()) << "Stop clears the marker at once";
     ASSERT_TRUE(awaitTask(std::move(run)));
-    EXPECT_EQ(countOf(kChat), 1);
+    EXPECT_EQ(countOf(kIpoChat), 1);
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
 
     // During a busy pause.
-    script({{kChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
+    script({{kIpoChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
     auto paused = s.runIPOAnalysis(kOffering, kName, 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
     s.stopIPORun();
     EXPECT_FALSE(s.ipo().ipoRunWaiting);
     ASSERT_TRUE(awaitTask(std::move(paused)));
-    EXPECT_EQ(countOf(kChat), 2);
+    EXPECT_EQ(countOf(kIpoChat), 2);
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 }
@@ -222,14 +222,14 @@ TEST_F(IPORun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
     timing.runBusyPause = 400ms;
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
+    script({{kIpoChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
 
     auto moved = s.runIPOAnalysis(kOffering, kName, 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
     s.nextIPORunTicket(); // another caller's move, without the Stop action
     ASSERT_TRUE(awaitTask(std::move(moved)));
     EXPECT_FALSE(s.ipo().ipoRunWaiting);
-    EXPECT_EQ(countOf(kChat), 1) << "no retry after the pause";
+    EXPECT_EQ(countOf(kIpoChat), 1) << "no retry after the pause";
     EXPECT_FALSE(s.ipo().ipoRunError.has_value());
     EXPECT_EQ(s.ipo().ipoRunOfferingID, kOffering) << "the marker is left to the mover";
 
@@ -255,7 +255,7 @@ TEST_F(IPORun, BothRunsAtOnceStopOnOneLeavesTheOtherRunning)
     const QJsonObject slowStage{{"status", 200},
                                 {"json", QJsonObject{{"ok", true}, {"next_action", "stage"}}},
                                 {"delay", 0.3}};
-    script({{kChat, slowChat},
+    script({{kIpoChat, slowChat},
             {kIPOState, states({ipoState("a"), ipoState("b"), ipoState("c"), ipoState("c")})},
             {kAdvance, slowStage}});
 
@@ -273,14 +273,14 @@ TEST_F(IPORun, BothRunsAtOnceStopOnOneLeavesTheOtherRunning)
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 
     // The other way round: Stop on the IPO page leaves the research run going.
-    script({{kChat, slowChat},
+    script({{kIpoChat, slowChat},
             {kIPOState, states({ipoState("x"), ipoState("y")})},
             {kAdvance, QJsonObject{{"sequence", QJsonArray{slowStage, slowStage,
                                                             QJsonObject{{"status", 200},
                                                                         {"json", QJsonObject{{"ok", true}, {"next_action", "done"}}}}}}}}});
     auto ipo2 = s.runIPOAnalysis(kOffering, kName, 12);
     auto research2 = s.runResearch(QStringLiteral("TCS"), 12);
-    ASSERT_TRUE(waitForRequests(kChat, 5));
+    ASSERT_TRUE(waitForRequests(kIpoChat, 5));
     s.stopIPORun();
     ASSERT_TRUE(awaitTask(std::move(ipo2)));
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
@@ -305,7 +305,7 @@ TEST_F(IPORun, JudgesProgressOnlyFromItsOwnOffering)
     ASSERT_TRUE(s.ipo().ipoDetail && s.ipo().ipoDetail->offering);
 
     // That held dossier counts as absent: the first turn moves the cursor from none to "offer".
-    script({{kChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), ipoState("offer")})}});
+    script({{kIpoChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), ipoState("offer")})}});
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
     EXPECT_EQ(s.ipo().ipoRunTurns, 2);
     EXPECT_EQ(s.ipo().ipoDetail->offering->id, QStringLiteral("ipo_other")) << "the page's dossier stays on screen";
@@ -314,7 +314,7 @@ TEST_F(IPORun, JudgesProgressOnlyFromItsOwnOffering)
     // instead of reading the other offering's cursor as its own.
     QJsonObject movedOther = other;
     movedOther.insert(QStringLiteral("dossier"), QJsonObject{{"offering_id", "ipo_other"}, {"stage_cursor", "valuation"}});
-    script({{kChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), movedOther, ipoState("valuation")})}});
+    script({{kIpoChat, chatAnswered()}, {kIPOState, states({ipoState("offer"), movedOther, ipoState("valuation")})}});
     ASSERT_TRUE(awaitTask(s.runIPOAnalysis(kOffering, kName, 12)));
     EXPECT_EQ(s.ipo().ipoRunTurns, 2);
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());

@@ -10,15 +10,15 @@ using namespace quorvanta::test;
 namespace {
 
 const QString kSearch = QStringLiteral("GET /market/search");
-const QString kOpen = QStringLiteral("POST /research/open");
+const QString kResearchOpen = QStringLiteral("POST /research/open");
 const QString kBrief = QStringLiteral("POST /research/brief");
 const QString kRedo = QStringLiteral("POST /research/redo_stage");
-const QString kRestart = QStringLiteral("POST /research/restart");
+const QString kResearchRestart = QStringLiteral("POST /research/restart");
 const QString kReport = QStringLiteral("POST /research/report");
 const QString kAudit = QStringLiteral("POST /research/audit");
 const QString kSuggest = QStringLiteral("POST /research/brief/suggest");
-const QString kState = QStringLiteral("GET /research/state");
-const QString kAdvance = QStringLiteral("POST /research/advance");
+const QString kResearchState = QStringLiteral("GET /research/state");
+const QString kResearchAdvance = QStringLiteral("POST /research/advance");
 
 QJsonObject dossierState(const char *subject, qint64 id)
 {
@@ -107,7 +107,7 @@ TEST_F(ResearchOps, OpeningADossier)
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     s.setLastError(QStringLiteral("older failure"));
     ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("  tcs \n"), QStringLiteral("NSE"))));
-    EXPECT_EQ(bodyOf(requestsTo(kOpen).last()), (QJsonObject{{"subject", "TCS"}, {"exchange", "NSE"}}));
+    EXPECT_EQ(bodyOf(requestsTo(kResearchOpen).last()), (QJsonObject{{"subject", "TCS"}, {"exchange", "NSE"}}));
     EXPECT_EQ(s.research().researchOpenSubject, "TCS");
     EXPECT_EQ(s.research().briefPromptSubject, "TCS") << "the core created it";
     EXPECT_EQ(s.research().researchOpenWarning, "Listed on NSE and BSE; NSE prices are used.");
@@ -115,7 +115,7 @@ TEST_F(ResearchOps, OpeningADossier)
 
     // An existing dossier: no brief prompt; the older warning is cleared.
     s.setBriefPromptSubject(std::nullopt);
-    script({{kOpen, reply(QJsonObject{{"ok", true}, {"subject", "INFY"}, {"created", false}})}});
+    script({{kResearchOpen, reply(QJsonObject{{"ok", true}, {"subject", "INFY"}, {"created", false}})}});
     ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("infy"), QStringLiteral("BSE"))));
     EXPECT_FALSE(s.research().briefPromptSubject.has_value());
     EXPECT_FALSE(s.research().researchOpenWarning.has_value());
@@ -123,7 +123,7 @@ TEST_F(ResearchOps, OpeningADossier)
 
     // Blank: nothing at all.
     ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral(" \n "), QStringLiteral("NSE"))));
-    EXPECT_EQ(countOf(kOpen), 2);
+    EXPECT_EQ(countOf(kResearchOpen), 2);
     EXPECT_FALSE(s.conn().lastError.has_value());
 
     const struct
@@ -136,7 +136,7 @@ TEST_F(ResearchOps, OpeningADossier)
         {reply(QJsonObject{{"detail", "bad subject"}}, 400), "bad subject"},
     };
     for (const auto &r : refusals) {
-        script({{kOpen, r.script}});
+        script({{kResearchOpen, r.script}});
         ASSERT_TRUE(awaitTask(s.openDossier(QStringLiteral("wipro"), QStringLiteral("NSE"))));
         EXPECT_EQ(s.conn().lastError, r.message);
         EXPECT_EQ(s.research().researchOpenSubject, "INFY") << "a refusal changes nothing else";
@@ -194,26 +194,29 @@ TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
         QString refusal;
         bool redo;
     } ops[] = {{kRedo, QStringLiteral("The core refused to re-run this stage."), true},
-               {kRestart, QStringLiteral("The core refused to restart this dossier."), false}};
+               {kResearchRestart, QStringLiteral("The core refused to restart this dossier."), false}};
     for (const auto &op : ops) {
         SCOPED_TRACE(op.line.toStdString());
-        script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}, 200, 0.5)},
+        script({{kResearchAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}, 200, 0.5)},
                 {op.line, reply(QJsonObject{{"ok", false}})}});
+        const qsizetype before = countOf(kResearchAdvance);
         auto run = s.runResearch(QStringLiteral("TCS"), 12);
         const qint64 ticket = s.research().runTicket;
+        // The run's first turn is at the core when the redo or restart comes.
+        ASSERT_TRUE(waitForRequests(kResearchAdvance, before + 1));
         const bool done = op.redo ? *awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat")))
                                   : *awaitTask(s.restartDossier(QStringLiteral("TCS")));
         EXPECT_FALSE(done);
         EXPECT_EQ(s.conn().lastError, op.refusal);
         EXPECT_GT(s.research().runTicket, ticket);
         EXPECT_FALSE(s.research().researchRunSubject.has_value());
-        const qsizetype advances = countOf(kAdvance);
+        const qsizetype advances = countOf(kResearchAdvance);
         ASSERT_TRUE(awaitTask(std::move(run)));
-        EXPECT_EQ(countOf(kAdvance), advances) << "the stopped run stays stopped";
+        EXPECT_EQ(countOf(kResearchAdvance), advances) << "the stopped run stays stopped";
     }
 
     // A run of another subject is left alone.
-    script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}}, 200, 0.3)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    script({{kResearchAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}}, 200, 0.3)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
     auto other = s.runResearch(QStringLiteral("INFY"), 12);
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
     EXPECT_EQ(s.research().researchRunSubject, "INFY");
@@ -228,13 +231,13 @@ TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
 {
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kState, reply(dossierState("TCS", 7))}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    script({{kResearchState, reply(dossierState("TCS", 7))}, {kRedo, reply(QJsonObject{{"ok", true}})}});
     s.setLastError(QStringLiteral("older failure"));
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
     EXPECT_EQ(bodyOf(requestsTo(kRedo).last()), (QJsonObject{{"subject", "TCS"}, {"stage", "moat"}}));
     // The dossier's own reload (the list may be reloaded after it).
     QList<QJsonObject> subjectQueries;
-    for (const QJsonObject &r : requestsTo(kState))
+    for (const QJsonObject &r : requestsTo(kResearchState))
         if (queryOf(r).contains(QStringLiteral("subject")))
             subjectQueries << queryOf(r);
     ASSERT_FALSE(subjectQueries.isEmpty());
@@ -244,22 +247,22 @@ TEST_F(ResearchOps, RedoAndRestartReloadTheDossierTheyChanged)
     EXPECT_FALSE(s.conn().lastError.has_value());
 
     // Restart empties the view before it reloads it, so no stage of the old revision is shown meanwhile.
-    script({{kState, reply(dossierState("TCS", 8), 200, 0.3)}, {kRestart, reply(QJsonObject{{"ok", true}})}});
-    const qsizetype stateRequests = countOf(kState);
+    script({{kResearchState, reply(dossierState("TCS", 8), 200, 0.3)}, {kResearchRestart, reply(QJsonObject{{"ok", true}})}});
+    const qsizetype stateRequests = countOf(kResearchState);
     auto restart = s.restartDossier(QStringLiteral("TCS"));
-    ASSERT_TRUE(waitForRequests(kState, stateRequests + 1));
+    ASSERT_TRUE(waitForRequests(kResearchState, stateRequests + 1));
     EXPECT_FALSE(s.research().researchDetail.has_value());
     EXPECT_EQ(awaitTask(std::move(restart)), std::optional(true));
     EXPECT_EQ(s.research().researchDetail->dossier->id, 8);
 
     // Restarting another subject (a voice action) leaves the dossier on screen.
-    script({{kState, reply(dossierState("INFY", 9))}, {kRestart, reply(QJsonObject{{"ok", true}})}});
+    script({{kResearchState, reply(dossierState("INFY", 9))}, {kResearchRestart, reply(QJsonObject{{"ok", true}})}});
     EXPECT_EQ(awaitTask(s.restartDossier(QStringLiteral("INFY"))), std::optional(true));
     ASSERT_TRUE(s.research().researchDetail.has_value());
     EXPECT_EQ(s.research().researchDetail->dossier->subject, "TCS");
 
     // The result does not depend on the reload.
-    script({{kState, reply(QJsonObject{{"detail", "db locked"}}, 500)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    script({{kResearchState, reply(QJsonObject{{"detail", "db locked"}}, 500)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true))
         << "the result does not depend on the reload";
 }
@@ -284,12 +287,12 @@ TEST_F(ResearchOps, ReportAndAudit)
     // The audit is always forced and reloads the dossier, whatever its outcome.
     s.setLastError(std::nullopt);
     script({{kAudit, reply(QJsonObject{{"ok", false}, {"error_code", "stages_incomplete"}})}});
-    const qsizetype reloads = countOf(kState);
+    const qsizetype reloads = countOf(kResearchState);
     const auto refused = awaitTask(s.runAudit(QStringLiteral("TCS")));
     ASSERT_TRUE(refused && *refused);
     EXPECT_EQ((*refused)->error_code, "stages_incomplete");
     EXPECT_EQ(bodyOf(requestsTo(kAudit).last()), (QJsonObject{{"subject", "TCS"}, {"force", true}}));
-    EXPECT_EQ(countOf(kState), reloads + 1);
+    EXPECT_EQ(countOf(kResearchState), reloads + 1);
 
     // A timed-out audit comes back as a failed reply made here; the banner is untouched.
     {
@@ -301,7 +304,7 @@ TEST_F(ResearchOps, ReportAndAudit)
         EXPECT_EQ((*timedOut)->subject, "TCS");
         EXPECT_EQ((*timedOut)->error_code, "request_failed");
         EXPECT_EQ((*timedOut)->detail, "Request timed out after 1560s. Retry shortly.");
-        EXPECT_EQ(countOf(kState), reloads + 1) << "no reload after a failed request";
+        EXPECT_EQ(countOf(kResearchState), reloads + 1) << "no reload after a failed request";
     }
     EXPECT_FALSE(s.conn().lastError.has_value());
 

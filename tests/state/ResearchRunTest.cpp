@@ -7,15 +7,15 @@ using namespace quorvanta::test;
 
 namespace {
 
-const QString kAdvance = QStringLiteral("POST /research/advance");
-const QString kState = QStringLiteral("GET /research/state");
+const QString kRunAdvance = QStringLiteral("POST /research/advance");
+const QString kRunState = QStringLiteral("GET /research/state");
 
 QJsonObject advance(const char *next, qint64 dossierId = 7)
 {
     return {{"ok", true}, {"next_action", next}, {"dossier_id", dossierId}};
 }
 
-QJsonObject dossierState(const char *subject, qint64 id)
+QJsonObject runDossierState(const char *subject, qint64 id)
 {
     return {{"ok", true},
             {"subject", subject},
@@ -31,7 +31,7 @@ TEST_F(ResearchRun, TurnsUntilDoneReloadingTheDossierExceptBeforeTheAudit)
 {
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kAdvance, sequence({reply(advance("stage")), reply(advance("audit")), reply(advance("done"))})}});
+    script({{kRunAdvance, sequence({reply(advance("stage")), reply(advance("audit")), reply(advance("done"))})}});
 
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
 
@@ -43,13 +43,13 @@ TEST_F(ResearchRun, TurnsUntilDoneReloadingTheDossierExceptBeforeTheAudit)
     for (const QString &line : requestLines())
         if (line.contains(QStringLiteral("/research/")))
             calls << line;
-    EXPECT_EQ(calls, (QStringList{kAdvance, kState, kAdvance, kAdvance, kState}))
+    EXPECT_EQ(calls, (QStringList{kRunAdvance, kRunState, kRunAdvance, kRunAdvance, kRunState}))
         << "no dossier reload between the audit reply and the audit turn";
-    const auto advances = requestsTo(kAdvance);
+    const auto advances = requestsTo(kRunAdvance);
     ASSERT_EQ(advances.size(), 3);
     EXPECT_EQ(bodyOf(advances[0]), (QJsonObject{{"subject", "TCS"}})) << "no dossier known yet: no dossier_id";
     EXPECT_EQ(bodyOf(advances[1]), (QJsonObject{{"subject", "TCS"}, {"dossier_id", 7}}));
-    EXPECT_EQ(queryOf(requestsTo(kState).first()), (QJsonObject{{"subject", "TCS"}}));
+    EXPECT_EQ(queryOf(requestsTo(kRunState).first()), (QJsonObject{{"subject", "TCS"}}));
     ASSERT_TRUE(s.research().researchDetail.has_value()) << "nothing else shown: the run's dossier is";
     EXPECT_EQ(s.research().researchDetail->dossier->subject, "TCS");
 }
@@ -81,13 +81,13 @@ TEST_F(ResearchRun, EachReplyOrFailureEndsTheRunWithItsMessage)
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     for (const Case &c : cases) {
         SCOPED_TRACE(QJsonDocument(c.script).toJson(QJsonDocument::Compact).toStdString());
-        const qsizetype reloadsBefore = countOf(kState);
-        script({{kAdvance, c.script}});
+        const qsizetype reloadsBefore = countOf(kRunState);
+        script({{kRunAdvance, c.script}});
         ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
         EXPECT_EQ(s.research().researchRunTurns, 1);
         EXPECT_FALSE(s.research().researchRunSubject.has_value());
         EXPECT_FALSE(s.research().researchRunWaiting);
-        EXPECT_EQ(countOf(kState) - reloadsBefore, c.stateReloads);
+        EXPECT_EQ(countOf(kRunState) - reloadsBefore, c.stateReloads);
         if (c.error)
             EXPECT_EQ(s.research().researchRunError, c.error);
         else
@@ -106,25 +106,25 @@ TEST_F(ResearchRun, LimitsAndGuards)
     EXPECT_EQ(s.research().researchRunTurns, 0);
     EXPECT_EQ(s.research().researchRunError,
               "The research run reached its safety limit before the final audit completed.");
-    EXPECT_EQ(countOf(kAdvance), 0);
+    EXPECT_EQ(countOf(kRunAdvance), 0);
 
     // Stages beyond the limit.
-    script({{kAdvance, reply(advance("stage"))}});
+    script({{kRunAdvance, reply(advance("stage"))}});
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 2)));
     EXPECT_EQ(s.research().researchRunTurns, 2);
-    EXPECT_EQ(countOf(kAdvance), 2);
+    EXPECT_EQ(countOf(kRunAdvance), 2);
     EXPECT_EQ(s.research().researchRunError,
               "The research run reached its safety limit before the final audit completed.");
 
     // A second start while a run is active changes nothing, even for another subject.
-    script({{kAdvance, reply(advance("done"), 200, 0.4)}});
+    script({{kRunAdvance, reply(advance("done"), 200, 0.4)}});
     auto first = s.runResearch(QStringLiteral("TCS"), 12);
     const qint64 ticket = s.research().runTicket;
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("INFY"), 12)));
     EXPECT_EQ(s.research().researchRunSubject, "TCS");
     EXPECT_EQ(s.research().runTicket, ticket);
     ASSERT_TRUE(awaitTask(std::move(first)));
-    EXPECT_EQ(countOf(kAdvance), 3);
+    EXPECT_EQ(countOf(kRunAdvance), 3);
 
     // No client at a turn.
     s.setClientForTesting(std::nullopt);
@@ -141,19 +141,19 @@ TEST_F(ResearchRun, BusyRepliesWaitThePauseAndGiveUpAtTheLimit)
     auto waiting = watch(AppState::Field::researchRunWaiting);
 
     // Two busy replies, then the turn is answered.
-    script({{kAdvance, sequence({status(503), status(503), reply(advance("done"))})}});
+    script({{kRunAdvance, sequence({status(503), status(503), reply(advance("done"))})}});
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
-    EXPECT_EQ(countOf(kAdvance), 3);
+    EXPECT_EQ(countOf(kRunAdvance), 3);
     EXPECT_EQ(s.research().researchRunTurns, 1) << "retries belong to the same turn";
     EXPECT_FALSE(s.research().researchRunError.has_value());
     EXPECT_FALSE(s.research().researchRunWaiting);
     EXPECT_EQ(waiting->count, 2) << "raised once while busy, lowered once when answered";
 
     // Busy for good: the 90th busy reply ends the turn.
-    script({{kAdvance, status(503)}});
-    const qsizetype before = countOf(kAdvance);
+    script({{kRunAdvance, status(503)}});
+    const qsizetype before = countOf(kRunAdvance);
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12), 60s));
-    EXPECT_EQ(countOf(kAdvance) - before, 90);
+    EXPECT_EQ(countOf(kRunAdvance) - before, 90);
     EXPECT_EQ(s.research().researchRunError,
               "The core is still busy with another turn. Press Start again once it finishes.");
     EXPECT_FALSE(s.research().researchRunWaiting);
@@ -168,16 +168,16 @@ TEST_F(ResearchRun, StopDuringATurnLetsTheRequestFinishAndActsOnNothing)
     const QJsonObject replies[] = {reply(advance("stage"), 200, 0.4), reply(QJsonObject{{"detail", "late"}}, 500, 0.4)};
     for (const QJsonObject &late : replies) {
         SCOPED_TRACE(QJsonDocument(late).toJson(QJsonDocument::Compact).toStdString());
-        script({{kAdvance, late}});
-        const qsizetype advances = countOf(kAdvance);
-        const qsizetype reloads = countOf(kState);
+        script({{kRunAdvance, late}});
+        const qsizetype advances = countOf(kRunAdvance);
+        const qsizetype reloads = countOf(kRunState);
         auto run = s.runResearch(QStringLiteral("TCS"), 12);
-        ASSERT_TRUE(waitForRequests(kAdvance, advances + 1));
+        ASSERT_TRUE(waitForRequests(kRunAdvance, advances + 1));
         s.stopResearchRun();
         EXPECT_FALSE(s.research().researchRunSubject.has_value()) << "Stop clears the marker at once";
         ASSERT_TRUE(awaitTask(std::move(run)));
-        EXPECT_EQ(countOf(kAdvance), advances + 1);
-        EXPECT_EQ(countOf(kState), reloads) << "a stopped run reloads nothing";
+        EXPECT_EQ(countOf(kRunAdvance), advances + 1);
+        EXPECT_EQ(countOf(kRunState), reloads) << "a stopped run reloads nothing";
         EXPECT_FALSE(s.research().researchRunError.has_value()) << "and writes no message";
         EXPECT_EQ(s.research().researchRunTurns, 1);
     }
@@ -188,13 +188,13 @@ TEST_F(ResearchRun, StopDuringABusyPauseEndsTheTurnWhenThePauseIsOver)
     timing.runBusyPause = 400ms;
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kAdvance, status(503)}});
+    script({{kRunAdvance, status(503)}});
     auto run = s.runResearch(QStringLiteral("TCS"), 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
     s.stopResearchRun();
     EXPECT_FALSE(s.research().researchRunWaiting);
     ASSERT_TRUE(awaitTask(std::move(run)));
-    EXPECT_EQ(countOf(kAdvance), 1) << "no retry after the pause";
+    EXPECT_EQ(countOf(kRunAdvance), 1) << "no retry after the pause";
     EXPECT_FALSE(s.research().researchRunError.has_value());
     EXPECT_FALSE(s.research().researchRunSubject.has_value());
 }
@@ -206,14 +206,14 @@ TEST_F(ResearchRun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
     timing.runBusyPause = 400ms;
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kAdvance, status(503)}});
+    script({{kRunAdvance, status(503)}});
 
     auto moved = s.runResearch(QStringLiteral("TCS"), 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
     s.nextRunTicket(); // another caller's move, without the Stop action
     ASSERT_TRUE(awaitTask(std::move(moved)));
     EXPECT_FALSE(s.research().researchRunWaiting);
-    EXPECT_EQ(countOf(kAdvance), 1) << "no retry after the pause";
+    EXPECT_EQ(countOf(kRunAdvance), 1) << "no retry after the pause";
     EXPECT_FALSE(s.research().researchRunError.has_value());
     EXPECT_EQ(s.research().researchRunSubject, QStringLiteral("TCS")) << "the marker is left to the mover";
 
@@ -236,9 +236,9 @@ TEST_F(ResearchRun, AStoppedRunsLateFailureLeavesTheNextRunAlone)
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     // The first request answers late with a failure; the next run's request is answered at once.
-    script({{kAdvance, sequence({reply(QJsonObject{{"detail", "late"}}, 500, 0.5), reply(advance("wait_for_input"))})}});
+    script({{kRunAdvance, sequence({reply(QJsonObject{{"detail", "late"}}, 500, 0.5), reply(advance("wait_for_input"))})}});
     auto stopped = s.runResearch(QStringLiteral("TCS"), 12);
-    ASSERT_TRUE(waitForRequests(kAdvance, 1));
+    ASSERT_TRUE(waitForRequests(kRunAdvance, 1));
     s.stopResearchRun();
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("INFY"), 12)));
     const QString needsInput = QStringLiteral("This stage needs operator-supplied evidence before it can continue.");
@@ -253,16 +253,16 @@ TEST_F(ResearchRun, KeepsItsOwnDossierWhileTheUserViewsAnother)
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     // The user views INFY (id 99); the run is for TCS (id 7).
-    script({{kState, sequence({reply(dossierState("INFY", 99)), reply(dossierState("TCS", 7))})},
+    script({{kRunState, sequence({reply(runDossierState("INFY", 99)), reply(runDossierState("TCS", 7))})},
             {"POST /research/redo_stage", reply(QJsonObject{{"ok", true}})}});
     ASSERT_EQ(awaitTask(s.redoStage(QStringLiteral("INFY"), QStringLiteral("moat"))), std::optional(true));
     ASSERT_EQ(s.research().researchDetail->dossier->id, 99);
 
-    script({{kState, reply(dossierState("TCS", 7))},
-            {kAdvance, sequence({reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}), status(503),
+    script({{kRunState, reply(runDossierState("TCS", 7))},
+            {kRunAdvance, sequence({reply(QJsonObject{{"ok", true}, {"next_action", "stage"}}), status(503),
                                  reply(advance("done"))})}});
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
-    const auto advances = requestsTo(kAdvance);
+    const auto advances = requestsTo(kRunAdvance);
     ASSERT_EQ(advances.size(), 3);
     EXPECT_FALSE(bodyOf(advances[0]).contains(QStringLiteral("dossier_id"))) << "never the viewed dossier's id";
     EXPECT_EQ(bodyOf(advances[1]).value(QStringLiteral("dossier_id")), 7) << "from the run's own reload";
@@ -276,10 +276,10 @@ TEST_F(ResearchRun, TakesTheDossierIdFromTheViewWhenItIsTheRunsSubject)
 {
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
-    script({{kState, reply(dossierState("TCS", 12))}, {"POST /research/redo_stage", reply(QJsonObject{{"ok", true}})}});
+    script({{kRunState, reply(runDossierState("TCS", 12))}, {"POST /research/redo_stage", reply(QJsonObject{{"ok", true}})}});
     ASSERT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
-    script({{kAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}})}, {kState, reply(dossierState("TCS", 12))}});
+    script({{kRunAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}})}, {kRunState, reply(runDossierState("TCS", 12))}});
     ASSERT_TRUE(awaitTask(s.runResearch(QStringLiteral("TCS"), 12)));
-    ASSERT_EQ(countOf(kAdvance), 1);
-    EXPECT_EQ(bodyOf(requestsTo(kAdvance).first()).value(QStringLiteral("dossier_id")), 12);
+    ASSERT_EQ(countOf(kRunAdvance), 1);
+    EXPECT_EQ(bodyOf(requestsTo(kRunAdvance).first()).value(QStringLiteral("dossier_id")), 12);
 }

@@ -51,7 +51,7 @@ public:
     }
 };
 
-VoiceClientAction action(QString id, QString call, QString revision, QMap<QString, QString> arguments = {})
+VoiceClientAction clientAction(QString id, QString call, QString revision, QMap<QString, QString> arguments = {})
 {
     VoiceClientAction a;
     a.actionId = std::move(id);
@@ -142,9 +142,9 @@ TEST_F(VoiceControllerTest, OpenTurnReplyWithActionsAndReceipts)
 
     const QString revision = sent.contextRevision;
     VoiceTurnResponse answer = reply("  TCS is up 1.2 percent.\n",
-                                     {action("app_navigate", "a1", "", {{"target", "news"}}),
-                                      action("app_navigate", "a2", "", {{"target", "chat"}}),
-                                      action("chat_clear_history", "a3", revision)});
+                                     {clientAction("app_navigate", "a1", "", {{"target", "news"}}),
+                                      clientAction("app_navigate", "a2", "", {{"target", "chat"}}),
+                                      clientAction("chat_clear_history", "a3", revision)});
     VoiceDataPoint point;
     point.field = "price";
     point.value = "3,912.40";
@@ -300,7 +300,7 @@ TEST_F(VoiceControllerTest, SignOutDuringATurnDropsTheReplyAndLeavesNothingListe
     EXPECT_FALSE(capture->running);
     EXPECT_FALSE(transport->running);
     EXPECT_TRUE(bridge->calls.filter("end").isEmpty());
-    bridge->answer(reply("INFY is flat", {action("app_navigate", "s1", "", {{"target", "news"}})}));
+    bridge->answer(reply("INFY is flat", {clientAction("app_navigate", "s1", "", {{"target", "news"}})}));
     QTest::qWait(20);
     EXPECT_EQ(controller->state(), State::closed);
     EXPECT_TRUE(screen.calls.isEmpty());
@@ -310,7 +310,7 @@ TEST_F(VoiceControllerTest, APendingCardIsDeniedToItsOwnSessionWhenVoiceCloses)
 {
     openListening();
     say("clear my chat");
-    bridge->answer(reply("Shall I clear it?", {action("chat_clear_history", "c1", bridge->turns.last().contextRevision)}));
+    bridge->answer(reply("Shall I clear it?", {clientAction("chat_clear_history", "c1", bridge->turns.last().contextRevision)}));
     ASSERT_TRUE(settle(State::speaking));
     ASSERT_TRUE(controller->router().pendingConfirmation());
 
@@ -349,7 +349,7 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
 {
     openListening();
     say("open the TCS dossier");
-    bridge->answer(reply("Opening it.", {action("app_open_dossier", "o1", "", {{"subject", "TCS"}})}));
+    bridge->answer(reply("Opening it.", {clientAction("app_open_dossier", "o1", "", {{"subject", "TCS"}})}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
     QCoro::waitFor(controller->close());
     QTest::qWait(60);

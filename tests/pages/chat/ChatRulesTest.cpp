@@ -53,7 +53,7 @@ TEST(ChatRules, ContextFillAndTokenTextCoverEveryEstimate)
         {9.2e18, 8000, 1.0, QStringLiteral("9200000000000000000/8000 tok")},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.estimate << " / " << c.budget);
+        SCOPED_TRACE(::testing::Message() << c.estimate << " / " << c.budget);
         const std::optional<double> fill = contextFill(context(c.estimate, c.budget));
         ASSERT_EQ(fill.has_value(), c.fill.has_value());
         if (fill) {
@@ -94,7 +94,7 @@ TEST(ChatRules, FillWidthKeepsTheStubAndStaysInsideTheBar)
         {0, 0.5, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bar << " × " << c.fill.value_or(-99));
+        SCOPED_TRACE(::testing::Message() << c.bar << " × " << c.fill.value_or(-99));
         EXPECT_DOUBLE_EQ(fillWidth(c.bar, c.fill), c.width);
     }
 }

@@ -58,7 +58,7 @@ TEST_P(NewsMotion, ANewGatherMovesKeptCardsAndFadesNewOnesIn)
     grid.resize(700, 900); // two columns
     grid.show();
     grid.setItems({story(1), story(2)}, false, 100);
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.animating() && grid.cards().at(0)->appearance() == 1.0; }, 2000));
     NewsCard *first = grid.cards().at(0);
     const QRect firstAt = first->geometry();
     ASSERT_EQ(first->appearance(), 1.0);
@@ -71,7 +71,8 @@ TEST_P(NewsMotion, ANewGatherMovesKeptCardsAndFadesNewOnesIn)
     if (motion) {
         EXPECT_TRUE(grid.animating());
         EXPECT_LT(fresh->appearance(), 1.0);
-        QTest::qWait(350); // past the 0.22 s animation
+        // The 0.22 s animation ends (on a loaded machine the timer may come late).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.animating() && fresh->appearance() == 1.0; }, 2000));
     }
     EXPECT_FALSE(grid.animating());
     EXPECT_EQ(fresh->appearance(), 1.0);

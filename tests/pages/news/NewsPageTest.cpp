@@ -30,7 +30,7 @@ using namespace quorvanta::test;
 
 namespace {
 
-QJsonObject story(int n, const QString &freshness = QStringLiteral("fresh"), const QString &image = QString())
+QJsonObject storyJson(int n, const QString &freshness = QStringLiteral("fresh"), const QString &image = QString())
 {
     QJsonObject s{{"title", QStringLiteral("Story %1: Nifty closes higher as banks rally").arg(n)},
                   {"url", QStringLiteral("https://example.in/story/%1").arg(n)},
@@ -160,7 +160,7 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
     ASSERT_TRUE(handCoreClient());
     QJsonArray items;
     for (int i = 1; i <= 5; ++i)
-        items.append(story(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
+        items.append(storyJson(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, items))}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 5; }, 10000));
@@ -216,9 +216,9 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
 {
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather",
-             sequence({reply(gather(QStringLiteral("india"), 3, {story(1), story(2), story(3)}, QStringLiteral("stale"),
+             sequence({reply(gather(QStringLiteral("india"), 3, {storyJson(1), storyJson(2), storyJson(3)}, QStringLiteral("stale"),
                                     {QJsonObject{{"provider", "NewsAPI"}}, QJsonObject{{"provider", "GDELT"}}})),
-                       reply(gather(QStringLiteral("india"), 1, {story(4)}, QStringLiteral("stale")), 200, 0.8)})}});
+                       reply(gather(QStringLiteral("india"), 1, {storyJson(4)}, QStringLiteral("stale")), 200, 0.8)})}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
     EXPECT_EQ(text(QStringLiteral("news.notice.stale.message")),
@@ -249,7 +249,7 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
 TEST_F(NewsPage, AResultWithoutCoverageShowsTheEmptyCardAndTheStaleNotice)
 {
     ASSERT_TRUE(handCoreClient());
-    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 0, {story(1)}, QStringLiteral("unknown")))}});
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 0, {storyJson(1)}, QStringLiteral("unknown")))}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.empty")); }, 10000));
     EXPECT_EQ(text(QStringLiteral("news.empty.title")), QStringLiteral("No stories in the last 24h for this market."));
@@ -273,7 +273,7 @@ TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
 TEST_F(NewsPage, TheFirstForegroundGatherShowsTheLoadingPlaceholder)
 {
     ASSERT_TRUE(handCoreClient());
-    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {story(1), story(2)}), 200, 1.5)}});
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}), 200, 1.5)}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.loading")); }, 5000));
     EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("CONNECTING"));
@@ -312,11 +312,11 @@ TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
     ThumbnailLoader::instance().clearCache();
     script({{"POST /news/gather",
              sequence({reply(gather(QStringLiteral("india"), 3,
-                                    {story(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png"))),
-                                     story(2, QStringLiteral("fresh"), link(QStringLiteral("/huge.png"))),
-                                     story(3, QStringLiteral("fresh"), link(QStringLiteral("/slow.png")))})),
+                                    {storyJson(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png"))),
+                                     storyJson(2, QStringLiteral("fresh"), link(QStringLiteral("/huge.png"))),
+                                     storyJson(3, QStringLiteral("fresh"), link(QStringLiteral("/slow.png")))})),
                        reply(gather(QStringLiteral("india"), 1,
-                                    {story(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png")))}))})}});
+                                    {storyJson(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png")))}))})}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
     const QList<NewsCard *> cards = view->grid()->cards();
@@ -363,7 +363,7 @@ TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
 TEST_F(NewsPage, EveryControlHasAnAccessibleName)
 {
     ASSERT_TRUE(handCoreClient());
-    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {story(1), story(2)}, QStringLiteral("stale"),
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}, QStringLiteral("stale"),
                                                {QJsonObject{{"provider", "NewsAPI"}}}))}});
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000));

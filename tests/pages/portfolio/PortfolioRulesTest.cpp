@@ -1,5 +1,5 @@
 // The portfolio page's rules, by table: the status line, the broker token's freshness at 06:00 IST, the poll
-// cadence across the session's edges and weekends, figures with the minus sign, the tab content, performance,
+// cadence across the session's edges and weekends, figures with the minusSign sign, the tab content, performance,
 // allocation widths, activity and the index tape.
 
 #include <pages/portfolio/PortfolioRules.h>
@@ -20,7 +20,7 @@ using namespace quorvanta::PortfolioRules;
 using namespace std::chrono_literals;
 
 namespace {
-const QString minus = QStringLiteral("\u2212");
+const QString minusSign = QStringLiteral("\u2212");
 const QString dash = QStringLiteral("\u2014");
 
 // A time in India: 2026-12-14 is a Monday.
@@ -175,7 +175,7 @@ TEST(PortfolioRules, FiguresAndLabels)
     auto spoken = holding(2, QStringLiteral("TCS"));
     EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS"));
     spoken.dayChangePct = -1.26;
-    EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS, day ") + minus + QStringLiteral("1.3%"));
+    EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS, day ") + minusSign + QStringLiteral("1.3%"));
     spoken.dayChangePct = 0.04;
     EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day +0.0%")));
     spoken.dayChangePct = std::numeric_limits<double>::infinity();
@@ -276,7 +276,7 @@ TEST(PortfolioRules, ActivityRowsAndDays)
     EXPECT_TRUE(tradeAmountText(t).startsWith(QStringLiteral("+10.00 @ ")));
     t.side = QStringLiteral("SELL");
     t.qty = 0.5;
-    EXPECT_TRUE(tradeAmountText(t).startsWith(minus + QStringLiteral("0.500000 @ ")));
+    EXPECT_TRUE(tradeAmountText(t).startsWith(minusSign + QStringLiteral("0.500000 @ ")));
     EXPECT_EQ(tradeVenueText(t), dash + QStringLiteral(" \u00B7 "));
     t.venue = QStringLiteral("kite");
     t.exchange = QStringLiteral("NSE");
@@ -318,8 +318,8 @@ TEST(PortfolioRules, IndexTapeFigures)
     MarketIndex down = up;
     down.price = 243.5;
     down.dayChangePct = -0.61;
-    EXPECT_EQ(indexPointsText(*indexPoints(down)), minus + QStringLiteral("1.50"));
-    EXPECT_EQ(indexPercentText(down), minus + QStringLiteral("0.6%"));
+    EXPECT_EQ(indexPointsText(*indexPoints(down)), minusSign + QStringLiteral("1.50"));
+    EXPECT_EQ(indexPercentText(down), minusSign + QStringLiteral("0.6%"));
     EXPECT_EQ(indexMoveColor(down), ThemeColor::down);
 
     MarketIndex flat = up;

@@ -7,14 +7,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorvanta::test {
 

@@ -3,7 +3,7 @@
 // verified and revoked; the sheet's fields, daily login, exchange and save; work that outlives the sheet; and
 // screenshots of the pane and the sheet, light and dark, at the smallest window and at 200 %.
 
-#include "state/StateFixture.h"
+#include "SettingsTestSupport.h"
 
 #include "accounts/BrokerTestSupport.h"
 #include "accounts/KiteBrowserDouble.h"
@@ -49,23 +49,9 @@ const QString kCredentials = QStringLiteral("/portfolio/credentials");
 const QString kSync = QStringLiteral("/portfolio/sync_broker");
 const QString kIndianAPIKey = QStringLiteral("FUNDAMENTALS_INDIANAPI_API_KEY");
 
-template<class W = QWidget>
-W *child(const QObject *root, const QString &name)
-{
-    return root->findChild<W *>(name);
-}
-
 bool shown(const QWidget *w)
 {
     return w && w->isVisibleTo(w->window());
-}
-
-void saveShot(QWidget &view, const QString &file)
-{
-    QApplication::processEvents();
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
-    QDir().mkpath(out);
-    EXPECT_TRUE(view.grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
 }
 
 } // namespace

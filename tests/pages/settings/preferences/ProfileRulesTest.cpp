@@ -5,13 +5,11 @@
 #include "pages/settings/preferences/PreferencesRules.h"
 #include "pages/settings/preferences/ProfileAnswers.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorvanta {
 namespace {
