@@ -1,4 +1,5 @@
 #include "AccountsTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <QJsonDocument>
 #include <QNetworkProxy>
@@ -62,7 +63,7 @@ QByteArray roundTrip(quint16 port, const QByteArray &request)
 DemoAccountServer::DemoAccountServer(const QStringList &extraArgs)
 {
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments(QStringList{QStringLiteral(QUORVANTA_FAKE_CORE_DIR "/account_server.py")} + extraArgs);
+    m_process.setArguments(QStringList{quorvanta::test::fakeCoreDir() + QStringLiteral("/account_server.py")} + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 60'000);

@@ -1,4 +1,5 @@
 #include "accounts/DeploymentSettings.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QSettings>
@@ -76,7 +77,7 @@ TEST(DeploymentSettings, TheUsersSettingsOverrideTheShippedFile)
 
 TEST(DeploymentSettings, TheShippedFileNamesNoRealClientIdentifier)
 {
-    const QString shipped = QStringLiteral(QUORVANTA_SOURCE_DIR "/share/quorvanta/deployment.ini");
+    const QString shipped = quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta/deployment.ini");
     ASSERT_TRUE(QFile::exists(shipped));
     QSettings user(QTemporaryDir().filePath("u.ini"), QSettings::IniFormat);
     const DeploymentSettings settings = DeploymentSettings::load(shipped, user);

@@ -1,4 +1,5 @@
 #include "app/kit/AppUpdateController.h"
+#include "support/TestPaths.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteCommand.h"
@@ -54,8 +55,8 @@ TEST(Icons, EverySymbolTheShellAsksForDraws)
         names.append(c.icon);
     for (NavItem item : NavItems::all())
         names.append(NavItems::icon(item));
-    const QStringList named = symbolsNamedBy(QStringLiteral(QUORVANTA_SOURCE_DIR "/src/app/shell"))
-                              + symbolsNamedBy(QStringLiteral(QUORVANTA_SOURCE_DIR "/src/app/kit"));
+    const QStringList named = symbolsNamedBy(quorvanta::test::sourceDir() + QStringLiteral("/src/app/shell"))
+                              + symbolsNamedBy(quorvanta::test::sourceDir() + QStringLiteral("/src/app/kit"));
     // The scan finds what the views name, the sign-in button's globe among them.
     for (const char *expected : {"globe", "exclamationmark.triangle.fill", "checkmark.seal.fill", "eye.slash",
                                  "arrow.down.right", "magnifyingglass", "shield.fill"})
@@ -186,7 +187,7 @@ TEST(BrandLogo, FallsBackToTheSymbolWithoutALogoFile)
     QTemporaryDir dir;
     ShareDir::setOverride(dir.path());
     EXPECT_TRUE(BrandLogo::make().isNull());    // neither logo nor icon files
-    ShareDir::setOverride(QStringLiteral(QUORVANTA_SOURCE_DIR "/share/quorvanta"));
+    ShareDir::setOverride(quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta"));
     EXPECT_FALSE(BrandLogo::make().isNull());
     ShareDir::setOverride({});
 }

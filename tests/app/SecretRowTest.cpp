@@ -2,6 +2,7 @@
 // check with its countdown, and the clipboard copy whose clear outlives the row.
 
 #include "app/kit/AppStyle.h"
+#include "support/TestPaths.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
 #include "core/AppEventLog.h"
@@ -569,8 +570,8 @@ TEST_F(SecretRowTest, Screenshots)
                                      .arg(mode == Appearance::Mode::light ? QStringLiteral("light")
                                                                           : QStringLiteral("dark"))
                                      .arg(int(scale * 100));
-            QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
-            EXPECT_TRUE(host.grab().save(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR "/") + name));
+            QDir().mkpath(quorvanta::test::testOutputDir());
+            EXPECT_TRUE(host.grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/") + name));
         }
     }
     Appearance::instance().forceMode(std::nullopt);

@@ -4,6 +4,7 @@
 // short splash. The core is either a stand-in (set-up and the core start are recorded calls) or the fake core
 // as a real child process, with the state's own set-up and core start.
 
+#include "support/TestPaths.h"
 #include "accounts/AccountsTestSupport.h"
 
 #include "accounts/AuthManager.h"
@@ -169,8 +170,8 @@ inline void saveShot(QWidget &widget, const QString &file)
     if (root) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
     }
-    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    QDir().mkpath(quorvanta::test::testOutputDir());
+    const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
 }

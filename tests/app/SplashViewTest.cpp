@@ -1,4 +1,5 @@
 #include "app/kit/AppFonts.h"
+#include "support/TestPaths.h"
 #include "app/kit/SplashView.h"
 #include "platform/Clock.h"
 
@@ -149,8 +150,8 @@ TEST(SplashView, Screenshot)
         QPainter painter(&image);
         SplashView::drawFrame(painter, image.rect(), SplashView::completeAt, 0.0);
     }
-    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR "/kit-splash.png")));
+    QDir().mkpath(quorvanta::test::testOutputDir());
+    ASSERT_TRUE(image.save(quorvanta::test::testOutputDir() + QStringLiteral("/kit-splash.png")));
     EXPECT_EQ(image.pixelColor(5, 5).rgb(), SplashView::background.rgb());
     // Halfway through the fade the picture is fainter than at rest.
     QImage fading(640, 420, QImage::Format_ARGB32_Premultiplied);

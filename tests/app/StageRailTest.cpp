@@ -1,4 +1,5 @@
 #include "app/kit/AppFonts.h"
+#include "support/TestPaths.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/StageRail.h"
 #include "state/UiScale.h"
@@ -235,7 +236,7 @@ TEST_F(StageRailTest, Screenshots)
         full->setGeometry(10, 30, 420, 30);
         host.show();
         QTest::qWait(300);
-        const QString out = QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR);
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(host.grab().save(out + (mode == Appearance::Mode::dark ? QStringLiteral("/kit-stage-rail-dark.png")
                                                                            : QStringLiteral("/kit-stage-rail-light.png"))));

@@ -1,4 +1,5 @@
 #include "FakeAppearanceSource.h"
+#include "support/TestPaths.h"
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/Appearance.h"
@@ -121,7 +122,7 @@ TEST(AppFonts, TheShippedFamiliesRegisterAndResolve)
 TEST(AppFonts, OnlyLowerCaseTtfFilesRegister)
 {
     QTemporaryDir dir;
-    const QString source = QStringLiteral(QUORVANTA_SOURCE_DIR "/share/quorvanta/fonts/BricolageGrotesque_400Regular.ttf");
+    const QString source = quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta/fonts/BricolageGrotesque_400Regular.ttf");
     ASSERT_TRUE(QFile::copy(source, dir.filePath(QStringLiteral("B.TTF"))));
     ASSERT_TRUE(QFile::copy(source, dir.filePath(QStringLiteral("C.otf"))));
     EXPECT_FALSE(AppFonts::registerFrom(dir.path()));

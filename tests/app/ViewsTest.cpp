@@ -1,4 +1,5 @@
 #include "app/kit/AppFonts.h"
+#include "support/TestPaths.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/EmptySurface.h"
@@ -244,8 +245,8 @@ void renderScaffold(Appearance::Mode mode, const QString &file)
     shell.show();
     QCoreApplication::processEvents();
     const QImage image = shell.grab().toImage();
-    QDir().mkpath(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR "/") + file));
+    QDir().mkpath(quorvanta::test::testOutputDir());
+    ASSERT_TRUE(image.save(quorvanta::test::testOutputDir() + QStringLiteral("/") + file));
     EXPECT_EQ(image.pixelColor(1, 1).rgb(), Theme::color(ThemeColor::canvas, mode).rgb());
 }
 

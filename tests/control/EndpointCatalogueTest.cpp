@@ -1,6 +1,7 @@
 // Every operation the application issues, called once against the fake core: the request log shows the
 // method, path, query and body the control API defines, and the canned reply decodes.
 #include "LiveCore.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -233,12 +234,12 @@ TEST(FakeCoreFixtures, EveryOperationHasACannedReply)
         names.insert(QString(ControlOperation(static_cast<ControlOperation::Value>(i)).name()));
     ASSERT_EQ(names.size(), 61);
     for (const QString &name : names) {
-        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + name + QStringLiteral(".json"));
+        QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + name + QStringLiteral(".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     }
     // The operations nobody issues answer with a plain acknowledgement.
     for (const char *name : {"health.get", "flags.set", "fundamentals.gather", "research.tripwireCheck", "voice.context"}) {
-        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + QString::fromLatin1(name) + QStringLiteral(".json"));
+        QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + QString::fromLatin1(name) + QStringLiteral(".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(BridgeClient::decode<Resp>(file.readAll())) << name;
     }

@@ -1,4 +1,5 @@
 #include <core/Diagnostics.h>
+#include "support/TestPaths.h"
 #include <core/KeychainVault.h>
 
 #include <platform/Clock.h>
@@ -23,7 +24,7 @@ using quorvanta::test::readBytes;
 
 namespace {
 
-const QString fixtures = QStringLiteral(QUORVANTA_FIXTURES_DIR "/diagnostics");
+const QString fixtures = quorvanta::test::fixturesDir() + QStringLiteral("/diagnostics");
 
 void copyTree(const QString &from, const QString &to)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestPaths.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +14,7 @@ namespace quorvanta::test {
 
 inline QByteArray fixtureBytes(const QString &name)
 {
-    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + name);
+    QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }

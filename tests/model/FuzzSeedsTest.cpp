@@ -2,6 +2,7 @@
 // or the fuzzer starts from bodies that fail at once.
 
 #include <model/JsonReader.h>
+#include "support/TestPaths.h"
 
 #include "../../fuzz/wire_decoders_includes.h"
 
@@ -32,7 +33,7 @@ constexpr Decoder decoders[] = {
 
 TEST(FuzzSeeds, EverySeedDecodesWithTheDecoderItSelects)
 {
-    const QDir seeds(QStringLiteral(QUORVANTA_SOURCE_DIR "/fuzz/seeds/wire"));
+    const QDir seeds(quorvanta::test::sourceDir() + QStringLiteral("/fuzz/seeds/wire"));
     const QStringList names = seeds.entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     for (const QString &name : names) {

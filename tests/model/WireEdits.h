@@ -3,6 +3,7 @@
 // Reading the wire fixtures and editing them byte for byte, for the mutation tables of the state, chat, news,
 // gateway, profile and portfolio replies.
 
+#include "support/TestPaths.h"
 #include <model/JsonReader.h>
 
 #include <QFile>
@@ -20,7 +21,7 @@ namespace quorvanta::test {
 
 inline QByteArray fixtureBytes(const QString &name)
 {
-    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + name);
+    QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + name);
     if (!file.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "missing fixture " << name.toStdString();
     return file.readAll();

@@ -2,6 +2,7 @@
 
 // Loading wire fixtures and applying small mutations to them at a dotted path ("stages.2.stage_key").
 
+#include "support/TestPaths.h"
 #include <model/JsonReader.h>
 
 #include <QFile>
@@ -19,7 +20,7 @@ namespace quorvanta::testing {
 
 inline QJsonValue loadFixture(const QString &name)
 {
-    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + name);
+    QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot open fixture " << name.toStdString();
         return {};

@@ -4,6 +4,7 @@
 // fake core as a real child process and timings in milliseconds. It holds the one way a test starts the fake
 // core and hands its client to the state, scripts the core's replies and reads back what the core was sent.
 
+#include "support/TestPaths.h"
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
 #include "support/QtPrinters.h"
@@ -200,7 +201,7 @@ protected:
     // A wire fixture (tests/fixtures/wire/<operation>.json): the canned reply of that operation.
     static QJsonObject wireFixture(const QString &operation)
     {
-        QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/") + operation + QStringLiteral(".json"));
+        QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/") + operation + QStringLiteral(".json"));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();

@@ -1,4 +1,5 @@
 #include "support/FakeCore.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ FakeCore::FakeCore()
     QDir root(m_root.path());
     m_valid = root.mkpath(QStringLiteral(".venv/bin")) &&
               QFile::link(python3, root.filePath(QStringLiteral(".venv/bin/python"))) &&
-              QFile::link(QStringLiteral(QUORVANTA_FAKE_CORE_DIR "/quorvanta"), root.filePath(QStringLiteral("quorvanta")));
+              QFile::link(quorvanta::test::fakeCoreDir() + QStringLiteral("/quorvanta"), root.filePath(QStringLiteral("quorvanta")));
 }
 
 FakeCore::~FakeCore()

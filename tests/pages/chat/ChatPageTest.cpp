@@ -3,6 +3,7 @@
 // with its suggestions, and screenshots of the main states in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/TestPaths.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
@@ -40,7 +41,7 @@ QStringList rowTexts(const ChatTranscriptModel &model)
 // The canned chat reply with another answer.
 QJsonObject chatReply(const QString &text)
 {
-    QFile file(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/chat.send.json"));
+    QFile file(quorvanta::test::fixturesDir() + QStringLiteral("/wire/chat.send.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QJsonObject body = QJsonDocument::fromJson(file.readAll()).object();
@@ -50,7 +51,7 @@ QJsonObject chatReply(const QString &text)
 
 void shot(QWidget &widget, const QString &name)
 {
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     QTest::qWait(30);
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));

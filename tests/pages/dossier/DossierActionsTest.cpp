@@ -2,6 +2,7 @@
 // fetch, a subject change, and the newer audit a run files.
 
 #include "DossierPageFixture.h"
+#include "support/TestPaths.h"
 
 #include "pages/dossier/ExportSheet.h"
 
@@ -24,7 +25,7 @@ TEST_F(DossierActions, ClosedDossierShowsVerdictAuditAndValuation)
 {
     ASSERT_TRUE(startDemoCore());
     // The held price this test reads is the canned overview's, not the demo portfolio's moving one.
-    QFile canned(QStringLiteral(QUORVANTA_FIXTURES_DIR "/wire/portfolio.overview.json"));
+    QFile canned(quorvanta::test::fixturesDir() + QStringLiteral("/wire/portfolio.overview.json"));
     ASSERT_TRUE(canned.open(QIODevice::ReadOnly));
     script({{u"GET /portfolio/overview"_s, QJsonObject{{u"json"_s, QJsonDocument::fromJson(canned.readAll()).object()}}}});
     openPage(u"INFY"_s);

@@ -2,6 +2,7 @@
 // running, paused, closed with its verdict, and a failed load.
 
 #include "DossierPageFixture.h"
+#include "support/TestPaths.h"
 
 #include "app/FakeAppearanceSource.h"
 
@@ -23,7 +24,7 @@ protected:
     void shoot(const QString &name)
     {
         QTest::qWait(250); // laid out, queued shows done
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
@@ -38,7 +39,7 @@ protected:
     void shootWhole(const QString &name)
     {
         auto *scroll = page->findChild<QScrollArea *>(u"dossier.scroll"_s);
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QTest::qWait(200);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);

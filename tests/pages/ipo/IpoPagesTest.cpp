@@ -2,6 +2,7 @@
 // and discovery, opening, a run that advances, a run of another offering beside this page, failures with
 // retry, the sparse dossier, and screenshots of the main states in light and dark.
 #include "FakeAppearanceSource.h"
+#include "support/TestPaths.h"
 #include "StateFixture.h"
 
 #include "app/kit/AppFonts.h"
@@ -79,7 +80,7 @@ bool showsText(const QWidget *root, const QString &text)
 void saveShot(QWidget &view, const QString &file)
 {
     QApplication::processEvents();
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     auto *area = qobject_cast<QScrollArea *>(&view);
     QWidget *content = area ? area->widget() : &view;

@@ -3,6 +3,7 @@
 // thumbnails refused over the pixel limit and cards that go while their picture loads; screenshots.
 
 #include "TinyHttpServer.h"
+#include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 
@@ -137,7 +138,7 @@ protected:
 
     void shot(const QString &name)
     {
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);

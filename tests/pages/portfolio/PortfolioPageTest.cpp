@@ -3,6 +3,7 @@
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/TestPaths.h"
 #include "state/StateFixture.h"
 #include "../../app/FakeAppearanceSource.h"
 
@@ -166,7 +167,7 @@ protected:
 
     void shot(QWidget &widget, const QString &name)
     {
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         QTest::qWait(50);
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/portfolio-") + name + QStringLiteral(".png"))) << name.toStdString();

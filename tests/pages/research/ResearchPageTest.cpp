@@ -1,6 +1,7 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/TestPaths.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
@@ -112,7 +113,7 @@ protected:
     static void shot(QWidget &widget, const QString &name)
     {
         QCoreApplication::processEvents();
-        const QString out = QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR);
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + name)) << name.toStdString();
     }

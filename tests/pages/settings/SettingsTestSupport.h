@@ -3,6 +3,7 @@
 // What the settings page suites share: the state over the fake core with a recording link opener, an account
 // session over the same user defaults, and screenshots of a view in light and dark, small and at 200 %.
 
+#include "support/TestPaths.h"
 #include "FakeAppearanceSource.h"
 #include "StateFixture.h"
 
@@ -106,7 +107,7 @@ W *child(const QObject *root, const QString &name)
 
 inline QString outputDir()
 {
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     return out;
 }

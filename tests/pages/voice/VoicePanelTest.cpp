@@ -4,6 +4,7 @@
 // keep Ctrl+Shift+V for pasting plain text; screenshots light and dark.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 #include "voice/VoiceDoubles.h"
@@ -53,7 +54,7 @@ QJsonObject clientAction(const QString &id, const QString &call, const QString &
 
 void saveShot(QWidget &widget, const QString &name)
 {
-    const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+    const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     QTest::qWait(30);
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/voice-") + name + QStringLiteral(".png")));

@@ -3,6 +3,7 @@
 // news rows and feed switches, and pictures of the pane and the sheet in light and dark, small and at 200 %.
 
 #include "state/StateFixture.h"
+#include "support/TestPaths.h"
 #include "../../../app/FakeAppearanceSource.h"
 #include "../../PageTestSupport.h"
 #include "support/KeyboardWalk.h"
@@ -138,7 +139,7 @@ protected:
 
     void shot(QWidget &widget, const QString &name)
     {
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         QTest::qWait(60);
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/settings-connections-") + name + QStringLiteral(".png")))

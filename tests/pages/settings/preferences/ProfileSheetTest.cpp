@@ -4,6 +4,7 @@
 // that outlives its sheet, the zoom row, the profile card's sheets, and pictures light and dark.
 
 #include "state/StateFixture.h"
+#include "support/TestPaths.h"
 #include "app/FakeAppearanceSource.h"
 #include "pages/PageTestSupport.h"
 #include "support/KeyboardWalk.h"
@@ -164,7 +165,7 @@ protected:
 
     void shot(QWidget &widget, const QString &name)
     {
-        const QString out = qEnvironmentVariable("QUORVANTA_TEST_OUTPUT_DIR", QStringLiteral(QUORVANTA_TEST_OUTPUT_DIR));
+        const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
