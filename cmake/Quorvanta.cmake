@@ -26,9 +26,9 @@ function(quorvanta_library folder)
     target_compile_options(${target} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
-    # Library sources keep their file-local names apart, so they can be compiled in batches; test files each
-    # have a translation unit of their own, since their helpers often share names.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+    # Library sources keep their file-local names apart, so they can be compiled in batches (a constant two
+    # files need lives in a header of the library, not in each file).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 16)
     if(ARG_LINK MATCHES "Qt6::Widgets|quorvanta_app_|quorvanta_pages_")
         quorvanta_precompiled_headers(${target} widgets)
     else()
@@ -47,7 +47,7 @@ function(quorvanta_test_suite name)
     target_compile_options(${name} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS})
     # GoogleTest first in every batch: a file's `using namespace quorvanta;` would otherwise make gmock's own
     # references to `testing` ambiguous with quorvanta::testing in the files after it.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 8
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 16
         UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <gmock/gmock.h>")
     if(ARG_ALONE)
         list(TRANSFORM ARG_ALONE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -2,6 +2,7 @@
 // and the process-wide values.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
@@ -29,7 +30,7 @@ QPointer<AppState> &currentStateSlot()
     return current;
 }
 
-constexpr auto kSetupVersionKey = "quorvanta.setupVersion";
+using stateshared::kSetupVersionKey;
 constexpr auto kSelectionKey = "quorvanta.selection";
 constexpr auto kSettingsPaneKey = "quorvanta.settingsPane";
 

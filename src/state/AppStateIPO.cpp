@@ -2,12 +2,13 @@
 // re-fetching and restarting one IPO dossier. Every message goes to `ipoError`.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 namespace quorvanta {
 
 namespace {
 
-const QString kCoreStarting = QStringLiteral("The local core is still starting.");
+using stateshared::kCoreStarting;
 
 // The offering a dossier state belongs to.
 std::optional<QString> offeringOf(const IPOStateResponse &state)

@@ -5,6 +5,7 @@
 // progress from its own offering's state, never from another offering the page may show meanwhile.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 #include "ipo/IPORunPrompt.h"
 
@@ -15,7 +16,7 @@ namespace quorvanta {
 namespace {
 
 // A turn gives up after this many busy replies in a row (about 30 minutes with the 20 s pause).
-constexpr int kMaxBusyReplies = 90;
+using stateshared::kMaxBusyReplies;
 
 bool sameOffering(const IPOStateResponse &state, const QString &offeringId)
 {

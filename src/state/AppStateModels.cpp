@@ -3,6 +3,7 @@
 // the keyring, the ChatGPT sign-in and the end of first-run setup.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 #include "accounts/ConnectionsStore.h"
 #include "model/SafeExternalURL.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr auto kModelByProviderKey = "quorvanta.llm.modelByProvider";
 constexpr auto kVaultMigratedKey = "quorvanta.llm.vaultMigrated";
-constexpr auto kSetupVersionKey = "quorvanta.setupVersion";
+using stateshared::kSetupVersionKey;
 
 const QString kProviderName = QStringLiteral("LLM_PROVIDER");
 const QString kBaseUrlName = QStringLiteral("LLM_BASE_URL");

@@ -2,12 +2,13 @@
 // brief, redo and restart, the PDF report and the cross-stage audit.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 namespace quorvanta {
 
 namespace {
 
-const QString kCoreStarting = QStringLiteral("The local core is still starting.");
+using stateshared::kCoreStarting;
 
 bool answeredOk(const std::optional<bool> &ok)
 {

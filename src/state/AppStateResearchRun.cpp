@@ -6,6 +6,7 @@
 // writes none of the run fields again: they belong to whoever moved it, or to the run that came next.
 
 #include "state/AppState.h"
+#include "state/AppStateShared.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -14,7 +15,7 @@ namespace quorvanta {
 namespace {
 
 // A turn gives up after this many busy replies in a row (about 30 minutes with the 20 s pause).
-constexpr int kMaxBusyReplies = 90;
+using stateshared::kMaxBusyReplies;
 
 } // namespace
 

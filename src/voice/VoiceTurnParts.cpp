@@ -7,7 +7,7 @@ namespace quorvanta {
 
 namespace {
 
-QLatin1StringView k(const char *key)
+QLatin1StringView latin(const char *key)
 {
     return QLatin1StringView(key);
 }
@@ -39,13 +39,13 @@ std::optional<VoiceRiskClass> VoiceRiskClasses::fromRaw(const QString &raw)
 VoiceCitation VoiceCitation::fromJson(const JsonReader &r)
 {
     const auto o = r.object();
-    return {o.optional<qint64>(k("receipt_id")), o.optional<QString>(k("url")), o.optional<QString>(k("title"))};
+    return {o.optional<qint64>(latin("receipt_id")), o.optional<QString>(latin("url")), o.optional<QString>(latin("title"))};
 }
 
 VoiceJobReceipt VoiceJobReceipt::fromJson(const JsonReader &r)
 {
     const auto o = r.object();
-    return {o.optional<QString>(k("job_id")), o.optional<QString>(k("subject")), o.optional<QString>(k("status"))};
+    return {o.optional<QString>(latin("job_id")), o.optional<QString>(latin("subject")), o.optional<QString>(latin("status"))};
 }
 
 QString VoiceDataPoint::numberText(double x)
@@ -86,21 +86,21 @@ VoiceDataPoint VoiceDataPoint::fromJson(const JsonReader &r)
 {
     const auto o = r.object();
     VoiceDataPoint out;
-    out.field = o.optional<QString>(k("field"));
-    out.unit = o.optional<QString>(k("unit"));
-    out.subject = o.optional<QString>(k("subject"));
-    out.asOf = o.optional<QString>(k("as_of"));
-    out.source = o.optional<QString>(k("source"));
-    out.receiptId = o.optional<QString>(k("receipt_id"));
-    if (const auto raw = o.optional<QString>(k("freshness"))) {
+    out.field = o.optional<QString>(latin("field"));
+    out.unit = o.optional<QString>(latin("unit"));
+    out.subject = o.optional<QString>(latin("subject"));
+    out.asOf = o.optional<QString>(latin("as_of"));
+    out.source = o.optional<QString>(latin("source"));
+    out.receiptId = o.optional<QString>(latin("receipt_id"));
+    if (const auto raw = o.optional<QString>(latin("freshness"))) {
         out.freshness = freshnessFromRaw(*raw);
         if (!out.freshness) {
-            const JsonPath step(&o.path(), k("freshness"));
-            JsonReader(o.raw().value(k("freshness")), step).failMalformed(QStringLiteral("an unknown freshness"));
+            const JsonPath step(&o.path(), latin("freshness"));
+            JsonReader(o.raw().value(latin("freshness")), step).failMalformed(QStringLiteral("an unknown freshness"));
         }
     }
     // The value: a number becomes its text, a text stays, anything else leaves it absent.
-    const QJsonValue value = o.raw().value(k("value"));
+    const QJsonValue value = o.raw().value(latin("value"));
     if (value.isDouble())
         out.value = numberText(value.toDouble());
     else if (value.isString())
@@ -117,27 +117,27 @@ VoiceClientAction VoiceClientAction::fromJson(const JsonReader &r)
 {
     const auto o = r.object();
     VoiceClientAction out;
-    out.actionId = o.required<QString>(k("action_id"));
-    out.callId = o.required<QString>(k("call_id"));
-    out.contextRevision = o.optional<QString>(k("context_revision"));
-    out.arguments = o.optional<QMap<QString, QString>>(k("arguments"));
-    if (const auto raw = o.optional<QString>(k("risk_class"))) {
+    out.actionId = o.required<QString>(latin("action_id"));
+    out.callId = o.required<QString>(latin("call_id"));
+    out.contextRevision = o.optional<QString>(latin("context_revision"));
+    out.arguments = o.optional<QMap<QString, QString>>(latin("arguments"));
+    if (const auto raw = o.optional<QString>(latin("risk_class"))) {
         out.riskClass = VoiceRiskClasses::fromRaw(*raw);
         if (!out.riskClass) {
-            const JsonPath step(&o.path(), k("risk_class"));
-            JsonReader(o.raw().value(k("risk_class")), step).failMalformed(QStringLiteral("an unknown risk class"));
+            const JsonPath step(&o.path(), latin("risk_class"));
+            JsonReader(o.raw().value(latin("risk_class")), step).failMalformed(QStringLiteral("an unknown risk class"));
         }
     }
-    out.requiresConfirmation = o.optional<bool>(k("requires_confirmation"));
-    out.reason = o.optional<QString>(k("reason"));
+    out.requiresConfirmation = o.optional<bool>(latin("requires_confirmation"));
+    out.reason = o.optional<QString>(latin("reason"));
     return out;
 }
 
 VoiceTurnPolicy VoiceTurnPolicy::fromJson(const JsonReader &r)
 {
     const auto o = r.object();
-    return {o.optional<bool>(k("research_only")), o.optional<bool>(k("commercial_content")),
-            o.optional<bool>(k("transaction_capability"))};
+    return {o.optional<bool>(latin("research_only")), o.optional<bool>(latin("commercial_content")),
+            o.optional<bool>(latin("transaction_capability"))};
 }
 
 } // namespace quorvanta
