@@ -102,7 +102,7 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
     Themed::setStyleSheet(m_editor, [] {
         return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                               " padding: 6px; }")
-            .arg(Themed::css(Theme::color(ThemeColor::base)), Themed::css(Theme::color(ThemeColor::ink)),
+            .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::ink)),
                  Themed::css(Theme::color(ThemeColor::hairline)));
     });
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
