@@ -27,7 +27,9 @@ function(quorvanta_library folder)
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
     # Library sources keep their file-local names apart, so they can be compiled in batches (a constant two
-    # files need lives in a header of the library, not in each file).
+    # files need lives in a header of the library, not in each file). Each source ends by including its
+    # header's moc output (#include "moc_Foo.cpp"): otherwise moc's code compiles in one more file per target,
+    # which parses the heavy headers once again.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 16)
     if(ARG_LINK MATCHES "Qt6::Widgets|quorvanta_app_|quorvanta_pages_")
         quorvanta_precompiled_headers(${target} widgets)

@@ -351,3 +351,5 @@ void AuthManager::setAwaitingBrowser(bool awaiting)
 }
 
 } // namespace quorvanta
+
+#include "moc_AuthManager.cpp"

@@ -275,3 +275,5 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
 }
 
 } // namespace quorvanta
+
+#include "moc_ConnectionsStore.cpp"

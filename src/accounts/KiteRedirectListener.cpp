@@ -141,3 +141,5 @@ QString KiteRedirectListener::requestLine(const QByteArray &delivery)
 }
 
 } // namespace quorvanta
+
+#include "moc_KiteRedirectListener.cpp"

@@ -144,3 +144,5 @@ QByteArray LoopbackListener::replyBytes(const QString &message)
 }
 
 } // namespace quorvanta
+
+#include "moc_LoopbackListener.cpp"

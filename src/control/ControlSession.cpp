@@ -198,3 +198,5 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
 }
 
 } // namespace quorvanta
+
+#include "moc_CancelToken.cpp"

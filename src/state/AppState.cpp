@@ -294,3 +294,5 @@ void AppState::setClientForTesting(std::optional<BridgeClient> client)
 }
 
 } // namespace quorvanta
+
+#include "moc_AppState.cpp"

@@ -224,3 +224,5 @@ QCoro::Task<VoiceActionResult> VoiceActionRouter::execute(VoiceClientAction acti
 }
 
 } // namespace quorvanta
+
+#include "moc_VoiceActionRouter.cpp"

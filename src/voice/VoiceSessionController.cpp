@@ -469,3 +469,6 @@ QCoro::Task<> VoiceSessionController::tearDown(bool endSession)
 }
 
 } // namespace quorvanta
+
+#include "moc_VoiceServices.cpp"
+#include "moc_VoiceSessionController.cpp"

@@ -61,3 +61,5 @@ QCoro::Task<std::optional<VoiceTransportEvent>> VoiceEventStream::next()
 }
 
 } // namespace quorvanta
+
+#include "moc_VoiceTransport.cpp"

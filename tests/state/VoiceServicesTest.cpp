@@ -370,3 +370,5 @@ TEST_F(VoiceSessionWithCore, ASessionRefusedWith404SaysVoiceModeIsOff)
     ASSERT_TRUE(awaitTask(state->openVoice()));
     EXPECT_EQ(controller().errorMessage(), VoiceSessionController::coreStartingMessage());
 }
+
+#include "voice/moc_VoiceDoubles.cpp"

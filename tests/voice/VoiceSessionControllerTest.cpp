@@ -362,3 +362,5 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
     QTest::qWait(60);
     EXPECT_TRUE(controller->receipts().isEmpty());
 }
+
+#include "moc_VoiceDoubles.cpp"

@@ -94,3 +94,5 @@ void ActionButton::applyTheme()
 }
 
 } // namespace quorvanta
+
+#include "moc_ActionButton.cpp"

@@ -63,3 +63,5 @@ void AppUpdateController::markUnavailable()
 }
 
 } // namespace quorvanta
+
+#include "moc_AppUpdateController.cpp"

@@ -120,3 +120,6 @@ bool Appearance::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_Appearance.cpp"
+#include "moc_AppearanceSource.cpp"

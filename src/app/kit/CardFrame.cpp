@@ -44,3 +44,5 @@ void CardFrame::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_CardFrame.cpp"

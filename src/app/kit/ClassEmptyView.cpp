@@ -48,3 +48,5 @@ ClassEmptyView::ClassEmptyView(AssetClassTab tab, QWidget *parent) : QWidget(par
 }
 
 } // namespace quorvanta
+
+#include "moc_ClassEmptyView.cpp"

@@ -142,3 +142,5 @@ QCoro::Task<> CodexSignInControl::signIn()
 }
 
 } // namespace quorvanta
+
+#include "moc_CodexSignInControl.cpp"

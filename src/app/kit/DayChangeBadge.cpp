@@ -96,3 +96,5 @@ void DayChangeBadge::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_DayChangeBadge.cpp"

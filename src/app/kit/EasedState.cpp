@@ -70,3 +70,5 @@ bool EasedState::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_EasedState.cpp"

@@ -48,3 +48,5 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_ElidedLabel.cpp"

@@ -82,3 +82,5 @@ void EmptySurface::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_EmptySurface.cpp"

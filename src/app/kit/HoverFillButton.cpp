@@ -90,3 +90,5 @@ void HoverFillButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_HoverFillButton.cpp"

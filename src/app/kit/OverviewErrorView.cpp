@@ -49,3 +49,5 @@ void OverviewErrorView::setMessage(const QString &message)
 }
 
 } // namespace quorvanta
+
+#include "moc_OverviewErrorView.cpp"

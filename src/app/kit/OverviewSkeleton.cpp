@@ -21,3 +21,5 @@ OverviewSkeleton::OverviewSkeleton(QWidget *parent) : QWidget(parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_OverviewSkeleton.cpp"

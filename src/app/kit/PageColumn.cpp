@@ -49,3 +49,5 @@ bool PageColumn::event(QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_PageColumn.cpp"

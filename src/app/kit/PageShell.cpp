@@ -175,3 +175,5 @@ void PageShell::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_PageShell.cpp"

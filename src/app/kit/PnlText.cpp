@@ -58,3 +58,5 @@ QString PnlText::text() const
 }
 
 } // namespace quorvanta
+
+#include "moc_PnlText.cpp"

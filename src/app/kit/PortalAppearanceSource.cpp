@@ -87,3 +87,5 @@ void PortalAppearanceSource::apply(const QString &ns, const QString &key, const 
 }
 
 } // namespace quorvanta
+
+#include "moc_PortalAppearanceSource.cpp"

@@ -104,3 +104,5 @@ void Presence::settle()
 }
 
 } // namespace quorvanta
+
+#include "moc_Presence.cpp"

@@ -65,3 +65,5 @@ void RowHover::apply()
 }
 
 } // namespace quorvanta
+
+#include "moc_RowHover.cpp"

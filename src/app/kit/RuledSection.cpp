@@ -53,3 +53,5 @@ void RuledSection::applyTheme()
 }
 
 } // namespace quorvanta
+
+#include "moc_RuledSection.cpp"

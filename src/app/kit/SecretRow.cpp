@@ -836,3 +836,5 @@ void SecretRow::hideEvent(QHideEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_SecretRow.cpp"

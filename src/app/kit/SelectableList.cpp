@@ -464,3 +464,5 @@ bool SelectableList::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_SelectableList.cpp"

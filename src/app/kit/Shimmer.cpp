@@ -67,3 +67,5 @@ void PlaceholderBlock::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_Shimmer.cpp"

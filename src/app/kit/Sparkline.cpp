@@ -194,3 +194,5 @@ void Sparkline::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_Sparkline.cpp"

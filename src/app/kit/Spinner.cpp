@@ -152,3 +152,5 @@ void Spinner::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_Spinner.cpp"

@@ -394,3 +394,5 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
 }
 
 } // namespace quorvanta
+
+#include "moc_SplashView.cpp"

@@ -357,3 +357,5 @@ void StageRail::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_StageRail.cpp"

@@ -52,3 +52,5 @@ void StatusDot::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_StatusDot.cpp"

@@ -42,3 +42,5 @@ void SymbolView::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_SymbolView.cpp"

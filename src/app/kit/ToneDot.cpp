@@ -43,3 +43,5 @@ void ToneDot::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_ToneDot.cpp"

@@ -273,3 +273,5 @@ void ValidatedFilePicker::applyTheme()
 }
 
 } // namespace quorvanta
+
+#include "moc_ValidatedFilePicker.cpp"

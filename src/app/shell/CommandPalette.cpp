@@ -368,3 +368,5 @@ void CommandPalette::showEvent(QShowEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_CommandPalette.cpp"

@@ -271,3 +271,5 @@ void MainWindow::closeEvent(QCloseEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_MainWindow.cpp"

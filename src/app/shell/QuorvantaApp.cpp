@@ -182,3 +182,5 @@ void QuorvantaApp::requestQuit()
 }
 
 } // namespace quorvanta
+
+#include "moc_QuorvantaApp.cpp"

@@ -590,3 +590,5 @@ void RootView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_RootView.cpp"

@@ -280,3 +280,5 @@ void SetupView::launch()
 }
 
 } // namespace quorvanta
+
+#include "moc_SetupView.cpp"

@@ -216,3 +216,5 @@ std::pair<QString, QString> SignInView::splitTrailingLink(const QString &notice)
 }
 
 } // namespace quorvanta
+
+#include "moc_SignInView.cpp"

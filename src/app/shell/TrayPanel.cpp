@@ -306,3 +306,5 @@ void TrayPanel::refit()
 }
 
 } // namespace quorvanta
+
+#include "moc_TrayPanel.cpp"

@@ -316,3 +316,5 @@ void ChatComposer::syncAction()
 }
 
 } // namespace quorvanta
+
+#include "moc_ChatComposer.cpp"

@@ -349,3 +349,5 @@ QWidget *makeChatPage(AppState &app, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_ChatView.cpp"

@@ -353,3 +353,5 @@ bool ChatRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSt
 }
 
 } // namespace quorvanta
+
+#include "moc_ChatRowDelegate.cpp"

@@ -247,3 +247,5 @@ void ChatTranscriptModel::setLoadOlder(LoadOlder state)
 }
 
 } // namespace quorvanta
+
+#include "moc_ChatTranscriptModel.cpp"

@@ -67,3 +67,5 @@ void ActionBar::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_ActionBar.cpp"

@@ -98,3 +98,5 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
 }
 
 } // namespace quorvanta
+
+#include "moc_AuditCard.cpp"

@@ -56,3 +56,5 @@ void DataRequestRow::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_DataRequestRow.cpp"

@@ -71,3 +71,5 @@ void DossierBanners::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierBanners.cpp"

@@ -730,3 +730,5 @@ void DossierDetailView::refreshSections()
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierDetailView.cpp"

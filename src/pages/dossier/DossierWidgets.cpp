@@ -155,3 +155,5 @@ QWidget *makeDivider(QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierWidgets.cpp"

@@ -161,3 +161,5 @@ void ExportSheet::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_ExportSheet.cpp"

@@ -124,3 +124,5 @@ void FairValueRangeBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_FairValueRangeBar.cpp"

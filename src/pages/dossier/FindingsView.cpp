@@ -212,3 +212,5 @@ FindingsView::FindingsView(const QString &stageKey, const QString &findingsJson,
 }
 
 } // namespace quorvanta
+
+#include "moc_FindingsView.cpp"

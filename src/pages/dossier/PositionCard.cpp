@@ -194,3 +194,5 @@ bool PositionCard::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_PositionCard.cpp"

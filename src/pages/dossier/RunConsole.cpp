@@ -191,3 +191,5 @@ void RunConsole::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_RunConsole.cpp"

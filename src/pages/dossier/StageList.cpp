@@ -207,3 +207,5 @@ StageRow *StageList::row(const QString &key) const
 }
 
 } // namespace quorvanta
+
+#include "moc_StageList.cpp"

@@ -108,3 +108,5 @@ void ValuationCard::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_ValuationCard.cpp"

@@ -127,3 +127,5 @@ void VerdictCard::showVerdict(const VerdictComputed &verdict)
 }
 
 } // namespace quorvanta
+
+#include "moc_VerdictCard.cpp"

@@ -170,3 +170,5 @@ VerdictScorecard::VerdictScorecard(const VerdictComputed &verdict, QWidget *pare
 }
 
 } // namespace quorvanta
+
+#include "moc_VerdictScorecard.cpp"

@@ -386,3 +386,5 @@ void IpoDossierView::askRestart()
 }
 
 } // namespace quorvanta
+
+#include "moc_IpoDossierView.cpp"

@@ -591,3 +591,5 @@ void IpoListView::updateSaved()
 }
 
 } // namespace quorvanta
+
+#include "moc_IpoListView.cpp"

@@ -344,3 +344,5 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
 }
 
 } // namespace quorvanta::ipo
+
+#include "moc_IpoWidgets.cpp"

@@ -361,3 +361,5 @@ void NewsCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_NewsCard.cpp"

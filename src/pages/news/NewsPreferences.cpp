@@ -65,3 +65,5 @@ void NewsPreferences::setShowThumbnails(bool show)
 }
 
 } // namespace quorvanta
+
+#include "moc_NewsPreferences.cpp"

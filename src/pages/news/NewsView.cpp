@@ -731,3 +731,5 @@ void NewsView::rebuildPanel()
 }
 
 } // namespace quorvanta
+
+#include "moc_NewsView.cpp"

@@ -364,3 +364,5 @@ bool HeadlineGrid::animating() const
 }
 
 } // namespace quorvanta
+
+#include "moc_NewsWidgets.cpp"

@@ -222,3 +222,5 @@ void ThumbnailLoader::fail(quint64 ticket, ThumbnailFailure failure)
 }
 
 } // namespace quorvanta
+
+#include "moc_ThumbnailLoader.cpp"

@@ -210,3 +210,5 @@ QWidget *ActivityView::buildDays()
 }
 
 } // namespace quorvanta
+
+#include "moc_ActivityView.cpp"

@@ -185,3 +185,5 @@ void AssetClassToggle::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_AssetClassToggle.cpp"

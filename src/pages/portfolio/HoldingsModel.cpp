@@ -205,3 +205,5 @@ int HoldingsModel::setHoldings(const QList<EnrichedHolding> &holdings)
 }
 
 } // namespace quorvanta
+
+#include "moc_HoldingsModel.cpp"

@@ -382,3 +382,5 @@ void HoldingsTable::activate(const QModelIndex &index, const QPoint &pos)
 }
 
 } // namespace quorvanta
+
+#include "moc_HoldingsTable.cpp"

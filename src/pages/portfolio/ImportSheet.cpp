@@ -122,3 +122,5 @@ void ImportSheet::updateEnabled()
 }
 
 } // namespace quorvanta
+
+#include "moc_ImportSheet.cpp"

@@ -261,3 +261,5 @@ void IndexCard::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_IndexTape.cpp"

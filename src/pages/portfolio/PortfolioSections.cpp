@@ -430,3 +430,5 @@ void PricesFooter::setAsOf(const QDateTime &now, double asOf)
 }
 
 } // namespace quorvanta
+
+#include "moc_PortfolioSections.cpp"

@@ -485,3 +485,5 @@ QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<App
 }
 
 } // namespace quorvanta
+
+#include "moc_PortfolioView.cpp"

@@ -474,3 +474,5 @@ void PriceChartSheet::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_PriceChartSheet.cpp"

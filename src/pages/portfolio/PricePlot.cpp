@@ -416,3 +416,5 @@ void PricePlot::leaveEvent(QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_PricePlot.cpp"

@@ -314,3 +314,5 @@ void BriefSheet::syncFooter()
 }
 
 } // namespace quorvanta
+
+#include "moc_BriefSheet.cpp"

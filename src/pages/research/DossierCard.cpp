@@ -133,3 +133,5 @@ void DossierCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierCard.cpp"

@@ -70,3 +70,5 @@ int DossierCardColumn::rebuilds() const
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierCardColumn.cpp"

@@ -272,3 +272,5 @@ QCoro::Task<> DossierListView::loadOnAppear()
 }
 
 } // namespace quorvanta
+
+#include "moc_DossierListView.cpp"

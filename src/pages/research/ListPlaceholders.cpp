@@ -45,3 +45,5 @@ QPushButton *ListErrorPanel::retryButton() const
 }
 
 } // namespace quorvanta
+
+#include "moc_ListPlaceholders.cpp"

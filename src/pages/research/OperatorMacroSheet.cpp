@@ -237,3 +237,5 @@ void OperatorMacroSheet::showResult(const MacroSheetResult &result)
 }
 
 } // namespace quorvanta
+
+#include "moc_OperatorMacroSheet.cpp"

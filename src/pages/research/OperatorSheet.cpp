@@ -82,3 +82,5 @@ QLabel *OperatorSheet::resultLine(const QString &text, const QFont &font, ThemeC
 }
 
 } // namespace quorvanta
+
+#include "moc_OperatorSheet.cpp"

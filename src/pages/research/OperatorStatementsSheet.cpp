@@ -210,3 +210,5 @@ void OperatorStatementsSheet::rebuildCard()
 }
 
 } // namespace quorvanta
+
+#include "moc_OperatorStatementsSheet.cpp"

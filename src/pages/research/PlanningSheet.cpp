@@ -247,3 +247,5 @@ QCoro::Task<> PlanningSheet::loadCatalog()
 }
 
 } // namespace quorvanta
+
+#include "moc_PlanningSheet.cpp"

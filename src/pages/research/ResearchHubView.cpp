@@ -125,3 +125,5 @@ void ResearchHubView::showMode(ResearchMode mode)
 }
 
 } // namespace quorvanta
+
+#include "moc_ResearchHubView.cpp"

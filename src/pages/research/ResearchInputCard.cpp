@@ -338,3 +338,5 @@ QCoro::Task<> ResearchInputCard::send(ResearchInputSubmit body)
 }
 
 } // namespace quorvanta
+
+#include "moc_ResearchInputCard.cpp"

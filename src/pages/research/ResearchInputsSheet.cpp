@@ -141,3 +141,5 @@ void ResearchInputsSheet::sync()
 }
 
 } // namespace quorvanta
+
+#include "moc_ResearchInputsSheet.cpp"

@@ -119,3 +119,5 @@ void ResearchNavigator::push(const QString &key, const QString &title, QWidget *
 }
 
 } // namespace quorvanta
+
+#include "moc_ResearchNavigator.cpp"

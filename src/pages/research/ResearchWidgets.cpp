@@ -200,3 +200,5 @@ void present(Sheet *sheet)
 }
 
 } // namespace quorvanta::research
+
+#include "moc_ResearchWidgets.cpp"

@@ -372,3 +372,5 @@ void SymbolPickerSheet::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_SymbolPickerSheet.cpp"

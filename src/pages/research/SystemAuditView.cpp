@@ -381,3 +381,5 @@ void SystemAuditView::rebuildChecklist()
 }
 
 } // namespace quorvanta
+
+#include "moc_SystemAuditView.cpp"

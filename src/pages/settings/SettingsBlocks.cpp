@@ -537,3 +537,5 @@ void StatusTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_SettingsBlocks.cpp"

@@ -257,3 +257,5 @@ QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_SettingsPage.cpp"

@@ -129,3 +129,5 @@ bool PlainTextPasteKey::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace quorvanta
+
+#include "moc_VoiceButton.cpp"

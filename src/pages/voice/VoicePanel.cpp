@@ -460,3 +460,5 @@ void VoicePanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_VoicePanel.cpp"

@@ -410,3 +410,5 @@ void LocalSpeechTransport::reportFailure(const QString &code)
 }
 
 } // namespace quorvanta
+
+#include "moc_LocalSpeechTransport.cpp"

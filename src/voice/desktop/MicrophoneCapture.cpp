@@ -109,3 +109,5 @@ void MicrophoneCapture::handleFailure()
 }
 
 } // namespace quorvanta
+
+#include "moc_MicrophoneCapture.cpp"

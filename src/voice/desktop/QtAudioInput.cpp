@@ -137,3 +137,6 @@ QCoro::Task<bool> QtAudioInput::probe()
 }
 
 } // namespace quorvanta
+
+#include "moc_AudioInput.cpp"
+#include "moc_QtAudioInput.cpp"

@@ -80,3 +80,6 @@ void QtSpeechEngine::stop()
 }
 
 } // namespace quorvanta
+
+#include "moc_QtSpeechEngine.cpp"
+#include "moc_SpeechEngine.cpp"

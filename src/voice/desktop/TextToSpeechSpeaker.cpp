@@ -78,3 +78,5 @@ void TextToSpeechSpeaker::finishCurrent(bool silenceEngine)
 }
 
 } // namespace quorvanta
+
+#include "moc_TextToSpeechSpeaker.cpp"

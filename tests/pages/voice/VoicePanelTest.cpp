@@ -442,3 +442,5 @@ TEST_F(VoicePanelTest, ScreenshotsInDarkAppearance)
     EXPECT_EQ(child("voice.indicator")->accessibleName(), "Microphone idle");
     saveShot(*panel, "panel-error-dark");
 }
+
+#include "voice/moc_VoiceDoubles.cpp"

@@ -173,3 +173,5 @@ TEST_F(DesktopVoiceServicesTest, AMissingModelIsRecognitionUnavailable)
 }
 
 } // namespace
+
+#include "moc_DesktopDoubles.cpp"

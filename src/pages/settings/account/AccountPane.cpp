@@ -446,3 +446,5 @@ QWidget *makeAccountPane(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_AccountPane.cpp"

@@ -49,3 +49,5 @@ QWidget *makeConnectionsForm(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_ConnectionsForm.cpp"

@@ -70,3 +70,5 @@ QLabel *paneLabel(const QString &text, double size, ThemeColor color, QWidget *p
 }
 
 } // namespace quorvanta
+
+#include "moc_ConnectionsWidgets.cpp"

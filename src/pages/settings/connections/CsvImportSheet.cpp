@@ -237,3 +237,5 @@ QCoro::Task<> CsvImportSheet::runImport()
 }
 
 } // namespace quorvanta
+
+#include "moc_CsvImportSheet.cpp"

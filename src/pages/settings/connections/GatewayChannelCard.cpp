@@ -197,3 +197,5 @@ void GatewayChannelCard::updateHeaderName()
 }
 
 } // namespace quorvanta
+
+#include "moc_GatewayChannelCard.cpp"

@@ -298,3 +298,5 @@ QCoro::Task<> GatewaySettingsSection::reloadAll()
 }
 
 } // namespace quorvanta
+
+#include "moc_GatewaySettingsSection.cpp"

@@ -65,3 +65,5 @@ void HoldingsSourceRow::refresh()
 }
 
 } // namespace quorvanta
+
+#include "moc_HoldingsSourceRow.cpp"

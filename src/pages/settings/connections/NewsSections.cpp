@@ -167,3 +167,5 @@ QCoro::Task<> NewsSections::flip(QString url, bool enabled)
 }
 
 } // namespace quorvanta
+
+#include "moc_NewsSections.cpp"

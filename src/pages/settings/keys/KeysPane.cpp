@@ -489,3 +489,5 @@ QWidget *makeKeysPane(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_KeysPane.cpp"

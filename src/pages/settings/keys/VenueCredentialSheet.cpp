@@ -473,3 +473,5 @@ void VenueCredentialSheet::fitHeight()
 }
 
 } // namespace quorvanta
+
+#include "moc_VenueCredentialSheet.cpp"

@@ -597,3 +597,5 @@ QWidget *makeModelsPane(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_ModelsPane.cpp"

@@ -107,3 +107,5 @@ void OptionRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_OptionRow.cpp"

@@ -240,3 +240,5 @@ QWidget *makePreferencesForm(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_PreferencesForm.cpp"

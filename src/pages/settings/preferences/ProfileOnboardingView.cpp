@@ -517,3 +517,5 @@ QCoro::Task<> ProfileOnboardingView::deleteTask(QPointer<ProfileOnboardingView> 
 }
 
 } // namespace quorvanta
+
+#include "moc_ProfileOnboardingView.cpp"

@@ -22,3 +22,5 @@ void RoundedPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta
+
+#include "moc_RoundedPanel.cpp"

@@ -130,3 +130,5 @@ void DiagnosticReviewSheet::setCopied(bool copied)
 }
 
 } // namespace quorvanta
+
+#include "moc_DiagnosticReviewSheet.cpp"

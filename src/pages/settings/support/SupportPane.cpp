@@ -375,3 +375,5 @@ QWidget *makeSupportPane(const SettingsContext &context, QWidget *parent)
 }
 
 } // namespace quorvanta
+
+#include "moc_SupportPane.cpp"
