@@ -149,12 +149,11 @@ def canned(method, path, body):
         return 500, json.dumps({"error": "no fixture for " + name}).encode()
 
 
-def respond(handler, data_dir, method, path, body, fallback, scripted_body_from_fallback=False):
-    """Answers one authorized request. `fallback(method, path, body)` gives (status, payload, after) for a
-    path without a script; returns the after-reply action, if any. With `scripted_body_from_fallback` (the demo
-    plays), a script without a body of its own sends the fallback's body, so a delay or a status can be laid
-    over the demo's changing replies."""
-    script = script_for(data_dir, method, path)
+def respond(handler, script, method, path, body, fallback, scripted_body_from_fallback=False):
+    """Answers one authorized request with its script (from script_for, None without one).
+    `fallback(method, path, body)` gives (status, payload, after) for a path without a script; returns the
+    after-reply action, if any. With `scripted_body_from_fallback` (the demo plays), a script without a body of
+    its own sends the fallback's body, so a delay or a status can be laid over the demo's changing replies."""
     if not script:
         status, payload, after = fallback(method, path, body)
         write(handler, status, payload)

@@ -28,6 +28,7 @@ class FakeCore:
         self.httpd.core = self
         self.port = self.httpd.server_address[1]
         self.log_lock = threading.Lock()
+        self.arrival_lock = threading.Lock()
         self.demo = demo.Demo(data_dir) if demo.enabled(getattr(scenario, "demo", False)) else None
         if self.demo:
             self.demo.port = self.port  # the demo's picture links point back at this server
@@ -98,16 +99,22 @@ class RequestHandler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
         authorized = self.headers.get("Authorization") == "Bearer " + core.token
-        core.log_request({
-            "method": self.command,
-            "path": parts.path,
-            "query": query,
-            "body": body,
-            "raw_query": parts.query,
-            "authorized": authorized,
-        })
         picture = demo.media(parts.path) if core.demo and self.command == "GET" and parts.path.startswith(
             demo.MEDIA_PREFIX) else None
+        # A request is logged and its scripted reply chosen in one step: the n-th request to a path in the log is
+        # the one that got entry n of a scripted sequence, so a test that waits for a request in the log knows
+        # which entry it took, however the server's threads are scheduled.
+        with core.arrival_lock:
+            core.log_request({
+                "method": self.command,
+                "path": parts.path,
+                "query": query,
+                "body": body,
+                "raw_query": parts.query,
+                "authorized": authorized,
+            })
+            script = control_routes.script_for(core.data_dir, self.command, parts.path) \
+                if authorized and picture is None else None
         if picture is not None:
             after = None
             self.send_response(200)
@@ -117,7 +124,7 @@ class RequestHandler(BaseHTTPRequestHandler):
             self.wfile.write(picture[1])
             self.wfile.flush()
         elif authorized:
-            after = control_routes.respond(self, core.data_dir, self.command, parts.path, body,
+            after = control_routes.respond(self, script, self.command, parts.path, body,
                                           lambda m, p, b: core.reply(m, p, b, query),
                                           scripted_body_from_fallback=core.demo is not None
                                           and (self.command, parts.path) not in core.routes)

@@ -435,6 +435,8 @@ TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     PriceChartSheet *sheet = view->chartSheet();
     ASSERT_TRUE(sheet->isLoading());
+    // The 1D request takes the first answer: the core hands a sequence out in the order requests arrive.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /market/chart")) == 1; }, 5000));
     sheet->setRange(ChartRange::w1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week"); }, 5000));
     sheet->setRange(ChartRange::d1);
