@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
+#include "core/PrintfText.h"
 
 namespace quorvanta {
 
@@ -134,7 +135,7 @@ QString Diagnostics::zoomText(double zoom)
         const double capped = std::min(zoom, 2.0);
         percent = std::round(capped * 10.0) / 10.0 * 100.0;
     }
-    return QString::asprintf("%.0f%%", percent);
+    return printfText("%.0f%%", percent);
 }
 
 QString Diagnostics::scrubSecrets(QString text, const QStringList &secrets)

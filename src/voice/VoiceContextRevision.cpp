@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include "core/PrintfText.h"
 
 namespace quorvanta {
 
@@ -47,7 +48,7 @@ QString voiceCanonicalString(const QString &text)
         case U'\\': out.append(QLatin1StringView("\\\\")); break;
         default:
             if (c < 0x20)
-                out.append(QString::asprintf("\\u%04x", static_cast<unsigned>(c)));
+                out.append(printfText("\\u%04x", static_cast<unsigned>(c)));
             else
                 out.append(QString::fromUcs4(&c, 1));
         }

@@ -1,4 +1,5 @@
 #include "voice/VoiceTurnParts.h"
+#include "core/PrintfText.h"
 
 #include <cmath>
 #include <limits>
@@ -58,9 +59,9 @@ QString VoiceDataPoint::numberText(double x)
         constexpr double limit = 9223372036854775807.0;
         if (r >= -limit && r < limit)
             return QString::number(static_cast<qint64>(r));
-        return QString::asprintf("%.0f", r);
+        return printfText("%.0f", r);
     }
-    QString text = QString::asprintf("%.2f", r);
+    QString text = printfText("%.2f", r);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::Money {
 
@@ -32,7 +33,7 @@ QString format(double amount, std::optional<QStringView> currency)
 QString plain(double value)
 {
     if (!std::isfinite(value))
-        return QString::asprintf("%.2f", value);
+        return printfText("%.2f", value);
     static const QLocale indian(QStringLiteral("en_IN"));
     return indian.toString(value, 'f', 2);
 }

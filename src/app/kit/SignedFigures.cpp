@@ -1,10 +1,11 @@
 #include "app/kit/SignedFigures.h"
+#include "core/PrintfText.h"
 
 namespace quorvanta::SignedFigures {
 
 QString signedFormat(double value, const char *format)
 {
-    QString text = QString::asprintf(format, value);
+    QString text = printfText(format, value);
     text.replace(QLatin1Char('-'), minusSign);
     return text;
 }

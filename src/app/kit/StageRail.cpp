@@ -1,4 +1,5 @@
 #include "app/kit/StageRail.h"
+#include "core/PrintfText.h"
 
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
@@ -350,7 +351,7 @@ void StageRail::paintEvent(QPaintEvent *)
             painter.setPen(Theme::color(isCursor ? ThemeColor::accent : ThemeColor::inkMuted));
             const QRectF text(rect.left() - 8, symbol.bottom() + fullSpacing, rect.width() + 16,
                               rect.bottom() - symbol.bottom() - fullSpacing);
-            painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, QString::asprintf("%lld", qlonglong(i + 1)));
+            painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, printfText("%lld", qlonglong(i + 1)));
         }
         painter.restore();
     }

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include "core/PrintfText.h"
 
 namespace quorvanta::UploadValidation {
 
@@ -67,7 +68,7 @@ std::optional<QString> sizeRefusal(qint64 bytes)
 {
     if (bytes <= sizeLimit)
         return std::nullopt;
-    return QString::asprintf("The file is %.1f MB \u2014 the upload budget is about %.0f MB.",
+    return printfText("The file is %.1f MB \u2014 the upload budget is about %.0f MB.",
                              double(bytes) / 1'048'576.0, double(sizeLimit) / 1'048'576.0);
 }
 

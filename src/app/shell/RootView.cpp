@@ -382,17 +382,23 @@ QWidget *RootView::buildSidebar()
 
 void RootView::showPage()
 {
+    // A page is built on its first visit and kept: a later visit shows it again (its show event runs what the
+    // page does each time it appears) instead of building it, its models and its caches anew.
     QWidget *old = m_page;
     m_shown = m_app.shell().selection;
-    m_page = m_pages(m_shown, m_pageColumn);
-    if (old) {
-        m_column->removeWidget(old);
+    QPointer<QWidget> &kept = m_built[m_shown];
+    const bool fresh = !kept;
+    if (fresh)
+        kept = m_pages(m_shown, m_pageColumn);
+    m_page = kept;
+    if (old && old != m_page) {
         if (Motion::motionOK() && old->isVisible())
             fadeOutPage(old);
         old->hide();
-        old->deleteLater();
     }
-    m_column->addWidget(m_page, 1);
+    if (fresh)
+        m_column->addWidget(m_page, 1);
+    m_page->show();
     if (m_pageFade)
         m_pageFade->raise();
     m_banner->raise();

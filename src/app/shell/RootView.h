@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QLabel;
@@ -94,6 +95,8 @@ private:
     QWidget *m_pageColumn;
     QVBoxLayout *m_column;
     QWidget *m_page = nullptr;
+    // Every page built so far, kept across visits with its models and caches; only the shown one is visible.
+    std::map<NavItem, QPointer<QWidget>> m_built;
     QPointer<QWidget> m_pageFade;
     QWidget *m_banner;
     Presence *m_bannerPresence;

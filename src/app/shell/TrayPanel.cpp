@@ -1,4 +1,5 @@
 #include "app/shell/TrayPanel.h"
+#include "core/PrintfText.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/BrandLogo.h"
@@ -54,7 +55,7 @@ QString TrayPanel::indexChangeText(double pct)
 {
     if (!std::isfinite(pct))
         return QStringLiteral("\u2014");
-    return QString::asprintf("%+.1f%%", pct).replace(QLatin1Char('-'), QChar(0x2212));
+    return printfText("%+.1f%%", pct).replace(QLatin1Char('-'), QChar(0x2212));
 }
 
 TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
@@ -197,7 +198,7 @@ void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
                 const double epsilon = std::numeric_limits<double>::epsilon();
                 const double move = it->weighted / (it->value > epsilon ? it->value : epsilon);
                 const ThemeColor tone = move > 0 ? ThemeColor::up : move < 0 ? ThemeColor::down : ThemeColor::flat;
-                const QString pct = QString::asprintf("%+.2f", move);
+                const QString pct = printfText("%+.2f", move);
                 const QString money =
                     it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
                 // One element for assistive tools, read as a sentence.

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::ipo {
 
@@ -26,12 +27,12 @@ QString money(double amount, const std::optional<QString> &currency)
 
 QString fixed2(double value)
 {
-    return QString::asprintf("%.2f", value);
+    return printfText("%.2f", value);
 }
 
 QString multipleText(double value)
 {
-    return QString::asprintf("%.2fx", value);
+    return printfText("%.2fx", value);
 }
 
 QString orDash(const std::optional<double> &value, QString (*format)(double))
@@ -372,7 +373,7 @@ ComparisonText comparisonText(const IPOFinancialComparison &comparison)
     text.periods = comparison.previousPeriod.value_or(dash()) + QStringLiteral(" → ") +
                    comparison.currentPeriod.value_or(dash());
     if (comparison.growthPct) {
-        text.growth = QString::asprintf("%+.2f%%", *comparison.growthPct);
+        text.growth = printfText("%+.2f%%", *comparison.growthPct);
         text.growthPositive = *comparison.growthPct >= 0;
     } else {
         text.growth = QStringLiteral("not comparable");

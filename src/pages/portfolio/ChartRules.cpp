@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::ChartRules {
 
@@ -310,7 +311,7 @@ QString accessibilitySummary(const QList<MarketPoint> &visible)
     const double last = visible.last().close;
     return QString::number(visible.size()) + QStringLiteral(" points, ")
            + (first <= last ? QStringLiteral("up") : QStringLiteral("down")) + QStringLiteral(" from ")
-           + QString::asprintf("%.2f", first) + QStringLiteral(" to ") + QString::asprintf("%.2f", last);
+           + printfText("%.2f", first) + QStringLiteral(" to ") + printfText("%.2f", last);
 }
 
 QList<QPointF> decimateColumns(const QList<QPointF> &points)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::PortfolioRules {
 
@@ -157,7 +158,7 @@ QString withAgo(const QString &age)
 
 QString quantityText(double qty)
 {
-    return QString::asprintf(qty >= 1 ? "%.2f" : "%.6f", qty);
+    return printfText(qty >= 1 ? "%.2f" : "%.6f", qty);
 }
 
 QString moneyOrDash(std::optional<double> amount, const std::optional<QString> &currency)
@@ -320,7 +321,7 @@ QString allocationAccessibilityLabel(const QList<BarGroup> &groups)
     QStringList entries;
     for (const BarGroup &g : groups)
         for (const BarSlice &s : g.slices)
-            entries << s.label + QLatin1Char(' ') + QString::asprintf("%.0f", s.pct) + QStringLiteral(" percent");
+            entries << s.label + QLatin1Char(' ') + printfText("%.0f", s.pct) + QStringLiteral(" percent");
     return QStringLiteral("Allocation: ") + entries.join(QStringLiteral(", "));
 }
 

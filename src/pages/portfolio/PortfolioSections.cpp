@@ -1,4 +1,5 @@
 #include "pages/portfolio/PortfolioSections.h"
+#include "core/PrintfText.h"
 
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/CardStyle.h"
@@ -244,7 +245,7 @@ void AllocationBar::paintEvent(QPaintEvent *)
             const int lw = QFontMetrics(Theme::ui(11)).horizontalAdvance(s.label);
             painter.drawText(QRect(lx, y, lw + 2, legendHeight()), Qt::AlignLeft | Qt::AlignVCenter, s.label);
             lx += lw + 5;
-            const QString pct = QString::asprintf("%.0f%%", s.pct);
+            const QString pct = printfText("%.0f%%", s.pct);
             painter.setFont(Theme::mono(11));
             painter.setPen(Theme::color(ThemeColor::inkMuted));
             const int pw = QFontMetrics(Theme::mono(11)).horizontalAdvance(pct);

@@ -1,6 +1,7 @@
 #include "pages/research/AuditRules.h"
 
 #include <algorithm>
+#include "core/PrintfText.h"
 
 namespace quorvanta::AuditRules {
 
@@ -35,7 +36,7 @@ QList<BandRow> bandRows(const QMap<QString, CalibrationResponse::BandSummary> &b
 
 QString signedPct(double value)
 {
-    return QString::asprintf("%+.1f%%", value);
+    return printfText("%+.1f%%", value);
 }
 
 bool nonNegative(double value)
@@ -45,7 +46,7 @@ bool nonNegative(double value)
 
 QString killRate(const std::optional<double> &pct)
 {
-    return pct ? QString::asprintf("%.1f%%", *pct) : QStringLiteral("—");
+    return pct ? printfText("%.1f%%", *pct) : QStringLiteral("—");
 }
 
 QString insufficientText(qint64 sample, qint64 minSample)

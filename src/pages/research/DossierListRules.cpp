@@ -1,4 +1,5 @@
 #include "pages/research/DossierListRules.h"
+#include "core/PrintfText.h"
 
 namespace quorvanta::DossierListRules {
 
@@ -61,12 +62,12 @@ Pill pillFor(const ResearchDossier &dossier)
 
 QString inputsTileText(qsizetype pending)
 {
-    return pending > 0 ? QString::asprintf("Inputs (%lld)", qlonglong(pending)) : QStringLiteral("Inputs");
+    return pending > 0 ? printfText("Inputs (%lld)", qlonglong(pending)) : QStringLiteral("Inputs");
 }
 
 QString inputsTileAccessibleName(qsizetype pending)
 {
-    return pending > 0 ? QString::asprintf("Research inputs, %lld pending", qlonglong(pending))
+    return pending > 0 ? printfText("Research inputs, %lld pending", qlonglong(pending))
                        : QStringLiteral("Research inputs");
 }
 

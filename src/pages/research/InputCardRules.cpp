@@ -3,6 +3,7 @@
 #include "pages/research/NumberText.h"
 
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::InputCardRules {
 
@@ -58,8 +59,8 @@ QString sizeLabel(qint64 bytes)
     if (bytes < 1024)
         return QString::number(bytes) + QStringLiteral(" B");
     if (bytes < 1048576)
-        return QString::asprintf("%.0f KB", double(bytes) / 1024.0);
-    return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
+        return printfText("%.0f KB", double(bytes) / 1024.0);
+    return printfText("%.1f MB", double(bytes) / 1048576.0);
 }
 
 Receipt receiptFor(const ResearchInputResolution &r)
@@ -72,7 +73,7 @@ Receipt receiptFor(const ResearchInputResolution &r)
             + QStringLiteral(" is kind=") + r.kind.value_or(QStringLiteral("user_supplied")) + QStringLiteral(" forever.");
     }
     if (r.stale.value_or(false)) {
-        const QString hours = r.ageHours ? QString::asprintf("%.0f", *r.ageHours) : QStringLiteral("24+");
+        const QString hours = r.ageHours ? printfText("%.0f", *r.ageHours) : QStringLiteral("24+");
         receipt.stale = QStringLiteral("STALE: this price is ") + hours
             + QStringLiteral("h old — beyond the 24h window. Verdicts built on it say so.");
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include "core/PrintfText.h"
 
 namespace quorvanta::NumberText {
 
@@ -70,7 +71,7 @@ std::optional<double> parseWithoutCommas(const QString &text)
 
 QString formatG(double value)
 {
-    return QString::asprintf("%g", value);
+    return printfText("%g", value);
 }
 
 } // namespace quorvanta::NumberText

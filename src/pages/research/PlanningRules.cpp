@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "core/PrintfText.h"
 
 namespace quorvanta::PlanningRules {
 
@@ -149,7 +150,7 @@ QStringList otherOps(const std::optional<PlanningCatalog> &catalog)
 QString liteLabel(const std::optional<PlanningCatalog> &catalog)
 {
     const double cap = catalog ? catalog->litePositionCapPct : 5.0;
-    const QString text = cap == std::floor(cap) ? QString::asprintf("%.0f", cap) : QString::asprintf("%.1f", cap);
+    const QString text = cap == std::floor(cap) ? printfText("%.0f", cap) : printfText("%.1f", cap);
     return QStringLiteral("Lite path (") + text + QStringLiteral("% cap; no averaging down)");
 }
 

@@ -1,6 +1,7 @@
 #include "pages/research/StatementsRules.h"
 
 #include <QLocale>
+#include "core/PrintfText.h"
 
 namespace quorvanta::StatementsRules {
 
@@ -32,7 +33,7 @@ QString formatFigure(const std::optional<double> &value)
             text.chop(point.size());
     }
     if (text.isEmpty())
-        return QString::asprintf("%.2f", *value);
+        return printfText("%.2f", *value);
     return text;
 }
 

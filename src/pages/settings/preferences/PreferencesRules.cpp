@@ -2,6 +2,7 @@
 
 #include "pages/settings/preferences/ProfileOptions.h"
 #include "state/ZoomSteps.h"
+#include "core/PrintfText.h"
 
 namespace quorvanta::PreferencesRules {
 
@@ -9,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString zoomPercent(double zoom)
 {
-    return QString::asprintf("%.0f%%", ZoomSteps::zoomClamp(zoom) * 100);
+    return printfText("%.0f%%", ZoomSteps::zoomClamp(zoom) * 100);
 }
 
 ZoomButtons zoomButtons(double zoom)

@@ -1,0 +1,56 @@
+#include "app/kit/SheetSize.h"
+
+#include "state/UiScale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quorvanta::SheetSize {
+
+QSize screenRoom(const QWidget *sheet)
+{
+    QScreen *screen = nullptr;
+    for (const QWidget *w = sheet; w && !screen; w = w->parentWidget())
+        screen = w->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
+}
+
+namespace {
+
+int grow(int base, int room)
+{
+    const int scaled = UiScale::scaled(base);
+    if (room <= 0)
+        return std::max(base, scaled);
+    return std::min(std::max(base, scaled), room);
+}
+
+} // namespace
+
+int zoomedWidth(const QWidget *sheet, int base)
+{
+    return grow(base, screenRoom(sheet).width());
+}
+
+int zoomedHeight(const QWidget *sheet, int base)
+{
+    return grow(base, screenRoom(sheet).height());
+}
+
+QSize zoomed(const QWidget *sheet, QSize base)
+{
+    return {zoomedWidth(sheet, base.width()), zoomedHeight(sheet, base.height())};
+}
+
+int cappedHeight(const QWidget *sheet, int wanted)
+{
+    const int room = screenRoom(sheet).height();
+    return room > 0 ? std::min(wanted, room) : wanted;
+}
+
+} // namespace quorvanta::SheetSize
