@@ -6,6 +6,7 @@
 #include "control/ControlOperation.h"
 #include "control/ControlRequest.h"
 #include "control/ControlSession.h"
+#include "control/ReplyDecoder.h"
 #include "ipo/IPOCandidate.h"
 #include "ipo/IPODiscoveryResponse.h"
 #include "ipo/IPOListResponse.h"
@@ -136,7 +137,7 @@ public:
             co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
         if (raw->status != 200)
             co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-        auto value = decode<T>(raw->body);
+        auto value = co_await decodeReply<T>(std::move(raw->body));
         if (!value)
             co_return std::unexpected(ControlError(std::move(value.error())));
         co_return std::move(*value);
@@ -149,6 +150,13 @@ public:
         if (!value)
             return std::unexpected(BridgeError::decoding(BridgeError::describe(value.error())));
         return std::move(*value);
+    }
+
+    // decode<T>, on the decoder thread when the body is large.
+    template<class T>
+    static QCoro::Task<std::expected<T, BridgeError>> decodeReply(QByteArray body)
+    {
+        return ReplyDecoder::run(std::move(body), [](const QByteArray &bytes) { return decode<T>(bytes); });
     }
 
     // The detail of an error body: "detail", else "error" as text, else "error"."detail", else
@@ -312,7 +320,7 @@ private:
             co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
         if (raw->status != 200 && raw->status != 400)
             co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-        auto value = decode<T>(raw->body);
+        auto value = co_await decodeReply<T>(std::move(raw->body));
         if (!value)
             co_return std::unexpected(ControlError(std::move(value.error())));
         co_return std::move(*value);
@@ -330,7 +338,7 @@ private:
             auto body = decodeJson<VoiceErrorBody>(raw->body);
             co_return VoiceBridgeFailure{raw->status, body ? std::optional(*body) : std::nullopt};
         }
-        auto value = decode<Reply>(raw->body);
+        auto value = co_await decodeReply<Reply>(std::move(raw->body));
         if (!value)
             co_return std::unexpected(ControlError(std::move(value.error())));
         co_return std::move(*value);

@@ -7,19 +7,12 @@
 #include "control/ControlSession.h"
 
 #include <QByteArray>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <optional>
 
 namespace quorvanta {
-
-// Replies above this size are decoded on the thread pool.
-inline constexpr qsizetype offThreadDecodeBytes = 256 * 1024;
 
 template<class T>
 struct ChangedReply
@@ -48,15 +41,7 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
     out.bytes = std::move(raw->body);
     if (!lastBytes.isEmpty() && out.bytes == lastBytes)
         co_return out;
-    std::expected<T, BridgeError> decoded = std::unexpected(BridgeError::decoding(QString()));
-    if (out.bytes.size() > offThreadDecodeBytes) {
-        const QByteArray body = out.bytes;
-        QFuture<std::expected<T, BridgeError>> future =
-            QtConcurrent::run([body] { return BridgeClient::decode<T>(body); });
-        decoded = co_await future;
-    } else {
-        decoded = BridgeClient::decode<T>(out.bytes);
-    }
+    std::expected<T, BridgeError> decoded = co_await BridgeClient::decodeReply<T>(out.bytes);
     if (!decoded)
         co_return std::unexpected(ControlError(std::move(decoded.error())));
     out.value = std::move(*decoded);
