@@ -200,6 +200,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
             if (!m_app.research().symbolSearchBusy && PickerRules::searches(m_field->text())
                 && m_app.research().symbolSearchedQuery == trimmedQuery()) {
                 m_results = m_app.research().symbolResults;
+                m_resultsQuery = trimmedQuery();
                 m_rows = PickerRules::rows(m_field->text(), {}, m_results);
                 m_selection = PickerRules::syncSelection(m_rows, m_selection);
                 rebuildRows();
@@ -228,12 +229,20 @@ void SymbolPickerSheet::queryEdited()
     m_debounce->stop();
     if (!PickerRules::searches(m_field->text())) {
         m_results.clear();
+        m_resultsQuery.clear();
         QCoro::Task<> clear = m_app.searchSymbols(QString());
         rebuildRows();
         syncFooter();
         syncTrailing();
         return;
     }
+    // Rows answer one text: those of another text (or the holdings of a short one) go at once, so the list,
+    // Return and the as-typed button never act on what the field no longer says.
+    if (m_resultsQuery != trimmedQuery()) {
+        m_results.clear();
+        m_resultsQuery.clear();
+    }
+    rebuildRows();
     m_debounce->start();
     syncFooter();
     syncTrailing();
@@ -269,6 +278,7 @@ void SymbolPickerSheet::rebuildRows()
             QStringLiteral("magnifyingglass"), m_list);
         empty->setMinimumHeight(220);
         m_listLayout->addWidget(empty);
+        empty->show();
     } else if (!short_ && m_rows.isEmpty() && m_app.research().symbolSearchedQuery == trimmedQuery()) {
         auto *block = new QWidget(m_list);
         block->setObjectName(QStringLiteral("picker.noMatch"));
@@ -288,6 +298,7 @@ void SymbolPickerSheet::rebuildRows()
         connect(typed, &QPushButton::clicked, this, [this] { openRow(PickerRules::typed(m_field->text())); });
         b->addWidget(typed, 0, Qt::AlignLeft);
         m_listLayout->addWidget(block);
+        block->show();
     }
 }
 
