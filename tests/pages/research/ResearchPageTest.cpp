@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -278,6 +279,114 @@ TEST_F(ResearchPageTest, PickerIgnoresTheLateReplyOfAnOlderQuery)
     EXPECT_EQ(picker.rows()[0].symbol, QStringLiteral("ITC"));
 }
 
+// What the picker shows below the field: the visible row symbols, the visible no-match text and the as-typed
+// button's text (empty when absent). Rows and blocks already taken down are hidden, so only what is on screen counts.
+struct PickerScreen
+{
+    QStringList rows;
+    bool holdingsHeading = false;
+    QString noMatch;
+    QString typedButton;
+};
+
+PickerScreen pickerScreen(SymbolPickerSheet &picker)
+{
+    PickerScreen screen;
+    for (const QString &id : picker.rowList()->ids()) {
+        if (QWidget *row = picker.rowList()->row(id); row && row->isVisibleTo(&picker))
+            screen.rows << id;
+    }
+    for (QLabel *label : picker.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&picker))
+            continue;
+        if (label->text() == QStringLiteral("Holdings you own"))
+            screen.holdingsHeading = true;
+        if (label->text().startsWith(QStringLiteral("No listing matched")))
+            screen.noMatch = label->text();
+    }
+    if (auto *typed = picker.findChild<QPushButton *>(QStringLiteral("picker.openTyped")); typed && typed->isVisibleTo(&picker))
+        screen.typedButton = typed->text();
+    return screen;
+}
+
+// The rows, the no-match block and what Return and the as-typed button open follow the text in the field at
+// every moment: a query the last search did not answer shows nothing from an older query.
+TEST_F(ResearchPageTest, PickerNeverShowsTheRowsOrBlockOfAnOlderQuery)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    // Two equity holdings for the short-query list; every search answers late and finds nothing.
+    QJsonObject overview = wireFixture(QStringLiteral("portfolio.overview"));
+    const QJsonObject one = overview.value(QStringLiteral("holdings")).toArray().first().toObject();
+    QJsonArray holdings;
+    for (const char *symbol : {"TCS", "INFY"}) {
+        QJsonObject h = one;
+        h.insert(QStringLiteral("symbol"), QLatin1String(symbol));
+        h.insert(QStringLiteral("id"), holdings.size() + 1);
+        holdings.append(h);
+    }
+    overview.insert(QStringLiteral("holdings"), holdings);
+    script({{"/portfolio/overview", reply(overview)},
+            {"GET /market/search", reply(QJsonObject{{"ok", true}, {"results", QJsonArray{}}}, 200, 0.4)}});
+    ASSERT_TRUE(test::awaitTask(state->loadPortfolioOverview(false)));
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    EXPECT_EQ(pickerScreen(picker).rows, (QStringList{QStringLiteral("held:TCS|NSE"), QStringLiteral("held:INFY|NSE")}));
+    EXPECT_TRUE(pickerScreen(picker).holdingsHeading);
+
+    // Typing a searchable query takes the holdings down at once; Return opens nothing while no search answered.
+    QTest::keyClicks(picker.searchField(), QStringLiteral("re"));
+    PickerScreen screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.rows.isEmpty()) << screen.rows.join(u',').toStdString();
+    EXPECT_FALSE(screen.holdingsHeading);
+    QTest::keyClick(picker.searchField(), Qt::Key_Return);
+    EXPECT_FALSE(picker.opening().has_value()) << "Return opened a row of the older query";
+
+    // "acme" finds nothing: the block names it. One more letter takes the block down until "acmex" is answered.
+    picker.searchField()->setText(QStringLiteral("acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acme”."));
+    EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACME” as typed"));
+    QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
+    screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
+    EXPECT_TRUE(screen.typedButton.isEmpty()) << screen.typedButton.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acmex”."));
+    EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACMEX” as typed"));
+
+    // A trailing blank searches the same text again: the block for that text may stay meanwhile.
+    QTest::keyClicks(picker.searchField(), QStringLiteral(" "));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acmex”."));
+
+    // Back below two characters: the holdings return at once.
+    picker.searchField()->setText(QStringLiteral("a"));
+    screen = pickerScreen(picker);
+    EXPECT_EQ(screen.rows.size(), 2);
+    EXPECT_TRUE(screen.holdingsHeading);
+    EXPECT_TRUE(screen.noMatch.isEmpty());
+}
+
+// Without a core no search is ever answered: nothing of the previous query stays on screen for good.
+TEST_F(ResearchPageTest, PickerWithoutACoreShowsNothingStale)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /market/search", reply(QJsonObject{{"ok", true}, {"results", QJsonArray{}}})}});
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    picker.searchField()->setText(QStringLiteral("acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    state->setClientForTesting(std::nullopt);
+    QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().symbolSearchError.has_value(); }, 5000));
+    QTest::qWait(100);
+    const PickerScreen screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
+    EXPECT_TRUE(screen.typedButton.isEmpty());
+    EXPECT_TRUE(screen.rows.isEmpty());
+}
+
 TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
 {
     connectDemo();
@@ -406,6 +515,87 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     done->setFocus();
     QTest::keyClick(done, Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// A chosen file shows its size as the card reads sizes; a refused file (empty, too large, of another type)
+// leaves the file picked before it in place and shows its reason as the card's error, under the form.
+TEST_F(ResearchPageTest, InputCardKeepsThePreviousFileOnEveryRefusal)
+{
+    makeState();
+    ResearchInput input;
+    input.id = 7;
+    input.kind = QStringLiteral("document");
+    input.field = QStringLiteral("annual_report");
+    input.prompt = QStringLiteral("Upload the annual report.");
+    ResearchInputCard card(*state, input, {});
+    card.resize(640, 600);
+    card.show();
+    card.expand();
+    card.findChild<QAbstractButton *>(QStringLiteral("inputs.card.fileMode"))->click();
+    ValidatedFilePicker *picker = card.filePicker();
+    QHash<QString, QByteArray> files;
+    files.insert(QStringLiteral("/tmp/prices.csv"), QByteArray(5'000'000, 'a'));
+    files.insert(QStringLiteral("/tmp/empty.txt"), QByteArray());
+    files.insert(QStringLiteral("/tmp/scan.bin"), QByteArray("\x01\x02\x03\xff", 4));
+    picker->setSizeProbe([&](const QString &path) -> std::expected<qint64, QString> {
+        return path == QStringLiteral("/tmp/huge.csv") ? 5'000'001 : files.value(path).size();
+    });
+    picker->setReader([&](const QString &path, qint64) -> std::expected<QByteArray, QString> { return files.value(path); });
+    auto choose = [&](const QString &path) {
+        QSignalSpy settled(picker, &ValidatedFilePicker::choiceSettled);
+        picker->chooseFile(path);
+        ASSERT_TRUE(settled.count() > 0 || settled.wait(5000)) << path.toStdString();
+    };
+    auto visibleText = [&](const char *name) {
+        auto *label = card.findChild<QLabel *>(QLatin1String(name));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+
+    choose(QStringLiteral("/tmp/prices.csv"));
+    ASSERT_TRUE(card.picked().has_value());
+    EXPECT_EQ(visibleText("inputs.card.fileName"), QStringLiteral("prices.csv"));
+    EXPECT_EQ(visibleText("inputs.card.fileSize"), QStringLiteral("4.8 MB"));
+    for (QLabel *label : card.findChildren<QLabel *>()) {
+        if (label->isVisible()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral(" bytes"))) << label->text().toStdString();
+        }
+    }
+
+    const struct
+    {
+        const char *path;
+        const char *message;
+    } refusals[] = {
+        {"/tmp/empty.txt", "The file is empty."},
+        {"/tmp/huge.csv", "The file is 4.8 MB \u2014 the upload budget is about 5 MB."},
+        {"/tmp/scan.bin", "Only PDF and UTF-8 text/CSV are accepted."},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.path);
+        choose(QString::fromLatin1(refusal.path));
+        ASSERT_TRUE(card.picked().has_value());
+        EXPECT_EQ(card.picked()->filename, QStringLiteral("prices.csv"));
+        EXPECT_EQ(visibleText("inputs.card.fileName"), QStringLiteral("prices.csv"));
+        EXPECT_EQ(card.errorMessage(), QString::fromUtf8(refusal.message));
+        EXPECT_EQ(visibleText("inputs.card.error"), QString::fromUtf8(refusal.message));
+        // The reason shows once: as the card's error, not again in a line of the file row.
+        int shown = 0;
+        for (QLabel *label : card.findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == QString::fromUtf8(refusal.message);
+        EXPECT_EQ(shown, 1);
+    }
+
+    // A good choice clears the message; Remove empties the pick and offers the choose button again.
+    files.insert(QStringLiteral("/tmp/notes.txt"), QByteArray(1024, 'n'));
+    choose(QStringLiteral("/tmp/notes.txt"));
+    EXPECT_FALSE(card.errorMessage().has_value());
+    EXPECT_EQ(visibleText("inputs.card.fileSize"), QStringLiteral("1 KB"));
+    auto *remove = card.findChild<QPushButton *>(QStringLiteral("inputs.card.removeFile"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_FALSE(card.picked().has_value());
+    EXPECT_TRUE(card.findChild<QPushButton *>(QStringLiteral("inputs.card.chooseFile"))->isVisible());
+    EXPECT_TRUE(visibleText("inputs.card.fileName").isEmpty());
 }
 
 TEST_F(ResearchPageTest, InputLoadsAreOrdered)
