@@ -1,11 +1,14 @@
-// The research list and the audit with 500 dossiers and bands: building the cards, a poll that changes
-// nothing (no card rebuilt), a poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
+// The research list and the audit with 500 dossiers and bands: opening the hub's list in a window (until its
+// first picture) and coming back to it, building every card, a poll that changes nothing (no card rebuilt), a
+// poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
 // bench-links: quorvanta_pages_research quorvanta_app_kit Qt6::Widgets
 #include "pages/research/AuditRules.h"
 #include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListRules.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +46,66 @@ void BM_DossierListBuild(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DossierListBuild)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The stocks list as the hub shows it: the cards in a scroll area in a page-sized window.
+struct HubWindow
+{
+    QWidget window;
+    DossierCardColumn *column;
+    HubWindow()
+    {
+        window.resize(1100, 760);
+        auto *layout = new QVBoxLayout(&window);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        column = new DossierCardColumn;
+        scroll->setWidget(column);
+        layout->addWidget(scroll);
+    }
+};
+
+// First open: the list built, shown, laid out and painted once (the event loop's first pass). Cards below the
+// fold may still be in the making after this; they are built in short turns of the event loop.
+void BM_HubFirstOpen(benchmark::State &state)
+{
+    const auto list = dossiers(int(state.range(0)));
+    for (auto _ : state) {
+        auto hub = std::make_unique<HubWindow>();
+        hub->column->apply(list, std::nullopt);
+        hub->window.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        hub.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetLabel("goal <= 50 ms");
+}
+BENCHMARK(BM_HubFirstOpen)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A later visit: the kept page shown again with the same list (what the visit's reload brings), laid out and
+// painted once.
+void BM_HubRevisit(benchmark::State &state)
+{
+    const auto list = dossiers(int(state.range(0)));
+    HubWindow hub;
+    hub.column->apply(list, std::nullopt);
+    hub.window.show();
+    // Every card built before the visits are timed.
+    for (int i = 0; i < 200 && hub.column->pendingCards() > 0; ++i)
+        QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        hub.window.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        hub.window.show();
+        hub.column->apply(list, std::nullopt);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("goal <= 50 ms");
+}
+BENCHMARK(BM_HubRevisit)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_DossierListPollUnchanged(benchmark::State &state)
 {

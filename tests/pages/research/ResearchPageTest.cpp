@@ -13,6 +13,7 @@
 #include "pages/PageTestSupport.h"
 #include "pages/research/BriefSheet.h"
 #include "pages/research/DossierCard.h"
+#include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListView.h"
 #include "pages/research/OperatorMacroSheet.h"
 #include "pages/research/OperatorStatementsSheet.h"
@@ -828,6 +829,51 @@ TEST_F(ResearchPageTest, DossierCardsAreOneListForTheKeyboardAndScreenReaders)
     ASSERT_NE(third->actionInterface(), nullptr);
     third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(state->research().researchOpenSubject, thirdSubject);
+}
+
+// A long list shows its top cards at once and builds the rest in list order while the event loop runs; cards
+// are kept by id, so a later list builds only the cards of dossiers that are new, again top first.
+TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
+{
+    auto list = [](int first, int count) {
+        QList<ResearchDossier> out;
+        for (int i = first; i < first + count; ++i) {
+            ResearchDossier d;
+            d.id = i;
+            d.subject = QStringLiteral("SYM%1").arg(i);
+            out.append(d);
+        }
+        return out;
+    };
+    auto idsOf = [](const QList<ResearchDossier> &dossiers) {
+        QStringList ids;
+        for (const ResearchDossier &d : dossiers)
+            ids << QString::number(d.id);
+        return ids;
+    };
+    DossierCardColumn column;
+    const QList<ResearchDossier> all = list(1, 200);
+    column.apply(all, std::nullopt);
+    const QStringList first = column.list()->ids();
+    ASSERT_GT(first.size(), 0);
+    ASSERT_LT(first.size(), 200);
+    EXPECT_EQ(first, idsOf(all).mid(0, first.size())) << "the top of the list comes first";
+    EXPECT_EQ(column.pendingCards(), 200 - first.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    EXPECT_EQ(column.list()->ids(), idsOf(all));
+    EXPECT_EQ(column.rebuilds(), 200);
+
+    // Two new dossiers on top, the last one gone: the new ones show at once, nothing else is rebuilt.
+    QList<ResearchDossier> next = list(1000, 2) + all.mid(0, 199);
+    column.apply(next, std::nullopt);
+    EXPECT_EQ(column.pendingCards(), 0);
+    EXPECT_EQ(column.list()->ids(), idsOf(next));
+    EXPECT_EQ(column.rebuilds(), 202);
+    // A list arriving while cards are still being built replaces what is left to build.
+    column.apply(list(5000, 100), std::nullopt);
+    column.apply(list(6000, 50), std::nullopt);
+    EXPECT_EQ(column.cards().size(), 50);
+    EXPECT_EQ(column.list()->ids(), idsOf(list(6000, 50)));
 }
 
 TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
