@@ -71,6 +71,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     auto *cRow = new QHBoxLayout;
     cRow->setSpacing(UiScale::scaled(8));
     QPushButton *answer = research::button(QStringLiteral("Answer"), m_collapsed);
+    m_answer = answer;
     answer->setObjectName(QStringLiteral("inputs.card.answer"));
     m_collapsedSkip = research::button(QStringLiteral("Skip"), m_collapsed);
     m_collapsedSkip->setObjectName(QStringLiteral("inputs.card.skip"));
@@ -238,6 +239,11 @@ void ResearchInputCard::syncHeader()
     m_accepts->setVisible(accepts.has_value());
     if (accepts)
         m_accepts->setMaximumHeight(QFontMetrics(m_accepts->font()).lineSpacing() * 2 + 2);
+    // Each card's buttons say which request they act on (a sheet holds several cards).
+    const QString what = m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field;
+    m_answer->setAccessibleName(QStringLiteral("Answer ") + what);
+    m_collapsedSkip->setAccessibleName(QStringLiteral("Skip ") + what);
+    m_formSkip->setAccessibleName(QStringLiteral("Skip ") + what);
 }
 
 void ResearchInputCard::syncState()
@@ -253,6 +259,8 @@ void ResearchInputCard::syncState()
     m_pasteBox->setVisible(pasteMode);
     m_fileRow->setVisible(!pasteMode);
     m_submit->setText(isValue ? QStringLiteral("Submit value") : QStringLiteral("Submit document"));
+    m_submit->setAccessibleName(m_submit->text() + QStringLiteral(" for ")
+                                + (m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field));
     m_submit->setEnabled(!m_busy);
     m_formSkip->setEnabled(!m_busy);
     m_cancel->setEnabled(!m_busy);

@@ -72,6 +72,7 @@ private:
     QLabel *m_kind = nullptr;
     QLabel *m_accepts = nullptr;
     QWidget *m_collapsed = nullptr;
+    QPushButton *m_answer = nullptr;
     QLabel *m_collapsedError = nullptr;
     QPushButton *m_collapsedSkip = nullptr;
     QWidget *m_form = nullptr;

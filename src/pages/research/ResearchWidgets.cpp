@@ -2,9 +2,12 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
+#include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Spinner.h"
 #include "state/UiScale.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -128,6 +131,8 @@ QScrollArea *scrollArea(QWidget *parent, bool barAlwaysOn)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The content's own controls take the focus, never the area (an invisible Tab stop).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(barAlwaysOn ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,7 +163,11 @@ Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)
 {
     setObjectName(objectName);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedSize);
+    // Laid out for 100 %: the sheet grows with the zoom, never past its screen.
+    setFixedSize(SheetSize::zoomed(this, fixedSize));
+    // The control that opened the sheet gets the focus back when it closes.
+    m_returnFocus = QApplication::focusWidget();
+    m_opener = parent;
     setAutoFillBackground(true);
     setColor(this, ThemeColor::canvas, QPalette::Window);
     Theme::tint(this);
@@ -174,6 +183,7 @@ QVBoxLayout *Sheet::titledColumn(const QString &title, const QString &titleName,
     header->setSpacing(UiScale::scaled(4));
     QLabel *titleLabel = label(title, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
     titleLabel->setObjectName(titleName);
+    HeadingRole::mark(titleLabel);
     header->addWidget(titleLabel);
     header->addWidget(label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
     layout->addLayout(header);
@@ -191,6 +201,21 @@ void Sheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void Sheet::done(int result)
+{
+    QDialog::done(result);
+    // Back to the opener; when it went meanwhile (a palette command opened the sheet), to the page under it.
+    QWidget *target = m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled()
+                          && m_returnFocus->window() != this ? m_returnFocus.data() : nullptr;
+    if (!target && m_opener && m_opener->isVisible()) {
+        target = m_opener->focusWidget();
+        if (!target || !target->isVisible())
+            target = m_opener;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void present(Sheet *sheet)

@@ -34,16 +34,18 @@ bool isInvalid(const QWidget *field);
 QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column);
 // Removes and deletes everything in the layout, nested layouts and their widgets included.
 void clearLayout(QLayout *layout);
-// A frameless vertical scroll area that shows what is behind it (the page or sheet background).
-QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = true);
+// A frameless vertical scroll area that shows what is behind it (the page or sheet background); its bar shows
+// only when there is something to scroll.
+QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = false);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 
 // The kit's small busy indicator.
 QWidget *spinner(QWidget *parent = nullptr);
 
-// A window-modal sheet of a fixed size on the page background. Escape closes it; Return presses only the
-// button given to setReturnButton, and never while the focus is in a field listed with keepReturn.
+// A window-modal sheet of a fixed size (grown with the zoom, capped at the screen) on the page background. Escape
+// closes it; Return presses only the button given to setReturnButton, and never while the focus is in a field
+// listed with keepReturn. Closing it gives the focus back to the control that had it when the sheet was made.
 class Sheet : public QDialog
 {
     Q_OBJECT
@@ -56,10 +58,14 @@ public:
     // named `titleName`) and the explanation under it; the caller adds the rest of the rows.
     QVBoxLayout *titledColumn(const QString &title, const QString &titleName, const QString &explanation);
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_opener;
     QPushButton *m_returnButton = nullptr;
     QPointer<QWidget> m_keepReturn;
 };

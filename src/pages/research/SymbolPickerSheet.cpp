@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/SelectableList.h"
 #include "state/AppState.h"
@@ -88,8 +89,9 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     const int m = UiScale::scaled(20);
     headerLayout->setContentsMargins(m, m, m, UiScale::scaled(12));
     headerLayout->setSpacing(UiScale::scaled(6));
-    headerLayout->addWidget(research::label(QStringLiteral("New research"), Theme::display(15, QFont::DemiBold),
-                                            ThemeColor::ink, header));
+    QLabel *title = research::label(QStringLiteral("New research"), Theme::display(15, QFont::DemiBold), ThemeColor::ink, header);
+    HeadingRole::mark(title);
+    headerLayout->addWidget(title);
     headerLayout->addWidget(research::label(
         QStringLiteral("Pick the listing — the exchange is filed with the symbol, so price, position and valuation all "
                        "find it. Opening is free; nothing runs until you press Start."),
