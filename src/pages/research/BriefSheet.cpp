@@ -296,13 +296,14 @@ void BriefSheet::rebuildFalsifiers()
         r->setContentsMargins(0, 0, 0, 0);
         r->addWidget(research::label(QStringLiteral("☑ ") + text, Theme::body(13), ThemeColor::ink, row, true), 1);
         QPushButton *remove = research::button(QStringLiteral("✕"), row);
-        remove->setFlat(true);
+        research::setPlain(remove);
         remove->setAccessibleName(QStringLiteral("Remove falsifier"));
         connect(remove, &QPushButton::clicked, this,
                 [this, text] { QTimer::singleShot(0, this, [this, text] { removeWritten(text); }); });
         r->addWidget(remove);
         m_falsifierLayout->addWidget(row);
     }
+    research::tabInLayoutOrder(this);
     syncFooter();
 }
 

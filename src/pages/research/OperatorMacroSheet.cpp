@@ -64,7 +64,7 @@ OperatorMacroSheet::OperatorMacroSheet(AppState &app, QString subject, QWidget *
     auto *dateColumn = new QVBoxLayout;
     dateColumn->setSpacing(UiScale::scaled(4));
     QLabel *dateCaption = research::label(QStringLiteral("As of (required)"), Theme::body(13), ThemeColor::ink, body);
-    m_asOf = new QDateEdit(QDate::currentDate(), body);
+    m_asOf = research::dateEdit(QDate::currentDate(), body);
     m_asOf->setObjectName(QStringLiteral("macro.asOf"));
     m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_asOf->setCalendarPopup(true);
@@ -129,15 +129,18 @@ void OperatorMacroSheet::addRow()
     layout->addWidget(key);
     layout->addStretch(1);
     layout->addWidget(remove);
-    connect(driver, &QComboBox::currentIndexChanged, row, [driver, value, key] {
+    remove->setAccessibleName(QStringLiteral("Remove repo_rate"));
+    connect(driver, &QComboBox::currentIndexChanged, row, [driver, value, key, remove] {
         const QString k = driver->currentData().toString();
         key->setText(k);
         value->setAccessibleName(QStringLiteral("Value for ") + k);
+        remove->setAccessibleName(QStringLiteral("Remove ") + k);
     });
     connect(remove, &QPushButton::clicked, this, [this, row] { removeRow(row); });
     m_rowsLayout->addWidget(row);
     m_rows.append({row, driver, value, remove});
     syncRemoveButtons();
+    research::tabInLayoutOrder(this);
 }
 
 void OperatorMacroSheet::removeRow(QWidget *row)

@@ -164,7 +164,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     f->addWidget(m_sourceLabel);
     auto *asOfRow = new QHBoxLayout;
     QLabel *asOfCaption = research::label(QStringLiteral("As of (required)"), Theme::body(13), ThemeColor::ink, m_form);
-    m_asOf = new QDateTimeEdit(m_asOfDefault, m_form);
+    m_asOf = research::dateTimeEdit(m_asOfDefault, m_form);
     m_asOf->setObjectName(QStringLiteral("inputs.card.asOf"));
     m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     m_asOf->setCalendarPopup(true);

@@ -116,7 +116,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     m_clear = research::button(QStringLiteral("✕"), fieldRow);
     m_clear->setObjectName(QStringLiteral("picker.clear"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setFlat(true);
+    research::setPlain(m_clear);
     fieldLayout->addWidget(m_clear);
     Appearance::follow(fieldRow, [fieldRow] {
         fieldRow->setStyleSheet(QStringLiteral("QWidget#picker\\.fieldRow{background:%1;border:1px solid %2;border-radius:6px;}")

@@ -1,13 +1,16 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestPaths.h"
+#include "support/TextFit.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RowHover.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/StageRail.h"
 #include "app/kit/ValidatedFilePicker.h"
 #include "pages/PageTestSupport.h"
@@ -37,6 +40,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -132,6 +137,16 @@ protected:
 
     std::unique_ptr<QWidget> window;
 };
+
+template<class T>
+QWidget *openSheetOf()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *s = qobject_cast<T *>(w); s && s->isVisible())
+            return s;
+    }
+    return nullptr;
+}
 
 DossierListView *stocks(ResearchNavigator &nav)
 {
@@ -957,5 +972,291 @@ TEST_F(ResearchPageTest, BriefCandidateRowsLightUnderThePointer)
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.chosenFalsifiers().size() == 1; }, 2000));
         if (motion)
             shots(sheet, QStringLiteral("research-sheet-brief-hover"));
+    }
+}
+
+namespace {
+
+// Every research sheet, made as its opener makes it, and how to tell it has what it loads.
+struct SheetCase
+{
+    const char *name;
+    std::function<research::Sheet *(AppState &, QWidget *)> make;
+};
+
+const QList<SheetCase> &researchSheets()
+{
+    static const QList<SheetCase> sheets{
+        {"picker", [](AppState &app, QWidget *parent) -> research::Sheet * { return new SymbolPickerSheet(app, parent); }},
+        {"brief", [](AppState &app, QWidget *parent) -> research::Sheet * { return new BriefSheet(app, QStringLiteral("TCS"), parent); }},
+        {"inputs", [](AppState &app, QWidget *parent) -> research::Sheet * { return new ResearchInputsSheet(app, std::nullopt, parent); }},
+        {"statements", [](AppState &app, QWidget *parent) -> research::Sheet * { return new OperatorStatementsSheet(app, QStringLiteral("TCS"), parent); }},
+        {"macro", [](AppState &app, QWidget *parent) -> research::Sheet * { return new OperatorMacroSheet(app, QStringLiteral("TCS"), parent); }},
+        {"planning", [](AppState &app, QWidget *parent) -> research::Sheet * { return new PlanningSheet(app, parent); }},
+    };
+    return sheets;
+}
+
+} // namespace
+
+// Lets what was just shown or restyled be laid out (a change of appearance relays out every widget).
+void settle(QWidget *root)
+{
+    QTest::qWaitFor([&] { return test::clippedTexts(root).isEmpty(); }, 1000);
+}
+
+// The hub (stocks list and system audit) and every research sheet, light and dark, in the smallest window and at
+// 200 %: no text is cut, and a picture of each is written for a person to look at.
+TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
+{
+    connectDemo();
+    for (const bool large : {false, true}) {
+        UiScale::setForTesting(large ? 2.0 : 1.0);
+        for (const auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+            Appearance::instance().forceMode(mode);
+            const QString suffix = QString::fromLatin1(mode == Appearance::Mode::dark ? "-dark" : "-light")
+                + QString::fromLatin1(large ? "-200" : "-small");
+            state->setResearchMode(ResearchMode::stocks);
+            ResearchNavigator &nav = showPage();
+            // The page area of the smallest window (the window less the sidebar), twice as large at 200 %.
+            window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+            settle(window.get());
+            EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("stocks") + suffix));
+            shot(*window, QStringLiteral("research-hub-stocks") + suffix + QStringLiteral(".png"));
+            state->setResearchMode(ResearchMode::system);
+            auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+            ASSERT_NE(audit, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+            audit->subjectField()->setText(QStringLiteral("TCS"));
+            audit->answerButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklist().has_value(); }, 10000));
+            settle(window.get());
+            EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("audit") + suffix));
+            shot(*window, QStringLiteral("research-hub-audit") + suffix + QStringLiteral(".png"));
+
+            for (const SheetCase &c : researchSheets()) {
+                std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
+                sheet->show();
+                QTest::qWait(400); // what the sheet loads on showing arrives
+                settle(sheet.get());
+                const QString where = QString::fromLatin1(c.name) + suffix;
+                EXPECT_TRUE(test::noClippedText(sheet.get(), where));
+                shot(*sheet, QStringLiteral("research-sheet-") + where + QStringLiteral(".png"));
+            }
+            window.reset();
+        }
+        Appearance::instance().forceMode(std::nullopt);
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// Where a stop stands for reading: the places of the scroll areas it sits in, outermost first, then its place in
+// the innermost one's content. Content that scrolls reads between what is above and below its area, however
+// long it is.
+QList<QRect> readingPlace(QWidget *widget, QWidget *window)
+{
+    QList<QRect> places;
+    QWidget *inner = widget;
+    for (QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            places.prepend(test::walk::placeOf(inner, area->widget()));
+            inner = area;
+        }
+    }
+    places.prepend(test::walk::placeOf(inner, window));
+    return places;
+}
+
+bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i])
+            return test::walk::follows(a[i], b[i]);
+    }
+    return a.size() < b.size();
+}
+
+// Tab from the focused stop reaches every control of the window once round, each drawn with its focus, in
+// reading order (scroll-area content read where its area stands).
+::testing::AssertionResult walksInReadingOrder(QWidget *window, const QString &where)
+{
+    QTest::qWait(30);
+    QWidget *start = QApplication::focusWidget();
+    if (!start || start->window() != window)
+        return ::testing::AssertionFailure() << where.toStdString() << ": the focus is outside the window";
+    const test::TabWalk walk = test::walkTabs(window);
+    const qsizetype loopStart = std::max<qsizetype>(walk.order.indexOf(QApplication::focusWidget()), 0);
+    QList<QWidget *> cycle = walk.order.mid(loopStart);
+    QStringList faults;
+    for (QWidget *stop : test::tabStops(window)) {
+        if (!cycle.contains(stop))
+            faults << QStringLiteral("unreachable: ") + test::walk::nameOf(stop);
+    }
+    for (QWidget *stop : walk.unmarked)
+        faults << QStringLiteral("no visible focus: ") + test::walk::nameOf(stop);
+    if (!cycle.isEmpty()) {
+        const auto first = std::min_element(cycle.begin(), cycle.end(), [&](QWidget *a, QWidget *b) {
+            return readsAfter(readingPlace(a, window), readingPlace(b, window));
+        });
+        std::rotate(cycle.begin(), first, cycle.end());
+        for (qsizetype i = 1; i < cycle.size(); ++i) {
+            if (!readsAfter(readingPlace(cycle[i - 1], window), readingPlace(cycle[i], window)))
+                faults << QStringLiteral("out of order: ") + test::walk::nameOf(cycle[i - 1]) + QStringLiteral(" then ")
+                        + test::walk::nameOf(cycle[i]);
+        }
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    QStringList visited;
+    for (QWidget *stop : walk.order)
+        visited << test::walk::nameOf(stop);
+    return ::testing::AssertionFailure() << where.toStdString() << ":\n  " << faults.join(u"\n  ").toStdString()
+                                         << "\n  Tab order: " << visited.join(u" -> ").toStdString();
+}
+
+// A sheet opened with the focus on `opener`: the focus goes into it, Tab walks it in reading order, Escape closes
+// it and the focus comes back to the opener.
+void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const std::function<QWidget *()> &find,
+                     const QString &where)
+{
+    const std::string name = where.toStdString();
+    ASSERT_TRUE(test::focusByKeyboard(opener)) << name;
+    open();
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find()) && sheet->isVisible(); }, 3000)) << name << ": no sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000))
+        << name << ": the focus is on " << test::focusName().toStdString();
+    QTest::qWait(400); // what the sheet loads on showing arrives
+    EXPECT_TRUE(walksInReadingOrder(sheet, where));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << name << ": Escape left it open";
+    QWidget *window = opener->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+        << name << ": after closing, the focus is on " << test::focusName().toStdString();
+}
+
+// Tab walks the hub's surfaces in reading order with a visible focus; each sheet opened from the keyboard takes
+// the focus, walks in reading order, closes on Escape and gives the focus back to what opened it.
+TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
+{
+    connectDemo();
+    for (const bool large : {false, true}) {
+        UiScale::setForTesting(large ? 2.0 : 1.0);
+        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %");
+        state->setResearchMode(ResearchMode::stocks);
+        ResearchNavigator &nav = showPage();
+        window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+        auto *newResearch = nav.findChild<QPushButton *>(QStringLiteral("research.newResearch"));
+        ASSERT_TRUE(test::focusByKeyboard(newResearch));
+        EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("stocks list") + suffix));
+
+        // The hub's sheets, opened from their tiles with the keyboard.
+        const struct
+        {
+            const char *tile;
+            const char *name;
+            std::function<QWidget *()> find;
+        } tiles[] = {
+            {"research.newResearch", "listing picker", [] { return openSheetOf<SymbolPickerSheet>(); }},
+            {"research.sizing", "planning", [] { return openSheetOf<PlanningSheet>(); }},
+            {"research.inputs", "research inputs", [] { return openSheetOf<ResearchInputsSheet>(); }},
+        };
+        for (const auto &t : tiles) {
+            auto *tile = nav.findChild<QPushButton *>(QLatin1String(t.tile));
+            expectSheetTrip(tile, [tile] { QTest::keyClick(tile, Qt::Key_Space); }, t.find,
+                            QString::fromLatin1(t.name) + suffix);
+        }
+        // The sheets a dossier page opens, from a button standing in for the page's.
+        auto opener = std::make_unique<QPushButton>(QStringLiteral("Open"), window.get());
+        opener->move(0, window->height() - 40);
+        opener->show();
+        for (const SheetCase &c : researchSheets()) {
+            const QByteArray name(c.name);
+            if (name != "brief" && name != "statements" && name != "macro")
+                continue;
+            QPointer<research::Sheet> made;
+            expectSheetTrip(opener.get(), [&] { research::present(made = c.make(*state, window.get())); },
+                            [&] { return made.data(); }, QString::fromLatin1(c.name) + suffix);
+        }
+        opener.reset();
+
+        state->setResearchMode(ResearchMode::system);
+        auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+        ASSERT_NE(audit, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+        audit->subjectField()->setText(QStringLiteral("TCS"));
+        ASSERT_TRUE(test::focusByKeyboard(audit->runButton()));
+        EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("system audit") + suffix));
+        window.reset();
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// Return in the audit's subject field answers as the button does, and the focus stays in the audit view while
+// and after the checklist loads.
+TEST_F(ResearchPageTest, AuditSubjectReturnAnswersAndKeepsTheFocusInTheView)
+{
+    connectDemo();
+    state->setResearchMode(ResearchMode::system);
+    ResearchNavigator &nav = showPage();
+    auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(test::focusByKeyboard(audit->subjectField()));
+    QTest::keyClicks(audit->subjectField(), QStringLiteral("TCS"));
+    const qsizetype before = countOf(QStringLiteral("GET /research/checklist"));
+    QTest::keyClick(audit->subjectField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklistFor() == QStringLiteral("TCS"); }, 10000));
+    EXPECT_EQ(countOf(QStringLiteral("GET /research/checklist")), before + 1);
+    EXPECT_EQ(QApplication::focusWidget(), audit->subjectField());
+
+    // From the button: the focus waits in the view while the button is disabled and comes back to it.
+    ASSERT_TRUE(test::focusByKeyboard(audit->answerButton()));
+    QTest::keyClick(audit->answerButton(), Qt::Key_Space);
+    EXPECT_TRUE(QApplication::focusWidget() && audit->isAncestorOf(QApplication::focusWidget()))
+        << test::focusName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /research/checklist")) == before + 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->answerButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), audit->answerButton()) << test::focusName().toStdString();
+}
+
+// Sheets grow with the zoom up to the screen; the bars of their scrolling parts show only when there is
+// something to scroll; the buttons of several input cards each name their request.
+TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
+{
+    connectDemo();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        SymbolPickerSheet picker(*state, &host);
+        EXPECT_EQ(picker.size(), SheetSize::zoomed(&picker, QSize(560, 460))) << zoom;
+        if (zoom > 1 && !SheetSize::screenRoom(&picker).isEmpty())
+            EXPECT_GT(picker.width(), 560) << "the sheet grows at 200 %";
+    }
+    UiScale::setForTesting(1.0);
+
+    SymbolPickerSheet picker(*state, &host);
+    picker.show();
+    QTest::qWait(50);
+    for (QScrollArea *area : picker.findChildren<QScrollArea *>()) {
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "nothing to scroll in the empty picker";
+        EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+    }
+
+    ResearchInputsSheet sheet(*state, std::nullopt, &host);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.inputs().size() >= 2; }, 10000));
+    QSet<QString> names;
+    for (QPushButton *button : sheet.findChildren<QPushButton *>()) {
+        if (!button->isVisible())
+            continue;
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        EXPECT_FALSE(names.contains(name)) << "two buttons named " << name.toStdString();
+        names.insert(name);
     }
 }
