@@ -6,6 +6,7 @@
 #include "support/TextFit.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RowHover.h"
@@ -1259,4 +1260,70 @@ TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
         EXPECT_FALSE(names.contains(name)) << "two buttons named " << name.toStdString();
         names.insert(name);
     }
+}
+
+// The audit's report is fetched each time the page appears (pages are kept between visits), and page and section
+// titles on the hub and in the sheets are headings for assistive technology.
+TEST_F(ResearchPageTest, AuditRefetchesOnEachAppearanceAndTitlesAreHeadings)
+{
+    connectDemo();
+    state->setResearchMode(ResearchMode::system);
+    ResearchNavigator &nav = showPage();
+    auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), 1));
+    const qsizetype first = countOf(QStringLiteral("GET /research/calibration"));
+    nav.hide();
+    QTest::qWait(20);
+    nav.show();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), first + 1));
+
+    auto headings = [](QWidget *root) {
+        QStringList out;
+        for (QLabel *label : root->findChildren<QLabel *>()) {
+            if (HeadingRole::isHeading(label))
+                out << label->text();
+        }
+        return out;
+    };
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("Calibration")));
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("Appendix B checklist")));
+    const struct
+    {
+        const char *sheet;
+        const char *title;
+    } titled[] = {{"picker", "New research"}, {"brief", "What would prove you wrong?"}, {"inputs", "Research inputs"},
+                  {"statements", "Supply statements — TCS"}, {"planning", "Position calculators"}};
+    for (const auto &t : titled) {
+        for (const SheetCase &c : researchSheets()) {
+            if (QByteArray(c.name) != t.sheet)
+                continue;
+            std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
+            EXPECT_TRUE(headings(sheet.get()).contains(QString::fromUtf8(t.title)))
+                << t.sheet << ": " << headings(sheet.get()).join(u", ").toStdString();
+        }
+    }
+}
+
+// A sheet whose opener went away while it was open (a palette command opened it) gives the focus to the page
+// under it when it closes, never to nothing.
+TEST_F(ResearchPageTest, AClosedSheetFocusesThePageWhenItsOpenerWentAway)
+{
+    connectDemo();
+    showPage();
+    auto *field = new QLineEdit(window.get());
+    field->show();
+    auto *palette = new QLineEdit(window.get());
+    palette->show();
+    ASSERT_TRUE(test::focusByKeyboard(field));
+    ASSERT_TRUE(test::focusByKeyboard(palette));
+    auto *sheet = new PlanningSheet(*state, window.get());
+    palette->hide();
+    research::present(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+    sheet->reject();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()); }, 3000))
+        << test::focusName().toStdString();
 }
