@@ -1,10 +1,16 @@
 // The research list and the audit with 500 dossiers and bands: opening the hub's list in a window (until its
 // first picture) and coming back to it, building every card, a poll that changes nothing (no card rebuilt), a
 // poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
-// bench-links: quorvanta_pages_research quorvanta_app_kit Qt6::Widgets
+// bench-links: quorvanta_pages_research quorvanta_app_kit quorvanta_control Qt6::Widgets
 #include "pages/research/AuditRules.h"
 #include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListRules.h"
+#include "control/ReplyDecoder.h"
+#include "model/ResearchListResponse.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QApplication>
 #include <QScrollArea>
@@ -106,6 +112,34 @@ void BM_HubRevisit(benchmark::State &state)
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_HubRevisit)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The research list reply of 500 dossiers as the core writes them (timestamps, a filed brief on some): its size
+// against the size above which replies are decoded on the decoder thread, and the decode itself.
+void BM_ResearchListDecode(benchmark::State &state)
+{
+    QJsonArray list;
+    for (int i = 0; i < state.range(0); ++i) {
+        QJsonObject d{{"id", i + 1}, {"subject", QStringLiteral("SYM%1").arg(i)}, {"exchange", "NSE"},
+                      {"created_ts", 1765526000.0 + i}, {"updated_ts", 1765527000.0 + i}, {"status", "open"},
+                      {"stage_cursor", "valuation"}, {"life_id", QStringLiteral("life-%1").arg(i)}, {"mode", "full"},
+                      {"sector", "Information Technology"}, {"sector_source", "nse"}, {"sector_labelled", 1}};
+        if (i % 2 == 0)
+            d.insert("brief", QJsonObject{{"edge_sentence", "The market prices the order book as if deal wins stall, "
+                                                           "but the pipeline says otherwise."},
+                                          {"falsifiers", QJsonArray{"Net debt rises above 1.5x EBITDA",
+                                                                    "Promoter pledge exceeds 5% of holding",
+                                                                    "Attrition above 15%"}},
+                                          {"as_of", "2026-03-05T14:30:12+05:30"}});
+        list.append(d);
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{"ok", true}, {"dossiers", list}}).toJson(QJsonDocument::Compact);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeJson<ResearchListResponse>(body));
+    state.counters["reply_kb"] = double(body.size()) / 1024.0;
+    state.counters["off_ui_thread"] = body.size() > offThreadDecodeBytes ? 1 : 0;
+    state.SetLabel("decoded off the UI thread above 256 KB");
+}
+BENCHMARK(BM_ResearchListDecode)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_DossierListPollUnchanged(benchmark::State &state)
 {
