@@ -1003,7 +1003,7 @@ const QList<SheetCase> &researchSheets()
 // Lets what was just shown or restyled be laid out (a change of appearance relays out every widget).
 void settle(QWidget *root)
 {
-    QTest::qWaitFor([&] { return test::clippedTexts(root).isEmpty(); }, 1000);
+    (void)QTest::qWaitFor([&] { return test::clippedTexts(root).isEmpty(); }, 1000);
 }
 
 // The hub (stocks list and system audit) and every research sheet, light and dark, in the smallest window and at
@@ -1236,8 +1236,9 @@ TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
         UiScale::setForTesting(zoom);
         SymbolPickerSheet picker(*state, &host);
         EXPECT_EQ(picker.size(), SheetSize::zoomed(&picker, QSize(560, 460))) << zoom;
-        if (zoom > 1 && !SheetSize::screenRoom(&picker).isEmpty())
+        if (zoom > 1 && !SheetSize::screenRoom(&picker).isEmpty()) {
             EXPECT_GT(picker.width(), 560) << "the sheet grows at 200 %";
+        }
     }
     UiScale::setForTesting(1.0);
 
