@@ -304,6 +304,16 @@ void collectInLayoutOrder(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *
 }
 } // namespace
 
+void markPageTitle(QWidget *frame, const QString &title)
+{
+    for (QLabel *label : frame->findChildren<QLabel *>()) {
+        if (label->text() == title) {
+            HeadingRole::mark(label);
+            return;
+        }
+    }
+}
+
 void tabInLayoutOrder(QWidget *root)
 {
     QList<QWidget *> order;

@@ -79,6 +79,9 @@ private:
     QPointer<QWidget> m_keepReturn;
 };
 
+// Gives the title label of a page frame (the label under `frame` reading `title`) the heading role.
+void markPageTitle(QWidget *frame, const QString &title);
+
 // Tab goes through the focusable widgets under `root` in the order their layouts place them (top to bottom,
 // leading to trailing): call it once the content is built and again after rows are added or moved.
 void tabInLayoutOrder(QWidget *root);

@@ -64,6 +64,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
                                 QStringLiteral("Did the scores hold up, and is the doctrine answered. Reads only — nothing "
                                                "here writes or advises."),
                                 int(std::lround(1440 * UiScale::uiScale())), this);
+    research::markPageTitle(shell, QStringLiteral("System audit"));
     outer->addWidget(shell);
     auto *scroll = research::scrollArea();
     auto *content = new QWidget;

@@ -1287,6 +1287,8 @@ TEST_F(ResearchPageTest, AuditRefetchesOnEachAppearanceAndTitlesAreHeadings)
         }
         return out;
     };
+    EXPECT_TRUE(headings(nav.hub()).contains(QStringLiteral("Research")));
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("System audit")));
     EXPECT_TRUE(headings(audit).contains(QStringLiteral("Calibration")));
     EXPECT_TRUE(headings(audit).contains(QStringLiteral("Appendix B checklist")));
     const struct
