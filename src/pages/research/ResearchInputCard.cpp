@@ -53,6 +53,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     m_field = research::label(QString(), Theme::mono(11, QFont::Medium), ThemeColor::inkSecondary, header);
     m_field->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
     m_field->setAutoFillBackground(true);
+    m_field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     research::setColor(m_field, ThemeColor::hairline, QPalette::Window);
     m_kind = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header);
     m_kind->setObjectName(QStringLiteral("inputs.card.kind"));

@@ -602,6 +602,9 @@ TEST_F(ResearchPageTest, InputCardKeepsThePreviousFileOnEveryRefusal)
         EXPECT_EQ(shown, 1);
     }
 
+    card.resize(640, card.sizeHint().height());
+    shots(card, QStringLiteral("research-input-card-refused-file"));
+
     // A good choice clears the message; Remove empties the pick and offers the choose button again.
     files.insert(QStringLiteral("/tmp/notes.txt"), QByteArray(1024, 'n'));
     choose(QStringLiteral("/tmp/notes.txt"));
