@@ -27,7 +27,8 @@ def _verdict(subject, now, dossier_id):
     return {
         "id": 90, "dossier_id": dossier_id, "created_ts": now,
         "computed": {
-            "quality_score": 7.4, "valuation_verdict": dossier_subjects.verdict_word(subject), "moat_rating": "narrow",
+            "quality_score": 7.4, "valuation_verdict": dossier_subjects.verdict_word(subject),
+            "moat_rating": (dossier_subjects.profile(subject) or {}).get("moat", (None,))[0],
             "confidence": 0.64, "required_mos_pct": 20.0, "mos_met": bool(numbers and numbers[4] >= 20.0),
             "expected_return_pct": expected,
             "quality_breakdown": {"financial": 6.9, "news": 0.5, "total": 7.4, "rows_counted": 14},
