@@ -137,7 +137,7 @@ void BM_ResearchListDecode(benchmark::State &state)
         benchmark::DoNotOptimize(decodeJson<ResearchListResponse>(body));
     state.counters["reply_kb"] = double(body.size()) / 1024.0;
     state.counters["off_ui_thread"] = body.size() > offThreadDecodeBytes ? 1 : 0;
-    state.SetLabel("decoded off the UI thread above 256 KB");
+    state.SetLabel("decoded off the UI thread above 64 KB");
 }
 BENCHMARK(BM_ResearchListDecode)->Arg(500)->Unit(benchmark::kMillisecond);
 
