@@ -16,8 +16,6 @@ class HoldingsModel final : public QAbstractTableModel
 
 public:
     enum Column { holding, qty, avgCost, ltp, value, gain, day, actions, columnCount_ };
-    // Raw numbers to sort on (never the formatted text).
-    static constexpr int SortRole = Qt::UserRole + 1;
 
     explicit HoldingsModel(QObject *parent = nullptr);
 

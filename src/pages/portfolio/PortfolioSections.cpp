@@ -77,7 +77,11 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
 
 void OverviewHeader::setOverview(const PortfolioOverview &overview)
 {
-    const QList<EnrichedHolding> equities = overview.equityHoldings();
+    setOverview(overview, overview.equityHoldings());
+}
+
+void OverviewHeader::setOverview(const PortfolioOverview &, const QList<EnrichedHolding> &equities)
+{
     const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
     // One line per currency; lines are rebuilt only when the set of currencies changes.
     QStringList currencies;

@@ -24,6 +24,8 @@ class OverviewHeader final : public QWidget
 public:
     explicit OverviewHeader(QWidget *parent = nullptr);
     void setOverview(const PortfolioOverview &overview);
+    // The same, given the overview's equity holdings already picked out.
+    void setOverview(const PortfolioOverview &overview, const QList<EnrichedHolding> &equities);
 
     QStringList totalTexts() const;
     QLabel *investedValue() const { return m_invested; }

@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -280,8 +279,8 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
     HoldingsTable *table = view->holdingsTable();
     HoldingsModel *model = table->model();
-    // The user selects TCS and sorts by value; both must survive the poll.
-    table->view()->selectRow(table->proxy()->mapFromSource(model->index(model->rowOf(12), 0)).row());
+    // The user selects TCS; the selection must survive the poll.
+    table->view()->selectRow(model->rowOf(12));
     const QPersistentModelIndex tcs(model->index(model->rowOf(12), 0));
     const QPersistentModelIndex hdfc(model->index(model->rowOf(13), 0));
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -303,7 +302,7 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     EXPECT_TRUE(hdfc.isValid());
     const QModelIndexList selected = table->view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(model->holdingAt(table->proxy()->mapToSource(selected.first()).row()).symbol, QStringLiteral("TCS"));
+    EXPECT_EQ(model->holdingAt(selected.first().row()).symbol, QStringLiteral("TCS"));
 }
 
 TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
@@ -380,7 +379,7 @@ TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
     HoldingsTable *table = view->holdingsTable();
-    const QModelIndex infy = table->proxy()->mapFromSource(table->model()->index(table->model()->rowOf(11), HoldingsModel::value));
+    const QModelIndex infy = table->model()->index(table->model()->rowOf(11), HoldingsModel::holding);
     QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->view()->visualRect(infy).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() != nullptr; }, 3000));
     PriceChartSheet *sheet = view->chartSheet();
@@ -560,7 +559,7 @@ TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
     QSignalSpy chart(table, &HoldingsTable::chartRequested);
     QTableView *grid = table->view();
     grid->setFocus(Qt::TabFocusReason);
-    grid->setCurrentIndex(table->proxy()->index(0, HoldingsModel::holding));
+    grid->setCurrentIndex(table->model()->index(0, HoldingsModel::holding));
 
     // Return on the holding opens its chart; End moves to the row's research button, where Return opens the dossier.
     QTest::keyClick(grid, Qt::Key_Return);
@@ -568,8 +567,7 @@ TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
     EXPECT_EQ(research.count(), 0);
     QTest::keyClick(grid, Qt::Key_End);
     ASSERT_EQ(grid->currentIndex().column(), int(HoldingsModel::actions));
-    const QModelIndex source = table->proxy()->mapToSource(grid->currentIndex());
-    const QString symbol = table->model()->holdingAt(source.row()).symbol;
+    const QString symbol = table->model()->holdingAt(grid->currentIndex().row()).symbol;
     EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("Research ") + symbol);
     EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Opens the dossier"));
     QTest::keyClick(grid, Qt::Key_Return);
