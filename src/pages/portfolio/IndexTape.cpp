@@ -117,7 +117,7 @@ void IndexTape::relayout()
         return;
     m_columns = columns;
     while (m_grid->count() > 0)
-        m_grid->takeAt(0);
+        delete m_grid->takeAt(0); // the item only; the card stays
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_cards[i]->setMaximumWidth(340);
         m_grid->addWidget(m_cards[i], int(i) / columns, int(i) % columns);

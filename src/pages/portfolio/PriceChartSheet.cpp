@@ -145,7 +145,11 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     connect(closeHover, &EasedState::progressChanged, close, paintClose);
     Appearance::follow(close, [close, paintClose] {
         paintClose();
-        close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The keyboard's focus shows as a ring round the symbol.
+        close->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid transparent; border-radius: 12px;"
+                                            " background: transparent; padding: 1px; }"
+                                            " QPushButton:focus { border-color: %1; }")
+                                 .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::accent))));
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
