@@ -255,7 +255,7 @@ void BM_ChartMemory(benchmark::State &state)
         QJsonDocument(QJsonObject{{"ok", true}, {"provider", "kite"}, {"interval", "5minute"}, {"points", points}})
             .toJson(QJsonDocument::Compact);
     points = QJsonArray();
-    double before = 0, open = 0, after = 0;
+    double before = 0, open = 0, freed = 0, after = 0;
     for (auto _ : state) {
         before = residentMb();
         {
@@ -274,6 +274,7 @@ void BM_ChartMemory(benchmark::State &state)
             open = residentMb();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        freed = residentMb();
 #ifdef __GLIBC__
         malloc_trim(0); // what the page does once a chart sheet is gone
 #endif
@@ -281,6 +282,7 @@ void BM_ChartMemory(benchmark::State &state)
     }
     state.counters["rss_before_mb"] = before;
     state.counters["rss_open_mb"] = open;
+    state.counters["rss_freed_mb"] = freed;
     state.counters["rss_after_mb"] = after;
     state.counters["reply_mb"] = double(reply.size()) / 1048576.0;
     state.SetLabel("goal: after within 20 MB of before");

@@ -129,8 +129,33 @@ void HoldingsModel::rebuildIndex()
         m_rowOf.insert(m_rows.at(i).id, i);
 }
 
-int HoldingsModel::setHoldings(const QList<EnrichedHolding> &holdings)
+int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
 {
+    // The usual poll: the same holdings in the same order with new figures. The changed rows are found by
+    // comparison and reported as runs; the new list then replaces the old one whole, without copying a row.
+    if (!m_rows.isEmpty() && holdings.size() == m_rows.size()) {
+        bool sameRows = true;
+        for (qsizetype i = 0; sameRows && i < holdings.size(); ++i)
+            sameRows = holdings.at(i).id == m_rows.at(i).id;
+        if (sameRows) {
+            QList<std::pair<int, int>> runs;
+            int changed = 0;
+            for (int i = 0; i < holdings.size(); ++i) {
+                if (holdings.at(i) == m_rows.at(i))
+                    continue;
+                ++changed;
+                if (!runs.isEmpty() && runs.last().second == i - 1)
+                    runs.last().second = i;
+                else
+                    runs.append({i, i});
+            }
+            m_rows = std::move(holdings);
+            for (const auto &[first, last] : std::as_const(runs))
+                Q_EMIT dataChanged(index(first, 0), index(last, columnCount_ - 1));
+            return changed;
+        }
+    }
+
     // The first fill (and a table emptied) is one step: no per-row signals, one index build.
     if (m_rows.isEmpty() || holdings.isEmpty()) {
         if (m_rows.isEmpty() && holdings.isEmpty())

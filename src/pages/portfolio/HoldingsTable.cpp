@@ -314,14 +314,12 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     fitHeight();
 }
 
-int HoldingsTable::setHoldings(const QList<EnrichedHolding> &holdings, const QList<EnrichedHolding> &equities)
+int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities)
 {
     const int rowsBefore = m_model->rowCount();
-    const int changed = m_model->setHoldings(holdings);
-    if (rowsBefore != m_model->rowCount()) {
+    const int changed = m_model->setHoldings(std::move(holdings));
+    if (rowsBefore != m_model->rowCount())
         fitHeight();
-        measureRows();
-    }
     if (changed > 0) {
         fitColumns();
         applyLayout();
@@ -412,7 +410,8 @@ struct Widest
         if (!value || !std::isfinite(*value))
             return;
         const double m = std::fabs(*value);
-        const QString &code = currency ? *currency : QString();
+        static const QString none;
+        const QString &code = currency ? *currency : none;
         for (Entry &e : entries) {
             if (e.currency == code) {
                 if (m > e.magnitude) {
@@ -486,20 +485,6 @@ void HoldingsTable::fitColumns()
         applyLayout();
 }
 
-void HoldingsTable::measureRows()
-{
-    // What a row's holding cell needs in the wide layout; the texts change only with the set of holdings.
-    const QFontMetrics sm(Theme::body(13));
-    const QFontMetrics bm(Theme::ui(11));
-    const int extra = UiScale::scaled(12) + sparkWidth + UiScale::scaled(6) * 2;
-    const int rows = m_model->rowCount();
-    m_holdingNeed.resize(rows);
-    for (int r = 0; r < rows; ++r) {
-        const EnrichedHolding &h = m_model->holdingAt(r);
-        m_holdingNeed[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) + extra;
-    }
-}
-
 void HoldingsTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -519,14 +504,23 @@ void HoldingsTable::applyLayout()
         for (int c = HoldingsModel::qty; c <= HoldingsModel::day; ++c)
             m_view->setColumnHidden(c, compact);
     }
-    // Each row decides for itself: one whose holding cell does not fit beside the figures turns compact.
+    // Each row decides for itself: one whose holding cell does not fit beside the figures turns compact. A row
+    // whose texts cannot be wider than the room (at the widest letter of their face) is not measured.
     const int rows = m_model->rowCount();
-    if (m_holdingNeed.size() != rows)
-        measureRows();
     QList<bool> rowCompact(rows, false);
     if (!m_compact) {
-        for (int r = 0; r < rows; ++r)
-            rowCompact[r] = m_holdingNeed[r] > holdingWidth;
+        const QFontMetrics sm(Theme::body(13));
+        const QFontMetrics bm(Theme::ui(11));
+        const int room = holdingWidth - (UiScale::scaled(12) + sparkWidth + UiScale::scaled(6) * 2);
+        const int symbolLetter = sm.maxWidth();
+        const int subLetter = bm.maxWidth();
+        for (int r = 0; r < rows; ++r) {
+            const EnrichedHolding &h = m_model->holdingAt(r);
+            const qsizetype subLength = h.exchange.value_or(QString()).size() + h.venue.value_or(QString()).size() + 3;
+            if (h.symbol.size() * symbolLetter <= room && subLength * subLetter <= room)
+                continue;
+            rowCompact[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) > room;
+        }
     }
     if (rowCompact != m_rowCompact) {
         m_view->clearSpans();

@@ -27,7 +27,7 @@ public:
     explicit HoldingsTable(QWidget *parent = nullptr);
 
     // Applies the tab's holdings and the equity holdings of the overview (for the count line).
-    int setHoldings(const QList<EnrichedHolding> &holdings, const QList<EnrichedHolding> &equities);
+    int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities);
 
     HoldingsModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -55,7 +55,6 @@ protected:
 private:
     void fitHeight();
     void fitColumns();
-    void measureRows();
     void applyLayout();
     void setHovered(int row);
     void activate(const QModelIndex &index, const QPoint &pos);
@@ -72,8 +71,6 @@ private:
     EasedState *m_hoverIn;
     EasedState *m_hoverOut;
     QList<int> m_columnWidth;
-    // The width each row's holding cell needs in the wide layout (symbol or venue line, gap and sparkline).
-    QList<int> m_holdingNeed;
     QList<bool> m_rowCompact;
 };
 

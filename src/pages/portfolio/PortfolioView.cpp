@@ -380,14 +380,14 @@ void PortfolioView::renderContent()
     if (kind != TC::cash && kind != TC::equities)
         return;
     m_overviewStale = false;
-    const QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
+    QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
     if (kind == TC::cash)
         m_cash->setHoldings(holdings);
     else
-        renderEquities(*p.portfolioOverview, holdings);
+        renderEquities(*p.portfolioOverview, std::move(holdings));
 }
 
-void PortfolioView::renderEquities(const PortfolioOverview &overview, const QList<EnrichedHolding> &tabHoldings)
+void PortfolioView::renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings)
 {
     const bool any = !tabHoldings.isEmpty();
     for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_allocationSection),
@@ -399,7 +399,7 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const QLis
         const QList<EnrichedHolding> equities = m_tab == AssetClassTab::equities ? tabHoldings : overview.equityHoldings();
         m_header->setOverview(overview, equities);
         m_allocation->setHoldings(tabHoldings);
-        m_holdings->setHoldings(tabHoldings, equities);
+        m_holdings->setHoldings(tabHoldings, equities); // shares the list: nothing is copied
         m_performance->setHoldings(tabHoldings);
         m_footer->setAsOf(now(), overview.asOf);
     }

@@ -104,7 +104,7 @@ private:
     void render();
     void renderHeaderActions();
     void renderContent();
-    void renderEquities(const PortfolioOverview &overview, const QList<EnrichedHolding> &tabHoldings);
+    void renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings);
     QWidget *buildEquities();
     QWidget *section(const QString &title, QWidget *content, RuledSection **out = nullptr);
     QDateTime now() const { return m_options.clock->now(); }

@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -918,8 +919,8 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
     struct Size { const char *name; double zoom; QSize page; };
-    // The page's area in the smallest window, and the default window at 200 %.
-    const Size sizes[] = {{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}};
+    // The page's area in the smallest window, and in the default and the smallest window at 200 %.
+    const Size sizes[] = {{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}, {"small-200", 2.0, QSize(820, 620)}};
     for (const bool dark : {false, true}) {
         testing::ScopedDesktop desktop(/*reduceMotion=*/true);
         desktop.setDark(dark);
@@ -936,6 +937,13 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
                 const QString where = AssetClassTabs::rawValue(tab) + QLatin1Char('-') + mode;
                 shot(*host, QStringLiteral("page-") + where);
                 EXPECT_TRUE(noClippedText(host.get(), where));
+                if (tab == AssetClassTab::equities) {
+                    // The total card stays inside the page's visible width.
+                    auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
+                    const QRect visible(scroll->viewport()->mapTo(host.get(), QPoint()), scroll->viewport()->size());
+                    const QRect card(view->overviewHeader()->mapTo(host.get(), QPoint()), view->overviewHeader()->size());
+                    EXPECT_LE(card.right(), visible.right()) << where.toStdString() << ": the total card runs past the edge";
+                }
                 ASSERT_TRUE(focusByKeyboard(view->toggle()->segment(tab))) << where.toStdString();
                 EXPECT_TRUE(tabsThroughInReadingOrder(host.get(), where));
             }
