@@ -15,11 +15,16 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QHash>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace quorvanta::test {
 
@@ -116,6 +121,89 @@ public:
 };
 
 } // namespace
+
+// Polls applied to the rows: one step for the first fill, neighbouring changes as one range, rows coming and
+// going a run at a time, and the id → row lookup and persistent indexes right after each.
+TEST(HoldingsModel, AppliesEachPollInPlaceWithOneSignalPerRun)
+{
+    // The prices as the core has them; a poll moves those named (the steps below are made in order).
+    QHash<qint64, double> prices;
+    auto poll = [&](const QList<qint64> &ids, const QList<qint64> &moved) {
+        QList<EnrichedHolding> out;
+        for (qint64 id : ids) {
+            double &price = prices[id];
+            if (price == 0)
+                price = 100 * double(id);
+            if (moved.contains(id))
+                price += 1;
+            out << tableHolding(id, QStringLiteral("S%1").arg(id), price);
+        }
+        return out;
+    };
+    HoldingsModel model;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    auto counts = [&] {
+        return std::array<qsizetype, 5>{reset.count(), changed.count(), inserted.count(), removed.count(), layout.count()};
+    };
+    auto clear = [&] {
+        for (QSignalSpy *spy : {&reset, &changed, &inserted, &removed, &layout})
+            spy->clear();
+    };
+    auto expectRows = [&](const QList<qint64> &ids, const char *step) {
+        ASSERT_EQ(model.rowCount(), ids.size()) << step;
+        for (int r = 0; r < ids.size(); ++r) {
+            EXPECT_EQ(model.holdingAt(r).id, ids[r]) << step;
+            EXPECT_EQ(model.rowOf(ids[r]), r) << step;
+        }
+    };
+
+    EXPECT_EQ(model.setHoldings(poll({1, 2, 3, 4, 5, 6}, {})), 6);
+    EXPECT_EQ(counts(), (std::array<qsizetype, 5>{1, 0, 0, 0, 0})) << "the first fill is one step";
+    const QPersistentModelIndex four(model.index(model.rowOf(4), 0));
+    clear();
+
+    struct Step
+    {
+        const char *name;
+        QList<EnrichedHolding> holdings;
+        QList<qint64> rows;
+        int changedRows;
+        std::array<qsizetype, 5> signals; // reset, dataChanged, inserted, removed, layout
+    };
+    const Step steps[] = {
+        {"every price moves", poll({1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6}, 6, {0, 1, 0, 0, 0}},
+        {"an equal poll", poll({1, 2, 3, 4, 5, 6}, {}), {1, 2, 3, 4, 5, 6}, 0, {0, 0, 0, 0, 0}},
+        {"two apart", poll({1, 2, 3, 4, 5, 6}, {2, 5}), {1, 2, 3, 4, 5, 6}, 2, {0, 2, 0, 0, 0}},
+        {"a run of three", poll({1, 2, 3, 4, 5, 6}, {1, 2, 3}), {1, 2, 3, 4, 5, 6}, 3, {0, 1, 0, 0, 0}},
+        {"a run leaves, a run arrives", poll({1, 4, 5, 6, 7, 8}, {}), {1, 4, 5, 6, 7, 8}, -1, {0, -1, 1, 1, 0}},
+        {"the core reorders", poll({8, 7, 6, 5, 4, 1}, {}), {8, 7, 6, 5, 4, 1}, -1, {0, -1, 0, 0, 1}},
+    };
+    for (const Step &step : steps) {
+        const int n = model.setHoldings(step.holdings);
+        if (step.changedRows >= 0) {
+            EXPECT_EQ(n, step.changedRows) << step.name;
+        }
+        std::array<qsizetype, 5> seen = counts();
+        std::array<qsizetype, 5> want = step.signals;
+        for (std::size_t k = 0; k < 5; ++k)
+            if (want[k] < 0)
+                seen[k] = want[k] = 0; // not asked
+        EXPECT_EQ(seen, want) << step.name;
+        if (step.signals[1] == 1 && step.changedRows > 0) {
+            const auto from = changed.first().at(0).value<QModelIndex>();
+            const auto to = changed.first().at(1).value<QModelIndex>();
+            EXPECT_EQ(to.row() - from.row() + 1, step.changedRows) << step.name << ": one range over the run";
+        }
+        expectRows(step.rows, step.name);
+        EXPECT_TRUE(four.isValid()) << step.name;
+        EXPECT_EQ(four.row(), model.rowOf(4)) << step.name << ": the persistent index follows its holding";
+        clear();
+    }
+}
 
 TEST(HoldingsTable, KeepsTheCoresOrderWhenAHeaderIsClicked)
 {
