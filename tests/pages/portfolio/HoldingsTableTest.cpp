@@ -3,6 +3,7 @@
 // row hover, the selection's look over the page, and the table as one keyboard stop.
 
 #include "../../app/FakeAppearanceSource.h"
+#include "support/TestPaths.h"
 
 #include <app/kit/AppStyle.h>
 #include <app/kit/PnlText.h>
@@ -13,6 +14,7 @@
 #include <state/UiScale.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QHash>
@@ -256,6 +258,8 @@ TEST(HoldingsTable, EachRowChoosesItsOwnLayoutAndCompactStacksValueOverDay)
     EXPECT_FALSE(h.table->isRowCompact(2));
     EXPECT_EQ(h.table->view()->columnSpan(1, HoldingsModel::holding), int(HoldingsModel::day) + 1)
         << "the compact row lays out across the figure columns";
+    QDir().mkpath(testOutputDir());
+    EXPECT_TRUE(h.host.grab().save(testOutputDir() + QStringLiteral("/portfolio-holdings-row-compact.png")));
 
     // Too narrow for the figure columns: every row is compact; value and day move share one stacked cell.
     h.host.resize(560, 700);
@@ -265,6 +269,7 @@ TEST(HoldingsTable, EachRowChoosesItsOwnLayoutAndCompactStacksValueOverDay)
                        int(HoldingsModel::value), int(HoldingsModel::gain), int(HoldingsModel::day)})
         EXPECT_TRUE(h.table->view()->isColumnHidden(column)) << column;
     EXPECT_FALSE(h.table->view()->isColumnHidden(HoldingsModel::actions));
+    EXPECT_TRUE(h.host.grab().save(testOutputDir() + QStringLiteral("/portfolio-holdings-compact.png")));
 }
 
 TEST(HoldingsTable, FiguresAreNeverCutAtTheDefaultWindowOrAt200Percent)
