@@ -39,6 +39,7 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, capForZoom(), this);
     m_shell->setObjectName(QStringLiteral("research.hubShell"));
+    research::markPageTitle(m_shell, QStringLiteral("Research"));
     layout->addWidget(m_shell);
 
     m_picker = new QWidget;

@@ -44,13 +44,13 @@ TEST_F(DossierActions, ClosedDossierShowsVerdictAuditAndValuation)
     EXPECT_EQ(shownText(u"dossier.gates"_s), u"Gates 4/5"_s);
     ASSERT_TRUE(waitShown(u"dossier.screen.dcf"_s));
     // Screens sorted by key; a range replaces the value; an abstention shows its reason.
-    EXPECT_EQ(shown(u"dossier.screen.dcf"_s)->findChild<QLabel *>(u"figure"_s)->text(), u"1,180.00 – 1,460.00 – 1,720.00"_s);
+    EXPECT_EQ(shown(u"dossier.screen.dcf"_s)->findChild<QLabel *>(u"figure"_s)->text(), u"1,320.00 – 1,780.00 – 2,050.00"_s);
     EXPECT_EQ(shown(u"dossier.screen.epv"_s)->findChild<QLabel *>(u"figure"_s)->text(),
               u"Needs five years of EBIT; three are stored"_s);
     EXPECT_EQ(shownText(u"dossier.screenNeeds.graham_number"_s), u"needs: book_value_fy25"_s);
-    // INFY is held: the position card sets its holding against INFY's own Stage 6 range.
+    // INFY is held: the position card sets its holding against INFY's own Stage 6 range, whose upside agrees.
     ASSERT_TRUE(waitShown(u"dossier.rangeComparison"_s));
-    EXPECT_TRUE(shownText(u"dossier.priceZone"_s).startsWith(u"At ₹1,595.00 the price sits between base and bull — over its base case, with +4.6% to base."_s))
+    EXPECT_TRUE(shownText(u"dossier.priceZone"_s).startsWith(u"At ₹1,595.00 the price sits between bear and base — under its base case, with +11.6% to base."_s))
         << shownText(u"dossier.priceZone"_s).toStdString();
     const QList<QJsonObject> levels = requestsTo(u"GET /market/levels"_s);
     ASSERT_EQ(levels.size(), 2);
