@@ -893,6 +893,11 @@ TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
     card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(view->chartSheet());
     EXPECT_EQ(view->chartSheet()->holding().id, QStringLiteral("i:NSE:NIFTY 50"));
+    // The sheets' titles are headings too.
+    EXPECT_TRUE(HeadingRole::isHeading(view->chartSheet()->findChild<QLabel *>(QStringLiteral("chart.symbol"))));
+    view->openImport();
+    EXPECT_TRUE(HeadingRole::isHeading(view->importSheet()->findChild<QLabel *>(QStringLiteral("importSheet.title"))));
+    view->importSheet()->reject();
     view->chartSheet()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
 
