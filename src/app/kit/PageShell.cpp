@@ -1,6 +1,7 @@
 #include "app/kit/PageShell.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
@@ -67,7 +68,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     m_title = new QLabel(title, header);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setAccessibleName(title);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    HeadingRole::mark(m_title);
     titleBlock->addWidget(m_title);
     if (subtitle) {
         m_subtitle = new QLabel(*subtitle, header);
