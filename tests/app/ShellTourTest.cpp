@@ -55,7 +55,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-bool settled(RootView *root)
+bool tourSettled(RootView *root)
 {
     return QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000);
 }
@@ -88,7 +88,7 @@ TEST(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
             QTest::keyClick(pages, Qt::Key_Down);
         EXPECT_EQ(shell.app->shell().selection, item);
         ASSERT_TRUE(root->page());
-        EXPECT_TRUE(settled(root));
+        EXPECT_TRUE(tourSettled(root));
         QTest::qWait(150); // the page's first loads from the fake core
         // Tab through the page: every control draws its focus ring.
         (void)test::walkTabs(&window);
@@ -108,7 +108,7 @@ TEST(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     saveShot(window, QStringLiteral("shell-tour-palette.png"));
     QTest::keyClick(query, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.app->shell().showPalette; }, 3000));
-    EXPECT_TRUE(settled(root));
+    EXPECT_TRUE(tourSettled(root));
     QTest::qWait(100);
 
     EXPECT_EQ(warnings.seen(), QStringList()) << warnings.seen().join(u'\n').toStdString();

@@ -254,8 +254,9 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     m_banner = new QWidget(m_pageColumn);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
     Themed::setStyleSheet(m_banner, [] {
-        QColor bannerFill = Theme::color(ThemeColor::alert);
-        bannerFill.setAlphaF(0.12f);
+        // The alert at 0.12 over the page background, made opaque: the banner lies over the page's header, whose
+        // title would otherwise show through its text.
+        const QColor bannerFill = blend(Theme::color(ThemeColor::canvas), Theme::color(ThemeColor::alert), 0.12);
         QColor bannerRule = Theme::color(ThemeColor::alert);
         bannerRule.setAlphaF(0.45f);
         return QStringLiteral("#errorBanner { background: %1; border-bottom: 1px solid %2; }")
