@@ -60,11 +60,16 @@ bool tourSettled(RootView *root)
     return QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000);
 }
 
+class ShellTour : public ::testing::TestWithParam<bool>
+{
+};
+
 } // namespace
 
-TEST(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
+TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
 {
     ScopedDesktop desktop(/*reduceMotion=*/false);
+    desktop.setDark(GetParam());
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     WarningCatcher warnings;
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
@@ -105,7 +110,7 @@ TEST(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(query, Qt::Key_Down);
     QTest::qWait(100);
-    saveShot(window, QStringLiteral("shell-tour-palette.png"));
+    saveShot(window, QStringLiteral("shell-tour-palette-%1.png").arg(GetParam() ? "dark" : "light"));
     QTest::keyClick(query, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.app->shell().showPalette; }, 3000));
     EXPECT_TRUE(tourSettled(root));
@@ -113,5 +118,8 @@ TEST(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
 
     EXPECT_EQ(warnings.seen(), QStringList()) << warnings.seen().join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothAppearances, ShellTour, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
 
 } // namespace quorvanta::testing
