@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/kit/AppStyle.h"
+#include "app/kit/PageShell.h"
 #include "app/kit/SegmentedControl.h"
 #include "state/UiScale.h"
 #include "support/KeyboardWalk.h"
@@ -13,7 +14,9 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace quorvanta::testing {
@@ -43,6 +46,7 @@ struct PickerWindow
         row->addWidget(after);
         row->addStretch(1);
         QObject::connect(picker, &SegmentedControl::chosen, picker, [this](int id) { choices << id; });
+        window.resize(1400, 80); // room for the one row
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -135,38 +139,87 @@ TEST(SegmentedControl, OneTabStopWhoseArrowsMoveTheChoiceAndTheRing)
 }
 
 // "Connections" and "Preferences" keep every letter at 200 %: each segment has the room its text and padding
-// need, and a picker of a set width grows rather than squeeze a segment.
+// need; a picker of a set width is at least that wide; and where its row does not fit, the segments wrap onto
+// further rows inside the picker rather than be squeezed or cut off.
 TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
 {
     ScopedDesktop desktop(/*reduceMotion=*/true);
     for (const double zoom : {0.8, 1.0, 1.5, 2.0}) {
         SCOPED_TRACE(zoom);
         UiScale::setForTesting(zoom);
-        for (const int track : {0, 320}) {
-            SCOPED_TRACE(track);
-            QWidget window;
-            auto *row = new QHBoxLayout(&window);
-            auto *picker = new SegmentedControl(QStringLiteral("Settings section"), &window);
-            picker->setTrackWidth(track);
-            for (int i = 0; i < kPanes.size(); ++i)
-                picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
-            row->addWidget(picker);
-            row->addStretch(1);
-            window.resize(200, 80); // narrower than the picker wants: it must not give in
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            EXPECT_GE(picker->width(), track);
-            const int pad = UiScale::scaled(12);
-            for (SegmentButton *segment : picker->segments()) {
-                SCOPED_TRACE(segment->text().toStdString());
-                const QRect text = segment->textRect();
-                EXPECT_EQ(text.width(), segment->fontMetrics().horizontalAdvance(segment->text()));
-                EXPECT_GE(text.left(), pad);
-                EXPECT_LE(text.left() + text.width() + pad, segment->width()) << "the text reaches into the padding";
-                EXPECT_GE(segment->height(), segment->fontMetrics().height() + 2 * UiScale::scaled(8));
+        for (const int windowWidth : {1600, 260}) {
+            for (const int track : {0, 320}) {
+                SCOPED_TRACE(::testing::Message() << "window " << windowWidth << ", track " << track);
+                QWidget window;
+                auto *row = new QHBoxLayout(&window);
+                auto *picker = new SegmentedControl(QStringLiteral("Settings section"), &window);
+                picker->setTrackWidth(track);
+                for (int i = 0; i < kPanes.size(); ++i)
+                    picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
+                row->addWidget(picker);
+                row->addStretch(1);
+                window.resize(windowWidth, 60);
+                window.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+                QTest::qWait(10);
+                EXPECT_GE(picker->sizeHint().width(), track);
+                const bool wide = picker->width() >= picker->sizeHint().width();
+                if (wide) {
+                    EXPECT_GE(picker->width(), track);
+                }
+                const int pad = UiScale::scaled(12);
+                QSet<int> rows;
+                for (SegmentButton *segment : picker->segments()) {
+                    SCOPED_TRACE(segment->text().toStdString());
+                    const QRect text = segment->textRect();
+                    EXPECT_EQ(text.width(), segment->fontMetrics().horizontalAdvance(segment->text()));
+                    EXPECT_GE(text.left(), pad);
+                    EXPECT_LE(text.left() + text.width() + pad, segment->width()) << "the text reaches into the padding";
+                    EXPECT_GE(segment->height(), segment->fontMetrics().height() + 2 * UiScale::scaled(8));
+                    EXPECT_TRUE(picker->rect().contains(segment->geometry())) << "cut off by the picker's edge";
+                    rows.insert(segment->y());
+                }
+                EXPECT_EQ(rows.size() == 1, wide) << "one row exactly when it has room for one";
+                EXPECT_TRUE(test::noClippedText(&window));
             }
-            EXPECT_TRUE(test::noClippedText(&window));
         }
+    }
+    UiScale::resetForTesting();
+}
+
+// In a page header at 200 % in a narrow page, the picker goes under the title and wraps its segments instead of
+// squeezing them ("nnectio"); with room, it stands level with the title at the trailing end.
+TEST(SegmentedControl, InAPageHeaderItMovesUnderTheTitleRatherThanSqueeze)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    UiScale::setForTesting(2.0);
+    for (const int width : {2400, 600}) {
+        SCOPED_TRACE(width);
+        PageShell page(QStringLiteral("Settings"), std::nullopt, std::nullopt, UiScale::scaled(880));
+        auto *picker = new SegmentedControl(QStringLiteral("Settings section"));
+        for (int i = 0; i < kPanes.size(); ++i)
+            picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
+        page.setActions(picker);
+        page.resize(width, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(10);
+        auto *title = page.findChild<QLabel *>(QStringLiteral("pageTitle"));
+        const QRect titleBox(title->mapTo(&page, QPoint(0, 0)), title->size());
+        const QRect pickerBox(picker->mapTo(&page, QPoint(0, 0)), picker->size());
+        EXPECT_FALSE(titleBox.intersects(pickerBox));
+        if (width > 2000) {
+            EXPECT_GT(pickerBox.left(), titleBox.right()) << "beside the title";
+            EXPECT_EQ(picker->size(), picker->sizeHint());
+        } else {
+            EXPECT_GT(pickerBox.top(), titleBox.bottom()) << "under the title";
+            EXPECT_LE(pickerBox.right(), page.width());
+        }
+        for (SegmentButton *segment : picker->segments()) {
+            EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->text().toStdString();
+            EXPECT_TRUE(picker->rect().contains(segment->geometry())) << segment->text().toStdString();
+        }
+        EXPECT_TRUE(test::noClippedText(&page));
     }
     UiScale::resetForTesting();
 }

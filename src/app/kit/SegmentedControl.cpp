@@ -12,7 +12,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -231,11 +230,10 @@ SegmentedControl::SegmentedControl(const QString &accessibleName, QWidget *paren
 {
     installSegmentAccessibility();
     setAccessibleName(accessibleName);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    const int pad = segmentTrackPad();
-    row->setContentsMargins(pad, pad, pad, pad);
-    row->setSpacing(kSegmentSpacing);
+    // As wide as its segments in one row; narrower than that, the segments go on as many rows as they need.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(&Appearance::instance(), &Appearance::changed, this, [this] {
         update();
         for (SegmentButton *s : std::as_const(m_segments))
@@ -249,7 +247,8 @@ SegmentButton *SegmentedControl::addSegment(int id, const QString &text, const Q
     segment->setObjectName(objectName);
     connect(segment, &QAbstractButton::clicked, this, [this, id] { choose(id); });
     m_segments << segment;
-    static_cast<QHBoxLayout *>(layout())->addWidget(segment, 1);
+    segment->show();
+    placeSegments();
     segment->showChosen(id == m_selected, false);
     syncFocusPolicies();
     updateGeometry();
@@ -321,13 +320,104 @@ void SegmentedControl::setTrackWidth(int width)
 {
     m_trackWidth = width;
     updateGeometry();
+    placeSegments();
+}
+
+QList<QList<QRect>> SegmentedControl::rowsFor(int width) const
+{
+    // Segments keep the width their text needs; a row takes as many as fit, the next goes on a new row.
+    const int pad = segmentTrackPad();
+    const int inner = std::max(0, width - 2 * pad);
+    QList<QList<QRect>> rows;
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (SegmentButton *segment : m_segments) {
+        const QSize hint = segment->sizeHint();
+        if (!rows.isEmpty() && !rows.last().isEmpty() && x + hint.width() > inner) {
+            y += rowHeight + kSegmentSpacing;
+            x = 0;
+            rowHeight = 0;
+            rows.append(QList<QRect>());
+        }
+        if (rows.isEmpty())
+            rows.append(QList<QRect>());
+        rows.last().append(QRect(QPoint(pad + x, pad + y), hint));
+        x += hint.width() + kSegmentSpacing;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    // One row in more room than it needs (a picker of a set width): the room left is shared out equally.
+    if (rows.size() == 1 && m_trackWidth > 0) {
+        QList<QRect> &row = rows.first();
+        const int used = row.last().right() + 1 - pad;
+        const int extra = inner - used;
+        if (extra > 0) {
+            const qsizetype n = row.size();
+            int shift = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const int share = int(extra * (i + 1) / n) - int(extra * i / n);
+                row[i].translate(shift, 0);
+                row[i].setWidth(row[i].width() + share);
+                shift += share;
+            }
+        }
+    }
+    return rows;
+}
+
+void SegmentedControl::placeSegments()
+{
+    const QList<QList<QRect>> rows = rowsFor(width());
+    qsizetype i = 0;
+    for (const QList<QRect> &row : rows) {
+        for (const QRect &place : row)
+            m_segments.at(i++)->setGeometry(place);
+    }
 }
 
 QSize SegmentedControl::sizeHint() const
 {
-    QSize natural = layout() ? layout()->sizeHint() : QWidget::sizeHint();
-    natural.setWidth(std::max(natural.width(), m_trackWidth));
-    return natural;
+    const int pad = segmentTrackPad();
+    int w = 0;
+    int h = 0;
+    for (SegmentButton *segment : m_segments) {
+        const QSize hint = segment->sizeHint();
+        w += hint.width() + (w > 0 ? kSegmentSpacing : 0);
+        h = std::max(h, hint.height());
+    }
+    return QSize(std::max(w + 2 * pad, m_trackWidth), h + 2 * pad);
+}
+
+QSize SegmentedControl::minimumSizeHint() const
+{
+    // The widest segment alone on a row.
+    const int pad = segmentTrackPad();
+    QSize widest;
+    for (SegmentButton *segment : m_segments)
+        widest = widest.expandedTo(segment->sizeHint());
+    return QSize(widest.width() + 2 * pad, widest.height() + 2 * pad);
+}
+
+int SegmentedControl::heightForWidth(int width) const
+{
+    const QList<QList<QRect>> rows = rowsFor(width);
+    if (rows.isEmpty())
+        return 2 * segmentTrackPad();
+    int bottom = 0;
+    for (const QRect &place : rows.last())
+        bottom = std::max(bottom, place.bottom() + 1);
+    return bottom + segmentTrackPad();
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSegments();
+    // Not every layout above asks for the height at a width: the rows' height is made the least the picker takes,
+    // so a wrapped row is never cut off.
+    const int need = heightForWidth(width());
+    if (minimumHeight() != need)
+        setMinimumHeight(need);
 }
 
 void SegmentedControl::paintEvent(QPaintEvent *)

@@ -52,7 +52,7 @@ private:
 
 // The application's one segmented picker: a row of segments on a sunken, hairline-stroked track, the chosen one
 // washed with the soft accent and written in the accent. It never squeezes its segments: each keeps the room its
-// text needs at every zoom. The picker is one Tab stop (the chosen segment, with a focus ring); the arrow keys,
+// text needs at every zoom, and where the row does not fit, the segments wrap onto further rows. The picker is one Tab stop (the chosen segment, with a focus ring); the arrow keys,
 // Home and End move the choice, as in a group of radio buttons. A screen reader meets a group named by the
 // picker's accessible name, holding one radio button per segment with the chosen one checked.
 class SegmentedControl : public QWidget
@@ -74,12 +74,15 @@ public:
     // The user's choice: shows it eased and reports it through chosen() (also when it is already chosen).
     void choose(int id);
 
-    // A width for the whole picker, shared out equally among its segments; a segment whose text needs more room
-    // than its share still gets it, and the picker grows.
+    // A width for the whole picker: the room its segments do not need is shared out equally among them; when
+    // their text needs more, the picker grows.
     void setTrackWidth(int width);
 
+    // One row of segments; narrower, as many rows as they need (never narrower than the widest segment).
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     // The user chose a segment (by the pointer or the keyboard).
@@ -87,9 +90,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class SegmentButton;
+    // Each row's segment places (in the picker) at a width.
+    QList<QList<QRect>> rowsFor(int width) const;
+    void placeSegments();
     // The segment `step` places from `from` (wrapping), for the arrow keys.
     void step(SegmentButton *from, int step);
     void syncFocusPolicies();
