@@ -2,7 +2,9 @@
 // The dossier page's findings: parsing and classifying stage documents of 10 KB, 100 KB and 1 MB, and the
 // page's main-thread update after one run step with nine stages of 50 KB findings each (one stage open). In the
 // "open stage unchanged" case the step files another stage; in the "open stage changed" case the step refiles
-// the open stage, so its findings view is built again.
+// the open stage, so its findings view is built again. Then the same dossier opened (built, filled, shown and
+// laid out), revisited (hidden and shown again, as the root view keeps its pages) and one stage of 50 KB
+// expanded until laid out.
 
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
@@ -10,6 +12,7 @@
 #include <state/AppState.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,6 +135,91 @@ void pageUpdateAfterRunStep(benchmark::State &bench)
     bench.SetLabel(refileOpen ? "open stage changed" : "open stage unchanged");
 }
 BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A state over throw-away defaults and no core, for the page benchmarks.
+struct BenchState
+{
+    BenchState()
+    {
+        AppState::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.secrets = std::make_shared<MemorySecretStore>();
+        deps.dataDir = dir.path();
+        deps.appVersion = QStringLiteral("1.0.0");
+        app = std::make_unique<AppState>(std::move(deps));
+    }
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
+    std::unique_ptr<AppState> app;
+};
+
+// Lets the page's deferred refresh and every pending layout run, as the event loop would before painting.
+void settle(QWidget &page)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (page.layout())
+        page.layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void dossierOpen(benchmark::State &bench)
+{
+    BenchState state;
+    const ResearchListResponse detail = dossierAt(0, false);
+    for (auto _ : bench) {
+        DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+        page.resize(820, 680);
+        page.setDetailForTesting(detail);
+        page.show();
+        settle(page);
+    }
+    bench.SetLabel("nine 50 KB stages, collapsed; goal <= 100 ms");
+}
+BENCHMARK(dossierOpen)->Unit(benchmark::kMillisecond);
+
+void dossierRevisit(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.setExpandedStage(QStringLiteral("valuation"));
+    page.show();
+    settle(page);
+    for (auto _ : bench) {
+        page.hide();
+        settle(page);
+        page.show();
+        settle(page);
+    }
+    bench.SetLabel("one 50 KB stage open; goal <= 50 ms");
+}
+BENCHMARK(dossierRevisit)->Unit(benchmark::kMillisecond);
+
+void stageExpand(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.show();
+    settle(page);
+    int i = 0;
+    for (auto _ : bench) {
+        page.setExpandedStage(kStages[i++ % 9]);
+        settle(page);
+        bench.PauseTiming();
+        page.setExpandedStage(std::nullopt);
+        settle(page);
+        bench.ResumeTiming();
+    }
+    bench.SetLabel("50 KB of findings; goal <= 50 ms");
+}
+BENCHMARK(stageExpand)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

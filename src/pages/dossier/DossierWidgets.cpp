@@ -2,6 +2,7 @@
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/ThemedWidgets.h"
 
@@ -29,17 +30,63 @@ void setTextColour(QLabel *label, ThemeColor colour)
         u"textColour"_s);
 }
 
-QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap, bool selectable)
+WrapLabel::WrapLabel(QWidget *parent) : QLabel(parent)
 {
-    auto *label = new QLabel(parent);
+    setWordWrap(true);
+}
+
+int WrapLabel::heightForWidth(int width) const
+{
+    const QString &shown = text();
+    // Same text object, or equal text: the heights still hold.
+    if (!shown.isSharedWith(m_text) && shown != m_text) {
+        m_text = shown;
+        for (Entry &e : m_heights)
+            e.width = -1;
+    }
+    if (font() != m_font || contentsMargins() != m_margins) {
+        m_font = font();
+        m_margins = contentsMargins();
+        for (Entry &e : m_heights)
+            e.width = -1;
+    }
+    for (const Entry &e : m_heights) {
+        if (e.width == width)
+            return e.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_heights[m_next] = Entry{width, height};
+    m_next = (m_next + 1) % int(std::size(m_heights));
+    return height;
+}
+
+namespace {
+
+QLabel *styledText(QLabel *label, const QString &text, const QFont &font, ThemeColor colour, bool selectable)
+{
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    label->setWordWrap(wrap);
     if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse); // no Tab stop in running text
     setTextColour(label, colour);
     return label;
+}
+
+} // namespace
+
+QLabel *makeHeading(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool selectable)
+{
+    auto *label = new QLabel(parent);
+    HeadingRole::mark(label); // before its text: setting that may already ask for its accessible interface
+    return styledText(label, text, font, colour, selectable);
+}
+
+QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap, bool selectable)
+{
+    QLabel *label = wrap ? new WrapLabel(parent) : new QLabel(parent);
+    label->setWordWrap(wrap);
+    return styledText(label, text, font, colour, selectable);
 }
 
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent)

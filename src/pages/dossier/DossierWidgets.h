@@ -15,15 +15,41 @@ class QVBoxLayout;
 
 namespace quorvanta {
 
-// Plain text (never markup) in a font and a theme colour that follows light and dark.
+// Plain text (never markup) in a font and a theme colour that follows light and dark. A wrapping one remembers
+// its height at the widths it was last asked for (see WrapLabel).
 QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap = true,
                  bool selectable = false);
+// A page or section title: a one-line text as makeText makes it, with the heading role for assistive technology.
+QLabel *makeHeading(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool selectable = false);
 // Gives a label a theme colour (again after each change of appearance).
 void setTextColour(QLabel *label, ThemeColor colour);
 // A button with a symbol; `prominent` fills it with the accent.
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent);
 // Removes and deletes every item of a layout (nested layouts included).
 void clearLayout(QLayout *layout);
+
+// A word-wrapped label that remembers its height for the last few widths it was asked about. Nested box
+// layouts ask every wrapped label for its height at each width they try, and a plain QLabel lays its text out
+// anew for each question: with the hundreds of paragraphs of an open stage that is most of the page's work.
+// The remembered heights are dropped when the text, the font or the margins change.
+class WrapLabel final : public QLabel
+{
+public:
+    explicit WrapLabel(QWidget *parent);
+    int heightForWidth(int width) const override;
+
+private:
+    struct Entry
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Entry m_heights[4];
+    mutable int m_next = 0;
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QMargins m_margins;
+};
 
 // A capsule with a text on a tinted fill.
 class Chip final : public QLabel

@@ -29,9 +29,12 @@ using namespace ipo;
 
 namespace {
 
+// Between an offering id and its count in the key of a saved row whose id an earlier row has.
+constexpr QChar kSavedKeyMark(0x1f);
+
 QLabel *cardTitle(const QString &text, QWidget *parent)
 {
-    QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    QLabel *title = headingLabel(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
     title->setObjectName(QStringLiteral("cardTitle"));
     return title;
 }
@@ -268,7 +271,8 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(m_clear, &QToolButton::clicked, this, [this] { clearSearch(); });
     connect(m_currentRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadCurrentIPOs()); });
     connect(m_savedRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOList()); });
-    connect(m_savedList, &SelectableList::activated, this, [this](const QString &id) { m_app.setIpoOpenOfferingID(id); });
+    connect(m_savedList, &SelectableList::activated, this,
+            [this](const QString &key) { m_app.setIpoOpenOfferingID(key.section(kSavedKeyMark, 0, 0)); });
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
 
     updateSearchControls();
@@ -495,6 +499,7 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *paren
         QPushButton *link = linkButton(QStringLiteral("Official record"), QStringLiteral("arrow.up.right.square"), *url,
                                        10, m_app.urlOpener(), rowWidget);
         link->setObjectName(QStringLiteral("officialRecord"));
+        link->setAccessibleName(QStringLiteral("Official record of ") + candidate.canonicalName);
         auto *linkRow = row(0);
         linkRow->addWidget(link);
         linkRow->addStretch(1);
@@ -573,20 +578,20 @@ void IpoListView::updateSaved()
     m_savedBusy->setVisible(loading);
     m_savedEmpty->setVisible(!loading && !rows);
     m_savedList->setVisible(rows);
-    QStringList ids;
+    // One row per offering in list order. Rows are kept by offering id, so a reload updates them in place; a
+    // second offering under an id already listed gets the id with its count.
+    QStringList keys;
     if (rows) {
-        // Rows are kept by id; an offering listed twice under one id shows once.
+        QHash<QString, int> seen;
         for (const IPOOffering &offering : ipo.ipoList->offerings) {
-            if (!ids.contains(offering.id))
-                ids << offering.id;
+            const int earlier = seen[offering.id]++;
+            keys << (earlier == 0 ? offering.id : offering.id + kSavedKeyMark + QString::number(earlier));
         }
     }
-    m_savedList->setIds(ids);
-    if (rows) {
-        for (const IPOOffering &offering : ipo.ipoList->offerings) {
-            if (auto *savedRow = m_savedList->rowAs<SavedRow>(offering.id))
-                savedRow->setOffering(offering);
-        }
+    m_savedList->setIds(keys);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (auto *savedRow = m_savedList->rowAs<SavedRow>(keys[i]))
+            savedRow->setOffering(ipo.ipoList->offerings[i]);
     }
 }
 

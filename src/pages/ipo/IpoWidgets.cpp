@@ -1,6 +1,7 @@
 #include "pages/ipo/IpoWidgets.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
@@ -33,7 +34,7 @@ QColor withOpacity(ThemeColor name, double opacity)
 class WrappedLabel final : public QLabel
 {
 public:
-    WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    explicit WrappedLabel(QWidget *parent) : QLabel(parent) {}
     QSize minimumSizeHint() const override
     {
         return {std::min(QLabel::minimumSizeHint().width(), 120), fontMetrics().lineSpacing()};
@@ -84,10 +85,12 @@ QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWi
     return l;
 }
 
-QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+namespace {
+
+QLabel *styleWrapped(QLabel *l, const QString &text, Face face, double size, ThemeColor color, bool selectable)
 {
-    auto *l = new WrappedLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(font(face, size));
     setLabelColor(l, color);
     l->setWordWrap(true);
@@ -96,9 +99,31 @@ QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor col
     policy.setHeightForWidth(true); // its height follows the width it gets
     l->setSizePolicy(policy);
     if (selectable)
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse); // no Tab stop in running text
     return l;
 }
+
+} // namespace
+
+QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool wrapped)
+{
+    QLabel *l = wrapped ? new WrappedLabel(parent) : new QLabel(parent);
+    HeadingRole::mark(l); // before its text: setting that may already ask for its accessible interface
+    if (!wrapped) {
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
+        l->setFont(font(face, size));
+        setLabelColor(l, color);
+        return l;
+    }
+    return styleWrapped(l, text, face, size, color, false);
+}
+
+QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+{
+    return styleWrapped(new WrappedLabel(parent), text, face, size, color, selectable);
+}
+
 
 QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent)
 {
@@ -238,6 +263,7 @@ void setPageContent(QScrollArea *area, QWidget *content)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own: Tab goes through the controls inside
     area->setWidget(new PageColumn(content));
     Appearance::follow(
         area,
