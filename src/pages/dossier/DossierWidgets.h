@@ -28,17 +28,30 @@ QPushButton *makeButton(const QString &text, const QString &symbol, bool promine
 // Removes and deletes every item of a layout (nested layouts included).
 void clearLayout(QLayout *layout);
 
-// A word-wrapped label that remembers its height for the last few widths it was asked about. Nested box
-// layouts ask every wrapped label for its height at each width they try, and a plain QLabel lays its text out
-// anew for each question: with the hundreds of paragraphs of an open stage that is most of the page's work.
-// The remembered heights are dropped when the text, the font or the margins change.
+// A word-wrapped label that is cheap to lay out. A plain QLabel lays its text out three times for its size hints
+// (once at no width at all, a line per word) and again for every width a layout asks its height for; nested box
+// layouts ask at several widths, and an open stage holds hundreds of paragraphs. This one estimates its hints
+// from the text's one-line width and remembers its height for the last few widths it was asked about. What it
+// remembers is dropped when the text, the font or the margins change.
+// A selectable one becomes selectable when the pointer first comes over it: until then Qt lays it out as plain
+// text, which costs a fraction of the text document a selectable label keeps.
 class WrapLabel final : public QLabel
 {
 public:
     explicit WrapLabel(QWidget *parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
+    // Makes the text selectable with the mouse once the pointer comes over it.
+    void setSelectableOnHover() { m_selectableOnHover = true; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
 
 private:
+    // Drops what was remembered when the text, the font or the margins changed.
+    void checkCache() const;
+
     struct Entry
     {
         int width = -1;
@@ -46,9 +59,12 @@ private:
     };
     mutable Entry m_heights[4];
     mutable int m_next = 0;
+    mutable int m_naturalWidth = -1; // the text on one line
     mutable QString m_text;
     mutable QFont m_font;
     mutable QMargins m_margins;
+    mutable bool m_selectable = false;
+    bool m_selectableOnHover = false;
 };
 
 // A capsule with a text on a tinted fill.
