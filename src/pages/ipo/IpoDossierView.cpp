@@ -26,7 +26,7 @@ namespace {
 
 QPushButton *smallButton(const QString &name, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    QPushButton *button = ringedButton(parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     return button;

@@ -1,10 +1,12 @@
 #include "pages/ipo/IpoWidgets.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/PlainTextBlock.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
@@ -16,6 +18,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvanta::ipo {
 
@@ -41,7 +45,64 @@ public:
     }
 };
 
+// A wrapped value shown on at most two lines, the second cut with an ellipsis when more would follow; the whole
+// text stays its text (for assistive technology and the tooltip).
+class TwoLineLabel final : public QLabel
+{
+public:
+    explicit TwoLineLabel(QWidget *parent) : QLabel(parent)
+    {
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(PlainTextBlock::measureLines(text(), font(), std::max(width, 1), 2).height()));
+    }
+    QSize sizeHint() const override
+    {
+        const QSizeF one = PlainTextBlock::measureLines(text(), font(), 1e6, 1);
+        return {int(std::ceil(one.width())), int(std::ceil(one.height()))};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        PlainTextBlock::draw(p, QPointF(0, 0), text(), font(), width(), palette().color(QPalette::WindowText), 2);
+    }
+};
+
+// A push button that draws the keyboard's focus ring itself: flat and icon-only buttons get none from the style.
+class RingedButton final : public QPushButton
+{
+public:
+    explicit RingedButton(QWidget *parent) : QPushButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) // the ring shows whenever it has the focus, as the kit's buttons do
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppStyle::focusRing(), 2));
+        const double radius = UiScale::scaled(6);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+};
+
 } // namespace
+
+QPushButton *ringedButton(QWidget *parent)
+{
+    return new RingedButton(parent);
+}
 
 QFont font(Face face, double size)
 {
@@ -206,14 +267,19 @@ QWidget *metricTile(const QString &labelText, const QString &value, QWidget *par
     auto *tile = new QWidget(parent);
     auto *layout = column(4);
     tile->setLayout(layout);
-    QLabel *caption = label(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
+    QLabel *caption = wrappedLabel(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     caption->setFont(captionFont);
     caption->setObjectName(QStringLiteral("tileLabel"));
-    QLabel *shown = wrappedLabel(value, Face::monoSemiBold, 12, ThemeColor::ink, tile);
+    // The value on at most two lines.
+    QLabel *shown = new TwoLineLabel(tile);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setText(value);
+    shown->setFont(font(Face::monoSemiBold, 12));
+    setLabelColor(shown, ThemeColor::ink);
+    shown->setToolTip(value);
     shown->setObjectName(QStringLiteral("tileValue"));
-    shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(caption);
     layout->addWidget(shown);
     layout->addStretch(1);
