@@ -8,10 +8,13 @@
 
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
+#include <pages/dossier/FindingsView.h>
+#include <pages/dossier/StageList.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,6 +202,14 @@ void dossierRevisit(benchmark::State &bench)
 }
 BENCHMARK(dossierRevisit)->Unit(benchmark::kMillisecond);
 
+// The open stage's findings view once it has every finding.
+bool expandedComplete(DossierDetailView &page, const QString &key)
+{
+    StageRow *row = page.findChild<StageList *>()->row(key);
+    return row && row->findingsView() && row->findingsView()->isComplete();
+}
+
+// Expanding a stage until its findings column is whole and laid out: the UI thread's whole work.
 void stageExpand(benchmark::State &bench)
 {
     BenchState state;
@@ -209,16 +220,50 @@ void stageExpand(benchmark::State &bench)
     settle(page);
     int i = 0;
     for (auto _ : bench) {
-        page.setExpandedStage(kStages[i++ % 9]);
-        settle(page);
+        const QString key = kStages[i++ % 9];
+        page.setExpandedStage(key);
+        do
+            settle(page);
+        while (!expandedComplete(page, key));
         bench.PauseTiming();
         page.setExpandedStage(std::nullopt);
         settle(page);
         bench.ResumeTiming();
     }
-    bench.SetLabel("50 KB of findings; goal <= 50 ms");
+    bench.SetLabel("50 KB of findings, whole; goal <= 50 ms");
 }
 BENCHMARK(stageExpand)->Unit(benchmark::kMillisecond);
+
+// The same expand, timed as the longest single turn of the event loop it takes: how long the window stops
+// answering while a stage opens.
+void stageExpandLongestTurn(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.show();
+    settle(page);
+    int i = 0;
+    for (auto _ : bench) {
+        const QString key = kStages[i++ % 9];
+        page.setExpandedStage(key);
+        double longest = 0;
+        for (int turn = 0; turn < 1000 && (turn < 3 || !expandedComplete(page, key)); ++turn) {
+            QElapsedTimer clock;
+            clock.start();
+            QCoreApplication::processEvents();
+            if (page.layout())
+                page.layout()->activate();
+            longest = std::max(longest, double(clock.nsecsElapsed()) / 1e9);
+        }
+        bench.SetIterationTime(longest);
+        page.setExpandedStage(std::nullopt);
+        settle(page);
+    }
+    bench.SetLabel("50 KB of findings; goal <= 50 ms");
+}
+BENCHMARK(stageExpandLongestTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
 } // namespace

@@ -1,7 +1,7 @@
 // What a new user meets on the dossier page: every text gets its room (stages collapsed and one open, the export
 // sheet with its result) in light and dark at the smallest window and at 200 %, with pictures of each; Tab walks
 // the page and the export sheet in reading order with a visible focus; the sheet grows with the zoom; the stage
-// expanders say expanded or collapsed as their state; titles are headings.
+// expanders say expanded or collapsed as their state; titles are headings; a long stage's findings come in slices.
 
 #include "DossierPageFixture.h"
 #include "support/KeyboardWalk.h"
@@ -15,12 +15,17 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/SheetSize.h"
 #include "pages/dossier/ExportSheet.h"
+#include "pages/dossier/FindingsRules.h"
+#include "pages/dossier/FindingsView.h"
 #include "pages/dossier/StageList.h"
 #include "state/UiScale.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -239,6 +244,47 @@ TEST_F(DossierFit, StageExpandersSayExpandedOrCollapsedAndTitlesAreHeadings)
         if (button->text() == u"Retry"_s) {
             EXPECT_NE(button->accessibleName(), u"Retry"_s) << button->objectName().toStdString();
         }
+    }
+}
+
+} // namespace
+} // namespace quorvanta::test
+
+namespace quorvanta::test {
+namespace {
+
+// A long stage's findings come a slice at a time: the first at once, every one in the end, in their order, each
+// below the one before.
+TEST(DossierFindingsSlices, ALongStageShowsEveryFindingInOrder)
+{
+    QJsonObject doc;
+    for (int i = 0; i < 400; ++i)
+        doc.insert(QStringLiteral("note_%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("Finding %1 about margins and the cycle, long enough to wrap onto a second line when "
+                                  "the column is narrow.").arg(i));
+    const QString json = QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+    const QList<FindingsItem> items = findingsItems(parseFindings(json), QStringLiteral("industry"));
+    ASSERT_EQ(items.size(), 400);
+
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *view = new FindingsView(QStringLiteral("industry"), json, &host);
+    column->addWidget(view);
+    host.resize(700, 500);
+    host.show();
+    EXPECT_NE(view->findChild<QWidget *>(u"finding."_s + items.first().key), nullptr) << "the first slice is there at once";
+    EXPECT_FALSE(view->isComplete()) << "400 findings take more than one slice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isComplete(); }, 20000));
+    QApplication::processEvents();
+
+    int previousBottom = -1;
+    for (const FindingsItem &item : items) {
+        auto *shownItem = view->findChild<QWidget *>(u"finding."_s + item.key);
+        ASSERT_NE(shownItem, nullptr) << item.key.toStdString();
+        ASSERT_TRUE(shownItem->isVisibleTo(view)) << item.key.toStdString();
+        const QRect place(shownItem->mapTo(view, QPoint(0, 0)), shownItem->size());
+        EXPECT_GT(place.top(), previousBottom) << item.key.toStdString();
+        previousBottom = place.bottom();
     }
 }
 
