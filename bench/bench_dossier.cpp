@@ -10,6 +10,7 @@
 #include <pages/dossier/FindingsRules.h>
 #include <pages/dossier/FindingsView.h>
 #include <pages/dossier/StageList.h>
+#include <control/BridgeClient.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
@@ -265,6 +266,34 @@ void stageExpandLongestTurn(benchmark::State &bench)
 }
 BENCHMARK(stageExpandLongestTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+// The saved IPO list of 300 offerings as the core sends it, decoded as the control client does. A reply of this
+// size stays under the decoder thread's threshold, so this is the UI thread's share when the list arrives.
+void ipoListDecode300(benchmark::State &bench)
+{
+    QJsonArray offerings;
+    for (int n = 0; n < 300; ++n)
+        offerings.append(QJsonObject{
+            {"offering_id", QStringLiteral("ipo_%1").arg(n)}, {"offering_key", QStringLiteral("nse:issuer-%1").arg(n)},
+            {"name", QStringLiteral("Issuer Number %1 Industries Limited").arg(n)},
+            {"legal_name", QStringLiteral("Issuer Number %1 Industries Limited").arg(n)},
+            {"cin", QStringLiteral("U27100TZ2009PLC0%1").arg(n, 5, 10, QLatin1Char('0'))},
+            {"board", n % 3 ? "mainboard" : "sme"}, {"issue_kind", "book_built"},
+            {"exchanges", QJsonArray{"NSE", "BSE"}}, {"status", "open_now"}, {"open_date", "2026-12-18"},
+            {"close_date", "2026-12-22"}, {"listing_date", "2026-12-27"},
+            {"official_source_url", QStringLiteral("https://www.nseindia.com/market-data/issue-%1").arg(n)},
+            {"updated_at", "2026-12-13T09:30:00Z"}});
+    const QByteArray body = QJsonDocument(QJsonObject{{"ok", true}, {"offerings", offerings}}).toJson(QJsonDocument::Compact);
+    for (auto _ : bench) {
+        auto list = BridgeClient::decode<IPOListResponse>(body);
+        benchmark::DoNotOptimize(list);
+    }
+    bench.SetLabel(QStringLiteral("%1 KB (off the UI thread above %2 KB); goal <= 5 ms")
+                       .arg(body.size() / 1024)
+                       .arg(offThreadDecodeBytes / 1024)
+                       .toStdString());
+}
+BENCHMARK(ipoListDecode300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

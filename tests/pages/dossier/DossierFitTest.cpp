@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -200,6 +201,21 @@ TEST_F(DossierFit, ExportSheetFromTheKeyboardAndFocusBackOnExport)
     trip.first = [](QWidget *sheet) -> QWidget * { return sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s); };
     expectKeyboardSheetTrip(trip, u"export sheet"_s);
     EXPECT_FALSE(page->pageState().showExportSheet);
+}
+
+TEST_F(DossierFit, RestartConfirmationFromTheKeyboardGivesTheFocusBackToRestart)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"INFY"_s, kSmallest);
+    ASSERT_TRUE(waitLoaded());
+    SheetTrip trip;
+    trip.opener = shown<QAbstractButton>(u"dossier.restart"_s);
+    trip.sheet = [&]() -> QWidget * { return page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s); };
+    trip.first = [](QWidget *sheet) -> QWidget * {
+        return sheet->findChild<QAbstractButton *>(u"dossier.restartCancel"_s);
+    };
+    expectKeyboardSheetTrip(trip, u"restart confirmation"_s);
+    EXPECT_EQ(countOf(u"POST /research/restart"_s), 0) << "Escape restarts nothing";
 }
 
 TEST_F(DossierFit, StageExpandersSayExpandedOrCollapsedAndTitlesAreHeadings)
