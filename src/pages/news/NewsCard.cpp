@@ -126,6 +126,23 @@ void NewsCard::startLoad()
     });
 }
 
+void NewsCard::stopLoadOutOfView()
+{
+    if (m_ticket == 0 || (isVisible() && !visibleRegion().isEmpty()))
+        return;
+    stopLoad();
+    m_tried = false;
+}
+
+void NewsCard::hideEvent(QHideEvent *event)
+{
+    SelectableRow::hideEvent(event);
+    if (m_ticket != 0) {
+        stopLoad();
+        m_tried = false;
+    }
+}
+
 void NewsCard::stopLoad()
 {
     if (m_ticket == 0)
@@ -214,7 +231,7 @@ bool NewsCard::event(QEvent *event)
 
 void NewsCard::paintEvent(QPaintEvent *)
 {
-    // Drawn means on screen: the picture loads now, once.
+    // Drawn means on screen: the picture loads now (again, if an earlier load was stopped out of view).
     startLoad();
 
     QPainter p(this);

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -325,6 +326,8 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     Themed::fill(page, ThemeColor::canvas);
     scroll->setWidget(page);
     scroll->viewport()->setAutoFillBackground(false);
+    // A card scrolled out of view stops loading its picture; it loads again when it is next drawn.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &HeadlineGrid::stopLoadsOutOfView);
 
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
@@ -679,8 +682,9 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         section->setObjectName(u"news.themes"_s);
         m_resultLayout->addWidget(section);
     }
-    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()).toUpper());
     m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
+    // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
+    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->list()->count()).toUpper());
 }
 
 void NewsView::rebuildPanel()

@@ -23,38 +23,76 @@ namespace quorvanta {
 // ---- StatusPill -------------------------------------------------------------------------------------------
 
 StatusPill::StatusPill(QWidget *parent)
-    : QWidget(parent), m_pulse(new QVariantAnimation(this))
+    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this))
 {
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         update();
     });
+    // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
+    // instead of at the display's rate, which an idle page cannot afford.
+    m_frames->setInterval(kPulseFrameMs);
+    m_frames->setTimerType(Qt::CoarseTimer);
+    connect(m_frames, &QTimer::timeout, this, &StatusPill::stepPulse);
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { setStatus(m_label, m_color, m_pulsing); });
+}
+
+bool StatusPill::breathing() const
+{
+    return m_frames->isActive();
 }
 
 void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
 {
-    const bool restart = pulsing != m_pulsing || m_pulse->state() != QAbstractAnimation::Running;
+    const bool motion = Motion::motionOK();
+    const bool restart = pulsing != m_pulsing || motion != m_pulseMotion;
     m_label = label;
     m_color = color;
     m_pulsing = pulsing;
     setAccessibleName(QStringLiteral("Wire status: ") + label);
     if (!pulsing) {
-        m_pulse->stop();
+        m_frames->stop();
         m_opacity = 1.0;
     } else if (restart) {
-        // Breathes between 1.0 and 0.45; without motion the dot rests at 0.45.
+        // Breathes between 1.0 and 0.45; without motion the dot rests at 0.45 and nothing runs.
+        m_pulseMotion = motion;
         m_pulse->stop();
         m_pulse->setStartValue(1.0);
         m_pulse->setEndValue(0.45);
-        Motion::configure(*m_pulse, Theme::pulse(), Motion::motionOK());
-        m_pulse->setLoopCount(Motion::motionOK() ? -1 : 1);
-        m_opacity = Motion::motionOK() ? 1.0 : 0.45;
-        m_pulse->start();
+        Motion::configure(*m_pulse, Theme::pulse(), motion);
+        m_opacity = motion ? 1.0 : 0.45;
+        m_frames->stop();
+        m_clock.start();
+        if (motion && isVisible())
+            m_frames->start();
     }
     updateGeometry();
     update();
+}
+
+void StatusPill::stepPulse()
+{
+    const int duration = m_pulse->duration();
+    if (duration <= 0)
+        return;
+    // The animation only computes the value at this point of its cycle; it never runs on its own.
+    m_pulse->setCurrentTime(int(m_clock.elapsed() % duration));
+}
+
+void StatusPill::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_pulsing && m_pulseMotion && !m_frames->isActive()) {
+        m_clock.start();
+        m_frames->start();
+    }
+}
+
+void StatusPill::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frames->stop();
 }
 
 QSize StatusPill::sizeHint() const
@@ -356,6 +394,12 @@ QList<NewsCard *> HeadlineGrid::cards() const
     for (const QString &id : m_list->ids())
         out << m_list->rowAs<NewsCard>(id);
     return out;
+}
+
+void HeadlineGrid::stopLoadsOutOfView()
+{
+    for (NewsCard *card : cards())
+        card->stopLoadOutOfView();
 }
 
 bool HeadlineGrid::animating() const

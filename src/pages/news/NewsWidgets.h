@@ -8,6 +8,7 @@
 #include "app/kit/TintedFrame.h"
 #include "model/NewsStatePayload.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -32,17 +33,28 @@ public:
     void setStatus(const QString &label, ThemeColor color, bool pulsing);
     QString label() const { return m_label; }
     double dotOpacity() const { return m_opacity; }
+    // Whether the dot is being redrawn now (pulsing, with motion, while the pill shows).
+    bool breathing() const;
     QSize sizeHint() const override;
+    // The time between two frames of the breathing dot.
+    static constexpr int kPulseFrameMs = 80;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void stepPulse();
+
     QString m_label;
     ThemeColor m_color = ThemeColor::inkMuted;
     bool m_pulsing = false;
+    bool m_pulseMotion = false;
     double m_opacity = 1.0;
     QVariantAnimation *m_pulse;
+    QTimer *m_frames;
+    QElapsedTimer m_clock;
 };
 
 // One freshness bar: 14 × 3 points, coloured from the leading edge to 14 × factor.
@@ -103,6 +115,8 @@ public:
     SelectableList *list() const { return m_list; }
     // Whether cards are moving or fading in now.
     bool animating() const;
+    // Stops the picture loads of cards that are out of view (after a scroll).
+    void stopLoadsOutOfView();
 
 private:
     SelectableList *m_list;

@@ -9,6 +9,7 @@
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
+#include <app/kit/IndiaTime.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>
 #include <pages/chat/ChatPage.h>
@@ -460,4 +461,30 @@ TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
     }
     EXPECT_TRUE(rows.contains(QStringLiteral("You: How concentrated am I?"))) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Quorvanta: Banking is 24% of equities.")));
+}
+
+TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+    openPage();
+    type(QStringLiteral("hi"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
+    ASSERT_NE(list, nullptr);
+    QHash<QString, QString> described; // name → description
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            described.insert(row->text(QAccessible::Name), row->text(QAccessible::Description));
+    }
+    // The caption the row draws under itself, read as "Sent " and the caption.
+    for (const ChatTurn &turn : view->model()->turns()) {
+        const QString name = (turn.role == ChatTurn::Role::user ? QStringLiteral("You: ") : QStringLiteral("Quorvanta: "))
+                             + turn.text;
+        ASSERT_TRUE(described.contains(name)) << name.toStdString();
+        const QString said = described.value(name);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Sent "))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(" IST · just now"))) << said.toStdString();
+        EXPECT_EQ(said, QStringLiteral("Sent ") + IndiaTime::istClockAndAge(turn.createdAt, QDateTime::currentDateTime()));
+    }
 }

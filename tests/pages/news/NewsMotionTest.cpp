@@ -184,3 +184,57 @@ TEST(NewsGrid, TheCardsAreOneListThatOpensOnlyWebLinks)
     EXPECT_EQ(iface->child(1)->text(QAccessible::Name), QStringLiteral("Story 2"));
     NewsCard::setLinkOpener([](const QUrl &) {});
 }
+
+TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
+{
+    const bool motion = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/!motion);
+    StatusPill pill;
+    int frames = 0;
+    double lowest = 1.0;
+    double highest = 0.0;
+    pill.setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    struct Counter : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } counter;
+    counter.onPaint = [&] {
+        ++frames;
+        lowest = std::min(lowest, pill.dotOpacity());
+        highest = std::max(highest, pill.dotOpacity());
+    };
+    pill.installEventFilter(&counter);
+    // Over a whole breath (1.2 s each way) the dot passes through its range.
+    QTest::qWait(2600);
+    if (motion) {
+        EXPECT_TRUE(pill.breathing());
+        EXPECT_LT(lowest, 0.6);
+        EXPECT_GT(highest, 0.9);
+        // Far fewer frames than the display's 60 a second (156 in this time).
+        EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
+    } else {
+        // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
+        EXPECT_FALSE(pill.breathing());
+        EXPECT_EQ(pill.dotOpacity(), 0.45);
+        EXPECT_EQ(frames, 0);
+    }
+
+    // Hidden (the page left), nothing runs; shown again, it breathes again.
+    pill.hide();
+    EXPECT_FALSE(pill.breathing());
+    pill.show();
+    EXPECT_EQ(pill.breathing(), motion);
+
+    // Any other status stands still at full opacity.
+    pill.setStatus(QStringLiteral("DELAYED"), ThemeColor::warn, false);
+    EXPECT_FALSE(pill.breathing());
+    EXPECT_EQ(pill.dotOpacity(), 1.0);
+}
