@@ -287,14 +287,19 @@ void ChatRowDelegate::measuredOnPaint(const QModelIndex &index, int viewWidth) c
     if (!changed || m_relayoutPending)
         return;
     m_relayoutPending = true;
-    // After this paint: the list takes the measured heights; a list resting at its newest turn stays there.
+    // After this paint: the list takes the measured heights. A list resting at its newest turn stays there;
+    // otherwise the row at the top of the view keeps its place, so nothing the user reads moves.
     QTimer::singleShot(0, m_view, [this, view = m_view] {
         m_relayoutPending = false;
         QScrollBar *bar = view->verticalScrollBar();
-        const bool atBottom = bar->value() == bar->maximum();
+        const bool atBottom = bar->value() == bar->maximum() && bar->value() > 0;
+        const QPersistentModelIndex anchor = view->indexAt(QPoint(1, 1));
+        const int offset = anchor.isValid() ? view->visualRect(anchor).top() : 0;
         view->doItemsLayout();
         if (atBottom)
             view->scrollToBottom();
+        else if (anchor.isValid())
+            bar->setValue(bar->value() + view->visualRect(anchor).top() - offset);
     });
 }
 

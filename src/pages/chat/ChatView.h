@@ -30,6 +30,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Focus from the keyboard lands on a row in view (the newest), which draws its focus outline.
+    void focusInEvent(QFocusEvent *event) override;
 };
 
 class ChatView final : public QWidget

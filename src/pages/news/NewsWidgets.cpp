@@ -177,6 +177,13 @@ void StripArrangement::arrange(bool row)
     updateGeometry();
 }
 
+QSize StripArrangement::minimumSizeHint() const
+{
+    const int width = std::max({m_label->minimumSizeHint().width(), m_mix->minimumSizeHint().width(),
+                                m_feeds->minimumSizeHint().width()});
+    return {width, heightForWidth(width)};
+}
+
 int StripArrangement::heightForWidth(int width) const
 {
     if (rowWidth() <= width)

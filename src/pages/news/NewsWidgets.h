@@ -80,6 +80,8 @@ class StripArrangement final : public QWidget
 public:
     StripArrangement(QWidget *label, QWidget *mix, QWidget *feeds, QWidget *parent = nullptr);
     bool inOneRow() const { return m_row; }
+    // As narrow as the stacked arrangement allows.
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 

@@ -3,13 +3,17 @@
 // with its suggestions, and screenshots of the main states in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
+#include <app/kit/HeadingRole.h>
 #include <app/kit/IndiaTime.h>
+#include <app/kit/PageShell.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>
 #include <pages/chat/ChatPage.h>
@@ -487,4 +491,76 @@ TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
         EXPECT_TRUE(said.endsWith(QStringLiteral(" IST · just now"))) << said.toStdString();
         EXPECT_EQ(said, QStringLiteral("Sent ") + IndiaTime::istClockAndAge(turn.createdAt, QDateTime::currentDateTime()));
     }
+}
+
+// The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab reaches every
+// control (the transcript, whose error rows Retry on Return, and Clear History among them) in reading order
+// with a visible focus; no text is cut; the title is a heading and sits where every page's title sits.
+TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
+{
+    script({{"POST /chat", sequence({reply(chatReply(QStringLiteral("Banking is 24% of equities."))),
+                                     fault(500, QStringLiteral("model exploded"))})}});
+    openPage();
+    for (const QString &question : {QStringLiteral("How concentrated am I?"), QStringLiteral("And the risk?")}) {
+        type(question);
+        pressReturn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking() && view->model()->turns().last().role != ChatTurn::Role::user; }, 5000));
+    }
+    ASSERT_EQ(view->model()->turns().last().role, ChatTurn::Role::error);
+    delete page;
+
+    const QString out = quorvanta::test::testOutputDir();
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = QStringLiteral("chat-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) + (large ? QStringLiteral("-200") : QStringLiteral("-smallest"));
+            SCOPED_TRACE(where.toStdString());
+            page = makeChatPage(*state, nullptr);
+            // The smallest window less the sidebar; at 200 % the window a user of that zoom opens.
+            page->resize(large ? QSize(1280, 960) : QSize(830, 640));
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            view = page->findChild<ChatView *>();
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(page, where));
+            EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
+
+            auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(HeadingRole::isHeading(title));
+            // The title stands where a page of the default column puts it.
+            PageShell other(QStringLiteral("Chat"), std::nullopt, QStringLiteral("x"), PageShell::defaultCap());
+            other.resize(page->size());
+            other.show();
+            QApplication::processEvents();
+            EXPECT_EQ(title->mapTo(page, QPoint()).x(),
+                      other.findChild<QLabel *>(QStringLiteral("pageTitle"))->mapTo(&other, QPoint()).x());
+
+            ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
+TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
+{
+    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
+                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
+    openPage();
+    type(QStringLiteral("Explain risk"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ChatTranscriptView *list = view->transcript();
+    // From the composer, Shift+Tab goes back up to the transcript.
+    ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
+    for (int i = 0; i < 12 && !list->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(list->hasFocus()) << focusName().toStdString();
+    list->setCurrentIndex(view->model()->index(2));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
 }

@@ -5,11 +5,14 @@
 #include "TinyHttpServer.h"
 #include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
+#include <app/kit/HeadingRole.h>
 #include <app/kit/RuledSection.h>
 #include <app/kit/ShareDir.h>
 #include <pages/news/NewsCard.h>
@@ -453,4 +456,70 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
     for (NewsCard *card : cards)
         EXPECT_FALSE(card->loading()) << card->item().title.toStdString();
     EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
+}
+
+// The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab walks the toolbar
+// (above the content) before the content, and only controls; no text is cut; the page asks for no more width
+// than the smallest window leaves beside the sidebar; titles are headings; gather buttons say what they gather.
+TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 4; ++i)
+        items.append(storyJson(i));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 4, items, QStringLiteral("stale"),
+                                               {QJsonObject{{"provider", "NewsAPI"}}}))}});
+    const QString out = quorvanta::test::testOutputDir();
+    QDir().mkpath(out);
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = QStringLiteral("news-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                  + (large ? QStringLiteral("-200") : QStringLiteral("-smallest"));
+            SCOPED_TRACE(where.toStdString());
+            page = makeNewsPage(*state, nullptr);
+            // In the smallest window the page leaves the sidebar at least its own minimum width (below it the
+            // sidebar would scroll sideways); the pictures are of the page beside the sidebar at its widest.
+            EXPECT_LE(page->minimumSizeHint().width(), 1040 - 210);
+            const int sidebar = std::max(210, UiScale::scaled(230));
+            page->resize(large ? QSize(1280 - sidebar, 960) : QSize(1040 - sidebar, 640));
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            view = page->findChild<NewsView *>();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(page, where));
+            EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
+
+            for (const QString &name : {QStringLiteral("pageTitle")}) {
+                auto *title = page->findChild<QLabel *>(name);
+                ASSERT_NE(title, nullptr);
+                EXPECT_TRUE(HeadingRole::isHeading(title)) << name.toStdString();
+            }
+            for (const QString &name : {QStringLiteral("news.themes"), QStringLiteral("news.headlines")}) {
+                auto *section = page->findChild<RuledSection *>(name);
+                ASSERT_NE(section, nullptr);
+                EXPECT_TRUE(HeadingRole::isHeading(section->titleLabel())) << name.toStdString();
+            }
+            // Every gather button names what it acts on, and no two visible controls share a name.
+            QStringList names;
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(page))
+                    continue;
+                const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+                if (button->property("quorvanta.gather").toBool()) {
+                    EXPECT_TRUE(name.contains(QStringLiteral("news"), Qt::CaseInsensitive)) << name.toStdString();
+                }
+                EXPECT_FALSE(names.contains(name)) << name.toStdString();
+                names << name;
+            }
+
+            ASSERT_TRUE(focusByKeyboard(child(QStringLiteral("news.update"))));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
 }
