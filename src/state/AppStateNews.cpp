@@ -177,4 +177,11 @@ QCoro::Task<bool> AppState::setNewsFeedEnabled(QString url, bool enabled)
     co_return true;
 }
 
+void AppState::setNewsResultForTesting(const QString &market, NewsGatherResult result)
+{
+    QMap<QString, NewsGatherResult> byMarket = m_news.newsByMarket;
+    byMarket.insert(market, std::move(result));
+    assignAlways(Field::newsByMarket, m_news.newsByMarket, std::move(byMarket));
+}
+
 } // namespace quorvanta

@@ -770,7 +770,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
     orderTabs();
     // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
-    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->list()->count()).toUpper());
+    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
 }
 
 void NewsView::orderTabs()

@@ -378,14 +378,44 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_layout->arm();
     m_asOf = asOf;
     // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
+    QStringList now;
     for (const QString &id : std::as_const(ids)) {
         if (NewsCard *card = m_list->rowAs<NewsCard>(id)) {
             card->setItem(m_items.value(id));
             card->setShowThumbnails(showThumbnails);
+            now << id;
+        } else if (now.size() < kFirstCards) {
+            now << id;
         }
     }
-    m_list->setIds(ids);
+    m_ids = ids;
+    const quint64 generation = ++m_generation;
+    m_list->setIds(now.size() == ids.size() ? ids : now);
     updateGeometry();
+    if (now.size() < ids.size())
+        QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+}
+
+void HeadlineGrid::addMoreCards(quint64 generation)
+{
+    if (generation != m_generation)
+        return; // a newer list took over
+    const QStringList shown = m_list->ids();
+    const QSet<QString> have(shown.cbegin(), shown.cend());
+    QStringList next;
+    int added = 0;
+    for (const QString &id : std::as_const(m_ids)) {
+        if (have.contains(id)) {
+            next << id;
+        } else if (added < kCardsPerTurn) {
+            next << id;
+            ++added;
+        }
+    }
+    m_list->setIds(next);
+    updateGeometry();
+    if (next.size() < m_ids.size())
+        QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
 }
 
 void HeadlineGrid::setShowThumbnails(bool show)

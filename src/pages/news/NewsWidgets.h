@@ -110,8 +110,15 @@ class HeadlineGrid final : public QWidget
     Q_OBJECT
 public:
     explicit HeadlineGrid(QWidget *parent = nullptr);
-    // `asOf` is the gather's time stamp: only a change of it animates.
+    // `asOf` is the gather's time stamp: only a change of it animates. The cards that fill the first screens
+    // (and every card already made) are there at once; a long list's other cards follow in small batches on
+    // the next turns of the event loop, so a page of a thousand stories opens at once.
     void setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf = 0);
+    // The stories the grid shows (a repeated story once), all made or not yet.
+    int storyCount() const { return int(m_ids.size()); }
+    // Cards made at once, and then per turn of the event loop.
+    static constexpr int kFirstCards = 24;
+    static constexpr int kCardsPerTurn = 32;
     void setShowThumbnails(bool show);
     QList<NewsCard *> cards() const;
     SelectableList *list() const { return m_list; }
@@ -121,9 +128,13 @@ public:
     void stopLoadsOutOfView();
 
 private:
+    void addMoreCards(quint64 generation);
+
     SelectableList *m_list;
     HeadlineGridLayout *m_layout;
     QHash<QString, NewsItem> m_items;
+    QStringList m_ids;
+    quint64 m_generation = 0;
     bool m_showThumbnails = true;
     std::optional<double> m_asOf;
 };

@@ -238,3 +238,40 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     EXPECT_FALSE(pill.breathing());
     EXPECT_EQ(pill.dotOpacity(), 1.0);
 }
+
+TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    HeadlineGrid grid;
+    grid.resize(1000, 900);
+    grid.show();
+    QList<NewsItem> items;
+    for (int i = 1; i <= 100; ++i)
+        items << story(i);
+    grid.setItems(items, false, 100);
+    // The first screens' cards are made at once; the count is of every story all the same.
+    EXPECT_EQ(grid.cards().size(), HeadlineGrid::kFirstCards);
+    EXPECT_EQ(grid.storyCount(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 100; }, 5000));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grid.cards().at(i)->item().title, items.at(i).title) << i;
+
+    // A new gather keeps every card it can, wherever it stands, and still makes only a few new ones at once.
+    NewsCard *late = grid.cards().at(90);
+    QList<NewsItem> next{story(500)};
+    next += items;
+    grid.setItems(next, false, 200);
+    EXPECT_EQ(grid.cards().size(), 101);
+    EXPECT_EQ(grid.cards().at(91), late);
+    EXPECT_EQ(grid.storyCount(), 101);
+
+    // A list replaced while its cards are still coming in ends as the newer list.
+    QList<NewsItem> other;
+    for (int i = 200; i < 300; ++i)
+        other << story(i);
+    grid.setItems(other, false, 300);
+    grid.setItems({story(1), story(2)}, false, 400);
+    QTest::qWait(100);
+    ASSERT_EQ(grid.cards().size(), 2);
+    EXPECT_EQ(grid.cards().at(1)->item().title, story(2).title);
+}
