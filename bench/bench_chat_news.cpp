@@ -232,6 +232,9 @@ void BM_NewsGridUpdate500Cached(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         grid.setItems(stories(500, ++round), true);
+        // Every card made (a long list's later cards come on the next turns of the event loop).
+        while (grid.cards().size() < 500)
+            QCoreApplication::processEvents();
         grid.resize(1400, grid.heightForWidth(1400));
         QPixmap frame(1400, 900);
         grid.render(&frame, QPoint(), QRegion(0, 0, 1400, 900));

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -76,9 +77,15 @@ private:
     bool m_tried = false;
     EasedState *m_hover;
     double m_appearance = 1;
-    // The last height asked for, by width (text layout is the costly part of a card).
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    // The last heights asked for, by width (text layout is the costly part of a card; a page asks at two or
+    // three widths while its scroll bar comes and goes).
+    struct Measured
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 4> m_heights{};
+    mutable int m_nextHeight = 0;
 };
 
 } // namespace quorvanta

@@ -235,13 +235,18 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width).height; }
+    void invalidate() override
+    {
+        m_arranged.clear();
+        QLayout::invalidate();
+    }
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
     QSize minimumSize() const override { return {0, 0}; }
 
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
-        const Arrangement next = arrange(rect.width());
+        const Arrangement next = arrange(rect.width()); // a copy: a later query may drop the kept one
         QHash<QWidget *, QRect> targets;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             if (QWidget *w = m_items[i]->widget())
@@ -287,7 +292,21 @@ private:
 
     int gap() const { return UiScale::scaled(12); }
 
-    Arrangement arrange(int width) const
+    // Parents ask for the height at a width many times per layout pass: the arrangement is kept per width until
+    // the cards change.
+    const Arrangement &arrange(int width) const
+    {
+        for (const auto &[w, kept] : m_arranged) {
+            if (w == width)
+                return kept;
+        }
+        if (m_arranged.size() >= 4)
+            m_arranged.removeFirst();
+        m_arranged.append({width, arrangeAt(width)});
+        return m_arranged.last().second;
+    }
+
+    Arrangement arrangeAt(int width) const
     {
         Arrangement out;
         const NewsRules::GridColumns columns = NewsRules::gridColumns(width, gap());
@@ -330,6 +349,7 @@ private:
     }
 
     QList<QLayoutItem *> m_items;
+    mutable QList<std::pair<int, Arrangement>> m_arranged;
     QVariantAnimation *m_animation;
     QMetaObject::Connection m_tick;
     QHash<QWidget *, QRect> m_targets;
