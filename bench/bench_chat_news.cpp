@@ -229,6 +229,8 @@ void BM_NewsGridUpdate500Cached(benchmark::State &state)
     grid.resize(1400, 2000);
     grid.setItems(stories(500, 0), true);
     grid.show();
+    while (grid.cards().size() < 500) // a first fill makes its later cards on the next turns
+        QCoreApplication::processEvents();
     int round = 0;
     for (auto _ : state) {
         grid.setItems(stories(500, ++round), true);
@@ -283,6 +285,11 @@ void BM_NewsPageRevisit1000(benchmark::State &state)
     page->resize(1400, 900);
     page->show();
     settleAndDraw(*page);
+    // Every card made: the first open's later cards come on the turns after it.
+    if (auto *grid = page->findChild<HeadlineGrid *>()) {
+        while (grid->cards().size() < grid->storyCount())
+            QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         page->hide();
         QCoreApplication::processEvents();

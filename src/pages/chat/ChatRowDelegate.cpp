@@ -39,7 +39,6 @@ constexpr double kBubblePadX = 14;
 constexpr double kBubblePadY = 10;
 constexpr double kCaptionGap = 4;
 constexpr double kIcon = 14;
-constexpr double kRetryHeight = 22;
 constexpr double kTypingMax = 420;
 constexpr double kLoadOlderHeight = 24;
 
@@ -101,6 +100,8 @@ double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60
 double concernTextWidth(double width) { return std::max(40.0, typingBubbleWidth(width) - 24 - 10 - 6); }
 
 double retryWidth() { return QFontMetricsF(retryFont()).horizontalAdvance(u"Retry"_s) + 24; }
+// The small Retry button: 22 points, or more when a large zoom makes its title taller.
+double retryHeight() { return std::max(22.0, std::ceil(QFontMetricsF(retryFont()).height()) + 6); }
 
 } // namespace
 
@@ -269,7 +270,7 @@ int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double text
     case ChatTurn::Role::user: content = textH + 2 * kBubblePadY; break;
     case ChatTurn::Role::assistant: content = std::max(kAvatar, textH + 2 * kBubblePadY); break;
     case ChatTurn::Role::system: content = std::max(kIcon, textH) + 18; break;
-    case ChatTurn::Role::error: content = 12 + std::max(kIcon + 4, textH + 6 + kRetryHeight) + 12; break;
+    case ChatTurn::Role::error: content = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12; break;
     }
     return int(std::ceil(content + kCaptionGap + captionHeight()));
 }
@@ -307,7 +308,7 @@ QRectF ChatRowDelegate::retryRect(const QRect &rowRect, const QModelIndex &index
 {
     const auto [x, width] = column(rowRect.width());
     const double textH = textBox(index, width).size.height();
-    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), kRetryHeight};
+    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), retryHeight()};
 }
 
 QRectF ChatRowDelegate::loadOlderRect(const QRect &rowRect) const
@@ -439,7 +440,7 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     case ChatTurn::Role::error: {
         const double textH = size.height();
-        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + kRetryHeight) + 12;
+        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12;
         const QRectF card(x0, y0, width, cardH);
         drawShape(p, card, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairlineStrong));
         drawSymbol(p, u"exclamationmark.triangle"_s, QRectF(x0 + 12, y0 + 12 + 4, kIcon, kIcon),

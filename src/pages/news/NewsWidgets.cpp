@@ -398,13 +398,16 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_layout->arm();
     m_asOf = asOf;
     // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
+    // A grid filling for the first time (the page opening) makes the cards of its first screens now and the
+    // rest on the next turns; a grid already showing cards takes the new list at once.
+    const bool filling = m_list->count() < kFirstCards || m_generationFilling == m_generation;
     QStringList now;
     for (const QString &id : std::as_const(ids)) {
         if (NewsCard *card = m_list->rowAs<NewsCard>(id)) {
             card->setItem(m_items.value(id));
             card->setShowThumbnails(showThumbnails);
             now << id;
-        } else if (now.size() < kFirstCards) {
+        } else if (!filling || now.size() < kFirstCards) {
             now << id;
         }
     }
@@ -412,8 +415,10 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
     const quint64 generation = ++m_generation;
     m_list->setIds(now.size() == ids.size() ? ids : now);
     updateGeometry();
-    if (now.size() < ids.size())
+    if (now.size() < ids.size()) {
+        m_generationFilling = generation;
         QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+    }
 }
 
 void HeadlineGrid::addMoreCards(quint64 generation)
@@ -436,6 +441,8 @@ void HeadlineGrid::addMoreCards(quint64 generation)
     updateGeometry();
     if (next.size() < m_ids.size())
         QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+    else
+        m_generationFilling = 0; // filled
 }
 
 void HeadlineGrid::setShowThumbnails(bool show)

@@ -110,9 +110,10 @@ class HeadlineGrid final : public QWidget
     Q_OBJECT
 public:
     explicit HeadlineGrid(QWidget *parent = nullptr);
-    // `asOf` is the gather's time stamp: only a change of it animates. The cards that fill the first screens
-    // (and every card already made) are there at once; a long list's other cards follow in small batches on
-    // the next turns of the event loop, so a page of a thousand stories opens at once.
+    // `asOf` is the gather's time stamp: only a change of it animates. When the grid fills for the first time
+    // the cards of the first screens are there at once and a long list's other cards follow in small batches
+    // on the next turns of the event loop, so a page of a thousand stories opens at once; a grid that already
+    // shows cards keeps every card it can and makes the new ones at once.
     void setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf = 0);
     // The stories the grid shows (a repeated story once), all made or not yet.
     int storyCount() const { return int(m_ids.size()); }
@@ -135,6 +136,7 @@ private:
     QHash<QString, NewsItem> m_items;
     QStringList m_ids;
     quint64 m_generation = 0;
+    quint64 m_generationFilling = 0; // the list whose cards are still being made, if any
     bool m_showThumbnails = true;
     std::optional<double> m_asOf;
 };

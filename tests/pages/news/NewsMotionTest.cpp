@@ -256,7 +256,7 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(grid.cards().at(i)->item().title, items.at(i).title) << i;
 
-    // A new gather keeps every card it can, wherever it stands, and still makes only a few new ones at once.
+    // A new gather on a full grid keeps every card it can, wherever it stands, and makes the new one at once.
     NewsCard *late = grid.cards().at(90);
     QList<NewsItem> next{story(500)};
     next += items;
@@ -266,10 +266,27 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     EXPECT_EQ(grid.storyCount(), 101);
 
     // A list replaced while its cards are still coming in ends as the newer list.
+    HeadlineGrid fresh;
+    fresh.resize(1000, 900);
+    fresh.show();
     QList<NewsItem> other;
     for (int i = 200; i < 300; ++i)
         other << story(i);
-    grid.setItems(other, false, 300);
+    fresh.setItems(other, false, 300);
+    EXPECT_EQ(fresh.cards().size(), HeadlineGrid::kFirstCards);
+    fresh.setItems({story(1), story(2)}, false, 400);
+    QTest::qWait(100);
+    ASSERT_EQ(fresh.cards().size(), 2);
+    EXPECT_EQ(fresh.cards().at(1)->item().title, story(2).title);
+    // A grid of a few cards fills the next long list in batches too; once full, it takes the next list at once.
+    fresh.setItems(items, false, 500);
+    EXPECT_LT(fresh.cards().size(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.cards().size() == 100; }, 5000));
+    QList<NewsItem> renamed;
+    for (int i = 1000; i < 1100; ++i)
+        renamed << story(i);
+    fresh.setItems(renamed, false, 600);
+    EXPECT_EQ(fresh.cards().size(), 100);
     grid.setItems({story(1), story(2)}, false, 400);
     QTest::qWait(100);
     ASSERT_EQ(grid.cards().size(), 2);
