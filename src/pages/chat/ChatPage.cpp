@@ -97,6 +97,18 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
     verticalScrollBar()->setSingleStep(24);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_atBottom = value == verticalScrollBar()->maximum(); });
+}
+
+void ChatTranscriptView::updateGeometries()
+{
+    const bool pinned = m_atBottom;
+    QListView::updateGeometries();
+    QScrollBar *bar = verticalScrollBar();
+    if (pinned && bar->value() != bar->maximum())
+        bar->setValue(bar->maximum());
+    m_atBottom = bar->value() == bar->maximum();
 }
 
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace quorvanta;
@@ -563,4 +564,52 @@ TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
     list->setCurrentIndex(view->model()->index(2));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
+}
+
+// A long history is not laid out in full when the list opens: the newest rows are measured, older ones are
+// estimated until they are drawn; the list still opens exactly at its newest turn, and a row scrolled into
+// view is measured then without moving what the user reads.
+TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
+{
+    QList<ChatTurn> turns;
+    const QString paragraph = QStringLiteral("Banking is 24% of equities, above the 20% limit; HDFCBANK is 11.8% of the book. ");
+    for (int i = 0; i < 600; ++i) {
+        ChatTurn t;
+        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+        t.text = i % 2 ? paragraph.repeated(14 + i % 5) + QStringLiteral("\n\nTurn %1.").arg(i) : QStringLiteral("Question %1?").arg(i);
+        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+        turns << t;
+    }
+    ChatTranscriptModel model;
+    ChatTranscriptView view;
+    auto *delegate = new ChatRowDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    model.setTranscript(turns);
+    // As the page does: the jump to the newest turn once the list has laid the rows out.
+    QTimer::singleShot(0, &view, [&view] { view.scrollToBottom(); });
+    QScrollBar *bar = view.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000))
+        << bar->value() << " of " << bar->maximum();
+    QTest::qWait(50);
+    const int width = view.viewport()->width();
+    const int last = model.lastTurnRow();
+    EXPECT_TRUE(delegate->measured(model.index(last), width));
+    EXPECT_TRUE(delegate->measured(model.index(last - ChatRowDelegate::kExactTail + 2), width));
+    EXPECT_FALSE(delegate->measured(model.index(1), width));
+    EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
+    // The newest turn's row ends where the list ends.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LE(view.visualRect(model.index(last)).bottom(), view.viewport()->height());
+
+    // Scrolled to the top, the rows drawn there are measured; the first row stays where it was.
+    view.scrollToTop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->measured(model.index(1), width); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);
+    EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
 }
