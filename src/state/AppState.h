@@ -501,6 +501,8 @@ public:
     // A transcript, and a market's gathered news, as a history load or a gather would leave them (benchmarks).
     void setTranscriptForTesting(QList<ChatTurn> transcript);
     void setNewsResultForTesting(const QString &market, NewsGatherResult result);
+    // Holds an overview as a poll would have applied it (benchmarks drive the page with large ones).
+    void setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview);
 
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);

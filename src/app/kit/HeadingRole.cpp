@@ -47,6 +47,15 @@ void mark(QLabel *title)
     }();
     Q_UNUSED(installed);
     title->setProperty(kHeadingProperty, true);
+    // Qt's own interface for a label wins over the factory, and one may have been made already (with assistive
+    // technology running, a widget's is made as the widget is): the label's interface is replaced by a heading
+    // and registered for it, so every later query finds the heading.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(title);
+    if (made && made->role() == QAccessible::Heading)
+        return;
+    if (made)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    QAccessible::registerAccessibleInterface(new HeadingAccessible(title));
 }
 
 bool isHeading(const QLabel *label)
