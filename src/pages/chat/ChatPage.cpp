@@ -2,7 +2,6 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
-#include "app/kit/HeadingRole.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/ThemedWidgets.h"
@@ -383,8 +382,6 @@ QWidget *makeChatPage(AppState &app, QWidget *parent)
     // The header stands where every page's does; the conversation keeps its narrower column (900).
     auto *page = new PageShell(ChatRules::pageTitle(), std::nullopt, ChatRules::pageSubtitle(), PageShell::defaultCap(),
                                parent);
-    if (auto *title = page->findChild<QLabel *>(u"pageTitle"_s))
-        HeadingRole::mark(title);
     page->setObjectName(u"page."_s + NavItems::rawValue(NavItem::chat));
     auto *view = new ChatView(app, page);
     page->setContent(view);
