@@ -1,5 +1,7 @@
 #include "app/kit/SelectableList.h"
 
+#include <QSet>
+
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
@@ -234,9 +236,12 @@ void SelectableList::setIds(const QStringList &ids)
     }
     m_rows = kept;
     m_ids.clear();
+    QSet<QString> placed;
+    placed.reserve(kept.size());
     for (const QString &id : ids) {
-        if (m_ids.contains(id))
+        if (placed.contains(id))
             continue;
+        placed.insert(id);
         m_ids << id;
         m_layout->addWidget(m_rows.value(id));
         m_rows.value(id)->show();
