@@ -5,6 +5,7 @@
 // until the page is laid out and drawn. News: updating a grid of 500 story cards whose thumbnails are all
 // cached, and drawing its visible part; the LIVE pill's redraws while the page sits idle.
 
+#include "lib/BenchAppState.h"
 #include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
 #include <pages/chat/ChatTranscriptModel.h>
@@ -72,20 +73,11 @@ QList<ChatTurn> longTranscript(int count)
     return turns;
 }
 
-// An application state with no core, its defaults in a scratch folder.
-struct PageState
+// An application state with no core, its defaults in a scratch folder; news pictures off.
+struct PageState : bench::BenchAppState
 {
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
-    std::unique_ptr<AppState> app;
     PageState()
     {
-        AppState::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.secrets = std::make_shared<MemorySecretStore>();
-        deps.dataDir = dir.path();
-        deps.appVersion = QStringLiteral("1.0.0");
-        app = std::make_unique<AppState>(std::move(deps));
         NewsPreferences::setStore(&defaults);
         NewsPreferences::instance().setShowThumbnails(false);
     }

@@ -6,6 +6,7 @@
 // laid out), revisited (hidden and shown again, as the root view keeps its pages) and one stage of 50 KB
 // expanded until laid out.
 
+#include "lib/BenchAppState.h"
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
 #include <pages/dossier/FindingsView.h>
@@ -141,21 +142,7 @@ void pageUpdateAfterRunStep(benchmark::State &bench)
 BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A state over throw-away defaults and no core, for the page benchmarks.
-struct BenchState
-{
-    BenchState()
-    {
-        AppState::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.secrets = std::make_shared<MemorySecretStore>();
-        deps.dataDir = dir.path();
-        deps.appVersion = QStringLiteral("1.0.0");
-        app = std::make_unique<AppState>(std::move(deps));
-    }
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
-    std::unique_ptr<AppState> app;
-};
+using BenchState = bench::BenchAppState;
 
 // Lets the page's deferred refresh and every pending layout run, as the event loop would before painting.
 void settle(QWidget &page)

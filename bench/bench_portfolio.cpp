@@ -10,6 +10,7 @@
 // the decimation is redone every time).
 // Chart memory: the resident size before a 100,000-point chart is opened, while it is open and after it closed.
 
+#include "lib/BenchAppState.h"
 #include <app/shell/TrayPanel.h>
 #include <control/BridgeClient.h>
 #include <pages/portfolio/ChartRules.h>
@@ -93,22 +94,7 @@ PortfolioOverview decoded(int holdings, double bump)
 }
 
 // The application's state without a core, holding the overviews the benchmark hands it.
-struct Harness
-{
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
-    std::unique_ptr<AppState> app;
-
-    Harness()
-    {
-        AppState::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.secrets = std::make_shared<MemorySecretStore>();
-        deps.dataDir = dir.path();
-        deps.appVersion = QStringLiteral("1.0.0");
-        app = std::make_unique<AppState>(std::move(deps));
-    }
-};
+using Harness = bench::BenchAppState;
 
 // The page in a window of the default size, shown and painted once.
 struct PageWindow

@@ -4,6 +4,7 @@
 // supervisor report carries 200 recent rows. Uptime moves on every tick, as it does on a live core, so every
 // tick replaces the state; the "same" rows apply an unchanged reply.
 
+#include "lib/BenchAppState.h"
 #include <control/BridgeClient.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
@@ -53,22 +54,7 @@ QByteArray body(QJsonObject state, double uptime)
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }
 
-struct Harness
-{
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
-    std::unique_ptr<AppState> state;
-
-    Harness()
-    {
-        AppState::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.secrets = std::make_shared<MemorySecretStore>();
-        deps.dataDir = dir.path();
-        deps.appVersion = QStringLiteral("1.0.0");
-        state = std::make_unique<AppState>(std::move(deps));
-    }
-};
+using Harness = bench::BenchAppState;
 
 void runTicks(benchmark::State &bench, const QJsonObject &reply, bool changing)
 {
@@ -81,8 +67,8 @@ void runTicks(benchmark::State &bench, const QJsonObject &reply, bool changing)
             bench.SkipWithError("reply did not decode");
             return;
         }
-        h.state->applyStateReply(std::move(*fresh));
-        h.state->syncLLMConnection();
+        h.app->applyStateReply(std::move(*fresh));
+        h.app->syncLLMConnection();
     }
     bench.SetBytesProcessed(int64_t(bench.iterations()) * bodies[0].size());
 }
