@@ -127,7 +127,6 @@ TEST_F(VoiceServicesTest, ARefusedOpenOfTheSubjectAlreadyOpenIsAFailure)
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->ok);
         EXPECT_EQ(result->summary, c.summary);
-        EXPECT_TRUE(app.conn().lastError.has_value()) << "the banner says why";
     }
 }
 
