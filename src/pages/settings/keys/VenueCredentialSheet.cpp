@@ -331,9 +331,15 @@ QWidget *VenueCredentialSheet::buildScope(QWidget *parent)
 
 void VenueCredentialSheet::showEvent(QShowEvent *event)
 {
-    load();
+    // Loaded when the sheet is presented, not again when its window is restored or shown once more: what was
+    // typed and the login error stay until Cancel or closing drops the sheet.
+    const bool presenting = !m_loaded;
+    if (presenting) {
+        m_loaded = true;
+        load();
+    }
     QDialog::showEvent(event);
-    if (!m_fields.isEmpty())
+    if (presenting && !m_fields.isEmpty())
         m_fields.first().input->setFocus();
 }
 
