@@ -9,6 +9,8 @@
 #include "pages/settings/SettingsPage.h"
 
 #include <QButtonGroup>
+#include <QLabel>
+#include <QScrollBar>
 #include <QPushButton>
 
 using namespace quorvanta;
@@ -159,6 +161,49 @@ TEST_F(SettingsPageTest, TabWalksEachPaneInReadingOrderMarkingTheFocus)
         ASSERT_TRUE(focusByKeyboard(p.findChild<QPushButton *>(QStringLiteral("settings.picker.") + raw)));
         EXPECT_TRUE(tabsThroughInReadingOrder(&p, raw));
     }
+}
+
+// Where things stand across the page: the title where the other pages have theirs (the column's side margin at
+// the default window), and every pane in the tiles' column, with or without a scroll bar, at 100 % and 200 %.
+TEST_F(SettingsPageTest, TheTitleAndEveryPaneLineUpWithTheColumn)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        const int margin = UiScale::scaled(24);
+        // The default window less the sidebar, and a short one that makes every pane scroll.
+        for (const QSize size : {QSize(1110, 800), QSize(1110, 420)}) {
+            const std::string where = "zoom " + std::to_string(zoom) + ", " + std::to_string(size.height()) + " high";
+            QWidget *p = makeSettingsPage(*state, *auth, nullptr);
+            keep(p, size);
+            auto *title = p->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->mapTo(p, QPoint(0, 0)).x(), margin) << where;
+            QWidget *tiles = p->findChild<QWidget *>(QStringLiteral("settings.tiles"));
+            const QRect tilesAt(tiles->mapTo(p, QPoint(0, 0)), tiles->size());
+            int scrolling = 0;
+            for (SettingsPane pane : SettingsPanes::all()) {
+                const std::string name = where + ", " + SettingsPanes::rawValue(pane).toStdString();
+                state->setSettingsPane(pane);
+                QApplication::processEvents();
+                auto *surface = view(*p)->pane()->findChild<SettingsSurface *>();
+                if (!surface)
+                    surface = qobject_cast<SettingsSurface *>(view(*p)->pane());
+                ASSERT_TRUE(surface) << name;
+                QWidget *column = surface->columnWidget();
+                const QRect columnAt(column->mapTo(p, QPoint(0, 0)), column->size());
+                EXPECT_EQ(columnAt.left(), tilesAt.left()) << name;
+                EXPECT_EQ(columnAt.width(), tilesAt.width()) << name;
+                scrolling += surface->overlayBar()->isVisible() ? 1 : 0;
+            }
+            if (size.height() < 500) {
+                EXPECT_GE(scrolling, 3) << where << ": the short page should make most panes scroll";
+            }
+            views.clear();
+        }
+    }
+    UiScale::setForTesting(1.0);
 }
 
 TEST_F(SettingsPageTest, Screenshots)
