@@ -46,7 +46,13 @@ void mark(QLabel *title)
         return true;
     }();
     Q_UNUSED(installed);
+    if (isHeading(title))
+        return;
     title->setProperty(kHeadingProperty, true);
+    // The widgets' own factory answers for every QLabel before an installed one is asked, so the heading's
+    // interface is registered for the label now (before anything asked for one): the cache hands it out from
+    // then on and drops it with the label.
+    QAccessible::registerAccessibleInterface(new HeadingAccessible(title));
 }
 
 bool isHeading(const QLabel *label)

@@ -1,5 +1,6 @@
 #include "pages/settings/SettingsBlocks.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/RowHover.h"
@@ -286,7 +287,7 @@ SettingsCard::SettingsCard(const QString &title, std::optional<QString> note, st
     m_titleLabel = Themed::label(title.toUpper(), tracked(Theme::ui(10), 0.6), ThemeColor::inkMuted, this);
     m_titleLabel->setObjectName(QStringLiteral("settingsCard.title"));
     m_titleLabel->setAccessibleName(title);
-    m_titleLabel->setAccessibleDescription(QStringLiteral("heading"));
+    HeadingRole::mark(m_titleLabel);
     heading->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
     if (info) {
         m_info = new InfoButton(title, *info, this);

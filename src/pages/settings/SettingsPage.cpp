@@ -1,5 +1,6 @@
 #include "pages/settings/SettingsPage.h"
 
+#include "app/kit/HeadingRole.h"
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
 #include "app/kit/PageColumn.h"
@@ -15,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -252,6 +254,8 @@ QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent)
     auto *page = new PageShell(NavItems::title(NavItem::settings), std::nullopt, std::nullopt, UiScale::scaled(1840),
                                parent);
     page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::settings));
+    if (auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle")))
+        HeadingRole::mark(title);
     page->setMinimumSize(640, 480);
     auto *picker = new SettingsPanePicker(app);
     page->setActions(picker);

@@ -1,5 +1,6 @@
 #include "pages/settings/preferences/PreferencesForm.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -32,6 +33,7 @@ QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QStrin
     column->addLayout(section);
     QLabel *title = Themed::label(header, Theme::ui(12, QFont::Medium), ThemeColor::inkSecondary, parent);
     title->setAccessibleName(header);
+    HeadingRole::mark(title);
     title->setContentsMargins(UiScale::scaled(12), 0, 0, 0);
     section->addWidget(title);
     auto *panel = new RoundedPanel(8, parent);

@@ -566,6 +566,20 @@ TEST_F(KeysPaneTest, RestoringTheSheetKeepsWhatWasTypedAndTheLoginError)
     }
 }
 
+// The credential sheet as a screen reader meets it: a heading, and every control named for what it acts on.
+TEST_F(KeysPaneTest, TheSheetReadsWithAHeadingAndNamedControls)
+{
+    makeKeysState();
+    storeKite(false);
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+    const ScreenReaderView seen = screenReaderView(&sheet);
+    EXPECT_EQ(seen.unnamed, QStringList());
+    EXPECT_EQ(seen.repeated, QStringList());
+    EXPECT_EQ(seen.headings.value(0), "Connect Zerodha Kite");
+}
+
 TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
 {
     makeKeysState(400ms);

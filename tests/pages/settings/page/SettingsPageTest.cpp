@@ -8,6 +8,7 @@
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QScrollBar>
@@ -204,6 +205,28 @@ TEST_F(SettingsPageTest, TheTitleAndEveryPaneLineUpWithTheColumn)
         }
     }
     UiScale::setForTesting(1.0);
+}
+
+// What a screen reader meets on the page with each pane shown: every input and button has a name, no two
+// controls that act differently share one, and the page and section titles are headings.
+TEST_F(SettingsPageTest, AScreenReaderMeetsNamedControlsAndHeadings)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    ASSERT_TRUE(connect());
+    QWidget &p = page();
+    for (SettingsPane pane : SettingsPanes::all()) {
+        const QString raw = SettingsPanes::rawValue(pane);
+        state->setSettingsPane(pane);
+        QApplication::processEvents();
+        QTest::qWait(50);
+        const ScreenReaderView seen = screenReaderView(&p);
+        EXPECT_EQ(seen.unnamed, QStringList()) << raw.toStdString();
+        EXPECT_EQ(seen.repeated, QStringList()) << raw.toStdString();
+        EXPECT_TRUE(seen.headings.contains(QStringLiteral("Settings"))) << raw.toStdString() << ": "
+                                                                         << seen.headings.join(", ").toStdString();
+        EXPECT_GE(seen.headings.size(), 2) << raw.toStdString() << ": no section title is a heading";
+    }
 }
 
 TEST_F(SettingsPageTest, Screenshots)
