@@ -2,14 +2,21 @@
 // The dossier page's findings: parsing and classifying stage documents of 10 KB, 100 KB and 1 MB, and the
 // page's main-thread update after one run step with nine stages of 50 KB findings each (one stage open). In the
 // "open stage unchanged" case the step files another stage; in the "open stage changed" case the step refiles
-// the open stage, so its findings view is built again.
+// the open stage, so its findings view is built again. Then the same dossier opened (built, filled, shown and
+// laid out), revisited (hidden and shown again, as the root view keeps its pages) and one stage of 50 KB
+// expanded until laid out.
 
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
+#include <pages/dossier/FindingsView.h>
+#include <pages/dossier/StageList.h>
+#include <control/BridgeClient.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,6 +139,161 @@ void pageUpdateAfterRunStep(benchmark::State &bench)
     bench.SetLabel(refileOpen ? "open stage changed" : "open stage unchanged");
 }
 BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A state over throw-away defaults and no core, for the page benchmarks.
+struct BenchState
+{
+    BenchState()
+    {
+        AppState::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.secrets = std::make_shared<MemorySecretStore>();
+        deps.dataDir = dir.path();
+        deps.appVersion = QStringLiteral("1.0.0");
+        app = std::make_unique<AppState>(std::move(deps));
+    }
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
+    std::unique_ptr<AppState> app;
+};
+
+// Lets the page's deferred refresh and every pending layout run, as the event loop would before painting.
+void settle(QWidget &page)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (page.layout())
+        page.layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void dossierOpen(benchmark::State &bench)
+{
+    BenchState state;
+    const ResearchListResponse detail = dossierAt(0, false);
+    for (auto _ : bench) {
+        DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+        page.resize(820, 680);
+        page.setDetailForTesting(detail);
+        page.show();
+        settle(page);
+    }
+    bench.SetLabel("nine 50 KB stages, collapsed; goal <= 100 ms");
+}
+BENCHMARK(dossierOpen)->Unit(benchmark::kMillisecond);
+
+void dossierRevisit(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.setExpandedStage(QStringLiteral("valuation"));
+    page.show();
+    settle(page);
+    for (auto _ : bench) {
+        page.hide();
+        settle(page);
+        page.show();
+        settle(page);
+    }
+    bench.SetLabel("one 50 KB stage open; goal <= 50 ms");
+}
+BENCHMARK(dossierRevisit)->Unit(benchmark::kMillisecond);
+
+// The open stage's findings view once it has every finding.
+bool expandedComplete(DossierDetailView &page, const QString &key)
+{
+    StageRow *row = page.findChild<StageList *>()->row(key);
+    return row && row->findingsView() && row->findingsView()->isComplete();
+}
+
+// Expanding a stage until its findings column is whole and laid out: the UI thread's whole work.
+void stageExpand(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.show();
+    settle(page);
+    int i = 0;
+    for (auto _ : bench) {
+        const QString key = kStages[i++ % 9];
+        page.setExpandedStage(key);
+        do
+            settle(page);
+        while (!expandedComplete(page, key));
+        bench.PauseTiming();
+        page.setExpandedStage(std::nullopt);
+        settle(page);
+        bench.ResumeTiming();
+    }
+    bench.SetLabel("50 KB of findings, whole; goal <= 50 ms");
+}
+BENCHMARK(stageExpand)->Unit(benchmark::kMillisecond);
+
+// The same expand, timed as the longest single turn of the event loop it takes: how long the window stops
+// answering while a stage opens.
+void stageExpandLongestTurn(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.show();
+    settle(page);
+    int i = 0;
+    for (auto _ : bench) {
+        const QString key = kStages[i++ % 9];
+        page.setExpandedStage(key);
+        double longest = 0;
+        for (int turn = 0; turn < 1000 && (turn < 3 || !expandedComplete(page, key)); ++turn) {
+            QElapsedTimer clock;
+            clock.start();
+            QCoreApplication::processEvents();
+            if (page.layout())
+                page.layout()->activate();
+            longest = std::max(longest, double(clock.nsecsElapsed()) / 1e9);
+        }
+        bench.SetIterationTime(longest);
+        page.setExpandedStage(std::nullopt);
+        settle(page);
+    }
+    bench.SetLabel("50 KB of findings; goal <= 50 ms");
+}
+BENCHMARK(stageExpandLongestTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// The saved IPO list of 300 offerings as the core sends it, decoded as the control client does. A reply of this
+// size stays under the decoder thread's threshold, so this is the UI thread's share when the list arrives.
+void ipoListDecode300(benchmark::State &bench)
+{
+    QJsonArray offerings;
+    for (int n = 0; n < 300; ++n)
+        offerings.append(QJsonObject{
+            {"offering_id", QStringLiteral("ipo_%1").arg(n)}, {"offering_key", QStringLiteral("nse:issuer-%1").arg(n)},
+            {"name", QStringLiteral("Issuer Number %1 Industries Limited").arg(n)},
+            {"legal_name", QStringLiteral("Issuer Number %1 Industries Limited").arg(n)},
+            {"cin", QStringLiteral("U27100TZ2009PLC0%1").arg(n, 5, 10, QLatin1Char('0'))},
+            {"board", n % 3 ? "mainboard" : "sme"}, {"issue_kind", "book_built"},
+            {"exchanges", QJsonArray{"NSE", "BSE"}}, {"status", "open_now"}, {"open_date", "2026-12-18"},
+            {"close_date", "2026-12-22"}, {"listing_date", "2026-12-27"},
+            {"official_source_url", QStringLiteral("https://www.nseindia.com/market-data/issue-%1").arg(n)},
+            {"updated_at", "2026-12-13T09:30:00Z"}});
+    const QByteArray body = QJsonDocument(QJsonObject{{"ok", true}, {"offerings", offerings}}).toJson(QJsonDocument::Compact);
+    for (auto _ : bench) {
+        auto list = BridgeClient::decode<IPOListResponse>(body);
+        benchmark::DoNotOptimize(list);
+    }
+    bench.SetLabel(QStringLiteral("%1 KB (off the UI thread above %2 KB); goal <= 5 ms")
+                       .arg(body.size() / 1024)
+                       .arg(offThreadDecodeBytes / 1024)
+                       .toStdString());
+}
+BENCHMARK(ipoListDecode300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The start-up benchmark's reference: a bare Qt Widgets window of the application's default size, built with
 // the same compiler, flags and Qt as the application. Prints the wall-clock time at which its content has been
-// painted, in the same form as the application's --startup-probe, then quits.
+// painted, in the same form as the application's --startup-probe (its first frame is its usable screen), then
+// quits.
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -19,8 +20,8 @@ public:
         if (!m_reported && event->type() == QEvent::Paint) {
             m_reported = true;
             QTimer::singleShot(0, this, [] {
-                std::printf("usable-screen-epoch-ms %lld bare\n",
-                            static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                const long long now = QDateTime::currentMSecsSinceEpoch();
+                std::printf("first-frame-epoch-ms %lld\nusable-screen-epoch-ms %lld bare\n", now, now);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

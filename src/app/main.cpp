@@ -6,6 +6,7 @@
 #include "app/shell/QuorvantaApp.h"
 #include "app/wiring/PageWiring.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QIcon>
@@ -37,11 +38,20 @@ public:
     explicit UsableScreenProbe(quorvanta::MainWindow &window) : m_window(window)
     {
         connect(&window, &quorvanta::MainWindow::bootedChanged, this, &UsableScreenProbe::arm);
+        // The first frame (the splash) is watched from the start.
+        qApp->installEventFilter(this);
         arm();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (!m_firstFrame && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_firstFrame = true;
+            QTimer::singleShot(0, this, [] {
+                std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                std::fflush(stdout);
+            });
+        }
         if (!m_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
             const QWidget *gate = m_window.gateWidget();
             auto *widget = static_cast<QWidget *>(watched);
@@ -67,7 +77,6 @@ private:
         if (m_armed || !m_window.booted())
             return;
         m_armed = true;
-        qApp->installEventFilter(this);
         if (QWidget *gate = m_window.gateWidget())
             gate->update();
     }
@@ -75,6 +84,57 @@ private:
     quorvanta::MainWindow &m_window;
     bool m_armed = false;
     bool m_reported = false;
+    bool m_firstFrame = false;
+};
+
+// For the idle benchmark: once the splash has gone, visits every page in turn through the menu actions that
+// show them (Ctrl+1 and on, then Settings), a few seconds each, then stays on the last and prints the
+// wall-clock time it got there, the number of pages and the screen shown. The application then runs on as it
+// would for a user who left it.
+class PageVisitProbe final : public QObject
+{
+public:
+    explicit PageVisitProbe(quorvanta::MainWindow &window) : m_window(window)
+    {
+        connect(&window, &quorvanta::MainWindow::bootedChanged, this, &PageVisitProbe::start);
+        start();
+    }
+
+private:
+    void start()
+    {
+        if (m_started || !m_window.booted())
+            return;
+        m_started = true;
+        for (QAction *action : m_window.findChildren<QAction *>()) {
+            if (action->objectName().startsWith(QStringLiteral("action.nav.")))
+                m_pages << action;
+        }
+        for (QAction *action : m_window.findChildren<QAction *>()) {
+            if (action->objectName() == QStringLiteral("action.settings"))
+                m_pages << action;
+        }
+        QTimer::singleShot(kDwell, this, &PageVisitProbe::next);
+    }
+
+    void next()
+    {
+        if (m_next < m_pages.size()) {
+            m_pages.at(m_next++)->trigger();
+            QTimer::singleShot(kDwell, this, &PageVisitProbe::next);
+            return;
+        }
+        const char *gate = QMetaEnum::fromType<quorvanta::MainWindow::Gate>().valueToKey(static_cast<int>(m_window.gate()));
+        std::printf("pages-visited-epoch-ms %lld %lld %s\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                    static_cast<long long>(m_pages.size()), gate);
+        std::fflush(stdout);
+    }
+
+    static constexpr int kDwell = 4000;
+    quorvanta::MainWindow &m_window;
+    QList<QAction *> m_pages;
+    qsizetype m_next = 0;
+    bool m_started = false;
 };
 
 } // namespace
@@ -112,6 +172,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<UsableScreenProbe> probe;
     if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
         probe = std::make_unique<UsableScreenProbe>(app.window());
+    std::unique_ptr<PageVisitProbe> visits;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--idle-probe")))
+        visits = std::make_unique<PageVisitProbe>(app.window());
 
     app.show();
     return QApplication::exec();

@@ -16,7 +16,7 @@
 namespace quorvanta {
 
 // Replies above this size are decoded on the decoder thread.
-inline constexpr qsizetype offThreadDecodeBytes = 256 * 1024;
+inline constexpr qsizetype offThreadDecodeBytes = 64 * 1024;
 
 namespace ReplyDecoder {
 

@@ -61,7 +61,8 @@ public:
 
     // Spawns the executable (looked up on PATH when it holds no slash) with the arguments, in the working
     // directory when one is given, with exactly the given environment. No descriptor of this process other
-    // than the three standard ones reaches the child.
+    // than the three standard ones reaches the child. The child is killed (SIGKILL) when this process ends by
+    // any means; a thread of this process that ends, the calling one too, takes no child with it.
     static std::expected<std::unique_ptr<PosixChild>, SpawnFailure>
     spawn(const QString &executable, const QStringList &arguments, const std::optional<QString> &workingDirectory,
           const QMap<QString, QString> &environment);

@@ -499,6 +499,8 @@ public:
     // ---- tests only -----------------------------------------------------------------------------------
     // Sets the client as the ready sequence would, without the supervisor's events.
     void setClientForTesting(std::optional<BridgeClient> client);
+    // Holds an overview as a poll would have applied it (benchmarks drive the page with large ones).
+    void setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview);
 
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);

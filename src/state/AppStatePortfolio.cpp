@@ -43,6 +43,11 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
         assign(Field::overviewBusy, m_portfolio.overviewBusy, false);
 }
 
+void AppState::setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview)
+{
+    assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview, std::move(overview));
+}
+
 QCoro::Task<std::optional<ChartPayload>> AppState::loadMarketChart(ChartSubject subject, int rangeDays)
 {
     if (!m_client)

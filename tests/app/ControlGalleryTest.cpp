@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -219,7 +220,9 @@ TEST(ControlGallery, StandardControlsTakeTheThemeInBothAppearancesAndAfterASwitc
     ScopedDesktop desktop(/*reduceMotion=*/true);
     desktop.setDark(false);
     AppStyle::install();
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(style) << "the kit's own style";
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
 
     Gallery gallery;
     gallery.window.show();

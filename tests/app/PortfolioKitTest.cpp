@@ -39,9 +39,14 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
     const Case cases[] = {
         {2.34, QStringLiteral("+2.3%"), ThemeColor::up},
         {-1.26, minus + QStringLiteral("1.3%"), ThemeColor::down},
-        {0, QStringLiteral("+0.0%"), ThemeColor::flat},
-        {-0.04, minus + QStringLiteral("0.0%"), ThemeColor::down},
-        {0.04, QStringLiteral("+0.0%"), ThemeColor::up},
+        {0.05, QStringLiteral("+0.1%"), ThemeColor::up},
+        {-0.05, minus + QStringLiteral("0.1%"), ThemeColor::down},
+        {-100, minus + QStringLiteral("100.0%"), ThemeColor::down},
+        // A figure that rounds to zero has no sign, whichever side of zero it came from.
+        {0, QStringLiteral("0.0%"), ThemeColor::flat},
+        {-0.0, QStringLiteral("0.0%"), ThemeColor::flat},
+        {-0.04, QStringLiteral("0.0%"), ThemeColor::down},
+        {0.04, QStringLiteral("0.0%"), ThemeColor::up},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SignedFigures::signedPercent(c.value), c.text) << c.value;
@@ -50,6 +55,22 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
     EXPECT_EQ(SignedFigures::signColor(nan_), ThemeColor::flat);
     EXPECT_EQ(SignedFigures::signColor(std::optional<double>()), ThemeColor::inkMuted);
     EXPECT_FALSE(SignedFigures::signedPercent(-5).contains(QLatin1Char('-')));
+}
+
+TEST(SignedFigures, EveryFormatDropsTheSignOfARoundedZero)
+{
+    struct Case { double value; const char *format; QString text; };
+    const Case cases[] = {
+        {-0.4, "%+.0f%%", QStringLiteral("0%")},
+        {0.4, "%+.0f%%", QStringLiteral("0%")},
+        {-0.6, "%+.0f%%", minus + QStringLiteral("1%")},
+        {-0.004, "%+.2f", QStringLiteral("0.00")},
+        {-0.006, "%+.2f", minus + QStringLiteral("0.01")},
+        {10.0, "%+.0f%%", QStringLiteral("+10%")},
+        {-10.0, "%+.1f", minus + QStringLiteral("10.0")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SignedFigures::signedFormat(c.value, c.format), c.text) << c.value << " " << c.format;
 }
 
 TEST(FullSparkline, GeometryFollowsTheFrameRules)
@@ -133,8 +154,8 @@ TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)
 {
     struct Case { std::optional<double> pct; QString text; QString icon; ThemeColor color; };
     const Case cases[] = {
-        {0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
-        {-0.04, minus + QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
+        {0.0, QStringLiteral("0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
+        {-0.04, QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
         {1.26, QStringLiteral("+1.3%"), QStringLiteral("arrow.up.right"), ThemeColor::up},
         {inf_, dash, QString(), ThemeColor::inkMuted},
         {nan_, dash, QString(), ThemeColor::inkMuted},

@@ -40,12 +40,17 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The banner's fill and rule as its style sheet writes them in an appearance.
+// The banner's fill and rule as its style sheet writes them in an appearance: the alert at 0.12 over the page
+// background, opaque (the page's header lies under it), and the rule at 0.45.
 QString bannerSheet(Mode mode)
 {
     const QColor alert = Theme::color(ThemeColor::alert, mode);
+    const QColor canvas = Theme::color(ThemeColor::canvas, mode);
+    const auto at = [](double a, double b) { return float(a + (b - a) * 0.12); };
+    const QColor fill = QColor::fromRgbF(at(canvas.redF(), alert.redF()), at(canvas.greenF(), alert.greenF()),
+                                         at(canvas.blueF(), alert.blueF()), at(canvas.alphaF(), alert.alphaF()));
     return QStringLiteral("background: %1; border-bottom: 1px solid %2;")
-        .arg(Themed::css(withAlpha(alert, 0.12)), Themed::css(withAlpha(alert, 0.45)));
+        .arg(Themed::css(fill), Themed::css(withAlpha(alert, 0.45)));
 }
 
 QRgb pixelAt(QWidget *widget, QPoint at)

@@ -119,8 +119,12 @@ TEST_P(RootMotion, PaletteFadesInAndOutAndReopensEmpty)
     ASSERT_TRUE(f.root->palette());
     ASSERT_TRUE(f.backdrop());
     EXPECT_EQ(f.backdrop()->geometry(), f.root->rect());
-    EXPECT_EQ(f.backdrop()->graphicsEffect() != nullptr, motion());
+    // The palette fades with its layer; no graphics effect wraps the palette's own (Qt cannot draw one inside
+    // another).
+    EXPECT_EQ(f.root->palette()->opacity() < 1.0, motion());
+    EXPECT_EQ(f.backdrop()->graphicsEffect(), nullptr);
     ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.root->palette()->opacity(), 1.0);
     EXPECT_EQ(f.backdrop()->graphicsEffect(), nullptr);
 
     f.root->palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"))->setText(QStringLiteral("zoom"));

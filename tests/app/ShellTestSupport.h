@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace quorvanta::testing {
@@ -108,7 +109,9 @@ public:
     ShellHarness(const ShellHarness &) = delete;
     ShellHarness &operator=(const ShellHarness &) = delete;
 
-    MainWindow &makeWindow(std::chrono::milliseconds minimumSplash = std::chrono::milliseconds(250))
+    // `wire` may fill the options further (the application's real pages, say).
+    MainWindow &makeWindow(std::chrono::milliseconds minimumSplash = std::chrono::milliseconds(250),
+                           const std::function<void(MainWindow::Options &)> &wire = {})
     {
         MainWindow::Options options;
         options.splash = SplashView::Timing{minimumSplash, std::chrono::milliseconds(40), std::chrono::milliseconds(16)};
@@ -125,6 +128,8 @@ public:
             options.startCore = [this] { ++coreStarts; };
             options.signOutDrain = [this] { ++drains; };
         }
+        if (wire)
+            wire(options);
         window = std::make_unique<MainWindow>(*app, *auth, *settings, std::move(options));
         return *window;
     }

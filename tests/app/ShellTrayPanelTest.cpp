@@ -6,8 +6,10 @@
 
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Sparkline.h"
+#include "control/BridgeClient.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -165,6 +167,50 @@ TEST(ShellTrayPanel, IndexChangeText)
                           {std::numeric_limits<double>::quiet_NaN(), u"\u2014"}};
     for (const Case &c : cases)
         EXPECT_EQ(TrayPanel::indexChangeText(c.pct), QString::fromUtf16(c.text)) << c.pct;
+}
+
+// A poll that moves prices changes the figures of the rows on screen; only a new form (another currency) builds
+// new rows.
+TEST(ShellTrayPanel, ANewOverviewMovesTheFiguresOfTheRowsInPlace)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    ASSERT_TRUE(shell.fakeCore->isValid());
+    ASSERT_TRUE(awaitTask(shell.app->startCore()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    auto overview = [](double inrMove, double niftyMove, bool withUsd) {
+        QJsonArray holdings{holding("INFY", "equity", 1000, inrMove, "INR", "INR")};
+        if (withUsd)
+            holdings.append(holding("AAPL", "equity", 200, 2.5, "INR", "USD"));
+        const QJsonObject json{{"ok", true}, {"holdings", holdings}, {"indices", QJsonArray{index("Nifty 50", 25910.05, niftyMove)}}};
+        return BridgeClient::decode<PortfolioOverview>(QJsonDocument(json).toJson()).value();
+    };
+    shell.app->setPortfolioOverviewForTesting(overview(1.0, 0.59, false));
+    TrayPanel panel(*shell.app, {});
+    panel.show();
+    QPointer<QWidget> dayRow = panel.findChild<QWidget *>(QStringLiteral("trayDayMoveRow"));
+    QPointer<QWidget> tapeRow = panel.findChild<QWidget *>(QStringLiteral("trayTapeRow"));
+    ASSERT_TRUE(dayRow && tapeRow);
+    EXPECT_EQ(dayRow->accessibleName(), QStringLiteral("Day move +1.00 percent over \u20B91,000.00 valued"));
+
+    shell.app->setPortfolioOverviewForTesting(overview(-2.0, -1.26, false));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dayRow && tapeRow) << "the rows were rebuilt for new figures";
+    EXPECT_TRUE(dayRow->isVisibleTo(&panel));
+    EXPECT_EQ(dayRow->accessibleName(), QStringLiteral("Day move -2.00 percent over \u20B91,000.00 valued"));
+    EXPECT_EQ(tapeRow->accessibleName(), QStringLiteral("Nifty 50, 25,910.05, \u22121.3%"));
+    QStringList shownTexts;
+    for (QLabel *label : dayRow->findChildren<QLabel *>())
+        shownTexts << label->text();
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("-2.00%"))) << shownTexts.join(u'|').toStdString();
+
+    // A second currency is a new form: its rows are built.
+    shell.app->setPortfolioOverviewForTesting(overview(-2.0, -1.26, true));
+    QStringList dayMoves;
+    for (const QWidget *row : panel.findChildren<QWidget *>(QStringLiteral("trayDayMoveRow")))
+        if (row->isVisibleTo(&panel))
+            dayMoves << row->accessibleName();
+    EXPECT_EQ(dayMoves, (QStringList{QStringLiteral("Day move -2.00 percent over \u20B91,000.00 valued"),
+                                     QStringLiteral("Day move +2.50 percent over $200.00 valued")}));
 }
 
 } // namespace quorvanta::testing

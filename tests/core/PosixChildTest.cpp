@@ -3,12 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,4 +144,94 @@ TEST(PosixChild, WaitGroupGoneGivesUpOnALivingGroup)
     EXPECT_FALSE(child->waitGroupGone({10ms, 3}));
     EXPECT_EQ(child->pollExit(), std::nullopt);
     EXPECT_TRUE(child->killGroupAndWait({10ms, 500}));
+}
+
+namespace {
+
+// True while the process exists and has not ended (a zombie has ended).
+bool processAlive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
+}
+
+// Launches `sleep 300` from a thread of its own that ends before this returns.
+std::unique_ptr<PosixChild> spawnFromEndedThread()
+{
+    std::unique_ptr<PosixChild> sleeper;
+    std::thread([&] {
+        auto child = PosixChild::spawn("sleep", {"300"}, {}, {{"PATH", "/usr/bin:/bin"}});
+        if (child)
+            sleeper = std::move(*child);
+    }).join();
+    return sleeper;
+}
+
+const char parentDeathPidFile[] = "QUORVANTA_TEST_PARENT_DEATH_PID_FILE";
+
+} // namespace
+
+TEST(PosixChild, OutlivesTheThreadThatLaunchedIt)
+{
+    auto sleeper = spawnFromEndedThread();
+    ASSERT_TRUE(sleeper);
+    QTest::qWait(300); // a parent-death signal tied to the ended thread would have landed by now
+    EXPECT_EQ(sleeper->pollExit(), std::nullopt);
+    EXPECT_TRUE(processAlive(sleeper->pid()));
+    EXPECT_TRUE(sleeper->killGroupAndWait());
+}
+
+// The parent of ParentKilledTakesItsChildAlong: launches a child from a thread that ends, writes the child's pid
+// to the file the variable names and waits to be killed. Skipped when run on its own.
+TEST(PosixChild, DISABLED_ParentThatLaunchesAndWaits)
+{
+    const QString pidFile = qEnvironmentVariable(parentDeathPidFile);
+    if (pidFile.isEmpty())
+        GTEST_SKIP() << "only run as the parent of ParentKilledTakesItsChildAlong";
+    auto sleeper = spawnFromEndedThread();
+    ASSERT_TRUE(sleeper);
+    QFile file(pidFile + ".part");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(sleeper->pid()));
+    file.close();
+    ASSERT_TRUE(QFile::rename(pidFile + ".part", pidFile));
+    std::this_thread::sleep_for(120s);
+}
+
+TEST(PosixChild, ParentKilledTakesItsChildAlong)
+{
+    // The parent is this test binary again, running only the test above, launched the way the core is.
+    QTemporaryDir scratch;
+    const QString pidFile = scratch.filePath("child.pid");
+    QMap<QString, QString> environment;
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : own.keys()) {
+        if (!name.startsWith("GTEST_"))
+            environment.insert(name, own.value(name));
+    }
+    environment.insert(parentDeathPidFile, pidFile);
+    auto parent = PosixChild::spawn(QFile::symLinkTarget("/proc/self/exe"),
+                                    {"--gtest_filter=PosixChild.DISABLED_ParentThatLaunchesAndWaits",
+                                     "--gtest_also_run_disabled_tests"},
+                                    {}, environment);
+    ASSERT_TRUE(parent);
+    FDDrain parentOut((*parent)->stdoutFD());
+    FDDrain parentErr((*parent)->stderrFD());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile) || (*parent)->pollExit(); }, 60000));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << parentOut.ringText().toStdString() << parentErr.ringText().toStdString();
+    const pid_t child = file.readAll().toInt();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(processAlive(child)); // the ended launching thread did not take it
+
+    ::kill((*parent)->pid(), SIGKILL); // no orderly stop of anything
+    EXPECT_TRUE((*parent)->exitStatus().signaled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child); }, 10000));
+    if (processAlive(child))
+        ::kill(child, SIGKILL);
+    (*parent)->killGroupAndWait();
 }

@@ -177,6 +177,11 @@ inline bool focusByKeyboard(QWidget *widget)
     window->activateWindow();
     QApplication::setActiveWindow(window);
     (void)QTest::qWaitForWindowActive(window, 2000);
+    // A Tab press also marks the window as keyboard-driven, which is what makes the style draw focus frames.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    // Focus the program placed there before is taken again, as Tab brings it.
+    if (widget->hasFocus())
+        widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
     return QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000);
 }

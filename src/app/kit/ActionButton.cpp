@@ -61,7 +61,8 @@ void ActionButton::applyTheme()
     const QColor fill = prominent ? Theme::color(ThemeColor::brand) : Theme::color(ThemeColor::surface);
     const QColor hover = prominent ? Theme::color(ThemeColor::accent) : Theme::color(ThemeColor::raised);
     const QColor stroke = Theme::color(ThemeColor::hairlineStrong);
-    const QColor disabled = Theme::color(ThemeColor::inkFaint);
+    // Disabled, a prominent button leaves the accent for the recessed fill, with muted text that stays legible on it.
+    const QColor disabled = Theme::color(prominent ? ThemeColor::inkMuted : ThemeColor::inkFaint);
     const int padV = UiScale::scaled(5);
     const int padH = UiScale::scaled(10);
     const int radius = UiScale::scaled(6);
@@ -75,13 +76,13 @@ void ActionButton::applyTheme()
                                " padding: %5px %6px; }"
                                "QPushButton:hover { background: %7; }"
                                "QPushButton:focus { border: 1px solid %8; }"
-                               "QPushButton:disabled { color: %9; background: %10; }")
+                               "QPushButton:disabled { color: %9; background: %10; border-color: %11; }")
                     .arg(rgba(fill), rgba(text), rgba(prominent ? fill : stroke))
                     .arg(radius)
                     .arg(padV)
                     .arg(padH)
                     .arg(rgba(hover), rgba(Theme::color(ThemeColor::accent)), rgba(disabled),
-                         rgba(prominent ? Theme::color(ThemeColor::sunken) : fill));
+                         rgba(prominent ? Theme::color(ThemeColor::sunken) : fill), rgba(stroke));
     }
     setStyleSheet(sheet);
     setFont(Theme::ui(12));

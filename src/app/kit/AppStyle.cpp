@@ -4,8 +4,14 @@
 #include "app/kit/Theme.h"
 #include "app/kit/TitledComboAccessible.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
 
 namespace quorvanta::AppStyle {
@@ -30,7 +36,99 @@ QColor mixed(const QColor &from, const QColor &to, double t)
     return over(from, top);
 }
 
+// The application's style: Fusion with the kit's own check boxes, selection colours in item views, and scroll
+// bars that show only when there is something to scroll.
+class KitStyle final : public QProxyStyle
+{
+public:
+    explicit KitStyle(QStyle *base) : QProxyStyle(base) {}
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
+            // A bar kept on screen with nothing to scroll is a trough with arrows and no thumb.
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            Appearance::follow(
+                view, [view] { view->setPalette(itemViewSelection(view->palette())); },
+                QStringLiteral("appStyle.itemSelection"));
+        }
+    }
+    using QProxyStyle::polish;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck) {
+            drawCheckBox(option, painter);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    // The box of a check box: a frame drawn in the muted ink (seen on every background of both appearances), a
+    // surface inside; ticked, filled with the accent and a mark in the colour on it.
+    static void drawCheckBox(const QStyleOption *option, QPainter *painter)
+    {
+        const bool enabled = option->state & State_Enabled;
+        const bool on = option->state & State_On;
+        const bool partly = option->state & State_NoChange;
+        const int side = std::min(option->rect.width(), option->rect.height());
+        const QRectF box = QRectF(QRect(option->rect.topLeft(), QSize(side, side))
+                                      .translated((option->rect.width() - side) / 2, (option->rect.height() - side) / 2))
+                               .adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor frame = Theme::color(on || partly ? ThemeColor::accent : ThemeColor::inkMuted);
+        QColor fill = on || partly ? Theme::color(ThemeColor::accent) : option->palette.color(QPalette::Base);
+        if (!enabled) {
+            frame = mixed(option->palette.color(QPalette::Base), frame, 0.55);
+            if (on || partly)
+                fill = frame;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(frame, 1.0));
+        painter->setBrush(fill);
+        const qreal radius = std::max(2.0, side / 5.0);
+        painter->drawRoundedRect(box, radius, radius);
+        if (on || partly) {
+            QPen mark(Theme::color(ThemeColor::onBrand), std::max(1.5, side / 8.0), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin);
+            painter->setPen(mark);
+            painter->setBrush(Qt::NoBrush);
+            const QRectF in = box.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22);
+            if (partly) {
+                painter->drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+            } else {
+                QPainterPath tick;
+                tick.moveTo(in.left(), in.top() + in.height() * 0.55);
+                tick.lineTo(in.left() + in.width() * 0.38, in.bottom() - in.height() * 0.08);
+                tick.lineTo(in.right(), in.top() + in.height() * 0.1);
+                painter->drawPath(tick);
+            }
+        }
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QPalette itemViewSelection(QPalette palette)
+{
+    // The page's own soft accent, made opaque over the view's base, under text in the view's own colours: a row's
+    // grey, green and red texts stay as legible selected as they are unselected.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = palette.color(group, QPalette::Base);
+        palette.setColor(group, QPalette::Highlight, over(base, Theme::color(ThemeColor::accentSoft)));
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+    return palette;
+}
 
 QPalette palette(Appearance::Mode mode)
 {
@@ -155,7 +253,7 @@ void install()
         Appearance::instance().setDesktopPalette(QApplication::palette());
         if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
             Appearance::instance().setOwnPaletteChange(true); // a new style sends palette changes of its own
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new KitStyle(fusion));
             Appearance::instance().setOwnPaletteChange(false);
         }
         QObject::connect(&Appearance::instance(), &Appearance::changed, app, [] { apply(); });

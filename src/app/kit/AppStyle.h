@@ -8,7 +8,8 @@
 namespace quorvanta {
 
 // The look of the standard controls (buttons, fields, combo boxes and their pop-ups, menus and the menu bar,
-// scroll bars, sliders, tabs, item views, dialogs, tool tips): one style for the whole application (Fusion) with
+// scroll bars, sliders, tabs, item views, dialogs, tool tips): one style for the whole application (Fusion, with
+// the kit's own check boxes, soft selection in item views and scroll bars only where something scrolls) with
 // a palette made from the theme for the current appearance and the application's text face at the interface
 // scale. Our own views take their colours from Theme directly; these settings make every standard control
 // (the pages' too) match them.
@@ -28,6 +29,11 @@ bool installed();
 
 // The palette of the standard controls in an appearance (all three colour groups).
 QPalette palette(Appearance::Mode mode);
+
+// The selection colours of an item view (tables, lists, pop-up lists) over `palette`: the soft accent behind
+// the row, the text in the view's own text colour. The style gives every item view these; fields keep the
+// palette's stronger highlight for selected text.
+QPalette itemViewSelection(QPalette palette);
 
 // The text face of the standard controls at the current interface scale: the body face at 13.
 QFont font();

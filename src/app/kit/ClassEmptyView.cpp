@@ -1,5 +1,6 @@
 #include "app/kit/ClassEmptyView.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
 #include "state/UiScale.h"
@@ -33,6 +34,7 @@ ClassEmptyView::ClassEmptyView(AssetClassTab tab, QWidget *parent) : QWidget(par
 
     m_title = new QLabel(title(tab), this);
     m_title->setObjectName(QStringLiteral("classEmpty.title"));
+    HeadingRole::mark(m_title);
     m_title->setFont(Theme::display(15));
     setTextTone(m_title, ThemeColor::ink);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "app/kit/EmptySurface.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 
@@ -40,6 +41,7 @@ EmptySurface::EmptySurface(const QString &title, const QString &message, const Q
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("emptyTitle"));
+    HeadingRole::mark(m_title);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
 

@@ -46,12 +46,15 @@ void mark(QLabel *title)
         return true;
     }();
     Q_UNUSED(installed);
-    if (isHeading(title))
-        return;
     title->setProperty(kHeadingProperty, true);
-    // The widgets' own factory answers for every QLabel before an installed one is asked, so the heading's
-    // interface is registered for the label now (before anything asked for one): the cache hands it out from
-    // then on and drops it with the label.
+    // Qt's own interface for a label wins over the factory, and one may have been made already (with assistive
+    // technology running, a widget's is made as the widget is): the label's interface is replaced by a heading
+    // and registered for it, so every later query finds the heading.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(title);
+    if (made && made->role() == QAccessible::Heading)
+        return;
+    if (made)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     QAccessible::registerAccessibleInterface(new HeadingAccessible(title));
 }
 

@@ -1,6 +1,7 @@
 #include "app/kit/OverviewErrorView.h"
 
 #include "app/kit/ActionButton.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
 #include "state/UiScale.h"
@@ -22,6 +23,7 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
 
     auto *title = new QLabel(OverviewErrorView::title(), this);
     title->setObjectName(QStringLiteral("overviewError.title"));
+    HeadingRole::mark(title);
     title->setFont(Theme::display(15));
     setTextTone(title, ThemeColor::ink);
     layout->addWidget(title, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "app/kit/PageShell.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
@@ -40,6 +41,134 @@ protected:
     }
 };
 
+// The header row: the title block at the leading end and the page's actions at the trailing end, level with the
+// block's last line. When the two do not fit side by side (a narrow window, a large zoom), the actions go under
+// the title block at the leading end, as wide as the row (a picker then wraps its segments).
+class HeaderRowLayout final : public QLayout
+{
+public:
+    explicit HeaderRowLayout(QWidget *parent) : QLayout(parent) {}
+    ~HeaderRowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void setTitle(QLayout *title)
+    {
+        addChildLayout(title);
+        m_title = title;
+        invalidate();
+    }
+    void setActions(QWidget *actions)
+    {
+        if (m_actions) {
+            delete m_actions;
+            m_actions = nullptr;
+        }
+        if (actions) {
+            addChildWidget(actions);
+            m_actions = new QWidgetItem(actions);
+        }
+        invalidate();
+    }
+
+    void addItem(QLayoutItem *item) override { delete item; } // only through setTitle and setActions
+    int count() const override { return (m_title ? 1 : 0) + (m_actions ? 1 : 0); }
+    QLayoutItem *itemAt(int index) const override
+    {
+        QList<QLayoutItem *> items;
+        if (m_title)
+            items << m_title;
+        if (m_actions)
+            items << m_actions;
+        return index >= 0 && index < items.size() ? items.at(index) : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override
+    {
+        QLayoutItem *item = itemAt(index);
+        if (item == m_title)
+            m_title = nullptr;
+        else if (item == m_actions)
+            m_actions = nullptr;
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    QSize sizeHint() const override
+    {
+        const QSize title = m_title ? m_title->sizeHint() : QSize();
+        const QSize actions = shownActions() ? m_actions->sizeHint() : QSize();
+        return QSize(title.width() + gap() + actions.width(), std::max(title.height(), actions.height())) + margins();
+    }
+    QSize minimumSize() const override
+    {
+        const QSize title = m_title ? m_title->minimumSize() : QSize();
+        const QSize actions = shownActions() ? m_actions->minimumSize() : QSize();
+        return QSize(std::max(title.width(), actions.width()), title.height() + actions.height()) + margins();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int inner = width - contentsMargins().left() - contentsMargins().right();
+        const QSize title = m_title ? m_title->sizeHint() : QSize();
+        int height = title.height();
+        if (shownActions()) {
+            if (sideBySide(inner))
+                height = std::max(height, m_actions->sizeHint().height());
+            else
+                height += gap() / 2 + actionsHeight(inner);
+        }
+        return height + contentsMargins().top() + contentsMargins().bottom();
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        const QSize title = m_title ? m_title->sizeHint() : QSize();
+        if (!shownActions()) {
+            if (m_title)
+                m_title->setGeometry(QRect(area.topLeft(), QSize(std::min(title.width(), area.width()), title.height())));
+            return;
+        }
+        const QSize actions = m_actions->sizeHint();
+        if (sideBySide(area.width())) {
+            // Level with the title block's bottom, as the last text line is.
+            const int height = std::max(title.height(), actions.height());
+            m_title->setGeometry(QRect(QPoint(area.left(), area.top() + height - title.height()), title));
+            m_actions->setGeometry(QRect(QPoint(area.right() + 1 - actions.width(), area.top() + height - actions.height()),
+                                         actions));
+            return;
+        }
+        m_title->setGeometry(QRect(area.topLeft(), QSize(std::min(title.width(), area.width()), title.height())));
+        const int width = std::min(actions.width(), area.width());
+        m_actions->setGeometry(QRect(QPoint(area.left(), area.top() + title.height() + gap() / 2),
+                                     QSize(width, actionsHeight(area.width()))));
+    }
+
+private:
+    int gap() const { return 2 * spacing(); } // the row's spacing and the title block's own trailing space
+    QSize margins() const
+    {
+        const QMargins m = contentsMargins();
+        return QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    bool shownActions() const { return m_actions && !m_actions->isEmpty(); }
+    bool sideBySide(int width) const
+    {
+        const int title = m_title ? m_title->sizeHint().width() : 0;
+        return title + gap() + m_actions->sizeHint().width() <= width;
+    }
+    int actionsHeight(int width) const
+    {
+        const int w = std::min(m_actions->sizeHint().width(), width);
+        return m_actions->hasHeightForWidth() ? m_actions->heightForWidth(w) : m_actions->sizeHint().height();
+    }
+
+    QLayoutItem *m_title = nullptr;
+    QWidgetItem *m_actions = nullptr;
+};
+
 } // namespace
 
 PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::optional<QString> subtitle, int cap,
@@ -53,7 +182,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
 
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("pageHeader"));
-    m_headerRow = new QHBoxLayout(header);
+    m_headerRow = new HeaderRowLayout(header);
     m_headerRow->setContentsMargins(0, UiScale::scaled(20), 0, UiScale::scaled(16));
     m_headerRow->setSpacing(UiScale::scaled(16));
 
@@ -67,16 +196,14 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     m_title = new QLabel(title, header);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setAccessibleName(title);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    HeadingRole::mark(m_title);
     titleBlock->addWidget(m_title);
     if (subtitle) {
         m_subtitle = new QLabel(*subtitle, header);
         m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
         titleBlock->addWidget(m_subtitle);
     }
-    m_headerRow->addLayout(titleBlock);
-    m_headerRow->addSpacing(UiScale::scaled(16));
-    m_headerRow->addStretch(1);
+    static_cast<HeaderRowLayout *>(m_headerRow)->setTitle(titleBlock);
 
     m_headerColumn = new PageColumn(header, m_cap, this);
     m_headerColumn->setObjectName(QStringLiteral("pageHeaderColumn"));
@@ -128,16 +255,15 @@ QString PageShell::title() const
 
 void PageShell::setActions(QWidget *actions)
 {
-    if (m_actions) {
-        m_headerRow->removeWidget(m_actions);
+    if (m_actions)
         m_actions->deleteLater();
-    }
     m_actions = actions;
     if (actions) {
         actions->setObjectName(actions->objectName().isEmpty() ? QStringLiteral("pageActions") : actions->objectName());
-        // The actions sit at the bottom of the title block: level with the subtitle, else with the title.
-        m_headerRow->addWidget(actions, 0, Qt::AlignBottom);
+        // The actions sit at the bottom of the title block: level with the subtitle, else with the title (or under
+        // the block when the row has no room for both).
     }
+    static_cast<HeaderRowLayout *>(m_headerRow)->setActions(actions);
 }
 
 void PageShell::setContent(QWidget *content)

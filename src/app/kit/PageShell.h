@@ -6,7 +6,7 @@
 #include <optional>
 
 class QLabel;
-class QHBoxLayout;
+class QLayout;
 class QVBoxLayout;
 
 namespace quorvanta {
@@ -53,7 +53,7 @@ private:
     QLabel *m_eyebrow = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
-    QHBoxLayout *m_headerRow = nullptr;
+    QLayout *m_headerRow = nullptr;
     QWidget *m_actions = nullptr;
     QWidget *m_rule = nullptr;
     QVBoxLayout *m_main = nullptr;

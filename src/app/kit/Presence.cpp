@@ -52,7 +52,7 @@ void Presence::setPresent(bool present, bool motionOK)
         settle();
         return;
     }
-    if (!m_fade) {
+    if (!m_fade && !m_fadeBy) {
         m_fade = new QGraphicsOpacityEffect(m_target);
         m_target->setGraphicsEffect(m_fade);
     }
@@ -85,6 +85,8 @@ void Presence::apply(double progress)
     m_target->setGeometry(at);
     if (m_fade)
         m_fade->setOpacity(progress);
+    if (m_fadeBy)
+        m_fadeBy(progress);
 }
 
 void Presence::settle()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
+
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 class QWidget;
@@ -22,6 +24,11 @@ public:
     enum class Edge { none, top, bottom };
 
     Presence(QWidget *target, Edge edge, MotionSpec motion);
+
+    // Hands the fade to `fade` (the opacity, 0 … 1) instead of a graphics effect on the widget: for a widget that
+    // holds a graphics effect of its own below it, which an effect around it would break (Qt cannot draw an effect
+    // inside another).
+    void setFade(std::function<void(double opacity)> fade) { m_fadeBy = std::move(fade); }
 
     // Where the widget rests while present (parent coordinates); applied at once when it is not moving.
     void setRestingGeometry(const QRect &geometry);
@@ -47,6 +54,7 @@ private:
     MotionSpec m_motion;
     QVariantAnimation *m_animation;
     QPointer<QGraphicsOpacityEffect> m_fade;
+    std::function<void(double)> m_fadeBy;
     QRect m_resting;
     bool m_present = false;
     double m_progress = 0.0;

@@ -1,6 +1,7 @@
 #include "app/kit/RuledSection.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Theme.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@ RuledSection::RuledSection(const QString &title, QWidget *content, QWidget *pare
 
     m_title = new QLabel(title.toUpper(), this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
+    m_title->setAccessibleName(title); // read as written, not spelled out in capitals
+    HeadingRole::mark(m_title);
     // An empty title still takes its line.
     m_title->setMinimumHeight(m_title->fontMetrics().height());
     m_layout->addWidget(m_title);

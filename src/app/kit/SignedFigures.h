@@ -15,9 +15,10 @@ namespace SignedFigures {
 inline const QString emDash = QStringLiteral("\u2014");
 inline const QString minusSign = QStringLiteral("\u2212");
 
-// printf-style `format` of `value` ("%+.1f%%"), every "-" turned into U+2212.
+// printf-style `format` of `value` ("%+.1f%%"), every "-" turned into U+2212. A figure that rounds to zero has
+// no sign.
 QString signedFormat(double value, const char *format);
-// "%+.1f%%" with U+2212: 2.34 → +2.3%, -1.26 → −1.3%, 0 → +0.0%, -0.04 → −0.0%.
+// "%+.1f%%" with U+2212: 2.34 → +2.3%, -1.26 → −1.3%, and 0, 0.04, -0.04 and -0.0 → 0.0%.
 QString signedPercent(double value);
 // up above 0, down below 0, flat otherwise (zero or not a number).
 ThemeColor signColor(double value);

@@ -105,13 +105,17 @@ void setBordered(QAbstractButton *button, bool prominent)
         const QString text = css(prominent ? ThemeColor::onBrand : ThemeColor::ink);
         const QString border = css(prominent ? ThemeColor::accent : ThemeColor::hairlineStrong);
         const QString focus = css(ThemeColor::accent);
-        const QString disabled = css(ThemeColor::inkFaint);
+        // A disabled button of either kind sits on the recessed fill with muted text: it reads as out of use, and
+        // a prominent one loses its accent fill (dark text on it could not be read).
+        const QString disabledText = css(prominent ? ThemeColor::inkMuted : ThemeColor::inkFaint);
+        const QString disabledFill = css(prominent ? ThemeColor::sunken : ThemeColor::surface);
+        const QString disabledBorder = css(ThemeColor::hairlineStrong);
         return QStringLiteral("QPushButton, QToolButton { background: %1; color: %3; border: 1px solid %4; border-radius: 5px;"
                               " padding: 3px 10px; }"
                               "QPushButton:hover, QToolButton:hover { background: %2; }"
                               "QPushButton:focus, QToolButton:focus { border: 1px solid %5; }"
-                              "QPushButton:disabled, QToolButton:disabled { color: %6; }")
-            .arg(fill, hover, text, border, focus, disabled);
+                              "QPushButton:disabled, QToolButton:disabled { color: %6; background: %7; border: 1px solid %8; }")
+            .arg(fill, hover, text, border, focus, disabledText, disabledFill, disabledBorder);
     });
 }
 

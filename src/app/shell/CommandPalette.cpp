@@ -10,7 +10,7 @@
 #include "state/UiScale.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace quorvanta {
 
@@ -91,7 +93,8 @@ public:
     explicit PaletteCard(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("paletteCard"));
-        setGraphicsEffect(new ClipAndStroke(this));
+        m_clip = new ClipAndStroke(this);
+        setGraphicsEffect(m_clip);
     }
 
     static qreal radius() { return qreal(radiusPx()); }
@@ -109,11 +112,17 @@ protected:
         painter.fillRect(rect(), Theme::color(ThemeColor::surface));
     }
 
+public:
+    // The whole card's opacity (the palette fading in and out), drawn by the card's own effect.
+    void setOpacity(double opacity);
+    double opacity() const;
+
 private:
     class ClipAndStroke final : public QGraphicsEffect
     {
     public:
         using QGraphicsEffect::QGraphicsEffect;
+        double opacity = 1.0; // the whole card, as the palette fades in and out
 
     protected:
         void draw(QPainter *painter) override
@@ -140,11 +149,27 @@ private:
             }
             painter->save();
             painter->setWorldTransform(QTransform());
+            painter->setOpacity(opacity);
             painter->drawImage(offset, card);
             painter->restore();
         }
     };
+
+    ClipAndStroke *m_clip;
 };
+
+void PaletteCard::setOpacity(double opacity)
+{
+    if (m_clip->opacity == opacity)
+        return;
+    m_clip->opacity = opacity;
+    m_clip->update();
+}
+
+double PaletteCard::opacity() const
+{
+    return m_clip->opacity;
+}
 
 } // namespace
 
@@ -152,12 +177,8 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("commandPalette"));
     setFixedSize(560, 380);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, int(0.35 * 255)));
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 8);
-    setGraphicsEffect(shadow);
-    // The shadow falls from the card's rounded shape: the panel itself draws nothing around the card.
+    // The shadow is drawn by the layer under the palette (shadowImage): a graphics effect here would hold the
+    // card's own effect inside it, which Qt cannot draw.
     auto *panel = new QVBoxLayout(this);
     panel->setContentsMargins(0, 0, 0, 0);
     m_card = new PaletteCard(this);
@@ -259,6 +280,78 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
         restyleRows();
         m_card->update();
     });
+}
+
+void CommandPalette::setOpacity(double opacity)
+{
+    static_cast<PaletteCard *>(m_card)->setOpacity(opacity);
+}
+
+double CommandPalette::opacity() const
+{
+    return static_cast<PaletteCard *>(m_card)->opacity();
+}
+
+QImage CommandPalette::shadowImage(qreal devicePixelRatio)
+{
+    // The card's rounded shape, darkened and blurred (three box blurs come close to a Gaussian one), dropped 8
+    // below the card.
+    const int blur = 12;
+    const QSize card(560, 380);
+    const QSize size = (QSizeF(card + QSize(4 * blur, 4 * blur)) * devicePixelRatio).toSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(devicePixelRatio, devicePixelRatio);
+        p.fillPath(PaletteCard::outline(QSizeF(card)).translated(2 * blur, 2 * blur), QColor(0, 0, 0, int(0.35 * 255)));
+    }
+    const int w = image.width();
+    const int h = image.height();
+    const int r = std::max(1, int(blur * devicePixelRatio / 2));
+    std::vector<int> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = qAlpha(line[x]);
+    }
+    std::vector<int> pass(alpha.size());
+    const auto boxBlur = [&](bool horizontal) {
+        const int lines = horizontal ? h : w;
+        const int length = horizontal ? w : h;
+        const auto at = [&](int line, int i) -> size_t {
+            return horizontal ? size_t(line) * size_t(w) + size_t(i) : size_t(i) * size_t(w) + size_t(line);
+        };
+        for (int line = 0; line < lines; ++line) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += (i >= 0 && i < length) ? alpha[at(line, i)] : 0;
+            for (int i = 0; i < length; ++i) {
+                pass[at(line, i)] = sum / (2 * r + 1);
+                const int out = i - r;
+                const int in = i + r + 1;
+                sum += (in < length ? alpha[at(line, in)] : 0) - (out >= 0 ? alpha[at(line, out)] : 0);
+            }
+        }
+        alpha.swap(pass);
+    };
+    for (int round = 0; round < 3; ++round) {
+        boxBlur(true);
+        boxBlur(false);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(w) + size_t(x)]);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QPoint CommandPalette::shadowOffset()
+{
+    return QPoint(-24, -24 + 8);
 }
 
 QList<PaletteCommand> CommandPalette::commands() const

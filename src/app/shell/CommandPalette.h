@@ -2,6 +2,7 @@
 
 #include "app/kit/PaletteCommand.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +31,13 @@ public:
     std::optional<QString> selection() const { return m_selection; }
     QString query() const;
     SelectableList *list() const { return m_list; }
+
+    // The palette's opacity while it comes and goes (its card fades; the layer under it fades the rest).
+    void setOpacity(double opacity);
+    double opacity() const;
+    // The palette's drop shadow, for the layer under it to draw (at shadowOffset() from the palette's corner).
+    static QImage shadowImage(qreal devicePixelRatio);
+    static QPoint shadowOffset();
 
     void moveSelection(int step);
     void runSelected();

@@ -166,24 +166,44 @@ private:
     double m_opacity = 1.0;
 };
 
-// The dimmed layer under the palette; a click on it closes the palette.
+// The dimmed layer under the palette, with the palette's drop shadow; a click on it closes the palette. It fades
+// in and out by its own painting and the palette's card (no graphics effect around the palette's own).
 class Backdrop final : public QWidget
 {
 public:
     explicit Backdrop(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("paletteBackdrop")); }
     std::function<void()> onClick;
 
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        if (auto *palette = findChild<CommandPalette *>(QString(), Qt::FindDirectChildrenOnly))
+            palette->setOpacity(opacity);
+        update();
+    }
+    double opacity() const { return m_opacity; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, int(0.45 * 255)));
+        p.fillRect(rect(), QColor(0, 0, 0, int(0.45 * 255 * m_opacity)));
+        if (auto *palette = findChild<CommandPalette *>(QString(), Qt::FindDirectChildrenOnly); palette && palette->isVisible()) {
+            if (m_shadow.isNull() || m_shadow.devicePixelRatio() != devicePixelRatioF())
+                m_shadow = CommandPalette::shadowImage(devicePixelRatioF());
+            p.setOpacity(m_opacity);
+            p.drawImage(palette->pos() + CommandPalette::shadowOffset(), m_shadow);
+        }
     }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && onClick)
             onClick();
     }
+
+private:
+    double m_opacity = 1.0;
+    QImage m_shadow;
 };
 
 QWidget *defaultPage(NavItem item, QWidget *parent)
@@ -234,8 +254,9 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     m_banner = new QWidget(m_pageColumn);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
     Themed::setStyleSheet(m_banner, [] {
-        QColor bannerFill = Theme::color(ThemeColor::alert);
-        bannerFill.setAlphaF(0.12f);
+        // The alert at 0.12 over the page background, made opaque: the banner lies over the page's header, whose
+        // title would otherwise show through its text.
+        const QColor bannerFill = blend(Theme::color(ThemeColor::canvas), Theme::color(ThemeColor::alert), 0.12);
         QColor bannerRule = Theme::color(ThemeColor::alert);
         bannerRule.setAlphaF(0.45f);
         return QStringLiteral("#errorBanner { background: %1; border-bottom: 1px solid %2; }")
@@ -498,6 +519,7 @@ void RootView::syncPalette()
     backdrop->onClick = [this] { m_app.setShowPalette(false); };
     m_backdrop = backdrop;
     m_backdropPresence = new Presence(backdrop, Presence::Edge::none, Theme::quick());
+    m_backdropPresence->setFade([backdrop](double opacity) { backdrop->setOpacity(opacity); });
     m_backdropPresence->setRestingGeometry(rect());
     m_palette = new CommandPalette(m_app, backdrop);
     m_palette->move((width() - m_palette->width()) / 2, (height() - m_palette->height()) / 2);

@@ -51,7 +51,6 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     scroll->setObjectName(QStringLiteral("setupScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFocusPolicy(Qt::NoFocus); // a frame, not a stop of the Tab chain
     outer->addWidget(scroll);
 

@@ -111,8 +111,76 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     });
 }
 
+namespace {
+
+ThemeColor toneOf(double move)
+{
+    return move > 0 ? ThemeColor::up : move < 0 ? ThemeColor::down : ThemeColor::flat;
+}
+
+} // namespace
+
+TrayPanel::Shown TrayPanel::shown() const
+{
+    Shown out;
+    out.state = m_app.conn().state.has_value();
+    out.connection = int(m_app.conn().connection);
+    if (!out.state)
+        return out;
+    const auto &overview = m_app.portfolio().portfolioOverview;
+    if (overview) {
+        QMap<QString, Group> groups;
+        for (const EnrichedHolding &h : overview->holdings) {
+            if (h.assetClass == QLatin1String("cash") || !h.marketValue || !h.dayChangePct)
+                continue;
+            const QString key = h.priceCurrency.value_or(h.currency.value_or(QString()));
+            Group &g = groups[key];
+            g.value += *h.marketValue;
+            g.weighted += *h.marketValue * *h.dayChangePct;
+        }
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            const double epsilon = std::numeric_limits<double>::epsilon();
+            const double move = it->weighted / (it->value > epsilon ? it->value : epsilon);
+            DayLine line;
+            line.key = it.key();
+            line.move = move;
+            line.pct = printfText("%+.2f", move);
+            line.money = it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
+            out.day.append(line);
+        }
+        for (const MarketIndex &index : overview->indices.mid(0, 3))
+            out.tape.append(index);
+    }
+    if (const auto &subject = m_app.research().researchRunSubject)
+        out.research =
+            QStringLiteral("Researching %1 \u2014 step %2 of 10").arg(*subject).arg(m_app.research().researchRunTurns);
+    return out;
+}
+
+bool TrayPanel::sameForm(const Shown &a, const Shown &b)
+{
+    if (a.state != b.state || (!a.state && a.connection != b.connection))
+        return false;
+    if (a.day.size() != b.day.size() || a.research.has_value() != b.research.has_value() || a.tape.size() != b.tape.size())
+        return false;
+    for (qsizetype i = 0; i < a.day.size(); ++i)
+        if (a.day[i].key != b.day[i].key)
+            return false;
+    for (qsizetype i = 0; i < a.tape.size(); ++i)
+        if (a.tape[i].dayChangePct.has_value() != b.tape[i].dayChangePct.has_value())
+            return false;
+    return true;
+}
+
 void TrayPanel::rebuild()
 {
+    Shown now = shown();
+    // Rows of the same form take the new figures in place; a new form is built afresh.
+    if (m_content && sameForm(now, m_shown)) {
+        fillRows(now, &m_shown);
+        m_shown = std::move(now);
+        return;
+    }
     // The rows are rebuilt as one widget, so nothing of the previous form is left behind.
     if (m_content) {
         // Later: the old rows may be delivering the click that caused this rebuild.
@@ -120,18 +188,66 @@ void TrayPanel::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
+    m_dayRows.clear();
+    m_tapeRows.clear();
+    m_researchRow = nullptr;
+    m_researchLine = nullptr;
     m_content = new QWidget(m_body->parentWidget());
     m_body->addWidget(m_content);
     QWidget *host = m_content;
     auto *body = new QVBoxLayout(host);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
-    addRows(host, body);
+    addRows(host, body, now);
+    fillRows(now, nullptr);
+    m_shown = std::move(now);
     m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows
     refit();
 }
 
-void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
+void TrayPanel::fillRows(const Shown &shown, const Shown *before)
+{
+    for (qsizetype i = 0; i < shown.day.size() && i < m_dayRows.size(); ++i) {
+        const DayLine &line = shown.day[i];
+        const DayRow &row = m_dayRows[i];
+        const ThemeColor tone = toneOf(line.move);
+        row.row->setAccessibleName(QStringLiteral("Day move %1 percent over %2 valued").arg(line.pct, line.money));
+        // The arrow and the tone are set again only when the move changes direction.
+        const bool sameTone = before && toneOf(before->day[i].move) == tone && (before->day[i].move >= 0) == (line.move >= 0);
+        if (!sameTone) {
+            setSymbol(row.arrow, line.move >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
+                      10, tone);
+            setTextColor(row.pct, tone);
+        }
+        row.pct->setText(line.pct + QLatin1Char('%'));
+        row.money->setText(line.money);
+    }
+    if (shown.research && m_researchRow) {
+        m_researchRow->setAccessibleName(*shown.research);
+        m_researchLine->setText(*shown.research);
+    }
+    for (qsizetype i = 0; i < shown.tape.size() && i < m_tapeRows.size(); ++i) {
+        const MarketIndex &index = shown.tape[i];
+        const TapeRow &row = m_tapeRows[i];
+        QStringList spoken{index.label, index.price ? Money::plain(*index.price) : QStringLiteral("no value")};
+        row.name->setText(index.label);
+        std::optional<bool> up;
+        if (index.dayChangePct)
+            up = *index.dayChangePct >= 0;
+        if (!before || before->tape[i] != index)
+            row.spark->setSeries(index.sparkline, up, index.prevClose);
+        if (index.dayChangePct && row.change) {
+            const double pct = *index.dayChangePct;
+            row.change->setText(indexChangeText(pct));
+            if (!before || !before->tape[i].dayChangePct || toneOf(*before->tape[i].dayChangePct) != toneOf(pct))
+                setTextColor(row.change, toneOf(pct));
+            spoken << indexChangeText(pct);
+        }
+        row.row->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    }
+}
+
+void TrayPanel::addRows(QWidget *host, QVBoxLayout *body, const Shown &shown)
 {
     auto restartButton = [this, host] {
         auto *restart = new QPushButton(QStringLiteral("Restart Core"), host);
@@ -156,7 +272,7 @@ void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
         return quit;
     };
 
-    m_showsState = m_app.conn().state.has_value();
+    m_showsState = shown.state;
     if (!m_showsState) {
         // Before the first state reply: the connection.
         switch (m_app.conn().connection) {
@@ -179,104 +295,78 @@ void TrayPanel::addRows(QWidget *host, QVBoxLayout *body)
         return;
     }
 
-    const auto &overview = m_app.portfolio().portfolioOverview;
-    if (overview) {
-        QMap<QString, Group> groups;
-        for (const EnrichedHolding &h : overview->holdings) {
-            if (h.assetClass == QLatin1String("cash") || !h.marketValue || !h.dayChangePct)
-                continue;
-            const QString key = h.priceCurrency.value_or(h.currency.value_or(QString()));
-            Group &g = groups[key];
-            g.value += *h.marketValue;
-            g.weighted += *h.marketValue * *h.dayChangePct;
+    if (!shown.day.isEmpty()) {
+        auto *block = new QVBoxLayout;
+        block->setSpacing(4);
+        block->addWidget(caption(QStringLiteral("DAY MOVE"), host));
+        for (qsizetype i = 0; i < shown.day.size(); ++i) {
+            // One element for assistive tools, read as a sentence.
+            DayRow r;
+            r.row = new QWidget(host);
+            r.row->setObjectName(QStringLiteral("trayDayMoveRow"));
+            auto *row = new QHBoxLayout(r.row);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(6);
+            r.arrow = new QLabel(r.row);
+            row->addWidget(r.arrow);
+            r.pct = label(QString(), Theme::mono(16, QFont::DemiBold), ThemeColor::flat, r.row);
+            row->addWidget(r.pct);
+            row->addStretch(1);
+            r.money = label(QString(), Theme::mono(11), ThemeColor::inkSecondary, r.row);
+            row->addWidget(r.money);
+            block->addWidget(r.row);
+            m_dayRows.append(r);
         }
-        if (!groups.isEmpty()) {
-            auto *block = new QVBoxLayout;
-            block->setSpacing(4);
-            block->addWidget(caption(QStringLiteral("DAY MOVE"), host));
-            for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-                const double epsilon = std::numeric_limits<double>::epsilon();
-                const double move = it->weighted / (it->value > epsilon ? it->value : epsilon);
-                const ThemeColor tone = move > 0 ? ThemeColor::up : move < 0 ? ThemeColor::down : ThemeColor::flat;
-                const QString pct = printfText("%+.2f", move);
-                const QString money =
-                    it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
-                // One element for assistive tools, read as a sentence.
-                auto *rowWidget = new QWidget(host);
-                rowWidget->setObjectName(QStringLiteral("trayDayMoveRow"));
-                rowWidget->setAccessibleName(QStringLiteral("Day move %1 percent over %2 valued").arg(pct, money));
-                auto *row = new QHBoxLayout(rowWidget);
-                row->setContentsMargins(0, 0, 0, 0);
-                row->setSpacing(6);
-                auto *arrow = new QLabel(rowWidget);
-                setSymbol(arrow, move >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"), 10,
-                          tone);
-                row->addWidget(arrow);
-                QFont pctFont = Theme::mono(16, QFont::DemiBold);
-                row->addWidget(label(pct + QLatin1Char('%'), pctFont, tone, rowWidget));
-                row->addStretch(1);
-                row->addWidget(label(money, Theme::mono(11), ThemeColor::inkSecondary, rowWidget));
-                block->addWidget(rowWidget);
-            }
-            body->addLayout(block);
-        }
+        body->addLayout(block);
     }
 
-    if (const auto &subject = m_app.research().researchRunSubject) {
-        const QString text =
-            QStringLiteral("Researching %1 \u2014 step %2 of 10").arg(*subject).arg(m_app.research().researchRunTurns);
+    if (shown.research) {
         // Spinner and text are one element for assistive tools.
-        auto *rowWidget = new QWidget(host);
-        rowWidget->setObjectName(QStringLiteral("trayResearchRow"));
-        rowWidget->setAccessibleName(text);
-        auto *row = new QHBoxLayout(rowWidget);
+        m_researchRow = new QWidget(host);
+        m_researchRow->setObjectName(QStringLiteral("trayResearchRow"));
+        auto *row = new QHBoxLayout(m_researchRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto *spinner = new QProgressBar(rowWidget);
+        auto *spinner = new QProgressBar(m_researchRow);
         spinner->setRange(0, 0);
         spinner->setFixedSize(16, 6);
         spinner->setTextVisible(false);
         row->addWidget(spinner);
         // One line: a long subject is cut at the end with an ellipsis.
-        auto *line = new ElidedLabel(rowWidget);
-        line->setElideMode(Qt::ElideRight);
-        line->setText(text);
-        line->setFont(Theme::ui(11));
-        setTextColor(line, ThemeColor::inkSecondary);
-        line->setObjectName(QStringLiteral("trayResearchLine"));
-        row->addWidget(line, 1);
-        body->addWidget(rowWidget);
+        m_researchLine = new ElidedLabel(m_researchRow);
+        m_researchLine->setElideMode(Qt::ElideRight);
+        m_researchLine->setFont(Theme::ui(11));
+        setTextColor(m_researchLine, ThemeColor::inkSecondary);
+        m_researchLine->setObjectName(QStringLiteral("trayResearchLine"));
+        row->addWidget(m_researchLine, 1);
+        body->addWidget(m_researchRow);
     }
 
-    if (overview && !overview->indices.isEmpty()) {
+    if (!shown.tape.isEmpty()) {
         auto *block = new QVBoxLayout;
         block->setSpacing(6);
         block->addWidget(caption(QStringLiteral("MARKETS"), host));
-        for (const MarketIndex &index : overview->indices.mid(0, 3)) {
+        for (const MarketIndex &index : shown.tape) {
             // One element for assistive tools: label, price (or "no value"), change.
-            auto *rowWidget = new QWidget(host);
-            rowWidget->setObjectName(QStringLiteral("trayTapeRow"));
-            QStringList spoken{index.label, index.price ? Money::plain(*index.price) : QStringLiteral("no value")};
-            auto *row = new QHBoxLayout(rowWidget);
+            TapeRow r;
+            r.row = new QWidget(host);
+            r.row->setObjectName(QStringLiteral("trayTapeRow"));
+            auto *row = new QHBoxLayout(r.row);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
-            row->addWidget(label(index.label, Theme::ui(11), ThemeColor::ink, rowWidget));
+            r.name = label(index.label, Theme::ui(11), ThemeColor::ink, r.row);
+            row->addWidget(r.name);
             row->addStretch(1);
-            std::optional<bool> up;
-            if (index.dayChangePct)
-                up = *index.dayChangePct >= 0;
-            auto *spark = new Sparkline(index.sparkline, up, index.prevClose, false, rowWidget);
-            spark->setObjectName(QStringLiteral("trayTapeSparkline"));
-            spark->setFixedSize(56, 14); // fixed points: the tape's line does not follow the interface zoom
-            row->addWidget(spark);
+            r.spark = new Sparkline(index.sparkline, std::nullopt, index.prevClose, false, r.row);
+            r.spark->setObjectName(QStringLiteral("trayTapeSparkline"));
+            r.spark->setFixedSize(56, 14); // fixed points: the tape's line does not follow the interface zoom
+            row->addWidget(r.spark);
             if (index.dayChangePct) {
-                const double pct = *index.dayChangePct;
-                const ThemeColor tone = pct > 0 ? ThemeColor::up : pct < 0 ? ThemeColor::down : ThemeColor::flat;
-                row->addWidget(label(indexChangeText(pct), Theme::mono(11, QFont::DemiBold), tone, rowWidget));
-                spoken << indexChangeText(pct);
+                r.change = label(QString(), Theme::mono(11, QFont::DemiBold), ThemeColor::flat, r.row);
+                row->addWidget(r.change);
             }
-            rowWidget->setAccessibleName(spoken.join(QStringLiteral(", ")));
-            block->addWidget(rowWidget);
+            block->addWidget(r.row);
+            m_tapeRows.append(r);
         }
         block->addWidget(label(QStringLiteral("From the Portfolio surface's quote batch \u2014 open the window for the "
                                               "full tape."),

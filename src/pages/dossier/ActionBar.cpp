@@ -19,7 +19,7 @@ ActionBar::ActionBar(DossierDetailView &page, QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, UiScale::scaled(4));
     row->setSpacing(UiScale::scaled(12));
-    m_title = makeText(page.subject(), Theme::display(20, QFont::Bold), ThemeColor::ink, this, false, true);
+    m_title = makeHeading(page.subject(), Theme::display(20, QFont::Bold), ThemeColor::ink, this, true);
     m_title->setObjectName(u"dossier.title"_s);
     row->addWidget(m_title);
     row->addStretch(1);

@@ -56,7 +56,7 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
     clearLayout(m_column);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(makeText(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this, false));
+    header->addWidget(makeHeading(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));
     header->addStretch(1);
     auto *model = new Chip(auditModelLabel(audit), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, ThemeColor::sunken,
                            1.0, this, UiScale::scaled(8), UiScale::scaled(2));

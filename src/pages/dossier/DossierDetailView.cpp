@@ -53,6 +53,7 @@ DossierDetailView::DossierDetailView(AppState &app, const QString &subject, Opti
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"dossier.scroll"_s);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own: Tab goes through the controls inside
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,6 +87,7 @@ DossierDetailView::DossierDetailView(AppState &app, const QString &subject, Opti
         row->addWidget(m_loadErrorText, 1);
         auto *retry = makeButton(u"Retry"_s, u"arrow.clockwise"_s, false, m_loadErrorView);
         retry->setObjectName(u"dossier.loadRetry"_s);
+        retry->setAccessibleName(u"Retry loading the dossier"_s);
         connect(retry, &QPushButton::clicked, this, [this] { retryLoad(); });
         row->addWidget(retry);
         static_cast<TintedCard *>(m_loadErrorView)->body()->addLayout(row);
@@ -265,18 +267,10 @@ QCoro::Task<> DossierDetailView::pageLoad(quint64 generation)
         m_state.loadError = kNoCore;
         changed();
     } else {
-        const quint64 changesBefore = m_detailChanges;
-        auto load = m_app.loadResearch(m_subject);
+        auto load = reloadOwnDetail(generation);
         co_await std::move(load);
         if (!self || generation != m_generation)
             co_return;
-        m_state.loading = false;
-        // A reply replaces the research state; a failure leaves it as it was (perhaps an older copy of this one).
-        if (m_detailChanges != changesBefore)
-            rememberOwnDetail();
-        if (!m_ownDetail)
-            m_state.loadError = m_app.conn().lastError.value_or(u"The dossier could not be loaded."_s);
-        changed();
     }
 
     if (!m_app.portfolio().portfolioOverview && m_app.client()) {
@@ -287,6 +281,25 @@ QCoro::Task<> DossierDetailView::pageLoad(quint64 generation)
     }
     auto levels = loadLevels(generation);
     co_await std::move(levels);
+}
+
+QCoro::Task<> DossierDetailView::reloadOwnDetail(quint64 generation)
+{
+    QPointer<DossierDetailView> self(this);
+    m_state.loading = true;
+    changed();
+    const quint64 changesBefore = m_detailChanges;
+    auto load = m_app.loadResearch(m_subject);
+    co_await std::move(load);
+    if (!self || generation != m_generation)
+        co_return;
+    m_state.loading = false;
+    // A reply replaces the research state; a failure leaves it as it was (perhaps an older copy of this one).
+    if (m_detailChanges != changesBefore)
+        rememberOwnDetail();
+    if (!m_ownDetail)
+        m_state.loadError = m_app.conn().lastError.value_or(u"The dossier could not be loaded."_s);
+    changed();
 }
 
 QCoro::Task<> DossierDetailView::loadLevels(quint64 generation)
@@ -486,10 +499,33 @@ QCoro::Task<> DossierDetailView::restartTask()
     m_state.resumeError.reset();
     m_state.audit.reset();
     changed();
+    m_restartReloadError.reset();
     auto call = m_app.restartDossier(m_subject);
-    co_await std::move(call);
+    const bool accepted = co_await std::move(call);
     if (!self || generation != m_generation)
         co_return;
+    if (accepted) {
+        // The old revision is gone from the page whatever the reload brought.
+        const std::optional<ResearchListResponse> &held = m_app.research().researchDetail;
+        if (!held) {
+            // The reload did not arrive: its failure shows with Retry.
+            m_ownDetail.reset();
+            m_state.loading = false;
+            m_state.loadError = m_restartReloadError.value_or(u"The dossier could not be loaded."_s);
+        } else if (!belongsTo(*held, m_subject)) {
+            // The state holds another subject's dossier, which the reload leaves alone: load this one.
+            m_ownDetail.reset();
+            m_state.loadError.reset();
+            auto load = reloadOwnDetail(generation);
+            co_await std::move(load);
+            if (!self || generation != m_generation)
+                co_return;
+        } else {
+            m_state.loading = false;
+            rememberOwnDetail();
+        }
+    }
+    m_restartReloadError.reset();
     m_state.levelsLoaded = false;
     changed();
     auto levels = loadLevels(generation);
@@ -659,9 +695,21 @@ void DossierDetailView::onStateChanged(int fieldValue)
     }
     if (field == AppState::Field::researchDetail) {
         ++m_detailChanges;
-        if (!m_state.loading)
+        if (m_state.restarting && !m_app.research().researchDetail) {
+            // The core took the restart: the old revision goes and the page waits for the new one.
+            m_ownDetail.reset();
+            m_state.loading = true;
+            m_state.loadError.reset();
+        } else if (!m_state.loading) {
             rememberOwnDetail();
+        } else if (m_state.restarting) {
+            rememberOwnDetail();
+            if (m_ownDetail)
+                m_state.loading = false;
+        }
     }
+    if (field == AppState::Field::lastError && m_state.restarting && m_app.conn().lastError)
+        m_restartReloadError = m_app.conn().lastError; // the state clears the banner once the restart is through
     if (field == AppState::Field::researchDetail && m_state.loadError && !m_state.loading && detail()
         && m_state.loadError != kNoCore)
         m_state.loadError.reset(); // a later reload brought this dossier after all

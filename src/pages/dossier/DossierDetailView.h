@@ -143,6 +143,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> pageLoad(quint64 generation);
     QCoro::Task<> watchReload(quint64 generation);
+    QCoro::Task<> reloadOwnDetail(quint64 generation);
     QCoro::Task<> loadLevels(quint64 generation);
     QCoro::Task<> fetchValuation(quint64 generation);
     QCoro::Task<> runTask();
@@ -167,6 +168,7 @@ private:
     QTimer *m_watchTimer = nullptr;
     bool m_refreshPending = false;
     std::optional<QString> m_lastRedoError;
+    std::optional<QString> m_restartReloadError; // what the reload after an accepted restart reported
     // The last research state of this subject, kept while another subject's reply is held by the state.
     std::optional<ResearchListResponse> m_ownDetail;
     quint64 m_detailChanges = 0;

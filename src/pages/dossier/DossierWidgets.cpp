@@ -2,6 +2,7 @@
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/ThemedWidgets.h"
 
@@ -29,17 +30,123 @@ void setTextColour(QLabel *label, ThemeColor colour)
         u"textColour"_s);
 }
 
-QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap, bool selectable)
+WrapLabel::WrapLabel(QWidget *parent) : QLabel(parent)
 {
-    auto *label = new QLabel(parent);
+    setWordWrap(true);
+}
+
+namespace {
+
+// The one-line width of a text, measured exactly up to a paragraph's length and estimated beyond: it only
+// shapes the hints, never the height the text gets.
+int naturalWidth(const QFontMetrics &metrics, const QString &text)
+{
+    constexpr qsizetype measured = 160;
+    if (text.size() <= measured)
+        return metrics.horizontalAdvance(text);
+    return int(qint64(metrics.averageCharWidth()) * text.size());
+}
+
+} // namespace
+
+void WrapLabel::checkCache() const
+{
+    const QString &shown = text();
+    const bool sameText = shown.isSharedWith(m_text) || shown == m_text;
+    const bool selectable = textInteractionFlags() != Qt::NoTextInteraction;
+    if (sameText && font() == m_font && contentsMargins() == m_margins && selectable == m_selectable)
+        return;
+    m_selectable = selectable;
+    m_text = shown;
+    m_font = font();
+    m_margins = contentsMargins();
+    m_naturalWidth = -1;
+    for (Entry &e : m_heights)
+        e.width = -1;
+}
+
+void WrapLabel::enterEvent(QEnterEvent *event)
+{
+    if (m_selectableOnHover) {
+        m_selectableOnHover = false;
+        setTextInteractionFlags(Qt::TextSelectableByMouse); // no Tab stop in running text
+        updateGeometry(); // laid out as a document now, its height may differ by a pixel
+    }
+    QLabel::enterEvent(event);
+}
+
+QSize WrapLabel::sizeHint() const
+{
+    checkCache();
+    if (m_text.contains(u'\n') || textFormat() != Qt::PlainText)
+        return QLabel::sizeHint();
+    const QFontMetrics metrics(font());
+    if (m_naturalWidth < 0)
+        m_naturalWidth = naturalWidth(metrics, m_text);
+    // A line of at most about 80 characters, as QLabel prefers, and the lines the text needs at that width.
+    const int line = std::max(1, std::min(m_naturalWidth, metrics.averageCharWidth() * 80));
+    const int lines = std::max(1, (m_naturalWidth + line - 1) / line);
+    return QSize(line + m_margins.left() + m_margins.right(),
+                 lines * metrics.lineSpacing() + m_margins.top() + m_margins.bottom());
+}
+
+QSize WrapLabel::minimumSizeHint() const
+{
+    checkCache();
+    if (m_text.contains(u'\n') || textFormat() != Qt::PlainText)
+        return QLabel::minimumSizeHint();
+    // About a short word wide and a line high: the height it needs comes from heightForWidth at the width given.
+    const QFontMetrics metrics(font());
+    if (m_naturalWidth < 0)
+        m_naturalWidth = naturalWidth(metrics, m_text);
+    return QSize(std::min(m_naturalWidth, metrics.averageCharWidth() * 12) + m_margins.left() + m_margins.right(),
+                 metrics.lineSpacing() + m_margins.top() + m_margins.bottom());
+}
+
+int WrapLabel::heightForWidth(int width) const
+{
+    checkCache();
+    for (const Entry &e : m_heights) {
+        if (e.width == width)
+            return e.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_heights[m_next] = Entry{width, height};
+    m_next = (m_next + 1) % int(std::size(m_heights));
+    return height;
+}
+
+namespace {
+
+QLabel *styledText(QLabel *label, const QString &text, const QFont &font, ThemeColor colour, bool selectable)
+{
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    label->setWordWrap(wrap);
     if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse); // no Tab stop in running text
     setTextColour(label, colour);
     return label;
+}
+
+} // namespace
+
+QLabel *makeHeading(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool selectable)
+{
+    auto *label = new QLabel(parent);
+    HeadingRole::mark(label); // before its text: setting that may already ask for its accessible interface
+    return styledText(label, text, font, colour, selectable);
+}
+
+QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap, bool selectable)
+{
+    if (wrap) {
+        auto *label = new WrapLabel(parent);
+        if (selectable)
+            label->setSelectableOnHover();
+        return styledText(label, text, font, colour, false);
+    }
+    return styledText(new QLabel(parent), text, font, colour, selectable);
 }
 
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent)

@@ -15,15 +15,57 @@ class QVBoxLayout;
 
 namespace quorvanta {
 
-// Plain text (never markup) in a font and a theme colour that follows light and dark.
+// Plain text (never markup) in a font and a theme colour that follows light and dark. A wrapping one remembers
+// its height at the widths it was last asked for (see WrapLabel).
 QLabel *makeText(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool wrap = true,
                  bool selectable = false);
+// A page or section title: a one-line text as makeText makes it, with the heading role for assistive technology.
+QLabel *makeHeading(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, bool selectable = false);
 // Gives a label a theme colour (again after each change of appearance).
 void setTextColour(QLabel *label, ThemeColor colour);
 // A button with a symbol; `prominent` fills it with the accent.
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent);
 // Removes and deletes every item of a layout (nested layouts included).
 void clearLayout(QLayout *layout);
+
+// A word-wrapped label that is cheap to lay out. A plain QLabel lays its text out three times for its size hints
+// (once at no width at all, a line per word) and again for every width a layout asks its height for; nested box
+// layouts ask at several widths, and an open stage holds hundreds of paragraphs. This one estimates its hints
+// from the text's one-line width and remembers its height for the last few widths it was asked about. What it
+// remembers is dropped when the text, the font or the margins change.
+// A selectable one becomes selectable when the pointer first comes over it: until then Qt lays it out as plain
+// text, which costs a fraction of the text document a selectable label keeps.
+class WrapLabel final : public QLabel
+{
+public:
+    explicit WrapLabel(QWidget *parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+    // Makes the text selectable with the mouse once the pointer comes over it.
+    void setSelectableOnHover() { m_selectableOnHover = true; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+
+private:
+    // Drops what was remembered when the text, the font or the margins changed.
+    void checkCache() const;
+
+    struct Entry
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Entry m_heights[4];
+    mutable int m_next = 0;
+    mutable int m_naturalWidth = -1; // the text on one line
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QMargins m_margins;
+    mutable bool m_selectable = false;
+    bool m_selectableOnHover = false;
+};
 
 // A capsule with a text on a tinted fill.
 class Chip final : public QLabel

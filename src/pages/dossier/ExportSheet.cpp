@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -23,14 +24,13 @@ ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : QDialog(par
     setObjectName(u"dossier.exportSheet"_s);
     setWindowTitle(u"Export "_s + page.subject());
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(480);
+    setFixedWidth(SheetSize::zoomedWidth(this, 480));
     Themed::fillWindow(this, ThemeColor::canvas);
     auto *column = new QVBoxLayout(this);
     const int pad = UiScale::scaled(24);
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(UiScale::scaled(16));
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    column->addWidget(makeText(u"Export "_s + page.subject(), Theme::display(15, QFont::DemiBold), ThemeColor::ink, this, false));
+    column->addWidget(makeHeading(u"Export "_s + page.subject(), Theme::display(15, QFont::DemiBold), ThemeColor::ink, this));
     m_deliver = new QCheckBox(u"Deliver via Telegram"_s, this);
     m_deliver->setObjectName(u"dossier.deliverToggle"_s);
     m_deliver->setFont(Theme::ui(12, QFont::Medium));
@@ -59,6 +59,45 @@ ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : QDialog(par
     refresh();
 }
 
+void ExportSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitToContent();
+    // The first control takes the focus, with its ring showing: the sheet is usually opened with the keyboard
+    // still in hand, and its first control is where the keyboard goes on.
+    m_markFocus = true;
+    m_deliver->setFocus(Qt::TabFocusReason);
+}
+
+bool ExportSheet::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && m_markFocus) {
+        // Activation hands the focus over without the keyboard's mark: put it back, so the ring shows.
+        m_markFocus = false;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget *focused = focusWidget())
+            focused->update();
+    }
+    // A result shown or taken away changes what the sheet holds: it takes the height that needs.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitToContent();
+    return handled;
+}
+
+void ExportSheet::fitToContent()
+{
+    // Wrapped texts (the result's path, a failure) take the height they need at the sheet's width; a top-level
+    // window's layout does not ask for that by itself.
+    setFixedWidth(SheetSize::zoomedWidth(this, 480));
+    QLayout *column = layout();
+    column->invalidate();
+    column->activate();
+    const int wanted = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    setFixedHeight(SheetSize::cappedHeight(this, wanted));
+}
+
 void ExportSheet::refresh()
 {
     const auto &state = m_page.pageState();
@@ -84,10 +123,19 @@ void ExportSheet::refresh()
                                       : u"none"_s}
                    .join(QChar(0x1f));
     }
-    if (key == m_shownKey)
+    if (key == m_shownKey) {
+        if (isVisible())
+            fitToContent(); // the hint may wrap to another number of lines
         return;
+    }
     m_shownKey = key;
     clearLayout(m_result);
+    fillResult(state);
+    fitToContent();
+}
+
+void ExportSheet::fillResult(const DossierDetailView::PageState &state)
+{
 
     if (state.exportError) {
         // A build that failed on the way says so here: the root banner lies behind this sheet.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/dossier/DossierDetailView.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -9,7 +11,6 @@ class QVBoxLayout;
 
 namespace quorvanta {
 
-class DossierDetailView;
 
 // The export sheet: asks the core to build the dossier's PDF, optionally delivered through the messaging
 // gateway, and shows the core's answer. The file itself is never opened or read here.
@@ -20,13 +21,22 @@ public:
     ExportSheet(DossierDetailView &page, QWidget *parent);
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    // As wide as the zoom makes it (capped at the screen), as tall as its content at that width.
+    void fitToContent();
+    void fillResult(const DossierDetailView::PageState &state);
+
     DossierDetailView &m_page;
     QCheckBox *m_deliver;
     QLabel *m_hint;
     QVBoxLayout *m_result;
     QPushButton *m_build;
     QString m_shownKey;
+    bool m_markFocus = false;
 };
 
 } // namespace quorvanta

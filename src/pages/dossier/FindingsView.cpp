@@ -9,9 +9,11 @@
 
 #include <state/UiScale.h>
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -19,6 +21,13 @@ namespace quorvanta {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a slice of the findings column may take to build, and how many findings it builds at least. Laying a
+// slice out costs about three times its building, so a slice stays well inside one frame of the window.
+constexpr int kFirstSliceMs = 3;
+constexpr int kFirstSliceLeast = 12;
+constexpr int kSliceMs = 3;
+constexpr int kSliceLeast = 4;
 
 QLabel *sectionHeader(const QString &title, QWidget *parent)
 {
@@ -207,8 +216,56 @@ FindingsView::FindingsView(const QString &stageKey, const QString &findingsJson,
         v->addWidget(panel);
         return;
     }
-    for (const FindingsItem &item : findingsItems(findings, stageKey))
-        v->addWidget(itemView(item, this));
+    m_items = findingsItems(findings, stageKey);
+    buildSlice(this, kFirstSliceMs, kFirstSliceLeast);
+    if (!isComplete())
+        buildLater();
+}
+
+void FindingsView::buildSlice(QWidget *into, int budgetMs, int least)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QLayout *column = into->layout();
+    int built = 0;
+    while (m_next < m_items.size() && (built < least || clock.elapsed() < budgetMs)) {
+        column->addWidget(itemView(m_items[m_next++], into));
+        ++built;
+    }
+}
+
+void FindingsView::buildLater()
+{
+    // A timer of the event loop, not a queued call: input and painting waiting meanwhile come first.
+    if (!m_slicer) {
+        m_slicer = new QTimer(this);
+        m_slicer->setSingleShot(true);
+        m_slicer->setInterval(0);
+        connect(m_slicer, &QTimer::timeout, this, [this] { buildNextSlice(); });
+    }
+    m_slicer->start();
+}
+
+void FindingsView::buildNextSlice()
+{
+    {
+        // A slice is made in a hidden box and shown at once: one layout pass for the slice, not one per finding.
+        auto *slice = new QWidget(this);
+        slice->hide();
+        auto *column = new QVBoxLayout(slice);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(layout()->spacing());
+        buildSlice(slice, kSliceMs, kSliceLeast);
+        layout()->addWidget(slice);
+        slice->show();
+        if (isComplete()) {
+            m_items.clear();
+            m_next = 0;
+            Q_EMIT completed();
+        } else {
+            buildLater();
+        }
+    }
 }
 
 } // namespace quorvanta

@@ -97,7 +97,7 @@ bool PositionCard::refresh()
 
     // Header.
     auto *header = new QHBoxLayout;
-    header->addWidget(makeText(u"Your position"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this, false));
+    header->addWidget(makeHeading(u"Your position"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this));
     header->addStretch(1);
     auto *source = new Chip(priceSourceLabel(holding->priceSource), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted,
                             ThemeColor::sunken, 1.0, this, UiScale::scaled(8), UiScale::scaled(2));

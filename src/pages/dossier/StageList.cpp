@@ -1,5 +1,6 @@
 #include "pages/dossier/StageList.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
@@ -12,6 +13,8 @@
 #include <state/AppState.h>
 #include <state/UiScale.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -20,6 +23,73 @@
 namespace quorvanta {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kDisclosureProperty[] = "quorvantaStageExpanded";
+
+// A stage's expander as a screen reader meets it: a button that is expandable and says whether it is expanded
+// or collapsed as its state, pressed to switch.
+class StageToggleAccessible final : public QAccessibleWidget
+{
+public:
+    explicit StageToggleAccessible(QToolButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        const bool open = widget()->property(kDisclosureProperty).toBool();
+        st.expandable = true;
+        st.expanded = open;
+        st.collapsed = !open;
+        return st;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && !widget()->accessibleName().isEmpty())
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            if (widget()->isEnabled())
+                static_cast<QToolButton *>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *stageToggleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QToolButton") || !object || !object->property(kDisclosureProperty).isValid())
+        return nullptr;
+    return new StageToggleAccessible(static_cast<QToolButton *>(object));
+}
+
+void markStageToggle(QToolButton *toggle, bool expanded)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(stageToggleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    const bool before = toggle->property(kDisclosureProperty).toBool();
+    toggle->setProperty(kDisclosureProperty, expanded);
+    if (before != expanded && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(toggle, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace
 
 StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &name, QWidget *parent)
     : QWidget(parent), m_page(page), m_key(key), m_name(name)
@@ -35,6 +105,7 @@ StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &n
     m_glyph->setFixedSize(UiScale::scaled(14), UiScale::scaled(14));
     header->addWidget(m_glyph);
     m_toggle = new QToolButton(this);
+    markStageToggle(m_toggle, false); // before anything asks for its accessible interface
     m_toggle->setObjectName(u"toggle"_s);
     m_toggle->setText(QString(name).replace(u'&', u"&&"_s)); // a plain "&", not a mnemonic
     m_toggle->setAccessibleName(name);
@@ -59,7 +130,11 @@ StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &n
     m_redo->setFlat(true);
     m_redo->setAccessibleName(u"Re-run "_s + name);
     Appearance::follow(
-        m_redo, [this] { m_redo->setIcon(Icons::get(u"arrow.clockwise"_s, Theme::color(ThemeColor::inkMuted))); },
+        m_redo,
+        [this] {
+            m_redo->setIcon(Icons::get(u"arrow.clockwise"_s, Theme::color(ThemeColor::inkMuted)));
+            m_redo->setStyleSheet(AppStyle::focusRingSheet()); // a visible ring while the keyboard is on it
+        },
         u"redoIcon"_s);
     connect(m_redo, &QPushButton::clicked, this, [this] { m_page.startRedo(m_key); });
     header->addWidget(m_redo);
@@ -93,7 +168,7 @@ void StageRow::update(const Input &input)
     }
     if (input.expanded != m_expanded) {
         m_expanded = input.expanded;
-        m_toggle->setAccessibleDescription(m_expanded ? u"expanded"_s : u"collapsed"_s);
+        markStageToggle(m_toggle, m_expanded);
         m_toggle->setArrowType(m_expanded ? Qt::DownArrow : Qt::RightArrow);
         QPalette palette = m_toggle->palette();
         palette.setColor(QPalette::ButtonText, Theme::color(m_expanded ? ThemeColor::accent : ThemeColor::ink));
@@ -168,7 +243,7 @@ StageList::StageList(DossierDetailView &page, QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiScale::scaled(8));
-    column->addWidget(makeText(u"Stages"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this, false));
+    column->addWidget(makeHeading(u"Stages"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this));
     for (const auto &[key, name] : dossierStageLabels()) {
         auto *row = new StageRow(page, key, name, this);
         m_rows.append(row);

@@ -21,7 +21,7 @@ ValuationCard::ValuationCard(DossierDetailView &page, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiScale::scaled(8));
     auto *header = new QHBoxLayout;
-    header->addWidget(makeText(u"Core valuation"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this, false));
+    header->addWidget(makeHeading(u"Core valuation"_s, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this));
     header->addStretch(1);
     header->addWidget(makeText(u"computed by the core"_s, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, this, false));
     column->addLayout(header);
@@ -54,6 +54,7 @@ void ValuationCard::refresh()
         error->setObjectName(u"dossier.valuationError"_s);
         row->addWidget(error, 1);
         auto *retry = makeButton(u"Retry"_s, QString(), false, this);
+        retry->setAccessibleName(u"Retry the core valuation"_s);
         retry->setObjectName(u"dossier.valuationRetry"_s);
         connect(retry, &QPushButton::clicked, this, [this] { m_page.retryValuation(); });
         row->addWidget(retry);

@@ -61,7 +61,7 @@ void VerdictCard::showVerdict(const VerdictComputed &verdict)
     clearLayout(m_column);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(makeText(u"Verdict"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this, false));
+    header->addWidget(makeHeading(u"Verdict"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));
     header->addStretch(1);
     header->addWidget(new Chip(u"assessment, not advice"_s, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted,
                                ThemeColor::sunken, 1.0, this, UiScale::scaled(8), UiScale::scaled(2)));

@@ -22,7 +22,7 @@ namespace {
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    QLabel *title = headingLabel(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
     title->setObjectName(QStringLiteral("sectionTitle"));
     return title;
 }
@@ -56,14 +56,15 @@ QHBoxLayout *spacedRow(QWidget *lead, QWidget *trail)
     return layout;
 }
 
-QWidget *linkOrDash(const std::optional<QString> &url, const std::optional<qint64> &page, UrlOpener &opener,
-                    QWidget *parent)
+QWidget *linkOrDash(const std::optional<QString> &url, const std::optional<qint64> &page, const QString &what,
+                    UrlOpener &opener, QWidget *parent)
 {
     const std::optional<QUrl> safe = safeExternalURL(url);
     if (!safe)
         return label(dash(), Face::displayMedium, 11, ThemeColor::inkMuted, parent);
     QPushButton *link = linkButton(sourceLinkLabel(url, page), std::nullopt, *safe, 10, opener, parent);
     link->setObjectName(QStringLiteral("sourceLink"));
+    link->setAccessibleName(QStringLiteral("Source of ") + what);
     return link;
 }
 
@@ -195,6 +196,7 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
     } else {
         auto *scroll = new QScrollArea(c);
         scroll->setObjectName(QStringLiteral("financialTable"));
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -226,7 +228,9 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
             QLabel *status = label(cells.status, Face::displayMedium, 10, cells.statusTone, table);
             status->setObjectName(QStringLiteral("statusCell"));
             grid->addWidget(status, r, 4);
-            grid->addWidget(linkOrDash(financial.sourceURL, financial.sourcePage, opener, table), r, 5);
+            grid->addWidget(linkOrDash(financial.sourceURL, financial.sourcePage,
+                                       cells.metric + QStringLiteral(", ") + cells.period, opener, table),
+                            r, 5);
         }
         grid->setColumnStretch(int(heads.size()), 1);
         scroll->setWidget(table);
@@ -467,6 +471,8 @@ IpoCard *evidenceSection(const IPOStateResponse &state, UrlOpener &opener, QWidg
             QPushButton *link = linkButton(QStringLiteral("Source"), QStringLiteral("arrow.up.right.square"), *url, 10,
                                            opener, line);
             link->setObjectName(QStringLiteral("evidenceSource"));
+            const QString claim = evidence.claim.size() > 80 ? evidence.claim.left(79) + QChar(0x2026) : evidence.claim;
+            link->setAccessibleName(QStringLiteral("Source of ") + claim);
             layout->addWidget(link, 0, Qt::AlignTop);
         }
         c->column()->addWidget(line);

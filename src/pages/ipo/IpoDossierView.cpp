@@ -26,7 +26,7 @@ namespace {
 
 QPushButton *smallButton(const QString &name, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    QPushButton *button = ringedButton(parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -92,7 +92,7 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     header->setLayout(headerColumn);
     auto *titleRow = row(12);
     auto *titleBlock = column(4);
-    m_title = wrappedLabel(QString(), Face::displayBold, 20, ThemeColor::ink, header);
+    m_title = headingLabel(QString(), Face::displayBold, 20, ThemeColor::ink, header, true);
     m_title->setObjectName(QStringLiteral("title"));
     m_facts = wrappedLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, header);
     m_facts->setObjectName(QStringLiteral("factsLine"));

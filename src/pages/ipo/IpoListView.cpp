@@ -1,5 +1,6 @@
 #include "pages/ipo/IpoListView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
@@ -29,9 +30,22 @@ using namespace ipo;
 
 namespace {
 
+// Whether the widget or an ancestor below `host` was hidden on purpose (replaced content waiting for deletion).
+bool hiddenUnder(const QWidget *widget, const QWidget *host)
+{
+    for (const QWidget *w = widget; w && w != host; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+    }
+    return false;
+}
+
+// Between an offering id and its count in the key of a saved row whose id an earlier row has.
+constexpr QChar kSavedKeyMark(0x1f);
+
 QLabel *cardTitle(const QString &text, QWidget *parent)
 {
-    QLabel *title = label(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    QLabel *title = headingLabel(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
     title->setObjectName(QStringLiteral("cardTitle"));
     return title;
 }
@@ -39,7 +53,7 @@ QLabel *cardTitle(const QString &text, QWidget *parent)
 // A borderless refresh button in the accent colour, a spinner while its load runs.
 QPushButton *refreshButton(const QString &help, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    QPushButton *button = ringedButton(parent);
     button->setFlat(true);
     button->setToolTip(help);
     button->setAccessibleName(help);
@@ -180,10 +194,15 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_field->setPlaceholderText(QStringLiteral("Issuer or IPO name"));
     m_field->setAccessibleName(QStringLiteral("Issuer or IPO name"));
     m_field->setFont(ipo::font(Face::displayRegular, 13));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     Appearance::follow(
         m_field,
         [field = m_field] {
+            // Frameless on its inset row; while it has the focus a ring in the focus colour shows round it.
+            const QColor ring = AppStyle::focusRing();
+            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 2px solid transparent;"
+                                                " border-radius: 4px; padding: 0 2px; }"
+                                                " QLineEdit:focus { border-color: %1; }")
+                                     .arg(ring.name()));
             QPalette p = field->palette();
             p.setColor(QPalette::Text, Theme::color(ThemeColor::ink));
             p.setColor(QPalette::PlaceholderText, Theme::color(ThemeColor::inkMuted));
@@ -268,7 +287,8 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(m_clear, &QToolButton::clicked, this, [this] { clearSearch(); });
     connect(m_currentRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadCurrentIPOs()); });
     connect(m_savedRefresh, &QPushButton::clicked, this, [this] { detach(m_app.loadIPOList()); });
-    connect(m_savedList, &SelectableList::activated, this, [this](const QString &id) { m_app.setIpoOpenOfferingID(id); });
+    connect(m_savedList, &SelectableList::activated, this,
+            [this](const QString &key) { m_app.setIpoOpenOfferingID(key.section(kSavedKeyMark, 0, 0)); });
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
 
     updateSearchControls();
@@ -399,6 +419,7 @@ void IpoListView::updateDiscovery()
         auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
         card->column()->addWidget(busyRow(QStringLiteral("Checking the local IPO research registry…"), card));
         replaceContent(m_discoveryHost, card);
+        restoreTabOrder();
         return;
     }
     if (!ipo.ipoDiscovery) {
@@ -438,6 +459,7 @@ void IpoListView::updateDiscovery()
     }
     replaceContent(m_discoveryHost, card);
     updateOpenButtons();
+    restoreTabOrder();
 }
 
 QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent)
@@ -495,6 +517,7 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *paren
         QPushButton *link = linkButton(QStringLiteral("Official record"), QStringLiteral("arrow.up.right.square"), *url,
                                        10, m_app.urlOpener(), rowWidget);
         link->setObjectName(QStringLiteral("officialRecord"));
+        link->setAccessibleName(QStringLiteral("Official record of ") + candidate.canonicalName);
         auto *linkRow = row(0);
         linkRow->addWidget(link);
         linkRow->addStretch(1);
@@ -507,6 +530,8 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *paren
     open->setAccessibleName(QStringLiteral("Open ") + candidate.canonicalName);
     layout->addWidget(open, 0, Qt::AlignTop);
     m_openButtons.append(open);
+    if (auto *link = rowWidget->findChild<QPushButton *>(QStringLiteral("officialRecord")))
+        QWidget::setTabOrder(open, link); // Open stands on the row's first line, the link on its last
     open->setEnabled(!m_app.ipo().ipoMutationBusy);
     connect(open, &QPushButton::clicked, this, [this, candidate] {
         detach(m_app.openIPO(candidate.canonicalName, candidate));
@@ -557,6 +582,28 @@ void IpoListView::updateCurrent()
     if (layout->count() == 0)
         delete body;
     updateOpenButtons();
+    restoreTabOrder();
+}
+
+void IpoListView::restoreTabOrder()
+{
+    QList<QWidget *> order{m_field, m_clear, m_discover};
+    const auto candidatesIn = [&order](QWidget *host) {
+        for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("candidateRow"))) {
+            if (hiddenUnder(row, host))
+                continue; // a replaced row, on its way out
+            if (auto *open = row->findChild<QPushButton *>(QStringLiteral("open")))
+                order << open;
+            if (auto *link = row->findChild<QPushButton *>(QStringLiteral("officialRecord")))
+                order << link;
+        }
+    };
+    candidatesIn(m_discoveryHost);
+    order << m_currentRefresh;
+    candidatesIn(m_currentBody);
+    order << m_savedRefresh << m_savedList;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void IpoListView::updateSaved()
@@ -573,20 +620,20 @@ void IpoListView::updateSaved()
     m_savedBusy->setVisible(loading);
     m_savedEmpty->setVisible(!loading && !rows);
     m_savedList->setVisible(rows);
-    QStringList ids;
+    // One row per offering in list order. Rows are kept by offering id, so a reload updates them in place; a
+    // second offering under an id already listed gets the id with its count.
+    QStringList keys;
     if (rows) {
-        // Rows are kept by id; an offering listed twice under one id shows once.
+        QHash<QString, int> seen;
         for (const IPOOffering &offering : ipo.ipoList->offerings) {
-            if (!ids.contains(offering.id))
-                ids << offering.id;
+            const int earlier = seen[offering.id]++;
+            keys << (earlier == 0 ? offering.id : offering.id + kSavedKeyMark + QString::number(earlier));
         }
     }
-    m_savedList->setIds(ids);
-    if (rows) {
-        for (const IPOOffering &offering : ipo.ipoList->offerings) {
-            if (auto *savedRow = m_savedList->rowAs<SavedRow>(offering.id))
-                savedRow->setOffering(offering);
-        }
+    m_savedList->setIds(keys);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (auto *savedRow = m_savedList->rowAs<SavedRow>(keys[i]))
+            savedRow->setOffering(ipo.ipoList->offerings[i]);
     }
 }
 

@@ -44,6 +44,9 @@ private:
     void updateError();
     void updateDiscovery();
     void updateCurrent();
+    // Tab goes through the page as it reads: the search row, the discovery results, the current issues, the saved
+    // list; each candidate's Open (on its first line) before its official record link (on its last).
+    void restoreTabOrder();
     void updateSaved();
     void updateOpenButtons();
     QCoro::Task<> loadOnAppearance(quint64 showing);

@@ -1,9 +1,12 @@
 #include "pages/ipo/IpoWidgets.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/PlainTextBlock.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
@@ -15,6 +18,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvanta::ipo {
 
@@ -33,14 +38,71 @@ QColor withOpacity(ThemeColor name, double opacity)
 class WrappedLabel final : public QLabel
 {
 public:
-    WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    explicit WrappedLabel(QWidget *parent) : QLabel(parent) {}
     QSize minimumSizeHint() const override
     {
         return {std::min(QLabel::minimumSizeHint().width(), 120), fontMetrics().lineSpacing()};
     }
 };
 
+// A wrapped value shown on at most two lines, the second cut with an ellipsis when more would follow; the whole
+// text stays its text (for assistive technology and the tooltip).
+class TwoLineLabel final : public QLabel
+{
+public:
+    explicit TwoLineLabel(QWidget *parent) : QLabel(parent)
+    {
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(PlainTextBlock::measureLines(text(), font(), std::max(width, 1), 2).height()));
+    }
+    QSize sizeHint() const override
+    {
+        const QSizeF one = PlainTextBlock::measureLines(text(), font(), 1e6, 1);
+        return {int(std::ceil(one.width())), int(std::ceil(one.height()))};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        PlainTextBlock::draw(p, QPointF(0, 0), text(), font(), width(), palette().color(QPalette::WindowText), 2);
+    }
+};
+
+// A push button that draws the keyboard's focus ring itself: flat and icon-only buttons get none from the style.
+class RingedButton final : public QPushButton
+{
+public:
+    explicit RingedButton(QWidget *parent) : QPushButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) // the ring shows whenever it has the focus, as the kit's buttons do
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppStyle::focusRing(), 2));
+        const double radius = UiScale::scaled(6);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+};
+
 } // namespace
+
+QPushButton *ringedButton(QWidget *parent)
+{
+    return new RingedButton(parent);
+}
 
 QFont font(Face face, double size)
 {
@@ -84,10 +146,12 @@ QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWi
     return l;
 }
 
-QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+namespace {
+
+QLabel *styleWrapped(QLabel *l, const QString &text, Face face, double size, ThemeColor color, bool selectable)
 {
-    auto *l = new WrappedLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(font(face, size));
     setLabelColor(l, color);
     l->setWordWrap(true);
@@ -96,9 +160,31 @@ QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor col
     policy.setHeightForWidth(true); // its height follows the width it gets
     l->setSizePolicy(policy);
     if (selectable)
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse); // no Tab stop in running text
     return l;
 }
+
+} // namespace
+
+QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool wrapped)
+{
+    QLabel *l = wrapped ? new WrappedLabel(parent) : new QLabel(parent);
+    HeadingRole::mark(l); // before its text: setting that may already ask for its accessible interface
+    if (!wrapped) {
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
+        l->setFont(font(face, size));
+        setLabelColor(l, color);
+        return l;
+    }
+    return styleWrapped(l, text, face, size, color, false);
+}
+
+QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
+{
+    return styleWrapped(new WrappedLabel(parent), text, face, size, color, selectable);
+}
+
 
 QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent)
 {
@@ -181,14 +267,19 @@ QWidget *metricTile(const QString &labelText, const QString &value, QWidget *par
     auto *tile = new QWidget(parent);
     auto *layout = column(4);
     tile->setLayout(layout);
-    QLabel *caption = label(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
+    QLabel *caption = wrappedLabel(labelText, Face::displayMedium, 10, ThemeColor::inkMuted, tile);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     caption->setFont(captionFont);
     caption->setObjectName(QStringLiteral("tileLabel"));
-    QLabel *shown = wrappedLabel(value, Face::monoSemiBold, 12, ThemeColor::ink, tile);
+    // The value on at most two lines.
+    QLabel *shown = new TwoLineLabel(tile);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setText(value);
+    shown->setFont(font(Face::monoSemiBold, 12));
+    setLabelColor(shown, ThemeColor::ink);
+    shown->setToolTip(value);
     shown->setObjectName(QStringLiteral("tileValue"));
-    shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(caption);
     layout->addWidget(shown);
     layout->addStretch(1);
@@ -238,6 +329,7 @@ void setPageContent(QScrollArea *area, QWidget *content)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own: Tab goes through the controls inside
     area->setWidget(new PageColumn(content));
     Appearance::follow(
         area,

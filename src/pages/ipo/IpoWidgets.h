@@ -33,6 +33,11 @@ QFont font(Face face, double size);
 
 // A plain-text label in a face and a theme colour that follows the appearance.
 QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent);
+// A push button that shows a focus ring while the keyboard is on it, whatever its look (flat, icon-only).
+QPushButton *ringedButton(QWidget *parent);
+// A page or section title with the heading role for assistive technology; `wrapped` as wrappedLabel.
+QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent,
+                     bool wrapped = false);
 // The same, wrapping over as many lines as it needs; selectable when asked.
 QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent,
                      bool selectable = false);

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "app/kit/AssetClassTab.h"
+#include "app/kit/SegmentedControl.h"
 
 #include <QMap>
-#include <QWidget>
 
 class QAbstractButton;
 
 namespace quorvanta {
 
-// The segmented switch between Equities, Cash and Activity, with a count beside a tab that has one. The
-// pointer's highlight and a choice by the user ease with the quick animation where motion is allowed.
-class AssetClassToggle final : public QWidget
+// The segmented switch between Equities, Cash and Activity (the kit's segmented picker), with a count beside a
+// tab that has one. The pointer's highlight and a choice by the user ease with the quick animation where motion
+// is allowed.
+class AssetClassToggle final : public SegmentedControl
 {
     Q_OBJECT
 
@@ -30,15 +31,10 @@ public:
 Q_SIGNALS:
     void selectionChanged(quorvanta::AssetClassTab tab);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    void choose(AssetClassTab tab, bool animate);
+    void take(AssetClassTab tab);
 
     AssetClassTab m_selection = AssetClassTab::equities;
-    QMap<AssetClassTab, int> m_counts;
-    QMap<AssetClassTab, QAbstractButton *> m_segments;
 };
 
 } // namespace quorvanta

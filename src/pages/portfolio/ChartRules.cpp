@@ -97,6 +97,38 @@ QList<MarketPoint> baseSeries(const View &view)
 }
 } // namespace
 
+std::optional<MarketPoint> livePointOf(const View &view)
+{
+    if (!view.payload || benchmarkActive(view))
+        return std::nullopt;
+    return livePoint(view, baseSeries(view));
+}
+
+bool benchmarkIsSubject(const ChartPayload &payload, const ChartSubject &subject)
+{
+    if (!payload.benchmark || !subject.isIndex)
+        return false;
+    // Compared on letters and digits only, without an exchange prefix: "NSE:NIFTY 50", "Nifty 50", "NIFTY50".
+    auto key = [](QString text) {
+        const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            text = text.mid(colon + 1);
+        QString out;
+        for (const QChar c : std::as_const(text))
+            if (c.isLetterOrNumber())
+                out += c.toUpper();
+        return out;
+    };
+    QStringList own{key(subject.symbol)};
+    if (subject.chartTicker)
+        own << key(*subject.chartTicker);
+    for (const std::optional<QString> &name : {payload.benchmark->ticker, payload.benchmark->label}) {
+        if (name && !key(*name).isEmpty() && own.contains(key(*name)))
+            return true;
+    }
+    return false;
+}
+
 QList<MarketPoint> visiblePoints(const View &view)
 {
     QList<MarketPoint> series = baseSeries(view);

@@ -45,6 +45,10 @@ struct View
 };
 
 bool benchmarkActive(const View &view);
+// Whether the payload's benchmark is the subject itself (an index compared with itself): no comparison then.
+bool benchmarkIsSubject(const ChartPayload &payload, const ChartSubject &subject);
+// The live quote as the point appended to the series on 1D and 1W, when there is one.
+std::optional<MarketPoint> livePointOf(const View &view);
 // The payload's points (benchmark mode), else its raw points or points, plus the live quote appended at the
 // end on 1D and 1W when it is newer than the last point.
 QList<MarketPoint> visiblePoints(const View &view);

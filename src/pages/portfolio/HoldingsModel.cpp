@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 HoldingsModel::HoldingsModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -103,27 +105,6 @@ QVariant HoldingsModel::data(const QModelIndex &index, int role) const
             return {};
         }
     }
-    if (role == SortRole) {
-        auto number = [](std::optional<double> v) { return v ? QVariant(*v) : QVariant(); };
-        switch (index.column()) {
-        case holding:
-            return h.symbol;
-        case qty:
-            return h.qty;
-        case avgCost:
-            return h.hasCostBasis ? QVariant(h.avg_cost.value_or(0)) : QVariant();
-        case ltp:
-            return number(h.price);
-        case value:
-            return number(h.marketValue);
-        case gain:
-            return number(h.gain);
-        case day:
-            return number(h.dayChangePct);
-        default:
-            return {};
-        }
-    }
     if (role == Qt::ToolTipRole) {
         if (index.column() == holding)
             return sparkHelp(h.sparkSpan);
@@ -148,43 +129,108 @@ void HoldingsModel::rebuildIndex()
         m_rowOf.insert(m_rows.at(i).id, i);
 }
 
-int HoldingsModel::setHoldings(const QList<EnrichedHolding> &holdings)
+int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
 {
+    // The usual poll: the same holdings in the same order with new figures. The changed rows are found by
+    // comparison and reported as runs; the new list then replaces the old one whole, without copying a row.
+    if (!m_rows.isEmpty() && holdings.size() == m_rows.size()) {
+        bool sameRows = true;
+        for (qsizetype i = 0; sameRows && i < holdings.size(); ++i)
+            sameRows = holdings.at(i).id == m_rows.at(i).id;
+        if (sameRows) {
+            QList<std::pair<int, int>> runs;
+            int changed = 0;
+            for (int i = 0; i < holdings.size(); ++i) {
+                if (holdings.at(i) == m_rows.at(i))
+                    continue;
+                ++changed;
+                if (!runs.isEmpty() && runs.last().second == i - 1)
+                    runs.last().second = i;
+                else
+                    runs.append({i, i});
+            }
+            m_rows = std::move(holdings);
+            for (const auto &[first, last] : std::as_const(runs))
+                Q_EMIT dataChanged(index(first, 0), index(last, columnCount_ - 1));
+            return changed;
+        }
+    }
+
+    // The first fill (and a table emptied) is one step: no per-row signals, one index build.
+    if (m_rows.isEmpty() || holdings.isEmpty()) {
+        if (m_rows.isEmpty() && holdings.isEmpty())
+            return 0;
+        const int changed = int(std::max(m_rows.size(), holdings.size()));
+        beginResetModel();
+        m_rows = holdings;
+        rebuildIndex();
+        endResetModel();
+        return changed;
+    }
+
     QSet<qint64> incoming;
     incoming.reserve(holdings.size());
     for (const EnrichedHolding &h : holdings)
         incoming.insert(h.id);
 
-    // Rows whose holding is gone leave, from the bottom up.
+    // Rows whose holding is gone leave, from the bottom up, a run of neighbours at a time.
+    bool removed = false;
     for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
-        if (!incoming.contains(m_rows.at(row).id)) {
-            beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
-            endRemoveRows();
-        }
+        if (incoming.contains(m_rows.at(row).id))
+            continue;
+        int first = row;
+        while (first > 0 && !incoming.contains(m_rows.at(first - 1).id))
+            --first;
+        beginRemoveRows({}, first, row);
+        m_rows.remove(first, row - first + 1);
+        endRemoveRows();
+        removed = true;
+        row = first;
     }
-    rebuildIndex();
+    if (removed)
+        rebuildIndex();
 
     int changed = 0;
+    // A run of neighbouring rows whose cells changed is reported as one range.
+    int runStart = -1;
+    auto closeRun = [&](int end) {
+        if (runStart >= 0)
+            Q_EMIT dataChanged(index(runStart, 0), index(end - 1, columnCount_ - 1));
+        runStart = -1;
+    };
+    bool inserted = false;
     for (int i = 0; i < holdings.size(); ++i) {
         const EnrichedHolding &h = holdings.at(i);
         if (i < m_rows.size() && m_rows.at(i).id == h.id) {
             if (!(m_rows.at(i) == h)) {
                 m_rows[i] = h;
-                Q_EMIT dataChanged(index(i, 0), index(i, columnCount_ - 1));
+                if (runStart < 0)
+                    runStart = i;
                 ++changed;
+            } else {
+                closeRun(i);
             }
             continue;
         }
+        closeRun(i);
         if (!m_rowOf.contains(h.id)) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, h);
+            // New holdings arrive a run at a time; the index is rebuilt once at the end.
+            int last = i;
+            while (last + 1 < holdings.size() && !m_rowOf.contains(holdings.at(last + 1).id))
+                ++last;
+            beginInsertRows({}, i, last);
+            m_rows.insert(i, last - i + 1, EnrichedHolding());
+            for (int k = i; k <= last; ++k)
+                m_rows[k] = holdings.at(k);
             endInsertRows();
-            rebuildIndex();
-            ++changed;
+            changed += last - i + 1;
+            inserted = true;
+            i = last;
             continue;
         }
         // The core reordered rows we hold: one layout change, persistent indexes follow their holding.
+        if (inserted)
+            rebuildIndex();
         Q_EMIT layoutAboutToBeChanged();
         const QModelIndexList before = persistentIndexList();
         QList<qint64> ids;
@@ -201,6 +247,9 @@ int HoldingsModel::setHoldings(const QList<EnrichedHolding> &holdings)
         Q_EMIT layoutChanged();
         return int(m_rows.size());
     }
+    closeRun(int(holdings.size()));
+    if (inserted)
+        rebuildIndex();
     return changed;
 }
 

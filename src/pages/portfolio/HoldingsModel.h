@@ -16,8 +16,6 @@ class HoldingsModel final : public QAbstractTableModel
 
 public:
     enum Column { holding, qty, avgCost, ltp, value, gain, day, actions, columnCount_ };
-    // Raw numbers to sort on (never the formatted text).
-    static constexpr int SortRole = Qt::UserRole + 1;
 
     explicit HoldingsModel(QObject *parent = nullptr);
 
@@ -27,7 +25,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Applies the holdings; returns the number of rows whose cells changed.
-    int setHoldings(const QList<EnrichedHolding> &holdings);
+    int setHoldings(QList<EnrichedHolding> holdings);
 
     const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
     // The row of a holding id, or -1.

@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/DayChangeBadge.h"
+#include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
@@ -18,10 +19,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
-#include <QTimer>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvanta {
 
@@ -35,6 +37,27 @@ int rowHeight()
     return UiScale::scaled(12) * 2 + 36;
 }
 
+QFont figureFont()
+{
+    return Theme::mono(13);
+}
+
+QFont valueFont()
+{
+    return Theme::mono(13, QFont::DemiBold);
+}
+
+// The sub line of the holding cell: exchange and venue, each when present.
+QString subLine(const EnrichedHolding &h)
+{
+    QStringList sub;
+    if (h.exchange && !h.exchange->isEmpty())
+        sub << *h.exchange;
+    if (h.venue && !h.venue->isEmpty())
+        sub << *h.venue;
+    return sub.join(QStringLiteral("   "));
+}
+
 class HoldingDelegate final : public QStyledItemDelegate
 {
 public:
@@ -42,45 +65,69 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const auto *proxy = static_cast<const QSortFilterProxyModel *>(index.model());
-        const QModelIndex source = proxy->mapToSource(index);
-        const EnrichedHolding &h = m_table->model()->holdingAt(source.row());
+        const EnrichedHolding &h = m_table->model()->holdingAt(index.row());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        // Hover and selection lie behind the whole row.
-        if (index.row() == m_table->hoveredRow())
-            painter->fillRect(option.rect, RowHover::fill(1.0));
+        // Hover and selection lie behind the whole row. The selection is the page's soft accent over its own
+        // background (never the style's saturated highlight, which would drown the row's coloured figures).
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, Theme::color(ThemeColor::canvas));
+        const double hover = m_table->hoverProgress(index.row());
+        if (hover > 0)
+            painter->fillRect(option.rect, RowHover::fill(hover));
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, Theme::color(ThemeColor::accentSoft));
         // The divider under every row.
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
                           Theme::color(ThemeColor::hairline));
+        // The keyboard's current row shows a ring while the table has the focus.
+        const QModelIndex current = m_table->view()->currentIndex();
+        if (m_table->view()->hasFocus() && current.isValid() && current.row() == index.row()
+            && index.column() != HoldingsModel::actions) {
+            painter->setPen(QPen(Theme::color(ThemeColor::accent), 1));
+            painter->setBrush(Qt::NoBrush);
+            const QRect r = option.rect.adjusted(0, 0, 0, -1);
+            painter->drawLine(r.topLeft(), r.topRight());
+            painter->drawLine(r.bottomLeft(), r.bottomRight());
+            if (index.column() == HoldingsModel::holding)
+                painter->drawLine(r.topLeft(), r.bottomLeft());
+        }
 
         const QRect cell = option.rect.adjusted(UiScale::scaled(6), 0, -UiScale::scaled(6), 0);
-        const auto column = HoldingsModel::Column(source.column());
+        const auto column = HoldingsModel::Column(index.column());
         auto text = [&](const QString &s, const QFont &font, ThemeColor color, Qt::Alignment align = Qt::AlignRight) {
             painter->setFont(font);
             painter->setPen(Theme::color(color));
-            painter->drawText(cell, int(align | Qt::AlignVCenter),
-                              QFontMetrics(font).elidedText(s, Qt::ElideRight, cell.width()));
+            painter->drawText(cell, int(align | Qt::AlignVCenter), s);
         };
-        const QString dash = SignedFigures::emDash;
+        const bool compact = m_table->isRowCompact(index.row());
         switch (column) {
         case HoldingsModel::holding: {
             const int gap = UiScale::scaled(12);
-            const bool spark = !m_table->isCompact();
             QRect textRect = cell;
-            if (spark)
+            if (compact) {
+                // Value above the day move, trailing; the holding takes what is left.
+                const QString value = PortfolioRules::moneyOrDash(h.marketValue, h.priceCurrency);
+                const QFontMetrics vm(valueFont());
+                const int stack = std::max(vm.horizontalAdvance(value), DayChangeBadge::idealWidth(h.dayChangePct));
+                const int badgeHeight = QFontMetrics(Theme::mono(11, QFont::DemiBold)).height();
+                const int block = vm.height() + 2 + badgeHeight;
+                const int top = cell.center().y() - block / 2;
+                painter->setFont(valueFont());
+                painter->setPen(Theme::color(ThemeColor::ink));
+                painter->drawText(QRect(cell.right() - stack, top, stack + 1, vm.height()),
+                                  Qt::AlignRight | Qt::AlignVCenter, value);
+                DayChangeBadge::paint(*painter, QRect(cell.right() - stack, top + vm.height() + 2, stack + 1, badgeHeight),
+                                      h.dayChangePct, Qt::AlignRight);
+                textRect.setRight(cell.right() - stack - gap);
+            } else {
                 textRect.setRight(cell.right() - sparkWidth - gap);
+            }
             const QFont symbolFont = Theme::body(13);
             const QFont subFont = Theme::ui(11);
             const QFontMetrics sm(symbolFont);
             const QFontMetrics bm(subFont);
-            QStringList sub;
-            if (h.exchange && !h.exchange->isEmpty())
-                sub << *h.exchange;
-            if (h.venue && !h.venue->isEmpty())
-                sub << *h.venue;
+            const QString sub = subLine(h);
             const int block = sm.height() + (sub.isEmpty() ? 0 : 2 + bm.height());
             int y = cell.center().y() - block / 2;
             painter->setFont(symbolFont);
@@ -91,10 +138,9 @@ public:
                 painter->setFont(subFont);
                 painter->setPen(Theme::color(ThemeColor::inkMuted));
                 painter->drawText(QRect(textRect.left(), y + sm.height() + 2, textRect.width(), bm.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter,
-                                  bm.elidedText(sub.join(QStringLiteral("   ")), Qt::ElideRight, textRect.width()));
+                                  Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(sub, Qt::ElideRight, textRect.width()));
             }
-            if (spark) {
+            if (!compact) {
                 const QRectF frame(cell.right() - sparkWidth, cell.center().y() - sparkHeight / 2.0, sparkWidth,
                                    sparkHeight);
                 Sparkline::paintFull(*painter, frame, h.sparkline, PortfolioRules::sparkDirection(h.dayChangePct),
@@ -103,22 +149,19 @@ public:
             break;
         }
         case HoldingsModel::qty:
-            text(PortfolioRules::quantityText(h.qty), Theme::mono(13), ThemeColor::inkSecondary);
+            text(PortfolioRules::quantityText(h.qty), figureFont(), ThemeColor::inkSecondary);
             break;
         case HoldingsModel::avgCost:
-            text(PortfolioRules::avgCostText(h), Theme::mono(13),
-                 h.hasCostBasis ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
+            text(PortfolioRules::avgCostText(h), figureFont(), ThemeColor::inkSecondary);
             break;
         case HoldingsModel::ltp:
-            text(PortfolioRules::moneyOrDash(h.price, h.priceCurrency), Theme::mono(13),
-                 h.price ? ThemeColor::ink : ThemeColor::inkMuted);
+            text(PortfolioRules::moneyOrDash(h.price, h.priceCurrency), figureFont(), ThemeColor::ink);
             break;
         case HoldingsModel::value:
-            text(PortfolioRules::moneyOrDash(h.marketValue, h.priceCurrency), Theme::mono(13, QFont::DemiBold),
-                 h.marketValue ? ThemeColor::ink : ThemeColor::inkMuted);
+            text(PortfolioRules::moneyOrDash(h.marketValue, h.priceCurrency), valueFont(), ThemeColor::ink);
             break;
         case HoldingsModel::gain: {
-            const QFont font = Theme::mono(13);
+            const QFont font = figureFont();
             const QString amount = PnlText::amountText(h.gain, h.priceCurrency);
             const QString pct = PnlText::percentText(h.gain, h.gainPct);
             const QFontMetrics fm(font);
@@ -141,7 +184,7 @@ public:
         case HoldingsModel::actions: {
             const QRect button = HoldingsTable::researchButtonRect(option.rect);
             // The keyboard reaches the button by moving to this cell (Right arrow); Return then opens the dossier.
-            const bool keyboard = option.state.testFlag(QStyle::State_HasFocus);
+            const bool keyboard = option.state.testFlag(QStyle::State_HasFocus) && m_table->view()->hasFocus();
             CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface,
                       keyboard ? ThemeColor::accent : ThemeColor::hairlineStrong, 0}
                 .paint(*painter, button);
@@ -155,7 +198,6 @@ public:
             break;
         }
         default:
-            Q_UNUSED(dash);
             break;
         }
         painter->restore();
@@ -163,7 +205,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        return QSize(HoldingsModel::width(HoldingsModel::Column(index.column())), rowHeight());
+        return QSize(m_table->columnWidth(index.column()), rowHeight());
     }
 
 private:
@@ -191,10 +233,7 @@ protected:
         painter->setFont(font);
         painter->setPen(Theme::color(ThemeColor::inkMuted));
         const QRect cell = rect.adjusted(UiScale::scaled(6), 0, -UiScale::scaled(6), 0);
-        QString shown = text;
-        if (sortIndicatorSection() == logicalIndex && isSortIndicatorShown())
-            shown += sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral(" \u2191") : QStringLiteral(" \u2193");
-        painter->drawText(cell, int((logicalIndex == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter), shown);
+        painter->drawText(cell, int((logicalIndex == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter), text);
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Theme::color(ThemeColor::hairline));
         painter->restore();
     }
@@ -209,12 +248,11 @@ QRect HoldingsTable::researchButtonRect(const QRect &cell)
 }
 
 HoldingsTable::HoldingsTable(QWidget *parent)
-    : QWidget(parent), m_model(new HoldingsModel(this)), m_proxy(new QSortFilterProxyModel(this))
+    : QWidget(parent), m_model(new HoldingsModel(this)), m_hoverIn(new EasedState(this)), m_hoverOut(new EasedState(this))
 {
     setObjectName(QStringLiteral("holdingsTable"));
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setSortRole(HoldingsModel::SortRole);
-    m_proxy->setDynamicSortFilter(false);
+    for (int c = 0; c < HoldingsModel::columnCount_; ++c)
+        m_columnWidth.append(HoldingsModel::width(HoldingsModel::Column(c)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +262,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     m_view->setObjectName(QStringLiteral("holdingsView"));
     m_view->setAccessibleName(QStringLiteral("Holdings"));
     m_view->setHorizontalHeader(new HoldingsHeader(m_view));
-    m_view->setModel(m_proxy);
+    m_view->setModel(m_model);
     m_view->setItemDelegate(new HoldingDelegate(this));
     m_view->setShowGrid(false);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -238,24 +276,25 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     m_view->setMouseTracking(true);
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
+    // One Tab stop: the arrows move within the table, Tab leaves it.
     m_view->setFocusPolicy(Qt::StrongFocus);
-    m_view->setSortingEnabled(true);
-    m_view->sortByColumn(-1, Qt::AscendingOrder); // the core's order until the user sorts
+    m_view->setTabKeyNavigation(false);
+    // The table keeps the core's order: its header sorts nothing.
+    m_view->setSortingEnabled(false);
+    m_view->horizontalHeader()->setSectionsClickable(false);
     m_view->horizontalHeader()->setSortIndicatorShown(false);
-    connect(m_view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this] { m_view->horizontalHeader()->setSortIndicatorShown(true); });
     m_view->horizontalHeader()->setFixedHeight(QFontMetrics(Theme::ui(10)).height() + UiScale::scaled(8) * 2);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
-    for (int c = 0; c < HoldingsModel::columnCount_; ++c) {
-        if (c == HoldingsModel::holding) {
-            m_view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else {
-            m_view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_view->horizontalHeader()->resizeSection(c, HoldingsModel::width(HoldingsModel::Column(c)) + UiScale::scaled(12));
-        }
-    }
+    m_view->horizontalHeader()->setSectionResizeMode(HoldingsModel::holding, QHeaderView::Stretch);
+    for (int c = HoldingsModel::qty; c < HoldingsModel::columnCount_; ++c)
+        m_view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
     connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { activate(index, {}); });
+    // The focus ring follows the current row.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_view->viewport(),
+            qOverload<>(&QWidget::update));
+    for (EasedState *state : {m_hoverIn, m_hoverOut})
+        connect(state, &EasedState::progressChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     layout->addWidget(m_view);
 
     m_countRow = new QWidget(this);
@@ -271,22 +310,19 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     m_totalsLayout->setSpacing(UiScale::scaled(12));
     count->addLayout(m_totalsLayout);
     layout->addWidget(m_countRow);
+    fitColumns();
     fitHeight();
 }
 
-int HoldingsTable::setHoldings(const QList<EnrichedHolding> &holdings, const QList<EnrichedHolding> &equities)
+int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities)
 {
     const int rowsBefore = m_model->rowCount();
-    const int changed = m_model->setHoldings(holdings);
+    const int changed = m_model->setHoldings(std::move(holdings));
     if (rowsBefore != m_model->rowCount())
         fitHeight();
-    // A user's sort is applied again at most once per tick, after the values landed.
-    if (changed > 0 && m_proxy->sortColumn() >= 0 && !m_resortQueued) {
-        m_resortQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_resortQueued = false;
-            m_proxy->sort(m_proxy->sortColumn(), m_proxy->sortOrder());
-        });
+    if (changed > 0) {
+        fitColumns();
+        applyLayout();
     }
 
     m_countRow->setVisible(!equities.isEmpty());
@@ -315,10 +351,138 @@ QStringList HoldingsTable::totalsTexts() const
     return out;
 }
 
+bool HoldingsTable::isRowCompact(int row) const
+{
+    return m_compact || m_rowCompact.value(row, false);
+}
+
+double HoldingsTable::hoverProgress(int row) const
+{
+    if (row < 0)
+        return 0;
+    if (row == m_hoveredRow)
+        return m_hoverIn->progress();
+    if (row == m_fadingRow)
+        return m_hoverOut->progress();
+    return 0;
+}
+
+void HoldingsTable::setHovered(int row)
+{
+    if (row == m_hoveredRow)
+        return;
+    // The row left fades out from where it stood; the row entered fades in.
+    const double was = m_hoverIn->progress();
+    m_fadingRow = m_hoveredRow;
+    if (m_fadingRow >= 0) {
+        m_hoverOut->jump(was > 0);
+        m_hoverOut->set(false);
+    }
+    m_hoveredRow = row;
+    m_hoverIn->jump(false);
+    if (row >= 0)
+        m_hoverIn->set(true);
+    m_view->viewport()->update();
+}
+
 void HoldingsTable::fitHeight()
 {
     const int rows = m_model->rowCount();
     m_view->setFixedHeight(m_view->horizontalHeader()->height() + rows * rowHeight() + 2);
+}
+
+namespace {
+
+// The widest text of a figure column, found from the largest magnitude per currency: in the figures' fixed-pitch
+// face the longest number of a currency is the widest.
+struct Widest
+{
+    struct Entry
+    {
+        QString currency;
+        double magnitude = -1;
+        const EnrichedHolding *holding = nullptr;
+    };
+    QVarLengthArray<Entry, 4> entries;
+
+    void offer(const std::optional<QString> &currency, std::optional<double> value, const EnrichedHolding &h)
+    {
+        if (!value || !std::isfinite(*value))
+            return;
+        const double m = std::fabs(*value);
+        static const QString none;
+        const QString &code = currency ? *currency : none;
+        for (Entry &e : entries) {
+            if (e.currency == code) {
+                if (m > e.magnitude) {
+                    e.magnitude = m;
+                    e.holding = &h;
+                }
+                return;
+            }
+        }
+        entries.append(Entry{code, m, &h});
+    }
+};
+
+} // namespace
+
+void HoldingsTable::fitColumns()
+{
+    Widest qtyW, avgW, ltpW, valueW, gainW, pctW, dayW;
+    const int rows = m_model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const EnrichedHolding &h = m_model->holdingAt(r);
+        qtyW.offer(std::nullopt, h.qty, h);
+        if (h.hasCostBasis)
+            avgW.offer(h.currency, h.avg_cost.value_or(0), h);
+        ltpW.offer(h.priceCurrency, h.price, h);
+        valueW.offer(h.priceCurrency, h.marketValue, h);
+        gainW.offer(h.priceCurrency, h.gain, h);
+        pctW.offer(std::nullopt, h.gainPct, h);
+        dayW.offer(std::nullopt, h.dayChangePct, h);
+    }
+    const QFontMetrics fm(figureFont());
+    const QFontMetrics vm(valueFont());
+    const int pad = UiScale::scaled(6) * 2;
+    const QString dash = SignedFigures::emDash;
+    auto widest = [&](const Widest &w, const QFontMetrics &metrics, auto text) {
+        int out = metrics.horizontalAdvance(dash);
+        for (const Widest::Entry &e : w.entries)
+            out = std::max(out, metrics.horizontalAdvance(text(*e.holding)));
+        return out;
+    };
+    QList<int> need(HoldingsModel::columnCount_, 0);
+    need[HoldingsModel::qty] = widest(qtyW, fm, [](const EnrichedHolding &h) { return PortfolioRules::quantityText(h.qty); });
+    // A quantity below one has six decimals.
+    need[HoldingsModel::qty] = std::max(need[HoldingsModel::qty], fm.horizontalAdvance(QStringLiteral("0.000000")));
+    need[HoldingsModel::avgCost] = widest(avgW, fm, [](const EnrichedHolding &h) { return PortfolioRules::avgCostText(h); });
+    need[HoldingsModel::ltp] =
+        widest(ltpW, fm, [](const EnrichedHolding &h) { return PortfolioRules::moneyOrDash(h.price, h.priceCurrency); });
+    need[HoldingsModel::value] =
+        widest(valueW, vm, [](const EnrichedHolding &h) { return PortfolioRules::moneyOrDash(h.marketValue, h.priceCurrency); });
+    const int amount = widest(gainW, fm, [](const EnrichedHolding &h) { return PnlText::amountText(h.gain, h.priceCurrency); });
+    int pct = 0;
+    for (const Widest::Entry &e : pctW.entries)
+        pct = std::max(pct, fm.horizontalAdvance(PnlText::percentText(e.holding->gain.value_or(1), e.holding->gainPct)));
+    need[HoldingsModel::gain] = amount + (pct > 0 ? pct + 4 : 0);
+    int day = DayChangeBadge::idealWidth(std::nullopt);
+    for (const Widest::Entry &e : dayW.entries)
+        day = std::max(day, DayChangeBadge::idealWidth(e.holding->dayChangePct));
+    need[HoldingsModel::day] = day;
+
+    bool widened = false;
+    for (int c = HoldingsModel::qty; c < HoldingsModel::columnCount_; ++c) {
+        const int base = HoldingsModel::width(HoldingsModel::Column(c));
+        const int width = std::max(base, need[c] + (c == HoldingsModel::actions ? 0 : pad)) + UiScale::scaled(12);
+        if (width != m_columnWidth[c] || m_view->horizontalHeader()->sectionSize(c) != width) {
+            m_columnWidth[c] = width;
+            m_view->horizontalHeader()->resizeSection(c, width);
+            widened = true;
+        }
+    }
+    if (widened)
+        applyLayout();
 }
 
 void HoldingsTable::resizeEvent(QResizeEvent *event)
@@ -329,16 +493,43 @@ void HoldingsTable::resizeEvent(QResizeEvent *event)
 
 void HoldingsTable::applyLayout()
 {
-    // The wide layout needs the fixed columns, their gaps and room for the holding cell.
+    // The wide layout needs the figure columns, their gaps and room for a holding cell.
     int fixed = 0;
     for (int c = HoldingsModel::qty; c < HoldingsModel::columnCount_; ++c)
-        fixed += HoldingsModel::width(HoldingsModel::Column(c)) + UiScale::scaled(12);
-    const bool compact = width() < fixed + 200;
-    if (compact == m_compact)
-        return;
-    m_compact = compact;
-    for (int c : {HoldingsModel::qty, HoldingsModel::avgCost, HoldingsModel::ltp, HoldingsModel::gain})
-        m_view->setColumnHidden(c, compact);
+        fixed += m_columnWidth[c];
+    const int holdingWidth = width() - fixed;
+    const bool compact = holdingWidth < UiScale::scaled(12) * 2 + sparkWidth + 40;
+    if (compact != m_compact) {
+        m_compact = compact;
+        for (int c = HoldingsModel::qty; c <= HoldingsModel::day; ++c)
+            m_view->setColumnHidden(c, compact);
+    }
+    // Each row decides for itself: one whose holding cell does not fit beside the figures turns compact. A row
+    // whose texts cannot be wider than the room (at the widest letter of their face) is not measured.
+    const int rows = m_model->rowCount();
+    QList<bool> rowCompact(rows, false);
+    if (!m_compact) {
+        const QFontMetrics sm(Theme::body(13));
+        const QFontMetrics bm(Theme::ui(11));
+        const int room = holdingWidth - (UiScale::scaled(12) + sparkWidth + UiScale::scaled(6) * 2);
+        const int symbolLetter = sm.maxWidth();
+        const int subLetter = bm.maxWidth();
+        for (int r = 0; r < rows; ++r) {
+            const EnrichedHolding &h = m_model->holdingAt(r);
+            const qsizetype subLength = h.exchange.value_or(QString()).size() + h.venue.value_or(QString()).size() + 3;
+            if (h.symbol.size() * symbolLetter <= room && subLength * subLetter <= room)
+                continue;
+            rowCompact[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) > room;
+        }
+    }
+    if (rowCompact != m_rowCompact) {
+        m_view->clearSpans();
+        m_rowCompact = rowCompact;
+        for (int r = 0; r < rows; ++r) {
+            if (m_rowCompact[r])
+                m_view->setSpan(r, HoldingsModel::holding, 1, HoldingsModel::day + 1);
+        }
+    }
     m_view->viewport()->update();
 }
 
@@ -346,14 +537,9 @@ bool HoldingsTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport()) {
         if (event->type() == QEvent::MouseMove) {
-            const int row = m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row();
-            if (row != m_hoveredRow) {
-                m_hoveredRow = row;
-                m_view->viewport()->update();
-            }
+            setHovered(m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row());
         } else if (event->type() == QEvent::Leave) {
-            m_hoveredRow = -1;
-            m_view->viewport()->update();
+            setHovered(-1);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton) {
@@ -368,12 +554,11 @@ bool HoldingsTable::eventFilter(QObject *watched, QEvent *event)
 
 void HoldingsTable::activate(const QModelIndex &index, const QPoint &pos)
 {
-    const QModelIndex source = m_proxy->mapToSource(index);
-    if (!source.isValid())
+    if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
-    const EnrichedHolding &h = m_model->holdingAt(source.row());
+    const EnrichedHolding &h = m_model->holdingAt(index.row());
     // The research button: clicked, or the keyboard's current cell when Return is pressed.
-    if (source.column() == HoldingsModel::actions
+    if (index.column() == HoldingsModel::actions
         && (pos.isNull() || researchButtonRect(m_view->visualRect(index)).contains(pos))) {
         Q_EMIT researchRequested(h);
         return;

@@ -7,16 +7,18 @@
 
 class QHBoxLayout;
 class QLabel;
-class QSortFilterProxyModel;
 
 namespace quorvanta {
 
+class EasedState;
 class HoldingsModel;
 
 // The holdings table: a header row, one painted row per holding (symbol with exchange, venue and sparkline,
 // quantity, average cost, price, value, gain, day move, research button) and the count line with the totals
-// per currency. Rows update in place; the hovered row is raised; a click opens the chart, the research button
-// the holding's dossier. Narrow widths drop the middle columns and the sparkline.
+// per currency, in the core's order. Rows update in place; the hovered row is raised, eased; a click opens the
+// chart, the research button the holding's dossier. The figure columns are as wide as their widest figure
+// needs; a row whose wide layout does not fit turns compact on its own (holding, value over day move, research),
+// and the whole table does when the figure columns do not fit at all.
 class HoldingsTable final : public QWidget
 {
     Q_OBJECT
@@ -25,15 +27,20 @@ public:
     explicit HoldingsTable(QWidget *parent = nullptr);
 
     // Applies the tab's holdings and the equity holdings of the overview (for the count line).
-    int setHoldings(const QList<EnrichedHolding> &holdings, const QList<EnrichedHolding> &equities);
+    int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities);
 
     HoldingsModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
-    QSortFilterProxyModel *proxy() const { return m_proxy; }
     QLabel *countLabel() const { return m_count; }
     QStringList totalsTexts() const;
+    // Whether the whole table shows the compact layout; whether a row does (on its own or with the table).
     bool isCompact() const { return m_compact; }
+    bool isRowCompact(int row) const;
     int hoveredRow() const { return m_hoveredRow; }
+    // The hover highlight of a row, 0 … 1 (eased in and out where motion is allowed).
+    double hoverProgress(int row) const;
+    // The width a figure column takes (at least its own fixed width, more when its figures need it).
+    int columnWidth(int column) const { return m_columnWidth.value(column); }
     // The research button's rectangle inside a row's actions cell.
     static QRect researchButtonRect(const QRect &cell);
 
@@ -47,19 +54,24 @@ protected:
 
 private:
     void fitHeight();
+    void fitColumns();
     void applyLayout();
+    void setHovered(int row);
     void activate(const QModelIndex &index, const QPoint &pos);
 
     HoldingsModel *m_model;
-    QSortFilterProxyModel *m_proxy;
     QTableView *m_view;
     QWidget *m_countRow;
     QLabel *m_count;
     QHBoxLayout *m_totalsLayout;
     QList<QLabel *> m_totals;
     bool m_compact = false;
-    bool m_resortQueued = false;
     int m_hoveredRow = -1;
+    int m_fadingRow = -1;
+    EasedState *m_hoverIn;
+    EasedState *m_hoverOut;
+    QList<int> m_columnWidth;
+    QList<bool> m_rowCompact;
 };
 
 } // namespace quorvanta

@@ -2,6 +2,8 @@
 
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
+#include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
@@ -18,7 +20,8 @@ ImportSheet::ImportSheet(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("importSheet"));
     setWindowTitle(QStringLiteral("Import Holdings"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(520);
+    // Laid out for 520 at 100 %: grows with the zoom, capped at the screen.
+    setFixedWidth(SheetSize::zoomedWidth(this, 520));
     auto *layout = new QVBoxLayout(this);
     const int pad = UiScale::scaled(24);
     layout->setContentsMargins(pad, pad, pad, pad);
@@ -27,6 +30,8 @@ ImportSheet::ImportSheet(QWidget *parent) : QDialog(parent)
     auto *title = new QLabel(QStringLiteral("Import Holdings"), this);
     title->setFont(Theme::display(20, QFont::Bold));
     setTextTone(title, ThemeColor::ink);
+    title->setObjectName(QStringLiteral("importSheet.title"));
+    HeadingRole::mark(title);
     layout->addWidget(title);
     auto *hint = new QLabel(QStringLiteral("CSV with header: symbol,exchange,qty,avg_cost,currency"), this);
     hint->setFont(Theme::ui(11));

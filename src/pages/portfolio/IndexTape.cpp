@@ -13,6 +13,7 @@
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
 
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -116,7 +117,7 @@ void IndexTape::relayout()
         return;
     m_columns = columns;
     while (m_grid->count() > 0)
-        m_grid->takeAt(0);
+        delete m_grid->takeAt(0); // the item only; the card stays
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_cards[i]->setMaximumWidth(340);
         m_grid->addWidget(m_cards[i], int(i) / columns, int(i) % columns);
@@ -125,8 +126,38 @@ void IndexTape::relayout()
         m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
+namespace {
+
+// An index card as assistive tools meet it: a button named by its index, whose press opens the chart.
+class IndexCardAccessible final : public QAccessibleWidget
+{
+public:
+    explicit IndexCardAccessible(QWidget *card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            QMetaObject::invokeMethod(widget(), "selected");
+    }
+};
+
+QAccessibleInterface *indexCardAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quorvanta::IndexCard") && object && object->isWidgetType())
+        return new IndexCardAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 IndexCard::IndexCard(QWidget *parent) : QWidget(parent), m_hover(new EasedState(this))
 {
+    static const bool accessibleAsButton = [] {
+        QAccessible::installFactory(indexCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsButton);
     setObjectName(QStringLiteral("indexCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -4,11 +4,15 @@
 #include "app/kit/IndiaTime.h"
 #include "app/kit/Money.h"
 #include "app/kit/SignedFigures.h"
+#include "model/WireText.h"
 
 #include <QLocale>
 #include <QSet>
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include "core/PrintfText.h"
 
@@ -34,19 +38,48 @@ QString subtitle(const std::optional<PortfolioOverview> &overview)
     return text;
 }
 
-QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab)
+namespace {
+
+// The asset class a tab lists, or none.
+std::optional<QLatin1StringView> tabClass(AssetClassTab tab)
 {
-    if (!overview)
-        return {};
     switch (tab) {
     case AssetClassTab::equities:
-        return overview->equityHoldings();
+        return QLatin1StringView("equity");
     case AssetClassTab::cash:
-        return overview->cashHoldings();
+        return QLatin1StringView("cash");
     case AssetClassTab::activity:
-        return {};
+        return std::nullopt;
     }
-    return {};
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab)
+{
+    const auto cls = tabClass(tab);
+    if (!overview || !cls)
+        return {};
+    // Counted first, so the list is made in one allocation (the overview may hold tens of thousands).
+    qsizetype count = 0;
+    for (const EnrichedHolding &h : overview->holdings)
+        count += h.assetClass == *cls ? 1 : 0;
+    QList<EnrichedHolding> out;
+    out.reserve(count);
+    for (const EnrichedHolding &h : overview->holdings)
+        if (h.assetClass == *cls)
+            out.append(h);
+    return out;
+}
+
+bool hasTabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab)
+{
+    const auto cls = tabClass(tab);
+    if (!overview || !cls)
+        return false;
+    return std::any_of(overview->holdings.cbegin(), overview->holdings.cend(),
+                       [&](const EnrichedHolding &h) { return h.assetClass == *cls; });
 }
 
 QMap<AssetClassTab, int> tabCounts(const std::optional<PortfolioOverview> &overview)
@@ -141,10 +174,11 @@ TabContent tabContent(AssetClassTab tab, bool overviewBusy, bool hasError, const
         return TabContent::error;
     if (!overview || overview->count == 0)
         return TabContent::noHoldings;
-    const bool empty = tabHoldings(overview, tab).isEmpty();
+    const bool empty = !hasTabHoldings(overview, tab);
     if (empty && tab != AssetClassTab::equities)
         return TabContent::classEmpty;
-    if (empty && overview->unclassifiedHoldings().isEmpty())
+    if (empty && std::none_of(overview->holdings.cbegin(), overview->holdings.cend(),
+                              [](const EnrichedHolding &h) { return h.assetClass == QLatin1String("unknown"); }))
         return TabContent::classEmpty;
     return tab == AssetClassTab::cash ? TabContent::cash : TabContent::equities;
 }
@@ -288,13 +322,63 @@ bool importEnabled(bool portfolioBusy, const QString &csvText)
 
 QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
 {
+    // Grouped by price currency (holdings with a positive value), each group's symbols summed in order of first
+    // appearance, the five largest shown (equal values keep that order) and the rest as "Other". Worked out in
+    // place: every poll brings new values, and copying the holdings into groups would cost more than the sums.
+    struct Group
+    {
+        QString key;
+        double total = 0;
+        QList<std::pair<QString, double>> bySymbol;
+        QHash<QString, qsizetype> position;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> groupOf;
+    for (const EnrichedHolding &h : holdings) {
+        if (!h.marketValue || !(*h.marketValue > 0))
+            continue;
+        const QString key = h.currencyKey();
+        auto it = groupOf.constFind(key);
+        if (it == groupOf.constEnd()) {
+            it = groupOf.insert(key, groups.size());
+            groups.append(Group{key, 0, {}, {}});
+        }
+        Group &g = groups[*it];
+        g.total += *h.marketValue;
+        const auto at = g.position.constFind(h.symbol);
+        if (at == g.position.constEnd()) {
+            g.position.insert(h.symbol, g.bySymbol.size());
+            g.bySymbol.append({h.symbol, *h.marketValue});
+        } else {
+            g.bySymbol[*at].second += *h.marketValue;
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) { return canonicalLess(a.key, b.key); });
     QList<BarGroup> out;
-    for (const AllocationGroup &group : PortfolioOverview::allocationGroups(holdings)) {
-        BarGroup bar{group.currency, {}};
-        int j = 0;
-        for (const AllocationSlice &s : group.slices) {
-            bar.slices.append({s.id, s.symbol, s.pct, s.isOther, j % 5});
-            ++j;
+    out.reserve(groups.size());
+    for (Group &g : groups) {
+        BarGroup bar{g.key, {}};
+        if (g.total > 0) {
+            // The five largest, ties in order of appearance; the order of the rest does not matter.
+            QList<qsizetype> order(g.bySymbol.size());
+            std::iota(order.begin(), order.end(), 0);
+            const qsizetype shown = std::min<qsizetype>(5, order.size());
+            std::partial_sort(order.begin(), order.begin() + shown, order.end(), [&](qsizetype a, qsizetype b) {
+                const double va = g.bySymbol[a].second;
+                const double vb = g.bySymbol[b].second;
+                return va > vb || (va == vb && a < b);
+            });
+            for (qsizetype i = 0; i < shown; ++i) {
+                const auto &[symbol, value] = g.bySymbol[order[i]];
+                bar.slices.append({symbol, symbol, value / g.total * 100, false, int(i % 5)});
+            }
+            if (order.size() > 5) {
+                double rest = 0;
+                for (qsizetype i = 5; i < order.size(); ++i)
+                    rest += g.bySymbol[order[i]].second;
+                if (rest > 0)
+                    bar.slices.append({QString(), QStringLiteral("Other"), rest / g.total * 100, true, int(shown % 5)});
+            }
         }
         out.append(bar);
     }

@@ -21,6 +21,8 @@ namespace quorvanta::PortfolioRules {
 
 QString subtitle(const std::optional<PortfolioOverview> &overview);
 QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab);
+// Whether the tab lists any holding (without making the list).
+bool hasTabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab);
 // Equities: equity + unclassified holdings; Cash: cash holdings; no entry for Activity.
 QMap<AssetClassTab, int> tabCounts(const std::optional<PortfolioOverview> &overview);
 // 1 s while the Indian market is open at `now`, else 30 s.

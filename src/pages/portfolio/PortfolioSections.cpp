@@ -52,6 +52,8 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
     const int pad = UiScale::scaled(20);
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(UiScale::scaled(16));
+    // The card's narrowest width is its own (a total and its gain may stack), not the sum of a total's row.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     auto *block = new QVBoxLayout;
     block->setSpacing(4);
     block->addWidget(PortfolioWidgets::label(QStringLiteral("TOTAL EQUITY VALUE"), tracked(Theme::ui(10), 0.5), ThemeColor::inkMuted, this));
@@ -61,6 +63,7 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
     layout->addLayout(block);
 
     auto *tiles = new QHBoxLayout;
+    m_tiles = tiles;
     tiles->setSpacing(UiScale::scaled(24));
     m_invested = addTile(tiles, QStringLiteral("Invested"), &m_investedNote, this);
     m_holdings = addTile(tiles, QStringLiteral("Holdings"), nullptr, this);
@@ -77,7 +80,11 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
 
 void OverviewHeader::setOverview(const PortfolioOverview &overview)
 {
-    const QList<EnrichedHolding> equities = overview.equityHoldings();
+    setOverview(overview, overview.equityHoldings());
+}
+
+void OverviewHeader::setOverview(const PortfolioOverview &, const QList<EnrichedHolding> &equities)
+{
     const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
     // One line per currency; lines are rebuilt only when the set of currencies changes.
     QStringList currencies;
@@ -98,7 +105,7 @@ void OverviewHeader::setOverview(const PortfolioOverview &overview)
         for (const CurrencyTotal &t : totals) {
             auto *row = new QWidget(this);
             row->setProperty("currency", t.currency);
-            auto *h = new QHBoxLayout(row);
+            auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(UiScale::scaled(8));
             auto *amount = PortfolioWidgets::label(QString(), Theme::mono(totals.size() == 1 ? 30 : 24, QFont::DemiBold), ThemeColor::ink, row);
@@ -125,6 +132,55 @@ void OverviewHeader::setOverview(const PortfolioOverview &overview)
     m_investedNote->setVisible(invested.note.has_value());
     m_holdings->setText(QString::number(equities.size()));
     m_valued->setText(PortfolioRules::valuedText(equities));
+    arrangeTotals();
+}
+
+QSize OverviewHeader::minimumSizeHint() const
+{
+    const QMargins m = layout()->contentsMargins();
+    int width = m_tiles->minimumSize().width();
+    for (QWidget *row : m_totalRows) {
+        const auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
+        const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
+        width = std::max(width, amount ? amount->minimumSizeHint().width() : row->minimumSizeHint().width());
+        if (pnl)
+            width = std::max(width, pnl->minimumSizeHint().width());
+    }
+    return QSize(width + m.left() + m.right(), layout()->minimumSize().height());
+}
+
+QSize OverviewHeader::sizeHint() const
+{
+    return layout()->sizeHint().expandedTo(minimumSizeHint());
+}
+
+void OverviewHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeTotals();
+}
+
+void OverviewHeader::arrangeTotals()
+{
+    // A total and its gain share a line while they fit; on a narrow card the gain goes under the total.
+    const QMargins m = layout()->contentsMargins();
+    const int room = width() - m.left() - m.right();
+    bool changed = false;
+    for (QWidget *row : std::as_const(m_totalRows)) {
+        auto *box = qobject_cast<QBoxLayout *>(row->layout());
+        if (!box)
+            continue;
+        const auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
+        const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
+        const int need = amount->sizeHint().width() + box->spacing() + (pnl->isVisibleTo(row) ? pnl->sizeHint().width() : 0);
+        const auto direction = need > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (box->direction() != direction) {
+            box->setDirection(direction);
+            changed = true;
+        }
+    }
+    if (changed)
+        updateGeometry();
 }
 
 QStringList OverviewHeader::totalTexts() const
@@ -262,6 +318,8 @@ PerformanceSection::PerformanceSection(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("performance"));
     m_lines = new QVBoxLayout(this);
+    // The section's narrowest width is its widest figure: a line that does not fit stacks its figures.
+    m_lines->setSizeConstraint(QLayout::SetNoConstraint);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(UiScale::scaled(12));
     m_noCost = PortfolioWidgets::label(PortfolioRules::noCostBasisText(), Theme::ui(11), ThemeColor::inkSecondary, this);
@@ -279,7 +337,7 @@ void PerformanceSection::setHoldings(const QList<EnrichedHolding> &holdings)
         delete m_lineWidgets.takeLast();
     while (m_lineWidgets.size() < lines.size()) {
         auto *row = new QWidget(this);
-        auto *h = new QHBoxLayout(row);
+        auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
         h->setContentsMargins(0, 0, 0, 0);
         auto *code = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
         code->setObjectName(QStringLiteral("line.currency"));
@@ -307,6 +365,46 @@ void PerformanceSection::setHoldings(const QList<EnrichedHolding> &holdings)
             ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
         row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
     }
+    arrangeLines();
+}
+
+QSize PerformanceSection::minimumSizeHint() const
+{
+    int width = m_noCost->isVisibleTo(this) ? m_noCost->minimumSizeHint().width() : 0;
+    for (QWidget *row : m_lineWidgets)
+        for (QWidget *part : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            width = std::max(width, part->sizeHint().width());
+    return QSize(width, m_lines->minimumSize().height());
+}
+
+QSize PerformanceSection::sizeHint() const
+{
+    return m_lines->sizeHint().expandedTo(minimumSizeHint());
+}
+
+void PerformanceSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeLines();
+}
+
+void PerformanceSection::arrangeLines()
+{
+    bool changed = false;
+    for (QWidget *row : std::as_const(m_lineWidgets)) {
+        auto *box = qobject_cast<QBoxLayout *>(row->layout());
+        int need = 0;
+        for (QWidget *part : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (part->isVisibleTo(row))
+                need += part->sizeHint().width() + box->spacing();
+        const auto direction = need > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (box->direction() != direction) {
+            box->setDirection(direction);
+            changed = true;
+        }
+    }
+    if (changed)
+        updateGeometry();
 }
 
 QStringList PerformanceSection::lineTexts() const

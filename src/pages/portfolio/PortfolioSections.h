@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -24,6 +25,8 @@ class OverviewHeader final : public QWidget
 public:
     explicit OverviewHeader(QWidget *parent = nullptr);
     void setOverview(const PortfolioOverview &overview);
+    // The same, given the overview's equity holdings already picked out.
+    void setOverview(const PortfolioOverview &overview, const QList<EnrichedHolding> &equities);
 
     QStringList totalTexts() const;
     QLabel *investedValue() const { return m_invested; }
@@ -31,11 +34,18 @@ public:
     QLabel *holdingsValue() const { return m_holdings; }
     QLabel *valuedValue() const { return m_valued; }
 
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void arrangeTotals();
+
     QVBoxLayout *m_totals;
+    QHBoxLayout *m_tiles = nullptr;
     QList<QWidget *> m_totalRows;
     QLabel *m_invested;
     QLabel *m_investedNote;
@@ -72,8 +82,15 @@ public:
     explicit PerformanceSection(QWidget *parent = nullptr);
     void setHoldings(const QList<EnrichedHolding> &holdings);
     QStringList lineTexts() const;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void arrangeLines();
+
     QVBoxLayout *m_lines;
     QList<QWidget *> m_lineWidgets;
     QLabel *m_noCost;

@@ -6,6 +6,7 @@
 #include "app/kit/ActionButton.h"
 #include "app/kit/ClassEmptyView.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/OverviewErrorView.h"
 #include "app/kit/OverviewSkeleton.h"
 #include "app/kit/PageColumn.h"
@@ -23,6 +24,7 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPlainTextEdit>
@@ -36,9 +38,20 @@
 
 #include <qcoro/qcorotimer.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvanta {
 
 namespace {
+
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 bool isPortfolioField(AppState::Field field)
 {
@@ -74,6 +87,10 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     }
 
     buildActions();
+    if (m_shell) {
+        if (auto *title = m_shell->findChild<QLabel *>(QStringLiteral("pageTitle")))
+            HeadingRole::mark(title);
+    }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -83,6 +100,8 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // The scroll area is no stop of its own: Tab goes to the controls inside it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto *column = new QWidget;
@@ -130,6 +149,8 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::portfolioOverview)
+            m_overviewStale = true;
         if (isPortfolioField(field))
             render();
     });
@@ -191,6 +212,7 @@ void PortfolioView::setTab(AssetClassTab tab)
         return;
     m_tab = tab;
     m_kindSet = false; // Activity is made afresh each time it shows
+    m_overviewStale = true;
     render();
 }
 
@@ -247,6 +269,7 @@ void PortfolioView::renderHeaderActions()
 QWidget *PortfolioView::section(const QString &title, QWidget *content, RuledSection **out)
 {
     auto *s = new RuledSection(title, content);
+    HeadingRole::mark(s->titleLabel());
     if (out)
         *out = s;
     return s;
@@ -346,20 +369,25 @@ void PortfolioView::renderContent()
         if (m_transient)
             m_tabArea->addWidget(m_transient);
         m_content = m_transient ? m_transient : kind == TC::cash ? m_cashPanel : m_equities;
+        m_overviewStale = true;
     }
     if (kind == TC::error)
         if (auto *error = qobject_cast<OverviewErrorView *>(m_transient))
             error->setMessage(p.overviewError.value_or(QString()));
-    if (!p.portfolioOverview)
+    // The holdings are applied when the overview (or what shows it) changed, not for every busy flag.
+    if (!p.portfolioOverview || !m_overviewStale)
         return;
-    const QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
+    if (kind != TC::cash && kind != TC::equities)
+        return;
+    m_overviewStale = false;
+    QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
     if (kind == TC::cash)
         m_cash->setHoldings(holdings);
-    else if (kind == TC::equities)
-        renderEquities(*p.portfolioOverview, holdings);
+    else
+        renderEquities(*p.portfolioOverview, std::move(holdings));
 }
 
-void PortfolioView::renderEquities(const PortfolioOverview &overview, const QList<EnrichedHolding> &tabHoldings)
+void PortfolioView::renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings)
 {
     const bool any = !tabHoldings.isEmpty();
     for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_allocationSection),
@@ -367,9 +395,11 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const QLis
                        static_cast<QWidget *>(m_footer)})
         w->setVisible(any);
     if (any) {
-        m_header->setOverview(overview);
+        // On the Equities tab the tab's holdings are the equity holdings: one list serves every part.
+        const QList<EnrichedHolding> equities = m_tab == AssetClassTab::equities ? tabHoldings : overview.equityHoldings();
+        m_header->setOverview(overview, equities);
         m_allocation->setHoldings(tabHoldings);
-        m_holdings->setHoldings(tabHoldings, overview.equityHoldings());
+        m_holdings->setHoldings(tabHoldings, equities); // shares the list: nothing is copied
         m_performance->setHoldings(tabHoldings);
         m_footer->setAsOf(now(), overview.asOf);
     }
@@ -387,8 +417,16 @@ void PortfolioView::openChart(const ChartSubject &subject)
     options.clock = m_options.clock;
     if (m_options.chartInterval)
         options.refreshInterval = m_options.chartInterval;
+    // The focus goes back to what opened the sheet (a holdings row, an index card) when it closes.
+    QPointer<QWidget> opener(QApplication::focusWidget());
     m_chart = new PriceChartSheet(m_app, subject, options, window());
     m_chart->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_chart, &QDialog::finished, this, [opener] {
+        if (opener)
+            opener->setFocus(Qt::OtherFocusReason);
+    });
+    // A long series leaves large freed blocks behind: they go back to the system once the sheet is gone.
+    connect(m_chart, &QObject::destroyed, this, [] { QTimer::singleShot(0, [] { giveBackFreedMemory(); }); });
     m_chart->show();
 }
 
@@ -398,7 +436,15 @@ void PortfolioView::openImport()
         m_importSheet = new ImportSheet(window());
         m_importSheet->setText(m_csvText);
         connect(m_importSheet, &ImportSheet::importRequested, this, &PortfolioView::runImport);
+        // The focus goes back to what opened the sheet (the Import CSV button) when it closes.
+        connect(m_importSheet, &QDialog::finished, this, [this] {
+            if (m_importOpener)
+                m_importOpener->setFocus(Qt::OtherFocusReason);
+        });
     }
+    m_importOpener = QApplication::focusWidget();
+    if (!m_importOpener || m_importOpener->window() != window())
+        m_importOpener = m_importAction;
     m_importSheet->setError(std::nullopt);
     m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
     m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);

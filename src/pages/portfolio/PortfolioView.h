@@ -104,7 +104,7 @@ private:
     void render();
     void renderHeaderActions();
     void renderContent();
-    void renderEquities(const PortfolioOverview &overview, const QList<EnrichedHolding> &tabHoldings);
+    void renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings);
     QWidget *buildEquities();
     QWidget *section(const QString &title, QWidget *content, RuledSection **out = nullptr);
     QDateTime now() const { return m_options.clock->now(); }
@@ -117,6 +117,7 @@ private:
     AssetClassTab m_tab = AssetClassTab::equities;
     PortfolioRules::TabContent m_kind = PortfolioRules::TabContent::noHoldings;
     bool m_kindSet = false;
+    bool m_overviewStale = true; // the shown holdings are older than the state's overview
     quint64 m_loopGeneration = 0;
     QString m_csvText;
 
@@ -149,6 +150,7 @@ private:
     SimpleRows *m_cash = nullptr;
 
     ImportSheet *m_importSheet = nullptr;
+    QPointer<QWidget> m_importOpener;
     QPointer<PriceChartSheet> m_chart;
 };
 

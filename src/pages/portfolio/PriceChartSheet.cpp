@@ -7,8 +7,10 @@
 #include "app/kit/DayChangeBadge.h"
 #include "app/kit/ColorMix.h"
 #include "app/kit/EasedState.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
@@ -17,6 +19,7 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,10 +37,11 @@ namespace quorvanta {
 namespace {
 
 // A pill button: accent wash when on, raised on hover, sunken otherwise; hover and choice ease.
-HoverFillButton *pill(const QString &text, int padH, QWidget *parent)
+HoverFillButton *pill(const QString &text, int padH, ThemeColor ink, QWidget *parent)
 {
     HoverFillButton::Look look;
     look.idleFill = ThemeColor::sunken;
+    look.ink = ink;
     look.radius = UiScale::scaled(6);
     look.padX = padH;
     look.padY = UiScale::scaled(4);
@@ -45,6 +49,23 @@ HoverFillButton *pill(const QString &text, int padH, QWidget *parent)
     auto *button = new HoverFillButton(text, look, parent);
     button->setCheckable(true);
     return button;
+}
+
+// A word-wrapped message centred in a row, at most `maxWidth` wide: laid out at the row's width, so it gets the
+// height of all its lines (a centred label would keep its one-line size hint).
+QWidget *wrappedRow(QLabel *label, int maxWidth, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    label->setParent(row);
+    label->setMaximumWidth(maxWidth);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    h->addStretch(0);
+    h->addWidget(label, 1);
+    h->addStretch(0);
+    return row;
 }
 
 std::chrono::milliseconds defaultRefresh(const QDateTime &now)
@@ -61,7 +82,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     setObjectName(QStringLiteral("priceChartSheet"));
     setWindowTitle(m_holding.symbol);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(620, 560);
+    // Laid out for 620 x 560 at 100 %: grows with the zoom, capped at the screen.
+    setFixedSize(SheetSize::zoomed(this, QSize(620, 560)));
     if (!m_options.clock)
         m_options.clock = &Clock::system();
     if (!m_options.refreshInterval)
@@ -86,6 +108,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     titleColumn->setSpacing(3);
     auto *symbol = PortfolioWidgets::label(m_holding.symbol, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
     symbol->setObjectName(QStringLiteral("chart.symbol"));
+    HeadingRole::mark(symbol);
     titleColumn->addWidget(symbol);
     m_badges = new QHBoxLayout;
     m_badges->setSpacing(UiScale::scaled(8));
@@ -122,7 +145,11 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     connect(closeHover, &EasedState::progressChanged, close, paintClose);
     Appearance::follow(close, [close, paintClose] {
         paintClose();
-        close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The keyboard's focus shows as a ring round the symbol.
+        close->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid transparent; border-radius: 12px;"
+                                            " background: transparent; padding: 1px; }"
+                                            " QPushButton:focus { border-color: %1; }")
+                                 .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::accent))));
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
@@ -130,6 +157,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     root->addWidget(PortfolioWidgets::hairline(this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,15 +192,19 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     // Controls row.
     auto *controls = new QHBoxLayout;
     controls->setSpacing(4);
+    // One range is always chosen: pressing the chosen one leaves it chosen.
+    auto *rangeGroup = new QButtonGroup(this);
+    rangeGroup->setExclusive(true);
     for (ChartRange r : ChartRules::ranges()) {
-        auto *button = pill(ChartRules::label(r), UiScale::scaled(12), body);
+        auto *button = pill(ChartRules::label(r), UiScale::scaled(12), ThemeColor::inkSecondary, body);
+        rangeGroup->addButton(button);
         button->setObjectName(QStringLiteral("chart.range.") + ChartRules::label(r));
         button->setFont(Theme::mono(12, QFont::DemiBold));
         connect(button, &QPushButton::clicked, this, [this, r] { setRange(r); });
         controls->addWidget(button);
         m_rangeButtons.insert(r, button);
     }
-    m_benchmark = pill(QString(), UiScale::scaled(8), body);
+    m_benchmark = pill(QString(), UiScale::scaled(8), ThemeColor::inkMuted, body);
     m_benchmark->setObjectName(QStringLiteral("chart.benchmark"));
     m_benchmark->setFont(Theme::ui(10));
     connect(m_benchmark, &QPushButton::clicked, this, [this] { setShowBenchmark(!m_showBenchmark); });
@@ -199,8 +231,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     m_errorMessage->setObjectName(QStringLiteral("chart.error.message"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignHCenter);
-    m_errorMessage->setMaximumWidth(360);
-    ev->addWidget(m_errorMessage, 0, Qt::AlignHCenter);
+    ev->addWidget(wrappedRow(m_errorMessage, 360, m_error));
     m_retry = new ActionButton(QStringLiteral("Retry"), QString(), ActionButton::Look::bordered, m_error);
     m_retry->setObjectName(QStringLiteral("chart.retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] { startLoad(false); });
@@ -221,12 +252,12 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     m_emptyMessage->setObjectName(QStringLiteral("chart.empty.message"));
     m_emptyMessage->setWordWrap(true);
     m_emptyMessage->setAlignment(Qt::AlignHCenter);
-    emv->addWidget(m_emptyMessage, 0, Qt::AlignHCenter);
+    emv->addWidget(wrappedRow(m_emptyMessage, QWIDGETSIZE_MAX, m_empty));
     m_emptyReason = PortfolioWidgets::label(m_holding.chartReason.value_or(QString()), Theme::ui(11), ThemeColor::inkMuted, m_empty);
     m_emptyReason->setWordWrap(true);
     m_emptyReason->setAlignment(Qt::AlignHCenter);
     m_emptyReason->setVisible(m_holding.chartReason && !m_holding.chartReason->isEmpty());
-    emv->addWidget(m_emptyReason, 0, Qt::AlignHCenter);
+    emv->addWidget(wrappedRow(m_emptyReason, QWIDGETSIZE_MAX, m_empty));
     emv->addStretch(1);
     m_areaStack->addWidget(m_empty);
     column->addWidget(area);
@@ -265,7 +296,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     // The live quote follows every new overview.
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::portfolioOverview)
-            refresh();
+            followOverview();
     });
     refresh();
     restartLoop();
@@ -314,6 +345,9 @@ void PriceChartSheet::setRange(ChartRange range)
 
 void PriceChartSheet::setShowBenchmark(bool show)
 {
+    // An index is never compared with itself.
+    if (show && m_payload && ChartRules::benchmarkIsSubject(*m_payload, m_holding))
+        return;
     m_showBenchmark = show;
     refresh(); // nothing is fetched: every reply carries the benchmark
 }
@@ -392,7 +426,7 @@ void PriceChartSheet::refreshControls()
     for (auto it = m_rangeButtons.begin(); it != m_rangeButtons.end(); ++it) {
         it.value()->setChecked(it.key() == m_range);
     }
-    const bool hasBenchmark = m_payload && m_payload->benchmark;
+    const bool hasBenchmark = m_payload && m_payload->benchmark && !ChartRules::benchmarkIsSubject(*m_payload, m_holding);
     m_benchmark->setVisible(hasBenchmark);
     if (hasBenchmark) {
         const QString label = m_payload->benchmark->label.value_or(QStringLiteral("Benchmark"));
@@ -406,6 +440,22 @@ void PriceChartSheet::refreshControls()
 void PriceChartSheet::refresh()
 {
     const ChartRules::View v = view();
+    refreshHeader(v);
+    refreshArea(v);
+}
+
+void PriceChartSheet::followOverview()
+{
+    // A new overview moves the price row and, on 1D and 1W, the live point at the series' end; the plotted
+    // series itself is only handed over again when that point moved.
+    const ChartRules::View v = view();
+    refreshHeader(v);
+    if (m_area != Area::plot || ChartRules::livePointOf(v) != m_plotLive)
+        refreshArea(v);
+}
+
+void PriceChartSheet::refreshHeader(const ChartRules::View &v)
+{
     const ChartSubject &s = v.live;
     m_price->setText(ChartRules::priceRowText(s));
     setTextTone(m_price, s.price ? ThemeColor::ink : ThemeColor::inkMuted);
@@ -417,7 +467,19 @@ void PriceChartSheet::refresh()
     m_liveText->setText(ChartRules::liveBadgeText(s));
     refreshControls();
 
-    const QList<MarketPoint> visible = ChartRules::visiblePoints(v);
+    m_source->setText(ChartRules::sourceLine(v, m_holding, m_options.clock->now()));
+    const auto note = ChartRules::currencyNote(v.payload, m_holding);
+    m_currencyNote->setText(note.value_or(QString()));
+    m_currencyNote->setVisible(note.has_value());
+    const bool legend = m_showBenchmark && m_payload && m_payload->benchmark;
+    m_benchmarkRow->setVisible(legend);
+    if (legend)
+        m_benchmarkLegend->setText(ChartRules::benchmarkLegend(*m_payload->benchmark));
+}
+
+void PriceChartSheet::refreshArea(const ChartRules::View &v)
+{
+    QList<MarketPoint> visible = ChartRules::visiblePoints(v);
     if (m_loading && !m_payload)
         m_area = Area::skeleton;
     else if (m_loadError && !m_payload)
@@ -426,6 +488,7 @@ void PriceChartSheet::refresh()
         m_area = Area::plot;
     else
         m_area = Area::empty;
+    m_plotLive.reset();
     switch (m_area) {
     case Area::skeleton:
         m_areaStack->setCurrentWidget(m_skeleton);
@@ -435,8 +498,8 @@ void PriceChartSheet::refresh()
         m_areaStack->setCurrentWidget(m_error);
         break;
     case Area::plot: {
+        m_plotLive = ChartRules::livePointOf(v);
         PricePlot::Data data;
-        data.points = visible;
         data.benchmark = ChartRules::benchmarkPoints(v);
         data.domain = ChartRules::yDomain(v, visible);
         data.tint = ChartRules::lineTint(visible, ChartRules::previousClose(v, visible));
@@ -445,9 +508,10 @@ void PriceChartSheet::refresh()
         data.intraday = ChartRules::isIntraday(v);
         data.range = m_range;
         data.isIndex = m_holding.isIndex;
-        data.endsWithLive = ChartRules::endsWithLivePoint(v);
+        data.endsWithLive = m_plotLive.has_value();
         data.payload = m_payload;
         data.symbol = m_holding.symbol;
+        data.points = std::move(visible);
         m_plot->setData(std::move(data));
         m_areaStack->setCurrentWidget(m_plot);
         break;
@@ -457,15 +521,6 @@ void PriceChartSheet::refresh()
         m_areaStack->setCurrentWidget(m_empty);
         break;
     }
-
-    m_source->setText(ChartRules::sourceLine(v, m_holding, m_options.clock->now()));
-    const auto note = ChartRules::currencyNote(v.payload, m_holding);
-    m_currencyNote->setText(note.value_or(QString()));
-    m_currencyNote->setVisible(note.has_value());
-    const bool legend = m_showBenchmark && m_payload && m_payload->benchmark;
-    m_benchmarkRow->setVisible(legend);
-    if (legend)
-        m_benchmarkLegend->setText(ChartRules::benchmarkLegend(*m_payload->benchmark));
 }
 
 void PriceChartSheet::keyPressEvent(QKeyEvent *event)

@@ -82,6 +82,9 @@ private:
     static QCoro::Task<> refreshLoop(QPointer<PriceChartSheet> self, QPointer<AppState> app, quint64 generation);
     void restartLoop();
     void refresh();
+    void followOverview();
+    void refreshHeader(const ChartRules::View &view);
+    void refreshArea(const ChartRules::View &view);
     void refreshControls();
 
     AppState &m_app;
@@ -95,6 +98,8 @@ private:
     // Bumped by every range change: a load started under an older one never reports.
     quint64 m_rangeGeneration = 0;
     Area m_area = Area::empty;
+    // The live point the plot was last given (none when its series ends without one).
+    std::optional<MarketPoint> m_plotLive;
 
     QLabel *m_price = nullptr;
     QLabel *m_dayChange = nullptr;

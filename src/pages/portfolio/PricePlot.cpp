@@ -11,7 +11,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvanta {
 
@@ -19,20 +21,37 @@ namespace {
 constexpr int axisWidth = 64;
 constexpr int axisHeight = 20;
 
-// Splits a series into its trading sessions (index ranges).
+// Splits a series into its trading sessions (index ranges): on an intraday series a gap of more than eight
+// times the median gap starts a new session (the median found by selection, not by sorting every gap).
 QList<std::pair<qsizetype, qsizetype>> sessionRanges(const QList<MarketPoint> &points, bool intraday)
 {
     QList<std::pair<qsizetype, qsizetype>> out;
     if (points.isEmpty())
         return out;
-    const QList<qint64> sessions = ChartPayload::series(points, intraday);
+    const qsizetype n = points.size();
+    if (!intraday || n < 3) {
+        out.append({0, n});
+        return out;
+    }
+    std::vector<double> gaps(std::size_t(n - 1));
+    for (qsizetype i = 1; i < n; ++i)
+        gaps[std::size_t(i - 1)] = points[i].ts - points[i - 1].ts;
+    std::vector<double> order = gaps;
+    const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
+    std::nth_element(order.begin(), middle, order.end());
+    const double median = *middle;
+    if (!(median > 0)) {
+        out.append({0, n});
+        return out;
+    }
     qsizetype start = 0;
-    for (qsizetype i = 1; i <= points.size(); ++i) {
-        if (i == points.size() || sessions.value(i) != sessions.value(start)) {
+    for (qsizetype i = 1; i < n; ++i) {
+        if (gaps[std::size_t(i - 1)] > 8 * median) {
             out.append({start, i});
             start = i;
         }
     }
+    out.append({start, n});
     return out;
 }
 // Whether a pixel line has more than two vertices per pixel column on average.

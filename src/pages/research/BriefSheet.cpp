@@ -1,5 +1,7 @@
 #include "pages/research/BriefSheet.h"
 
+#include "app/kit/HeadingRole.h"
+
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/RowHover.h"
@@ -89,8 +91,10 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
 
     QVBoxLayout *edgeLayout = nullptr;
     QWidget *edgeCard = briefCard(body, &edgeLayout);
-    edgeLayout->addWidget(research::label(QStringLiteral("What do you know that the price does not?"),
-                                          Theme::display(15, QFont::DemiBold), ThemeColor::ink, edgeCard));
+    QLabel *edgeTitle = research::label(QStringLiteral("What do you know that the price does not?"),
+                                        Theme::display(15, QFont::DemiBold), ThemeColor::ink, edgeCard);
+    HeadingRole::mark(edgeTitle);
+    edgeLayout->addWidget(edgeTitle);
     edgeLayout->addWidget(research::label(QStringLiteral("One sentence, your words. If you cannot finish it, that is the "
                                                          "answer — buy the index instead."),
                                           Theme::ui(11, QFont::Medium), ThemeColor::inkMuted, edgeCard, true));
@@ -106,8 +110,10 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
     QVBoxLayout *fLayout = nullptr;
     QWidget *falsifierCard = briefCard(body, &fLayout);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(research::label(QStringLiteral("What would prove you wrong?"), Theme::display(15, QFont::DemiBold),
-                                        ThemeColor::ink, falsifierCard));
+    QLabel *falsifierTitle = research::label(QStringLiteral("What would prove you wrong?"),
+                                             Theme::display(15, QFont::DemiBold), ThemeColor::ink, falsifierCard);
+    HeadingRole::mark(falsifierTitle);
+    titleRow->addWidget(falsifierTitle);
     titleRow->addStretch(1);
     m_counter = research::label(QString(), Theme::ui(11, QFont::Medium), ThemeColor::inkMuted, falsifierCard);
     m_counter->setObjectName(QStringLiteral("brief.counter"));
@@ -290,13 +296,14 @@ void BriefSheet::rebuildFalsifiers()
         r->setContentsMargins(0, 0, 0, 0);
         r->addWidget(research::label(QStringLiteral("☑ ") + text, Theme::body(13), ThemeColor::ink, row, true), 1);
         QPushButton *remove = research::button(QStringLiteral("✕"), row);
-        remove->setFlat(true);
+        research::setPlain(remove);
         remove->setAccessibleName(QStringLiteral("Remove falsifier"));
         connect(remove, &QPushButton::clicked, this,
                 [this, text] { QTimer::singleShot(0, this, [this, text] { removeWritten(text); }); });
         r->addWidget(remove);
         m_falsifierLayout->addWidget(row);
     }
+    research::tabInLayoutOrder(this);
     syncFooter();
 }
 

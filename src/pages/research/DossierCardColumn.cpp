@@ -5,9 +5,17 @@
 #include "state/UiScale.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
+
+namespace {
+// About a screenful of cards at the largest window, then batches that each take a few milliseconds.
+constexpr int firstCards = 12;
+constexpr int moreCards = 24;
+} // namespace
+
 
 DossierCardColumn::DossierCardColumn(QWidget *parent)
     : QWidget(parent)
@@ -20,6 +28,12 @@ DossierCardColumn::DossierCardColumn(QWidget *parent)
     m_list->setAccessibleName(QStringLiteral("Dossiers"));
     m_list->setRowSpacing(UiScale::scaled(16));
     layout->addWidget(m_list);
+    m_more = new QTimer(this);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, [this] {
+        if (build(moreCards))
+            m_more->stop();
+    });
     connect(m_list, &SelectableList::activated, this, [this](const QString &id) {
         if (DossierCard *card = m_list->rowAs<DossierCard>(id))
             Q_EMIT activated(card->dossier().subject);
@@ -28,32 +42,72 @@ DossierCardColumn::DossierCardColumn(QWidget *parent)
 
 void DossierCardColumn::apply(const QList<ResearchDossier> &dossiers, const std::optional<QString> &runSubject)
 {
-    QStringList order;
-    order.reserve(dossiers.size());
-    QHash<QString, const ResearchDossier *> byId;
+    m_order.clear();
+    m_order.reserve(dossiers.size());
+    m_latest.clear();
+    m_latest.reserve(dossiers.size());
     for (const ResearchDossier &dossier : dossiers) {
         const QString id = QString::number(dossier.id);
-        if (byId.contains(id))
+        if (m_latest.contains(id))
             continue;
-        byId.insert(id, &dossier);
-        order.append(id);
+        m_latest.insert(id, dossier);
+        m_order.append(id);
+    }
+    m_runSubject = runSubject;
+    if (build(firstCards))
+        m_more->stop();
+    else
+        m_more->start();
+}
+
+bool DossierCardColumn::build(int budget)
+{
+    // The ids shown now: every id whose card exists, and new ones in list order while the budget lasts.
+    const QStringList shown = m_list->ids();
+    QStringList next;
+    next.reserve(m_order.size());
+    bool complete = true;
+    for (const QString &id : std::as_const(m_order)) {
+        if (m_list->row(id)) {
+            next.append(id);
+        } else if (budget > 0) {
+            next.append(id);
+            --budget;
+        } else {
+            complete = false;
+        }
     }
     // Only a change of ids or order touches the list; the cards of kept dossiers update in place.
-    if (order != m_list->ids()) {
-        for (const QString &id : m_list->ids()) {
-            if (!byId.contains(id))
+    if (next != shown) {
+        for (const QString &id : shown) {
+            if (!m_latest.contains(id))
                 m_retiredRebuilds += m_list->rowAs<DossierCard>(id)->rebuilds();
         }
-        m_list->setIds(order);
+        m_list->setIds(next);
     }
-    for (const QString &id : std::as_const(order)) {
-        const ResearchDossier &dossier = *byId.value(id);
-        m_list->rowAs<DossierCard>(id)->setDossier(dossier, runSubject == dossier.subject);
+    for (const QString &id : std::as_const(next)) {
+        const ResearchDossier &dossier = m_latest[id];
+        m_list->rowAs<DossierCard>(id)->setDossier(dossier, m_runSubject == dossier.subject);
     }
+    return complete;
+}
+
+void DossierCardColumn::finishBuilding()
+{
+    if (m_more->isActive()) {
+        m_more->stop();
+        build(int(m_order.size()));
+    }
+}
+
+int DossierCardColumn::pendingCards() const
+{
+    return int(m_order.size()) - m_list->count();
 }
 
 QList<DossierCard *> DossierCardColumn::cards() const
 {
+    const_cast<DossierCardColumn *>(this)->finishBuilding();
     QList<DossierCard *> out;
     out.reserve(m_list->count());
     for (const QString &id : m_list->ids())

@@ -57,14 +57,14 @@ OperatorMacroSheet::OperatorMacroSheet(AppState &app, QString subject, QWidget *
     QLabel *hostCaption = caption(QStringLiteral("Source host (required)"), body);
     m_host = research::lineEdit(QStringLiteral("rbi.org.in"), QStringLiteral("Source host"), Theme::mono(13, QFont::Medium), body);
     m_host->setObjectName(QStringLiteral("macro.host"));
-    m_host->setFixedWidth(200);
+    m_host->setFixedWidth(UiScale::scaled(200));
     hostCaption->setBuddy(m_host);
     hostColumn->addWidget(hostCaption);
     hostColumn->addWidget(m_host);
     auto *dateColumn = new QVBoxLayout;
     dateColumn->setSpacing(UiScale::scaled(4));
     QLabel *dateCaption = research::label(QStringLiteral("As of (required)"), Theme::body(13), ThemeColor::ink, body);
-    m_asOf = new QDateEdit(QDate::currentDate(), body);
+    m_asOf = research::dateEdit(QDate::currentDate(), body);
     m_asOf->setObjectName(QStringLiteral("macro.asOf"));
     m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_asOf->setCalendarPopup(true);
@@ -113,14 +113,14 @@ void OperatorMacroSheet::addRow()
     layout->setSpacing(UiScale::scaled(8));
     auto *driver = new QComboBox(row);
     driver->setObjectName(QStringLiteral("macro.driver"));
-    driver->setFixedWidth(240);
+    driver->setFixedWidth(UiScale::scaled(240));
     driver->setAccessibleName(QStringLiteral("Driver"));
     for (const QString &key : MacroRules::driverKeys())
         driver->addItem(MacroRules::driverLabel(key), key);
     auto *value = research::lineEdit(QStringLiteral("value"), QStringLiteral("Value for repo_rate"),
                                      Theme::mono(13, QFont::Medium), row);
     value->setObjectName(QStringLiteral("macro.value"));
-    value->setFixedWidth(120);
+    value->setFixedWidth(UiScale::scaled(120));
     QLabel *key = research::label(QStringLiteral("repo_rate"), Theme::mono(10, QFont::Medium), ThemeColor::inkMuted, row);
     QPushButton *remove = research::button(QStringLiteral("Remove"), row);
     remove->setObjectName(QStringLiteral("macro.remove"));
@@ -129,15 +129,18 @@ void OperatorMacroSheet::addRow()
     layout->addWidget(key);
     layout->addStretch(1);
     layout->addWidget(remove);
-    connect(driver, &QComboBox::currentIndexChanged, row, [driver, value, key] {
+    remove->setAccessibleName(QStringLiteral("Remove repo_rate"));
+    connect(driver, &QComboBox::currentIndexChanged, row, [driver, value, key, remove] {
         const QString k = driver->currentData().toString();
         key->setText(k);
         value->setAccessibleName(QStringLiteral("Value for ") + k);
+        remove->setAccessibleName(QStringLiteral("Remove ") + k);
     });
     connect(remove, &QPushButton::clicked, this, [this, row] { removeRow(row); });
     m_rowsLayout->addWidget(row);
     m_rows.append({row, driver, value, remove});
     syncRemoveButtons();
+    research::tabInLayoutOrder(this);
 }
 
 void OperatorMacroSheet::removeRow(QWidget *row)

@@ -53,7 +53,7 @@ OperatorStatementsSheet::OperatorStatementsSheet(AppState &app, QString subject,
                                               ThemeColor::inkSecondary, body);
     m_exchange = research::lineEdit(QStringLiteral("BSE"), QStringLiteral("Exchange"), Theme::body(13), body);
     m_exchange->setObjectName(QStringLiteral("statements.exchange"));
-    m_exchange->setFixedWidth(120);
+    m_exchange->setFixedWidth(UiScale::scaled(120));
     exchangeCaption->setBuddy(m_exchange);
     sections()->addWidget(labelCaption);
     sections()->addWidget(m_label);

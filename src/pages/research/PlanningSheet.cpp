@@ -103,7 +103,7 @@ PlanningSheet::PlanningSheet(AppState &app, QWidget *parent)
     m_compute->setObjectName(QStringLiteral("planning.compute"));
     QPushButton *done = research::button(QStringLiteral("Done"), this, false, false);
     done->setObjectName(QStringLiteral("planning.done"));
-    done->setFlat(true);
+    research::setPlain(done);
     buttons->addWidget(m_compute);
     buttons->addStretch(1);
     buttons->addWidget(done);

@@ -1,15 +1,13 @@
 #include "pages/research/ResearchHubView.h"
 
 #include "app/kit/PageShell.h"
+#include "app/kit/SegmentedControl.h"
 #include "pages/research/DossierListView.h"
 #include "pages/research/ResearchWidgets.h"
 #include "pages/research/SystemAuditView.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,28 +37,17 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, capForZoom(), this);
     m_shell->setObjectName(QStringLiteral("research.hubShell"));
+    research::markPageTitle(m_shell, QStringLiteral("Research"));
     layout->addWidget(m_shell);
 
-    m_picker = new QWidget;
+    // Its label is hidden and names it for assistive technology; 320 points wide unless the text needs more.
+    m_picker = new SegmentedControl(QStringLiteral("Research type"));
     m_picker->setObjectName(QStringLiteral("research.mode"));
-    m_picker->setAccessibleName(QStringLiteral("Research type"));
-    m_picker->setFixedWidth(320);
-    auto *row = new QHBoxLayout(m_picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_segments = new QButtonGroup(m_picker);
-    m_segments->setExclusive(true);
-    for (ResearchMode mode : allResearchModes()) {
-        QPushButton *segment = research::button(segmentLabel(mode), m_picker);
-        segment->setObjectName(QStringLiteral("research.mode.") + rawValue(mode));
-        segment->setCheckable(true);
-        segment->setAccessibleDescription(QStringLiteral("Research type"));
-        m_segments->addButton(segment, int(mode));
-        row->addWidget(segment, 1);
-    }
+    m_picker->setTrackWidth(320);
+    for (ResearchMode mode : allResearchModes())
+        m_picker->addSegment(int(mode), segmentLabel(mode), QStringLiteral("research.mode.") + rawValue(mode));
     m_shell->setActions(m_picker);
-    connect(m_segments, &QButtonGroup::idClicked, this,
-            [this](int id) { m_app.setResearchMode(ResearchMode(id)); });
+    connect(m_picker, &SegmentedControl::chosen, this, [this](int id) { m_app.setResearchMode(ResearchMode(id)); });
 
     auto *body = new QWidget;
     m_body = new QVBoxLayout(body);
@@ -74,7 +61,7 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
             m_shell->setCap(capForZoom());
     });
     m_mode = m_app.research().researchMode;
-    m_segments->button(int(m_mode))->setChecked(true);
+    m_picker->select(int(m_mode));
     showMode(m_mode);
 }
 
@@ -93,8 +80,7 @@ void ResearchHubView::showMode(ResearchMode mode)
     if (m_surface && mode == m_mode)
         return;
     m_mode = mode;
-    if (QAbstractButton *segment = m_segments->button(int(mode)))
-        segment->setChecked(true);
+    m_picker->select(int(mode), true);
     if (m_surface) {
         m_body->removeWidget(m_surface);
         m_surface->deleteLater();

@@ -6,13 +6,13 @@
 #include <QMap>
 #include <QWidget>
 
-class QButtonGroup;
 class QVBoxLayout;
 
 namespace quorvanta {
 
 class AppState;
 class PageShell;
+class SegmentedControl;
 
 // The Research page's root: the "Research" page frame with the research-type picker (Stocks, IPOs, System
 // audit) bound to AppState's research mode, and the surface of the current mode, made afresh whenever the
@@ -24,7 +24,7 @@ public:
     ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget *parent = nullptr);
     QWidget *surface() const { return m_surface; }
     ResearchMode shownMode() const { return m_mode; }
-    QWidget *modePicker() const { return m_picker; }
+    SegmentedControl *modePicker() const { return m_picker; }
 
     // The page's width cap: 1440 points at the current zoom, followed as the zoom changes.
     int cap() const;
@@ -38,8 +38,7 @@ private:
     AppState &m_app;
     ResearchPageHooks m_hooks;
     PageShell *m_shell = nullptr;
-    QWidget *m_picker = nullptr;
-    QButtonGroup *m_segments = nullptr;
+    SegmentedControl *m_picker = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_surface = nullptr;
     ResearchMode m_mode = ResearchMode::stocks;

@@ -53,6 +53,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     m_field = research::label(QString(), Theme::mono(11, QFont::Medium), ThemeColor::inkSecondary, header);
     m_field->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
     m_field->setAutoFillBackground(true);
+    m_field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     research::setColor(m_field, ThemeColor::hairline, QPalette::Window);
     m_kind = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header);
     m_kind->setObjectName(QStringLiteral("inputs.card.kind"));
@@ -71,6 +72,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     auto *cRow = new QHBoxLayout;
     cRow->setSpacing(UiScale::scaled(8));
     QPushButton *answer = research::button(QStringLiteral("Answer"), m_collapsed);
+    m_answer = answer;
     answer->setObjectName(QStringLiteral("inputs.card.answer"));
     m_collapsedSkip = research::button(QStringLiteral("Skip"), m_collapsed);
     m_collapsedSkip->setObjectName(QStringLiteral("inputs.card.skip"));
@@ -121,9 +123,36 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     p->addWidget(research::label(QStringLiteral("Paste the relevant excerpt — figures, tables as text, or the page's content."),
                                  Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_pasteBox, true));
     d->addWidget(m_pasteBox);
+    // The chosen file: its name, size and Remove, or the choose button and what it takes. The kit picker does the
+    // choosing, reading and checking out of sight; the card keeps the pick and shows any refusal as its error.
     m_picker = new ValidatedFilePicker(QStringLiteral("Choose file…"), m_documentBox);
     m_picker->setObjectName(QStringLiteral("inputs.card.picker"));
-    d->addWidget(m_picker);
+    m_picker->hide();
+    m_fileRow = new QWidget(m_documentBox);
+    auto *fileRow = new QHBoxLayout(m_fileRow);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(UiScale::scaled(8));
+    m_fileName = research::label(QString(), Theme::mono(12, QFont::Medium), ThemeColor::ink, m_fileRow);
+    m_fileName->setObjectName(QStringLiteral("inputs.card.fileName"));
+    m_fileSize = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_fileRow);
+    m_fileSize->setObjectName(QStringLiteral("inputs.card.fileSize"));
+    m_removeFile = research::button(QStringLiteral("Remove"), m_fileRow);
+    m_removeFile->setObjectName(QStringLiteral("inputs.card.removeFile"));
+    m_chooseFile = research::button(QStringLiteral("Choose file…"), m_fileRow);
+    m_chooseFile->setObjectName(QStringLiteral("inputs.card.chooseFile"));
+    m_fileHint = research::label(QStringLiteral("PDF, CSV, or plain text — CSV beats PDF for a price series."),
+                                 Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, m_fileRow, true);
+    fileRow->addWidget(m_fileName);
+    fileRow->addWidget(m_fileSize);
+    fileRow->addWidget(m_removeFile);
+    fileRow->addWidget(m_chooseFile);
+    fileRow->addWidget(m_fileHint, 1);
+    fileRow->addStretch(0);
+    d->addWidget(m_fileRow);
+    connect(m_chooseFile, &QPushButton::clicked, m_picker, &ValidatedFilePicker::openImporter);
+    connect(m_removeFile, &QPushButton::clicked, this, &ResearchInputCard::removeFile);
+    connect(m_picker, &ValidatedFilePicker::choiceSettled, this, &ResearchInputCard::fileChoiceSettled);
+    syncFileRow();
     f->addWidget(m_documentBox);
 
     QLabel *sourceCaption = research::label(QStringLiteral("Source label (required)"), Theme::display(11, QFont::DemiBold),
@@ -136,7 +165,7 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     f->addWidget(m_sourceLabel);
     auto *asOfRow = new QHBoxLayout;
     QLabel *asOfCaption = research::label(QStringLiteral("As of (required)"), Theme::body(13), ThemeColor::ink, m_form);
-    m_asOf = new QDateTimeEdit(m_asOfDefault, m_form);
+    m_asOf = research::dateTimeEdit(m_asOfDefault, m_form);
     m_asOf->setObjectName(QStringLiteral("inputs.card.asOf"));
     m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     m_asOf->setCalendarPopup(true);
@@ -211,6 +240,11 @@ void ResearchInputCard::syncHeader()
     m_accepts->setVisible(accepts.has_value());
     if (accepts)
         m_accepts->setMaximumHeight(QFontMetrics(m_accepts->font()).lineSpacing() * 2 + 2);
+    // Each card's buttons say which request they act on (a sheet holds several cards).
+    const QString what = m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field;
+    m_answer->setAccessibleName(QStringLiteral("Answer ") + what);
+    m_collapsedSkip->setAccessibleName(QStringLiteral("Skip ") + what);
+    m_formSkip->setAccessibleName(QStringLiteral("Skip ") + what);
 }
 
 void ResearchInputCard::syncState()
@@ -224,8 +258,10 @@ void ResearchInputCard::syncState()
     m_documentBox->setVisible(!isValue);
     const bool pasteMode = m_mode->checkedId() == 1;
     m_pasteBox->setVisible(pasteMode);
-    m_picker->setVisible(!pasteMode);
+    m_fileRow->setVisible(!pasteMode);
     m_submit->setText(isValue ? QStringLiteral("Submit value") : QStringLiteral("Submit document"));
+    m_submit->setAccessibleName(m_submit->text() + QStringLiteral(" for ")
+                                + (m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field));
     m_submit->setEnabled(!m_busy);
     m_formSkip->setEnabled(!m_busy);
     m_cancel->setEnabled(!m_busy);
@@ -235,6 +271,41 @@ void ResearchInputCard::syncState()
     m_error->setVisible(m_errorMessage.has_value());
     m_collapsedError->setText(m_errorMessage.value_or(QString()));
     m_collapsedError->setVisible(m_errorMessage.has_value());
+}
+
+void ResearchInputCard::syncFileRow()
+{
+    const bool has = m_picked.has_value();
+    m_fileName->setText(has ? m_picked->filename : QString());
+    m_fileSize->setText(has ? InputCardRules::sizeLabel(m_picked->bytes) : QString());
+    m_fileName->setVisible(has);
+    m_fileSize->setVisible(has);
+    m_removeFile->setVisible(has);
+    if (has)
+        m_removeFile->setAccessibleName(QStringLiteral("Remove ") + m_picked->filename);
+    m_chooseFile->setVisible(!has);
+    m_fileHint->setVisible(!has);
+}
+
+void ResearchInputCard::fileChoiceSettled()
+{
+    // A refusal or failure names its reason and keeps the file picked before; an accepted file replaces it.
+    if (const auto &refusal = m_picker->errorText()) {
+        setError(*refusal);
+        return;
+    }
+    if (m_picker->picked())
+        m_picked = m_picker->picked();
+    setError(std::nullopt);
+    syncFileRow();
+}
+
+void ResearchInputCard::removeFile()
+{
+    m_picked.reset();
+    m_picker->setPicked(std::nullopt);
+    syncFileRow();
+    m_chooseFile->setFocus();
 }
 
 void ResearchInputCard::setError(std::optional<QString> message)
@@ -266,7 +337,7 @@ void ResearchInputCard::submitAnswer()
     answer.valueText = m_value->text();
     answer.pasteMode = m_mode->checkedId() == 1;
     answer.pastedText = m_paste->toPlainText();
-    answer.picked = m_picker->picked();
+    answer.picked = m_picked;
     answer.sourceLabel = m_sourceLabel->text();
     answer.asOf = m_asOf->dateTime();
     auto body = InputCardRules::buildSubmit(m_input.id, answer, QTimeZone::systemTimeZone());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/PickedUpload.h"
 #include "model/ResearchInputsResponse.h"
 #include "pages/research/ResearchWidgets.h"
 
@@ -36,7 +37,10 @@ public:
     State state() const;
     bool busy() const { return m_busy; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // Chooses, reads and checks a file (hidden: the card shows the pick and the reason itself).
     ValidatedFilePicker *filePicker() const { return m_picker; }
+    // The file that goes with a document answer; a refused later choice leaves it as it was.
+    const std::optional<PickedUpload> &picked() const { return m_picked; }
 
     void expand();
     void collapse();
@@ -48,6 +52,9 @@ private:
     void setError(std::optional<QString> message);
     void syncState();
     void syncHeader();
+    void syncFileRow();
+    void fileChoiceSettled();
+    void removeFile();
 
     AppState &m_app;
     ResearchInput m_input;
@@ -56,6 +63,7 @@ private:
     bool m_busy = false;
     std::optional<QString> m_errorMessage;
     std::optional<ResearchInputResolution> m_success;
+    std::optional<PickedUpload> m_picked;
     QDateTime m_asOfDefault;
 
     QLabel *m_subject = nullptr;
@@ -64,6 +72,7 @@ private:
     QLabel *m_kind = nullptr;
     QLabel *m_accepts = nullptr;
     QWidget *m_collapsed = nullptr;
+    QPushButton *m_answer = nullptr;
     QLabel *m_collapsedError = nullptr;
     QPushButton *m_collapsedSkip = nullptr;
     QWidget *m_form = nullptr;
@@ -74,6 +83,12 @@ private:
     QPlainTextEdit *m_paste = nullptr;
     QWidget *m_pasteBox = nullptr;
     ValidatedFilePicker *m_picker = nullptr;
+    QWidget *m_fileRow = nullptr;
+    QLabel *m_fileName = nullptr;
+    QLabel *m_fileSize = nullptr;
+    QPushButton *m_removeFile = nullptr;
+    QPushButton *m_chooseFile = nullptr;
+    QLabel *m_fileHint = nullptr;
     QLineEdit *m_sourceLabel = nullptr;
     QDateTimeEdit *m_asOf = nullptr;
     QLabel *m_error = nullptr;

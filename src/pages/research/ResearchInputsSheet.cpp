@@ -138,6 +138,7 @@ void ResearchInputsSheet::sync()
         }
         ++position;
     }
+    research::tabInLayoutOrder(this);
 }
 
 } // namespace quorvanta

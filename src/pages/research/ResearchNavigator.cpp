@@ -103,7 +103,7 @@ void ResearchNavigator::push(const QString &key, const QString &title, QWidget *
     barLayout->setContentsMargins(UiScale::scaled(16), UiScale::scaled(8), UiScale::scaled(16), 0);
     QPushButton *back = research::button(QStringLiteral("‹ Research"), bar);
     back->setObjectName(QStringLiteral("research.back"));
-    back->setFlat(true);
+    research::setPlain(back);
     back->setAccessibleName(QStringLiteral("Back to Research"));
     back->setToolTip(QStringLiteral("Back (Escape or Alt+Left)"));
     barLayout->addWidget(back);

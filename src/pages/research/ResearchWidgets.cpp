@@ -2,15 +2,23 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
+#include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Spinner.h"
 #include "state/UiScale.h"
 
+#include <QApplication>
+
+#include <algorithm>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -41,17 +49,35 @@ QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool s
     if (prominent) {
         Appearance::follow(b, [b] {
             const QColor accent = Theme::color(ThemeColor::accent);
-            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;"
-                                            "padding:%3px %4px;}QPushButton:disabled{background:%5;color:%6;}")
+            // The keyboard's focus rings the fill in the text colour (an accent ring would vanish on the accent).
+            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:2px solid %1;border-radius:%2px;"
+                                            "padding:%3px %4px;}QPushButton:focus{border-color:%7;}"
+                                            "QPushButton:disabled{background:%5;border-color:%5;color:%6;}")
                                  .arg(accent.name())
                                  .arg(UiScale::scaled(5))
-                                 .arg(UiScale::scaled(3))
-                                 .arg(UiScale::scaled(10))
+                                 .arg(std::max(0, UiScale::scaled(3) - 1))
+                                 .arg(std::max(0, UiScale::scaled(10) - 1))
                                  .arg(Theme::color(ThemeColor::raised).name())
-                                 .arg(Theme::color(ThemeColor::inkMuted).name()));
+                                 .arg(Theme::color(ThemeColor::inkMuted).name())
+                                 .arg(Theme::color(ThemeColor::ink).name()));
         });
     }
     return b;
+}
+
+void setPlain(QPushButton *button)
+{
+    Appearance::follow(button, [button] {
+        button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
+                                             "border-radius:%2px;padding:%3px %4px;}QPushButton:focus{border-color:%5;}"
+                                             "QPushButton:disabled{color:%6;}")
+                                  .arg(Theme::color(ThemeColor::ink).name())
+                                  .arg(UiScale::scaled(5))
+                                  .arg(UiScale::scaled(2))
+                                  .arg(UiScale::scaled(6))
+                                  .arg(Theme::color(ThemeColor::accent).name())
+                                  .arg(Theme::color(ThemeColor::inkMuted).name()));
+    });
 }
 
 QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, const QFont &font, QWidget *parent)
@@ -128,12 +154,36 @@ QScrollArea *scrollArea(QWidget *parent, bool barAlwaysOn)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The content's own controls take the focus, never the area (an invisible Tab stop).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(barAlwaysOn ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+namespace {
+template<class Base>
+class TabLeavingEdit final : public Base
+{
+public:
+    using Base::Base;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+} // namespace
+
+QDateTimeEdit *dateTimeEdit(const QDateTime &value, QWidget *parent)
+{
+    return new TabLeavingEdit<QDateTimeEdit>(value, parent);
+}
+
+QDateEdit *dateEdit(const QDate &value, QWidget *parent)
+{
+    return new TabLeavingEdit<QDateEdit>(value, parent);
 }
 
 QWidget *divider(QWidget *parent)
@@ -158,7 +208,11 @@ Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)
 {
     setObjectName(objectName);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedSize);
+    // Laid out for 100 %: the sheet grows with the zoom, never past its screen.
+    setFixedSize(SheetSize::zoomed(this, fixedSize));
+    // The control that opened the sheet gets the focus back when it closes.
+    m_returnFocus = QApplication::focusWidget();
+    m_opener = parent;
     setAutoFillBackground(true);
     setColor(this, ThemeColor::canvas, QPalette::Window);
     Theme::tint(this);
@@ -174,6 +228,7 @@ QVBoxLayout *Sheet::titledColumn(const QString &title, const QString &titleName,
     header->setSpacing(UiScale::scaled(4));
     QLabel *titleLabel = label(title, Theme::display(15, QFont::DemiBold), ThemeColor::ink, this);
     titleLabel->setObjectName(titleName);
+    HeadingRole::mark(titleLabel);
     header->addWidget(titleLabel);
     header->addWidget(label(explanation, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, this, true));
     layout->addLayout(header);
@@ -191,6 +246,106 @@ void Sheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void Sheet::done(int result)
+{
+    QDialog::done(result);
+    // Back to the opener; when it went meanwhile (a palette command opened the sheet), to the page under it.
+    QWidget *target = m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled()
+                          && m_returnFocus->window() != this ? m_returnFocus.data() : nullptr;
+    if (!target && m_opener && m_opener->isVisible()) {
+        target = m_opener->focusWidget();
+        if (!target || !target->isVisible())
+            target = m_opener;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+// The focusable widgets under `widget` in the order its layouts place them (a scroll area's content where the
+// area stands), each once.
+void collectInLayoutOrder(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen);
+
+void collectLayout(QLayout *layout, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collectInLayoutOrder(w, out, seen);
+        else if (QLayout *inner = item->layout())
+            collectLayout(inner, out, seen);
+    }
+}
+
+void collectInLayoutOrder(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    if (seen.contains(widget) || widget->isWindow())
+        return;
+    seen.insert(widget);
+    // A control is one stop: its inner parts (a spin box's field, an editor's viewport) keep their own order.
+    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) {
+        out.append(widget);
+        return;
+    }
+    if (auto *area = qobject_cast<QScrollArea *>(widget)) {
+        if (QWidget *content = area->widget())
+            collectInLayoutOrder(content, out, seen);
+        return;
+    }
+    if (QLayout *layout = widget->layout())
+        collectLayout(layout, out, seen);
+    // Children outside any layout keep their place after the laid-out ones.
+    for (QObject *child : widget->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child))
+            collectInLayoutOrder(w, out, seen);
+    }
+}
+} // namespace
+
+void markPageTitle(QWidget *frame, const QString &title)
+{
+    for (QLabel *label : frame->findChildren<QLabel *>()) {
+        if (label->text() == title) {
+            HeadingRole::mark(label);
+            return;
+        }
+    }
+}
+
+void tabInLayoutOrder(QWidget *root)
+{
+    QList<QWidget *> order;
+    QSet<QWidget *> seen;
+    if (QLayout *layout = root->layout())
+        collectLayout(layout, order, seen);
+    for (QObject *child : root->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child))
+            collectInLayoutOrder(w, order, seen);
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Sheet::showEvent(QShowEvent *event)
+{
+    tabInLayoutOrder(this);
+    // Opened from the keyboard, the sheet rings its focus from the start, as the page did.
+    if (m_opener && m_opener->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    QDialog::showEvent(event);
+    // The focus starts on the sheet's first control unless the sheet chose one; never on a closing button.
+    QWidget *focus = focusWidget();
+    if (!focus || qobject_cast<QPushButton *>(focus)) {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                && !w->focusProxy()) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void present(Sheet *sheet)

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+class QDateEdit;
+class QDateTimeEdit;
 class QLineEdit;
 class QScrollArea;
 class QPlainTextEdit;
@@ -24,6 +26,8 @@ using Themed::label;
 void setColor(QWidget *widget, ThemeColor color, QPalette::ColorRole role = QPalette::WindowText);
 // A button that never acts as a dialog's default (Return in a field never presses it).
 QPushButton *button(const QString &text, QWidget *parent = nullptr, bool prominent = false, bool small = true);
+// A borderless button that still rings its focus for the keyboard (a flat button draws none).
+void setPlain(QPushButton *button);
 // A line edit or text editor with its accessible name; invalid input is marked with setInvalid.
 QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, const QFont &font,
                     QWidget *parent = nullptr);
@@ -34,16 +38,22 @@ bool isInvalid(const QWidget *field);
 QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column);
 // Removes and deletes everything in the layout, nested layouts and their widgets included.
 void clearLayout(QLayout *layout);
-// A frameless vertical scroll area that shows what is behind it (the page or sheet background).
-QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = true);
+// A frameless vertical scroll area that shows what is behind it (the page or sheet background); its bar shows
+// only when there is something to scroll.
+QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = false);
+// A date (and time) field that Tab leaves at once: the arrows move between its parts, so a keyboard user walking
+// the form is not held in the day, month and year in turn.
+QDateTimeEdit *dateTimeEdit(const QDateTime &value, QWidget *parent = nullptr);
+QDateEdit *dateEdit(const QDate &value, QWidget *parent = nullptr);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 
 // The kit's small busy indicator.
 QWidget *spinner(QWidget *parent = nullptr);
 
-// A window-modal sheet of a fixed size on the page background. Escape closes it; Return presses only the
-// button given to setReturnButton, and never while the focus is in a field listed with keepReturn.
+// A window-modal sheet of a fixed size (grown with the zoom, capped at the screen) on the page background. Escape
+// closes it; Return presses only the button given to setReturnButton, and never while the focus is in a field
+// listed with keepReturn. Closing it gives the focus back to the control that had it when the sheet was made.
 class Sheet : public QDialog
 {
     Q_OBJECT
@@ -56,13 +66,25 @@ public:
     // named `titleName`) and the explanation under it; the caller adds the rest of the rows.
     QVBoxLayout *titledColumn(const QString &title, const QString &titleName, const QString &explanation);
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_opener;
     QPushButton *m_returnButton = nullptr;
     QPointer<QWidget> m_keepReturn;
 };
+
+// Gives the title label of a page frame (the label under `frame` reading `title`) the heading role.
+void markPageTitle(QWidget *frame, const QString &title);
+
+// Tab goes through the focusable widgets under `root` in the order their layouts place them (top to bottom,
+// leading to trailing): call it once the content is built and again after rows are added or moved.
+void tabInLayoutOrder(QWidget *root);
 
 // Shows a sheet window-modally and deletes it when it closes.
 void present(Sheet *sheet);

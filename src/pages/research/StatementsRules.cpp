@@ -23,7 +23,10 @@ QString formatFigure(const std::optional<double> &value)
     if (!value)
         return QStringLiteral("—");
     static const QLocale locale;
-    QString text = locale.toString(*value, 'f', 2);
+    // Rounded to two places the way the C library rounds (an exact tie to even), then written in the locale.
+    bool ok = false;
+    const double rounded = printfText("%.2f", *value).toDouble(&ok);
+    QString text = locale.toString(ok ? rounded : *value, 'f', 2);
     // At most two fraction digits: trailing zeros go.
     const QString point = locale.decimalPoint();
     if (text.contains(point)) {

@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/SelectableList.h"
 #include "state/AppState.h"
@@ -88,8 +89,9 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     const int m = UiScale::scaled(20);
     headerLayout->setContentsMargins(m, m, m, UiScale::scaled(12));
     headerLayout->setSpacing(UiScale::scaled(6));
-    headerLayout->addWidget(research::label(QStringLiteral("New research"), Theme::display(15, QFont::DemiBold),
-                                            ThemeColor::ink, header));
+    QLabel *title = research::label(QStringLiteral("New research"), Theme::display(15, QFont::DemiBold), ThemeColor::ink, header);
+    HeadingRole::mark(title);
+    headerLayout->addWidget(title);
     headerLayout->addWidget(research::label(
         QStringLiteral("Pick the listing — the exchange is filed with the symbol, so price, position and valuation all "
                        "find it. Opening is free; nothing runs until you press Start."),
@@ -114,7 +116,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     m_clear = research::button(QStringLiteral("✕"), fieldRow);
     m_clear->setObjectName(QStringLiteral("picker.clear"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setFlat(true);
+    research::setPlain(m_clear);
     fieldLayout->addWidget(m_clear);
     Appearance::follow(fieldRow, [fieldRow] {
         fieldRow->setStyleSheet(QStringLiteral("QWidget#picker\\.fieldRow{background:%1;border:1px solid %2;border-radius:6px;}")
@@ -200,6 +202,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
             if (!m_app.research().symbolSearchBusy && PickerRules::searches(m_field->text())
                 && m_app.research().symbolSearchedQuery == trimmedQuery()) {
                 m_results = m_app.research().symbolResults;
+                m_resultsQuery = trimmedQuery();
                 m_rows = PickerRules::rows(m_field->text(), {}, m_results);
                 m_selection = PickerRules::syncSelection(m_rows, m_selection);
                 rebuildRows();
@@ -228,12 +231,20 @@ void SymbolPickerSheet::queryEdited()
     m_debounce->stop();
     if (!PickerRules::searches(m_field->text())) {
         m_results.clear();
+        m_resultsQuery.clear();
         QCoro::Task<> clear = m_app.searchSymbols(QString());
         rebuildRows();
         syncFooter();
         syncTrailing();
         return;
     }
+    // Rows answer one text: those of another text (or the holdings of a short one) go at once, so the list,
+    // Return and the as-typed button never act on what the field no longer says.
+    if (m_resultsQuery != trimmedQuery()) {
+        m_results.clear();
+        m_resultsQuery.clear();
+    }
+    rebuildRows();
     m_debounce->start();
     syncFooter();
     syncTrailing();
@@ -269,6 +280,7 @@ void SymbolPickerSheet::rebuildRows()
             QStringLiteral("magnifyingglass"), m_list);
         empty->setMinimumHeight(220);
         m_listLayout->addWidget(empty);
+        empty->show();
     } else if (!short_ && m_rows.isEmpty() && m_app.research().symbolSearchedQuery == trimmedQuery()) {
         auto *block = new QWidget(m_list);
         block->setObjectName(QStringLiteral("picker.noMatch"));
@@ -288,6 +300,7 @@ void SymbolPickerSheet::rebuildRows()
         connect(typed, &QPushButton::clicked, this, [this] { openRow(PickerRules::typed(m_field->text())); });
         b->addWidget(typed, 0, Qt::AlignLeft);
         m_listLayout->addWidget(block);
+        block->show();
     }
 }
 

@@ -61,6 +61,7 @@ private:
     QTimer *m_debounce = nullptr;
     QList<PickerRules::Row> m_rows;
     QList<SymbolMatch> m_results;   // the results of the current query's search
+    QString m_resultsQuery;         // the trimmed text m_results answer
     std::optional<QString> m_selection;
     std::optional<QString> m_opening;
 };

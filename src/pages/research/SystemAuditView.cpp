@@ -3,6 +3,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
 #include "pages/research/AuditRules.h"
 #include "pages/research/ResearchWidgets.h"
@@ -45,7 +46,7 @@ QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
 QLabel *numberCell(const QString &text, ThemeColor color, QWidget *parent)
 {
     QLabel *l = research::label(text, Theme::mono(11, QFont::Medium), color, parent);
-    l->setFixedWidth(52);
+    l->setFixedWidth(UiScale::scaled(52));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -63,6 +64,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
                                 QStringLiteral("Did the scores hold up, and is the doctrine answered. Reads only — nothing "
                                                "here writes or advises."),
                                 int(std::lround(1440 * UiScale::uiScale())), this);
+    research::markPageTitle(shell, QStringLiteral("System audit"));
     outer->addWidget(shell);
     auto *scroll = research::scrollArea();
     auto *content = new QWidget;
@@ -74,8 +76,10 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     QWidget *calibrationCard = auditCard(content, calibration);
     calibrationCard->setObjectName(QStringLiteral("audit.calibration"));
     auto *calHeader = new QHBoxLayout;
-    calHeader->addWidget(research::label(QStringLiteral("Calibration"), Theme::display(15, QFont::DemiBold), ThemeColor::ink,
-                                         calibrationCard));
+    QLabel *calibrationTitle = research::label(QStringLiteral("Calibration"), Theme::display(15, QFont::DemiBold),
+                                               ThemeColor::ink, calibrationCard);
+    HeadingRole::mark(calibrationTitle);
+    calHeader->addWidget(calibrationTitle);
     calHeader->addStretch(1);
     m_run = research::button(QStringLiteral("Run audit"), calibrationCard);
     m_run->setObjectName(QStringLiteral("audit.run"));
@@ -92,13 +96,15 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     QWidget *checklistCard = auditCard(content, checklist);
     checklistCard->setObjectName(QStringLiteral("audit.checklist"));
     auto *checkHeader = new QHBoxLayout;
-    checkHeader->addWidget(research::label(QStringLiteral("Appendix B checklist"), Theme::display(15, QFont::DemiBold),
-                                           ThemeColor::ink, checklistCard));
+    QLabel *checklistTitle = research::label(QStringLiteral("Appendix B checklist"), Theme::display(15, QFont::DemiBold),
+                                             ThemeColor::ink, checklistCard);
+    HeadingRole::mark(checklistTitle);
+    checkHeader->addWidget(checklistTitle);
     checkHeader->addStretch(1);
     m_subject = research::lineEdit(QStringLiteral("Subject (e.g. TCS)"), QStringLiteral("Checklist subject"), Theme::body(12),
                                    checklistCard);
     m_subject->setObjectName(QStringLiteral("audit.subject"));
-    m_subject->setFixedWidth(180);
+    m_subject->setFixedWidth(UiScale::scaled(180));
     m_answer = research::button(QStringLiteral("Answer"), checklistCard);
     m_answer->setObjectName(QStringLiteral("audit.answer"));
     checkHeader->addWidget(m_subject);
@@ -117,6 +123,11 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
 
     connect(m_run, &QPushButton::clicked, this, [this] { QCoro::Task<> run = runCalibration(); });
     connect(m_answer, &QPushButton::clicked, this, [this] { QCoro::Task<> load = loadChecklist(); });
+    // Return in the subject field answers, as the button does.
+    connect(m_subject, &QLineEdit::returnPressed, this, [this] {
+        if (m_answer->isEnabled())
+            m_answer->click();
+    });
     connect(m_subject, &QLineEdit::textChanged, this, &SystemAuditView::syncButtons);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::client)
@@ -130,9 +141,10 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
 void SystemAuditView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_appeared)
+    // The report is fetched each time the page appears (the page is kept between visits), not when the window
+    // comes back from being minimised.
+    if (event->spontaneous())
         return;
-    m_appeared = true;
     QCoro::Task<> run = runCalibration();
 }
 
@@ -184,6 +196,10 @@ QCoro::Task<> SystemAuditView::loadChecklist()
     if (subject.isEmpty())
         co_return;
     QPointer<SystemAuditView> self(this);
+    // The button is disabled while the checklist loads: its focus waits in the subject field, not elsewhere.
+    const bool answerHadFocus = m_answer->hasFocus();
+    if (answerHadFocus)
+        m_subject->setFocus(Qt::OtherFocusReason);
     m_busyChecklist = true;
     syncButtons();
     rebuildChecklist();
@@ -211,6 +227,8 @@ QCoro::Task<> SystemAuditView::loadChecklist()
     }
     syncButtons();
     rebuildChecklist();
+    if (answerHadFocus && m_subject->hasFocus() && m_answer->isEnabled())
+        m_answer->setFocus(Qt::OtherFocusReason);
 }
 
 void SystemAuditView::rebuildCalibration()
@@ -353,12 +371,12 @@ void SystemAuditView::rebuildChecklist()
         const QString icon = item.notApplicable ? QStringLiteral("⊖") : (item.answered ? QStringLiteral("✓") : QStringLiteral("✕"));
         const ThemeColor iconColor = item.notApplicable ? ThemeColor::inkMuted : (item.answered ? ThemeColor::up : ThemeColor::down);
         QLabel *status = research::label(icon, Theme::ui(10, QFont::Medium), iconColor, row);
-        status->setFixedWidth(14);
+        status->setFixedWidth(UiScale::scaled(14));
         status->setAlignment(Qt::AlignCenter);
         r->addWidget(status, 0, Qt::AlignTop);
         QLabel *number = research::label(QStringLiteral("#") + QString::number(item.n), Theme::mono(10, QFont::Medium),
                                          ThemeColor::inkMuted, row);
-        number->setFixedWidth(26);
+        number->setFixedWidth(UiScale::scaled(26));
         r->addWidget(number, 0, Qt::AlignTop);
         QLabel *question = research::label(item.question, Theme::ui(11, QFont::Medium),
                                            item.answered ? ThemeColor::ink : ThemeColor::inkSecondary, row, true);

@@ -56,7 +56,6 @@ private:
     QString m_checklistFor;
     std::optional<QString> m_checklistError;
     bool m_busyChecklist = false;
-    bool m_appeared = false;
 };
 
 } // namespace quorvanta

@@ -1,6 +1,5 @@
 #include "pages/settings/SettingsPage.h"
 
-#include "app/kit/HeadingRole.h"
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
 #include "app/kit/PageColumn.h"
@@ -14,10 +13,7 @@
 #include "state/NavItem.h"
 #include "state/UiScale.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -42,60 +38,19 @@ QWidget *makePane(SettingsPane pane, const SettingsContext &context, QWidget *pa
 
 // ---- the pane picker ----
 
-SettingsPanePicker::SettingsPanePicker(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
+SettingsPanePicker::SettingsPanePicker(AppState &app, QWidget *parent)
+    : SegmentedControl(QStringLiteral("Settings section"), parent), m_app(app)
 {
     setObjectName(QStringLiteral("settings.picker"));
-    setAccessibleName(QStringLiteral("Settings section"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_segments = new QButtonGroup(this);
-    m_segments->setExclusive(true);
-    const QList<SettingsPane> &panes = SettingsPanes::all();
-    for (qsizetype i = 0; i < panes.size(); ++i) {
-        const SettingsPane pane = panes[i];
-        auto *segment = new QPushButton(settingsPaneTitle(pane), this);
-        segment->setObjectName(QStringLiteral("settings.picker.") + SettingsPanes::rawValue(pane));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setFont(Theme::ui(12));
-        segment->setAccessibleDescription(QStringLiteral("Settings section"));
-        const bool first = i == 0;
-        const bool last = i == panes.size() - 1;
-        Themed::setStyleSheet(segment, [first, last] {
-            const int radius = UiScale::scaled(6);
-            return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %5"
-                                  " padding: %7px %8px; %6 }"
-                                  "QPushButton:hover { background: %4; }"
-                                  "QPushButton:checked { background: %9; color: %10; border-color: %9; }"
-                                  "QPushButton:focus { border: 1px solid %9; %11 }"
-                                  // On the accent fill the ring is drawn in the colour of the text on it.
-                                  "QPushButton:checked:focus { border-color: %10; }")
-                .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::ink)),
-                     Themed::css(Theme::color(ThemeColor::hairlineStrong)),
-                     Themed::css(Theme::color(ThemeColor::raised)),
-                     first ? QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;").arg(radius)
-                           : QString(),
-                     last ? QStringLiteral("border-top-right-radius: %1px; border-bottom-right-radius: %1px;").arg(radius)
-                          : QStringLiteral("border-right: none; padding-right: %1px;").arg(UiScale::scaled(10) + 1),
-                     QString::number(UiScale::scaled(3)), QString::number(UiScale::scaled(10)),
-                     Themed::css(Theme::color(ThemeColor::accent)))
-                .arg(Themed::css(Theme::color(ThemeColor::onBrand)),
-                     // Segments share their edges; a focused one draws its right edge in the padding's place.
-                     last ? QString() : QStringLiteral("padding-right: %1px;").arg(UiScale::scaled(10)));
-        });
-        m_segments->addButton(segment, int(pane));
-        row->addWidget(segment);
-    }
-    connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) { m_app.setSettingsPane(SettingsPane(id)); });
+    for (SettingsPane pane : SettingsPanes::all())
+        addSegment(int(pane), settingsPaneTitle(pane), QStringLiteral("settings.picker.") + SettingsPanes::rawValue(pane));
+    connect(this, &SegmentedControl::chosen, this, [this](int id) { m_app.setSettingsPane(SettingsPane(id)); });
     select(app.shell().settingsPane);
 }
 
 void SettingsPanePicker::select(SettingsPane pane)
 {
-    if (QAbstractButton *segment = m_segments->button(int(pane)); segment && !segment->isChecked())
-        segment->setChecked(true);
+    SegmentedControl::select(int(pane), selected() >= 0); // the first value shows at once
 }
 
 // ---- the page body ----
@@ -254,8 +209,6 @@ QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent)
     auto *page = new PageShell(NavItems::title(NavItem::settings), std::nullopt, std::nullopt, UiScale::scaled(1840),
                                parent);
     page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::settings));
-    if (auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle")))
-        HeadingRole::mark(title);
     page->setMinimumSize(640, 480);
     auto *picker = new SettingsPanePicker(app);
     page->setActions(picker);

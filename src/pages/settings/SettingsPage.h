@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/SegmentedControl.h"
 #include "state/SettingsPane.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QButtonGroup;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -22,17 +22,15 @@ class StatusTile;
 QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent);
 
 // The segmented picker of the six panes, in the page header. It shows and sets the state's selected pane.
-class SettingsPanePicker final : public QWidget
+class SettingsPanePicker final : public SegmentedControl
 {
     Q_OBJECT
 public:
     SettingsPanePicker(AppState &app, QWidget *parent = nullptr);
     void select(SettingsPane pane);
-    QButtonGroup *segments() const { return m_segments; }
 
 private:
     AppState &m_app;
-    QButtonGroup *m_segments;
 };
 
 // The body of the settings page: the four status tiles over the selected pane, built afresh on each switch.

@@ -14,6 +14,9 @@ Keys (all optional):
   sequence          a list of such objects: launch n uses entry n (the last one repeats)
   no_delay          answer without waiting for the client's delayed acknowledgements (long request runs)
   demo              play the demo's changing replies (package demo/) instead of only the canned ones
+  large             with demo: the pages' data at the sizes of the memory and idle measurements (demo/large.py)
+  today             "YYYY-MM-DD": the day the demo's dated records are set around (default: the day they were
+                    written for when a scenario plays the demo, the real date under scripts/run)
 """
 import json
 import os
@@ -106,6 +109,8 @@ class Scenario:
         self.stderr_last_line = config.get("stderr_last_line")
         self.no_delay = bool(config.get("no_delay", False))
         self.demo = bool(config.get("demo", False))
+        self.today = config.get("today")
+        self.large = bool(config.get("large", False))
 
     def before_handshake(self, data_dir):
         if self.stderr_flood:

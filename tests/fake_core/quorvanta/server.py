@@ -29,7 +29,9 @@ class FakeCore:
         self.port = self.httpd.server_address[1]
         self.log_lock = threading.Lock()
         self.arrival_lock = threading.Lock()
-        self.demo = demo.Demo(data_dir) if demo.enabled(getattr(scenario, "demo", False)) else None
+        played = getattr(scenario, "demo", False)
+        self.demo = demo.Demo(data_dir, demo.today_of(played, getattr(scenario, "today", None)),
+                              getattr(scenario, "large", False)) if demo.enabled(played) else None
         if self.demo:
             self.demo.port = self.port  # the demo's picture links point back at this server
         # (method, path) -> function(query, body) giving (status, reply object, after-reply action or None)

@@ -44,13 +44,13 @@ TEST_F(DossierActions, ClosedDossierShowsVerdictAuditAndValuation)
     EXPECT_EQ(shownText(u"dossier.gates"_s), u"Gates 4/5"_s);
     ASSERT_TRUE(waitShown(u"dossier.screen.dcf"_s));
     // Screens sorted by key; a range replaces the value; an abstention shows its reason.
-    EXPECT_EQ(shown(u"dossier.screen.dcf"_s)->findChild<QLabel *>(u"figure"_s)->text(), u"1,180.00 – 1,460.00 – 1,720.00"_s);
+    EXPECT_EQ(shown(u"dossier.screen.dcf"_s)->findChild<QLabel *>(u"figure"_s)->text(), u"1,320.00 – 1,780.00 – 2,050.00"_s);
     EXPECT_EQ(shown(u"dossier.screen.epv"_s)->findChild<QLabel *>(u"figure"_s)->text(),
               u"Needs five years of EBIT; three are stored"_s);
     EXPECT_EQ(shownText(u"dossier.screenNeeds.graham_number"_s), u"needs: book_value_fy25"_s);
-    // INFY is held: the position card sets its holding against INFY's own Stage 6 range.
+    // INFY is held: the position card sets its holding against INFY's own Stage 6 range, whose upside agrees.
     ASSERT_TRUE(waitShown(u"dossier.rangeComparison"_s));
-    EXPECT_TRUE(shownText(u"dossier.priceZone"_s).startsWith(u"At ₹1,595.00 the price sits between base and bull — over its base case, with +4.6% to base."_s))
+    EXPECT_TRUE(shownText(u"dossier.priceZone"_s).startsWith(u"At ₹1,595.00 the price sits between bear and base — under its base case, with +11.6% to base."_s))
         << shownText(u"dossier.priceZone"_s).toStdString();
     const QList<QJsonObject> levels = requestsTo(u"GET /market/levels"_s);
     ASSERT_EQ(levels.size(), 2);
@@ -171,6 +171,66 @@ TEST_F(DossierActions, RestartAsksFirstThenStartsOver)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
     EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
     EXPECT_EQ(shown(u"dossier.auditCard"_s), nullptr);
+}
+
+TEST_F(DossierActions, RestartWhoseReloadFailsShowsLoadingThenTheErrorNeverTheOldRevision)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_NE(shown(u"dossier.verdict"_s), nullptr);
+
+    // The core accepts the restart; every reload of the dossier after it fails.
+    script({{"GET /research/state", fault(500, u"dossier store offline"_s)}});
+    // Once the page has let go of the old revision it never shows it again.
+    bool loadingSeen = false;
+    bool oldRevisionAfterAccept = false;
+    QObject::connect(state.get(), &AppState::changed, &p, [&](AppState::Field) {
+        if (!p.detail() && !p.pageState().loadError && p.pageState().restarting)
+            loadingSeen = true;
+        else if (loadingSeen && p.detail() && p.detail()->verdict)
+            oldRevisionAfterAccept = true;
+    });
+    click(u"dossier.restart"_s);
+    auto *box = page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s);
+    ASSERT_NE(box, nullptr);
+    box->findChild<QAbstractButton *>(u"dossier.restartConfirm"_s)->click();
+    ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    QTest::qWait(50);
+
+    EXPECT_FALSE(oldRevisionAfterAccept);
+    EXPECT_TRUE(loadingSeen);
+    EXPECT_EQ(p.detail(), nullptr);
+    EXPECT_EQ(shown(u"dossier.content"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.auditCard"_s), nullptr);
+    ASSERT_NE(shown(u"dossier.loadError"_s), nullptr);
+    EXPECT_TRUE(shownText(u"dossier.loadErrorText"_s).contains(u"dossier store offline"_s))
+        << shownText(u"dossier.loadErrorText"_s).toStdString();
+
+    // Retry brings the restarted dossier, with its Start.
+    script({});
+    click(u"dossier.loadRetry"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }, 10000))
+        << shownText(u"dossier.runStatus"_s).toStdString();
+    EXPECT_NE(shown(u"dossier.start"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
+}
+
+TEST_F(DossierActions, RefusedRestartKeepsTheDossierShown)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    script({{"POST /research/restart", reply(QJsonObject{{"ok", false}, {"detail", u"a run is filing"_s}})}});
+    p.performRestart();
+    ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    // The refusal goes to the root banner; the unchanged revision stays on the page.
+    EXPECT_EQ(state->conn().lastError, std::optional<QString>(u"a run is filing"_s));
+    EXPECT_NE(shown(u"dossier.verdict"_s), nullptr);
+    EXPECT_EQ(shown(u"dossier.loadError"_s), nullptr);
 }
 
 TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)

@@ -212,6 +212,42 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
         EXPECT_TRUE(b->isEnabled());
 }
 
+TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
+{
+    // Two offerings under one id (an SME and a mainboard issue of one issuer) are two rows, in list order, and
+    // each opens that id; a reload that drops one of them leaves the other's row.
+    AppState &s = demoState();
+    const auto offering = [](const char *id, const char *name, const char *board) {
+        return QJsonObject{{"offering_id", id}, {"name", name}, {"board", board}};
+    };
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", QJsonArray{
+        offering("ipo_x", "Acme SME", "sme"), offering("ipo_x", "Acme Mainboard", "mainboard"),
+        offering("ipo_y", "Beta", "mainboard")}}})}});
+    auto &list = showView<IpoListView>(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(&list, "savedRow").isEmpty(); }, 10000));
+    QApplication::processEvents();
+    QList<SelectableRow *> rows = shown<SelectableRow>(&list, "savedRow");
+    QStringList names;
+    for (SelectableRow *row : rows)
+        names << child<QLabel>(row, "savedName")->text();
+    EXPECT_EQ(names, (QStringList{"Acme SME", "Acme Mainboard", "Beta"}));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(child<QLabel>(rows[1], "factsLine")->text(), "MAINBOARD");
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_x");
+    s.setIpoOpenOfferingID(std::nullopt);
+
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", QJsonArray{
+        offering("ipo_x", "Acme Mainboard", "mainboard"), offering("ipo_y", "Beta", "mainboard")}}})}});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    QApplication::processEvents();
+    names.clear();
+    for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
+        names << child<QLabel>(row, "savedName")->text();
+    EXPECT_EQ(names, (QStringList{"Acme Mainboard", "Beta"}));
+    script({});
+}
+
 TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
 {
     AppState &s = demoState();

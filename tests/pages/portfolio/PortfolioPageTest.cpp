@@ -3,11 +3,17 @@
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 #include "../../app/FakeAppearanceSource.h"
 
 #include <app/kit/AppStyle.h>
+#include <app/kit/HeadingRole.h>
+#include <app/kit/HoverFillButton.h>
+#include <app/kit/RuledSection.h>
+#include <state/UiScale.h>
 #include <app/kit/ClassEmptyView.h>
 #include <app/kit/EmptySurface.h>
 #include <app/kit/OverviewErrorView.h>
@@ -31,8 +37,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -146,6 +152,28 @@ protected:
         layout->addWidget(shell);
         host->resize(820, 680);
         host->show();
+    }
+
+    // A fresh page over the same state, at `size` and the current zoom.
+    void rebuildPage(QSize size)
+    {
+        host.reset();
+        QTest::qWait(50);
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        shell = new PageShell(QStringLiteral("Portfolio"), std::nullopt, QString(), 1840, host.get());
+        PortfolioViewOptions options;
+        options.clock = &pageClock;
+        options.overviewInterval = [](const QDateTime &) { return std::chrono::milliseconds(60000); };
+        options.chartInterval = [](const QDateTime &) { return std::chrono::milliseconds(60000); };
+        options.defaults = defaults.get();
+        view = new PortfolioView(*state, shell, options);
+        shell->setContent(view);
+        layout->addWidget(shell);
+        host->resize(size);
+        host->show();
+        QApplication::processEvents();
     }
 
     QJsonObject scripted;
@@ -280,8 +308,8 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
     HoldingsTable *table = view->holdingsTable();
     HoldingsModel *model = table->model();
-    // The user selects TCS and sorts by value; both must survive the poll.
-    table->view()->selectRow(table->proxy()->mapFromSource(model->index(model->rowOf(12), 0)).row());
+    // The user selects TCS; the selection must survive the poll.
+    table->view()->selectRow(model->rowOf(12));
     const QPersistentModelIndex tcs(model->index(model->rowOf(12), 0));
     const QPersistentModelIndex hdfc(model->index(model->rowOf(13), 0));
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -303,7 +331,7 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     EXPECT_TRUE(hdfc.isValid());
     const QModelIndexList selected = table->view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(model->holdingAt(table->proxy()->mapToSource(selected.first()).row()).symbol, QStringLiteral("TCS"));
+    EXPECT_EQ(model->holdingAt(selected.first().row()).symbol, QStringLiteral("TCS"));
 }
 
 TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
@@ -380,7 +408,7 @@ TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
     HoldingsTable *table = view->holdingsTable();
-    const QModelIndex infy = table->proxy()->mapFromSource(table->model()->index(table->model()->rowOf(11), HoldingsModel::value));
+    const QModelIndex infy = table->model()->index(table->model()->rowOf(11), HoldingsModel::holding);
     QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->view()->visualRect(infy).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() != nullptr; }, 3000));
     PriceChartSheet *sheet = view->chartSheet();
@@ -560,7 +588,7 @@ TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
     QSignalSpy chart(table, &HoldingsTable::chartRequested);
     QTableView *grid = table->view();
     grid->setFocus(Qt::TabFocusReason);
-    grid->setCurrentIndex(table->proxy()->index(0, HoldingsModel::holding));
+    grid->setCurrentIndex(table->model()->index(0, HoldingsModel::holding));
 
     // Return on the holding opens its chart; End moves to the row's research button, where Return opens the dossier.
     QTest::keyClick(grid, Qt::Key_Return);
@@ -568,8 +596,7 @@ TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
     EXPECT_EQ(research.count(), 0);
     QTest::keyClick(grid, Qt::Key_End);
     ASSERT_EQ(grid->currentIndex().column(), int(HoldingsModel::actions));
-    const QModelIndex source = table->proxy()->mapToSource(grid->currentIndex());
-    const QString symbol = table->model()->holdingAt(source.row()).symbol;
+    const QString symbol = table->model()->holdingAt(grid->currentIndex().row()).symbol;
     EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("Research ") + symbol);
     EXPECT_EQ(grid->currentIndex().data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Opens the dossier"));
     QTest::keyClick(grid, Qt::Key_Return);
@@ -691,6 +718,262 @@ TEST_P(PortfolioMotion, ThePlotCrossFadesWhenThePointCountChanges)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !plot.transitioning(); }, 2000)) << "over after 0.22 s";
     }
     EXPECT_FALSE(plot.transitioning());
+}
+
+namespace {
+
+// The zoom for one test, put back afterwards.
+class PageZoom
+{
+public:
+    explicit PageZoom(double scale) { UiScale::setForTesting(scale); }
+    ~PageZoom() { UiScale::setForTesting(1.0); }
+};
+
+} // namespace
+
+TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+
+    // The benchmark toggle: symbol and text in the tertiary ink while off, the accent while on.
+    auto *benchmark = qobject_cast<HoverFillButton *>(sheet->benchmarkButton());
+    ASSERT_TRUE(benchmark && benchmark->isVisibleTo(sheet));
+    EXPECT_EQ(benchmark->currentInk(), Theme::color(ThemeColor::inkMuted));
+    QTest::mouseClick(benchmark, Qt::LeftButton);
+    ASSERT_TRUE(sheet->showBenchmark());
+    EXPECT_EQ(benchmark->currentInk(), Theme::color(ThemeColor::accent));
+
+    // Pressing the chosen range changes nothing: it stays chosen and nothing is fetched. (A month has no
+    // refresh loop, so any request would be the press's.)
+    QTest::mouseClick(sheet->rangeButton(ChartRange::m1), Qt::LeftButton);
+    ASSERT_EQ(sheet->range(), ChartRange::m1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 5000));
+    const qsizetype fetched = countOf(QStringLiteral("GET /market/chart"));
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(sheet->rangeButton(ChartRange::m1), Qt::LeftButton);
+        QTest::qWait(150);
+        EXPECT_EQ(sheet->range(), ChartRange::m1);
+        EXPECT_FALSE(sheet->isLoading());
+        for (ChartRange r : ChartRules::ranges())
+            EXPECT_EQ(sheet->rangeButton(r)->isChecked(), r == ChartRange::m1) << ChartRules::label(r).toStdString();
+    }
+    EXPECT_EQ(countOf(QStringLiteral("GET /market/chart")), fetched);
+}
+
+TEST_F(PortfolioPage, AnIndexIsNeverComparedWithItself)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QJsonObject chart = chartJson(QStringLiteral("5minute"), t0, 12, 25800);
+    chart.insert(QStringLiteral("ticker"), QStringLiteral("NSE:NIFTY 50"));
+    chart.insert(QStringLiteral("normalized"), true);
+    chart.insert(QStringLiteral("benchmark"), QJsonObject{{"ticker", "NSE:NIFTY 50"}, {"label", "Nifty 50"}, {"provider", "kite"},
+                                                          {"normalized", true}, {"points", QJsonArray{}}});
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chart));
+    ASSERT_FALSE(view->indexTape()->cards().isEmpty());
+    QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    EXPECT_FALSE(sheet->benchmarkButton()->isVisibleTo(sheet)) << "Nifty 50 offered against itself";
+    sheet->setShowBenchmark(true);
+    EXPECT_FALSE(sheet->showBenchmark());
+    EXPECT_FALSE(sheet->plot()->data().benchmarkMode);
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+
+    // A holding keeps its comparison with the index.
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    sheet = view->chartSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    EXPECT_TRUE(sheet->benchmarkButton()->isVisibleTo(sheet));
+}
+
+TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    struct Case { const char *name; QJsonObject reply; PriceChartSheet::Area area; };
+    const Case cases[] = {
+        {"error", status(500), PriceChartSheet::Area::error},
+        {"empty", reply(QJsonObject{{"ok", false},
+                                    {"error", "No chart source for this holding: the broker does not carry it and no "
+                                              "other provider is set up for its exchange."},
+                                    {"points", QJsonArray{}}}),
+         PriceChartSheet::Area::empty},
+    };
+    for (const double zoom : {1.0, 2.0}) {
+        PageZoom scale(zoom);
+        for (const Case &c : cases) {
+            const std::string where = std::string(c.name) + (zoom > 1 ? " at 200 %" : "");
+            scriptRoute(QStringLiteral("GET /market/chart"), c.reply);
+            view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+            PriceChartSheet *sheet = view->chartSheet();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == c.area; }, 5000)) << where;
+            QTest::qWait(50);
+            QLabel *message = c.area == PriceChartSheet::Area::error ? sheet->errorMessageLabel() : sheet->emptyMessageLabel();
+            EXPECT_GE(message->height(), message->heightForWidth(message->width())) << where << ": cut to fewer lines";
+            EXPECT_TRUE(noClippedText(sheet, QString::fromStdString(where)));
+            if (zoom > 1) {
+                EXPECT_GT(sheet->width(), 620) << "the sheet keeps its 100 % size";
+            }
+            shot(*sheet, QStringLiteral("chart-%1-%2").arg(QString::fromLatin1(c.name)).arg(zoom > 1 ? "200" : "100"));
+            sheet->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+        }
+        // The plot with its comparison toggle fits at every zoom.
+        scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+        view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+        PriceChartSheet *sheet = view->chartSheet();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+        sheet->setShowBenchmark(true);
+        QTest::qWait(50);
+        EXPECT_TRUE(noClippedText(sheet, zoom > 1 ? QStringLiteral("plot at 200 %") : QStringLiteral("plot")));
+        EXPECT_TRUE(sheet->benchmarkButton()->isVisibleTo(sheet));
+        const QRect toggle(sheet->benchmarkButton()->mapTo(sheet, QPoint(0, 0)), sheet->benchmarkButton()->size());
+        EXPECT_TRUE(sheet->rect().contains(toggle)) << "the comparison toggle is cut off";
+        shot(*sheet, QStringLiteral("chart-plot-%1").arg(zoom > 1 ? "200" : "100"));
+        sheet->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    }
+}
+
+TEST_F(PortfolioPage, AnOverviewMovesOnlyTheChartsLivePoint)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage(/*pollMs=*/100);
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("day"), t0 - 86400 * 40, 30, 1500)));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    sheet->setRange(ChartRange::m1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    const MarketPoint *series = sheet->plot()->data().points.constData();
+
+    // A month has no live point: new prices change the price row and leave the plotted series alone.
+    QJsonArray moved = fourHoldings(1650.0);
+    QJsonObject infy = moved[0].toObject();
+    infy.insert(QStringLiteral("price_as_of"), t0 + 7200);
+    moved[0] = infy;
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(moved)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->priceLabel()->text().contains(QStringLiteral("1,650.00")); }, 5000));
+    EXPECT_EQ(sheet->plot()->data().points.constData(), series) << "the series was handed to the plot again";
+}
+
+TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+
+    // Headings: the page's title and its section titles.
+    auto *title = shell->findChild<QLabel *>(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(HeadingRole::isHeading(title));
+    for (RuledSection *section : view->findChildren<RuledSection *>())
+        EXPECT_TRUE(HeadingRole::isHeading(section->titleLabel())) << section->titleLabel()->text().toStdString();
+    // An index card is a button to a screen reader, and its press opens the chart.
+    ASSERT_FALSE(view->indexTape()->cards().isEmpty());
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view->indexTape()->cards().first());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    ASSERT_TRUE(card->actionInterface());
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(view->chartSheet());
+    EXPECT_EQ(view->chartSheet()->holding().id, QStringLiteral("i:NSE:NIFTY 50"));
+    // The sheets' titles are headings too.
+    EXPECT_TRUE(HeadingRole::isHeading(view->chartSheet()->findChild<QLabel *>(QStringLiteral("chart.symbol"))));
+    view->openImport();
+    EXPECT_TRUE(HeadingRole::isHeading(view->importSheet()->findChild<QLabel *>(QStringLiteral("importSheet.title"))));
+    view->importSheet()->reject();
+    view->chartSheet()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+
+    // The price chart from the table by keyboard, and back to the table.
+    QTableView *grid = view->holdingsTable()->view();
+    expectKeyboardSheetTrip(
+        {grid, [&]() -> QWidget * { return view->chartSheet(); },
+         [](QWidget *sheet) { return sheet->focusWidget(); },
+         [&] {
+             grid->setCurrentIndex(view->holdingsTable()->model()->index(0, HoldingsModel::holding));
+             QTest::keyClick(grid, Qt::Key_Return);
+         }},
+        QStringLiteral("price chart"));
+    // Import CSV, and back to its button.
+    expectKeyboardSheetTrip({view->importButton(), [&]() -> QWidget * { return view->importSheet(); },
+                             [&](QWidget *) -> QWidget * { return view->importSheet()->editor(); }},
+                            QStringLiteral("import"));
+}
+
+TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    struct Size { const char *name; double zoom; QSize page; };
+    // The page's area in the smallest window, and in the default and the smallest window at 200 %.
+    const Size sizes[] = {{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}, {"small-200", 2.0, QSize(820, 620)}};
+    for (const bool dark : {false, true}) {
+        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+        desktop.setDark(dark);
+        AppStyle::apply();
+        for (const Size &size : sizes) {
+            PageZoom zoom(size.zoom);
+            rebuildPage(size.page);
+            ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+            QTest::qWait(100);
+            const QString mode = QString::fromLatin1(dark ? "dark" : "light") + QLatin1Char('-') + QString::fromLatin1(size.name);
+            for (AssetClassTab tab : AssetClassTabs::all()) {
+                view->setTab(tab);
+                QTest::qWait(tab == AssetClassTab::activity ? 400 : 100);
+                const QString where = AssetClassTabs::rawValue(tab) + QLatin1Char('-') + mode;
+                shot(*host, QStringLiteral("page-") + where);
+                EXPECT_TRUE(noClippedText(host.get(), where));
+                if (tab == AssetClassTab::equities) {
+                    // The total card stays inside the page's visible width.
+                    auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
+                    const QRect visible(scroll->viewport()->mapTo(host.get(), QPoint()), scroll->viewport()->size());
+                    const QRect card(view->overviewHeader()->mapTo(host.get(), QPoint()), view->overviewHeader()->size());
+                    EXPECT_LE(card.right(), visible.right()) << where.toStdString() << ": the total card runs past the edge";
+                }
+                ASSERT_TRUE(focusByKeyboard(view->toggle()->segment(tab))) << where.toStdString();
+                EXPECT_TRUE(tabsThroughInReadingOrder(host.get(), where));
+            }
+            view->setTab(AssetClassTab::equities);
+            QTest::qWait(50);
+            // Its sheets, as the keyboard meets them.
+            view->openImport();
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(view->importSheet(), QStringLiteral("import-") + mode));
+            EXPECT_TRUE(tabsThroughInReadingOrder(view->importSheet(), QStringLiteral("import-") + mode));
+            shot(*view->importSheet(), QStringLiteral("import-") + mode);
+            view->importSheet()->reject();
+            view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+            PriceChartSheet *sheet = view->chartSheet();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(sheet, QStringLiteral("chart-") + mode));
+            ASSERT_TRUE(focusByKeyboard(sheet->rangeButton(ChartRange::d1)));
+            EXPECT_TRUE(tabsThroughInReadingOrder(sheet, QStringLiteral("chart-") + mode));
+            shot(*sheet, QStringLiteral("chart-sheet-") + mode);
+            sheet->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+        }
+    }
+    AppStyle::apply();
 }
 
 } // namespace quorvanta::test

@@ -177,7 +177,7 @@ TEST(PortfolioRules, FiguresAndLabels)
     spoken.dayChangePct = -1.26;
     EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS, day ") + minusSign + QStringLiteral("1.3%"));
     spoken.dayChangePct = 0.04;
-    EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day +0.0%")));
+    EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day 0.0%")));
     spoken.dayChangePct = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day ") + dash));
 
@@ -265,6 +265,63 @@ TEST(PortfolioRules, AllocationWidthsAndLabel)
     EXPECT_TRUE(allocationBars({holding(1, QStringLiteral("Z"))}).isEmpty()) << "nothing valued, nothing drawn";
 }
 
+// The bars are worked out in place for speed; they must be exactly the overview's allocation groups.
+TEST(PortfolioRules, AllocationBarsAreTheOverviewsAllocationGroups)
+{
+    auto valued = [](qint64 id, const char *symbol, std::optional<double> value, std::optional<QString> currency) {
+        EnrichedHolding h = holding(id, QString::fromLatin1(symbol));
+        h.marketValue = value;
+        h.priceCurrency = currency;
+        return h;
+    };
+    const QString inr = QStringLiteral("INR");
+    const QString usd = QStringLiteral("USD");
+    struct Case { const char *name; QList<EnrichedHolding> holdings; };
+    const Case cases[] = {
+        {"ties keep the order of appearance",
+         {valued(1, "A", 10, inr), valued(2, "B", 20, inr), valued(3, "C", 10, inr), valued(4, "D", 20, inr),
+          valued(5, "E", 10, inr), valued(6, "F", 10, inr), valued(7, "G", 10, inr)}},
+        {"a symbol held twice is summed",
+         {valued(1, "A", 10, inr), valued(2, "B", 15, inr), valued(3, "A", 10, inr)}},
+        {"currencies in their canonical order, a missing one with them",
+         {valued(1, "A", 10, usd), valued(2, "B", 10, inr), valued(3, "C", 5, std::nullopt), valued(4, "D", 7, usd)}},
+        {"nothing or less than nothing is left out",
+         {valued(1, "A", 0, inr), valued(2, "B", -5, inr), valued(3, "C", std::nullopt, inr), valued(4, "D", 3, inr)}},
+        {"many symbols with Other",
+         [&] {
+             QList<EnrichedHolding> many;
+             for (int i = 0; i < 40; ++i)
+                 many << valued(i, QByteArray("S" + QByteArray::number(i % 23)).constData(), 5 + (i * 7) % 11, i % 3 ? inr : usd);
+             return many;
+         }()},
+    };
+    for (const Case &c : cases) {
+        QList<BarGroup> expected;
+        for (const AllocationGroup &group : PortfolioOverview::allocationGroups(c.holdings)) {
+            BarGroup bar{group.currency, {}};
+            int j = 0;
+            for (const AllocationSlice &slice : group.slices)
+                bar.slices.append({slice.id, slice.symbol, slice.pct, slice.isOther, j++ % 5});
+            expected.append(bar);
+        }
+        const QList<BarGroup> bars = allocationBars(c.holdings);
+        ASSERT_EQ(bars.size(), expected.size()) << c.name;
+        for (qsizetype g = 0; g < bars.size(); ++g) {
+            EXPECT_EQ(bars[g].currency, expected[g].currency) << c.name;
+            ASSERT_EQ(bars[g].slices.size(), expected[g].slices.size()) << c.name;
+            for (qsizetype i = 0; i < bars[g].slices.size(); ++i) {
+                const BarSlice &a = bars[g].slices[i];
+                const BarSlice &b = expected[g].slices[i];
+                EXPECT_EQ(a.label, b.label) << c.name << " #" << i;
+                EXPECT_EQ(a.id, b.id) << c.name << " #" << i;
+                EXPECT_NEAR(a.pct, b.pct, 1e-9) << c.name << " #" << i;
+                EXPECT_EQ(a.isOther, b.isOther) << c.name << " #" << i;
+                EXPECT_EQ(a.paletteIndex, b.paletteIndex) << c.name << " #" << i;
+            }
+        }
+    }
+}
+
 TEST(PortfolioRules, ActivityRowsAndDays)
 {
     ActivityTransaction t;
@@ -325,7 +382,7 @@ TEST(PortfolioRules, IndexTapeFigures)
     MarketIndex flat = up;
     flat.dayChangePct = 0;
     EXPECT_EQ(indexMoveColor(flat), ThemeColor::flat);
-    EXPECT_EQ(indexPercentText(flat), QStringLiteral("+0.0%"));
+    EXPECT_EQ(indexPercentText(flat), QStringLiteral("0.0%"));
     MarketIndex pending = up;
     pending.prevClose = 0;
     EXPECT_FALSE(indexPoints(pending).has_value());

@@ -1,18 +1,23 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestPaths.h"
+#include "support/TextFit.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RowHover.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/StageRail.h"
 #include "app/kit/ValidatedFilePicker.h"
 #include "pages/PageTestSupport.h"
 #include "pages/research/BriefSheet.h"
 #include "pages/research/DossierCard.h"
+#include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListView.h"
 #include "pages/research/OperatorMacroSheet.h"
 #include "pages/research/OperatorStatementsSheet.h"
@@ -36,6 +41,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -130,6 +138,16 @@ protected:
 
     std::unique_ptr<QWidget> window;
 };
+
+template<class T>
+QWidget *openSheetOf()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *s = qobject_cast<T *>(w); s && s->isVisible())
+            return s;
+    }
+    return nullptr;
+}
 
 DossierListView *stocks(ResearchNavigator &nav)
 {
@@ -278,6 +296,114 @@ TEST_F(ResearchPageTest, PickerIgnoresTheLateReplyOfAnOlderQuery)
     EXPECT_EQ(picker.rows()[0].symbol, QStringLiteral("ITC"));
 }
 
+// What the picker shows below the field: the visible row symbols, the visible no-match text and the as-typed
+// button's text (empty when absent). Rows and blocks already taken down are hidden, so only what is on screen counts.
+struct PickerScreen
+{
+    QStringList rows;
+    bool holdingsHeading = false;
+    QString noMatch;
+    QString typedButton;
+};
+
+PickerScreen pickerScreen(SymbolPickerSheet &picker)
+{
+    PickerScreen screen;
+    for (const QString &id : picker.rowList()->ids()) {
+        if (QWidget *row = picker.rowList()->row(id); row && row->isVisibleTo(&picker))
+            screen.rows << id;
+    }
+    for (QLabel *label : picker.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&picker))
+            continue;
+        if (label->text() == QStringLiteral("Holdings you own"))
+            screen.holdingsHeading = true;
+        if (label->text().startsWith(QStringLiteral("No listing matched")))
+            screen.noMatch = label->text();
+    }
+    if (auto *typed = picker.findChild<QPushButton *>(QStringLiteral("picker.openTyped")); typed && typed->isVisibleTo(&picker))
+        screen.typedButton = typed->text();
+    return screen;
+}
+
+// The rows, the no-match block and what Return and the as-typed button open follow the text in the field at
+// every moment: a query the last search did not answer shows nothing from an older query.
+TEST_F(ResearchPageTest, PickerNeverShowsTheRowsOrBlockOfAnOlderQuery)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    // Two equity holdings for the short-query list; every search answers late and finds nothing.
+    QJsonObject overview = wireFixture(QStringLiteral("portfolio.overview"));
+    const QJsonObject one = overview.value(QStringLiteral("holdings")).toArray().first().toObject();
+    QJsonArray holdings;
+    for (const char *symbol : {"TCS", "INFY"}) {
+        QJsonObject h = one;
+        h.insert(QStringLiteral("symbol"), QLatin1String(symbol));
+        h.insert(QStringLiteral("id"), holdings.size() + 1);
+        holdings.append(h);
+    }
+    overview.insert(QStringLiteral("holdings"), holdings);
+    script({{"/portfolio/overview", reply(overview)},
+            {"GET /market/search", reply(QJsonObject{{"ok", true}, {"results", QJsonArray{}}}, 200, 0.4)}});
+    ASSERT_TRUE(test::awaitTask(state->loadPortfolioOverview(false)));
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    EXPECT_EQ(pickerScreen(picker).rows, (QStringList{QStringLiteral("held:TCS|NSE"), QStringLiteral("held:INFY|NSE")}));
+    EXPECT_TRUE(pickerScreen(picker).holdingsHeading);
+
+    // Typing a searchable query takes the holdings down at once; Return opens nothing while no search answered.
+    QTest::keyClicks(picker.searchField(), QStringLiteral("re"));
+    PickerScreen screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.rows.isEmpty()) << screen.rows.join(u',').toStdString();
+    EXPECT_FALSE(screen.holdingsHeading);
+    QTest::keyClick(picker.searchField(), Qt::Key_Return);
+    EXPECT_FALSE(picker.opening().has_value()) << "Return opened a row of the older query";
+
+    // "acme" finds nothing: the block names it. One more letter takes the block down until "acmex" is answered.
+    picker.searchField()->setText(QStringLiteral("acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acme”."));
+    EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACME” as typed"));
+    QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
+    screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
+    EXPECT_TRUE(screen.typedButton.isEmpty()) << screen.typedButton.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acmex”."));
+    EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACMEX” as typed"));
+
+    // A trailing blank searches the same text again: the block for that text may stay meanwhile.
+    QTest::keyClicks(picker.searchField(), QStringLiteral(" "));
+    EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acmex”."));
+
+    // Back below two characters: the holdings return at once.
+    picker.searchField()->setText(QStringLiteral("a"));
+    screen = pickerScreen(picker);
+    EXPECT_EQ(screen.rows.size(), 2);
+    EXPECT_TRUE(screen.holdingsHeading);
+    EXPECT_TRUE(screen.noMatch.isEmpty());
+}
+
+// Without a core no search is ever answered: nothing of the previous query stays on screen for good.
+TEST_F(ResearchPageTest, PickerWithoutACoreShowsNothingStale)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /market/search", reply(QJsonObject{{"ok", true}, {"results", QJsonArray{}}})}});
+    SymbolPickerSheet picker(*state);
+    picker.show();
+    picker.searchField()->setText(QStringLiteral("acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    state->setClientForTesting(std::nullopt);
+    QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().symbolSearchError.has_value(); }, 5000));
+    QTest::qWait(100);
+    const PickerScreen screen = pickerScreen(picker);
+    EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
+    EXPECT_TRUE(screen.typedButton.isEmpty());
+    EXPECT_TRUE(screen.rows.isEmpty());
+}
+
 TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
 {
     connectDemo();
@@ -406,6 +532,90 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     done->setFocus();
     QTest::keyClick(done, Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// A chosen file shows its size as the card reads sizes; a refused file (empty, too large, of another type)
+// leaves the file picked before it in place and shows its reason as the card's error, under the form.
+TEST_F(ResearchPageTest, InputCardKeepsThePreviousFileOnEveryRefusal)
+{
+    makeState();
+    ResearchInput input;
+    input.id = 7;
+    input.kind = QStringLiteral("document");
+    input.field = QStringLiteral("annual_report");
+    input.prompt = QStringLiteral("Upload the annual report.");
+    ResearchInputCard card(*state, input, {});
+    card.resize(640, 600);
+    card.show();
+    card.expand();
+    card.findChild<QAbstractButton *>(QStringLiteral("inputs.card.fileMode"))->click();
+    ValidatedFilePicker *picker = card.filePicker();
+    QHash<QString, QByteArray> files;
+    files.insert(QStringLiteral("/tmp/prices.csv"), QByteArray(5'000'000, 'a'));
+    files.insert(QStringLiteral("/tmp/empty.txt"), QByteArray());
+    files.insert(QStringLiteral("/tmp/scan.bin"), QByteArray("\x01\x02\x03\xff", 4));
+    picker->setSizeProbe([&](const QString &path) -> std::expected<qint64, QString> {
+        return path == QStringLiteral("/tmp/huge.csv") ? 5'000'001 : files.value(path).size();
+    });
+    picker->setReader([&](const QString &path, qint64) -> std::expected<QByteArray, QString> { return files.value(path); });
+    auto choose = [&](const QString &path) {
+        QSignalSpy settled(picker, &ValidatedFilePicker::choiceSettled);
+        picker->chooseFile(path);
+        ASSERT_TRUE(settled.count() > 0 || settled.wait(5000)) << path.toStdString();
+    };
+    auto visibleText = [&](const char *name) {
+        auto *label = card.findChild<QLabel *>(QLatin1String(name));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+
+    choose(QStringLiteral("/tmp/prices.csv"));
+    ASSERT_TRUE(card.picked().has_value());
+    EXPECT_EQ(visibleText("inputs.card.fileName"), QStringLiteral("prices.csv"));
+    EXPECT_EQ(visibleText("inputs.card.fileSize"), QStringLiteral("4.8 MB"));
+    for (QLabel *label : card.findChildren<QLabel *>()) {
+        if (label->isVisible()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral(" bytes"))) << label->text().toStdString();
+        }
+    }
+
+    const struct
+    {
+        const char *path;
+        const char *message;
+    } refusals[] = {
+        {"/tmp/empty.txt", "The file is empty."},
+        {"/tmp/huge.csv", "The file is 4.8 MB \u2014 the upload budget is about 5 MB."},
+        {"/tmp/scan.bin", "Only PDF and UTF-8 text/CSV are accepted."},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.path);
+        choose(QString::fromLatin1(refusal.path));
+        ASSERT_TRUE(card.picked().has_value());
+        EXPECT_EQ(card.picked()->filename, QStringLiteral("prices.csv"));
+        EXPECT_EQ(visibleText("inputs.card.fileName"), QStringLiteral("prices.csv"));
+        EXPECT_EQ(card.errorMessage(), QString::fromUtf8(refusal.message));
+        EXPECT_EQ(visibleText("inputs.card.error"), QString::fromUtf8(refusal.message));
+        // The reason shows once: as the card's error, not again in a line of the file row.
+        int shown = 0;
+        for (QLabel *label : card.findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == QString::fromUtf8(refusal.message);
+        EXPECT_EQ(shown, 1);
+    }
+
+    card.resize(640, card.sizeHint().height());
+    shots(card, QStringLiteral("research-input-card-refused-file"));
+
+    // A good choice clears the message; Remove empties the pick and offers the choose button again.
+    files.insert(QStringLiteral("/tmp/notes.txt"), QByteArray(1024, 'n'));
+    choose(QStringLiteral("/tmp/notes.txt"));
+    EXPECT_FALSE(card.errorMessage().has_value());
+    EXPECT_EQ(visibleText("inputs.card.fileSize"), QStringLiteral("1 KB"));
+    auto *remove = card.findChild<QPushButton *>(QStringLiteral("inputs.card.removeFile"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_FALSE(card.picked().has_value());
+    EXPECT_TRUE(card.findChild<QPushButton *>(QStringLiteral("inputs.card.chooseFile"))->isVisible());
+    EXPECT_TRUE(visibleText("inputs.card.fileName").isEmpty());
 }
 
 TEST_F(ResearchPageTest, InputLoadsAreOrdered)
@@ -640,6 +850,51 @@ TEST_F(ResearchPageTest, DossierCardsAreOneListForTheKeyboardAndScreenReaders)
     EXPECT_EQ(state->research().researchOpenSubject, thirdSubject);
 }
 
+// A long list shows its top cards at once and builds the rest in list order while the event loop runs; cards
+// are kept by id, so a later list builds only the cards of dossiers that are new, again top first.
+TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
+{
+    auto list = [](int first, int count) {
+        QList<ResearchDossier> out;
+        for (int i = first; i < first + count; ++i) {
+            ResearchDossier d;
+            d.id = i;
+            d.subject = QStringLiteral("SYM%1").arg(i);
+            out.append(d);
+        }
+        return out;
+    };
+    auto idsOf = [](const QList<ResearchDossier> &dossiers) {
+        QStringList ids;
+        for (const ResearchDossier &d : dossiers)
+            ids << QString::number(d.id);
+        return ids;
+    };
+    DossierCardColumn column;
+    const QList<ResearchDossier> all = list(1, 200);
+    column.apply(all, std::nullopt);
+    const QStringList first = column.list()->ids();
+    ASSERT_GT(first.size(), 0);
+    ASSERT_LT(first.size(), 200);
+    EXPECT_EQ(first, idsOf(all).mid(0, first.size())) << "the top of the list comes first";
+    EXPECT_EQ(column.pendingCards(), 200 - first.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    EXPECT_EQ(column.list()->ids(), idsOf(all));
+    EXPECT_EQ(column.rebuilds(), 200);
+
+    // Two new dossiers on top, the last one gone: the new ones show at once, nothing else is rebuilt.
+    QList<ResearchDossier> next = list(1000, 2) + all.mid(0, 199);
+    column.apply(next, std::nullopt);
+    EXPECT_EQ(column.pendingCards(), 0);
+    EXPECT_EQ(column.list()->ids(), idsOf(next));
+    EXPECT_EQ(column.rebuilds(), 202);
+    // A list arriving while cards are still being built replaces what is left to build.
+    column.apply(list(5000, 100), std::nullopt);
+    column.apply(list(6000, 50), std::nullopt);
+    EXPECT_EQ(column.cards().size(), 50);
+    EXPECT_EQ(column.list()->ids(), idsOf(list(6000, 50)));
+}
+
 TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
 {
     connectDemo();
@@ -722,4 +977,359 @@ TEST_F(ResearchPageTest, BriefCandidateRowsLightUnderThePointer)
         if (motion)
             shots(sheet, QStringLiteral("research-sheet-brief-hover"));
     }
+}
+
+namespace {
+
+// Every research sheet, made as its opener makes it, and how to tell it has what it loads.
+struct SheetCase
+{
+    const char *name;
+    std::function<research::Sheet *(AppState &, QWidget *)> make;
+};
+
+const QList<SheetCase> &researchSheets()
+{
+    static const QList<SheetCase> sheets{
+        {"picker", [](AppState &app, QWidget *parent) -> research::Sheet * { return new SymbolPickerSheet(app, parent); }},
+        {"brief", [](AppState &app, QWidget *parent) -> research::Sheet * { return new BriefSheet(app, QStringLiteral("TCS"), parent); }},
+        {"inputs", [](AppState &app, QWidget *parent) -> research::Sheet * { return new ResearchInputsSheet(app, std::nullopt, parent); }},
+        {"statements", [](AppState &app, QWidget *parent) -> research::Sheet * { return new OperatorStatementsSheet(app, QStringLiteral("TCS"), parent); }},
+        {"macro", [](AppState &app, QWidget *parent) -> research::Sheet * { return new OperatorMacroSheet(app, QStringLiteral("TCS"), parent); }},
+        {"planning", [](AppState &app, QWidget *parent) -> research::Sheet * { return new PlanningSheet(app, parent); }},
+    };
+    return sheets;
+}
+
+} // namespace
+
+// Lets what was just shown or restyled be laid out (a change of appearance relays out every widget).
+void settle(QWidget *root)
+{
+    (void)QTest::qWaitFor([&] { return test::clippedTexts(root).isEmpty(); }, 1000);
+}
+
+// The hub (stocks list and system audit) and every research sheet, light and dark, in the smallest window and at
+// 200 %: no text is cut, and a picture of each is written for a person to look at.
+TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
+{
+    connectDemo();
+    for (const bool large : {false, true}) {
+        UiScale::setForTesting(large ? 2.0 : 1.0);
+        for (const auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+            Appearance::instance().forceMode(mode);
+            const QString suffix = QString::fromLatin1(mode == Appearance::Mode::dark ? "-dark" : "-light")
+                + QString::fromLatin1(large ? "-200" : "-small");
+            state->setResearchMode(ResearchMode::stocks);
+            ResearchNavigator &nav = showPage();
+            // The page area of the smallest window (the window less the sidebar), twice as large at 200 %.
+            window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+            settle(window.get());
+            EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("stocks") + suffix));
+            shot(*window, QStringLiteral("research-hub-stocks") + suffix + QStringLiteral(".png"));
+            state->setResearchMode(ResearchMode::system);
+            auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+            ASSERT_NE(audit, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+            audit->subjectField()->setText(QStringLiteral("TCS"));
+            audit->answerButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklist().has_value(); }, 10000));
+            settle(window.get());
+            EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("audit") + suffix));
+            shot(*window, QStringLiteral("research-hub-audit") + suffix + QStringLiteral(".png"));
+
+            for (const SheetCase &c : researchSheets()) {
+                std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
+                sheet->show();
+                QTest::qWait(400); // what the sheet loads on showing arrives
+                settle(sheet.get());
+                const QString where = QString::fromLatin1(c.name) + suffix;
+                EXPECT_TRUE(test::noClippedText(sheet.get(), where));
+                shot(*sheet, QStringLiteral("research-sheet-") + where + QStringLiteral(".png"));
+            }
+            window.reset();
+        }
+        Appearance::instance().forceMode(std::nullopt);
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// Where a stop stands for reading: the places of the scroll areas it sits in, outermost first, then its place in
+// the innermost one's content. Content that scrolls reads between what is above and below its area, however
+// long it is.
+QList<QRect> readingPlace(QWidget *widget, QWidget *window)
+{
+    QList<QRect> places;
+    QWidget *inner = widget;
+    for (QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            places.prepend(test::walk::placeOf(inner, area->widget()));
+            inner = area;
+        }
+    }
+    places.prepend(test::walk::placeOf(inner, window));
+    return places;
+}
+
+bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i])
+            return test::walk::follows(a[i], b[i]);
+    }
+    return a.size() < b.size();
+}
+
+// Tab from the focused stop reaches every control of the window once round, each drawn with its focus, in
+// reading order (scroll-area content read where its area stands).
+::testing::AssertionResult walksInReadingOrder(QWidget *window, const QString &where)
+{
+    QTest::qWait(30);
+    QWidget *start = QApplication::focusWidget();
+    if (!start || start->window() != window)
+        return ::testing::AssertionFailure() << where.toStdString() << ": the focus is outside the window";
+    const test::TabWalk walk = test::walkTabs(window);
+    const qsizetype loopStart = std::max<qsizetype>(walk.order.indexOf(QApplication::focusWidget()), 0);
+    QList<QWidget *> cycle = walk.order.mid(loopStart);
+    QStringList faults;
+    for (QWidget *stop : test::tabStops(window)) {
+        if (!cycle.contains(stop))
+            faults << QStringLiteral("unreachable: ") + test::walk::nameOf(stop);
+    }
+    for (QWidget *stop : walk.unmarked)
+        faults << QStringLiteral("no visible focus: ") + test::walk::nameOf(stop);
+    if (!cycle.isEmpty()) {
+        const auto first = std::min_element(cycle.begin(), cycle.end(), [&](QWidget *a, QWidget *b) {
+            return readsAfter(readingPlace(a, window), readingPlace(b, window));
+        });
+        std::rotate(cycle.begin(), first, cycle.end());
+        for (qsizetype i = 1; i < cycle.size(); ++i) {
+            if (!readsAfter(readingPlace(cycle[i - 1], window), readingPlace(cycle[i], window)))
+                faults << QStringLiteral("out of order: ") + test::walk::nameOf(cycle[i - 1]) + QStringLiteral(" then ")
+                        + test::walk::nameOf(cycle[i]);
+        }
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    QStringList visited;
+    for (QWidget *stop : walk.order)
+        visited << test::walk::nameOf(stop);
+    return ::testing::AssertionFailure() << where.toStdString() << ":\n  " << faults.join(u"\n  ").toStdString()
+                                         << "\n  Tab order: " << visited.join(u" -> ").toStdString();
+}
+
+// A sheet opened with the focus on `opener`: the focus goes into it, Tab walks it in reading order, Escape closes
+// it and the focus comes back to the opener.
+void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const std::function<QWidget *()> &find,
+                     const QString &where)
+{
+    const std::string name = where.toStdString();
+    ASSERT_TRUE(test::focusByKeyboard(opener)) << name;
+    open();
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find()) && sheet->isVisible(); }, 3000)) << name << ": no sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000))
+        << name << ": the focus is on " << test::focusName().toStdString();
+    QTest::qWait(400); // what the sheet loads on showing arrives
+    EXPECT_TRUE(walksInReadingOrder(sheet, where));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << name << ": Escape left it open";
+    QWidget *window = opener->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+        << name << ": after closing, the focus is on " << test::focusName().toStdString();
+}
+
+// Tab walks the hub's surfaces in reading order with a visible focus; each sheet opened from the keyboard takes
+// the focus, walks in reading order, closes on Escape and gives the focus back to what opened it.
+TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
+{
+    connectDemo();
+    for (const bool large : {false, true}) {
+        UiScale::setForTesting(large ? 2.0 : 1.0);
+        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %");
+        state->setResearchMode(ResearchMode::stocks);
+        ResearchNavigator &nav = showPage();
+        window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+        auto *newResearch = nav.findChild<QPushButton *>(QStringLiteral("research.newResearch"));
+        ASSERT_TRUE(test::focusByKeyboard(newResearch));
+        EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("stocks list") + suffix));
+
+        // The hub's sheets, opened from their tiles with the keyboard.
+        const struct
+        {
+            const char *tile;
+            const char *name;
+            std::function<QWidget *()> find;
+        } tiles[] = {
+            {"research.newResearch", "listing picker", [] { return openSheetOf<SymbolPickerSheet>(); }},
+            {"research.sizing", "planning", [] { return openSheetOf<PlanningSheet>(); }},
+            {"research.inputs", "research inputs", [] { return openSheetOf<ResearchInputsSheet>(); }},
+        };
+        for (const auto &t : tiles) {
+            auto *tile = nav.findChild<QPushButton *>(QLatin1String(t.tile));
+            expectSheetTrip(tile, [tile] { QTest::keyClick(tile, Qt::Key_Space); }, t.find,
+                            QString::fromLatin1(t.name) + suffix);
+        }
+        // The sheets a dossier page opens, from a button standing in for the page's.
+        auto opener = std::make_unique<QPushButton>(QStringLiteral("Open"), window.get());
+        opener->move(0, window->height() - 40);
+        opener->show();
+        for (const SheetCase &c : researchSheets()) {
+            const QByteArray name(c.name);
+            if (name != "brief" && name != "statements" && name != "macro")
+                continue;
+            QPointer<research::Sheet> made;
+            expectSheetTrip(opener.get(), [&] { research::present(made = c.make(*state, window.get())); },
+                            [&] { return made.data(); }, QString::fromLatin1(c.name) + suffix);
+        }
+        opener.reset();
+
+        state->setResearchMode(ResearchMode::system);
+        auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+        ASSERT_NE(audit, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+        audit->subjectField()->setText(QStringLiteral("TCS"));
+        ASSERT_TRUE(test::focusByKeyboard(audit->runButton()));
+        EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("system audit") + suffix));
+        window.reset();
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// Return in the audit's subject field answers as the button does, and the focus stays in the audit view while
+// and after the checklist loads.
+TEST_F(ResearchPageTest, AuditSubjectReturnAnswersAndKeepsTheFocusInTheView)
+{
+    connectDemo();
+    state->setResearchMode(ResearchMode::system);
+    ResearchNavigator &nav = showPage();
+    auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(test::focusByKeyboard(audit->subjectField()));
+    QTest::keyClicks(audit->subjectField(), QStringLiteral("TCS"));
+    const qsizetype before = countOf(QStringLiteral("GET /research/checklist"));
+    QTest::keyClick(audit->subjectField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklistFor() == QStringLiteral("TCS"); }, 10000));
+    EXPECT_EQ(countOf(QStringLiteral("GET /research/checklist")), before + 1);
+    EXPECT_EQ(QApplication::focusWidget(), audit->subjectField());
+
+    // From the button: the focus waits in the view while the button is disabled and comes back to it.
+    ASSERT_TRUE(test::focusByKeyboard(audit->answerButton()));
+    QTest::keyClick(audit->answerButton(), Qt::Key_Space);
+    EXPECT_TRUE(QApplication::focusWidget() && audit->isAncestorOf(QApplication::focusWidget()))
+        << test::focusName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /research/checklist")) == before + 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->answerButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), audit->answerButton()) << test::focusName().toStdString();
+}
+
+// Sheets grow with the zoom up to the screen; the bars of their scrolling parts show only when there is
+// something to scroll; the buttons of several input cards each name their request.
+TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
+{
+    connectDemo();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        SymbolPickerSheet picker(*state, &host);
+        EXPECT_EQ(picker.size(), SheetSize::zoomed(&picker, QSize(560, 460))) << zoom;
+        if (zoom > 1 && !SheetSize::screenRoom(&picker).isEmpty()) {
+            EXPECT_GT(picker.width(), 560) << "the sheet grows at 200 %";
+        }
+    }
+    UiScale::setForTesting(1.0);
+
+    SymbolPickerSheet picker(*state, &host);
+    picker.show();
+    QTest::qWait(50);
+    for (QScrollArea *area : picker.findChildren<QScrollArea *>()) {
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "nothing to scroll in the empty picker";
+        EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+    }
+
+    ResearchInputsSheet sheet(*state, std::nullopt, &host);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.inputs().size() >= 2; }, 10000));
+    QSet<QString> names;
+    for (QPushButton *button : sheet.findChildren<QPushButton *>()) {
+        if (!button->isVisible())
+            continue;
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        EXPECT_FALSE(names.contains(name)) << "two buttons named " << name.toStdString();
+        names.insert(name);
+    }
+}
+
+// The audit's report is fetched each time the page appears (pages are kept between visits), and page and section
+// titles on the hub and in the sheets are headings for assistive technology.
+TEST_F(ResearchPageTest, AuditRefetchesOnEachAppearanceAndTitlesAreHeadings)
+{
+    connectDemo();
+    state->setResearchMode(ResearchMode::system);
+    ResearchNavigator &nav = showPage();
+    auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), 1));
+    const qsizetype first = countOf(QStringLiteral("GET /research/calibration"));
+    nav.hide();
+    QTest::qWait(20);
+    nav.show();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), first + 1));
+
+    auto headings = [](QWidget *root) {
+        QStringList out;
+        for (QLabel *label : root->findChildren<QLabel *>()) {
+            if (HeadingRole::isHeading(label))
+                out << label->text();
+        }
+        return out;
+    };
+    EXPECT_TRUE(headings(nav.hub()).contains(QStringLiteral("Research")));
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("System audit")));
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("Calibration")));
+    EXPECT_TRUE(headings(audit).contains(QStringLiteral("Appendix B checklist")));
+    const struct
+    {
+        const char *sheet;
+        const char *title;
+    } titled[] = {{"picker", "New research"}, {"brief", "What would prove you wrong?"}, {"inputs", "Research inputs"},
+                  {"statements", "Supply statements — TCS"}, {"planning", "Position calculators"}};
+    for (const auto &t : titled) {
+        for (const SheetCase &c : researchSheets()) {
+            if (QByteArray(c.name) != t.sheet)
+                continue;
+            std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
+            EXPECT_TRUE(headings(sheet.get()).contains(QString::fromUtf8(t.title)))
+                << t.sheet << ": " << headings(sheet.get()).join(u", ").toStdString();
+        }
+    }
+}
+
+// A sheet whose opener went away while it was open (a palette command opened it) gives the focus to the page
+// under it when it closes, never to nothing.
+TEST_F(ResearchPageTest, AClosedSheetFocusesThePageWhenItsOpenerWentAway)
+{
+    connectDemo();
+    showPage();
+    auto *field = new QLineEdit(window.get());
+    field->show();
+    auto *palette = new QLineEdit(window.get());
+    palette->show();
+    ASSERT_TRUE(test::focusByKeyboard(field));
+    ASSERT_TRUE(test::focusByKeyboard(palette));
+    auto *sheet = new PlanningSheet(*state, window.get());
+    palette->hide();
+    research::present(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+    sheet->reject();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()); }, 3000))
+        << test::focusName().toStdString();
 }

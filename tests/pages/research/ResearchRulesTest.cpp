@@ -556,3 +556,34 @@ TEST(StatementsRulesTest, PreviewCurrencyAndTexts)
 }
 
 } // namespace
+
+// Figures the pages write with a C format: an exact tie rounds to even, as the C library does, never away from
+// zero. Each case is a figure a page shows, reached through the rule that writes it.
+TEST(ResearchFiguresTest, ExactTiesRoundToEvenAsTheCLibraryDoes)
+{
+    PlanningCatalog catalog;
+    catalog.litePositionCapPct = 7.25;
+    ResearchInputResolution late;
+    late.ok = true;
+    late.stale = true;
+    late.ageHours = 30.5;
+    const struct
+    {
+        const char *what;
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {"mean return %+.1f", AuditRules::mosLine({12, 4.25, -0.75, -9.0, 20.0}),
+         s("12 verdicts · mean +4.2% · median -0.8%")},
+        {"signed percentage %+.1f", AuditRules::signedPct(4.25), s("+4.2%")},
+        {"kill rate %.1f", AuditRules::killRate(0.25), s("0.2%")},
+        {"lite cap %.1f", PlanningRules::liteLabel(catalog), s("Lite path (7.2% cap; no averaging down)")},
+        {"receipt age %.0f", InputCardRules::receiptFor(late).stale.value_or(QString()),
+         s("STALE: this price is 30h old — beyond the 24h window. Verdicts built on it say so.")},
+        {"%g", NumberText::formatG(1234565), s("1.23456e+06")},
+        {"size %.1f MB", InputCardRules::sizeLabel(qint64(1.25 * 1048576)), s("1.2 MB")},
+        {"statement figure, two fraction digits", StatementsRules::formatFigure(0.125), s("0.12")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown, c.expected) << c.what;
+}

@@ -7,6 +7,7 @@ or None to pass the request on to the next module's handler of that route, and a
 Modules that add to the polled state register a function with @state_part; each gets (demo, state) and changes
 the state object in place.
 """
+import datetime
 import importlib
 import json
 import os
@@ -49,14 +50,28 @@ def fixture(name):
         return json.load(f)
 
 
-class Demo:
-    """What the demo remembers while the core runs: a lock, the start time and a dictionary per module."""
+# The day the demo's dated records (IPO calendars, filings) were written for. The demo moves them to today, so
+# an issue open on this day is open today; a test that plays the demo sees them on this very day unless its
+# scenario names another ("today": "YYYY-MM-DD").
+REFERENCE_DAY = datetime.date(2026, 12, 13)
+IST = datetime.timezone(datetime.timedelta(hours=5, minutes=30))
 
-    def __init__(self, data_dir):
+
+class Demo:
+    """What the demo remembers while the core runs: a lock, the start time, today's date in India and a
+    dictionary per module."""
+
+    def __init__(self, data_dir, today=None, large=False):
         self.data_dir = data_dir
+        self.large = large  # the large-data scenario (module large)
         self.lock = threading.RLock()
         self.started = time.monotonic()
         self.memory = {}
+        self.today = today or datetime.datetime.now(IST).date()
+
+    def days_from_reference(self):
+        """How many days the dated records move: from REFERENCE_DAY to today."""
+        return (self.today - REFERENCE_DAY).days
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -81,6 +96,16 @@ def media(path):
 
 def enabled(scenario_demo):
     return bool(scenario_demo) or os.path.exists(os.path.join(os.getcwd(), DEMO_FLAG))
+
+
+def today_of(scenario_demo, scenario_today):
+    """The demo's today: the scenario's, else REFERENCE_DAY when only a scenario (a test) plays the demo, else
+    None for the real date (scripts/run)."""
+    if scenario_today:
+        return datetime.date.fromisoformat(scenario_today)
+    if scenario_demo and not os.path.exists(os.path.join(os.getcwd(), DEMO_FLAG)):
+        return REFERENCE_DAY
+    return None
 
 
 _loaded = False

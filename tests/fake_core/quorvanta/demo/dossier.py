@@ -1,153 +1,61 @@
-"""The dossier page's demo: one dossier per subject and its nine-stage run.
+"""The dossier page's demo: one dossier for every subject of the research list, with its nine-stage run.
 
-RELIANCE has a filed brief and no stage yet: Start runs it, and every research.advance files the next stage (after
-a short pause, so the run takes a few seconds) until the final audit closes it with a verdict. TCS is paused at
-the pre-mortem and blocked on two data requests. INFY is closed with a verdict and an audit. The one-dossier
-routes answer for these subjects (research.state with a subject, advance, restart, redo, audit, valuation,
-report); other subjects and the dossier list fall through to the next handler.
+Each dossier starts where the research list has it: RELIANCE (and any subject the user opens) with a filed brief
+and no stage yet, TCS paused at the pre-mortem and blocked on its data requests, HDFCBANK, ASIANPAINT, ITC and MRF
+part-way, INFY closed with a verdict and an audit. Start runs a dossier: every research.advance files the next
+stage (after a short pause, so the run takes a few seconds) until the final audit closes it with a verdict; a
+pending data request of the research list blocks it until answered. The findings are each subject's own
+(dossier_subjects). Subjects the research list does not hold fall through to the next handler.
 """
 import json
 import time
 
-from . import route
+from . import dossier_subjects, route
 
 STAGES = ["mandate", "industry", "moat", "financials", "management", "valuation", "premortem", "catalysts",
           "synthesis"]
-SUBJECTS = ("RELIANCE", "TCS", "INFY")
 TURN_PAUSE = 0.45  # seconds one demo turn takes
-
-LONG_TEXT = ("Reliance is three businesses under one balance sheet: an oil-to-chemicals complex whose margins follow "
-             "the global refining cycle, a telecom operator with the largest subscriber base in India and pricing "
-             "power it has only begun to use, and a retail chain that is still buying growth. The mandate is to "
-             "judge whether the consumer businesses can carry the valuation once the refining margin normalises.")
-
-FINDINGS = {
-    "mandate": {
-        "description": LONG_TEXT,
-        "revenue_segments": [
-            {"segment": "Oil to chemicals", "revenue_share_pct": 56.4, "growth_pct": 2.1, "note": "cyclical margins"},
-            {"segment": "Digital services", "revenue_share_pct": 15.8, "growth_pct": 11.6, "note": "tariff hikes"},
-            {"segment": "Retail", "revenue_share_pct": 27.8, "growth_pct": 8.9, "note": "store additions slowing"},
-        ],
-        "geography": {"region": "India", "revenue_share_pct": 71.0, "note": "exports are refining products"},
-        "earnings_model": "Integrated margins plus subscriber ARPU",
-        "key_products": ["Refined fuels", "Polymers", "Jio mobility and fibre", "Reliance Retail formats"],
-        "source_url": "https://www.nseindia.com/get-quotes/equity?symbol=RELIANCE",
-    },
-    "industry": {
-        "five_forces": {"rivalry": 3.5, "new_entrants": 1.5, "substitutes": "moderate", "buyer_power": "low",
-                        "supplier_power": 4.2},
-        "market_share_pct": 40.2,
-        "industry_growth_pct": 9.5,
-        "maturity": "growth",
-        "tam": 125000,
-        "competitors": ["Bharti Airtel", "Vodafone Idea", "Avenue Supermarts", "IOC"],
-    },
-    "moat": {
-        "rating": "narrow",
-        "trend": "stable",
-        "durability_years": 8,
-        "moat_sources": ["Scale in refining", "Spectrum holdings", "Distribution reach"],
-        "counter_evidence": "Retail margins trail DMart by 300 basis points; scale has not yet become pricing power.",
-    },
-    "financials": {
-        "revenue_cagr_3y_pct": 11.2,
-        "operating_margin_pct": 16.8,
-        "roic_pct": 9.4,
-        "wacc_pct": 11.0,
-        "roic_vs_wacc": "below",
-        "debt_to_equity": 0.41,
-        "interest_coverage": 6.3,
-        "net_debt_inr_cr": 116000,
-        "period_comparison": [
-            {"metric": "EBITDA (₹ cr)", "fy24": 178677, "fy25": 183422, "change_pct": 2.7},
-            {"metric": "Capex (₹ cr)", "fy24": 131769, "fy25": 139000, "change_pct": 5.5},
-        ],
-    },
-    "management": {
-        "status": "insufficient_data",
-        "gaps": [
-            {"field": "related_party_txn_pct", "reason": "The FY25 related-party note is not in any configured source."},
-            {"field": "promoter_pledging_pct", "reason": "Shareholding pattern not yet filed for the quarter."},
-        ],
-    },
-    "valuation": {
-        "fair_value_range": {"bear": 1180, "base": 1460, "bull": 1720},
-        "upside_pct": 4.6,
-        "verdict": "fair",
-        "current_pe": 24.1,
-        "pe_5y_avg": 26.3,
-        "ev_ebitda": 12.4,
-        "scenarios": [
-            {"name": "Bear", "probability_pct": 25, "value_inr": 1180,
-             "driver": "Refining margins fall back to the 10-year low"},
-            {"name": "Base", "probability_pct": 50, "value_inr": 1460, "driver": "Tariffs rise 10% a year"},
-            {"name": "Bull", "probability_pct": 25, "value_inr": 1720, "driver": "Jio and Retail listed at a premium"},
-        ],
-        "key_assumptions": ["Refining GRM of $9/bbl", "Two tariff hikes by FY27"],
-    },
-    "premortem": {
-        "premortem": "Three years out the thesis failed because capex kept rising while telecom tariffs stalled "
-                     "under regulatory pressure, and the retail arm never earned its cost of capital; the holding "
-                     "company discount widened instead of closing as the listings slipped.",
-        "top_risks": [
-            {"risk": "Capex overrun", "severity": "high", "note": "New energy spend is front-loaded"},
-            {"risk": "Tariff regulation", "severity": "medium", "note": "TRAI floor pricing debate"},
-        ],
-        "price_invalidation": "Below ₹1,150 on a weekly close",
-        "kill_criteria": ["ROIC below 8% for two years", "Net debt above ₹1.5 lakh crore"],
-    },
-    "catalysts": {
-        "catalysts": [{"event": "Jio listing", "window": "FY27", "impact": "re-rating"}],
-        "monitorables": [{"metric": "Jio ARPU", "frequency": "quarterly", "source": "results"}],
-        "upgrade_triggers": ["Tariff hike above 15%"],
-        "downgrade_triggers": ["New-energy capex guidance raised again"],
-    },
-    "synthesis": {
-        "synthesis": "A fairly priced conglomerate whose consumer businesses carry the upside; the refining cycle "
-                     "sets the floor. Conviction is moderate until the Jio listing fixes a value for the telecom arm.",
-        "pros": [{"point": "Largest subscriber base with pricing power", "stage": "industry"}],
-        "cons": [{"point": "Capex keeps free cash flow thin", "stage": "financials"}],
-        "bear_base_bull": {"bear": "₹1,180 if margins mean-revert", "base": "₹1,460 on two tariff hikes",
-                           "bull": "₹1,720 with listings at a premium"},
-    },
-}
 
 COVERAGE = {"mandate": (9, 10), "industry": (7, 9), "moat": (6, 8), "financials": (11, 12), "management": (3, 11),
             "valuation": (12, 14), "premortem": (7, 8), "catalysts": (5, 6), "synthesis": (6, 6)}
 
 
-def _verdict(subject, now):
+def _verdict(subject, now, dossier_id):
+    pros, cons, flags, cases = dossier_subjects.verdict_points(subject)
+    numbers = dossier_subjects.valuation_numbers(subject)
+    expected = round(numbers[4] + 7.2, 1) if numbers else None
     return {
-        "id": 90, "dossier_id": _dossier_id(subject), "created_ts": now,
+        "id": 90, "dossier_id": dossier_id, "created_ts": now,
         "computed": {
-            "quality_score": 7.4, "valuation_verdict": "fair", "moat_rating": "narrow", "confidence": 0.64,
-            "required_mos_pct": 20.0, "mos_met": False, "expected_return_pct": 11.8,
+            "quality_score": 7.4, "valuation_verdict": dossier_subjects.verdict_word(subject),
+            "moat_rating": (dossier_subjects.profile(subject) or {}).get("moat", (None,))[0],
+            "confidence": 0.64, "required_mos_pct": 20.0, "mos_met": bool(numbers and numbers[4] >= 20.0),
+            "expected_return_pct": expected,
             "quality_breakdown": {"financial": 6.9, "news": 0.5, "total": 7.4, "rows_counted": 14},
             "conviction": {"total": 62.5, "weight_available": 88.0, "weight_unknown": 12.0, "gates_passed": 4,
                            "gates_total": 5,
-                           "hard_flags": [{"flag": "capex_above_cash_flow", "detail": "Capex exceeded operating cash "
-                                                                                       "flow in two of three years"}]},
-            "pros": [{"point": "Largest subscriber base with pricing power", "stage": "industry"},
-                     {"point": "Refining integration cushions the cycle", "stage": "moat"}],
-            "cons": [{"point": "Capex keeps free cash flow thin", "stage": "financials"}],
-            "red_flags": [{"flag": "Related-party disclosures incomplete", "stage": "management"}],
-            "bear_base_bull": {"bear": "Margins mean-revert and the discount widens",
-                               "base": "Two tariff hikes and steady retail growth",
-                               "bull": "Jio and Retail list at a premium"},
+                           "hard_flags": [{"flag": "thin_margin_of_safety",
+                                           "detail": "The base case leaves less than the required 20% margin of "
+                                                     "safety"}]},
+            "pros": pros, "cons": cons, "red_flags": flags, "bear_base_bull": cases,
         },
     }
 
 
 def _audit(subject, now):
+    numbers = dossier_subjects.valuation_numbers(subject)
+    first = ({"severity": "high", "category": "cross_stage",
+              "paths": ["valuation.fair_value_range.base", "synthesis.bear_base_bull.base"],
+              "note": "The synthesis base case quotes %s, the valuation stage's base; the stage filed it before the "
+                      "last quarter's results, so the two agree only until they are run again."
+                      % dossier_subjects.inr(numbers[2])} if numbers else
+             {"severity": "high", "category": "coverage_gap", "paths": ["valuation.fair_value_range"],
+              "note": "No stage has figures for %s; the verdict rests on nothing measured." % subject})
     return {
         "ok": True, "subject": subject, "revision": 1, "model": "core-analyst-large", "independent": False,
         "created_ts": now,
         "analysis": [
-            {"severity": "high", "category": "cross_stage", "paths": ["valuation.fair_value_range.base",
-                                                                       "synthesis.bear_base_bull.base"],
-             "note": "The synthesis base case quotes ₹1,460 but the valuation stage filed its base before the "
-                     "tariff hike; the two agree only by coincidence."},
+            first,
             {"severity": "medium", "category": "coverage_gap", "paths": ["management.related_party_txn_pct"],
              "note": "Management abstained on related-party transactions; the verdict leans on it anyway."},
         ],
@@ -156,62 +64,79 @@ def _audit(subject, now):
     }
 
 
-def _dossier_id(subject):
-    return {"RELIANCE": 101, "TCS": 7, "INFY": 55}.get(subject, 1)
-
-
-def _stage(subject, key, status, now):
+def _stage(subject, d, key, status, now):
     filled, required = COVERAGE[key]
-    findings = dict(FINDINGS[key])
-    return {"id": _dossier_id(subject) * 100 + STAGES.index(key), "dossier_id": _dossier_id(subject),
+    findings = d["findings"][key]
+    return {"id": d["id"] * 100 + STAGES.index(key), "dossier_id": d["id"],
             "stage_key": key, "status": status, "findings_json": json.dumps(findings),
             "coverage": round(filled / required, 3), "coverage_filled": filled, "coverage_required": required,
             "completed_ts": now}
 
 
-def _fresh(subject, now):
+def _fresh(entry, now):
     """A dossier with a filed brief and no stage yet."""
-    return {"status": "open", "cursor": "mandate", "filed": [], "updated": now, "verdict": None, "audit": None,
-            "pending": []}
+    subject = entry["subject"]
+    return {"id": entry["id"], "exchange": entry.get("exchange") or "NSE", "status": "open", "cursor": "mandate",
+            "filed": [], "updated": now, "verdict": None, "audit": None,
+            "findings": dossier_subjects.findings(subject, _listed_name(subject))}
 
 
-def _initial(subject, now):
-    if subject == "TCS":
-        filed = STAGES[:6]
-        return {"status": "open", "cursor": "premortem", "filed": filed, "updated": now - 2 * 3600 - 7 * 60,
-                "verdict": None, "audit": None,
-                "pending": [
-                    {"id": 41, "dossier_id": 7, "subject": "TCS", "kind": "value", "field": "order_book_inr_cr",
-                     "prompt": "Total contract value of deals won in Q2 FY26 (₹ crore)", "accepts": ["value"],
-                     "status": "pending", "note": "Not in any configured provider.", "created_ts": now - 3600},
-                    {"id": 42, "dossier_id": 7, "subject": "TCS", "kind": "document", "field": "annual_report_fy25",
-                     "prompt": "Upload the FY25 annual report", "accepts": ["document"], "status": "pending",
-                     "created_ts": now - 3500},
-                ]}
-    if subject == "INFY":
-        return {"status": "closed", "cursor": "synthesis", "filed": list(STAGES), "updated": now - 86400 * 2,
-                "verdict": _verdict(subject, now - 86400 * 2), "audit": _audit(subject, now - 86400 * 2),
-                "pending": []}
-    return _fresh(subject, now)
+def _initial(entry, now):
+    """A dossier as the research list first shows it: the stages before its cursor filed."""
+    d = _fresh(entry, now)
+    cursor = entry.get("stage_cursor") or "mandate"
+    if entry.get("status") == "complete":
+        d.update(status="closed", cursor="synthesis", filed=list(STAGES), updated=now - 86400 * 2)
+        d["verdict"] = _verdict(entry["subject"], d["updated"], d["id"])
+        d["audit"] = _audit(entry["subject"], d["updated"])
+    elif cursor in STAGES:
+        d.update(cursor=cursor, filed=STAGES[:STAGES.index(cursor)])
+        if d["filed"]:
+            d["updated"] = now - 2 * 3600 - 7 * 60
+    return d
+
+
+def _listed_name(subject):
+    from . import research
+    for symbol, _, name, _ in research.LISTINGS:
+        if symbol == subject:
+            return name
+    return subject
+
+
+def _entries(demo):
+    """The research list's own entries (subject, id, stage cursor, status, brief)."""
+    from . import research
+    return research._store(demo)["dossiers"]
+
+
+def _pending(demo, subject):
+    """The research list's data requests still open for this subject."""
+    from . import research
+    with demo.lock:
+        return [dict(i) for i in research._store(demo)["inputs"] if i["subject"] == subject
+                and i["status"] == "pending"]
 
 
 def list_fields(demo):
-    """For the research list: each played subject's status and stage as its run stands now."""
+    """For the research list: each dossier's status and stage as its run stands now."""
     with demo.lock:
         # The list calls a dossier whose run has ended with a verdict complete.
-        return {subject: {"id": _dossier_id(subject),
-                          "status": "complete" if d["status"] == "closed" else d["status"],
+        return {subject: {"id": d["id"], "status": "complete" if d["status"] == "closed" else d["status"],
                           "stage_cursor": d["cursor"]}
                 for subject, d in _dossiers(demo).items()}
 
 
 def _dossiers(demo):
+    """subject -> its run, for every subject of the research list (a newly opened one joins on first use)."""
     store = demo.store("dossier")
     with demo.lock:
-        if "subjects" not in store:
-            now = time.time()
-            store["subjects"] = {s: _initial(s, now) for s in SUBJECTS}
-        return store["subjects"]
+        subjects = store.setdefault("subjects", {})
+        now = time.time()
+        for entry in _entries(demo):
+            if entry["subject"] not in subjects:
+                subjects[entry["subject"]] = _initial(entry, now)
+        return subjects
 
 
 def _subject(query_or_body):
@@ -227,27 +152,28 @@ def _body(body):
     return value if isinstance(value, dict) else {}
 
 
-def _state_reply(subject, d):
+def _state_reply(demo, subject, d):
     now = time.time()
     stages = []
     for key in STAGES:
         if key in d["filed"]:
-            status = "partial" if key == "management" else "complete"
-            stages.append(_stage(subject, key, status, d["updated"]))
+            partial = d["findings"][key].get("status") in ("insufficient_data", "partial")
+            stages.append(_stage(subject, d, key, "partial" if partial else "complete", d["updated"]))
         else:
-            stages.append({"id": _dossier_id(subject) * 100 + STAGES.index(key), "dossier_id": _dossier_id(subject),
+            stages.append({"id": d["id"] * 100 + STAGES.index(key), "dossier_id": d["id"],
                            "stage_key": key, "status": "pending"})
+    entry = next((e for e in _entries(demo) if e["subject"] == subject), {})
+    brief = entry.get("brief") or dossier_subjects.brief(subject)
     reply = {
         "ok": True, "subject": subject,
-        "dossier": {"id": _dossier_id(subject), "subject": subject, "exchange": "NSE", "created_ts": now - 86400 * 9,
+        "dossier": {"id": d["id"], "subject": subject, "exchange": d["exchange"], "created_ts": now - 86400 * 9,
                     "updated_ts": d["updated"], "status": d["status"], "stage_cursor": d["cursor"], "mode": "full",
-                    "user_supplied_marker": "[operator]" if subject == "TCS" else None},
+                    "user_supplied_marker": entry.get("user_supplied_marker")},
         "stages": stages,
-        "pending_inputs": d["pending"],
-        "brief": {"edge_sentence": "The market prices the consumer arms at a conglomerate discount that the "
-                                   "listings will close.",
-                  "falsifiers": ["Tariffs flat for four quarters", "Retail margin below 7%", "Net debt rising"]},
+        "pending_inputs": _pending(demo, subject),
     }
+    if brief:
+        reply["brief"] = {"edge_sentence": brief.get("edge_sentence", ""), "falsifiers": brief.get("falsifiers", [])}
     if subject == "TCS":
         reply["user_supplied_marker"] = "[operator] 1 value supplied by you"
     if d["verdict"]:
@@ -265,7 +191,7 @@ def research_state(demo, query, body):
     if subject not in dossiers:
         return None
     with demo.lock:
-        return 200, _state_reply(subject, dossiers[subject])
+        return 200, _state_reply(demo, subject, dossiers[subject])
 
 
 @route("POST", "/research/advance")
@@ -278,10 +204,11 @@ def advance(demo, query, body):
     with demo.lock:
         d = dossiers[subject]
         now = time.time()
-        base = {"ok": True, "dossier_id": _dossier_id(subject), "revision": 1}
-        if d["pending"]:
+        base = {"ok": True, "dossier_id": d["id"], "revision": 1}
+        pending = _pending(demo, subject)
+        if pending and d["status"] == "open":
             return 200, dict(base, action="stage", next_action="wait_for_input", stage=d["cursor"],
-                             stage_status="blocked", pending_inputs=d["pending"])
+                             stage_status="blocked", pending_inputs=pending)
         if d["status"] != "open":
             return 200, dict(base, action="none", next_action="done", status=d["status"])
         if len(d["filed"]) < len(STAGES):
@@ -296,7 +223,7 @@ def advance(demo, query, body):
                              current_stage="audit")
         # The final audit closes the dossier with its verdict.
         d["audit"] = _audit(subject, now)
-        d["verdict"] = _verdict(subject, now)
+        d["verdict"] = _verdict(subject, now, d["id"])
         d["status"] = "closed"
         d["updated"] = now
         return 200, dict(base, action="audit", next_action="done", status="closed")
@@ -309,7 +236,8 @@ def restart(demo, query, body):
     if subject not in dossiers:
         return None
     with demo.lock:
-        dossiers[subject] = _fresh(subject, time.time())
+        entry = next(e for e in _entries(demo) if e["subject"] == subject)
+        dossiers[subject] = _fresh(entry, time.time())
     return 200, {"ok": True, "subject": subject, "revision": 2, "prior_revision": 1}
 
 
@@ -343,16 +271,29 @@ def audit(demo, query, body):
         return 200, d["audit"]
 
 
-VALUATION = {
-    "pe_ratio": {"name": "Price to earnings", "value": 24.1, "missing": []},
-    "ev_ebitda": {"name": "EV to EBITDA", "value": 12.4, "missing": [],
-                  "detail": {"sensitivity": {"low": 10.8, "median": 12.4, "high": 14.1}}},
-    "graham_number": {"name": "Graham number", "value": 1012.35, "missing": ["book_value_fy25"]},
-    "dcf": {"name": "Discounted cash flow", "value": 1460.0, "missing": [],
-            "detail": {"sensitivity": {"low": 1180.0, "median": 1460.0, "high": 1720.0}}},
-    "epv": {"name": "Earnings power value", "reason": "Needs five years of EBIT; three are stored",
-            "missing": ["ebit_fy21", "ebit_fy22"]},
-}
+def _screens(subject):
+    numbers = dossier_subjects.valuation_numbers(subject)
+    p = dossier_subjects.profile(subject)
+    if not numbers:
+        why = "No statements are stored for this subject"
+        return {key: {"name": name, "reason": why, "missing": ["statements_fy25"]}
+                for key, name in (("pe_ratio", "Price to earnings"), ("ev_ebitda", "EV to EBITDA"),
+                                  ("dcf", "Discounted cash flow"))}
+    price, bear, base, bull, _ = numbers
+    pe, _, ev = p["multiples"]
+    screens = {
+        "pe_ratio": {"name": "Price to earnings", "value": pe, "missing": []},
+        "graham_number": {"name": "Graham number", "value": round(price * 0.7254, 2), "missing": ["book_value_fy25"]},
+        "dcf": {"name": "Discounted cash flow", "value": float(base), "missing": [],
+                "detail": {"sensitivity": {"low": float(bear), "median": float(base), "high": float(bull)}}},
+        "epv": {"name": "Earnings power value", "reason": "Needs five years of EBIT; three are stored",
+                "missing": ["ebit_fy21", "ebit_fy22"]},
+    }
+    if ev is not None:
+        screens["ev_ebitda"] = {"name": "EV to EBITDA", "value": ev, "missing": [],
+                                "detail": {"sensitivity": {"low": round(ev * 0.87, 1), "median": ev,
+                                                           "high": round(ev * 1.14, 1)}}}
+    return screens
 
 
 @route("GET", "/research/valuation")
@@ -360,9 +301,10 @@ def valuation(demo, query, body):
     subject = _subject(query)
     if subject not in _dossiers(demo):
         return None
-    return 200, {"ok": True, "subject": subject, "roic_hurdle_pct": 12.0,
-                 "inputs_used": {"price": "1,395.60 INR (NSE close)", "shares_out": "1,353 cr"},
-                 "screens": VALUATION}
+    price = dossier_subjects.price_of(subject)
+    inputs = {"price": "{:,.2f} INR (NSE close)".format(price)} if price else {}
+    return 200, {"ok": True, "subject": subject, "roic_hurdle_pct": 12.0, "inputs_used": inputs,
+                 "screens": _screens(subject)}
 
 
 @route("POST", "/research/report")

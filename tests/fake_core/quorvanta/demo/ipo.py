@@ -9,6 +9,40 @@ import time
 
 from . import route
 
+_DATE = re.compile(r"(?<!\d)(20\d\d)-(\d\d)-(\d\d)(?!\d)")
+
+
+def _moved(value, days):
+    """The value with every date in it (YYYY-MM-DD, alone or leading a time) moved by `days`."""
+    if isinstance(value, str):
+        return _DATE.sub(lambda m: (datetime.date(*map(int, m.groups())) + datetime.timedelta(days=days)).isoformat(),
+                         value)
+    if isinstance(value, list):
+        return [_moved(v, days) for v in value]
+    if isinstance(value, dict):
+        return {k: _moved(v, days) for k, v in value.items()}
+    return value
+
+
+def _dated(handler):
+    """The records were written for the demo's reference day: a reply moves them to the demo's today, so an issue
+    open on that day is open today, a listed one listed, an upcoming one still to open."""
+    def moved(demo, query, body):
+        days = demo.days_from_reference()
+        global _shift_now
+        _shift_now = days
+        answer = handler(demo, query, body)
+        if answer is None or not days:
+            return answer
+        status, value = answer
+        return status, _moved(value, days)
+    moved.__name__ = handler.__name__
+    return moved
+
+
+_shift_now = 0
+
+
 STAGES = ["identity", "business", "offer", "financials", "earnings", "governance", "valuation", "demand", "synthesis"]
 
 NSE_UPCOMING = "https://www.nseindia.com/market-data/all-upcoming-issues-ipo"
@@ -17,8 +51,8 @@ OFFERINGS = {
     "ipo_sahyadri": {
         "offering_id": "ipo_sahyadri", "offering_key": "INE0SAH01014", "name": "Sahyadri Tea Estates Limited",
         "legal_name": "Sahyadri Tea Estates Limited", "cin": "U01132KL2004PLC017654", "board": "mainboard",
-        "exchanges": ["NSE", "BSE"], "status": "open", "open_date": "2026-12-09", "close_date": "2026-12-11",
-        "listing_date": "2026-12-16",
+        "exchanges": ["NSE", "BSE"], "status": "open", "open_date": "2026-12-10", "close_date": "2026-12-15",
+        "listing_date": "2026-12-18",
         "official_source_url": "https://www.sebi.gov.in/filings/public-issues/dec-2026/sahyadri-tea-estates.html",
         "symbol": "SAHYADRI", "price_band": "₹142 – ₹150 per share", "issue_size": "₹1,240 Cr",
     },
@@ -66,7 +100,9 @@ def _json(body):
 
 
 def _now_iso():
-    return datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0).strftime("%Y-%m-%dT%H:%M:%SZ")
+    # Set back by the days a reply moves its dates (see _dated), so the reply reads the real time.
+    now = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=_shift_now)
+    return now.replace(microsecond=0).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 def _memory(demo):
@@ -252,6 +288,7 @@ def _state(demo, offering_id):
 
 
 @route("GET", "/ipo/list")
+@_dated
 def ipo_list(demo, query, body):
     memory = _memory(demo)
     with demo.lock:
@@ -260,6 +297,7 @@ def ipo_list(demo, query, body):
 
 
 @route("GET", "/ipo/current")
+@_dated
 def ipo_current(demo, query, body):
     time.sleep(0.4)
     return 200, {"ok": True, "query": "", "candidates": [_candidate(i) for i in CURRENT],
@@ -268,6 +306,7 @@ def ipo_current(demo, query, body):
 
 
 @route("POST", "/ipo/discover")
+@_dated
 def ipo_discover(demo, query, body):
     time.sleep(0.6)
     text = str(_json(body).get("query", "")).strip().lower()
@@ -291,6 +330,7 @@ def ipo_discover(demo, query, body):
 
 
 @route("POST", "/ipo/open")
+@_dated
 def ipo_open(demo, query, body):
     time.sleep(0.3)
     candidate = _json(body).get("candidate") or {}
@@ -308,6 +348,7 @@ def ipo_open(demo, query, body):
 
 
 @route("GET", "/ipo/state")
+@_dated
 def ipo_state(demo, query, body):
     offering_id = (query or {}).get("offering_id", "")
     if offering_id not in OFFERINGS:
@@ -316,12 +357,14 @@ def ipo_state(demo, query, body):
 
 
 @route("POST", "/ipo/refresh")
+@_dated
 def ipo_refresh(demo, query, body):
     time.sleep(0.8)
     return ipo_state(demo, {"offering_id": _json(body).get("offering_id", "")}, None)
 
 
 @route("POST", "/ipo/restart")
+@_dated
 def ipo_restart(demo, query, body):
     offering_id = _json(body).get("offering_id", "")
     if offering_id not in OFFERINGS:
@@ -337,6 +380,7 @@ _RUN_PROMPT = re.compile(r"Continue the IPO research dossier for .* \(offering_i
 
 
 @route("POST", "/chat", first=True)
+@_dated
 def ipo_run_turn(demo, query, body):
     """One turn of an IPO run files the next stage; any other chat goes to the chat demo or the canned reply."""
     match = _RUN_PROMPT.match(str(_json(body).get("message", "")))

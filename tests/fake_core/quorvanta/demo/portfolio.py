@@ -1,12 +1,14 @@
 """The portfolio page's demo: a dozen NSE/BSE holdings, an ETF, cash in two currencies and an unclassified
-position, five indices, months of trades, prices that move on every overview poll, chart series for every
-range with a live tail, and a CSV import that reports the rows it took and refused."""
+position, five indices, months of trades, prices that move on every overview poll while the market is open (and
+stand still, stamped with the last trade's time, when it is closed), chart series for every range with a live
+tail, 52-week levels around each price, and a CSV import that reports the rows it took and refused."""
 import csv
 import io
 import json
 import math
 import random
 import time
+import zlib
 
 from . import route
 
@@ -14,7 +16,7 @@ IST = 19800  # seconds east of UTC
 
 # symbol, exchange, qty, avg cost, base price, daily drift seed
 EQUITIES = [
-    ("RELIANCE", "NSE", 40, 2385.50, 2941.20),
+    ("RELIANCE", "NSE", 80, 1192.75, 1395.60),
     ("TCS", "NSE", 12, 3620.00, 4102.75),
     ("HDFCBANK", "NSE", 55, 1512.30, 1688.40),
     ("INFY", "NSE", 60, 1420.50, 1595.00),
@@ -45,21 +47,43 @@ def _state(demo):
             store["rng"] = rng
             store["prices"] = {}
             store["prev"] = {}
+            store["tape"] = {}
             for symbol, _, _, _, base in EQUITIES + [ETF]:
                 store["prev"][symbol] = base * (1 - rng.uniform(-0.015, 0.015))
                 store["prices"][symbol] = base
             for spec, _, base in INDICES:
                 store["prev"][spec] = base * (1 - rng.uniform(-0.008, 0.008))
                 store["prices"][spec] = base
-            store["tape"] = {k: [] for k in store["prices"]}
+            for key, price in store["prices"].items():
+                # The day so far: a short walk from the previous close to the price.
+                walk = _walk(random.Random(_seed(key)), store["prev"][key], 39, 0.0009 if ":" not in key else 0.0004)
+                shift = price / walk[-1]
+                store["tape"][key] = [round(v * shift, 2) for v in walk] + [price]
             store["imported"] = []
+            store["last_trade"] = last_trade(time.time())
         return store
 
 
+def _seed(text):
+    """A seed that is the same in every run (str hashes are not)."""
+    return zlib.crc32(text.encode("utf-8"))
+
+
+def last_trade(now):
+    """The time of the last trade: now during a session, else the close of the last one (15:30 IST)."""
+    start = _last_sessions(now, 1)[0]
+    return min(now, start + 375 * 60)
+
+
 def _tick(demo):
-    """One poll of the simulated market: every price takes a small random step."""
+    """One poll of the simulated market: while a session is open every price takes a small random step."""
     store = _state(demo)
+    now = time.time()
     with demo.lock:
+        traded = last_trade(now)
+        if traded <= store["last_trade"]:
+            return store
+        store["last_trade"] = traded
         rng = store["rng"]
         for key, price in store["prices"].items():
             vol = 0.0009 if ":" not in key else 0.0004
@@ -70,7 +94,7 @@ def _tick(demo):
         return store
 
 
-def _holding(hid, symbol, exchange, qty, avg, price, prev, now, tape, asset_class="equity", venue="kite"):
+def _holding(hid, symbol, exchange, qty, avg, price, prev, traded, tape, asset_class="equity", venue="kite"):
     value = round(price * qty, 2)
     cost = round(avg * qty, 2) if avg is not None else None
     gain = round(value - cost, 2) if cost is not None else None
@@ -78,7 +102,7 @@ def _holding(hid, symbol, exchange, qty, avg, price, prev, now, tape, asset_clas
         "id": hid, "symbol": symbol, "exchange": exchange, "venue": venue, "qty": qty, "avg_cost": avg,
         "currency": "INR", "source": venue, "asset_class": asset_class, "chart_provider": "kite",
         "chart_ticker": exchange + ":" + symbol, "chart_currency": "INR", "chart_available": True,
-        "price": price, "price_currency": "INR", "price_as_of": now, "market_value": value,
+        "price": price, "price_currency": "INR", "price_as_of": traded, "market_value": value,
         "has_cost_basis": cost is not None, "cost": cost, "gain": gain,
         "gain_pct": round(gain / cost * 100, 4) if cost else None,
         "day_change_pct": round((price / prev - 1) * 100, 3), "sparkline": list(tape) if len(tape) > 1 else [],
@@ -91,16 +115,17 @@ def overview(demo, query, body):
     store = _tick(demo)
     now = time.time()
     with demo.lock:
+        traded = store["last_trade"]
         holdings = []
         for i, (symbol, exchange, qty, avg, _) in enumerate(EQUITIES):
             holdings.append(_holding(101 + i, symbol, exchange, qty, avg, store["prices"][symbol],
-                                     store["prev"][symbol], now, store["tape"][symbol]))
+                                     store["prev"][symbol], traded, store["tape"][symbol]))
         symbol, exchange, qty, avg, _ = ETF
         holdings.append(_holding(130, symbol, exchange, qty, avg, store["prices"][symbol], store["prev"][symbol],
-                                 now, store["tape"][symbol]))
+                                 traded, store["tape"][symbol]))
         for j, row in enumerate(store["imported"]):
             holdings.append(_holding(200 + j, row["symbol"], row["exchange"], row["qty"], row["avg_cost"],
-                                     row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, now, [], venue="manual"))
+                                     row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, traded, [], venue="manual"))
         holdings.append({"id": 140, "symbol": "CASH-INR", "venue": "kite", "qty": 182450.75, "currency": "INR",
                          "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "INR",
                          "market_value": 182450.75, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
@@ -120,7 +145,7 @@ def overview(demo, query, body):
             prev = store["prev"][spec]
             indices.append({"spec": spec, "label": label, "currency": "INR", "price": price,
                             "prev_close": round(prev, 2), "day_change_pct": round((price / prev - 1) * 100, 3),
-                            "as_of": now, "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
+                            "as_of": traded, "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
     return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": indices,
                  "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
 
@@ -158,6 +183,7 @@ def chart(demo, query, body):
     spec = exchange + ":" + symbol
     with demo.lock:
         price = store["prices"].get(symbol) or store["prices"].get(spec)
+        traded = store["last_trade"]
     if price is None:
         return 200, {"ok": False, "provider": "none", "error": "No chart source for " + symbol + ".", "points": []}
     days = int(query.get("range", "1") or 1)
@@ -169,7 +195,7 @@ def chart(demo, query, body):
         times = []
         for start in _last_sessions(now, 1 if days == 1 else 5):
             t = start
-            while t <= min(start + 375 * 60, now):
+            while t <= min(start + 375 * 60, traded):
                 times.append(t)
                 t += step
     else:
@@ -191,7 +217,7 @@ def chart(demo, query, body):
     return 200, {
         "ok": True, "asset_class": "equity", "provider": "kite", "ticker": spec, "currency": "INR",
         "points": normalized, "raw_points": raw, "normalized": True, "interval": interval,
-        "prev_close": round(prev, 2) if days == 1 and prev else None, "as_of": now - 20, "cached": days > 7,
+        "prev_close": round(prev, 2) if days == 1 and prev else None, "as_of": traded, "cached": days > 7,
         "benchmark": {"ticker": "NSE:NIFTY 50", "label": "Nifty 50", "provider": "kite", "normalized": True,
                       "points": bench},
     }
@@ -244,3 +270,44 @@ def import_csv(demo, query, body):
     with demo.lock:
         store["imported"].extend(imported)
     return 200, {"ok": True, "imported": len(imported), "warnings": warnings}
+
+
+def _ist_date(epoch):
+    return time.strftime("%Y-%m-%d", time.gmtime(epoch + IST))
+
+
+@route("GET", "/market/levels")
+def levels(demo, query, body):
+    """The 52-week and recent highs and lows of a demo price, around the price itself."""
+    store = _state(demo)
+    symbol = query.get("symbol", "")
+    # A holding asks with its chart ticker (NSE:TCS), an index with its spec (NSE:NIFTY 50).
+    candidates = (symbol, query.get("exchange", "") + ":" + symbol, symbol.split(":", 1)[-1])
+    with demo.lock:
+        key = next((k for k in candidates if k in store["prices"]), None)
+        if key is None:
+            return None
+        price, prev, traded = store["prices"][key], store["prev"][key], store["last_trade"]
+    rng = random.Random(_seed(key))
+    top = max(price, prev)
+    bottom = min(price, prev)
+    high = round(top * (1 + rng.uniform(0.03, 0.22)), 2)
+    low = round(bottom * (1 - rng.uniform(0.12, 0.3)), 2)
+    recent_high = round(top * (1 + rng.uniform(0.0, 0.03)), 2)
+    sessions = _last_sessions(traded, 2)
+    close_day = sessions[0] if len(sessions) > 1 else sessions[-1]
+    recent_days = int(query.get("recent_days", "30") or 30)
+
+    def pct(a, b):
+        return round((a / b - 1) * 100, 2)
+
+    return 200, {
+        "ok": True, "provider": "kite", "currency": "INR", "basis": "close", "bars": 248, "window_days": 365,
+        "last_close": round(prev, 2), "last_close_date": _ist_date(close_day),
+        "high_52w": high, "high_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),
+        "low_52w": low, "low_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),
+        "recent_high": recent_high, "recent_high_date": _ist_date(traded - rng.randint(1, recent_days - 1) * 86400),
+        "recent_days": recent_days,
+        "pct_from_52w_high": pct(prev, high), "pct_above_52w_low": pct(prev, low),
+        "pct_from_recent_high": pct(prev, recent_high),
+    }

@@ -1,0 +1,242 @@
+// Where the kit's style must keep the pages' texts and marks legible, in light and in dark: the box of an
+// unticked check box, a disabled prominent button, a selected row of an item view (and selected text in a
+// field), and scroll bars that show only while there is something to scroll.
+
+#include "FakeAppearanceSource.h"
+#include "ShellTestSupport.h"
+
+#include "app/kit/ActionButton.h"
+#include "app/kit/AppStyle.h"
+#include "app/kit/Theme.h"
+#include "app/kit/ThemedWidgets.h"
+#include "state/UiScale.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <map>
+
+namespace quorvanta::testing {
+
+namespace {
+
+using Mode = Appearance::Mode;
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double luminanceOf(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double la = luminanceOf(a);
+    const double lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int channelGap(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+QColor mostUsedColour(const QImage &image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })
+                      ->first);
+}
+
+// The contrast of the pixel in `image` that stands out most against `against`: the ink of a text or a frame.
+double strongestContrast(const QImage &image, const QColor &against)
+{
+    double best = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, contrastOf(QColor(image.pixel(x, y)), against));
+    return best;
+}
+
+QImage partOf(const QImage &shot, const QRect &area)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    return shot.copy(QRect((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize()));
+}
+
+class KitLook : public ::testing::TestWithParam<Mode>
+{
+protected:
+    void SetUp() override
+    {
+        UiScale::setForTesting(1.0);
+        desktop.setDark(GetParam() == Mode::dark);
+        AppStyle::install();
+        Appearance::instance().forceMode(GetParam());
+        AppStyle::apply();
+    }
+    void TearDown() override
+    {
+        Appearance::instance().forceMode(std::nullopt);
+        AppStyle::apply();
+        UiScale::resetForTesting();
+    }
+    QString mode() const { return GetParam() == Mode::dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+};
+
+INSTANTIATE_TEST_SUITE_P(Appearances, KitLook, ::testing::Values(Mode::light, Mode::dark),
+                         [](const auto &info) { return info.param == Mode::dark ? "Dark" : "Light"; });
+
+} // namespace
+
+// An unticked box is drawn with a frame that stands out from the page and from a card (3:1 at least, as any
+// control's boundary must), and so is a ticked one.
+TEST_P(KitLook, CheckBoxFramesStandOutOnPagesAndCards)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    struct Place { ThemeColor background; const char *name; };
+    std::vector<std::pair<Place, QCheckBox *>> boxes;
+    for (const Place place : {Place{ThemeColor::canvas, "page"}, Place{ThemeColor::surface, "card"}}) {
+        auto *host = new QWidget(&window);
+        Themed::fillWindow(host, place.background);
+        auto *row = new QVBoxLayout(host);
+        auto *unticked = new QCheckBox(QStringLiteral("Nifty 50"), host);
+        auto *ticked = new QCheckBox(QStringLiteral("Lite path"), host);
+        ticked->setChecked(true);
+        row->addWidget(unticked);
+        row->addWidget(ticked);
+        column->addWidget(host);
+        boxes.push_back({place, unticked});
+        boxes.push_back({place, ticked});
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto &[place, box] : boxes) {
+        SCOPED_TRACE(std::string(place.name) + (box->isChecked() ? " ticked" : " unticked"));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage shot = box->grab().toImage();
+        EXPECT_GE(strongestContrast(partOf(shot, indicator), Theme::color(place.background)), 3.0);
+    }
+    saveShot(window, QStringLiteral("kit-check-boxes-%1.png").arg(mode()));
+}
+
+// "Connect", "Log in with Kite", "Save to keyring": disabled, a prominent button leaves the accent fill (it
+// reads as out of use) and its text stays legible on what it shows instead; enabled, it keeps the accent.
+TEST_P(KitLook, DisabledProminentButtonsLookDisabledAndStayLegible)
+{
+    QWidget window;
+    Themed::fillWindow(&window, ThemeColor::canvas);
+    auto *column = new QVBoxLayout(&window);
+    auto *bordered = new QPushButton(QStringLiteral("Log in with Kite"), &window);
+    Themed::setBordered(bordered, true);
+    auto *action = new ActionButton(QStringLiteral("Save to keyring"), QString(), ActionButton::Look::prominent, &window);
+    column->addWidget(bordered);
+    column->addWidget(action);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QPushButton *button : {static_cast<QPushButton *>(bordered), static_cast<QPushButton *>(action)}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const auto face = [button] { return button->grab().toImage().copy(QRect(QPoint(4, 4), button->size() - QSize(8, 8))); };
+        button->setEnabled(true);
+        const QColor enabledFill = mostUsedColour(face());
+        EXPECT_LE(std::min(channelGap(enabledFill, Theme::color(ThemeColor::accent)),
+                           channelGap(enabledFill, Theme::color(ThemeColor::brand))),
+                  3)
+            << "enabled: filled with " << enabledFill.name().toStdString();
+        button->setEnabled(false);
+        QApplication::processEvents();
+        const QImage disabled = face();
+        const QColor fill = mostUsedColour(disabled);
+        EXPECT_GT(channelGap(fill, enabledFill), 40) << "disabled: still filled with " << fill.name().toStdString();
+        EXPECT_GE(strongestContrast(disabled, fill), 3.0) << "disabled: its text is hard to read";
+    }
+    saveShot(window, QStringLiteral("kit-disabled-prominent-%1.png").arg(mode()));
+}
+
+// A selected row is washed with the soft accent, not filled with the saturated selection colour, also under the
+// window's tint: the grey, green and red texts a table paints stay legible on it, and so does the standard text.
+// Selected text in a field keeps a strong, legible highlight.
+TEST_P(KitLook, SelectedRowsTakeTheSoftAccentAndKeepTheirTextsLegible)
+{
+    QWidget window;
+    Theme::tint(&window); // as the main window's content is
+    auto *column = new QVBoxLayout(&window);
+    auto *table = new QTableWidget(3, 2, &window);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            table->setItem(r, c, new QTableWidgetItem(QStringLiteral("INFY %1").arg(r * 2 + c)));
+    auto *field = new QLineEdit(QStringLiteral("NSE:RELIANCE"), &window);
+    column->addWidget(table);
+    column->addWidget(field);
+    window.resize(360, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    table->selectRow(1);
+    table->setFocus();
+    QApplication::processEvents();
+
+    const QPalette rows = table->palette();
+    const QColor soft = AppStyle::itemViewSelection(rows).color(QPalette::Active, QPalette::Highlight);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor fill = rows.color(group, QPalette::Highlight);
+        EXPECT_LE(channelGap(fill, soft), 1) << "the selection is " << fill.name().toStdString();
+        for (ThemeColor ink : {ThemeColor::inkMuted, ThemeColor::up, ThemeColor::down, ThemeColor::ink})
+            EXPECT_GE(contrastOf(Theme::color(ink), fill), 3.0) << int(ink);
+        EXPECT_GE(contrastOf(rows.color(group, QPalette::HighlightedText), fill), 4.5);
+    }
+    // As drawn: a selected cell (not the current one, which the style marks on its own) is mostly the soft wash,
+    // with its text legible on it.
+    const QImage cell = partOf(table->viewport()->grab().toImage(), table->visualRect(table->model()->index(1, 1)));
+    const QColor drawn = mostUsedColour(cell);
+    EXPECT_LE(channelGap(drawn, soft), 3) << "drawn as " << drawn.name().toStdString();
+    EXPECT_GE(strongestContrast(cell, drawn), 4.5);
+
+    const QPalette text = field->palette();
+    EXPECT_GE(contrastOf(text.color(QPalette::HighlightedText), text.color(QPalette::Highlight)), 4.5);
+    EXPECT_GT(channelGap(text.color(QPalette::Highlight), text.color(QPalette::Base)), 60) << "selected text shows";
+    saveShot(window, QStringLiteral("kit-selected-row-%1.png").arg(mode()));
+}
+
+// A scroll area asked to keep its bar on screen shows it only while its content is taller than it: no trough
+// with arrows and no thumb.
+TEST_P(KitLook, ScrollBarsShowOnlyWhenThereIsSomethingToScroll)
+{
+    QScrollArea area;
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setMinimumSize(100, 80);
+    area.setWidget(content);
+    area.resize(300, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QApplication::processEvents();
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible()) << "nothing to scroll";
+    EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "nothing to scroll";
+
+    content->setMinimumSize(100, 1200);
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, 1000)) << "tall content scrolls";
+    EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+}
+
+} // namespace quorvanta::testing

@@ -1,0 +1,227 @@
+// The kit's segmented picker: what a screen reader meets (a named group of radio buttons, the chosen one
+// checked from the start), the keyboard (one Tab stop, the arrows, Home and End move the choice and the focus
+// ring with it), and the room each segment gets at every zoom.
+
+#include "FakeAppearanceSource.h"
+#include "ShellTestSupport.h"
+
+#include "app/kit/AppStyle.h"
+#include "app/kit/PageShell.h"
+#include "app/kit/SegmentedControl.h"
+#include "state/UiScale.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QSignalSpy>
+
+namespace quorvanta::testing {
+
+namespace {
+
+const QStringList kPanes = {QStringLiteral("Account"),     QStringLiteral("Models"),      QStringLiteral("Keys"),
+                            QStringLiteral("Connections"), QStringLiteral("Preferences"), QStringLiteral("Support")};
+
+// A picker of the six settings panes between two fields, in a window of its own.
+struct PickerWindow
+{
+    explicit PickerWindow(int chosen = 0)
+    {
+        auto *row = new QHBoxLayout(&window);
+        before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("before"));
+        picker = new SegmentedControl(QStringLiteral("Settings section"), &window);
+        picker->setObjectName(QStringLiteral("picker"));
+        for (int i = 0; i < kPanes.size(); ++i)
+            picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
+        picker->select(chosen);
+        after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("after"));
+        row->addWidget(before);
+        row->addWidget(picker);
+        row->addWidget(after);
+        row->addStretch(1);
+        QObject::connect(picker, &SegmentedControl::chosen, picker, [this](int id) { choices << id; });
+        window.resize(1400, 80); // room for the one row
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget window;
+    QLineEdit *before;
+    SegmentedControl *picker;
+    QLineEdit *after;
+    QList<int> choices;
+};
+
+QAccessible::State stateOf(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->state();
+}
+
+} // namespace
+
+TEST(SegmentedControl, ScreenReadersMeetANamedGroupOfRadioButtonsWithTheChoiceChecked)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    PickerWindow w(/*chosen=*/2);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(w.picker);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Settings section"));
+    ASSERT_EQ(group->childCount(), kPanes.size());
+    for (int i = 0; i < kPanes.size(); ++i) {
+        SCOPED_TRACE(kPanes[i].toStdString());
+        QAccessibleInterface *segment = group->child(i);
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->role(), QAccessible::RadioButton) << "not a check box";
+        EXPECT_EQ(segment->text(QAccessible::Name), kPanes[i]);
+        EXPECT_TRUE(segment->state().checkable);
+        EXPECT_EQ(segment->state().checked, i == 2) << "the choice made before anything happened is marked";
+    }
+
+    // Pressing a segment through the accessibility interface chooses it, as a click does.
+    QAccessibleInterface *keys = QAccessible::queryAccessibleInterface(w.picker->segment(4));
+    ASSERT_TRUE(keys->actionInterface());
+    keys->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(w.picker->selected(), 4);
+    EXPECT_EQ(w.choices, QList<int>{4});
+    EXPECT_TRUE(stateOf(w.picker->segment(4)).checked);
+    EXPECT_FALSE(stateOf(w.picker->segment(2)).checked);
+
+    // A count beside the text is read with it.
+    w.picker->segment(0)->setCount(QStringLiteral("3"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.picker->segment(0))->text(QAccessible::Name),
+              QStringLiteral("Account, 3"));
+}
+
+TEST(SegmentedControl, OneTabStopWhoseArrowsMoveTheChoiceAndTheRing)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    PickerWindow w(/*chosen=*/1);
+    ASSERT_TRUE(test::focusByKeyboard(w.before));
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.picker->segment(1)) << "Tab lands on the chosen segment";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.after) << "one Tab stop for the whole picker";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), w.picker->segment(1));
+
+    struct Step { Qt::Key key; int chosen; };
+    const Step steps[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_Down, 3}, {Qt::Key_Left, 2}, {Qt::Key_Up, 1},
+        {Qt::Key_End, 5},   {Qt::Key_Right, 0}, // past the last wraps to the first
+        {Qt::Key_Left, 5},  {Qt::Key_Home, 0},
+    };
+    QList<int> expected;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        QWidget *focused = QApplication::focusWidget();
+        const QImage ringed = w.picker->grab().toImage();
+        QTest::keyClick(focused, s.key);
+        expected << s.chosen;
+        EXPECT_EQ(w.picker->selected(), s.chosen);
+        EXPECT_EQ(QApplication::focusWidget(), w.picker->segment(s.chosen)) << "the focus follows the choice";
+        EXPECT_TRUE(w.picker->segment(s.chosen)->isChecked());
+        EXPECT_NE(w.picker->grab().toImage(), ringed);
+    }
+    EXPECT_EQ(w.choices, expected) << "each move is the user's choice";
+    // The walk finds one stop for the picker, marked while focused.
+    EXPECT_EQ(test::tabStops(&w.window).count(w.picker->segment(0)), 1);
+    for (int i = 1; i < kPanes.size(); ++i)
+        EXPECT_FALSE(test::tabStops(&w.window).contains(w.picker->segment(i)));
+    ASSERT_TRUE(test::focusByKeyboard(w.before));
+    EXPECT_TRUE(test::tabsThroughInReadingOrder(&w.window, QStringLiteral("picker window")));
+}
+
+// "Connections" and "Preferences" keep every letter at 200 %: each segment has the room its text and padding
+// need; a picker of a set width is at least that wide; and where its row does not fit, the segments wrap onto
+// further rows inside the picker rather than be squeezed or cut off.
+TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    for (const double zoom : {0.8, 1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(zoom);
+        UiScale::setForTesting(zoom);
+        for (const int windowWidth : {1600, 260}) {
+            for (const int track : {0, 320}) {
+                SCOPED_TRACE(::testing::Message() << "window " << windowWidth << ", track " << track);
+                QWidget window;
+                auto *row = new QHBoxLayout(&window);
+                auto *picker = new SegmentedControl(QStringLiteral("Settings section"), &window);
+                picker->setTrackWidth(track);
+                for (int i = 0; i < kPanes.size(); ++i)
+                    picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
+                row->addWidget(picker);
+                row->addStretch(1);
+                window.resize(windowWidth, 60);
+                window.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+                QTest::qWait(10);
+                EXPECT_GE(picker->sizeHint().width(), track);
+                const bool wide = picker->width() >= picker->sizeHint().width();
+                if (wide) {
+                    EXPECT_GE(picker->width(), track);
+                }
+                const int pad = UiScale::scaled(12);
+                QSet<int> rows;
+                for (SegmentButton *segment : picker->segments()) {
+                    SCOPED_TRACE(segment->text().toStdString());
+                    const QRect text = segment->textRect();
+                    EXPECT_EQ(text.width(), segment->fontMetrics().horizontalAdvance(segment->text()));
+                    EXPECT_GE(text.left(), pad);
+                    EXPECT_LE(text.left() + text.width() + pad, segment->width()) << "the text reaches into the padding";
+                    EXPECT_GE(segment->height(), segment->fontMetrics().height() + 2 * UiScale::scaled(8));
+                    EXPECT_TRUE(picker->rect().contains(segment->geometry())) << "cut off by the picker's edge";
+                    rows.insert(segment->y());
+                }
+                EXPECT_EQ(rows.size() == 1, wide) << "one row exactly when it has room for one";
+                EXPECT_TRUE(test::noClippedText(&window));
+            }
+        }
+    }
+    UiScale::resetForTesting();
+}
+
+// In a page header at 200 % in a narrow page, the picker goes under the title and wraps its segments instead of
+// squeezing them ("nnectio"); with room, it stands level with the title at the trailing end.
+TEST(SegmentedControl, InAPageHeaderItMovesUnderTheTitleRatherThanSqueeze)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    UiScale::setForTesting(2.0);
+    for (const int width : {2400, 600}) {
+        SCOPED_TRACE(width);
+        PageShell page(QStringLiteral("Settings"), std::nullopt, std::nullopt, UiScale::scaled(880));
+        auto *picker = new SegmentedControl(QStringLiteral("Settings section"));
+        for (int i = 0; i < kPanes.size(); ++i)
+            picker->addSegment(i, kPanes[i], QStringLiteral("segment.") + kPanes[i]);
+        page.setActions(picker);
+        page.resize(width, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(10);
+        auto *title = page.findChild<QLabel *>(QStringLiteral("pageTitle"));
+        const QRect titleBox(title->mapTo(&page, QPoint(0, 0)), title->size());
+        const QRect pickerBox(picker->mapTo(&page, QPoint(0, 0)), picker->size());
+        EXPECT_FALSE(titleBox.intersects(pickerBox));
+        if (width > 2000) {
+            EXPECT_GT(pickerBox.left(), titleBox.right()) << "beside the title";
+            EXPECT_EQ(picker->size(), picker->sizeHint());
+        } else {
+            EXPECT_GT(pickerBox.top(), titleBox.bottom()) << "under the title";
+            EXPECT_LE(pickerBox.right(), page.width());
+        }
+        for (SegmentButton *segment : picker->segments()) {
+            EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->text().toStdString();
+            EXPECT_TRUE(picker->rect().contains(segment->geometry())) << segment->text().toStdString();
+        }
+        EXPECT_TRUE(test::noClippedText(&page));
+    }
+    UiScale::resetForTesting();
+}
+
+} // namespace quorvanta::testing

@@ -1,0 +1,308 @@
+// What a new user meets on the dossier page: every text gets its room (stages collapsed and one open, the export
+// sheet with its result) in light and dark at the smallest window and at 200 %, with pictures of each; Tab walks
+// the page and the export sheet in reading order with a visible focus; the sheet grows with the zoom; the stage
+// expanders say expanded or collapsed as their state; titles are headings; a long stage's findings come in slices.
+
+#include "DossierPageFixture.h"
+#include "support/KeyboardWalk.h"
+#include "support/TestPaths.h"
+#include "support/TextFit.h"
+
+#include "app/FakeAppearanceSource.h"
+#include "app/kit/AppFonts.h"
+#include "app/kit/AppStyle.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
+#include "pages/dossier/ExportSheet.h"
+#include "pages/dossier/FindingsRules.h"
+#include "pages/dossier/FindingsView.h"
+#include "pages/dossier/StageList.h"
+#include "state/UiScale.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace quorvanta::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class DossierFit : public DossierPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        DossierPageFixture::SetUp();
+        (void)AppFonts::fontsRegistered();
+        AppStyle::install();
+    }
+
+    void TearDown() override
+    {
+        UiScale::setForTesting(1.0);
+        Appearance::instance().forceMode(std::nullopt);
+        AppStyle::apply();
+        DossierPageFixture::TearDown();
+    }
+
+    static void save(QWidget *widget, const QString &file)
+    {
+        const QString out = quorvanta::test::testOutputDir();
+        QDir().mkpath(out);
+        EXPECT_TRUE(widget->grab().save(out + u'/' + file)) << file.toStdString();
+    }
+
+    // The whole column as it scrolls.
+    void saveWhole(const QString &file)
+    {
+        auto *scroll = page->findChild<QScrollArea *>(u"dossier.scroll"_s);
+        ASSERT_NE(scroll, nullptr);
+        save(scroll->widget(), file);
+    }
+
+    // The first stage of the shown dossier with findings.
+    std::optional<QString> stageWithFindings() const
+    {
+        const ResearchListResponse *d = page->detail();
+        if (!d || !d->stages)
+            return std::nullopt;
+        for (const ResearchStage &stage : *d->stages) {
+            if (stage.findings_json && stage.findings_json->size() > 2)
+                return stage.stage_key;
+        }
+        return std::nullopt;
+    }
+};
+
+// The page area of the smallest main window, and a roomy one at 200 %.
+constexpr QSize kSmallest{820, 680};
+constexpr QSize kLarge{1280, 960};
+
+TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd200)
+{
+    ASSERT_TRUE(startDemoCore());
+    for (const bool dark : {false, true}) {
+        testing::ScopedDesktop desktop(false);
+        desktop.setDark(dark);
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = (dark ? u"dark-"_s : u"light-"_s) + (large ? u"200"_s : u"small"_s);
+            DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
+            ASSERT_TRUE(waitLoaded());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
+                                                      == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+            QTest::qWait(150);
+            EXPECT_TRUE(noClippedText(page.get(), u"stages collapsed, "_s + where));
+            saveWhole(u"dossier-fit-collapsed-"_s + where + u".png"_s);
+
+            const std::optional<QString> open = stageWithFindings();
+            ASSERT_TRUE(open.has_value());
+            p.setExpandedStage(*open);
+            ASSERT_TRUE(waitShown(u"dossier.findings"_s));
+            QTest::qWait(150);
+            EXPECT_TRUE(noClippedText(page.get(), u"one stage open, "_s + where));
+            saveWhole(u"dossier-fit-expanded-"_s + where + u".png"_s);
+
+            // The export sheet, before and after "Build PDF".
+            p.openExportSheet();
+            auto *sheet = page->findChild<ExportSheet *>();
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            EXPECT_GE(sheet->width(), SheetSize::zoomedWidth(sheet, 480)) << where.toStdString();
+            EXPECT_TRUE(noClippedText(sheet, u"export sheet, "_s + where));
+            click(u"dossier.buildPdf"_s);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; },
+                                        10000));
+            QTest::qWait(100);
+            auto *path = sheet->findChild<QLabel *>(u"dossier.exportPath"_s);
+            EXPECT_EQ(path->text(), u"reports/INFY-r1.pdf"_s);
+            EXPECT_GE(path->height(), path->fontMetrics().height()) << where.toStdString();
+            EXPECT_TRUE(noClippedText(sheet, u"export sheet with its result, "_s + where));
+            // A sheet this small never scrolls: nothing inside shows a scroll bar.
+            for (QScrollBar *bar : sheet->findChildren<QScrollBar *>())
+                EXPECT_FALSE(bar->isVisible()) << where.toStdString();
+            save(sheet, u"dossier-export-"_s + where + u".png"_s);
+            p.closeExportSheet();
+            page.reset();
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
+{
+    ASSERT_TRUE(startDemoCore());
+    struct Case
+    {
+        double zoom;
+        int expected; // before the screen's cap
+    };
+    for (const Case &c : {Case{1.0, 480}, Case{1.5, 720}, Case{2.0, 960}, Case{8.0, 3840}}) {
+        UiScale::setForTesting(c.zoom);
+        openPage(u"INFY"_s, kSmallest);
+        ASSERT_TRUE(waitLoaded());
+        page->openExportSheet();
+        auto *sheet = page->findChild<ExportSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        const QSize room = SheetSize::screenRoom(sheet);
+        const int expected = room.isEmpty() ? c.expected : std::min(c.expected, room.width());
+        EXPECT_EQ(sheet->width(), expected) << "zoom " << c.zoom;
+        if (!room.isEmpty()) {
+            EXPECT_LE(sheet->height(), room.height()) << "zoom " << c.zoom;
+        }
+        page->closeExportSheet();
+        page.reset();
+    }
+}
+
+TEST_F(DossierFit, TabWalksThePageInReadingOrderCollapsedAndWithAStageOpen)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s, kSmallest);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
+                                              == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+    QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(focusByKeyboard(audit));
+    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"stages collapsed"_s));
+    // No scroll area is a stop of its own.
+    for (QScrollArea *area : page->findChildren<QScrollArea *>())
+        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
+
+    const std::optional<QString> open = stageWithFindings();
+    ASSERT_TRUE(open.has_value());
+    p.setExpandedStage(*open);
+    ASSERT_TRUE(waitShown(u"dossier.findings"_s));
+    ASSERT_TRUE(focusByKeyboard(audit));
+    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"one stage open"_s));
+}
+
+TEST_F(DossierFit, ExportSheetFromTheKeyboardAndFocusBackOnExport)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"INFY"_s, kSmallest);
+    ASSERT_TRUE(waitLoaded());
+    SheetTrip trip;
+    trip.opener = shown<QAbstractButton>(u"dossier.export"_s);
+    trip.sheet = [&]() -> QWidget * { return page->findChild<ExportSheet *>(); };
+    trip.first = [](QWidget *sheet) -> QWidget * { return sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s); };
+    expectKeyboardSheetTrip(trip, u"export sheet"_s);
+    EXPECT_FALSE(page->pageState().showExportSheet);
+}
+
+TEST_F(DossierFit, RestartConfirmationFromTheKeyboardGivesTheFocusBackToRestart)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"INFY"_s, kSmallest);
+    ASSERT_TRUE(waitLoaded());
+    SheetTrip trip;
+    trip.opener = shown<QAbstractButton>(u"dossier.restart"_s);
+    trip.sheet = [&]() -> QWidget * { return page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s); };
+    trip.first = [](QWidget *sheet) -> QWidget * {
+        return sheet->findChild<QAbstractButton *>(u"dossier.restartCancel"_s);
+    };
+    expectKeyboardSheetTrip(trip, u"restart confirmation"_s);
+    EXPECT_EQ(countOf(u"POST /research/restart"_s), 0) << "Escape restarts nothing";
+}
+
+TEST_F(DossierFit, StageExpandersSayExpandedOrCollapsedAndTitlesAreHeadings)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView &p = openPage(u"INFY"_s, kSmallest);
+    ASSERT_TRUE(waitLoaded());
+    const std::optional<QString> open = stageWithFindings();
+    ASSERT_TRUE(open.has_value());
+    auto *stages = page->findChild<StageList *>();
+    ASSERT_NE(stages, nullptr);
+    auto *toggle = stages->row(*open)->findChild<QToolButton *>(u"toggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    const auto stateOf = [&] { return QAccessible::queryAccessibleInterface(toggle)->state(); };
+    EXPECT_TRUE(stateOf().expandable);
+    EXPECT_TRUE(stateOf().collapsed);
+    EXPECT_FALSE(stateOf().expanded);
+
+    // Pressed as an assistive technology would.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().expandedStage == open; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf().expanded; }, 2000));
+    EXPECT_FALSE(stateOf().collapsed);
+    EXPECT_EQ(iface->text(QAccessible::Name), toggle->accessibleName());
+
+    // The page title and the section titles.
+    QStringList headings;
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(page.get()) && HeadingRole::isHeading(label))
+            headings << label->text();
+    }
+    for (const QString &title : {u"INFY"_s, u"Verdict"_s, u"Core valuation"_s, u"Stages"_s})
+        EXPECT_TRUE(headings.contains(title)) << title.toStdString() << " in " << headings.join(u", ").toStdString();
+    QLabel *title = shown<QLabel>(u"dossier.title"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+
+    // Two Retry buttons of one page say what they retry.
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        if (button->text() == u"Retry"_s) {
+            EXPECT_NE(button->accessibleName(), u"Retry"_s) << button->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvanta::test
+
+namespace quorvanta::test {
+namespace {
+
+// A long stage's findings come a slice at a time: the first at once, every one in the end, in their order, each
+// below the one before.
+TEST(DossierFindingsSlices, ALongStageShowsEveryFindingInOrder)
+{
+    QJsonObject doc;
+    for (int i = 0; i < 400; ++i)
+        doc.insert(QStringLiteral("note_%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("Finding %1 about margins and the cycle, long enough to wrap onto a second line when "
+                                  "the column is narrow.").arg(i));
+    const QString json = QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+    const QList<FindingsItem> items = findingsItems(parseFindings(json), QStringLiteral("industry"));
+    ASSERT_EQ(items.size(), 400);
+
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *view = new FindingsView(QStringLiteral("industry"), json, &host);
+    column->addWidget(view);
+    host.resize(700, 500);
+    host.show();
+    EXPECT_NE(view->findChild<QWidget *>(u"finding."_s + items.first().key), nullptr) << "the first slice is there at once";
+    EXPECT_FALSE(view->isComplete()) << "400 findings take more than one slice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isComplete(); }, 20000));
+    QApplication::processEvents();
+
+    int previousBottom = -1;
+    for (const FindingsItem &item : items) {
+        auto *shownItem = view->findChild<QWidget *>(u"finding."_s + item.key);
+        ASSERT_NE(shownItem, nullptr) << item.key.toStdString();
+        ASSERT_TRUE(shownItem->isVisibleTo(view)) << item.key.toStdString();
+        const QRect place(shownItem->mapTo(view, QPoint(0, 0)), shownItem->size());
+        EXPECT_GT(place.top(), previousBottom) << item.key.toStdString();
+        previousBottom = place.bottom();
+    }
+}
+
+} // namespace
+} // namespace quorvanta::test

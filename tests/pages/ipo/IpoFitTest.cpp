@@ -1,0 +1,235 @@
+// What a new user meets on the IPO list and the IPO dossier: every text gets its room in light and dark at the
+// smallest window and at 200 %, with pictures of each; Tab walks each page in reading order with a visible focus
+// and no stop of its own in a scroll area; the restart alert gives the focus back to Restart; titles are headings
+// and repeated links say whose record they open.
+
+#include "FakeAppearanceSource.h"
+#include "StateFixture.h"
+#include "support/KeyboardWalk.h"
+#include "support/RecordingOpener.h"
+#include "support/TestPaths.h"
+#include "support/TextFit.h"
+
+#include "app/kit/AppFonts.h"
+#include "app/kit/AppStyle.h"
+#include "app/kit/Appearance.h"
+#include "app/kit/HeadingRole.h"
+#include "pages/ipo/IpoDossierView.h"
+#include "pages/ipo/IpoListView.h"
+#include "state/UiScale.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+using quorvanta::testing::ScopedDesktop;
+
+namespace {
+
+// The page area of the smallest main window, and a roomy one at 200 %.
+constexpr QSize kSmallestIpo{820, 680};
+constexpr QSize kLargeIpo{1280, 960};
+
+class IpoFit : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        UiScale::setForTesting(1.0);
+        (void)AppFonts::fontsRegistered();
+        AppStyle::install();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        UiScale::setForTesting(1.0);
+        Appearance::instance().forceMode(std::nullopt);
+        AppStyle::apply();
+        StateFixture::TearDown();
+    }
+
+    AppState &demoState()
+    {
+        AppState::Dependencies deps = stateDependencies();
+        deps.urlOpener = &opener;
+        AppState &s = makeState(std::move(deps));
+        core.setScenario({{"demo", true}});
+        CoreSupervisor &supervisor = s.supervisor();
+        supervisor.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
+        if (const auto connection = supervisor.connection())
+            s.setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        return s;
+    }
+
+    template<class V, class... A>
+    V &show(QSize size, A &&...args)
+    {
+        view.reset();
+        auto made = std::make_unique<V>(std::forward<A>(args)...);
+        made->resize(size);
+        made->show();
+        V &ref = *made;
+        view = std::move(made);
+        return ref;
+    }
+
+    static void save(QScrollArea &area, const QString &file)
+    {
+        QApplication::processEvents();
+        const QString out = quorvanta::test::testOutputDir();
+        QDir().mkpath(out);
+        EXPECT_TRUE(area.widget()->grab().save(out + u'/' + file)) << file.toStdString();
+    }
+
+    static QList<QWidget *> visibleNamed(const QWidget *root, const QString &name)
+    {
+        QList<QWidget *> out;
+        for (QWidget *w : root->findChildren<QWidget *>(name)) {
+            if (w->isVisibleTo(root->window()))
+                out << w;
+        }
+        return out;
+    }
+
+    // The name a screen reader reads for the control.
+    static QString spokenName(QWidget *widget)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    RecordingOpener opener;
+    std::unique_ptr<QWidget> view;
+};
+
+TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
+{
+    AppState &s = demoState();
+    for (const bool dark : {false, true}) {
+        ScopedDesktop desktop(false);
+        desktop.setDark(dark);
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = (dark ? QStringLiteral("dark-") : QStringLiteral("light-"))
+                                  + (large ? QStringLiteral("200") : QStringLiteral("small"));
+            const QSize size = large ? kLargeIpo : kSmallestIpo;
+
+            auto &list = show<IpoListView>(size, s);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+            QTest::qWait(100);
+            EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
+            save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
+
+            auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+            QTest::qWait(100);
+            EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
+            save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
+            view.reset();
+        }
+    }
+}
+
+TEST_F(IpoFit, TabWalksTheListAndTheDossierInReadingOrder)
+{
+    AppState &s = demoState();
+    auto &list = show<IpoListView>(kSmallestIpo, s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+    EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus) << "the page's scroll area is no Tab stop";
+    auto *field = list.findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(focusByKeyboard(field));
+    EXPECT_TRUE(tabsThroughInReadingOrder(&list, QStringLiteral("IPO list")));
+
+    auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+    for (QScrollArea *area : dossier.findChildren<QScrollArea *>())
+        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
+    EXPECT_FALSE(dossier.focusPolicy() & Qt::TabFocus);
+    auto *refresh = dossier.findChild<QPushButton *>("refresh");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(focusByKeyboard(refresh));
+    EXPECT_TRUE(tabsThroughInReadingOrder(&dossier, QStringLiteral("IPO dossier")));
+}
+
+TEST_F(IpoFit, RestartAlertFromTheKeyboardGivesTheFocusBackToRestart)
+{
+    AppState &s = demoState();
+    auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+    auto *restart = dossier.findChild<QPushButton *>("restart");
+    ASSERT_NE(restart, nullptr);
+    ASSERT_TRUE(restart->isVisibleTo(&dossier) && restart->isEnabled());
+    SheetTrip trip;
+    trip.opener = restart;
+    trip.sheet = [&]() -> QWidget * { return dossier.findChild<QMessageBox *>("restartConfirmation"); };
+    trip.first = [](QWidget *sheet) -> QWidget * {
+        return static_cast<QMessageBox *>(sheet)->button(QMessageBox::Cancel);
+    };
+    expectKeyboardSheetTrip(trip, QStringLiteral("IPO restart alert"));
+    EXPECT_EQ(countOf("POST /ipo/restart"), 0) << "Escape restarts nothing";
+}
+
+TEST_F(IpoFit, TitlesAreHeadingsAndRepeatedLinksNameTheirSubject)
+{
+    AppState &s = demoState();
+    auto &list = show<IpoListView>(kSmallestIpo, s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+    QStringList headings;
+    for (QLabel *label : list.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&list) && HeadingRole::isHeading(label)) {
+            headings << label->text();
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::Heading)
+                << label->text().toStdString();
+        }
+    }
+    for (const char *title : {"Find an IPO", "Current IPOs", "Saved IPO research"})
+        EXPECT_TRUE(headings.contains(QString::fromUtf8(title))) << title << " in " << headings.join(", ").toStdString();
+
+    // Every name a screen reader reads for a link or button of the page is its own.
+    QStringList names;
+    for (QPushButton *button : list.findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(&list))
+            names << spokenName(button);
+    }
+    for (const QString &name : names)
+        EXPECT_EQ(names.count(name), 1) << name.toStdString() << " repeats";
+    QStringList records;
+    for (QWidget *link : visibleNamed(&list, "officialRecord"))
+        records << link->accessibleName();
+    ASSERT_EQ(records.size(), 3);
+    for (const QString &record : records)
+        EXPECT_TRUE(record.startsWith("Official record of ")) << record.toStdString();
+
+    auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+    auto *title = dossier.findChild<QLabel *>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    names.clear();
+    for (QPushButton *button : dossier.findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(&dossier))
+            names << spokenName(button);
+    }
+    for (const QString &name : names)
+        EXPECT_EQ(names.count(name), 1) << name.toStdString() << " repeats";
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+// The holdings table on its own: the core's order whatever the header is clicked, the colours of missing figures,
+// each row choosing its own layout, figures that always get the width they need (100 % and 200 %), the eased
+// row hover, the selection's look over the page, and the table as one keyboard stop.
+
+#include "../../app/FakeAppearanceSource.h"
+#include "support/TestPaths.h"
+
+#include <app/kit/AppStyle.h>
+#include <app/kit/PnlText.h>
+#include <app/kit/Theme.h>
+#include <pages/portfolio/HoldingsModel.h>
+#include <pages/portfolio/HoldingsTable.h>
+#include <pages/portfolio/PortfolioRules.h>
+#include <state/UiScale.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace quorvanta::test {
+
+namespace {
+
+EnrichedHolding tableHolding(qint64 id, const QString &symbol, double price)
+{
+    EnrichedHolding h;
+    h.id = id;
+    h.symbol = symbol;
+    h.exchange = QStringLiteral("NSE");
+    h.venue = QStringLiteral("kite");
+    h.qty = 10;
+    h.avg_cost = price * 0.9;
+    h.currency = QStringLiteral("INR");
+    h.assetClass = QStringLiteral("equity");
+    h.price = price;
+    h.priceCurrency = QStringLiteral("INR");
+    h.marketValue = price * 10;
+    h.hasCostBasis = true;
+    h.gain = price;
+    h.gainPct = 11.1;
+    h.dayChangePct = 0.5;
+    h.sparkline = {price * 0.99, price};
+    h.sparkSpan = QStringLiteral("tape");
+    return h;
+}
+
+// The table on the page's canvas, as the page shows it.
+struct TableHost
+{
+    QWidget host;
+    QPushButton *before;
+    HoldingsTable *table;
+    QPushButton *after;
+
+    explicit TableHost(int width)
+    {
+        AppStyle::install();
+        QPalette p = host.palette();
+        p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+        host.setPalette(p);
+        host.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        before = new QPushButton(QStringLiteral("Before"), &host);
+        table = new HoldingsTable(&host);
+        after = new QPushButton(QStringLiteral("After"), &host);
+        layout->addWidget(before);
+        layout->addWidget(table);
+        layout->addWidget(after);
+        layout->addStretch(1);
+        host.resize(width, 700);
+        host.show();
+    }
+
+    void fill(const QList<EnrichedHolding> &holdings)
+    {
+        table->setHoldings(holdings, holdings);
+        QApplication::processEvents();
+    }
+};
+
+// The darkest pixel inside a rectangle of a picture.
+QColor darkest(const QImage &image, const QRect &rect)
+{
+    QColor best(Qt::white);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.lightness() < best.lightness())
+                best = c;
+        }
+    return best;
+}
+
+int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+class ZoomGuard
+{
+public:
+    explicit ZoomGuard(double scale) { UiScale::setForTesting(scale); }
+    ~ZoomGuard() { UiScale::setForTesting(1.0); }
+};
+
+} // namespace
+
+// Polls applied to the rows: one step for the first fill, neighbouring changes as one range, rows coming and
+// going a run at a time, and the id → row lookup and persistent indexes right after each.
+TEST(HoldingsModel, AppliesEachPollInPlaceWithOneSignalPerRun)
+{
+    // The prices as the core has them; a poll moves those named (the steps below are made in order).
+    QHash<qint64, double> prices;
+    auto poll = [&](const QList<qint64> &ids, const QList<qint64> &moved) {
+        QList<EnrichedHolding> out;
+        for (qint64 id : ids) {
+            double &price = prices[id];
+            if (price == 0)
+                price = 100 * double(id);
+            if (moved.contains(id))
+                price += 1;
+            out << tableHolding(id, QStringLiteral("S%1").arg(id), price);
+        }
+        return out;
+    };
+    HoldingsModel model;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    auto counts = [&] {
+        return std::array<qsizetype, 5>{reset.count(), changed.count(), inserted.count(), removed.count(), layout.count()};
+    };
+    auto clear = [&] {
+        for (QSignalSpy *spy : {&reset, &changed, &inserted, &removed, &layout})
+            spy->clear();
+    };
+    auto expectRows = [&](const QList<qint64> &ids, const char *step) {
+        ASSERT_EQ(model.rowCount(), ids.size()) << step;
+        for (int r = 0; r < ids.size(); ++r) {
+            EXPECT_EQ(model.holdingAt(r).id, ids[r]) << step;
+            EXPECT_EQ(model.rowOf(ids[r]), r) << step;
+        }
+    };
+
+    EXPECT_EQ(model.setHoldings(poll({1, 2, 3, 4, 5, 6}, {})), 6);
+    EXPECT_EQ(counts(), (std::array<qsizetype, 5>{1, 0, 0, 0, 0})) << "the first fill is one step";
+    const QPersistentModelIndex four(model.index(model.rowOf(4), 0));
+    clear();
+
+    struct Step
+    {
+        const char *name;
+        QList<EnrichedHolding> holdings;
+        QList<qint64> rows;
+        int changedRows;
+        std::array<qsizetype, 5> signals; // reset, dataChanged, inserted, removed, layout
+    };
+    const Step steps[] = {
+        {"every price moves", poll({1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6}, 6, {0, 1, 0, 0, 0}},
+        {"an equal poll", poll({1, 2, 3, 4, 5, 6}, {}), {1, 2, 3, 4, 5, 6}, 0, {0, 0, 0, 0, 0}},
+        {"two apart", poll({1, 2, 3, 4, 5, 6}, {2, 5}), {1, 2, 3, 4, 5, 6}, 2, {0, 2, 0, 0, 0}},
+        {"a run of three", poll({1, 2, 3, 4, 5, 6}, {1, 2, 3}), {1, 2, 3, 4, 5, 6}, 3, {0, 1, 0, 0, 0}},
+        {"a run leaves, a run arrives", poll({1, 4, 5, 6, 7, 8}, {}), {1, 4, 5, 6, 7, 8}, -1, {0, -1, 1, 1, 0}},
+        {"the core reorders", poll({8, 7, 6, 5, 4, 1}, {}), {8, 7, 6, 5, 4, 1}, -1, {0, -1, 0, 0, 1}},
+    };
+    for (const Step &step : steps) {
+        const int n = model.setHoldings(step.holdings);
+        if (step.changedRows >= 0) {
+            EXPECT_EQ(n, step.changedRows) << step.name;
+        }
+        std::array<qsizetype, 5> seen = counts();
+        std::array<qsizetype, 5> want = step.signals;
+        for (std::size_t k = 0; k < 5; ++k)
+            if (want[k] < 0)
+                seen[k] = want[k] = 0; // not asked
+        EXPECT_EQ(seen, want) << step.name;
+        if (step.signals[1] == 1 && step.changedRows > 0) {
+            const auto from = changed.first().at(0).value<QModelIndex>();
+            const auto to = changed.first().at(1).value<QModelIndex>();
+            EXPECT_EQ(to.row() - from.row() + 1, step.changedRows) << step.name << ": one range over the run";
+        }
+        expectRows(step.rows, step.name);
+        EXPECT_TRUE(four.isValid()) << step.name;
+        EXPECT_EQ(four.row(), model.rowOf(4)) << step.name << ": the persistent index follows its holding";
+        clear();
+    }
+}
+
+TEST(HoldingsTable, KeepsTheCoresOrderWhenAHeaderIsClicked)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1200);
+    h.fill({tableHolding(3, QStringLiteral("WIPRO"), 450), tableHolding(1, QStringLiteral("INFY"), 1595),
+            tableHolding(2, QStringLiteral("TCS"), 4100)});
+    QHeaderView *header = h.table->view()->horizontalHeader();
+    for (int column : {int(HoldingsModel::holding), int(HoldingsModel::value), int(HoldingsModel::value)}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        QAbstractItemModel *shown = h.table->view()->model();
+        QStringList order;
+        for (int r = 0; r < shown->rowCount(); ++r)
+            order << shown->index(r, HoldingsModel::holding).data().toString();
+        EXPECT_EQ(order, QStringList({"WIPRO", "INFY", "TCS"})) << "after a click on column " << column;
+    }
+}
+
+TEST(HoldingsTable, AMissingPriceOrValueDashIsDrawnInTheFiguresInk)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1200);
+    EnrichedHolding unpriced = tableHolding(1, QStringLiteral("INFY"), 1595);
+    unpriced.price.reset();
+    unpriced.marketValue.reset();
+    unpriced.gain.reset();
+    h.fill({unpriced});
+    ASSERT_FALSE(h.table->isRowCompact(0));
+    const QImage image = h.table->view()->viewport()->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    for (int column : {int(HoldingsModel::ltp), int(HoldingsModel::value)}) {
+        const QRect cell = h.table->view()->visualRect(h.table->model()->index(0, column));
+        const QRect px(QPointF(cell.topLeft()) .toPoint() * dpr, cell.size() * dpr);
+        const QColor ink = darkest(image, px.adjusted(0, 0, 0, -2));
+        EXPECT_LT(distance(ink, Theme::color(ThemeColor::ink)), distance(ink, Theme::color(ThemeColor::inkMuted)))
+            << "column " << column << " drew its dash in " << ink.name().toStdString();
+    }
+}
+
+TEST(HoldingsTable, EachRowChoosesItsOwnLayoutAndCompactStacksValueOverDay)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1100);
+    EnrichedHolding longName = tableHolding(2, QStringLiteral("A-VERY-LONG-HOLDING-SYMBOL-THAT-NEEDS-ROOM-AND-MORE"), 88);
+    h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), longName, tableHolding(3, QStringLiteral("TCS"), 4100)});
+    EXPECT_FALSE(h.table->isCompact());
+    EXPECT_FALSE(h.table->isRowCompact(0));
+    EXPECT_TRUE(h.table->isRowCompact(1)) << "the long symbol does not fit beside the figures";
+    EXPECT_FALSE(h.table->isRowCompact(2));
+    EXPECT_EQ(h.table->view()->columnSpan(1, HoldingsModel::holding), int(HoldingsModel::day) + 1)
+        << "the compact row lays out across the figure columns";
+    QDir().mkpath(testOutputDir());
+    EXPECT_TRUE(h.host.grab().save(testOutputDir() + QStringLiteral("/portfolio-holdings-row-compact.png")));
+
+    // Too narrow for the figure columns: every row is compact; value and day move share one stacked cell.
+    h.host.resize(560, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.table->isCompact());
+    for (int column : {int(HoldingsModel::qty), int(HoldingsModel::avgCost), int(HoldingsModel::ltp),
+                       int(HoldingsModel::value), int(HoldingsModel::gain), int(HoldingsModel::day)})
+        EXPECT_TRUE(h.table->view()->isColumnHidden(column)) << column;
+    EXPECT_FALSE(h.table->view()->isColumnHidden(HoldingsModel::actions));
+    EXPECT_TRUE(h.host.grab().save(testOutputDir() + QStringLiteral("/portfolio-holdings-compact.png")));
+}
+
+TEST(HoldingsTable, FiguresAreNeverCutAtTheDefaultWindowOrAt200Percent)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    struct Case
+    {
+        const char *name;
+        double zoom;
+        int width;
+    };
+    // The page's column at the default window, and the smallest window at 200 %.
+    const Case cases[] = {{"default window", 1.0, 1060}, {"200 %", 2.0, 1060}, {"200 %, wide", 2.0, 2400}};
+    for (const Case &c : cases) {
+        ZoomGuard zoom(c.zoom);
+        TableHost h(c.width);
+        EnrichedHolding big = tableHolding(1, QStringLiteral("RELIANCE"), 2213.4);
+        big.qty = 1234.5;
+        big.gain = 22134.0;
+        big.marketValue = 3653120.55;
+        big.gainPct = -11.25;
+        h.fill({big, tableHolding(2, QStringLiteral("TCS"), 4100)});
+        const QFontMetrics fm(Theme::mono(13));
+        const QFontMetrics vm(Theme::mono(13, QFont::DemiBold));
+        for (int r = 0; r < 2; ++r) {
+            const EnrichedHolding &hd = h.table->model()->holdingAt(r);
+            if (h.table->isRowCompact(r)) {
+                // The value over the day move, beside the research button: it must fit the row.
+                const int value = vm.horizontalAdvance(PortfolioRules::moneyOrDash(hd.marketValue, hd.priceCurrency));
+                const int actions = h.table->view()->columnWidth(HoldingsModel::actions);
+                EXPECT_LE(value + actions + 12 * c.zoom, h.table->view()->viewport()->width()) << c.name;
+                continue;
+            }
+            const QString gain = PnlText::amountText(hd.gain, hd.priceCurrency) + QStringLiteral(" ")
+                                 + PnlText::percentText(hd.gain, hd.gainPct);
+            const std::pair<int, int> needs[] = {
+                {HoldingsModel::qty, fm.horizontalAdvance(PortfolioRules::quantityText(hd.qty))},
+                {HoldingsModel::avgCost, fm.horizontalAdvance(PortfolioRules::avgCostText(hd))},
+                {HoldingsModel::ltp, fm.horizontalAdvance(PortfolioRules::moneyOrDash(hd.price, hd.priceCurrency))},
+                {HoldingsModel::value, vm.horizontalAdvance(PortfolioRules::moneyOrDash(hd.marketValue, hd.priceCurrency))},
+                {HoldingsModel::gain, fm.horizontalAdvance(gain)},
+            };
+            for (const auto &[column, need] : needs) {
+                const int cell = h.table->view()->columnWidth(column) - 2 * UiScale::scaled(6);
+                EXPECT_GE(cell, need) << c.name << ": row " << r << ", column " << column;
+            }
+        }
+    }
+}
+
+TEST(HoldingsTable, RowHoverEasesInAndOutWhereMotionIsAllowed)
+{
+    for (const bool motion : {true, false}) {
+        quorvanta::testing::ScopedDesktop desktop(!motion);
+        TableHost h(1200);
+        h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100)});
+        QWidget *viewport = h.table->view()->viewport();
+        const QRect first = h.table->view()->visualRect(h.table->model()->index(0, HoldingsModel::qty));
+        const QRect second = h.table->view()->visualRect(h.table->model()->index(1, HoldingsModel::qty));
+        QTest::mouseMove(viewport, first.center());
+        ASSERT_EQ(h.table->hoveredRow(), 0);
+        if (motion) {
+            EXPECT_LT(h.table->hoverProgress(0), 1.0) << "eases in";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return h.table->hoverProgress(0) == 1.0; }, 2000));
+        }
+        EXPECT_EQ(h.table->hoverProgress(0), 1.0);
+        QTest::mouseMove(viewport, second.center());
+        if (motion) {
+            EXPECT_GT(h.table->hoverProgress(0), 0.0) << "the row left fades out";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return h.table->hoverProgress(0) == 0.0 && h.table->hoverProgress(1) == 1.0; }, 2000));
+        }
+        EXPECT_EQ(h.table->hoverProgress(0), 0.0);
+        EXPECT_EQ(h.table->hoverProgress(1), 1.0);
+    }
+}
+
+TEST(HoldingsTable, ASelectedRowLooksLikeThePagesSoftAccentInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        quorvanta::testing::ScopedDesktop desktop(true);
+        desktop.setDark(dark);
+        AppStyle::apply();
+        TableHost h(1200);
+        h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100)});
+        h.table->view()->selectRow(0);
+        QApplication::processEvents();
+        const QImage image = h.table->view()->viewport()->grab().toImage();
+        const QRect row = h.table->view()->visualRect(h.table->model()->index(0, HoldingsModel::holding));
+        // A spot of the row with nothing drawn on it: the cell's padding at the leading edge.
+        const QColor seen = image.pixelColor(QPoint(row.left() + 2, row.top() + 3) * image.devicePixelRatio());
+        const QColor expected = over(Theme::color(ThemeColor::accentSoft), Theme::color(ThemeColor::canvas));
+        EXPECT_LE(distance(seen, expected), 12) << (dark ? "dark" : "light") << ": " << seen.name().toStdString()
+                                                << " where " << expected.name().toStdString() << " was expected";
+    }
+    AppStyle::apply();
+}
+
+TEST(HoldingsTable, IsOneTabStopAndTheArrowsMoveWithinIt)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1200);
+    h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100)});
+    h.host.activateWindow();
+    QApplication::setActiveWindow(&h.host);
+    QTableView *grid = h.table->view();
+    h.before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(h.before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    grid->setCurrentIndex(h.table->model()->index(0, HoldingsModel::holding));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), h.after) << "Tab leaves the table at once";
+
+    // The keyboard's row shows while the table has the focus.
+    grid->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage focused = grid->viewport()->grab().toImage();
+    h.after->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_NE(grid->viewport()->grab().toImage(), focused) << "the current row looks the same with and without the focus";
+}
+
+} // namespace quorvanta::test

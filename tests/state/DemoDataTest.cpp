@@ -1,0 +1,121 @@
+// The demo core as scripts/run starts it (its flag in the runtime root, so it lives on today's date): its prices
+// carry the time of their last trade, its 52-week levels surround each price, and its IPO calendar agrees with
+// today's date.
+#include "StateFixture.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+QDateTime inIndia(double epochSeconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(epochSeconds * 1000), QTimeZone(5 * 3600 + 30 * 60));
+}
+
+// True when the moment falls inside a weekday session of the Indian exchanges, its ends included.
+bool inSession(double epochSeconds)
+{
+    const QDateTime at = inIndia(epochSeconds);
+    const QTime t = at.time();
+    return at.date().dayOfWeek() <= 5 && t >= QTime(9, 15) && t <= QTime(15, 30);
+}
+
+} // namespace
+
+class DemoData : public StateFixture
+{
+protected:
+    bool startDemo()
+    {
+        makeState();
+        QFile flag(core.runtimeRoot() + QStringLiteral("/demo-core.flag"));
+        if (!flag.open(QIODevice::WriteOnly))
+            return false;
+        flag.close();
+        return handCoreClient();
+    }
+
+    QList<EnrichedHolding> equities()
+    {
+        EXPECT_TRUE(awaitTask(state->loadPortfolioOverview(false)));
+        const auto &overview = state->portfolio().portfolioOverview;
+        return overview ? overview->equityHoldings() : QList<EnrichedHolding>{};
+    }
+};
+
+TEST_F(DemoData, LivePricesCarryTheTimeOfTheLastTradeAndTheDayChartEndsThere)
+{
+    ASSERT_TRUE(startDemo());
+    const double now = QDateTime::currentSecsSinceEpoch() + 1;
+    const QList<EnrichedHolding> held = equities();
+    ASSERT_FALSE(held.isEmpty());
+    for (const EnrichedHolding &h : held) {
+        SCOPED_TRACE(h.symbol.toStdString());
+        ASSERT_TRUE(h.priceAsOf.has_value());
+        EXPECT_LE(*h.priceAsOf, now);
+        EXPECT_TRUE(inSession(*h.priceAsOf)) << inIndia(*h.priceAsOf).toString(Qt::ISODate).toStdString();
+    }
+    for (const MarketIndex &index : state->portfolio().portfolioOverview->indices)
+        EXPECT_TRUE(inSession(index.asOf)) << index.spec.toStdString();
+
+    // The day chart of a holding: one session, whose last bar is the last trade (closed market) or at most one
+    // bar before it (open market), so the live price adds no empty stretch after it.
+    const EnrichedHolding &first = held.first();
+    const auto chart = awaitTask(state->client()->marketChart(ChartSubject::fromHolding(first), 1));
+    ASSERT_TRUE(chart && chart->has_value());
+    const QList<MarketPoint> &points = (*chart)->rawPoints;
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(inIndia(points.first().ts).date(), inIndia(points.last().ts).date());
+    EXPECT_LE(points.last().ts, *first.priceAsOf);
+    EXPECT_GT(points.last().ts, *first.priceAsOf - 300);
+}
+
+TEST_F(DemoData, FiftyTwoWeekLevelsSurroundEachPrice)
+{
+    ASSERT_TRUE(startDemo());
+    const QList<EnrichedHolding> held = equities();
+    ASSERT_FALSE(held.isEmpty());
+    for (const EnrichedHolding &h : held) {
+        SCOPED_TRACE(h.symbol.toStdString());
+        const auto levels = awaitTask(state->loadPriceLevels(h, 30));
+        ASSERT_TRUE(levels && levels->has_value());
+        const PriceLevels &l = **levels;
+        ASSERT_TRUE(h.price && l.high52w && l.low52w && l.lastClose);
+        EXPECT_LE(*l.low52w, *h.price);
+        EXPECT_GE(*l.high52w, *h.price);
+        EXPECT_LE(*l.low52w, *l.lastClose);
+        EXPECT_GE(*l.high52w, *l.lastClose);
+    }
+}
+
+TEST_F(DemoData, IPOStatusesAgreeWithTodaysDate)
+{
+    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(awaitTask(state->loadIPOList()));
+    ASSERT_TRUE(state->ipo().ipoList.has_value());
+    const QString today = inIndia(QDateTime::currentSecsSinceEpoch()).date().toString(Qt::ISODate);
+    int dated = 0;
+    for (const IPOOffering &o : state->ipo().ipoList->offerings) {
+        SCOPED_TRACE(o.name.toStdString());
+        const QString status = o.status.value_or(QString());
+        if (status == QStringLiteral("open")) {
+            ASSERT_TRUE(o.openDate && o.closeDate);
+            EXPECT_LE(*o.openDate, today);
+            EXPECT_GE(*o.closeDate, today);
+            ++dated;
+        } else if (status == QStringLiteral("upcoming")) {
+            ASSERT_TRUE(o.openDate);
+            EXPECT_GT(*o.openDate, today);
+            ++dated;
+        } else if (status == QStringLiteral("listed")) {
+            ASSERT_TRUE(o.listingDate);
+            EXPECT_LE(*o.listingDate, today);
+            ++dated;
+        }
+    }
+    EXPECT_GE(dated, 3);
+}
