@@ -1,18 +1,28 @@
-// bench-links: quorvanta_pages_chat quorvanta_pages_news
-// Main-thread cost of the chat transcript and the news grid. Transcript: laying out 5,000 turns, and
-// appending one turn to them (insert, lay out, jump to the newest row). News: updating a grid of 500 story
-// cards whose thumbnails are all cached, and drawing its visible part.
+// bench-links: quorvanta_pages_chat quorvanta_pages_news quorvanta_state
+// Main-thread cost of the chat transcript and the news grid. Transcript: laying out 5,000 turns (short ones and
+// ones of a realistic 1,300 characters), and appending one turn to them (insert, lay out, jump to the newest
+// row). Pages: the first open and a revisit of Chat with 5,000 long turns and of News with 1,000 stories, each
+// until the page is laid out and drawn. News: updating a grid of 500 story cards whose thumbnails are all
+// cached, and drawing its visible part; the LIVE pill's redraws while the page sits idle.
 
+#include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
 #include <pages/chat/ChatTranscriptModel.h>
 #include <pages/chat/ChatView.h>
 #include <pages/news/NewsCard.h>
+#include <pages/news/NewsPage.h>
+#include <pages/news/NewsPreferences.h>
 #include <pages/news/NewsWidgets.h>
 #include <pages/news/ThumbnailLoader.h>
+#include <platform/MemorySecretStore.h>
+#include <state/AppState.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +45,61 @@ QList<ChatTurn> transcript(int count)
         turns << t;
     }
     return turns;
+}
+
+// A realistic history: questions of a line or two, answers of about 1,300 characters in a few paragraphs.
+QList<ChatTurn> longTranscript(int count)
+{
+    const QString paragraph = QStringLiteral(
+        "Banking is 24% of equities, above the 20% limit you set; HDFCBANK alone is 11.8% of the book and ICICIBANK "
+        "another 7.4%. A 10% fall in private lenders would take about 2.6% off the portfolio. ");
+    QList<ChatTurn> turns;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-30);
+    for (int i = 0; i < count; ++i) {
+        ChatTurn t;
+        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+        if (i % 2) {
+            QString text;
+            while (text.size() < 1300)
+                text += paragraph + (text.size() % 3 == 0 ? QStringLiteral("\n\n") : QString());
+            t.text = text + QString::number(i);
+        } else {
+            t.text = QStringLiteral("How concentrated is the book after turn %1, and what would a 10% fall in banks do?").arg(i);
+        }
+        t.createdAt = start.addSecs(i * 30);
+        turns << t;
+    }
+    return turns;
+}
+
+// An application state with no core, its defaults in a scratch folder.
+struct PageState
+{
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
+    std::unique_ptr<AppState> app;
+    PageState()
+    {
+        AppState::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.secrets = std::make_shared<MemorySecretStore>();
+        deps.dataDir = dir.path();
+        deps.appVersion = QStringLiteral("1.0.0");
+        app = std::make_unique<AppState>(std::move(deps));
+        NewsPreferences::setStore(&defaults);
+        NewsPreferences::instance().setShowThumbnails(false);
+    }
+    ~PageState() { NewsPreferences::setStore(nullptr); }
+};
+
+// Lets the page do what its appearance queued (layouts, the jump to the newest turn), then draws it once.
+void settleAndDraw(QWidget &page)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QPixmap frame(page.size());
+    page.render(&frame);
+    benchmark::DoNotOptimize(frame);
 }
 
 struct TranscriptFixture
@@ -61,6 +126,57 @@ void BM_TranscriptLayout5000(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TranscriptLayout5000)->Unit(benchmark::kMillisecond);
+
+void BM_TranscriptLayout5000Long(benchmark::State &state)
+{
+    const QList<ChatTurn> turns = longTranscript(5000);
+    for (auto _ : state) {
+        TranscriptFixture f;
+        f.model.setTranscript(turns);
+        f.view.scrollToBottom();
+        QPixmap frame(f.view.viewport()->size());
+        f.view.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetLabel("5,000 turns of ~1,300 characters; goal <= 100 ms");
+}
+BENCHMARK(BM_TranscriptLayout5000Long)->Unit(benchmark::kMillisecond);
+
+void BM_ChatPageFirstOpen5000Long(benchmark::State &state)
+{
+    PageState s;
+    s.app->setTranscriptForTesting(longTranscript(5000));
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> page(makeChatPage(*s.app, nullptr));
+        page->resize(1100, 800);
+        page->show();
+        settleAndDraw(*page);
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetLabel("goal <= 100 ms");
+}
+BENCHMARK(BM_ChatPageFirstOpen5000Long)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChatPageRevisit5000Long(benchmark::State &state)
+{
+    PageState s;
+    s.app->setTranscriptForTesting(longTranscript(5000));
+    std::unique_ptr<QWidget> page(makeChatPage(*s.app, nullptr));
+    page->resize(1100, 800);
+    page->show();
+    settleAndDraw(*page);
+    for (auto _ : state) {
+        page->hide();
+        QCoreApplication::processEvents();
+        page->show();
+        settleAndDraw(*page);
+    }
+    state.SetLabel("goal <= 50 ms");
+}
+BENCHMARK(BM_ChatPageRevisit5000Long)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptAppendOne(benchmark::State &state)
 {
@@ -113,9 +229,14 @@ void BM_NewsGridUpdate500Cached(benchmark::State &state)
     grid.resize(1400, 2000);
     grid.setItems(stories(500, 0), true);
     grid.show();
+    while (grid.cards().size() < 500) // a first fill makes its later cards on the next turns
+        QCoreApplication::processEvents();
     int round = 0;
     for (auto _ : state) {
         grid.setItems(stories(500, ++round), true);
+        // Every card made (a long list's later cards come on the next turns of the event loop).
+        while (grid.cards().size() < 500)
+            QCoreApplication::processEvents();
         grid.resize(1400, grid.heightForWidth(1400));
         QPixmap frame(1400, 900);
         grid.render(&frame, QPoint(), QRegion(0, 0, 1400, 900));
@@ -124,6 +245,92 @@ void BM_NewsGridUpdate500Cached(benchmark::State &state)
     state.counters["cards"] = double(grid.cards().size());
 }
 BENCHMARK(BM_NewsGridUpdate500Cached)->Unit(benchmark::kMillisecond);
+
+NewsGatherResult gathered(int count)
+{
+    NewsGatherResult result;
+    result.ok = true;
+    result.asOf = double(QDateTime::currentSecsSinceEpoch());
+    result.market = QStringLiteral("india");
+    result.freshness = QStringLiteral("fresh");
+    result.coverage = count;
+    result.items = stories(count, 0);
+    result.digest.bullets = {QStringLiteral("[1] RBI held the repo rate (Mint)"), QStringLiteral("Crude eases")};
+    return result;
+}
+
+void BM_NewsPageFirstOpen1000(benchmark::State &state)
+{
+    PageState s;
+    s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> page(makeNewsPage(*s.app, nullptr));
+        page->resize(1400, 900);
+        page->show();
+        settleAndDraw(*page);
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetLabel("goal <= 100 ms");
+}
+BENCHMARK(BM_NewsPageFirstOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NewsPageRevisit1000(benchmark::State &state)
+{
+    PageState s;
+    s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
+    std::unique_ptr<QWidget> page(makeNewsPage(*s.app, nullptr));
+    page->resize(1400, 900);
+    page->show();
+    settleAndDraw(*page);
+    // Every card made: the first open's later cards come on the turns after it.
+    if (auto *grid = page->findChild<HeadlineGrid *>()) {
+        while (grid->cards().size() < grid->storyCount())
+            QCoreApplication::processEvents();
+    }
+    for (auto _ : state) {
+        page->hide();
+        QCoreApplication::processEvents();
+        page->show();
+        settleAndDraw(*page);
+    }
+    state.SetLabel("goal <= 50 ms");
+}
+BENCHMARK(BM_NewsPageRevisit1000)->Unit(benchmark::kMillisecond);
+
+// The LIVE pill on an idle page: its redraws per second of wall time (the display's rate would be 60).
+void BM_NewsIdleLivePillRedraws(benchmark::State &state)
+{
+    StatusPill pill;
+    pill.setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill.show();
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    pill.installEventFilter(&counter);
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::sendPostedEvents();
+        }
+        seconds += double(clock.elapsed()) / 1000.0;
+    }
+    state.counters["redraws_per_s"] = double(counter.paints) / seconds;
+    state.SetLabel("goal: a calm rate, far below 60 per second");
+}
+BENCHMARK(BM_NewsIdleLivePillRedraws)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -499,6 +499,9 @@ public:
     // ---- tests only -----------------------------------------------------------------------------------
     // Sets the client as the ready sequence would, without the supervisor's events.
     void setClientForTesting(std::optional<BridgeClient> client);
+    // A transcript, and a market's gathered news, as a history load or a gather would leave them (benchmarks).
+    void setTranscriptForTesting(QList<ChatTurn> transcript);
+    void setNewsResultForTesting(const QString &market, NewsGatherResult result);
     // Holds an overview as a poll would have applied it (benchmarks drive the page with large ones).
     void setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview);
 

@@ -282,4 +282,9 @@ QCoro::Task<> AppState::loadOlderHistory()
     assign(Field::hydratingHistory, m_chat.hydratingHistory, false);
 }
 
+void AppState::setTranscriptForTesting(QList<ChatTurn> transcript)
+{
+    assignAlways(Field::transcript, m_chat.transcript, std::move(transcript));
+}
+
 } // namespace quorvanta

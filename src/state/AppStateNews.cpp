@@ -35,7 +35,9 @@ QCoro::Task<> AppState::gatherNews(QString market, bool background, CancelToken 
         assign(Field::lastError, m_conn.lastError, std::optional<QString>(kNotConnected));
         co_return;
     }
-    const BridgeClient client = m_client->withCancel(cancel);
+    // The loop's token stops the loop, not a gather it started: a gather runs to its end even when the page
+    // that started it leaves, so short visits still bring a result, and the last result stays on screen.
+    const BridgeClient client = *m_client;
     if (background)
         assign(Field::newsRefreshing, m_news.newsRefreshing, true);
     else
@@ -58,15 +60,17 @@ QCoro::Task<> AppState::gatherNews(QString market, bool background, CancelToken 
         assignAlways(Field::newsByMarket, m_news.newsByMarket, std::move(byMarket));
         const QDateTime now = m_clock->now();
         assign(Field::newsLastRefresh, m_news.newsLastRefresh, std::optional<QDateTime>(now));
-        assign(Field::newsNextRefreshAt, m_news.newsNextRefreshAt,
-               std::optional<QDateTime>(now.addMSecs(m_timing.newsInterval.count())));
+        // The countdown belongs to a loop that still runs.
+        if (!cancel.isCancelled())
+            assign(Field::newsNextRefreshAt, m_news.newsNextRefreshAt,
+                   std::optional<QDateTime>(now.addMSecs(m_timing.newsInterval.count())));
         assign(Field::newsRefreshFailed, m_news.newsRefreshFailed, false);
         assign(Field::lastError, m_conn.lastError, std::nullopt);
         auto loading = loadNewsState();
         co_await std::move(loading);
         if (!self)
             co_return;
-    } else if (!result.error().isCancellation() && !cancel.isCancelled()) {
+    } else if (!result.error().isCancellation()) {
         assign(Field::newsRefreshFailed, m_news.newsRefreshFailed, true);
         assign(Field::lastError, m_conn.lastError, std::optional<QString>(result.error().message()));
     }
@@ -171,6 +175,13 @@ QCoro::Task<bool> AppState::setNewsFeedEnabled(QString url, bool enabled)
     auto loading = loadNewsState();
     co_await std::move(loading);
     co_return true;
+}
+
+void AppState::setNewsResultForTesting(const QString &market, NewsGatherResult result)
+{
+    QMap<QString, NewsGatherResult> byMarket = m_news.newsByMarket;
+    byMarket.insert(market, std::move(result));
+    assignAlways(Field::newsByMarket, m_news.newsByMarket, std::move(byMarket));
 }
 
 } // namespace quorvanta

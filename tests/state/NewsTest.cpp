@@ -196,23 +196,27 @@ TEST_F(News, StartingTheLoopAgainReplacesIt)
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "the first loop ended when the second started";
 }
 
-TEST_F(News, LeavingThePageCallsOffTheGatherInFlightQuietly)
+TEST_F(News, LeavingThePageLetsTheGatherInFlightFinishAndStartsNoOther)
 {
+    timing.newsInterval = 100ms;
     AppState &s = makeClockedState();
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", QJsonObject{{"delay", 0.6}}}});
-    s.setLastError(QStringLiteral("kept"));
+    s.setLastError(QStringLiteral("an earlier failure"));
     s.startNewsAutoRefresh();
     ASSERT_TRUE(waitForRequests("POST /news/gather", 1));
     EXPECT_TRUE(s.news().newsBusy) << "the first gather of a market without a result is a foreground one";
 
+    // A short visit: the page leaves while the first gather runs. The gather still lands, so the next visit
+    // has a result to show; the loop that started it is gone, so no countdown and no further gather.
     s.stopNewsAutoRefresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.news().newsBusy; }, 5000));
-    QTest::qWait(800); // past the moment the core would have answered
-    EXPECT_EQ(s.conn().lastError, "kept");
+    EXPECT_TRUE(s.newsResult(QStringLiteral("india")).has_value());
+    EXPECT_EQ(s.conn().lastError, std::nullopt);
     EXPECT_FALSE(s.news().newsRefreshFailed);
-    EXPECT_TRUE(s.news().newsByMarket.isEmpty());
-    EXPECT_EQ(countOf("GET /news/state"), 0);
+    EXPECT_FALSE(s.news().newsNextRefreshAt.has_value());
+    QTest::qWait(400);
+    EXPECT_EQ(countOf("POST /news/gather"), 1);
 }
 
 TEST_F(News, AutoRefreshWithoutACoreKeepsTrying)

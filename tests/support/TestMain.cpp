@@ -17,6 +17,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+#ifdef QUORVANTA_TEST_WIDGETS
+    // A focused field's caret stays drawn: a blinking one would make a picture of the field depend on the moment
+    // it is taken (a loaded machine takes it after the caret went dark).
+    QApplication::setCursorFlashTime(0);
+#endif
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left in flight (a request the stopped fake core drops, a deferred delete) ends here, on a

@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,10 +148,19 @@ inline QStringList clippedTexts(const QWidget *root)
     return found;
 }
 
-// For EXPECT_TRUE: passes when no text under `root` is cut, else names every cut text under `where`.
-inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {})
+// For EXPECT_TRUE: passes when no text under `root` is cut, else names every cut text under `where`. Layouts
+// settle over several turns of the event loop (each nested layout posts its request to the one above it, and a
+// loaded machine runs few turns in a short wait), so a cut is reported only if it is still there after a while.
+inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    const QStringList found = clippedTexts(root);
+    QPointer<const QWidget> watched(root);
+    QStringList found = clippedTexts(root);
+    QDeadlineTimer settled(settleMs);
+    while (!found.isEmpty() && !settled.hasExpired() && watched) {
+        QTest::qWait(20);
+        if (watched)
+            found = clippedTexts(root);
+    }
     if (found.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "

@@ -14,6 +14,7 @@
 #include "state/NavItem.h"
 #include "state/UiScale.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -95,12 +96,51 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
     verticalScrollBar()->setSingleStep(24);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_atBottom = value == verticalScrollBar()->maximum(); });
+}
+
+void ChatTranscriptView::updateGeometries()
+{
+    const bool pinned = m_atBottom;
+    QListView::updateGeometries();
+    QScrollBar *bar = verticalScrollBar();
+    if (pinned && bar->value() != bar->maximum())
+        bar->setValue(bar->maximum());
+    m_atBottom = bar->value() == bar->maximum();
 }
 
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     scheduleDelayedItemsLayout();
+}
+
+void ChatTranscriptView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // A click makes its own row current.
+    if (!model() || model()->rowCount() == 0 || event->reason() == Qt::MouseFocusReason)
+        return;
+    const QModelIndex current = currentIndex();
+    const QRect shown = viewport()->rect();
+    const bool emptyRow = current.row() == 0
+                          && ChatTranscriptModel::LoadOlder(current.data(ChatTranscriptModel::LoadOlderRole).toInt())
+                                 == ChatTranscriptModel::LoadOlder::none;
+    if (current.isValid() && !emptyRow && visualRect(current).intersects(shown))
+        return;
+    // The lowest row wholly in view (so nothing scrolls), else the one at the bottom; never the empty first row.
+    QModelIndex target = indexAt(QPoint(shown.center().x(), shown.bottom() - 1));
+    while (target.isValid() && target.row() > 0 && !shown.contains(visualRect(target))) {
+        const QModelIndex above = model()->index(target.row() - 1, 0);
+        if (!visualRect(above).intersects(shown))
+            break;
+        target = above;
+    }
+    if (!target.isValid() || target.row() == 0)
+        target = model()->index(model()->rowCount() - 1, 0);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    viewport()->update();
 }
 
 // ---- ChatView -------------------------------------------------------------------------------------------
@@ -157,7 +197,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_warningRows = new QVBoxLayout(warnings);
     m_warningRows->setContentsMargins(0, 0, 0, 6);
     m_warningRows->setSpacing(6);
-    m_warnings = new PageColumn(warnings, this);
+    m_warnings = new PageColumn(warnings, UiScale::scaled(900), this);
     m_warnings->setObjectName(u"chat.warnings"_s);
     column->addWidget(m_warnings);
 
@@ -167,7 +207,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     column->addWidget(divider);
 
     m_composer = new ChatComposer(app);
-    column->addWidget(new PageColumn(m_composer, this));
+    column->addWidget(new PageColumn(m_composer, UiScale::scaled(900), this));
     connect(m_composer, &ChatComposer::clearHistoryRequested, this, &ChatView::askClear);
 
     m_spin = new QTimer(this);
@@ -339,7 +379,8 @@ void ChatView::askClear()
 
 QWidget *makeChatPage(AppState &app, QWidget *parent)
 {
-    auto *page = new PageShell(ChatRules::pageTitle(), std::nullopt, ChatRules::pageSubtitle(), UiScale::scaled(900),
+    // The header stands where every page's does; the conversation keeps its narrower column (900).
+    auto *page = new PageShell(ChatRules::pageTitle(), std::nullopt, ChatRules::pageSubtitle(), PageShell::defaultCap(),
                                parent);
     page->setObjectName(u"page."_s + NavItems::rawValue(NavItem::chat));
     auto *view = new ChatView(app, page);

@@ -14,6 +14,9 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTimer>
 #include <QTime>
 
 #include <algorithm>
@@ -36,7 +39,6 @@ constexpr double kBubblePadX = 14;
 constexpr double kBubblePadY = 10;
 constexpr double kCaptionGap = 4;
 constexpr double kIcon = 14;
-constexpr double kRetryHeight = 22;
 constexpr double kTypingMax = 420;
 constexpr double kLoadOlderHeight = 24;
 
@@ -98,6 +100,8 @@ double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60
 double concernTextWidth(double width) { return std::max(40.0, typingBubbleWidth(width) - 24 - 10 - 6); }
 
 double retryWidth() { return QFontMetricsF(retryFont()).horizontalAdvance(u"Retry"_s) + 24; }
+// The small Retry button: 22 points, or more when a large zoom makes its title taller.
+double retryHeight() { return std::max(22.0, std::ceil(QFontMetricsF(retryFont()).height()) + 6); }
 
 } // namespace
 
@@ -129,7 +133,8 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
 int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
 {
     const auto *model = index.model();
-    const bool last = index.row() == model->rowCount() - 1;
+    const int rows = model->rowCount();
+    const bool last = index.row() == rows - 1;
     const double after = last ? UiScale::scaled(20) : kRowSpacing;
     const double width = column(viewWidth).second;
     const Kind kind = Kind(index.data(ChatTranscriptModel::KindRole).toInt());
@@ -148,40 +153,162 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
         return int(std::ceil(std::max(kAvatar, inner + 24) + after));
     }
 
-    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), viewWidth, last};
-    if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
-        return *it;
+    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(width)};
+    // The newest rows are what the list shows first: measure them; older ones are estimated until drawn.
+    const bool wantExact = rows - index.row() <= kExactTail;
+    auto it = m_sizes.find(key);
+    if (it == m_sizes.end() || (wantExact && !it->exact)) {
+        const Height height = wantExact
+                                  ? Height{contentHeight(index, width, textBox(index, width).size.height()), true}
+                                  : Height{contentHeight(index, width, estimateTextHeight(index, width)), false};
+        it = m_sizes.insert(key, height);
+    }
+    return it->content + int(std::ceil(after));
+}
 
+bool ChatRowDelegate::measured(const QModelIndex &index, int viewWidth) const
+{
+    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(column(viewWidth).second)};
+    const auto it = m_sizes.constFind(key);
+    return it != m_sizes.constEnd() && it->exact;
+}
+
+namespace {
+
+QFont textFont(ChatTurn::Role role)
+{
+    return role == ChatTurn::Role::system ? systemFont() : bubbleFont();
+}
+
+double textWidth(ChatTurn::Role role, double width)
+{
+    switch (role) {
+    case ChatTurn::Role::user: return userTextWidth(width);
+    case ChatTurn::Role::assistant: return assistantTextWidth(width);
+    case ChatTurn::Role::system: return systemTextWidth(width);
+    case ChatTurn::Role::error: return errorTextWidth(width);
+    }
+    return width;
+}
+
+// The mean advance of a character of running text in `font`, from a sample of prose and figures.
+double meanAdvance(const QFont &font)
+{
+    static QHash<QString, double> cache;
+    const QString key = font.key();
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QString sample = u"Banking is 24% of equities; HDFCBANK and ICICIBANK lead. The quick brown fox jumps over "
+                           "the lazy dog, then 1,234.56 more (about 7.8%) by 09:59."_s;
+    const double advance = QFontMetricsF(font).horizontalAdvance(sample) / double(sample.size());
+    cache.insert(key, advance);
+    return advance;
+}
+
+} // namespace
+
+ChatRowDelegate::TextBox ChatRowDelegate::textBox(const QModelIndex &index, double columnWidth) const
+{
+    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(columnWidth)};
+    if (const TextBox *kept = m_layouts.object(key))
+        return *kept;
+    const ChatTurn::Role role = turnRole(index);
+    const QFont font = textFont(role);
+    const double width = textWidth(role, columnWidth);
+    QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    TextBox box;
+    if (text.isEmpty()) {
+        box.size = {0, QFontMetricsF(font).height()};
+    } else {
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        box.layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box.layout->setTextOption(option);
+        box.layout->setCacheEnabled(true);
+        double y = 0;
+        double widest = 0;
+        box.layout->beginLayout();
+        for (QTextLine line = box.layout->createLine(); line.isValid(); line = box.layout->createLine()) {
+            line.setLineWidth(std::max(1.0, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        box.layout->endLayout();
+        box.size = {widest, y};
+    }
+    // The cost is the text's length: a few long answers or many short turns.
+    m_layouts.insert(key, new TextBox(box), int(std::clamp<qsizetype>(text.size() / 512, 1, 16)));
+    return box;
+}
+
+double ChatRowDelegate::estimateTextHeight(const QModelIndex &index, double columnWidth) const
+{
+    const ChatTurn::Role role = turnRole(index);
+    const QFont font = textFont(role);
     const QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    // Characters per line, a little short of the full width since lines break between words.
+    const double perLine = std::max(1.0, 0.92 * textWidth(role, columnWidth) / meanAdvance(font));
+    qsizetype lines = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        const qsizetype length = (end < 0 ? text.size() : end) - from;
+        lines += std::max<qsizetype>(1, qsizetype(std::ceil(double(length) / perLine)));
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
+    return double(lines) * QFontMetricsF(font).height();
+}
+
+int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double textH) const
+{
     double content = 0;
     switch (turnRole(index)) {
-    case ChatTurn::Role::user:
-        content = PlainTextBlock::measure(text, bubbleFont(), userTextWidth(width)).height() + 2 * kBubblePadY;
-        break;
-    case ChatTurn::Role::assistant:
-        content = std::max(kAvatar, PlainTextBlock::measure(text, bubbleFont(), assistantTextWidth(width)).height()
-                                        + 2 * kBubblePadY);
-        break;
-    case ChatTurn::Role::system:
-        content = std::max(kIcon, PlainTextBlock::measure(text, systemFont(), systemTextWidth(width)).height()) + 18;
-        break;
-    case ChatTurn::Role::error:
-        content = 12 + std::max(kIcon + 4, PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height()
-                                               + 6 + kRetryHeight)
-                  + 12;
-        break;
+    case ChatTurn::Role::user: content = textH + 2 * kBubblePadY; break;
+    case ChatTurn::Role::assistant: content = std::max(kAvatar, textH + 2 * kBubblePadY); break;
+    case ChatTurn::Role::system: content = std::max(kIcon, textH) + 18; break;
+    case ChatTurn::Role::error: content = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12; break;
     }
-    const int height = int(std::ceil(content + kCaptionGap + captionHeight() + after));
-    m_sizes.insert(key, height);
-    return height;
+    return int(std::ceil(content + kCaptionGap + captionHeight()));
+}
+
+void ChatRowDelegate::measuredOnPaint(const QModelIndex &index, int viewWidth) const
+{
+    const double width = column(viewWidth).second;
+    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(width)};
+    const auto it = m_sizes.find(key);
+    if (it != m_sizes.end() && it->exact)
+        return;
+    const int exact = contentHeight(index, width, textBox(index, width).size.height());
+    const bool changed = it == m_sizes.end() || it->content != exact;
+    m_sizes.insert(key, Height{exact, true});
+    if (!changed || m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    // After this paint: the list takes the measured heights. A list resting at its newest turn stays there;
+    // otherwise the row at the top of the view keeps its place, so nothing the user reads moves.
+    QTimer::singleShot(0, m_view, [this, view = m_view] {
+        m_relayoutPending = false;
+        QScrollBar *bar = view->verticalScrollBar();
+        const bool atBottom = bar->value() == bar->maximum() && bar->value() > 0;
+        const QPersistentModelIndex anchor = view->indexAt(QPoint(1, 1));
+        const int offset = anchor.isValid() ? view->visualRect(anchor).top() : 0;
+        view->doItemsLayout();
+        if (atBottom)
+            view->scrollToBottom();
+        else if (anchor.isValid())
+            bar->setValue(bar->value() + view->visualRect(anchor).top() - offset);
+    });
 }
 
 QRectF ChatRowDelegate::retryRect(const QRect &rowRect, const QModelIndex &index) const
 {
     const auto [x, width] = column(rowRect.width());
-    const QString text = index.data(ChatTranscriptModel::TextRole).toString();
-    const double textH = PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height();
-    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), kRetryHeight};
+    const double textH = textBox(index, width).size.height();
+    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), retryHeight()};
 }
 
 QRectF ChatRowDelegate::loadOlderRect(const QRect &rowRect) const
@@ -265,16 +392,24 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         return;
     }
 
-    const QString text = index.data(ChatTranscriptModel::TextRole).toString();
+    measuredOnPaint(index, row.width());
+    const TextBox box = textBox(index, width);
+    const QSizeF size = box.size;
+    const auto drawText = [&](const QPointF &at, const QColor &color) {
+        if (!box.layout)
+            return;
+        p.save();
+        p.setPen(color);
+        box.layout->draw(&p, at);
+        p.restore();
+    };
     const QDateTime createdAt = index.data(ChatTranscriptModel::CreatedAtRole).toDateTime();
     switch (turnRole(index)) {
     case ChatTurn::Role::user: {
-        const QSizeF size = PlainTextBlock::measure(text, bubbleFont(), userTextWidth(width));
         const double bubbleW = std::ceil(size.width()) + 2 * kBubblePadX;
         const QRectF bubble(x0 + width - bubbleW, y0, bubbleW, size.height() + 2 * kBubblePadY);
         drawShape(p, bubble, Theme::color(ThemeColor::brand), std::nullopt);
-        PlainTextBlock::draw(p, bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), text, bubbleFont(),
-                             userTextWidth(width), Theme::color(ThemeColor::onBrand));
+        drawText(bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), Theme::color(ThemeColor::onBrand));
         if (focused)
             drawShape(p, bubble.adjusted(-2, -2, 2, 2), Qt::transparent, Theme::color(ThemeColor::accent));
         drawCaption(bubble.bottom() + kCaptionGap, true, createdAt);
@@ -282,18 +417,16 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     case ChatTurn::Role::assistant: {
         drawAvatar(p, {x0, y0});
-        const QSizeF size = PlainTextBlock::measure(text, bubbleFont(), assistantTextWidth(width));
         const QRectF bubble(x0 + kCaptionInset, y0, std::ceil(size.width()) + 2 * kBubblePadX,
                             size.height() + 2 * kBubblePadY);
         drawShape(p, bubble, Theme::color(ThemeColor::surface),
                   Theme::color(focused ? ThemeColor::accent : ThemeColor::hairline));
-        PlainTextBlock::draw(p, bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), text, bubbleFont(),
-                             assistantTextWidth(width), Theme::color(ThemeColor::ink));
+        drawText(bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), Theme::color(ThemeColor::ink));
         drawCaption(std::max(bubble.bottom(), y0 + kAvatar) + kCaptionGap, false, createdAt);
         break;
     }
     case ChatTurn::Role::system: {
-        const double textH = PlainTextBlock::measure(text, systemFont(), systemTextWidth(width)).height();
+        const double textH = size.height();
         const double noteH = std::max(kIcon, textH) + 18;
         const QRectF note(x0, y0, width, noteH);
         QColor stroke = Theme::color(ThemeColor::accent);
@@ -301,20 +434,18 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         drawShape(p, note, Theme::color(ThemeColor::accentSoft), focused ? Theme::color(ThemeColor::accent) : stroke);
         drawSymbol(p, u"bolt.horizontal"_s, QRectF(x0 + 12, y0 + (noteH - kIcon) / 2, kIcon, kIcon),
                    Theme::color(ThemeColor::accent));
-        PlainTextBlock::draw(p, {x0 + 12 + kIcon + 8, y0 + (noteH - textH) / 2}, text, systemFont(),
-                             systemTextWidth(width), Theme::color(ThemeColor::inkSecondary));
+        drawText({x0 + 12 + kIcon + 8, y0 + (noteH - textH) / 2}, Theme::color(ThemeColor::inkSecondary));
         drawCaption(note.bottom() + kCaptionGap, false, createdAt);
         break;
     }
     case ChatTurn::Role::error: {
-        const double textH = PlainTextBlock::measure(text, bubbleFont(), errorTextWidth(width)).height();
-        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + kRetryHeight) + 12;
+        const double textH = size.height();
+        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12;
         const QRectF card(x0, y0, width, cardH);
         drawShape(p, card, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairlineStrong));
         drawSymbol(p, u"exclamationmark.triangle"_s, QRectF(x0 + 12, y0 + 12 + 4, kIcon, kIcon),
                    Theme::color(ThemeColor::ink));
-        PlainTextBlock::draw(p, {x0 + 12 + kIcon + 8, y0 + 12}, text, bubbleFont(), errorTextWidth(width),
-                             Theme::color(ThemeColor::ink));
+        drawText({x0 + 12 + kIcon + 8, y0 + 12}, Theme::color(ThemeColor::ink));
         const QRectF retry = retryRect(row, index);
         drawShape(p, retry, Theme::color(ThemeColor::surface),
                   Theme::color(focused ? ThemeColor::accent : ThemeColor::hairlineStrong));

@@ -2,17 +2,23 @@
 
 // Paints every row of the transcript (user, assistant, system and error turns, the typing row and the
 // load-older row) from the model's data, in the page column of the view's width. Nothing here is a widget:
-// rows are re-used by the view, sizes are cached per turn and width, colours are read at paint time.
+// rows are re-used by the view, colours are read at paint time. A long history is not laid out in full: the
+// newest rows are measured, older ones are estimated from their length until they are first drawn, and the
+// text of drawn rows is laid out once per width and kept.
 
 #include "pages/chat/ChatTranscriptModel.h"
 
+#include <QCache>
 #include <QHash>
 #include <QPair>
 #include <QRectF>
 #include <QStyledItemDelegate>
 #include <QUuid>
 
+#include <memory>
+
 class QAbstractItemView;
+class QTextLayout;
 
 namespace quorvanta {
 
@@ -33,27 +39,55 @@ public:
     QRectF retryRect(const QRect &rowRect, const QModelIndex &index) const;
     QRectF loadOlderRect(const QRect &rowRect) const;
     // Forgets cached sizes (after a change of zoom or fonts).
-    void clearCache() { m_sizes.clear(); }
+    void clearCache()
+    {
+        m_sizes.clear();
+        m_layouts.clear();
+    }
+    // Whether the height of a turn's row at this view width was measured (not estimated) already.
+    bool measured(const QModelIndex &index, int viewWidth) const;
+    // How many rows from the end are measured exactly whenever the list lays out (the rows a view opened at
+    // its newest turn shows first); rows above them are estimated until they are drawn.
+    static constexpr int kExactTail = 40;
 
 Q_SIGNALS:
     void retryClicked();
     void loadOlderClicked();
 
 private:
-    int viewWidth() const;
-    int rowHeight(const QModelIndex &index, int width) const;
-
-    QAbstractItemView *m_view;
-    // (turn id, view width, last row) → height.
+    // A turn's text laid out in its bubble, kept for drawing.
+    struct TextBox
+    {
+        std::shared_ptr<QTextLayout> layout;
+        QSizeF size;
+    };
     struct Key
     {
         QUuid id;
         int width = 0;
-        bool last = false;
         bool operator==(const Key &) const = default;
     };
-    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.id, key.width, key.last); }
-    mutable QHash<Key, int> m_sizes;
+    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.id, key.width); }
+    struct Height
+    {
+        int content = 0; // the row without the space after it
+        bool exact = false;
+    };
+
+    int viewWidth() const;
+    int rowHeight(const QModelIndex &index, int width) const;
+    // The turn's laid-out text at this column width (laid out once, then kept for a while).
+    TextBox textBox(const QModelIndex &index, double columnWidth) const;
+    int contentHeight(const QModelIndex &index, double columnWidth, double textHeight) const;
+    double estimateTextHeight(const QModelIndex &index, double columnWidth) const;
+    // A drawn row turned out taller or shorter than its estimate: lay the list out again.
+    void measuredOnPaint(const QModelIndex &index, int viewWidth) const;
+
+    QAbstractItemView *m_view;
+    // (turn id, column width) → height.
+    mutable QHash<Key, Height> m_sizes;
+    mutable QCache<Key, TextBox> m_layouts{96};
+    mutable bool m_relayoutPending = false;
 };
 
 } // namespace quorvanta

@@ -1,7 +1,9 @@
 #include "pages/chat/ChatTranscriptModel.h"
 
+#include "app/kit/IndiaTime.h"
 #include "app/kit/Motion.h"
 #include "pages/chat/ChatRules.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QVariantAnimation>
@@ -117,6 +119,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case TextRole: return turn.text;
     case Qt::AccessibleTextRole: return roleWord(turn.role) + u": "_s + turn.text;
+    // The sent-time caption under the row, as a reader says it; its age is worked out when asked.
+    case Qt::AccessibleDescriptionRole: return u"Sent "_s + IndiaTime::istClockAndAge(turn.createdAt, Clock::system().now());
     case TurnRoleRole: return int(turn.role);
     case CreatedAtRole: return turn.createdAt;
     case IdRole: return turn.id;

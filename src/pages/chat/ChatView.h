@@ -30,6 +30,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Focus from the keyboard lands on a row in view (the newest), which draws its focus outline.
+    void focusInEvent(QFocusEvent *event) override;
+    // A list resting at its newest turn stays there when its rows are laid out again (a new width, rows
+    // measured as they are drawn).
+    void updateGeometries() override;
+
+private:
+    bool m_atBottom = true;
 };
 
 class ChatView final : public QWidget

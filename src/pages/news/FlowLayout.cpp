@@ -123,7 +123,19 @@ void FlowLayout::setGeometry(const QRect &rect)
         shown << item;
         sizes << item->sizeHint();
     }
-    const QList<QRect> places = placements(sizes, rect, m_spacing);
+    QList<QRect> places = placements(sizes, rect, m_spacing);
+    if (m_centredRows) {
+        // Each child centred on its row's height (rows are the runs of equal top edges).
+        for (qsizetype start = 0; start < places.size();) {
+            qsizetype end = start;
+            int row = 0;
+            while (end < places.size() && places[end].top() == places[start].top())
+                row = std::max(row, places[end++].height());
+            for (qsizetype i = start; i < end; ++i)
+                places[i].translate(0, (row - places[i].height()) / 2);
+            start = end;
+        }
+    }
     for (qsizetype i = 0; i < shown.size(); ++i)
         shown[i]->setGeometry(places[i]);
 }

@@ -2,8 +2,8 @@
 
 // A wrapping layout: children in rows from left to right at their ideal size, a new row when the next child
 // would cross the right edge. The first child of a row never wraps, so a child wider than the layout gets a
-// row of its own and overflows; children are never shrunk. Rows are top-aligned and as tall as their tallest
-// child; `spacing` separates neighbours and rows alike.
+// row of its own and overflows; children are never shrunk. Rows are top-aligned (or centred, when asked) and as
+// tall as their tallest child; `spacing` separates neighbours and rows alike.
 
 #include <QLayout>
 #include <QList>
@@ -36,12 +36,15 @@ public:
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return {}; }
     int spacing() const { return m_spacing; }
+    // Centres each child vertically on its row instead of aligning it with the row's top.
+    void setCentredRows(bool centred) { m_centredRows = centred; }
 
 private:
     QList<QSize> idealSizes() const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
+    bool m_centredRows = false;
 };
 
 } // namespace quorvanta

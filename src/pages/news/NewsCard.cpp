@@ -84,7 +84,7 @@ void NewsCard::setItem(const NewsItem &item)
         return;
     const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
     m_item = item;
-    m_heightWidth = -1;
+    m_heights.fill({});
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
     if (url != m_imageURL) {
@@ -126,6 +126,23 @@ void NewsCard::startLoad()
     });
 }
 
+void NewsCard::stopLoadOutOfView()
+{
+    if (m_ticket == 0 || (isVisible() && !visibleRegion().isEmpty()))
+        return;
+    stopLoad();
+    m_tried = false;
+}
+
+void NewsCard::hideEvent(QHideEvent *event)
+{
+    SelectableRow::hideEvent(event);
+    if (m_ticket != 0) {
+        stopLoad();
+        m_tried = false;
+    }
+}
+
 void NewsCard::stopLoad()
 {
     if (m_ticket == 0)
@@ -136,8 +153,10 @@ void NewsCard::stopLoad()
 
 int NewsCard::heightForWidth(int width) const
 {
-    if (width == m_heightWidth)
-        return m_height;
+    for (const Measured &m : m_heights) {
+        if (m.width == width)
+            return m.height;
+    }
     const double inner = std::max(40.0, width - 2 * pad());
     double h = kPicture + 2 * pad();
     h += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
@@ -146,9 +165,10 @@ int NewsCard::heightForWidth(int width) const
     h += 8 + metaHeight();
     if (!m_item.matchedKeywords.isEmpty())
         h += 8 + keywordRowHeight();
-    m_heightWidth = width;
-    m_height = int(std::ceil(h));
-    return m_height;
+    const int height = int(std::ceil(h));
+    m_heights[size_t(m_nextHeight)] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    return height;
 }
 
 QSize NewsCard::sizeHint() const
@@ -214,7 +234,7 @@ bool NewsCard::event(QEvent *event)
 
 void NewsCard::paintEvent(QPaintEvent *)
 {
-    // Drawn means on screen: the picture loads now, once.
+    // Drawn means on screen: the picture loads now (again, if an earlier load was stopped out of view).
     startLoad();
 
     QPainter p(this);

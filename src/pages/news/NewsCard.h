@@ -5,7 +5,8 @@
 // meta row (freshness dot, age, high-trust star, open arrow) and up to four keywords. Activating it
 // (a click, Return) opens the story's link in the browser (http and https only). The pointer over it outlines it
 // more strongly and, where motion is allowed, lifts it slightly with the quick animation. The thumbnail loads
-// the first time the card is drawn.
+// when the card is drawn; a load whose card is hidden or scrolled out of view is stopped, and starts again
+// when the card shows.
 
 #include "app/kit/SelectableList.h"
 #include "model/NewsStatePayload.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -38,6 +40,8 @@ public:
     const std::optional<QUrl> &imageURL() const { return m_imageURL; }
     bool hasPicture() const { return !m_image.isNull(); }
     bool loading() const { return m_ticket != 0; }
+    // Stops a picture load while the card is out of view; it starts again when the card is next drawn.
+    void stopLoadOutOfView();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -58,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void stateChanged(bool animate) override;
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void startLoad();
@@ -72,9 +77,15 @@ private:
     bool m_tried = false;
     EasedState *m_hover;
     double m_appearance = 1;
-    // The last height asked for, by width (text layout is the costly part of a card).
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    // The last heights asked for, by width (text layout is the costly part of a card; a page asks at two or
+    // three widths while its scroll bar comes and goes).
+    struct Measured
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 4> m_heights{};
+    mutable int m_nextHeight = 0;
 };
 
 } // namespace quorvanta

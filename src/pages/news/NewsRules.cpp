@@ -82,6 +82,19 @@ QString refreshCaption(bool refreshing, std::optional<double> resultAsOf, const 
     return text;
 }
 
+QString gatherButtonName(const QString &caption)
+{
+    if (caption == u"Retry"_s)
+        return u"Retry the news gather"_s;
+    if (caption == u"Re-fetch"_s)
+        return u"Re-fetch the stale news"_s;
+    if (caption == u"Retry sources"_s)
+        return u"Retry the news sources that failed"_s;
+    if (caption == u"Gather now"_s)
+        return u"Gather news now"_s;
+    return caption + u" news"_s;
+}
+
 QString thumbnailsHelp(bool on)
 {
     return on ? u"Thumbnails on — loading an image reveals your IP to that publisher's CDN. Click to disable."_s

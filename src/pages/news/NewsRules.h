@@ -43,6 +43,8 @@ WireStatus wireStatus(const std::optional<NewsGatherResult> &result, bool refres
 QString refreshCaption(bool refreshing, std::optional<double> resultAsOf, const std::optional<QDateTime> &lastRefresh,
                        const std::optional<QDateTime> &nextRefreshAt, const QDateTime &now);
 QString thumbnailsHelp(bool on);
+// What a screen reader calls a gather button with this caption: what it acts on, not only the verb.
+QString gatherButtonName(const QString &caption);
 
 // ---- labels ----
 // 24 → "24h", 60 → "3d"; "—" for a count that is not a number or does not fit an integer.

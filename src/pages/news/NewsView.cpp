@@ -3,6 +3,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RuledSection.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -89,6 +91,64 @@ protected:
 private:
     static constexpr int kCard = 12 + 120 + 8 + 14 + 8 + 10 + 12;
     int columns(int width) const { return NewsRules::gridColumns(width, s(12)).count; }
+};
+
+// The three signal columns side by side, sharing the width equally, while their chips fit; stacked otherwise, so
+// a narrow page or a large zoom never asks for more width than it has.
+class SignalsArrangement final : public QWidget
+{
+public:
+    explicit SignalsArrangement(QWidget *parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(UiScale::scaled(12));
+        m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void addColumn(QWidget *column) { m_layout->addWidget(column, 1); }
+    bool inOneRow() const { return m_layout->direction() == QBoxLayout::LeftToRight; }
+
+    // As narrow as the widest column (stacked); as tall as the arrangement it has now.
+    QSize minimumSizeHint() const override
+    {
+        int width = 0;
+        for (QWidget *c : columns())
+            width = std::max(width, c->minimumSizeHint().width());
+        return {width, m_layout->totalMinimumSize().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const auto direction = fits(event->size().width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (direction != m_layout->direction()) {
+            m_layout->setDirection(direction);
+            updateGeometry();
+        }
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QList<QWidget *> columns() const
+    {
+        QList<QWidget *> out;
+        for (int i = 0; i < m_layout->count(); ++i) {
+            if (QWidget *w = m_layout->itemAt(i)->widget())
+                out << w;
+        }
+        return out;
+    }
+    // Equal shares: each column as wide as the widest column needs.
+    bool fits(int width) const
+    {
+        const QList<QWidget *> cols = columns();
+        int widest = 0;
+        for (QWidget *c : cols)
+            widest = std::max(widest, c->minimumSizeHint().width());
+        return int(cols.size()) * widest + int(std::max<qsizetype>(0, cols.size() - 1)) * m_layout->spacing() <= width;
+    }
+
+    QBoxLayout *m_layout;
 };
 
 QLabel *symbolLabel(const QString &symbol, int size, ThemeColor color, QWidget *parent)
@@ -212,11 +272,12 @@ QWidget *digestList(const QStringList &bullets, QWidget *parent)
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(s(8));
         auto *badge = new TintedFrame(ThemeColor::sunken, 1, ThemeColor::sunken, 0, 3, line);
-        badge->setFixedSize(16, 16);
         auto *b = new QVBoxLayout(badge);
         b->setContentsMargins(0, 0, 0, 0);
         auto *marker = Themed::label(parsed.marker, Theme::mono(9, QFont::Bold), ThemeColor::inkSecondary, badge);
         marker->setAlignment(Qt::AlignCenter);
+        // 16 points square, or as much as the zoomed marker needs.
+        badge->setFixedSize(std::max(16, marker->sizeHint().width()), std::max(16, marker->sizeHint().height()));
         b->addWidget(marker);
         h->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -251,7 +312,9 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market())
 {
     setObjectName(u"news.view"_s);
+    // Made first and inside the page, so its controls (above the content on screen) come first for the keyboard.
     m_toolbar = buildToolbar();
+    m_toolbar->setParent(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -260,6 +323,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // a scroll area is no control; the keyboard scrolls to what it focuses
     outer->addWidget(scroll);
 
     auto *column = new QWidget;
@@ -269,10 +333,15 @@ NewsView::NewsView(AppState &app, QWidget *parent)
 
     // Research note.
     auto *note = Themed::label(u"Research context only — Quorvanta never executes or alters a trade."_s, Theme::ui(11),
-                               ThemeColor::inkSecondary, nullptr);
+                               ThemeColor::inkSecondary, nullptr, true);
     note->setObjectName(u"news.researchNote"_s);
-    col->addWidget(row(column, s(4), {symbolLabel(u"lock.shield"_s, 12, ThemeColor::inkSecondary, nullptr), note}), 0,
-                   Qt::AlignLeft);
+    auto *noteRow = new QWidget(column);
+    auto *noteLine = new QHBoxLayout(noteRow);
+    noteLine->setContentsMargins(0, 0, 0, 0);
+    noteLine->setSpacing(s(4));
+    noteLine->addWidget(symbolLabel(u"lock.shield"_s, 12, ThemeColor::inkSecondary, noteRow), 0, Qt::AlignTop);
+    noteLine->addWidget(note, 1);
+    col->addWidget(noteRow);
     col->addWidget(buildMarketRow());
 
     // Body: the result's pieces, the loading placeholder or the state panel.
@@ -290,6 +359,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     auto *headlines = new RuledSection(NewsRules::headlinesTitle(0), m_grid, bodyBox);
     headlines->setObjectName(u"news.headlines"_s);
     headlines->titleLabel()->setTextFormat(Qt::PlainText);
+    HeadingRole::mark(headlines->titleLabel());
     m_headlines = headlines;
     m_bodyLayout->addWidget(m_headlines);
     m_loading = new LoadingPlaceholder(bodyBox);
@@ -315,7 +385,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     Themed::fill(rule, ThemeColor::hairline);
     f->addWidget(rule);
     auto *footerText = Themed::label(u"News informs research. It never places, sizes, or alters a trade."_s,
-                                     Theme::ui(10), ThemeColor::inkMuted, footer);
+                                     Theme::ui(10), ThemeColor::inkMuted, footer, true);
     footerText->setAlignment(Qt::AlignCenter);
     f->addWidget(footerText);
     col->addWidget(footer);
@@ -325,6 +395,8 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     Themed::fill(page, ThemeColor::canvas);
     scroll->setWidget(page);
     scroll->viewport()->setAutoFillBackground(false);
+    // A card scrolled out of view stops loading its picture; it loads again when it is next drawn.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &HeadlineGrid::stopLoadsOutOfView);
 
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
@@ -371,15 +443,23 @@ QWidget *NewsView::buildToolbar()
 {
     auto *bar = new QWidget;
     bar->setObjectName(u"news.toolbar"_s);
-    auto *h = new QHBoxLayout(bar);
+    // One row; in a narrow header (a small window, a large zoom) it wraps instead of squeezing the sidebar.
+    auto *h = new FlowLayout(bar, s(8));
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(s(8));
+    h->setCentredRows(true);
 
     m_update = new QPushButton(bar);
     m_update->setObjectName(u"news.update"_s);
     m_update->setAccessibleName(u"Update"_s);
     m_update->setToolTip(u"Force a gather now (Ctrl+R) — restarts the refresh countdown"_s);
     Themed::setBordered(m_update, true);
+    // The prominent fill and outline share the accent: the focus shows as a ring in the text colour.
+    Themed::setStyleSheet(m_update, [] {
+        return u"QPushButton { background: %1; border: 1px solid %1; border-radius: 5px; padding: 3px 10px; }"
+               "QPushButton:focus { border: 2px solid %2; }"
+               "QPushButton:disabled { background: %3; border-color: %3; }"_s
+            .arg(Themed::css(ThemeColor::accent), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint));
+    });
     auto *inside = new QHBoxLayout(m_update);
     inside->setContentsMargins(10, 3, 10, 3);
     inside->setSpacing(s(4));
@@ -392,7 +472,7 @@ QWidget *NewsView::buildToolbar()
     inside->addWidget(m_updateIcon);
     inside->addWidget(m_updateSpinner);
     inside->addWidget(updateText);
-    m_update->setMinimumSize(inside->sizeHint());
+    m_update->setFixedSize(inside->sizeHint());
     connect(m_update, &QPushButton::clicked, this, &NewsView::gatherNow);
     h->addWidget(m_update);
 
@@ -411,7 +491,13 @@ QWidget *NewsView::buildToolbar()
 
     m_pill = new StatusPill(bar);
     h->addWidget(m_pill);
-    m_caption = Themed::label(QString(), Theme::mono(11), ThemeColor::inkMuted, bar);
+    // The caption gives way first when the header is narrow (it elides; its whole text is its tooltip).
+    auto *caption = new ElidedLabel(bar);
+    caption->setElideMode(Qt::ElideRight);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setFont(Theme::mono(11));
+    Themed::setTextColor(caption, ThemeColor::inkMuted);
+    m_caption = caption;
     m_caption->setObjectName(u"news.caption"_s);
     h->addWidget(m_caption);
     m_refreshSpinner = new Spinner(Spinner::Size::small, bar);
@@ -465,6 +551,8 @@ QPushButton *NewsView::gatherButton(const QString &caption, bool prominent, QWid
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(u"news.gather."_s + caption);
     button->setProperty("quorvanta.gather", true);
+    // Several gather buttons can show at once: each one's name says what it gathers.
+    button->setAccessibleName(NewsRules::gatherButtonName(caption));
     button->setFont(Theme::body(prominent ? 13 : 11));
     button->setToolTip(u"Fail-safe: force a gather when the automatic wire is stuck"_s);
     Themed::setSymbol(button, u"arrow.clockwise"_s, prominent ? 13 : 11, ThemeColor::ink);
@@ -543,6 +631,7 @@ void NewsView::syncToolbar()
     m_update->setEnabled(!busy);
     m_updateIcon->setVisible(!busy);
     m_updateSpinner->setVisible(busy);
+    m_update->setFixedSize(m_update->layout()->sizeHint());
     const bool thumbs = NewsPreferences::instance().showThumbnails();
     Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
                       thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
@@ -646,6 +735,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         auto *title = Themed::label(NewsRules::emptyMessage(result.lookbackHours), Theme::display(15), ThemeColor::ink,
                                     content, true);
         title->setObjectName(u"news.empty.title"_s);
+        HeadingRole::mark(title);
         title->setAlignment(Qt::AlignCenter);
         v->addWidget(title);
         auto *message = Themed::label(u"The wire keeps listening — new coverage appears here automatically."_s,
@@ -657,30 +747,50 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         card->setContent(content);
         m_resultLayout->addWidget(card);
         m_grid->setItems({}, NewsPreferences::instance().showThumbnails());
+        orderTabs();
         return;
     }
 
     if (NewsRules::hasSignals(result.signals)) {
-        auto *signalsRow = new QWidget(m_resultBox);
+        auto *signalsRow = new SignalsArrangement(m_resultBox);
         signalsRow->setObjectName(u"news.signals"_s);
-        auto *h = new QHBoxLayout(signalsRow);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(s(12));
-        h->addWidget(signalColumn(u"arrow.up.right"_s, ThemeColor::up, u"Catalysts"_s, result.signals.catalysts, signalsRow), 1);
-        h->addWidget(signalColumn(u"arrow.down.right"_s, ThemeColor::down, u"Risks"_s, result.signals.risks, signalsRow), 1);
-        h->addWidget(signalColumn(u"arrow.left.arrow.right"_s, ThemeColor::warn, u"Mixed signals"_s,
-                                  result.signals.conflicts, signalsRow),
-                     1);
+        signalsRow->addColumn(signalColumn(u"arrow.up.right"_s, ThemeColor::up, u"Catalysts"_s, result.signals.catalysts, signalsRow));
+        signalsRow->addColumn(signalColumn(u"arrow.down.right"_s, ThemeColor::down, u"Risks"_s, result.signals.risks, signalsRow));
+        signalsRow->addColumn(signalColumn(u"arrow.left.arrow.right"_s, ThemeColor::warn, u"Mixed signals"_s,
+                                           result.signals.conflicts, signalsRow));
         m_resultLayout->addWidget(signalsRow);
     }
     const QStringList themes = NewsRules::topThemes(result.digest.bullets);
     if (!themes.isEmpty()) {
         auto *section = new RuledSection(u"Top themes"_s, digestList(themes, nullptr), m_resultBox);
         section->setObjectName(u"news.themes"_s);
+        HeadingRole::mark(section->titleLabel());
         m_resultLayout->addWidget(section);
     }
-    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(result.items.size()).toUpper());
     m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
+    orderTabs();
+    // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
+    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
+}
+
+void NewsView::orderTabs()
+{
+    // Reading order: the toolbar, the market chips, then the body top to bottom. Buttons made after the page
+    // (notices, cards, the panel's) would otherwise come last.
+    QList<QWidget *> order{m_update, m_thumbs, m_retry};
+    for (QPushButton *chip : std::as_const(m_chips))
+        order << chip;
+    const auto addFrom = [&order](QWidget *root) {
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                order << w;
+        }
+    };
+    addFrom(m_resultBox);
+    order << m_grid->list();
+    addFrom(m_panel);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void NewsView::rebuildPanel()
@@ -700,6 +810,7 @@ void NewsView::rebuildPanel()
         m_panelLayout->addWidget(symbolLabel(panel.symbol, 34, panel.symbolColor, host), 0, Qt::AlignHCenter);
     auto *title = Themed::label(panel.title, Theme::display(15), ThemeColor::ink, host, true);
     title->setObjectName(u"news.panel.title"_s);
+    HeadingRole::mark(title);
     title->setAlignment(Qt::AlignCenter);
     m_panelLayout->addWidget(title);
     for (const QString &text : {panel.message, panel.detail}) {
@@ -728,6 +839,7 @@ void NewsView::rebuildPanel()
         m_panelLayout->addSpacing(4);
         m_panelLayout->addWidget(gatherButton(u"Gather now"_s, true, host), 0, Qt::AlignHCenter);
     }
+    orderTabs();
 }
 
 } // namespace quorvanta

@@ -62,6 +62,7 @@ private:
     void syncBody();
     void rebuildResult(const NewsGatherResult &result);
     void rebuildPanel();
+    void orderTabs();
 
     AppState &m_app;
     QString m_market;

@@ -23,38 +23,76 @@ namespace quorvanta {
 // ---- StatusPill -------------------------------------------------------------------------------------------
 
 StatusPill::StatusPill(QWidget *parent)
-    : QWidget(parent), m_pulse(new QVariantAnimation(this))
+    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this))
 {
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         update();
     });
+    // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
+    // instead of at the display's rate, which an idle page cannot afford.
+    m_frames->setInterval(kPulseFrameMs);
+    m_frames->setTimerType(Qt::CoarseTimer);
+    connect(m_frames, &QTimer::timeout, this, &StatusPill::stepPulse);
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { setStatus(m_label, m_color, m_pulsing); });
+}
+
+bool StatusPill::breathing() const
+{
+    return m_frames->isActive();
 }
 
 void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
 {
-    const bool restart = pulsing != m_pulsing || m_pulse->state() != QAbstractAnimation::Running;
+    const bool motion = Motion::motionOK();
+    const bool restart = pulsing != m_pulsing || motion != m_pulseMotion;
     m_label = label;
     m_color = color;
     m_pulsing = pulsing;
     setAccessibleName(QStringLiteral("Wire status: ") + label);
     if (!pulsing) {
-        m_pulse->stop();
+        m_frames->stop();
         m_opacity = 1.0;
     } else if (restart) {
-        // Breathes between 1.0 and 0.45; without motion the dot rests at 0.45.
+        // Breathes between 1.0 and 0.45; without motion the dot rests at 0.45 and nothing runs.
+        m_pulseMotion = motion;
         m_pulse->stop();
         m_pulse->setStartValue(1.0);
         m_pulse->setEndValue(0.45);
-        Motion::configure(*m_pulse, Theme::pulse(), Motion::motionOK());
-        m_pulse->setLoopCount(Motion::motionOK() ? -1 : 1);
-        m_opacity = Motion::motionOK() ? 1.0 : 0.45;
-        m_pulse->start();
+        Motion::configure(*m_pulse, Theme::pulse(), motion);
+        m_opacity = motion ? 1.0 : 0.45;
+        m_frames->stop();
+        m_clock.start();
+        if (motion && isVisible())
+            m_frames->start();
     }
     updateGeometry();
     update();
+}
+
+void StatusPill::stepPulse()
+{
+    const int duration = m_pulse->duration();
+    if (duration <= 0)
+        return;
+    // The animation only computes the value at this point of its cycle; it never runs on its own.
+    m_pulse->setCurrentTime(int(m_clock.elapsed() % duration));
+}
+
+void StatusPill::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_pulsing && m_pulseMotion && !m_frames->isActive()) {
+        m_clock.start();
+        m_frames->start();
+    }
+}
+
+void StatusPill::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frames->stop();
 }
 
 QSize StatusPill::sizeHint() const
@@ -139,6 +177,13 @@ void StripArrangement::arrange(bool row)
     updateGeometry();
 }
 
+QSize StripArrangement::minimumSizeHint() const
+{
+    const int width = std::max({m_label->minimumSizeHint().width(), m_mix->minimumSizeHint().width(),
+                                m_feeds->minimumSizeHint().width()});
+    return {width, heightForWidth(width)};
+}
+
 int StripArrangement::heightForWidth(int width) const
 {
     if (rowWidth() <= width)
@@ -190,13 +235,18 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width).height; }
+    void invalidate() override
+    {
+        m_arranged.clear();
+        QLayout::invalidate();
+    }
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
     QSize minimumSize() const override { return {0, 0}; }
 
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
-        const Arrangement next = arrange(rect.width());
+        const Arrangement next = arrange(rect.width()); // a copy: a later query may drop the kept one
         QHash<QWidget *, QRect> targets;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             if (QWidget *w = m_items[i]->widget())
@@ -242,7 +292,21 @@ private:
 
     int gap() const { return UiScale::scaled(12); }
 
-    Arrangement arrange(int width) const
+    // Parents ask for the height at a width many times per layout pass: the arrangement is kept per width until
+    // the cards change.
+    const Arrangement &arrange(int width) const
+    {
+        for (const auto &[w, kept] : m_arranged) {
+            if (w == width)
+                return kept;
+        }
+        if (m_arranged.size() >= 4)
+            m_arranged.removeFirst();
+        m_arranged.append({width, arrangeAt(width)});
+        return m_arranged.last().second;
+    }
+
+    Arrangement arrangeAt(int width) const
     {
         Arrangement out;
         const NewsRules::GridColumns columns = NewsRules::gridColumns(width, gap());
@@ -285,6 +349,7 @@ private:
     }
 
     QList<QLayoutItem *> m_items;
+    mutable QList<std::pair<int, Arrangement>> m_arranged;
     QVariantAnimation *m_animation;
     QMetaObject::Connection m_tick;
     QHash<QWidget *, QRect> m_targets;
@@ -333,14 +398,51 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_layout->arm();
     m_asOf = asOf;
     // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
+    // A grid filling for the first time (the page opening) makes the cards of its first screens now and the
+    // rest on the next turns; a grid already showing cards takes the new list at once.
+    const bool filling = m_list->count() < kFirstCards || m_generationFilling == m_generation;
+    QStringList now;
     for (const QString &id : std::as_const(ids)) {
         if (NewsCard *card = m_list->rowAs<NewsCard>(id)) {
             card->setItem(m_items.value(id));
             card->setShowThumbnails(showThumbnails);
+            now << id;
+        } else if (!filling || now.size() < kFirstCards) {
+            now << id;
         }
     }
-    m_list->setIds(ids);
+    m_ids = ids;
+    const quint64 generation = ++m_generation;
+    m_list->setIds(now.size() == ids.size() ? ids : now);
     updateGeometry();
+    if (now.size() < ids.size()) {
+        m_generationFilling = generation;
+        QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+    }
+}
+
+void HeadlineGrid::addMoreCards(quint64 generation)
+{
+    if (generation != m_generation)
+        return; // a newer list took over
+    const QStringList shown = m_list->ids();
+    const QSet<QString> have(shown.cbegin(), shown.cend());
+    QStringList next;
+    int added = 0;
+    for (const QString &id : std::as_const(m_ids)) {
+        if (have.contains(id)) {
+            next << id;
+        } else if (added < kCardsPerTurn) {
+            next << id;
+            ++added;
+        }
+    }
+    m_list->setIds(next);
+    updateGeometry();
+    if (next.size() < m_ids.size())
+        QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+    else
+        m_generationFilling = 0; // filled
 }
 
 void HeadlineGrid::setShowThumbnails(bool show)
@@ -356,6 +458,12 @@ QList<NewsCard *> HeadlineGrid::cards() const
     for (const QString &id : m_list->ids())
         out << m_list->rowAs<NewsCard>(id);
     return out;
+}
+
+void HeadlineGrid::stopLoadsOutOfView()
+{
+    for (NewsCard *card : cards())
+        card->stopLoadOutOfView();
 }
 
 bool HeadlineGrid::animating() const

@@ -8,6 +8,7 @@
 #include "app/kit/TintedFrame.h"
 #include "model/NewsStatePayload.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -32,17 +33,28 @@ public:
     void setStatus(const QString &label, ThemeColor color, bool pulsing);
     QString label() const { return m_label; }
     double dotOpacity() const { return m_opacity; }
+    // Whether the dot is being redrawn now (pulsing, with motion, while the pill shows).
+    bool breathing() const;
     QSize sizeHint() const override;
+    // The time between two frames of the breathing dot.
+    static constexpr int kPulseFrameMs = 80;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void stepPulse();
+
     QString m_label;
     ThemeColor m_color = ThemeColor::inkMuted;
     bool m_pulsing = false;
+    bool m_pulseMotion = false;
     double m_opacity = 1.0;
     QVariantAnimation *m_pulse;
+    QTimer *m_frames;
+    QElapsedTimer m_clock;
 };
 
 // One freshness bar: 14 × 3 points, coloured from the leading edge to 14 × factor.
@@ -68,6 +80,8 @@ class StripArrangement final : public QWidget
 public:
     StripArrangement(QWidget *label, QWidget *mix, QWidget *feeds, QWidget *parent = nullptr);
     bool inOneRow() const { return m_row; }
+    // As narrow as the stacked arrangement allows.
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -96,18 +110,33 @@ class HeadlineGrid final : public QWidget
     Q_OBJECT
 public:
     explicit HeadlineGrid(QWidget *parent = nullptr);
-    // `asOf` is the gather's time stamp: only a change of it animates.
+    // `asOf` is the gather's time stamp: only a change of it animates. When the grid fills for the first time
+    // the cards of the first screens are there at once and a long list's other cards follow in small batches
+    // on the next turns of the event loop, so a page of a thousand stories opens at once; a grid that already
+    // shows cards keeps every card it can and makes the new ones at once.
     void setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf = 0);
+    // The stories the grid shows (a repeated story once), all made or not yet.
+    int storyCount() const { return int(m_ids.size()); }
+    // Cards made at once, and then per turn of the event loop.
+    static constexpr int kFirstCards = 24;
+    static constexpr int kCardsPerTurn = 32;
     void setShowThumbnails(bool show);
     QList<NewsCard *> cards() const;
     SelectableList *list() const { return m_list; }
     // Whether cards are moving or fading in now.
     bool animating() const;
+    // Stops the picture loads of cards that are out of view (after a scroll).
+    void stopLoadsOutOfView();
 
 private:
+    void addMoreCards(quint64 generation);
+
     SelectableList *m_list;
     HeadlineGridLayout *m_layout;
     QHash<QString, NewsItem> m_items;
+    QStringList m_ids;
+    quint64 m_generation = 0;
+    quint64 m_generationFilling = 0; // the list whose cards are still being made, if any
     bool m_showThumbnails = true;
     std::optional<double> m_asOf;
 };

@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,6 +15,21 @@
 namespace quorvanta {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The reply's error only reports the answer's HTTP status (a 404 page, say): the body itself arrived whole.
+bool isHttpStatusError(const QNetworkReply *reply)
+{
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    const int code = int(reply->error());
+    const bool contentError = code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError;
+    const bool serverError = code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError;
+    return contentError || serverError;
+}
+
+} // namespace
 
 DecodedThumbnail decodeThumbnail(const QByteArray &bytes, const ThumbnailLimits &limits)
 {
@@ -56,6 +73,12 @@ ThumbnailLoader::ThumbnailLoader(ThumbnailLimits limits, QObject *parent)
     m_pool.setMaxThreadCount(2);
     QImageReader::setAllocationLimit(m_limits.allocationLimitMB);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_limits.diskCacheDir.isEmpty()) {
+        auto *disk = new QNetworkDiskCache(m_network);
+        disk->setCacheDirectory(m_limits.diskCacheDir);
+        disk->setMaximumCacheSize(m_limits.diskCacheBytes);
+        m_network->setCache(disk);
+    }
 }
 
 ThumbnailLoader::~ThumbnailLoader()
@@ -67,9 +90,19 @@ ThumbnailLoader::~ThumbnailLoader()
     m_pool.waitForDone();
 }
 
+QString ThumbnailLoader::defaultDiskCacheDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return base.isEmpty() ? QString() : base + u"/thumbnails"_s;
+}
+
 ThumbnailLoader &ThumbnailLoader::instance()
 {
-    static auto *loader = new ThumbnailLoader();
+    static auto *loader = [] {
+        ThumbnailLimits limits;
+        limits.diskCacheDir = defaultDiskCacheDir();
+        return new ThumbnailLoader(limits);
+    }();
     return *loader;
 }
 
@@ -93,7 +126,11 @@ quint64 ThumbnailLoader::load(const QUrl &url, QObject *receiver, Done done)
 
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(m_limits.maxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // A picture on disk is used whatever its age; the network is asked only when there is none.
+    QAbstractNetworkCache *disk = m_network->cache();
+    const bool onDisk = disk && disk->metaData(url).isValid();
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         onDisk ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
     request.setTransferTimeout(int(m_limits.timeout.count()));
     QNetworkReply *reply = m_network->get(request);
     job.reply = reply;
@@ -164,10 +201,10 @@ void ThumbnailLoader::finishDownload(quint64 ticket)
         fail(ticket, ThumbnailFailure::tooLarge);
         return;
     }
-    // An answer with any status goes to the decoder (an error page simply is no picture); only a transfer that
-    // brought no answer fails here.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (reply->error() != QNetworkReply::NoError && !answered) {
+    // An answer with any status goes to the decoder (an error page simply is no picture). A transfer that
+    // failed (no answer, a connection lost mid-body) fails here, and so does a body shorter than its stated
+    // length: a cut-off picture may still decode, half grey, and must never be cached or shown.
+    if (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply)) {
         fail(ticket, reply->error() == QNetworkReply::OperationCanceledError ? ThumbnailFailure::cancelled
                                                                             : ThumbnailFailure::network);
         return;
@@ -175,6 +212,11 @@ void ThumbnailLoader::finishDownload(quint64 ticket)
     QByteArray bytes = reply->readAll();
     if (bytes.size() > m_limits.maxBodyBytes) {
         fail(ticket, ThumbnailFailure::tooLarge);
+        return;
+    }
+    const QVariant stated = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (stated.isValid() && bytes.size() < stated.toLongLong()) {
+        fail(ticket, ThumbnailFailure::network);
         return;
     }
     it->decoding = true;
@@ -199,6 +241,8 @@ void ThumbnailLoader::finishDecode(quint64 ticket, const DecodedThumbnail &resul
     m_jobs.erase(it);
     if (result.failure == ThumbnailFailure::none)
         store(job.url, result.image);
+    else if (QAbstractNetworkCache *disk = m_network->cache())
+        disk->remove(job.url); // bytes that are no picture are not kept either
     if (job.receiver && job.done)
         job.done(result);
 }

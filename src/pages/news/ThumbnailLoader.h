@@ -3,7 +3,8 @@
 // The bounded loader of the news thumbnails: one network manager of its own with a 10 s limit per picture,
 // a cap on the body and on redirects, a check of the picture's dimensions from its header before anything is
 // decoded, decoding off the main thread to at most 1000 pixels on the longer side, and one memory cache of
-// decoded pictures bounded by their bytes. Loads whose receiver is gone are called off while they download;
+// decoded pictures bounded by their bytes. Downloads are kept in a bounded disk cache, and a picture found there
+// is never fetched again. A transfer that fails or ends short of its stated length gives no picture. Loads whose receiver is gone are called off while they download;
 // a picture already being decoded still ends up in the cache.
 
 #include <QByteArray>
@@ -34,6 +35,9 @@ struct ThumbnailLimits
     std::chrono::milliseconds timeout{10'000};  // the whole transfer of one picture
     qint64 cacheBytes = 64 * 1024 * 1024;       // decoded bytes kept
     int maxRedirects = 3;
+    // The downloaded pictures kept on disk across launches, in `diskCacheDir` (none when it is empty).
+    QString diskCacheDir;
+    qint64 diskCacheBytes = 64 * 1024 * 1024;
 };
 
 // Why a picture gave no thumbnail.
@@ -58,8 +62,10 @@ public:
     explicit ThumbnailLoader(ThumbnailLimits limits = {}, QObject *parent = nullptr);
     ~ThumbnailLoader() override;
 
-    // The loader of the application, made on first use.
+    // The loader of the application, made on first use; its disk cache lives in the application's cache folder.
     static ThumbnailLoader &instance();
+    // Where the application's loader keeps downloaded pictures: "thumbnails" in the user's cache folder.
+    static QString defaultDiskCacheDir();
 
     const ThumbnailLimits &limits() const { return m_limits; }
     // The cached picture of `url`, if any.

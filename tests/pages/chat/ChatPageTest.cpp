@@ -3,12 +3,17 @@
 // with its suggestions, and screenshots of the main states in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
+#include <app/kit/HeadingRole.h>
+#include <app/kit/IndiaTime.h>
+#include <app/kit/PageShell.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>
 #include <pages/chat/ChatPage.h>
@@ -23,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace quorvanta;
@@ -460,4 +466,150 @@ TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
     }
     EXPECT_TRUE(rows.contains(QStringLiteral("You: How concentrated am I?"))) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Quorvanta: Banking is 24% of equities.")));
+}
+
+TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+    openPage();
+    type(QStringLiteral("hi"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
+    ASSERT_NE(list, nullptr);
+    QHash<QString, QString> described; // name → description
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            described.insert(row->text(QAccessible::Name), row->text(QAccessible::Description));
+    }
+    // The caption the row draws under itself, read as "Sent " and the caption.
+    for (const ChatTurn &turn : view->model()->turns()) {
+        const QString name = (turn.role == ChatTurn::Role::user ? QStringLiteral("You: ") : QStringLiteral("Quorvanta: "))
+                             + turn.text;
+        ASSERT_TRUE(described.contains(name)) << name.toStdString();
+        const QString said = described.value(name);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Sent "))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(" IST · just now"))) << said.toStdString();
+        EXPECT_EQ(said, QStringLiteral("Sent ") + IndiaTime::istClockAndAge(turn.createdAt, QDateTime::currentDateTime()));
+    }
+}
+
+// The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab reaches every
+// control (the transcript, whose error rows Retry on Return, and Clear History among them) in reading order
+// with a visible focus; no text is cut; the title is a heading and sits where every page's title sits.
+TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
+{
+    script({{"POST /chat", sequence({reply(chatReply(QStringLiteral("Banking is 24% of equities."))),
+                                     fault(500, QStringLiteral("model exploded"))})}});
+    openPage();
+    for (const QString &question : {QStringLiteral("How concentrated am I?"), QStringLiteral("And the risk?")}) {
+        type(question);
+        pressReturn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking() && view->model()->turns().last().role != ChatTurn::Role::user; }, 5000));
+    }
+    ASSERT_EQ(view->model()->turns().last().role, ChatTurn::Role::error);
+    delete page;
+
+    const QString out = quorvanta::test::testOutputDir();
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = QStringLiteral("chat-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) + (large ? QStringLiteral("-200") : QStringLiteral("-smallest"));
+            SCOPED_TRACE(where.toStdString());
+            page = makeChatPage(*state, nullptr);
+            // The smallest window less the sidebar; at 200 % the window a user of that zoom opens.
+            page->resize(large ? QSize(1280, 960) : QSize(830, 640));
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            view = page->findChild<ChatView *>();
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(page, where));
+            EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
+
+            auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(HeadingRole::isHeading(title));
+            // The title stands where a page of the default column puts it.
+            PageShell other(QStringLiteral("Chat"), std::nullopt, QStringLiteral("x"), PageShell::defaultCap());
+            other.resize(page->size());
+            other.show();
+            QApplication::processEvents();
+            EXPECT_EQ(title->mapTo(page, QPoint()).x(),
+                      other.findChild<QLabel *>(QStringLiteral("pageTitle"))->mapTo(&other, QPoint()).x());
+
+            ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
+TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
+{
+    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
+                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
+    openPage();
+    type(QStringLiteral("Explain risk"));
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ChatTranscriptView *list = view->transcript();
+    // From the composer, Shift+Tab goes back up to the transcript.
+    ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
+    for (int i = 0; i < 12 && !list->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(list->hasFocus()) << focusName().toStdString();
+    list->setCurrentIndex(view->model()->index(2));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
+}
+
+// A long history is not laid out in full when the list opens: the newest rows are measured, older ones are
+// estimated until they are drawn; the list still opens exactly at its newest turn, and a row scrolled into
+// view is measured then without moving what the user reads.
+TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
+{
+    QList<ChatTurn> turns;
+    const QString paragraph = QStringLiteral("Banking is 24% of equities, above the 20% limit; HDFCBANK is 11.8% of the book. ");
+    for (int i = 0; i < 600; ++i) {
+        ChatTurn t;
+        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+        t.text = i % 2 ? paragraph.repeated(14 + i % 5) + QStringLiteral("\n\nTurn %1.").arg(i) : QStringLiteral("Question %1?").arg(i);
+        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+        turns << t;
+    }
+    ChatTranscriptModel model;
+    ChatTranscriptView view;
+    auto *delegate = new ChatRowDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    model.setTranscript(turns);
+    // As the page does: the jump to the newest turn once the list has laid the rows out.
+    QTimer::singleShot(0, &view, [&view] { view.scrollToBottom(); });
+    QScrollBar *bar = view.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000))
+        << bar->value() << " of " << bar->maximum();
+    QTest::qWait(50);
+    const int width = view.viewport()->width();
+    const int last = model.lastTurnRow();
+    EXPECT_TRUE(delegate->measured(model.index(last), width));
+    EXPECT_TRUE(delegate->measured(model.index(last - ChatRowDelegate::kExactTail + 2), width));
+    EXPECT_FALSE(delegate->measured(model.index(1), width));
+    EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
+    // The newest turn's row ends where the list ends.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LE(view.visualRect(model.index(last)).bottom(), view.viewport()->height());
+
+    // Scrolled to the top, the rows drawn there are measured; the first row stays where it was.
+    view.scrollToTop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->measured(model.index(1), width); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);
+    EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
 }

@@ -184,3 +184,111 @@ TEST(NewsGrid, TheCardsAreOneListThatOpensOnlyWebLinks)
     EXPECT_EQ(iface->child(1)->text(QAccessible::Name), QStringLiteral("Story 2"));
     NewsCard::setLinkOpener([](const QUrl &) {});
 }
+
+TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
+{
+    const bool motion = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/!motion);
+    StatusPill pill;
+    int frames = 0;
+    double lowest = 1.0;
+    double highest = 0.0;
+    pill.setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    struct Counter : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } counter;
+    counter.onPaint = [&] {
+        ++frames;
+        lowest = std::min(lowest, pill.dotOpacity());
+        highest = std::max(highest, pill.dotOpacity());
+    };
+    pill.installEventFilter(&counter);
+    // Over a whole breath (1.2 s each way) the dot passes through its range.
+    QTest::qWait(2600);
+    if (motion) {
+        EXPECT_TRUE(pill.breathing());
+        EXPECT_LT(lowest, 0.6);
+        EXPECT_GT(highest, 0.9);
+        // Far fewer frames than the display's 60 a second (156 in this time).
+        EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
+    } else {
+        // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
+        EXPECT_FALSE(pill.breathing());
+        EXPECT_EQ(pill.dotOpacity(), 0.45);
+        EXPECT_EQ(frames, 0);
+    }
+
+    // Hidden (the page left), nothing runs; shown again, it breathes again.
+    pill.hide();
+    EXPECT_FALSE(pill.breathing());
+    pill.show();
+    EXPECT_EQ(pill.breathing(), motion);
+
+    // Any other status stands still at full opacity.
+    pill.setStatus(QStringLiteral("DELAYED"), ThemeColor::warn, false);
+    EXPECT_FALSE(pill.breathing());
+    EXPECT_EQ(pill.dotOpacity(), 1.0);
+}
+
+TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    HeadlineGrid grid;
+    grid.resize(1000, 900);
+    grid.show();
+    QList<NewsItem> items;
+    for (int i = 1; i <= 100; ++i)
+        items << story(i);
+    grid.setItems(items, false, 100);
+    // The first screens' cards are made at once; the count is of every story all the same.
+    EXPECT_EQ(grid.cards().size(), HeadlineGrid::kFirstCards);
+    EXPECT_EQ(grid.storyCount(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 100; }, 5000));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grid.cards().at(i)->item().title, items.at(i).title) << i;
+
+    // A new gather on a full grid keeps every card it can, wherever it stands, and makes the new one at once.
+    NewsCard *late = grid.cards().at(90);
+    QList<NewsItem> next{story(500)};
+    next += items;
+    grid.setItems(next, false, 200);
+    EXPECT_EQ(grid.cards().size(), 101);
+    EXPECT_EQ(grid.cards().at(91), late);
+    EXPECT_EQ(grid.storyCount(), 101);
+
+    // A list replaced while its cards are still coming in ends as the newer list.
+    HeadlineGrid fresh;
+    fresh.resize(1000, 900);
+    fresh.show();
+    QList<NewsItem> other;
+    for (int i = 200; i < 300; ++i)
+        other << story(i);
+    fresh.setItems(other, false, 300);
+    EXPECT_EQ(fresh.cards().size(), HeadlineGrid::kFirstCards);
+    fresh.setItems({story(1), story(2)}, false, 400);
+    QTest::qWait(100);
+    ASSERT_EQ(fresh.cards().size(), 2);
+    EXPECT_EQ(fresh.cards().at(1)->item().title, story(2).title);
+    // A grid of a few cards fills the next long list in batches too; once full, it takes the next list at once.
+    fresh.setItems(items, false, 500);
+    EXPECT_LT(fresh.cards().size(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.cards().size() == 100; }, 5000));
+    QList<NewsItem> renamed;
+    for (int i = 1000; i < 1100; ++i)
+        renamed << story(i);
+    fresh.setItems(renamed, false, 600);
+    EXPECT_EQ(fresh.cards().size(), 100);
+    grid.setItems({story(1), story(2)}, false, 400);
+    QTest::qWait(100);
+    ASSERT_EQ(grid.cards().size(), 2);
+    EXPECT_EQ(grid.cards().at(1)->item().title, story(2).title);
+}

@@ -5,11 +5,14 @@
 #include "TinyHttpServer.h"
 #include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
+#include "support/KeyboardWalk.h"
+#include "support/TextFit.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/Appearance.h>
+#include <app/kit/HeadingRole.h>
 #include <app/kit/RuledSection.h>
 #include <app/kit/ShareDir.h>
 #include <pages/news/NewsCard.h>
@@ -25,6 +28,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -375,4 +380,146 @@ TEST_F(NewsPage, EveryControlHasAnAccessibleName)
     QAccessibleInterface *thumbs = QAccessible::queryAccessibleInterface(child(QStringLiteral("news.thumbnails")));
     EXPECT_EQ(thumbs->text(QAccessible::Name), QStringLiteral("Article thumbnails"));
     EXPECT_EQ(thumbs->text(QAccessible::Description), QStringLiteral("Off"));
+}
+
+TEST_F(NewsPage, ARepeatedStoryShowsAndCountsOnce)
+{
+    ASSERT_TRUE(handCoreClient());
+    // Story 2 comes twice (same link and title); story 3 shares its title with story 2 but not its link.
+    QJsonObject twin = storyJson(3);
+    twin.insert(QStringLiteral("title"), storyJson(2).value(QStringLiteral("title")));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 4, {storyJson(1), storyJson(2), storyJson(2), twin}))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  3"));
+    // The strip still counts the coverage the core reports.
+    EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("4 stories · 24h"));
+}
+
+TEST_F(NewsPage, ALeftVisitsGatherFinishesAndItsResultStaysForTheNextVisit)
+{
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}), 200, 0.8)}});
+    openPage();
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 1));
+    page->hide(); // a short visit: the page leaves while its first gather runs
+    EXPECT_FALSE(state->conn().newsAutoTask.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->newsResult(QStringLiteral("india")).has_value(); }, 5000))
+        << state->conn().lastError.value_or(QStringLiteral("no error")).toStdString() << " / "
+        << requestLines().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(state->news().newsNextRefreshAt.has_value()); // no loop runs, so no countdown
+    EXPECT_FALSE(state->news().newsRefreshFailed);
+
+    // The next visit shows that result at once, while its own gather runs.
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 1, {storyJson(5)}), 200, 0.8)}});
+    page->show();
+    EXPECT_EQ(cardCount(), 2);
+    EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("LIVE"));
+    EXPECT_NE(text(QStringLiteral("news.caption")), QStringLiteral("awaiting first fetch"));
+    EXPECT_FALSE(visible(QStringLiteral("news.loading")));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 2));
+    EXPECT_EQ(cardCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000));
+}
+
+TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
+{
+    ASSERT_TRUE(handCoreClient());
+    TinyHttpServer images;
+    QJsonArray items;
+    for (int i = 1; i <= 12; ++i) {
+        const QString path = QStringLiteral("/hold-%1.png").arg(i);
+        images.set(path, {200, {}, "image/png", true});
+        items.append(storyJson(i, QStringLiteral("fresh"), images.url(path).toString()));
+    }
+    NewsPreferences::instance().setShowThumbnails(true);
+    ThumbnailLoader::instance().clearCache();
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 12, items))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12; }, 10000));
+    const QList<NewsCard *> cards = view->grid()->cards();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.first()->loading(); }, 5000));
+    EXPECT_FALSE(cards.last()->loading()); // never drawn: never asked for
+
+    // Scrolled to the end: the first cards leave the view and their loads stop; the last ones load.
+    auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.last()->loading(); }, 5000));
+    EXPECT_FALSE(cards.first()->loading());
+    // Back at the top, the first card asks again.
+    scroll->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.first()->loading(); }, 5000));
+    EXPECT_FALSE(cards.last()->loading());
+
+    // A hidden page loads nothing.
+    page->hide();
+    for (NewsCard *card : cards)
+        EXPECT_FALSE(card->loading()) << card->item().title.toStdString();
+    EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
+}
+
+// The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab walks the toolbar
+// (above the content) before the content, and only controls; no text is cut; the page asks for no more width
+// than the smallest window leaves beside the sidebar; titles are headings; gather buttons say what they gather.
+TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 4; ++i)
+        items.append(storyJson(i));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 4, items, QStringLiteral("stale"),
+                                               {QJsonObject{{"provider", "NewsAPI"}}}))}});
+    const QString out = quorvanta::test::testOutputDir();
+    QDir().mkpath(out);
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = QStringLiteral("news-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                  + (large ? QStringLiteral("-200") : QStringLiteral("-smallest"));
+            SCOPED_TRACE(where.toStdString());
+            page = makeNewsPage(*state, nullptr);
+            // In the smallest window the page leaves the sidebar at least its own minimum width (below it the
+            // sidebar would scroll sideways); the pictures are of the page beside the sidebar at its widest.
+            EXPECT_LE(page->minimumSizeHint().width(), 1040 - 210);
+            const int sidebar = std::max(210, UiScale::scaled(230));
+            page->resize(large ? QSize(1280 - sidebar, 960) : QSize(1040 - sidebar, 640));
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            view = page->findChild<NewsView *>();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
+            QTest::qWait(50);
+            EXPECT_TRUE(noClippedText(page, where));
+            EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
+
+            for (const QString &name : {QStringLiteral("pageTitle")}) {
+                auto *title = page->findChild<QLabel *>(name);
+                ASSERT_NE(title, nullptr);
+                EXPECT_TRUE(HeadingRole::isHeading(title)) << name.toStdString();
+            }
+            for (const QString &name : {QStringLiteral("news.themes"), QStringLiteral("news.headlines")}) {
+                auto *section = page->findChild<RuledSection *>(name);
+                ASSERT_NE(section, nullptr);
+                EXPECT_TRUE(HeadingRole::isHeading(section->titleLabel())) << name.toStdString();
+            }
+            // Every gather button names what it acts on, and no two visible controls share a name.
+            QStringList names;
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(page))
+                    continue;
+                const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+                if (button->property("quorvanta.gather").toBool()) {
+                    EXPECT_TRUE(name.contains(QStringLiteral("news"), Qt::CaseInsensitive)) << name.toStdString();
+                }
+                EXPECT_FALSE(names.contains(name)) << name.toStdString();
+                names << name;
+            }
+
+            ASSERT_TRUE(focusByKeyboard(child(QStringLiteral("news.update"))));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
 }

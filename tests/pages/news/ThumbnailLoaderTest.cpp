@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -209,4 +211,65 @@ TEST_F(ThumbnailLoading, ACardThatGoesWhileDecodingStillFillsTheCache)
     EXPECT_FALSE(outcome->called); // nothing is written into the card that went
     EXPECT_EQ(loader.cached(url)->size(), QSize(1000, 667));
     EXPECT_EQ(loader.pending(), 0);
+}
+
+TEST_F(ThumbnailLoading, ATransferThatEndsShortIsAFailureAndNothingIsKept)
+{
+    QTemporaryDir disk;
+    ThumbnailLimits limits;
+    limits.diskCacheDir = disk.path();
+    ThumbnailLoader loader(limits);
+    // A JPEG cut off half way still decodes (the missing rows come out grey), so only the transfer can tell.
+    const QByteArray photo = encoded(640, 480, "JPG");
+    ASSERT_EQ(decodeThumbnail(photo.left(photo.size() / 2), limits).failure, ThumbnailFailure::none);
+    server.set(QStringLiteral("/cut.jpg"), {200, photo, "image/jpeg", false, false, int(photo.size() / 2)});
+    const QUrl url = server.url(QStringLiteral("/cut.jpg"));
+    Outcome *outcome = load(loader, url, &receiver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->called; }, 5000));
+    EXPECT_EQ(outcome->result.failure, ThumbnailFailure::network);
+    EXPECT_TRUE(outcome->result.image.isNull());
+    EXPECT_FALSE(loader.cached(url).has_value());
+
+    // Nor was it kept on disk: once whole, the next load fetches it again and succeeds.
+    server.set(QStringLiteral("/cut.jpg"), {200, photo, "image/jpeg"});
+    ThumbnailLoader again(limits);
+    Outcome *second = load(again, url, &receiver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->called; }, 5000));
+    EXPECT_EQ(second->result.failure, ThumbnailFailure::none);
+    EXPECT_EQ(server.hits(QStringLiteral("/cut.jpg")), 2);
+}
+
+TEST_F(ThumbnailLoading, APictureOnDiskIsNotFetchedAgainAfterARestart)
+{
+    QTemporaryDir disk;
+    ThumbnailLimits limits;
+    limits.diskCacheDir = disk.path();
+    server.set(QStringLiteral("/kept.png"), {200, encoded(800, 400)});
+    const QUrl url = server.url(QStringLiteral("/kept.png"));
+    {
+        ThumbnailLoader loader(limits);
+        Outcome *first = load(loader, url, &receiver);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->called; }, 5000));
+        ASSERT_EQ(first->result.failure, ThumbnailFailure::none);
+    }
+    // A new loader (a new launch: an empty memory cache) finds the download on disk, even with the server gone
+    // quiet.
+    server.set(QStringLiteral("/kept.png"), {200, {}, "image/png", true});
+    ThumbnailLoader relaunched(limits);
+    EXPECT_FALSE(relaunched.cached(url).has_value());
+    Outcome *second = load(relaunched, url, &receiver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->called; }, 5000));
+    EXPECT_EQ(second->result.failure, ThumbnailFailure::none);
+    EXPECT_EQ(second->result.image.size(), QSize(800, 400));
+    EXPECT_EQ(server.hits(QStringLiteral("/kept.png")), 1);
+}
+
+TEST(ThumbnailDiskCache, TheApplicationsLoaderKeepsPicturesInTheUserCacheFolder)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_EQ(ThumbnailLoader::defaultDiskCacheDir(), base + QStringLiteral("/thumbnails"));
+    const ThumbnailLimits &limits = ThumbnailLoader::instance().limits();
+    EXPECT_EQ(limits.diskCacheDir, ThumbnailLoader::defaultDiskCacheDir());
+    EXPECT_GT(limits.diskCacheBytes, 0);
 }

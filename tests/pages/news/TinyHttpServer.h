@@ -22,6 +22,7 @@ public:
         QByteArray contentType = "image/png";
         bool hold = false;         // never answer
         bool lieLength = false;    // claim a Content-Length of zero, send the body anyway
+        int cutAt = -1;            // state the whole body's length, send only this many bytes, then close
     };
 
     TinyHttpServer()
@@ -57,9 +58,10 @@ private:
         const Answer answer = m_answers.value(path, Answer{404, "<html>not found</html>", "text/html"});
         if (answer.hold)
             return;
+        const QByteArray sent = answer.cutAt >= 0 ? answer.body.left(answer.cutAt) : answer.body;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Type: " + answer.contentType
                            + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
-                           + "\r\nConnection: close\r\n\r\n" + answer.body;
+                           + "\r\nConnection: close\r\n\r\n" + sent;
         socket->write(reply);
         socket->disconnectFromHost();
     }
