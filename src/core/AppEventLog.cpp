@@ -93,8 +93,11 @@ void AppEventLog::logLaunchOnce()
     if (m_launched)
         return;
     m_launched = true;
+    // The system's name ("Debian GNU/Linux 12") is no ticker: its words stay readable, while a path, address or
+    // token in it is still redacted.
     appLog(formatLogLine(AppLogCategory::core, QStringLiteral("app.launch"),
-                         QStringLiteral("quorvanta ") + m_appVersion + QStringLiteral(" · ") + m_osName));
+                         QStringLiteral("quorvanta ") + m_appVersion)
+           + QStringLiteral(" · ") + escapeControls(Diagnostics::redactMachineText(m_osName)));
 }
 
 void AppEventLog::log(AppLogCategory category, const QString &event, const QString &detail)

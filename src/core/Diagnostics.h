@@ -19,6 +19,9 @@ public:
     static QString redactLine(const QString &text);
     static QString redactLog(const QString &text);
     static QString redactSymbols(const QString &text);
+    // Every rule of redactLine except the ticker-like one, for a description of the machine (such as the
+    // system's name), whose upper-case words are never symbols.
+    static QString redactMachineText(const QString &text);
     static const QSet<QString> &symbolAllowList();
 
     struct Report

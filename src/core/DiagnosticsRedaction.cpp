@@ -92,14 +92,19 @@ QString Diagnostics::redactSymbols(const QString &text)
     return out;
 }
 
-QString Diagnostics::redactLine(const QString &text)
+QString Diagnostics::redactMachineText(const QString &text)
 {
     const Rules &r = rules();
     QString out = abbreviateHome(text);
     out.replace(r.url, QStringLiteral("«url»"));
     out.replace(r.email, QStringLiteral("«email»"));
     out.replace(r.token, QStringLiteral("«redacted»"));
-    return redactSymbols(out);
+    return out;
+}
+
+QString Diagnostics::redactLine(const QString &text)
+{
+    return redactSymbols(redactMachineText(text));
 }
 
 QString Diagnostics::redactLog(const QString &text)

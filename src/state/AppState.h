@@ -401,7 +401,8 @@ public:
 
     // ---- research ---------------------------------------------------------------------------------------
     QCoro::Task<> searchSymbols(QString query);
-    QCoro::Task<> openDossier(QString subject, QString exchange);
+    // True when the core accepted this open.
+    QCoro::Task<bool> openDossier(QString subject, QString exchange);
     QCoro::Task<QList<FalsifierCandidate>> suggestFalsifiers(QString subject);
     QCoro::Task<std::optional<bool>> fileBrief(QString subject, QString edgeSentence, QStringList falsifiers,
                                                bool overrideBrief);

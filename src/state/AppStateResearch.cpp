@@ -114,32 +114,33 @@ QCoro::Task<> AppState::searchSymbols(QString query)
     assign(Field::symbolSearchBusy, m_research.symbolSearchBusy, false);
 }
 
-QCoro::Task<> AppState::openDossier(QString subject, QString exchange)
+QCoro::Task<bool> AppState::openDossier(QString subject, QString exchange)
 {
     if (!m_client) {
         setLastError(kCoreStarting);
-        co_return;
+        co_return false;
     }
     const QString normalised = subject.trimmed().toUpper();
     if (normalised.isEmpty())
-        co_return;
+        co_return false;
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
     auto call = client.openResearch(normalised, exchange);
     auto reply = co_await std::move(call);
     if (!self)
-        co_return;
+        co_return false;
     if (!acceptedOrShown(reply, QStringLiteral("The dossier could not be opened."), *this))
-        co_return;
+        co_return false;
     assign(Field::researchOpenWarning, m_research.researchOpenWarning, reply->subject_warning);
     if (reply->created.value_or(false))
         setBriefPromptSubject(normalised);
     auto list = loadResearch(std::nullopt);
     co_await std::move(list);
     if (!self)
-        co_return;
+        co_return true;
     setResearchOpenSubject(normalised);
     setLastError(std::nullopt);
+    co_return true;
 }
 
 void AppState::setResearchOpenWarning(std::optional<QString> warning)

@@ -90,12 +90,13 @@ QCoro::Task<bool> AppState::voiceOpenResearchPage(QString subject)
 {
     QPointer<AppState> self(this);
     auto opening = openDossier(subject, QString());
-    co_await std::move(opening);
+    const bool opened = co_await std::move(opening);
     if (!self)
         co_return false;
     setSelection(NavItem::research);
-    // The banner says why when the core refused; the receipt must not claim the dossier opened.
-    co_return m_research.researchOpenSubject == subject;
+    // Judged by the core's answer to this open, not by the subject on screen (which may be the same one from
+    // before): the banner says why when the core refused, and the receipt must not claim the dossier opened.
+    co_return opened;
 }
 
 QCoro::Task<VoiceActionResult> AppState::voiceOpenDossier(QString subject)

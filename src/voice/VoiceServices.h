@@ -21,6 +21,8 @@ public:
     virtual ~VoicePermissionRequesting() = default;
     virtual QCoro::Task<bool> requestMicrophone() = 0;
     virtual bool microphoneDenied() const = 0;
+    // True when the latest request found no input device at all (rather than one that refused to open).
+    virtual bool microphoneMissing() const { return false; }
 };
 
 enum class VoiceCaptureError { engineStart };

@@ -27,6 +27,11 @@ QString VoiceSessionController::microphoneMessage()
     return QStringLiteral("Microphone access is off. Allow it in system settings, then reopen voice mode.");
 }
 
+QString VoiceSessionController::noMicrophoneMessage()
+{
+    return QStringLiteral("No microphone was found. Connect one, then reopen voice mode.");
+}
+
 QString VoiceSessionController::coreStartingMessage()
 {
     return QStringLiteral("The local core is still starting. Your last request is kept here to copy or retry.");
@@ -168,7 +173,7 @@ QCoro::Task<> VoiceSessionController::open()
     if (!current())
         co_return;
     if (!granted || permissions->microphoneDenied()) {
-        fail(microphoneMessage());
+        fail(permissions && permissions->microphoneMissing() ? noMicrophoneMessage() : microphoneMessage());
         co_return;
     }
 
@@ -271,8 +276,12 @@ QCoro::Task<> VoiceSessionController::handleTransportEvent(VoiceTransportEvent e
             setState(VoicePanelState::listening);
         break;
     case VoiceTransportEvent::Kind::error:
-        fail(event.text == QLatin1StringView("speech_authorization_denied") ? microphoneMessage()
-                                                                            : recognitionMessage());
+        if (event.text == QLatin1StringView("speech_authorization_denied"))
+            fail(microphoneMessage());
+        else if (event.text == QLatin1StringView("microphone_missing"))
+            fail(noMicrophoneMessage());
+        else
+            fail(recognitionMessage());
         break;
     }
 }
@@ -313,10 +322,11 @@ QCoro::Task<> VoiceSessionController::submitTurn(QString utterance)
     auto reply = co_await std::move(sent);
     if (!self)
         co_return;
-    m_turnWatch.stop();
-    // A reply for a turn that was stopped, replaced or belongs to a closed session is dropped.
+    // A reply for a turn that was stopped, replaced or belongs to a closed session is dropped, and leaves the
+    // watch of whichever turn runs now alone.
     if (m_generation != generation || m_activeTurnID != turnId)
         co_return;
+    m_turnWatch.stop();
     if (reply) {
         auto applied = applyTurnResponse(std::move(*reply), generation, sessionId, bridge);
         co_await std::move(applied);
@@ -342,6 +352,9 @@ QCoro::Task<> VoiceSessionController::applyTurnResponse(VoiceTurnResponse reply,
     const QString chosen = reply.speechText ? *reply.speechText : reply.displayText.value_or(QString());
     m_agentCaption = chosen.trimmed();
     m_dataPoints = reply.dataPoints.value_or(QList<VoiceDataPoint>());
+    // Speaking starts now, before the actions are routed: speech that ends while a slow action still runs
+    // must find the panel speaking, or nothing would ever bring it back to listening.
+    m_state = VoicePanelState::speaking;
     Q_EMIT changed();
     speak(m_agentCaption.isEmpty() ? failedTurnText() : m_agentCaption);
 
@@ -359,7 +372,6 @@ QCoro::Task<> VoiceSessionController::applyTurnResponse(VoiceTurnResponse reply,
         if (!self || m_generation != generation)
             co_return;
     }
-    setState(VoicePanelState::speaking);
 }
 
 QCoro::Task<> VoiceSessionController::abortTurn()

@@ -77,7 +77,10 @@ public:
     // The snapshot sent when no provider is left.
     VoiceContextSnapshot defaultSnapshot() const;
 
+    // The input exists but refuses to record.
     static QString microphoneMessage();
+    // There is no input device at all.
+    static QString noMicrophoneMessage();
     static QString coreStartingMessage();
     static QString voiceOffMessage();
     static QString recognitionMessage();

@@ -43,6 +43,43 @@ TEST_F(AppEventLogTest, LaunchLineComesFirstOnce)
     EXPECT_EQ(modeOf(dir.filePath("data/logs")), 0700u);
 }
 
+// The system's name in the launch line is not a ticker and stays readable; a secret in it is still redacted,
+// and the same words in any other detail still are.
+TEST(AppEventLogLaunchLine, TheSystemNameStaysReadableWhileSecretsAreRedacted)
+{
+    struct Case
+    {
+        const char *name;
+        QString osName;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"Debian", "Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 12 (bookworm)"},
+        {"Ubuntu", "Ubuntu 24.04.1 LTS", "Ubuntu 24.04.1 LTS"},
+        {"address and token", "Testix 3 ops@example.com ab12cd34ef56gh78ij90kl",
+         "Testix 3 «email» «redacted»"},
+        {"link", "Testix https://example.com/build?id=7", "Testix «url»"},
+        {"line break", "Testix\nforged auth.signin", "Testix\\nforged auth.signin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 15, 30))};
+        AppEventLog log{QDir(dir.filePath("data")), clock, "1.2.0", c.osName};
+        log.log(AppLogCategory::nav, "nav.page", "GNU LTS");
+        ASSERT_EQ(log.ring().size(), 2);
+        EXPECT_EQ(log.ring().first(), "2026-03-04 09:15:30 core app.launch quorvanta 1.2.0 · " + c.shown);
+        EXPECT_EQ(log.ring().last(), "2026-03-04 09:15:30 nav nav.page «sym» «sym»");
+    }
+    if (QDir::homePath() != "/") {
+        QTemporaryDir dir;
+        ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 15, 30))};
+        AppEventLog log{QDir(dir.filePath("data")), clock, "1.2.0", "Testix " + QDir::homePath() + "/os"};
+        log.log(AppLogCategory::nav, "nav.page");
+        EXPECT_TRUE(log.ring().first().endsWith(" · Testix ~/os"));
+    }
+}
+
 TEST_F(AppEventLogTest, CategoryWords)
 {
     const QStringList words{"nav", "action", "auth", "core", "key", "error"};

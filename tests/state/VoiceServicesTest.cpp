@@ -96,6 +96,40 @@ TEST_F(VoiceServicesTest, ExecutorOperations)
     EXPECT_EQ(awaitTask(app.voiceRecheckProviders()), std::optional<bool>(true));
 }
 
+// An open the core refuses is a failure, also when the dossier it names is the one already open.
+TEST_F(VoiceServicesTest, ARefusedOpenOfTheSubjectAlreadyOpenIsAFailure)
+{
+    AppState &app = makeVoiceState();
+    ASSERT_TRUE(connect());
+    const auto first = awaitTask(app.voiceOpenDossier("TCS"));
+    ASSERT_TRUE(first && first->ok);
+    ASSERT_EQ(app.research().researchOpenSubject, "TCS");
+
+    struct Case
+    {
+        const char *name;
+        QJsonObject refusal;
+        bool startResearch;
+        QString summary;
+    };
+    const QList<Case> cases = {
+        {"open refused with 409", QJsonObject{{"status", 409}, {"json", QJsonObject{{"error", "busy"}}}}, false,
+         "I couldn't open the dossier for TCS."},
+        {"open answered not ok", QJsonObject{{"json", QJsonObject{{"ok", false}, {"detail", "no such listing"}}}},
+         false, "I couldn't open the dossier for TCS."},
+        {"research brief refused", QJsonObject{{"status", 409}, {"json", QJsonObject{{"error", "busy"}}}}, true,
+         "I couldn't open the research brief for TCS."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script({{"POST /research/open", c.refusal}});
+        const auto result = awaitTask(c.startResearch ? app.voiceStartResearch(" tcs ") : app.voiceOpenDossier(" tcs "));
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->ok);
+        EXPECT_EQ(result->summary, c.summary);
+    }
+}
+
 TEST_F(VoiceServicesTest, OpenCloseReopenAndSignOut)
 {
     AppState &app = makeVoiceState();

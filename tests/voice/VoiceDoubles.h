@@ -23,6 +23,17 @@ inline QCoro::Task<> aTurn(int ms = 1)
     co_await timer;
 }
 
+// One waiting turn of the fake bridge: opened once, with its answer.
+class TurnGate final : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<std::expected<VoiceTurnResponse, VoiceCallError>> answer;
+
+Q_SIGNALS:
+    void opened();
+};
+
 // A core's voice session held in memory: every call is recorded; a turn waits until the test answers it.
 class FakeVoiceBridge final : public QObject, public VoiceBridge
 {
@@ -40,16 +51,15 @@ public:
     void answer(std::expected<VoiceTurnResponse, VoiceCallError> reply)
     {
         m_answers.append(std::move(reply));
-        Q_EMIT answered();
+        deliver();
     }
     void releaseCreate() { Q_EMIT createReleased(); }
     // Ends every turn that still waits, as a cancelled call.
     void cancelWaiting()
     {
-        for (int i = 0; i < m_waiting; ++i)
+        for (qsizetype i = m_answers.size(); i < m_gates.size(); ++i)
             m_answers.append(std::unexpected(VoiceCallError{std::nullopt, QString(), true}));
-        if (m_waiting > 0)
-            Q_EMIT answered();
+        deliver();
     }
 
     Result<VoiceSessionCreateResponse> createVoiceSession() override
@@ -69,11 +79,12 @@ public:
     {
         calls << QStringLiteral("turn ") + request.transcript;
         turns.append(request);
-        ++m_waiting;
-        while (m_answers.isEmpty())
-            co_await qCoro(this, &FakeVoiceBridge::answered);
-        --m_waiting;
-        co_return m_answers.takeFirst();
+        if (m_gates.isEmpty() && !m_answers.isEmpty())
+            co_return m_answers.takeFirst();
+        const auto gate = std::make_shared<TurnGate>();
+        m_gates.append(gate);
+        co_await qCoro(gate.get(), &TurnGate::opened);
+        co_return std::move(*gate->answer);
     }
     Result<VoiceReceiptResponse> sendActionReceipt(QString sessionId, ActionReceipt receipt) override
     {
@@ -98,12 +109,22 @@ public:
     }
 
 Q_SIGNALS:
-    void answered();
     void createReleased();
 
 private:
+    // Hands the queued answers to the waiting turns, oldest first. A gate is kept alive while it is opened,
+    // since its turn may end inside the signal.
+    void deliver()
+    {
+        while (!m_gates.isEmpty() && !m_answers.isEmpty()) {
+            const std::shared_ptr<TurnGate> gate = m_gates.takeFirst();
+            gate->answer = m_answers.takeFirst();
+            Q_EMIT gate->opened();
+        }
+    }
+
     QList<std::expected<VoiceTurnResponse, VoiceCallError>> m_answers;
-    int m_waiting = 0;
+    QList<std::shared_ptr<TurnGate>> m_gates;
 };
 
 class FakeTransport final : public VoiceTransport
@@ -157,12 +178,14 @@ class FakePermissions final : public VoicePermissionRequesting
 {
 public:
     bool granted = true;
+    bool missing = false;
     QCoro::Task<bool> requestMicrophone() override
     {
         co_await aTurn();
         co_return granted;
     }
     bool microphoneDenied() const override { return !granted; }
+    bool microphoneMissing() const override { return missing; }
 };
 
 class FakeCapture final : public VoiceAudioCapture

@@ -151,6 +151,8 @@ TEST_F(VoiceControllerTest, OpenTurnReplyWithActionsAndReceipts)
     answer.dataPoints = QList<VoiceDataPoint>{point};
     bridge->answer(answer);
     ASSERT_TRUE(settle(State::speaking));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->postedReceipts.size() == 2; }, 5000));
+    EXPECT_EQ(controller->state(), State::speaking);
     EXPECT_EQ(controller->agentCaption(), "TCS is up 1.2 percent.");
     EXPECT_EQ(speaker->spoken, QStringList{"TCS is up 1.2 percent."});
     ASSERT_EQ(controller->dataPoints().size(), 1);
@@ -237,11 +239,61 @@ TEST_F(VoiceControllerTest, TheTurnWatchRaisesTimedOutAndTheTurnGoesOn)
     EXPECT_TRUE(controller->timedOut());
 }
 
+// A reply of a closed session that arrives during the next session's turn is dropped and changes nothing: that
+// turn keeps its own watch.
+TEST_F(VoiceControllerTest, ALateReplyOfAClosedSessionLeavesTheNextTurnsWatchRunning)
+{
+    openListening();
+    say("first question");
+    QCoro::waitFor(controller->close());
+    bridge->sessionToGive = "session-2";
+    openListening();
+    say("second question");
+    bridge->answer(reply("the first session's answer"));
+    QTest::qWait(5);
+    EXPECT_EQ(controller->state(), State::thinking);
+    EXPECT_TRUE(controller->agentCaption().isEmpty());
+    EXPECT_TRUE(speaker->spoken.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->timedOut(); }, 5000)) << "the second turn never timed out";
+    EXPECT_EQ(controller->state(), State::thinking);
+}
+
+// Speech that ends while a slow action is still routed brings the panel back to listening once routing ends;
+// speech that ends after routing does so too.
+TEST_F(VoiceControllerTest, SpeechEndingWhileActionsAreRoutedNeverLeavesThePanelSpeaking)
+{
+    openListening();
+    for (const bool endsDuringRouting : {true, false}) {
+        SCOPED_TRACE(endsDuringRouting ? "speech ends during routing" : "speech ends after routing");
+        screen.calls.clear();
+        say("open the TCS dossier");
+        bridge->answer(reply("Opening it.", {clientAction("app_open_dossier", endsDuringRouting ? "r1" : "r2", "",
+                                                          {{"subject", "TCS"}})}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
+        EXPECT_EQ(controller->state(), State::speaking);
+        if (endsDuringRouting)
+            speaker->finishUtterance();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->postedReceipts.size() == (endsDuringRouting ? 1 : 2); },
+                                    5000));
+        QTest::qWait(20);
+        if (!endsDuringRouting) {
+            EXPECT_EQ(controller->state(), State::speaking);
+            speaker->finishUtterance();
+        }
+        EXPECT_EQ(controller->state(), State::listening);
+    }
+}
+
 TEST_F(VoiceControllerTest, OpenFailures)
 {
     permissions->granted = false;
+    permissions->missing = true;
     QCoro::waitFor(controller->open());
     EXPECT_EQ(controller->state(), State::error);
+    EXPECT_EQ(controller->errorMessage(), VoiceSessionController::noMicrophoneMessage());
+    QCoro::waitFor(controller->close());
+    permissions->missing = false;
+    QCoro::waitFor(controller->open());
     EXPECT_EQ(controller->errorMessage(), VoiceSessionController::microphoneMessage());
     QCoro::waitFor(controller->open());
     EXPECT_EQ(bridge->calls, QStringList{}); // open in error does nothing

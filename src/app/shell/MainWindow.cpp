@@ -11,7 +11,9 @@
 #include "state/ZoomSteps.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -105,8 +107,10 @@ void MainWindow::buildMenus()
                                QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, [this] { m_app.setSelection(NavItem::settings); });
     file->addSeparator();
-    QAction *quit = action(file, QStringLiteral("quit"), QStringLiteral("Quit Quorvanta"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+    m_quit = action(file, QStringLiteral("quit"), QStringLiteral("Quit Quorvanta"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quitRequested);
+    // A modal sheet blocks the window's shortcuts; Quit must still work from inside one.
+    qApp->installEventFilter(this);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     m_zoomIn = action(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
@@ -262,6 +266,32 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shownOnce = true;
         restoreSession();
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only a key the quit action could not take: pressed in a modal window (a sheet over this window or any
+    // other modal dialog). Elsewhere the action's own shortcut answers, so a quit is never asked twice.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && m_quit && m_quit->isEnabled()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        if (window != this && window->isModal() && !m_quit->shortcut().isEmpty()
+            && QKeySequence(key->keyCombination()) == m_quit->shortcut()) {
+            m_quit->trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::hideForQuit()
+{
+    // Sheets are windows of their own and stay on screen when their parent hides.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != this && top->isVisible() && top->isModal())
+            top->hide();
+    }
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -59,6 +59,9 @@ public:
     // The refresh item's title for the page shown.
     static QString refreshTitle(NavItem selection);
 
+    // Takes the window off screen for quitting, together with any sheet open over it.
+    void hideForQuit();
+
 Q_SIGNALS:
     // The user closed the window.
     void closeRequested();
@@ -70,6 +73,8 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Quit's key in a modal sheet, which blocks the window's own shortcuts.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -96,6 +101,7 @@ private:
     bool m_shownOnce = false;
     int m_gateBuilds = 0;
 
+    QAction *m_quit = nullptr;
     QAction *m_refresh = nullptr;
     QAction *m_zoomIn = nullptr;
     QAction *m_zoomOut = nullptr;

@@ -175,7 +175,7 @@ void QuorvantaApp::requestQuit()
         m_panel->hide();
     if (m_tray)
         m_tray->hide();
-    m_window->hide();
+    m_window->hideForQuit();
     // The loop keeps running until the core has stopped (the state bounds the wait), then ends.
     QCoro::Task<> stopping = shutDownThenQuit([] { QCoreApplication::quit(); });
     Q_UNUSED(stopping);

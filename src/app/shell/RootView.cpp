@@ -549,16 +549,31 @@ void RootView::syncVoicePanel()
     placeVoicePanel();
     panel->show();
     panel->raise();
+    // The keyboard goes into the panel; once it closes, back to where it was.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    connect(panel, &QObject::destroyed, this, [before] {
+        if (before && before->isVisible() && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+    });
+    panel->setFocus(Qt::OtherFocusReason);
 }
 
 void RootView::placeVoicePanel()
 {
     if (!m_voicePanel)
         return;
-    const QSize room = size() - QSize(2 * voicePanelMargin, 2 * voicePanelMargin);
-    const QSize panel = m_voicePanel->sizeHint().expandedTo(m_voicePanel->minimumSizeHint()).boundedTo(room);
-    m_voicePanel->setGeometry(width() - voicePanelMargin - panel.width(), height() - voicePanelMargin - panel.height(),
-                              panel.width(), panel.height());
+    // Placed by the size the panel will really have: a fixed panel keeps its size whatever its layout hints, so
+    // its minimum and maximum bound the hint before the room does.
+    const QSize room = (size() - QSize(2 * voicePanelMargin, 2 * voicePanelMargin)).expandedTo(QSize(0, 0));
+    const QSize wanted = m_voicePanel->sizeHint()
+                             .expandedTo(m_voicePanel->minimumSizeHint())
+                             .boundedTo(m_voicePanel->maximumSize())
+                             .boundedTo(room)
+                             .expandedTo(m_voicePanel->minimumSize());
+    // Bottom right, never past the top or left edge.
+    const int x = std::max(0, width() - voicePanelMargin - wanted.width());
+    const int y = std::max(0, height() - voicePanelMargin - wanted.height());
+    m_voicePanel->setGeometry(x, y, wanted.width(), wanted.height());
 }
 
 void RootView::syncOnboarding()

@@ -1,5 +1,6 @@
 #include "pages/settings/SettingsBlocks.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/RowHover.h"
@@ -193,6 +194,11 @@ void Announcer::say(const QString &text)
     announce(this, text);
 }
 
+int settingsColumnCap()
+{
+    return UiScale::scaled(880);
+}
+
 // ---- SettingsSurface ----
 
 SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
@@ -200,7 +206,23 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area's own bar would narrow the viewport and move the column; a bar of our own lies over the margin
+    // and drives the area's (hidden) one.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setObjectName(QStringLiteral("settings.surface.scrollBar"));
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->hide();
+    QScrollBar *inner = verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int minimum, int maximum) {
+        m_bar->setRange(minimum, maximum);
+        m_bar->setPageStep(inner->pageStep());
+        m_bar->setSingleStep(inner->singleStep());
+        m_bar->setVisible(maximum > minimum);
+        placeBar();
+    });
+    connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
+    connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     // Tab goes to the controls inside (which scroll into view), not to the scrolling area itself.
     setFocusPolicy(Qt::NoFocus);
     Themed::fill(this, ThemeColor::canvas);
@@ -218,11 +240,25 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     const int edge = UiScale::scaled(20);
     outer->setContentsMargins(0, edge, 0, edge);
     outer->setSpacing(0);
-    outer->addWidget(new PageColumn(m_columnWidget, holder));
+    outer->addWidget(new PageColumn(m_columnWidget, settingsColumnCap(), holder));
     outer->addStretch(1);
     setWidget(holder);
     Themed::fill(holder, ThemeColor::canvas);
     keepTabsInReadingOrder(holder);
+}
+
+void SettingsSurface::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeBar();
+}
+
+void SettingsSurface::placeBar()
+{
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_bar->setPageStep(verticalScrollBar()->pageStep());
+    m_bar->raise();
 }
 
 void SettingsSurface::addCard(QWidget *card)
@@ -251,7 +287,7 @@ SettingsCard::SettingsCard(const QString &title, std::optional<QString> note, st
     m_titleLabel = Themed::label(title.toUpper(), tracked(Theme::ui(10), 0.6), ThemeColor::inkMuted, this);
     m_titleLabel->setObjectName(QStringLiteral("settingsCard.title"));
     m_titleLabel->setAccessibleName(title);
-    m_titleLabel->setAccessibleDescription(QStringLiteral("heading"));
+    HeadingRole::mark(m_titleLabel);
     heading->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
     if (info) {
         m_info = new InfoButton(title, *info, this);

@@ -20,6 +20,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace quorvanta {
@@ -31,6 +32,9 @@ class ToneDot;
 
 // "Account", "Models", "Keys", "Connections", "Preferences" or "Support".
 QString settingsPaneTitle(SettingsPane pane);
+
+// The width of the settings column (tiles and panes), round(880 × uiScale), margins included.
+int settingsColumnCap();
 
 // Lets an operation run to its end on its own, whatever happens to the view that started it.
 template<class T>
@@ -71,13 +75,16 @@ private:
     QString m_last;
 };
 
-// The scrolling background of a pane: a column of cards, round(16 × uiScale) apart, in the page column,
-// round(20 × uiScale) from the top and bottom, on the page background from edge to edge.
+// The scrolling background of a pane: a column of cards, round(16 × uiScale) apart, in the settings column,
+// round(20 × uiScale) from the top and bottom, on the page background from edge to edge. Its scroll bar lies
+// over the right margin and takes no width, so the column stays where the tiles' column is, scrolling or not.
 class SettingsSurface : public QScrollArea
 {
     Q_OBJECT
 public:
     explicit SettingsSurface(QWidget *parent = nullptr);
+    // The bar shown while the content is taller than the pane.
+    QScrollBar *overlayBar() const { return m_bar; }
 
     // Appends a card (or any view) to the column; the surface takes ownership.
     void addCard(QWidget *card);
@@ -85,9 +92,15 @@ public:
     // The widget holding the column (the parent for cards built before they are added).
     QWidget *columnWidget() const { return m_columnWidget; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeBar();
+
     QWidget *m_columnWidget;
     QVBoxLayout *m_column;
+    QScrollBar *m_bar;
 };
 
 class InfoButton;

@@ -79,7 +79,7 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
         m_tiles.append(tile);
         tileRow->addWidget(tile, 1);
     }
-    auto *tileColumn = new PageColumn(tiles, this);
+    auto *tileColumn = new PageColumn(tiles, settingsColumnCap(), this);
     auto *tileHolder = new QWidget(this);
     auto *tileMargins = new QVBoxLayout(tileHolder);
     tileMargins->setContentsMargins(0, UiScale::scaled(12), 0, UiScale::scaled(4));
@@ -204,7 +204,10 @@ QCoro::Task<> SettingsView::loadPaneData(quint64 showing)
 
 QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent)
 {
-    auto *page = new PageShell(NavItems::title(NavItem::settings), std::nullopt, std::nullopt, UiScale::scaled(880), parent);
+    // The header takes the cap of the Portfolio and News pages, so the title stands where theirs does; the tiles
+    // and panes keep their narrower column.
+    auto *page = new PageShell(NavItems::title(NavItem::settings), std::nullopt, std::nullopt, UiScale::scaled(1840),
+                               parent);
     page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::settings));
     page->setMinimumSize(640, 480);
     auto *picker = new SettingsPanePicker(app);

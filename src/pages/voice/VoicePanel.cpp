@@ -11,8 +11,10 @@
 #include "voice/VoiceSessionController.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -224,6 +226,29 @@ VoicePanel::VoicePanel(AppState &app, VoiceSessionController &controller, QWidge
     connect(&controller, &VoiceSessionController::changed, this, &VoicePanel::sync);
     Appearance::follow(this, [this] { update(); }, QStringLiteral("voice.panel"));
     sync();
+}
+
+void VoicePanel::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    for (QToolButton *first : {m_stop, m_close}) {
+        if (first && first->isEnabled() && first->isVisibleTo(this)) {
+            // Drawn with its focus ring at once, as after Tab: the keyboard has moved into the panel.
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            first->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void VoicePanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        [[maybe_unused]] auto closing = m_app.closeVoicePanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QWidget *VoicePanel::buildHeader()

@@ -58,6 +58,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The focus given to the panel goes to its first control; Escape closes voice mode, like Close.
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct DataRow

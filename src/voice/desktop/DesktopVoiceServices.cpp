@@ -26,7 +26,11 @@ VoiceSessionController::Services desktopVoiceServices(DesktopVoiceParts parts)
     QObject::connect(speaker.get(), &TextToSpeechSpeaker::speakingChanged, transport.get(),
                      &LocalSpeechTransport::setMuted);
     QObject::connect(capture.get(), &MicrophoneCapture::inputLost, transport.get(),
-                     [t = transport.get()] { t->reportFailure(QStringLiteral("speech_authorization_denied")); });
+                     [t = transport.get(), in = std::weak_ptr<AudioInput>(parts.input)] {
+                         const auto input = in.lock();
+                         t->reportFailure(input && input->hasInput() ? QStringLiteral("speech_authorization_denied")
+                                                                     : QStringLiteral("microphone_missing"));
+                     });
 
     VoiceSessionController::Services services;
     services.transport = transport;

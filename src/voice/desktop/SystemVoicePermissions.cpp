@@ -7,7 +7,8 @@ QCoro::Task<bool> SystemVoicePermissions::requestMicrophone()
     // The input is held for the whole wait, so the answer can always arrive.
     const std::shared_ptr<AudioInput> input = m_input;
     bool allowed = false;
-    if (input && input->hasInput()) {
+    m_missing = !input || !input->hasInput();
+    if (!m_missing) {
         auto probing = input->probe();
         allowed = co_await std::move(probing);
     }

@@ -17,10 +17,12 @@ public:
     QCoro::Task<bool> requestMicrophone() override;
     // True when the latest request was refused.
     bool microphoneDenied() const override { return m_denied; }
+    bool microphoneMissing() const override { return m_missing; }
 
 private:
     std::shared_ptr<AudioInput> m_input;
     bool m_denied = false;
+    bool m_missing = false;
 };
 
 } // namespace quorvanta

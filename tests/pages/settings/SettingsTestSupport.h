@@ -17,7 +17,9 @@
 
 #include <platform/UrlOpener.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QScrollArea>
 
@@ -145,6 +147,45 @@ inline void shootAround(const QString &name, const std::function<QWidget *()> &m
         Appearance::instance().forceMode(std::nullopt);
         AppStyle::apply();
     }
+}
+
+// The page as a screen reader walks it: controls without a name, names that more than one control carries, and
+// the headings in reading order.
+struct ScreenReaderView
+{
+    QStringList unnamed;
+    QStringList repeated;
+    QStringList headings;
+};
+
+inline ScreenReaderView screenReaderView(QWidget *root)
+{
+    ScreenReaderView out;
+    QMap<QString, int> names;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+        if (!iface || depth > 80 || iface->state().invisible)
+            return;
+        const QAccessible::Role role = iface->role();
+        const QString name = iface->text(QAccessible::Name).trimmed();
+        const QString object = iface->object() ? iface->object()->objectName() : QStringLiteral("?");
+        const bool input = role == QAccessible::EditableText || role == QAccessible::ComboBox || role == QAccessible::SpinBox;
+        const bool button = role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::CheckBox
+                            || role == QAccessible::RadioButton;
+        if ((input || button) && name.isEmpty())
+            out.unnamed << object;
+        if (button && !name.isEmpty())
+            ++names[name];
+        if (role == QAccessible::Heading)
+            out.headings << name;
+        for (int i = 0; i < iface->childCount(); ++i)
+            walk(iface->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(root), 0);
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (it.value() > 1)
+            out.repeated << QStringLiteral("%1 \u00d7%2").arg(it.key()).arg(it.value());
+    }
+    return out;
 }
 
 } // namespace quorvanta::test

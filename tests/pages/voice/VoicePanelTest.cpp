@@ -4,7 +4,9 @@
 // keep Ctrl+Shift+V for pasting plain text; screenshots light and dark.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestPaths.h"
+#include "support/TextFit.h"
 #include "pages/PageTestSupport.h"
 #include "state/StateFixture.h"
 #include "voice/VoiceDoubles.h"
@@ -12,7 +14,10 @@
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/ElidedLabel.h>
+#include <app/kit/Appearance.h>
 #include <app/kit/ShareDir.h>
+#include <app/shell/MainWindow.h>
+#include <app/shell/RootView.h>
 #include <pages/voice/VoiceButton.h>
 #include <pages/voice/VoicePanel.h>
 #include <pages/voice/VoiceViews.h>
@@ -229,7 +234,8 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
                                 {{"subject", "TCS"}, {"Exchange", "NSE"}, {"qty", "10"}})); // waits
     script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "Restart TCS?"}, {"client_actions", actions}})}});
     say("restart TCS");
-    ASSERT_TRUE(shown("voice.card"));
+    // Speaking starts before the actions are routed: the card comes once routing reaches it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
     EXPECT_EQ(labelText("voice.card.title"), "Confirm research_restart");
     EXPECT_EQ(labelText("voice.card.consequences"),
               "Restarts research for TCS from stage 1. Existing stage findings for the current revision are discarded.");
@@ -238,6 +244,7 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
         arguments << row->text();
     EXPECT_EQ(arguments, (QStringList{"Exchange: NSE", "qty: 10", "subject: TCS"}));
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().receipts().size() == 6; }, 5000));
     const QList<QWidget *> receipts = rows("voice.receipt.", 5);
     ASSERT_EQ(receipts.size(), 5);
     QStringList shownReceipts;
@@ -270,7 +277,8 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
     script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "Clear it?"},
                                                    {"client_actions", QJsonArray{clientAction("chat_clear_history", "r8", sentRevision())}}})}});
     say("clear my chat");
-    ASSERT_TRUE(shown("voice.card"));
+    // Speaking starts before the actions are routed: the card comes once routing reaches it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
     QTest::mouseClick(child<QPushButton>("voice.card.cancel"), Qt::LeftButton);
     EXPECT_FALSE(shown("voice.card"));
     EXPECT_EQ(rows("voice.receipt.", 5).first()->accessibleName(), "Not done: Cancelled");
@@ -417,6 +425,108 @@ TEST_F(VoiceButtonTest, ATextFieldKeepsTheKeyForPastingPlainText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->shell().voiceOpen; }, 10000));
 }
 
+// ---- placement, keyboard and text fit, in every look --------------------------------------------------------
+
+// Light and dark, at the smallest window and at 200 %: `check` runs once per look, named for its pictures.
+void eachLook(quorvanta::testing::ScopedDesktop &desktop, const std::function<void(const QString &, bool)> &check)
+{
+    for (const bool dark : {false, true}) {
+        desktop.setDark(dark);
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString look = QString::fromLatin1(dark ? "dark" : "light") + QString::fromLatin1(large ? "-200" : "-small");
+            SCOPED_TRACE(look.toStdString());
+            check(look, large);
+        }
+    }
+    UiScale::setForTesting(1.0);
+    Appearance::instance().forceMode(std::nullopt);
+    AppStyle::apply();
+}
+
+// The panel opened over the root view at the window's smallest size: whole and inside the window, the keyboard
+// in it, Escape closes voice mode and the keyboard goes back where it was.
+TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt)
+{
+    ASSERT_TRUE(connect());
+    eachLook(desktop, [&](const QString &look, bool) {
+        RootView::Extras extras;
+        extras.voicePanel = [this](QWidget *parent) { return makeVoicePanel(*state, parent); };
+        auto root = std::make_unique<RootView>(*state, *defaults, RootView::PageFactory{}, std::move(extras));
+        root->resize(MainWindow::minimumWindowSize);
+        root->show();
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        QWidget *before = root->firstControl();
+        ASSERT_TRUE(focusByKeyboard(before));
+
+        ASSERT_TRUE(awaitTask(state->openVoice()));
+        QApplication::processEvents();
+        auto *voice = root->findChild<VoicePanel *>(QStringLiteral("voice.panel"));
+        ASSERT_TRUE(voice);
+        EXPECT_EQ(voice->size(), VoicePanel::fixedSize);
+        const QRect inside = root->rect().adjusted(RootView::voicePanelMargin, RootView::voicePanelMargin,
+                                                   -RootView::voicePanelMargin, -RootView::voicePanelMargin);
+        EXPECT_TRUE(inside.contains(voice->geometry()))
+            << "panel at " << voice->x() << "," << voice->y() << " in a root of " << root->width() << "x"
+            << root->height();
+        EXPECT_EQ(voice->geometry().bottomRight(), inside.bottomRight()) << "in the bottom right corner";
+        for (const char *control : {"voice.stop", "voice.close"}) {
+            auto *button = voice->findChild<QWidget *>(QString::fromLatin1(control));
+            EXPECT_TRUE(root->rect().contains(QRect(button->mapTo(root.get(), QPoint(0, 0)), button->size())))
+                << control;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == voice->findChild<QWidget *>("voice.stop"); }, 2000))
+            << "the focus is on " << focusName().toStdString();
+        EXPECT_TRUE(noClippedText(voice, look));
+        QTest::qWait(30);
+        EXPECT_TRUE(root->grab().save(quorvanta::test::testOutputDir() + "/voice-over-root-" + look + ".png"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->shell().voiceOpen; }, 10000)) << "Escape left it open";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->findChild<VoicePanel *>(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == before; }, 2000))
+            << "after closing, the focus is on " << focusName().toStdString();
+    });
+}
+
+// With an answer, figures, a card and receipts on it, the panel's text fits and Tab walks its controls in reading
+// order with a visible focus, in every look.
+TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
+{
+    openPanel();
+    script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "Hello."}})}});
+    say("hello");
+    speaker->finishUtterance();
+    QJsonArray points{point("TCS", "last_price", 4102.75, "realtime"), point("Nifty 50", "level", 25910.05, "delayed")};
+    QJsonArray card{clientAction("portfolio_sync", "w2", sentRevision()),
+                    clientAction("app_navigate", "w1", "", {{"target", "news"}})};
+    script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "TCS is up 1.2 percent. Reload your holdings?"},
+                                                   {"data_points", points}, {"client_actions", card}})}});
+    say("how is TCS, and sync my portfolio");
+    // Speaking starts before the actions are routed: the card comes once routing reaches it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card") && controller().receipts().size() == 1; }, 5000));
+    delete panel;
+
+    eachLook(desktop, [&](const QString &look, bool) {
+        std::unique_ptr<QWidget> view(makeVoicePanel(*state, nullptr));
+        ASSERT_TRUE(view);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_EQ(view->size(), VoicePanel::fixedSize);
+        view->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->findChild<QWidget *>("voice.stop"); }, 2000))
+            << "the focus is on " << focusName().toStdString();
+        EXPECT_TRUE(noClippedText(view.get(), look));
+        EXPECT_TRUE(tabsThroughInReadingOrder(view.get(), look));
+        EXPECT_TRUE(unnamedButtons(view.get()).isEmpty()) << unnamedButtons(view.get()).join(", ").toStdString();
+        saveShot(*view, "panel-card-" + look);
+    });
+}
+
 // ---- screenshots --------------------------------------------------------------------------------------------
 
 TEST_F(VoicePanelTest, ScreenshotsInDarkAppearance)
@@ -434,7 +544,8 @@ TEST_F(VoicePanelTest, ScreenshotsInDarkAppearance)
     script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "TCS is up 1.2 percent at 4,102. Reload your holdings?"},
                                                    {"data_points", points}, {"client_actions", card}})}});
     say("how is TCS, and sync my portfolio");
-    ASSERT_TRUE(shown("voice.card"));
+    // Speaking starts before the actions are routed: the card comes once routing reaches it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
     saveShot(*panel, "panel-card-dark");
     transport->emitEvent(VoiceTransportEvent::error("speech_authorization_denied"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.error"); }, 5000));

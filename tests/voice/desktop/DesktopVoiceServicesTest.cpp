@@ -130,25 +130,30 @@ TEST_F(DesktopVoiceServicesTest, ClosingStopsTheMicrophoneAndRecognition)
     EXPECT_EQ(log->processedSamples(), 0);
 }
 
-// No input, or one the sound server refuses, is the microphone message; a microphone lost mid-session too.
-TEST_F(DesktopVoiceServicesTest, AMicrophoneThatIsMissingRefusedOrLostShowsTheMicrophoneMessage)
+// No input at all says no microphone was found; an input the sound server refuses is the permission message. A
+// microphone lost mid-session is told the same way.
+TEST_F(DesktopVoiceServicesTest, AMicrophoneThatIsMissingRefusedOrLostShowsItsMessage)
 {
     struct Case
     {
         const char *name;
         bool present;
         bool allowed;
+        QString message;
     };
-    for (const Case &c : {Case{"no input", false, true}, Case{"refused", true, false}}) {
+    for (const Case &c : {Case{"no input", false, true, VoiceSessionController::noMicrophoneMessage()},
+                          Case{"refused", true, false, VoiceSessionController::microphoneMessage()}}) {
         SCOPED_TRACE(c.name);
         input->present = c.present;
         input->allowed = c.allowed;
         make({});
         QCoro::waitFor(controller->open());
         EXPECT_EQ(controller->state(), State::error);
-        EXPECT_EQ(controller->errorMessage(), VoiceSessionController::microphoneMessage());
+        EXPECT_EQ(controller->errorMessage(), c.message);
         QCoro::waitFor(controller->close());
     }
+    EXPECT_EQ(VoiceSessionController::noMicrophoneMessage(),
+              "No microphone was found. Connect one, then reopen voice mode.");
 
     input->present = true;
     input->allowed = true;
@@ -158,7 +163,7 @@ TEST_F(DesktopVoiceServicesTest, AMicrophoneThatIsMissingRefusedOrLostShowsTheMi
     input->present = false;
     input->changeDevices();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::error; }, 5000));
-    EXPECT_EQ(controller->errorMessage(), VoiceSessionController::microphoneMessage());
+    EXPECT_EQ(controller->errorMessage(), VoiceSessionController::noMicrophoneMessage());
 }
 
 TEST_F(DesktopVoiceServicesTest, AMissingModelIsRecognitionUnavailable)

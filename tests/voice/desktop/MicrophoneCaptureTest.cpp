@@ -148,11 +148,12 @@ TEST(SystemVoicePermissionsTest, RecordingIsAllowedWhenAnInputExistsAndOpens)
         bool allowed;
         bool granted;
         int probes;
+        bool missing;
     };
     const QList<Case> cases = {
-        {"input that opens", true, true, true, 1},
-        {"input the sound server refuses", true, false, false, 1},
-        {"no input at all", false, true, false, 0},
+        {"input that opens", true, true, true, 1, false},
+        {"input the sound server refuses", true, false, false, 1, false},
+        {"no input at all", false, true, false, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +164,7 @@ TEST(SystemVoicePermissionsTest, RecordingIsAllowedWhenAnInputExistsAndOpens)
         EXPECT_FALSE(permissions.microphoneDenied());
         EXPECT_EQ(QCoro::waitFor(permissions.requestMicrophone()), c.granted);
         EXPECT_EQ(permissions.microphoneDenied(), !c.granted);
+        EXPECT_EQ(permissions.microphoneMissing(), c.missing);
         EXPECT_EQ(input->probes, c.probes);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <app/kit/Appearance.h>
 #include <app/kit/CardFrame.h>
+#include <app/kit/HeadingRole.h>
 #include <app/kit/ThemedWidgets.h>
 #include <state/UiScale.h>
 
@@ -22,6 +23,7 @@ FormSection::FormSection(const QString &header, const QString &footer, QWidget *
     m_header = paneLabel(header, 13, ThemeColor::ink, this);
     m_header->setFont(Theme::ui(13, QFont::Bold));
     m_header->setObjectName(QStringLiteral("sectionHeader"));
+    HeadingRole::mark(m_header);
     column->addWidget(m_header);
 
     const CardStyle style{UiScale::scaledF(10), ThemeColor::surface, ThemeColor::hairline, qreal(UiScale::scaled(12))};

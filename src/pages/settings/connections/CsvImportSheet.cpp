@@ -1,5 +1,6 @@
 #include "pages/settings/connections/CsvImportSheet.h"
 
+#include "app/kit/HeadingRole.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
@@ -48,6 +49,7 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
 
     auto *title = paneLabel(QStringLiteral("Import holdings (CSV)"), 15, ThemeColor::ink, this);
     title->setFont(Theme::display(15, QFont::Bold));
+    HeadingRole::mark(title);
     column->addWidget(title);
     column->addWidget(paneLabel(QStringLiteral("Header: symbol, exchange, qty, avg_cost, currency. Replaces the manual "
                                                "holdings."),

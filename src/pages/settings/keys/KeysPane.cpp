@@ -56,6 +56,25 @@ QLabel *underRowLine(ThemeColor color, QWidget *parent)
     return line;
 }
 
+// The row's own buttons read the same in every row ("Save", "Cancel", "Copy", "Hide"); a screen reader hears
+// which key each one acts on.
+void nameKeyRowButtons(SecretRow *row)
+{
+    const QString key = row->config().title + QStringLiteral(" key");
+    const std::pair<QString, QString> names[] = {
+        {QStringLiteral("Save"), QStringLiteral("Save ") + key},
+        {QStringLiteral("Cancel"), QStringLiteral("Cancel editing the ") + key},
+        {QStringLiteral("Copy"), QStringLiteral("Copy ") + key},
+        {QStringLiteral("Hide"), QStringLiteral("Hide ") + key},
+    };
+    for (QPushButton *button : row->findChildren<QPushButton *>()) {
+        for (const auto &[text, name] : names) {
+            if (button->text() == text)
+                button->setAccessibleName(name);
+        }
+    }
+}
+
 } // namespace
 
 KeysPane::KeysPane(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
@@ -249,6 +268,7 @@ void KeysPane::refreshProviders()
         SecretRow *target = providerRow(provider);
         target->loadEnablement(); // the paused-key list as the last operation left it
         target->setConfig(std::move(row));
+        nameKeyRowButtons(target);
     }
 }
 
@@ -317,6 +337,7 @@ void KeysPane::refreshBroker()
         m_verify->setEnabled(!busy);
     m_brokerRow->loadEnablement();
     m_brokerRow->setConfig(std::move(row)); // without credentials the row lets the Verify button go
+    nameKeyRowButtons(m_brokerRow);
 
     m_scopeRow->setVisible(credentials);
     for (QAbstractButton *segment : m_scopeGroup->buttons())

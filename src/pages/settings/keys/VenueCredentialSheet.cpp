@@ -1,5 +1,6 @@
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
+#include "app/kit/HeadingRole.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/keys/KeysRules.h"
 
@@ -93,8 +94,11 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
 
     auto *header = new QWidget(content);
     QVBoxLayout *headerColumn = section(header, 2);
-    headerColumn->addWidget(Themed::label(QStringLiteral("Connect ") + displayName(venue),
-                                          Theme::display(15, QFont::DemiBold), ThemeColor::ink, header, true));
+    QLabel *title = Themed::label(QStringLiteral("Connect ") + displayName(venue), Theme::display(15, QFont::DemiBold),
+                                  ThemeColor::ink, header, true);
+    title->setObjectName(QStringLiteral("keys.sheet.title"));
+    HeadingRole::mark(title);
+    headerColumn->addWidget(title);
     QLabel *subtitle = Themed::label(QStringLiteral("Equity \u00B7 stored in the system keyring on this device"),
                                      Theme::display(11, QFont::Medium), ThemeColor::inkSecondary, header, true);
     subtitle->setObjectName(QStringLiteral("keys.sheet.subtitle"));
@@ -331,9 +335,15 @@ QWidget *VenueCredentialSheet::buildScope(QWidget *parent)
 
 void VenueCredentialSheet::showEvent(QShowEvent *event)
 {
-    load();
+    // Loaded when the sheet is presented, not again when its window is restored or shown once more: what was
+    // typed and the login error stay until Cancel or closing drops the sheet.
+    const bool presenting = !m_loaded;
+    if (presenting) {
+        m_loaded = true;
+        load();
+    }
     QDialog::showEvent(event);
-    if (!m_fields.isEmpty())
+    if (presenting && !m_fields.isEmpty())
         m_fields.first().input->setFocus();
 }
 

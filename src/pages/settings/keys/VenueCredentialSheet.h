@@ -77,6 +77,7 @@ private:
     QSet<QString> m_reveal;
     QString m_requestToken;
     QSet<QString> m_stored;
+    bool m_loaded = false;
 
     QScrollArea *m_scroll = nullptr;
     QList<FieldRow> m_fields;

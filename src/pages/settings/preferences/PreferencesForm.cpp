@@ -1,7 +1,9 @@
 #include "pages/settings/preferences/PreferencesForm.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
+#include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/preferences/PreferencesRules.h"
 #include "pages/settings/preferences/ProfileOnboardingView.h"
@@ -31,6 +33,7 @@ QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QStrin
     column->addLayout(section);
     QLabel *title = Themed::label(header, Theme::ui(12, QFont::Medium), ThemeColor::inkSecondary, parent);
     title->setAccessibleName(header);
+    HeadingRole::mark(title);
     title->setContentsMargins(UiScale::scaled(12), 0, 0, 0);
     section->addWidget(title);
     auto *panel = new RoundedPanel(8, parent);
@@ -204,19 +207,11 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     setObjectName(u"preferencesForm"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, which scroll into view
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    keepTabsInReadingOrder(content);
-    auto *column = new QVBoxLayout(content);
-    const int margin = UiScale::scaled(4);
-    column->setContentsMargins(margin, UiScale::scaled(12), margin, UiScale::scaled(12));
+    // In the settings column, as every other pane, scrolling without moving sideways.
+    auto *surface = new SettingsSurface(this);
+    outer->addWidget(surface);
+    QWidget *content = surface->columnWidget();
+    QVBoxLayout *column = surface->column();
     column->setSpacing(UiScale::scaled(12));
 
     QVBoxLayout *display = addSection(column, u"Display"_s,
@@ -231,7 +226,6 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     m_profile = new ProfileSummaryCard(app, content);
     research->addWidget(m_profile);
     column->addStretch(1);
-    scroll->setWidget(content);
 }
 
 QWidget *makePreferencesForm(const SettingsContext &context, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "pages/settings/preferences/ProfileOnboardingView.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -223,6 +224,7 @@ void ProfileOnboardingView::addHeading(QVBoxLayout *card, const QString &title, 
     QVBoxLayout *text = inset(card);
     QLabel *heading = Themed::label(title, Theme::display(15), ThemeColor::ink, card->parentWidget(), true);
     heading->setAccessibleName(title);
+    HeadingRole::mark(heading);
     text->addWidget(heading);
     text->addWidget(Themed::label(help, Theme::body(11, QFont::Medium), ThemeColor::inkMuted, card->parentWidget(), true));
 }

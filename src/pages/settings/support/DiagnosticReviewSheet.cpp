@@ -1,5 +1,6 @@
 #include "pages/settings/support/DiagnosticReviewSheet.h"
 
+#include "app/kit/HeadingRole.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/support/SupportLinks.h"
@@ -57,6 +58,7 @@ DiagnosticReviewSheet::DiagnosticReviewSheet(const Diagnostics::Report &report, 
     QLabel *heading =
         Themed::label(QStringLiteral("This is exactly what will be sent"), Theme::display(15), ThemeColor::ink, this);
     heading->setObjectName(QStringLiteral("review.heading"));
+    HeadingRole::mark(heading);
     column->addWidget(heading);
     column->addWidget(Themed::label(
         QStringLiteral("Read it. Nothing is sent, saved or attached until you press a button below."), Theme::ui(11),

@@ -521,6 +521,65 @@ TEST_F(KeysPaneTest, ExchangeKeepsAFailedTokenAndClearsAnExchangedOne)
     EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.access_token")));
 }
 
+// Minimising and restoring the sheet shows it again without reloading it: what was typed and the login error
+// stay; only Cancel or closing drops them.
+TEST_F(KeysPaneTest, RestoringTheSheetKeepsWhatWasTypedAndTheLoginError)
+{
+    makeKeysState();
+    storeKite(false);
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
+    auto *secret = child<QLineEdit>(&sheet, "keys.sheet.input.api_secret");
+    auto *token = child<QLineEdit>(&sheet, "keys.sheet.requestToken");
+    apiKey->clear();
+    type(apiKey, QStringLiteral("typed-key"));
+    type(secret, QStringLiteral("typed-secret"));
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+    kite.status = 403;
+    kite.body = R"({"status":"error","message":"Token is invalid or has expired."})";
+    type(token, QStringLiteral("RT-bad"));
+    awaitTask(sheet.exchange());
+    ASSERT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.error")));
+    secret->setFocus();
+
+    for (const bool minimise : {true, false}) {
+        SCOPED_TRACE(minimise ? "minimised and restored" : "hidden and shown");
+        if (minimise) {
+            sheet.showMinimized();
+            QApplication::processEvents();
+            sheet.showNormal();
+        } else {
+            sheet.hide();
+            QApplication::processEvents();
+            sheet.show();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(apiKey->text(), "typed-key");
+        EXPECT_EQ(secret->text(), "typed-secret");
+        EXPECT_EQ(sheet.values().value("api_secret"), "typed-secret");
+        EXPECT_EQ(token->text(), "RT-bad");
+        EXPECT_TRUE(state->portfolio().kiteLoginError);
+        EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.error")));
+        EXPECT_EQ(child<QLabel>(&sheet, "keys.sheet.error")->text(), "Token is invalid or has expired.");
+    }
+}
+
+// The credential sheet as a screen reader meets it: a heading, and every control named for what it acts on.
+TEST_F(KeysPaneTest, TheSheetReadsWithAHeadingAndNamedControls)
+{
+    makeKeysState();
+    storeKite(false);
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+    const ScreenReaderView seen = screenReaderView(&sheet);
+    EXPECT_EQ(seen.unnamed, QStringList());
+    EXPECT_EQ(seen.repeated, QStringList());
+    EXPECT_EQ(seen.headings.value(0), "Connect Zerodha Kite");
+}
+
 TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
 {
     makeKeysState(400ms);

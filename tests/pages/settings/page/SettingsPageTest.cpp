@@ -8,7 +8,10 @@
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
+#include <QLabel>
+#include <QScrollBar>
 #include <QPushButton>
 
 using namespace quorvanta;
@@ -158,6 +161,71 @@ TEST_F(SettingsPageTest, TabWalksEachPaneInReadingOrderMarkingTheFocus)
         QApplication::processEvents();
         ASSERT_TRUE(focusByKeyboard(p.findChild<QPushButton *>(QStringLiteral("settings.picker.") + raw)));
         EXPECT_TRUE(tabsThroughInReadingOrder(&p, raw));
+    }
+}
+
+// Where things stand across the page: the title where the other pages have theirs (the column's side margin at
+// the default window), and every pane in the tiles' column, with or without a scroll bar, at 100 % and 200 %.
+TEST_F(SettingsPageTest, TheTitleAndEveryPaneLineUpWithTheColumn)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        const int margin = UiScale::scaled(24);
+        // The default window less the sidebar, and a short one that makes every pane scroll.
+        for (const QSize size : {QSize(1110, 800), QSize(1110, 420)}) {
+            const std::string where = "zoom " + std::to_string(zoom) + ", " + std::to_string(size.height()) + " high";
+            QWidget *p = makeSettingsPage(*state, *auth, nullptr);
+            keep(p, size);
+            auto *title = p->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->mapTo(p, QPoint(0, 0)).x(), margin) << where;
+            QWidget *tiles = p->findChild<QWidget *>(QStringLiteral("settings.tiles"));
+            const QRect tilesAt(tiles->mapTo(p, QPoint(0, 0)), tiles->size());
+            int scrolling = 0;
+            for (SettingsPane pane : SettingsPanes::all()) {
+                const std::string name = where + ", " + SettingsPanes::rawValue(pane).toStdString();
+                state->setSettingsPane(pane);
+                QApplication::processEvents();
+                auto *surface = view(*p)->pane()->findChild<SettingsSurface *>();
+                if (!surface)
+                    surface = qobject_cast<SettingsSurface *>(view(*p)->pane());
+                ASSERT_TRUE(surface) << name;
+                QWidget *column = surface->columnWidget();
+                const QRect columnAt(column->mapTo(p, QPoint(0, 0)), column->size());
+                EXPECT_EQ(columnAt.left(), tilesAt.left()) << name;
+                EXPECT_EQ(columnAt.width(), tilesAt.width()) << name;
+                scrolling += surface->overlayBar()->isVisible() ? 1 : 0;
+            }
+            if (size.height() < 500) {
+                EXPECT_GE(scrolling, 3) << where << ": the short page should make most panes scroll";
+            }
+            views.clear();
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// What a screen reader meets on the page with each pane shown: every input and button has a name, no two
+// controls that act differently share one, and the page and section titles are headings.
+TEST_F(SettingsPageTest, AScreenReaderMeetsNamedControlsAndHeadings)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    ASSERT_TRUE(connect());
+    QWidget &p = page();
+    for (SettingsPane pane : SettingsPanes::all()) {
+        const QString raw = SettingsPanes::rawValue(pane);
+        state->setSettingsPane(pane);
+        QApplication::processEvents();
+        QTest::qWait(50);
+        const ScreenReaderView seen = screenReaderView(&p);
+        EXPECT_EQ(seen.unnamed, QStringList()) << raw.toStdString();
+        EXPECT_EQ(seen.repeated, QStringList()) << raw.toStdString();
+        EXPECT_TRUE(seen.headings.contains(QStringLiteral("Settings"))) << raw.toStdString() << ": "
+                                                                         << seen.headings.join(", ").toStdString();
+        EXPECT_GE(seen.headings.size(), 2) << raw.toStdString() << ": no section title is a heading";
     }
 }
 

@@ -87,6 +87,10 @@ TEST_F(SupportPaneTest, BuildOpensTheReviewWithTheBuildAsItsLastEvent)
     EXPECT_EQ(text, p.report()->text);
     const QString events = text.section(QStringLiteral("=== APP EVENTS"), 1).section(QStringLiteral("\n\n"), 0, 0);
     EXPECT_TRUE(events.trimmed().endsWith(QStringLiteral("action support.diagnostics.build"))) << events.toStdString();
+    const ScreenReaderView seen = screenReaderView(p.reviewSheet());
+    EXPECT_EQ(seen.unnamed, QStringList());
+    EXPECT_EQ(seen.repeated, QStringList());
+    EXPECT_EQ(seen.headings.value(0), "This is exactly what will be sent");
 
     const QString firstRef = p.report()->ref;
     p.buildDiagnostics();
