@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <locale.h>
 #include <string>
@@ -58,6 +60,16 @@ QString printfText(const char *format, Args... args)
 #endif
     large.resize(std::size_t(n));
     return QString::fromStdString(large);
+}
+
+// printfText of one signed figure, where a figure that rounds to zero is written as zero itself: "%+.1f%%" of
+// -0.04 (or -0.0) is "+0.0%", as of 0, never "-0.0%" (a loss that is not there). `format` holds one conversion.
+inline QString printfFigure(const char *format, double value)
+{
+    QString text = printfText(format, value);
+    if (std::signbit(value) && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        text = printfText(format, 0.0);
+    return text;
 }
 
 } // namespace quorvanta

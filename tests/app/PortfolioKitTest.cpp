@@ -42,11 +42,11 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
         {0.05, QStringLiteral("+0.1%"), ThemeColor::up},
         {-0.05, minus + QStringLiteral("0.1%"), ThemeColor::down},
         {-100, minus + QStringLiteral("100.0%"), ThemeColor::down},
-        // A figure that rounds to zero has no sign, whichever side of zero it came from.
-        {0, QStringLiteral("0.0%"), ThemeColor::flat},
-        {-0.0, QStringLiteral("0.0%"), ThemeColor::flat},
-        {-0.04, QStringLiteral("0.0%"), ThemeColor::down},
-        {0.04, QStringLiteral("0.0%"), ThemeColor::up},
+        // A figure that rounds to zero reads as zero does, whichever side of zero it came from: never a minus.
+        {0, QStringLiteral("+0.0%"), ThemeColor::flat},
+        {-0.0, QStringLiteral("+0.0%"), ThemeColor::flat},
+        {-0.04, QStringLiteral("+0.0%"), ThemeColor::down},
+        {0.04, QStringLiteral("+0.0%"), ThemeColor::up},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SignedFigures::signedPercent(c.value), c.text) << c.value;
@@ -57,14 +57,15 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
     EXPECT_FALSE(SignedFigures::signedPercent(-5).contains(QLatin1Char('-')));
 }
 
-TEST(SignedFigures, EveryFormatDropsTheSignOfARoundedZero)
+TEST(SignedFigures, EveryFormatWritesARoundedZeroAsZero)
 {
     struct Case { double value; const char *format; QString text; };
     const Case cases[] = {
-        {-0.4, "%+.0f%%", QStringLiteral("0%")},
-        {0.4, "%+.0f%%", QStringLiteral("0%")},
+        {-0.4, "%+.0f%%", QStringLiteral("+0%")},
+        {0.4, "%+.0f%%", QStringLiteral("+0%")},
+        {-0.4, "%.0f%%", QStringLiteral("0%")},
         {-0.6, "%+.0f%%", minus + QStringLiteral("1%")},
-        {-0.004, "%+.2f", QStringLiteral("0.00")},
+        {-0.004, "%+.2f", QStringLiteral("+0.00")},
         {-0.006, "%+.2f", minus + QStringLiteral("0.01")},
         {10.0, "%+.0f%%", QStringLiteral("+10%")},
         {-10.0, "%+.1f", minus + QStringLiteral("10.0")},
@@ -154,8 +155,8 @@ TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)
 {
     struct Case { std::optional<double> pct; QString text; QString icon; ThemeColor color; };
     const Case cases[] = {
-        {0.0, QStringLiteral("0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
-        {-0.04, QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
+        {0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
+        {-0.04, QStringLiteral("+0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
         {1.26, QStringLiteral("+1.3%"), QStringLiteral("arrow.up.right"), ThemeColor::up},
         {inf_, dash, QString(), ThemeColor::inkMuted},
         {nan_, dash, QString(), ThemeColor::inkMuted},

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/kit/PageShell.h"
+#include "app/kit/SelectableList.h"
 #include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
@@ -244,6 +245,47 @@ TEST_F(ShellNavigation, SidebarRowClickSelectsAndFooterShowsTheConnection)
     EXPECT_EQ(dot->color(), ThemeColor::inkMuted) << "offline is muted";
     EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::connecting)), QStringLiteral("starting\u2026"));
     EXPECT_EQ(RootView::connectionLabel(int(AppState::Conn::exhausted)), QStringLiteral("restart needed"));
+}
+
+} // namespace quorvanta::testing
+
+namespace quorvanta::testing {
+
+// After the palette closes the keyboard is not left nowhere: a command that switched the page puts the focus in
+// that page, and a palette closed without a command gives the focus back where it was.
+TEST_F(ShellNavigation, ThePaletteHandsTheFocusBackOrIntoThePageItSwitchedTo)
+{
+    window().show();
+    window().activateWindow();
+    QApplication::setActiveWindow(&window());
+    auto *root = window().findChild<RootView *>();
+    ASSERT_TRUE(root);
+    QWidget *nav = root->navList();
+    nav->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nav; }, 2000));
+
+    action(window(), QStringLiteral("palette"))->trigger();
+    ASSERT_TRUE(palette());
+    auto *field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nav; }, 2000))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+
+    action(window(), QStringLiteral("palette"))->trigger();
+    field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    QTest::keyClicks(field, QStringLiteral("news"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(shell.app->shell().selection, NavItem::news);
+    QWidget *page = root->page();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == page || page->isAncestorOf(focus));
+        },
+        2000))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 
 } // namespace quorvanta::testing

@@ -162,7 +162,7 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
 TEST(ShellTrayPanel, IndexChangeText)
 {
     struct Case { double pct; const char16_t *text; };
-    const Case cases[] = {{1.26, u"+1.3%"}, {-1.3, u"\u22121.3%"}, {0.0, u"+0.0%"},
+    const Case cases[] = {{1.26, u"+1.3%"}, {-1.3, u"\u22121.3%"}, {0.0, u"+0.0%"}, {-0.04, u"+0.0%"},
                           {std::numeric_limits<double>::infinity(), u"\u2014"},
                           {std::numeric_limits<double>::quiet_NaN(), u"\u2014"}};
     for (const Case &c : cases)

@@ -50,3 +50,21 @@ TEST(PrintfText, IgnoresTheProcessLocale)
 
 } // namespace
 } // namespace quorvanta
+
+namespace quorvanta {
+namespace {
+
+// A signed figure that rounds to zero reads as zero does: never a minus for a loss that is not there.
+TEST(PrintfText, ARoundedZeroFigureReadsAsZero)
+{
+    const PrintfCase cases[] = {
+        {"%+.1f%%", -0.04, "+0.0%"}, {"%+.1f%%", -0.0, "+0.0%"}, {"%+.1f%%", 0.04, "+0.0%"},
+        {"%+.1f%%", -0.05, "-0.1%"}, {"%.1f", -0.04, "0.0"},      {"%+.2f", -0.004, "+0.00"},
+        {"%+.0f%%", -12.0, "-12%"},  {"%+.1f%%", 4.25, "+4.2%"},
+    };
+    for (const PrintfCase &c : cases)
+        EXPECT_EQ(printfFigure(c.format, c.value), QString::fromUtf8(c.expected)) << c.format << " of " << c.value;
+}
+
+} // namespace
+} // namespace quorvanta

@@ -506,14 +506,21 @@ void RootView::syncPalette()
         m_palette = nullptr;
         leaving->setObjectName(QString());
         leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (QWidget *focus = QApplication::focusWidget(); focus && leaving->isAncestorOf(focus))
-            focus->clearFocus();
+        const bool hadFocus = QApplication::focusWidget() && leaving->isAncestorOf(QApplication::focusWidget());
+        if (hadFocus)
+            QApplication::focusWidget()->clearFocus();
         connect(presence, &Presence::left, leaving, &QObject::deleteLater);
         presence->setPresent(false, Motion::motionOK());
+        // The keyboard goes back where it was, or into the page a command switched to; a sheet the command opened
+        // keeps the focus it took.
+        if (hadFocus)
+            QTimer::singleShot(0, this, [this] { restoreFocusAfterPalette(); });
         return;
     }
     if (m_backdrop)
         return;
+    m_focusBeforePalette = QApplication::focusWidget();
+    m_pageBeforePalette = m_shown;
     // Each opening builds the palette anew: an empty query and the first command highlighted.
     auto *backdrop = new Backdrop(this);
     backdrop->onClick = [this] { m_app.setShowPalette(false); };
@@ -527,6 +534,31 @@ void RootView::syncPalette()
     m_backdropPresence->setPresent(true, Motion::motionOK());
     if (m_voicePanel)
         m_voicePanel->raise();
+}
+
+void RootView::restoreFocusAfterPalette()
+{
+    if (m_backdrop || !m_page || !isVisible())
+        return;
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() != window())
+        return; // a sheet or window the command opened has it
+    if (QApplication::focusWidget() && QApplication::focusWidget() != this)
+        return;
+    QWidget *before = m_focusBeforePalette;
+    if (m_shown == m_pageBeforePalette && before && before->isVisible() && before->isEnabled()) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The page's first control in Tab order.
+    for (QWidget *w = m_page->nextInFocusChain(); w && w != m_page; w = w->nextInFocusChain()) {
+        if (!m_page->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_page->setFocus(Qt::OtherFocusReason);
 }
 
 void RootView::syncVoicePanel()

@@ -84,6 +84,7 @@ private:
     void placeBanner();
     void placeVoicePanel();
     void fadeOutPage(QWidget *old);
+    void restoreFocusAfterPalette();
 
     AppState &m_app;
     QSettings &m_defaults;
@@ -106,6 +107,8 @@ private:
     QPointer<QWidget> m_backdrop;
     QPointer<Presence> m_backdropPresence;
     QPointer<CommandPalette> m_palette;
+    QPointer<QWidget> m_focusBeforePalette;
+    NavItem m_pageBeforePalette = NavItem::chat;
     QPointer<QWidget> m_voicePanel;
     QPointer<QDialog> m_onboarding;
 };

@@ -55,7 +55,7 @@ QString TrayPanel::indexChangeText(double pct)
 {
     if (!std::isfinite(pct))
         return QStringLiteral("\u2014");
-    return printfText("%+.1f%%", pct).replace(QLatin1Char('-'), QChar(0x2212));
+    return printfFigure("%+.1f%%", pct).replace(QLatin1Char('-'), QChar(0x2212));
 }
 
 TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)

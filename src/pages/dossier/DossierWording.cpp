@@ -1,4 +1,5 @@
 #include "pages/dossier/DossierWording.h"
+#include "core/PrintfText.h"
 
 #include "app/kit/Money.h"
 #include "pages/dossier/FindingsRules.h"
@@ -240,12 +241,12 @@ PriceZone priceZone(double value, double bear, double base, double bull)
 
 QString signedPercent1(double value)
 {
-    return printfNumber("%+.1f%%", value);
+    return printfFigure("%+.1f%%", value);
 }
 
 QString signedPercent2(double value)
 {
-    return printfNumber("%+.2f%%", value);
+    return printfFigure("%+.2f%%", value);
 }
 
 QString noHistoryNote(const std::optional<PriceLevels> &levels100)

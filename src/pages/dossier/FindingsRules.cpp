@@ -1,4 +1,5 @@
 #include "pages/dossier/FindingsRules.h"
+#include "core/PrintfText.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -178,28 +179,12 @@ QList<LabelPair> sortedByLabel(QList<LabelPair> pairs)
 
 QString printfNumber(const char *format, double value)
 {
-    char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, format, value);
-    if (n < 0)
-        return {};
-    if (size_t(n) < sizeof buffer)
-        return QString::fromUtf8(buffer, n);
-    QByteArray big(n + 1, Qt::Uninitialized);
-    std::snprintf(big.data(), big.size(), format, value);
-    return QString::fromUtf8(big.constData(), n);
+    return printfText(format, value);
 }
 
 QString printfNumbers(const char *format, double first, double second)
 {
-    char buffer[1024];
-    const int n = std::snprintf(buffer, sizeof buffer, format, first, second);
-    if (n < 0)
-        return {};
-    if (size_t(n) < sizeof buffer)
-        return QString::fromUtf8(buffer, n);
-    QByteArray big(n + 1, Qt::Uninitialized);
-    std::snprintf(big.data(), big.size(), format, first, second);
-    return QString::fromUtf8(big.constData(), n);
+    return printfText(format, first, second);
 }
 
 QJsonObject parseFindings(const QString &findingsJson)

@@ -1,4 +1,5 @@
 #include "pages/dossier/ScorecardRules.h"
+#include "core/PrintfText.h"
 
 #include "app/kit/Money.h"
 #include "pages/dossier/FindingsRules.h"
@@ -51,7 +52,7 @@ double meterFillWidth(double value, double maxValue, double width)
 
 QString expectedReturnText(double pct)
 {
-    return u"E(R) "_s + printfNumber("%+.1f%%", pct);
+    return u"E(R) "_s + printfFigure("%+.1f%%", pct);
 }
 
 std::optional<GatesText> gatesText(const std::optional<ConvictionScorecard> &conviction)

@@ -373,7 +373,7 @@ ComparisonText comparisonText(const IPOFinancialComparison &comparison)
     text.periods = comparison.previousPeriod.value_or(dash()) + QStringLiteral(" → ") +
                    comparison.currentPeriod.value_or(dash());
     if (comparison.growthPct) {
-        text.growth = printfText("%+.2f%%", *comparison.growthPct);
+        text.growth = printfFigure("%+.2f%%", *comparison.growthPct);
         text.growthPositive = *comparison.growthPct >= 0;
     } else {
         text.growth = QStringLiteral("not comparable");

@@ -36,7 +36,7 @@ QList<BandRow> bandRows(const QMap<QString, CalibrationResponse::BandSummary> &b
 
 QString signedPct(double value)
 {
-    return printfText("%+.1f%%", value);
+    return printfFigure("%+.1f%%", value);
 }
 
 bool nonNegative(double value)

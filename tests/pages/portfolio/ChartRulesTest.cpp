@@ -162,8 +162,8 @@ TEST(ChartRules, AxisLabelsAndTicks)
     for (const Case &c : {Case{1000, 0}, Case{100, 0}, Case{50, 1}, Case{1, 2}, Case{0.05, 4}, Case{0, 2}})
         EXPECT_EQ(axisFractionDigits({10, 10 + c.span}), c.digits) << c.span;
     EXPECT_EQ(percentText(3.4), QStringLiteral("+3%"));
-    EXPECT_EQ(percentText(0), QStringLiteral("0%"));
-    EXPECT_EQ(percentText(-0.4), QStringLiteral("0%"));
+    EXPECT_EQ(percentText(0), QStringLiteral("+0%"));
+    EXPECT_EQ(percentText(-0.4), QStringLiteral("+0%"));
     EXPECT_EQ(percentText(-3), minus + QStringLiteral("3%"));
 
     const QList<double> ticks = yTicks({88.8, 111.2});

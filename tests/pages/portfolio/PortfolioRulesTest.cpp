@@ -177,7 +177,7 @@ TEST(PortfolioRules, FiguresAndLabels)
     spoken.dayChangePct = -1.26;
     EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS, day ") + minusSign + QStringLiteral("1.3%"));
     spoken.dayChangePct = 0.04;
-    EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day 0.0%")));
+    EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day +0.0%")));
     spoken.dayChangePct = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day ") + dash));
 
@@ -382,7 +382,9 @@ TEST(PortfolioRules, IndexTapeFigures)
     MarketIndex flat = up;
     flat.dayChangePct = 0;
     EXPECT_EQ(indexMoveColor(flat), ThemeColor::flat);
-    EXPECT_EQ(indexPercentText(flat), QStringLiteral("0.0%"));
+    EXPECT_EQ(indexPercentText(flat), QStringLiteral("+0.0%"));
+    flat.dayChangePct = -0.04;
+    EXPECT_EQ(indexPercentText(flat), QStringLiteral("+0.0%"));
     MarketIndex pending = up;
     pending.prevClose = 0;
     EXPECT_FALSE(indexPoints(pending).has_value());

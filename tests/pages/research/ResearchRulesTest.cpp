@@ -496,7 +496,7 @@ TEST(AuditRulesTest, BandOrderAndTexts)
     EXPECT_EQ(order({"0-40", "80-100", "40-60", "60-80"}), (QStringList{s("80-100"), s("60-80"), s("40-60"), s("0-40")}));
     EXPECT_EQ(order({"all", "80-100", "40-60"}), (QStringList{s("80-100"), s("40-60"), s("all")}));
 
-    EXPECT_EQ(AuditRules::signedPct(-0.04), s("-0.0%"));
+    EXPECT_EQ(AuditRules::signedPct(-0.04), s("+0.0%")); // a rounded zero never reads as a loss
     EXPECT_FALSE(AuditRules::nonNegative(-0.04));
     EXPECT_EQ(AuditRules::signedPct(0), s("+0.0%"));
     EXPECT_TRUE(AuditRules::nonNegative(0));
