@@ -140,6 +140,8 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     ControlShutdown::install(*m_supervisor);
 
     restoreDefaults();
+    // The poll skips a reply equal to the last one it applied only while its field still holds that one.
+    connect(this, &AppState::changed, this, &AppState::forgetPolledFingerprint);
 }
 
 OwnerAuthenticator &AppState::ownerAuthenticator() const
