@@ -52,9 +52,30 @@ void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
         m_pulse->setLoopCount(Motion::motionOK() ? -1 : 1);
         m_opacity = Motion::motionOK() ? 1.0 : 0.45;
         m_pulse->start();
+        if (!isVisible())
+            m_pulse->pause();
     }
     updateGeometry();
     update();
+}
+
+bool StatusPill::isBreathing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+void StatusPill::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_pulse->state() == QAbstractAnimation::Paused)
+        m_pulse->resume();
+}
+
+void StatusPill::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_pulse->state() == QAbstractAnimation::Running)
+        m_pulse->pause();
 }
 
 QSize StatusPill::sizeHint() const

@@ -33,9 +33,13 @@ public:
     QString label() const { return m_label; }
     double dotOpacity() const { return m_opacity; }
     QSize sizeHint() const override;
+    bool isBreathing() const; // the pulse is running
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The pulse rests while the pill is not on screen (its page hidden): no timer ticks for nobody.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QString m_label;

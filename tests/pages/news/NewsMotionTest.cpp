@@ -184,3 +184,31 @@ TEST(NewsGrid, TheCardsAreOneListThatOpensOnlyWebLinks)
     EXPECT_EQ(iface->child(1)->text(QAccessible::Name), QStringLiteral("Story 2"));
     NewsCard::setLinkOpener([](const QUrl &) {});
 }
+
+// The wire's status pill breathes while it is on screen; with its page hidden the pulse rests (nothing ticks
+// for a pill nobody sees) and picks up again when the page is back, and a status set while hidden waits too.
+TEST(NewsStatusPill, ThePulseRestsWhileItsPageIsHidden)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    QWidget page;
+    auto *pill = new StatusPill(&page);
+    page.show();
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::ok, true);
+    EXPECT_TRUE(pill->isBreathing());
+
+    page.hide();
+    EXPECT_FALSE(pill->isBreathing()) << "hidden with its page";
+    pill->setStatus(QStringLiteral("CONNECTING"), ThemeColor::warn, true);
+    EXPECT_FALSE(pill->isBreathing()) << "a new pulsing status while hidden";
+    pill->setStatus(QStringLiteral("STALE"), ThemeColor::inkMuted, false);
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::ok, true);
+    EXPECT_FALSE(pill->isBreathing());
+
+    page.show();
+    EXPECT_TRUE(pill->isBreathing()) << "back on screen";
+    pill->setStatus(QStringLiteral("STALE"), ThemeColor::inkMuted, false);
+    EXPECT_FALSE(pill->isBreathing()) << "a still status";
+    page.hide();
+    page.show();
+    EXPECT_FALSE(pill->isBreathing()) << "a still status stays still";
+}
