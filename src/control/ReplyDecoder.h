@@ -3,6 +3,8 @@
 // Large replies are decoded away from the main thread, on one long-lived decoder thread shared by every call:
 // a big chart, news gather or research list never holds up input, and no thread is started per reply.
 
+#include "platform/HeapTrim.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QThreadPool>
@@ -32,7 +34,9 @@ auto run(QByteArray body, Decode decode) -> QCoro::Task<decltype(decode(body))>
         co_return decode(body);
     QFuture<decltype(decode(body))> future =
         QtConcurrent::run(&pool(), [body = std::move(body), decode = std::move(decode)] { return decode(body); });
-    co_return co_await future;
+    auto result = co_await future;
+    HeapTrim::soon(); // the large body and its parse are freed: their pages go back once things are quiet
+    co_return result;
 }
 
 } // namespace ReplyDecoder

@@ -61,8 +61,52 @@ SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const 
                             systemMessage};
 }
 
+LibsecretSecretStore::~LibsecretSecretStore()
+{
+    // A prefetch still running ends before the store does.
+    if (m_prefetched.valid())
+        m_prefetched.wait();
+}
+
+QString LibsecretSecretStore::prefetchKey(const QString &service, const QString &account)
+{
+    return service + QLatin1Char('\n') + account;
+}
+
+void LibsecretSecretStore::prefetch(const QString &service, const QStringList &accounts)
+{
+    std::lock_guard lock(m_lock);
+    if (m_prefetched.valid())
+        return; // one prefetch per store
+    for (const QString &account : accounts)
+        m_prefetchUsable.insert(prefetchKey(service, account), true);
+    m_prefetched = std::async(std::launch::async, [service, accounts] {
+                       QHash<QString, ReadResult> answers;
+                       for (const QString &account : accounts)
+                           answers.insert(prefetchKey(service, account), lookUp(service, account));
+                       return answers;
+                   }).share();
+}
+
 std::expected<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore::read(const QString &service,
                                                                                      const QString &account)
+{
+    std::shared_future<QHash<QString, ReadResult>> prefetched;
+    const QString key = prefetchKey(service, account);
+    {
+        std::lock_guard lock(m_lock);
+        auto usable = m_prefetchUsable.find(key);
+        if (usable != m_prefetchUsable.end() && *usable) {
+            *usable = false;
+            prefetched = m_prefetched;
+        }
+    }
+    if (prefetched.valid())
+        return prefetched.get().value(key);
+    return lookUp(service, account);
+}
+
+LibsecretSecretStore::ReadResult LibsecretSecretStore::lookUp(const QString &service, const QString &account)
 {
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
@@ -83,6 +127,10 @@ std::expected<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore:
 std::expected<void, SecretStoreError> LibsecretSecretStore::write(const QString &service, const QString &account,
                                                                   const QByteArray &value)
 {
+    {
+        std::lock_guard lock(m_lock);
+        m_prefetchUsable.remove(prefetchKey(service, account));
+    }
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     const QByteArray label = QStringLiteral("Quorvanta: %1").arg(account).toUtf8();
@@ -101,6 +149,10 @@ std::expected<void, SecretStoreError> LibsecretSecretStore::write(const QString 
 
 std::expected<bool, SecretStoreError> LibsecretSecretStore::remove(const QString &service, const QString &account)
 {
+    {
+        std::lock_guard lock(m_lock);
+        m_prefetchUsable.remove(prefetchKey(service, account));
+    }
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     GError *error = nullptr;

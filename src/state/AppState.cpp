@@ -2,10 +2,12 @@
 // and the process-wide values.
 
 #include "state/AppState.h"
+
 #include "state/AppStateShared.h"
 
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
+#include "platform/HeapTrim.h"
 #include "platform/MachineInfo.h"
 #include "platform/PolkitOwnerAuthenticator.h"
 #include "platform/UrlOpener.h"
@@ -140,6 +142,13 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     ControlShutdown::install(*m_supervisor);
 
     restoreDefaults();
+    // The poll skips a reply equal to the last one it applied only while its field still holds that one.
+    connect(this, &AppState::changed, this, &AppState::forgetPolledFingerprint);
+    // A page built or left frees what it no longer needs; the allocator hands it back once things are quiet.
+    connect(this, &AppState::changed, this, [](Field field) {
+        if (field == Field::selection)
+            HeapTrim::soon();
+    });
 }
 
 OwnerAuthenticator &AppState::ownerAuthenticator() const

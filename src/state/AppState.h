@@ -620,6 +620,13 @@ private:
     QCoro::Task<> loadCapabilityWith(bool force, CancelToken cancel);
     QCoro::Task<> loadIPOListWith(CancelToken cancel);
     QCoro::Task<> loadIPOListInIPOMode(CancelToken cancel);
+    // The poll's own reads of the gateway, the research list and the pending inputs: a reply whose bytes equal
+    // the last one the poll applied is neither decoded nor applied again (no notification).
+    QCoro::Task<> pollGatewayState(std::optional<BridgeClient> client);
+    QCoro::Task<> pollResearchList(CancelToken cancel);
+    QCoro::Task<> pollPendingInputs(CancelToken cancel);
+    // Forgets the poll's fingerprint of a field that another path has replaced.
+    void forgetPolledFingerprint(Field field);
     // Waits off the main thread, at most `limitSeconds`, for the supervision loop to end.
     QCoro::Task<bool> waitForSupervisorLoop(double limitSeconds);
     // Waits for the waits above before the supervisor goes away (destruction only).
@@ -648,6 +655,13 @@ private:
     QString m_dataDir;
     QString m_appVersion;
     Timing m_timing;
+    // Fingerprints of the last replies the poll applied (see ChangedReply.h), each valid while its field holds
+    // what the poll put there.
+    struct PolledFingerprints
+    {
+        QByteArray state, gateway, researchList, pendingInputs;
+    } m_polled;
+    bool m_applyingPolled = false;
     EnvFile m_env;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager *m_network = nullptr;

@@ -80,32 +80,35 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
     if (!client)
         co_return; // no core: nothing changes and the batch counter stays
 
-    auto request = client->state();
+    // An idle core answers the same state tick after tick: it is decoded only when its bytes changed.
+    auto request = fetchIfChanged<StatePayload>(*client, ControlOperation::stateGet,
+                                                m_conn.state ? m_polled.state : QByteArray());
     auto reply = co_await std::move(request);
     if (!self)
         co_return;
 
-    if (reply)
-        applyStateReply(std::move(*reply));
-    else
+    if (reply && reply->value) {
+        m_polled.state = std::move(reply->bytes);
+        m_applyingPolled = true;
+        applyStateReply(std::move(*reply->value));
+        m_applyingPolled = false;
+    } else if (reply && m_conn.state) {
+        applyStateReply(*m_conn.state); // the same state: only the time of the last good one moves
+    } else {
         applyStateFailure(); // never shown, cancellation included
+    }
     syncLLMConnection();
 
     std::vector<QCoro::Task<>> children;
-    children.push_back(loadGatewayState(client));
+    children.push_back(pollGatewayState(client));
     assign(Field::portfolioResearchPollTicks, m_conn.portfolioResearchPollTicks,
            m_conn.portfolioResearchPollTicks + 1);
     if (m_conn.portfolioResearchPollTicks >= m_timing.batchEvery) {
         assign(Field::portfolioResearchPollTicks, m_conn.portfolioResearchPollTicks, 0);
         children.push_back(loadPortfolioStateWith(cancel));
-        children.push_back(loadResearchWith(std::nullopt, cancel));
+        children.push_back(pollResearchList(cancel));
         children.push_back(loadProfileWith(cancel));
-        {
-            auto inputs = loadPendingInputsWith(std::nullopt, cancel);
-            children.push_back([](QCoro::Task<QList<ResearchInput>> task) -> QCoro::Task<> {
-                co_await std::move(task); // the list is kept by the loader; the batch discards it
-            }(std::move(inputs)));
-        }
+        children.push_back(pollPendingInputs(cancel));
         children.push_back(loadCapabilityWith(false, cancel));
         children.push_back(loadIPOListInIPOMode(cancel));
     }
@@ -175,6 +178,80 @@ QCoro::Task<> AppState::syncCoreStderrTail()
     if (self)
         assign(Field::coreStderrTail, m_conn.coreStderrTail, text);
     co_return;
+}
+
+QCoro::Task<> AppState::pollGatewayState(std::optional<BridgeClient> client)
+{
+    if (!client)
+        co_return;
+    QPointer<AppState> self(this);
+    auto request = fetchIfChanged<GatewayStatePayload>(*client, ControlOperation::gatewayState,
+                                                       m_providers.gateway ? m_polled.gateway : QByteArray());
+    auto reply = co_await std::move(request);
+    if (!self || !reply || !reply->value)
+        co_return;
+    m_polled.gateway = std::move(reply->bytes);
+    m_applyingPolled = true;
+    assignAlways(Field::gateway, m_providers.gateway, std::optional<GatewayStatePayload>(std::move(*reply->value)));
+    m_applyingPolled = false;
+}
+
+QCoro::Task<> AppState::pollResearchList(CancelToken cancel)
+{
+    const std::optional<BridgeClient> client = clientWith(cancel);
+    if (!client)
+        co_return;
+    QPointer<AppState> self(this);
+    auto request = fetchIfChanged<ResearchListResponse>(
+        *client, ControlOperation::researchState, m_research.researchResponse ? m_polled.researchList : QByteArray());
+    auto reply = co_await std::move(request);
+    if (!self)
+        co_return;
+    if (!reply) {
+        if (!reply.error().isCancellation())
+            assign(Field::researchListError, m_research.researchListError,
+                   std::optional<QString>(reply.error().message()));
+        co_return;
+    }
+    assign(Field::researchListError, m_research.researchListError, std::optional<QString>());
+    if (!reply->value)
+        co_return;
+    m_polled.researchList = std::move(reply->bytes);
+    m_applyingPolled = true;
+    assignAlways(Field::researchResponse, m_research.researchResponse,
+                 std::optional<ResearchListResponse>(std::move(*reply->value)));
+    m_applyingPolled = false;
+}
+
+QCoro::Task<> AppState::pollPendingInputs(CancelToken cancel)
+{
+    const std::optional<BridgeClient> client = clientWith(cancel);
+    if (!client)
+        co_return;
+    QPointer<AppState> self(this);
+    auto request = fetchIfChanged<ResearchInputsResponse>(*client, ControlOperation::researchInputs,
+                                                          m_polled.pendingInputs,
+                                                          {{QStringLiteral("status"), kPendingStatus}});
+    auto reply = co_await std::move(request);
+    if (!self || !reply || !reply->value)
+        co_return;
+    m_polled.pendingInputs = std::move(reply->bytes);
+    m_applyingPolled = true;
+    assignAlways(Field::pendingInputs, m_research.pendingInputs, std::move(reply->value->inputs));
+    m_applyingPolled = false;
+}
+
+void AppState::forgetPolledFingerprint(Field field)
+{
+    if (m_applyingPolled)
+        return;
+    switch (field) {
+    case Field::state: m_polled.state.clear(); break;
+    case Field::gateway: m_polled.gateway.clear(); break;
+    case Field::researchResponse: m_polled.researchList.clear(); break;
+    case Field::pendingInputs: m_polled.pendingInputs.clear(); break;
+    default: break;
+    }
 }
 
 // ---- loaders --------------------------------------------------------------------------------------------

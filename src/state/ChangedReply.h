@@ -1,12 +1,15 @@
 #pragma once
 
 // A polled read whose reply is decoded only when its bytes changed, and decoded off the main thread when it is
-// large. The caller keeps the last bytes it applied and hands them in; an equal reply gives no value.
+// large. The caller keeps the fingerprint of the last reply it applied (a digest of its bytes, not the bytes:
+// a large reply is not held twice, as bytes and as values) and hands it in; an equal reply gives no value.
 
 #include "control/BridgeClient.h"
 #include "control/ControlSession.h"
+#include "control/ReplyDecoder.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <qcoro/qcorotask.h>
 
 #include <expected>
@@ -18,15 +21,22 @@ template<class T>
 struct ChangedReply
 {
     std::optional<T> value; // none: the bytes equal the last ones applied
-    QByteArray bytes;
+    QByteArray bytes;       // the reply's fingerprint, to hand in next time
 };
 
-// GET `operation` (no query). Fails as BridgeClient::send would.
+// The fingerprint of a reply's bytes.
+inline QByteArray replyFingerprint(const QByteArray &body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha1);
+}
+
+// GET `operation` with `query`. Fails as BridgeClient::send would.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
-                                                                         QByteArray lastBytes)
+                                                                         QByteArray lastBytes,
+                                                                         BridgeClient::Query query = {})
 {
-    auto request = client.makeRequest(operation);
+    auto request = client.makeRequest(operation, query);
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
     const double timeout = request->timeout;
@@ -38,10 +48,11 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
         co_return std::unexpected(
             ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
     ChangedReply<T> out;
-    out.bytes = std::move(raw->body);
+    // A large reply is digested on the decoder thread too: hashing megabytes would hold up the UI thread.
+    out.bytes = co_await ReplyDecoder::run(raw->body, [](const QByteArray &body) { return replyFingerprint(body); });
     if (!lastBytes.isEmpty() && out.bytes == lastBytes)
         co_return out;
-    std::expected<T, BridgeError> decoded = co_await BridgeClient::decodeReply<T>(out.bytes);
+    std::expected<T, BridgeError> decoded = co_await BridgeClient::decodeReply<T>(std::move(raw->body));
     if (!decoded)
         co_return std::unexpected(ControlError(std::move(decoded.error())));
     out.value = std::move(*decoded);

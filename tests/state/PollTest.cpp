@@ -404,3 +404,72 @@ TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
     EXPECT_FALSE(s.conn().lastError.has_value());
     EXPECT_FALSE(s.conn().bridgeStale);
 }
+
+// An idle core answers the same gateway, research list and pending inputs batch after batch: nothing is applied
+// again and nobody is notified. A changed reply is applied once; and a reply equal to the poll's last one is
+// applied again when another load has replaced the field meanwhile.
+TEST_F(Poll, TheBatchAppliesOnlyRepliesThatChanged)
+{
+    const QJsonObject listA{{"ok", true}, {"evidence_count", 1}};
+    const QJsonObject listB{{"ok", true}, {"evidence_count", 2}};
+    script({{QStringLiteral("/research/state"), reply(listA)}});
+    ASSERT_TRUE(connectWithManualTicks());
+    AppState &s = *state;
+    QMap<AppState::Field, int> notified;
+    QObject watcher;
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) { ++notified[f]; });
+    // Refreshes up to and including the next one that loads the batch.
+    auto batch = [&] {
+        for (int i = 0; i < 5; ++i) {
+            if (!awaitTask(s.refresh()))
+                return false;
+            if (s.conn().portfolioResearchPollTicks == 0)
+                return true;
+        }
+        return false;
+    };
+    using F = AppState::Field;
+    const F watched[] = {F::state, F::gateway, F::researchResponse, F::pendingInputs};
+
+    ASSERT_TRUE(batch()); // the first batch applies the list and the inputs
+    EXPECT_EQ(notified.value(F::researchResponse), 1);
+    EXPECT_EQ(notified.value(F::pendingInputs), 1);
+    EXPECT_EQ(s.research().researchResponse->evidence_count, 1);
+    const qsizetype inputCount = s.research().pendingInputs.size();
+    ASSERT_GT(inputCount, 0);
+
+    notified.clear();
+    const qsizetype mark = core.requests().size();
+    ASSERT_TRUE(batch());
+    for (F f : watched)
+        EXPECT_EQ(notified.value(f), 0) << "field " << int(f) << ": the same reply again";
+    EXPECT_EQ(requestLines().mid(mark).count(QStringLiteral("GET /research/state")), 1) << "still asked";
+    EXPECT_EQ(s.research().researchResponse->evidence_count, 1);
+    EXPECT_EQ(s.research().pendingInputs.size(), inputCount);
+    EXPECT_TRUE(s.conn().lastStateOK.has_value());
+    EXPECT_FALSE(s.conn().bridgeStale);
+
+    // A changed list: applied once.
+    script({{QStringLiteral("/research/state"), reply(listB)}});
+    notified.clear();
+    ASSERT_TRUE(batch());
+    EXPECT_EQ(notified.value(F::researchResponse), 1);
+    EXPECT_EQ(s.research().researchResponse->evidence_count, 2);
+
+    // Another load puts list A in place; the poll's next B is B again to it, but not to the field: applied.
+    script({{QStringLiteral("/research/state"), reply(listA)}});
+    ASSERT_TRUE(awaitTask(s.loadResearch(std::nullopt)));
+    ASSERT_EQ(s.research().researchResponse->evidence_count, 1);
+    script({{QStringLiteral("/research/state"), reply(listB)}});
+    ASSERT_TRUE(batch());
+    EXPECT_EQ(s.research().researchResponse->evidence_count, 2) << "the poll's fingerprint outlived the field";
+
+    // A failed list is reported as before, and the next good one clears it.
+    script({{QStringLiteral("/research/state"), fault(500, QStringLiteral("registry down"))}});
+    ASSERT_TRUE(batch());
+    EXPECT_TRUE(s.research().researchListError.has_value());
+    script({{QStringLiteral("/research/state"), reply(listB)}});
+    ASSERT_TRUE(batch());
+    EXPECT_FALSE(s.research().researchListError.has_value());
+    EXPECT_EQ(s.research().researchResponse->evidence_count, 2);
+}

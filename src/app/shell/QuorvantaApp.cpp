@@ -13,6 +13,7 @@
 #include "app/shell/Termination.h"
 #include "app/shell/TrayPanel.h"
 #include "core/CoreLocations.h"
+#include "core/KeychainVault.h"
 #include "platform/Clock.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/UrlOpener.h"
@@ -64,7 +65,13 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
 {
     AppState::Dependencies deps;
     deps.defaults = &m_settings;
-    deps.secrets = std::make_shared<LibsecretSecretStore>();
+    // The keyring's first answer takes a key exchange with its service: it runs on a worker while the fonts are
+    // registered, for the items the start-up reads (the broker credentials' presence, the session).
+    auto secrets = std::make_shared<LibsecretSecretStore>();
+    secrets->prefetch(QString::fromLatin1(KeychainVault::service),
+                      {KeychainVault::kiteAccount(QStringLiteral("api_key")), QLatin1String(AuthManager::sessionAccount)});
+    (void)AppFonts::fontsRegistered();
+    deps.secrets = std::move(secrets);
     deps.dataDir = dataDir();
     deps.clock = &Clock::system();
     deps.network = m_network.get();
@@ -86,7 +93,6 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     };
     m_auth = std::make_unique<AuthManager>(std::move(services));
 
-    (void)AppFonts::fontsRegistered();
     AppUpdateController::shared().markUnavailable();
 
     MainWindow::Options options;

@@ -1,0 +1,53 @@
+#include "platform/HeapTrim.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace quorvanta::HeapTrim {
+
+namespace {
+
+std::atomic<quint64> s_trims{0};
+
+// The one timer, a child of the application object (gone with it). Main thread only.
+QTimer *trimTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::CoarseTimer);
+        timer->setInterval(quietMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+            ++s_trims;
+        });
+    }
+    return timer;
+}
+
+} // namespace
+
+void soon()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [] { trimTimer()->start(); }, Qt::QueuedConnection);
+}
+
+quint64 trimsRun()
+{
+    return s_trims.load();
+}
+
+} // namespace quorvanta::HeapTrim
