@@ -504,6 +504,8 @@ public:
     void setNewsResultForTesting(const QString &market, NewsGatherResult result);
     // Holds an overview as a poll would have applied it (benchmarks drive the page with large ones).
     void setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview);
+    // Holds the saved IPO list as a refresh would have applied it (benchmarks drive the list with large ones).
+    void setIpoListForTesting(std::optional<IPOListResponse> list);
 
 Q_SIGNALS:
     void changed(quorvanta::AppState::Field field);

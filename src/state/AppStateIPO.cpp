@@ -236,4 +236,9 @@ QCoro::Task<bool> AppState::restartIPODossier(QString offeringId)
     co_return restarted;
 }
 
+void AppState::setIpoListForTesting(std::optional<IPOListResponse> list)
+{
+    assignAlways(Field::ipoList, m_ipo.ipoList, std::move(list));
+}
+
 } // namespace quorvanta

@@ -239,7 +239,9 @@ int axisFractionDigits(Domain domain)
 
 QString axisPriceText(double value, Domain domain)
 {
-    return QLocale().toString(value, 'f', axisFractionDigits(domain));
+    // Written as every page writes figures (Indian grouping), never in this computer's own locale.
+    static const QLocale indian(QLocale::English, QLocale::India);
+    return indian.toString(value, 'f', axisFractionDigits(domain));
 }
 
 QString percentText(double value)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 
 using namespace quorvanta;
@@ -187,6 +189,31 @@ TEST(ChartRules, AxisLabelsAndTicks)
     }
     EXPECT_TRUE(xTickLabel(from, true, ChartRange::d1).endsWith(QStringLiteral(" IST")));
     EXPECT_TRUE(xTickLabel(from, true, ChartRange::d1).startsWith(QStringLiteral("9:15")));
+}
+
+// The price axis writes figures as every other page does (Indian grouping, a point for decimals), whatever
+// locale this computer runs in: under German defaults 1,600 once read "1.600".
+TEST(ChartRules, AxisPriceTextUsesIndianGroupingInAnyLocale)
+{
+    struct Case { double value; Domain domain; const char *text; };
+    const Case cases[] = {
+        {1600, {0, 2000}, "1,600"},
+        {123456, {100000, 200000}, "1,23,456"},
+        {1000000, {0, 2000000}, "10,00,000"},
+        {1234.5, {1200, 1250}, "1,234.5"},
+        {99.95, {99, 100}, "99.95"},
+        {0.0525, {0.05, 0.1}, "0.0525"},
+        {-1600, {-2000, 0}, "-1,600"},
+    };
+    const QLocale saved;
+    for (const QLocale &machine : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+                                   QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(machine);
+        for (const Case &c : cases)
+            EXPECT_EQ(axisPriceText(c.value, c.domain), QString::fromUtf8(c.text))
+                << c.value << " under " << machine.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(ChartRules, SelectionPicksTheNearestEarlierOnATie)

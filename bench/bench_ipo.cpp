@@ -1,0 +1,107 @@
+// bench-links: quorvanta_pages_ipo quorvanta_state
+// The IPO list surface with 300 saved offerings: opened (built, filled, shown and laid out) and revisited
+// (hidden and shown again, as the root view keeps its pages).
+
+#include "lib/BenchAppState.h"
+#include <pages/ipo/IpoPages.h>
+#include <state/AppState.h>
+
+#include <QApplication>
+#include <QLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace quorvanta;
+
+namespace {
+
+// The saved list as a refresh leaves it: `count` offerings with every field the rows show.
+IPOListResponse savedOfferings(int count)
+{
+    IPOListResponse list;
+    list.ok = true;
+    for (int n = 0; n < count; ++n) {
+        IPOOffering o;
+        o.id = QStringLiteral("ipo_%1").arg(n);
+        o.offeringKey = QStringLiteral("nse:issuer-%1").arg(n);
+        o.name = QStringLiteral("Issuer Number %1 Industries Limited").arg(n);
+        o.legalName = o.name;
+        o.cin = QStringLiteral("U27100TZ2009PLC0%1").arg(n, 5, 10, QLatin1Char('0'));
+        o.board = n % 3 ? QStringLiteral("mainboard") : QStringLiteral("sme");
+        o.issueKind = QStringLiteral("book_built");
+        o.exchanges = {QStringLiteral("NSE"), QStringLiteral("BSE")};
+        o.status = n % 4 ? QStringLiteral("open_now") : QStringLiteral("upcoming");
+        o.openDate = QStringLiteral("2026-12-18");
+        o.closeDate = QStringLiteral("2026-12-22");
+        o.listingDate = QStringLiteral("2026-12-27");
+        o.officialSourceURL = QStringLiteral("https://www.nseindia.com/market-data/issue-%1").arg(n);
+        o.updatedAt = QStringLiteral("2026-12-13T09:30:00Z");
+        list.offerings.append(o);
+    }
+    return list;
+}
+
+// Lets the page's deferred work and every pending layout run, as the event loop would before painting.
+void settleIpo(QWidget &page)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (page.layout())
+        page.layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ipoListOpen(benchmark::State &bench)
+{
+    bench::BenchAppState state;
+    state.app->setIpoListForTesting(savedOfferings(300));
+    for (auto _ : bench) {
+        std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
+        page->resize(1100, 760);
+        page->show();
+        settleIpo(*page);
+        bench.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench.ResumeTiming();
+    }
+    bench.SetLabel("300 saved IPOs; goal <= 100 ms");
+}
+BENCHMARK(ipoListOpen)->Unit(benchmark::kMillisecond);
+
+void ipoListRevisit(benchmark::State &bench)
+{
+    bench::BenchAppState state;
+    state.app->setIpoListForTesting(savedOfferings(300));
+    std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
+    page->resize(1100, 760);
+    page->show();
+    settleIpo(*page);
+    for (auto _ : bench) {
+        page->hide();
+        settleIpo(*page);
+        page->show();
+        settleIpo(*page);
+    }
+    bench.SetLabel("300 saved IPOs; goal <= 50 ms");
+}
+BENCHMARK(ipoListRevisit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
