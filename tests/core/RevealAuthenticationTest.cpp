@@ -9,6 +9,12 @@
 using namespace quorvanta;
 using CheckKind = OwnerCheckResult::Kind;
 
+// g++ 12 at -O2 takes the optional reasons of this table for uninitialised (its known false positive with
+// std::optional members, GCC bug 80635).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(RevealAuthentication, Outcomes)
 {
     struct Case
@@ -17,7 +23,7 @@ TEST(RevealAuthentication, Outcomes)
         OwnerCheckResult result;
         std::optional<QString> message;
     };
-    const QList<Case> cases{
+    const Case cases[] = {
         {"owner passed", {CheckKind::passed, std::nullopt}, std::nullopt},
         {"cannot authenticate, with the system's reason", {CheckKind::unavailable, "no authentication agent is running"},
          "This computer can't authenticate the reveal (no authentication agent is running). The key is still "
@@ -34,6 +40,9 @@ TEST(RevealAuthentication, Outcomes)
         EXPECT_EQ(authenticator.reasons(), QStringList{"Reveal the Genka key"}) << c.name;
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(RevealAuthentication, EveryRevealAsksAgain)
 {
