@@ -136,6 +136,40 @@ TEST_P(KitLook, CheckBoxFramesStandOutOnPagesAndCards)
     saveShot(window, QStringLiteral("kit-check-boxes-%1.png").arg(mode()));
 }
 
+// The box of a check box grows with the zoom as its text does, and the tick is drawn across the grown box; below
+// 100 % it keeps its 100 % size.
+TEST_P(KitLook, CheckBoxSquareGrowsWithTheZoom)
+{
+    std::map<double, QSize> sizes;
+    for (const double zoom : {0.8, 1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        UiScale::setForTesting(zoom);
+        QCheckBox box(QStringLiteral("Lite path"));
+        box.setChecked(true);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        sizes[zoom] = indicator.size();
+        EXPECT_GE(box.height(), indicator.height());
+        // The accent fill covers the square from edge to edge.
+        const QImage shot = box.grab().toImage();
+        const QColor accent = Theme::color(ThemeColor::accent);
+        int left = shot.width(), right = -1;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                if (channelGap(shot.pixelColor(x, y), accent) <= 8) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(right - left + 1, indicator.width() - 3);
+    }
+    UiScale::setForTesting(1.0);
+    EXPECT_EQ(sizes[2.0], sizes[1.0] * 2);
+    EXPECT_EQ(sizes[0.8], sizes[1.0]);
+}
+
 // "Connect", "Log in with Kite", "Save to keyring": disabled, a prominent button leaves the accent fill (it
 // reads as out of use) and its text stays legible on what it shows instead; enabled, it keeps the accent.
 TEST_P(KitLook, DisabledProminentButtonsLookDisabledAndStayLegible)

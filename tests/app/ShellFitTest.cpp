@@ -128,17 +128,15 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     EXPECT_TRUE(test::noClippedText(&splash, where(QStringLiteral("splash"))));
 
-    // The tray panel keeps its fixed width; at 200 % its header and "Open window" need more than that width (left
-    // to the panel's own rework), so it is held to fit at 100 %.
+    // The tray panel grows with the zoom: its header and "Open window" fit at 200 % as at 100 %.
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
     UiScale::setForTesting(GetParam().zoom);
     TrayPanel panel(*shell.app, {});
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QTest::qWait(30);
-    if (GetParam().zoom == 1.0) {
-        EXPECT_TRUE(test::noClippedText(&panel, where(QStringLiteral("tray"))));
-    }
+    EXPECT_TRUE(test::noClippedText(&panel, where(QStringLiteral("tray"))));
+    EXPECT_EQ(panel.width(), GetParam().zoom > 1.5 ? 640 : 320);
     saveShot(panel, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("tray"))));
 }
 

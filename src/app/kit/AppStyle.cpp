@@ -3,6 +3,7 @@
 #include "app/kit/AppFonts.h"
 #include "app/kit/Theme.h"
 #include "app/kit/TitledComboAccessible.h"
+#include "state/UiScale.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -13,6 +14,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace quorvanta::AppStyle {
 
@@ -60,6 +63,15 @@ public:
         }
     }
     using QProxyStyle::polish;
+
+    // The box of a check box grows with the zoom, as its text does (never below its 100 % size).
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return std::max(base, UiScale::scaled(base));
+        return base;
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override

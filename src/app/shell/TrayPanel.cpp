@@ -6,6 +6,7 @@
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Sparkline.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
@@ -62,7 +63,8 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     : QWidget(parent), m_app(app), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("trayPanel"));
-    setFixedWidth(320);
+    // 320 at 100 %, growing with the zoom up to the screen's width.
+    setFixedWidth(SheetSize::zoomedWidth(this, 320));
     fillWindow(this, ThemeColor::surface);
     Theme::tint(this);
     auto *outer = new QVBoxLayout(this);

@@ -32,9 +32,7 @@ namespace {
 // Fixed lengths of the rows (points, not scaled).
 constexpr double kRowSpacing = 14;
 constexpr double kUserMargin = 40;   // the spacer in front of a user bubble, after an assistant one
-constexpr double kAvatar = 26;
 constexpr double kAvatarGap = 8;
-constexpr double kCaptionInset = kAvatar + kAvatarGap;
 constexpr double kBubblePadX = 14;
 constexpr double kBubblePadY = 10;
 constexpr double kCaptionGap = 4;
@@ -51,6 +49,10 @@ QFont concernFont() { return Theme::ui(11); }
 double captionHeight() { return std::ceil(QFontMetricsF(captionFont()).height()); }
 
 double radius() { return UiScale::scaled(6); }
+
+// The assistant's avatar is a circle around a letter of the text face, so it grows with the zoom as the letter does.
+double avatarSize() { return UiScale::scaled(26); }
+double captionInset() { return avatarSize() + kAvatarGap; }
 
 ChatTurn::Role turnRole(const QModelIndex &index)
 {
@@ -82,7 +84,7 @@ QColor withAlpha(QColor color, double alpha)
 
 void drawAvatar(QPainter &p, const QPointF &at)
 {
-    const QRectF circle(at, QSizeF(kAvatar, kAvatar));
+    const QRectF circle(at, QSizeF(avatarSize(), avatarSize()));
     p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
     p.setBrush(Theme::color(ThemeColor::surface));
     p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -93,10 +95,10 @@ void drawAvatar(QPainter &p, const QPointF &at)
 
 // Widths of the text inside each kind of bubble, for a column `width` wide.
 double userTextWidth(double width) { return std::max(40.0, width - kUserMargin - 2 * kBubblePadX); }
-double assistantTextWidth(double width) { return std::max(40.0, width - kCaptionInset - kUserMargin - 2 * kBubblePadX); }
+double assistantTextWidth(double width) { return std::max(40.0, width - captionInset() - kUserMargin - 2 * kBubblePadX); }
 double systemTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8 - 30); }
 double errorTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8); }
-double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60.0, width - kCaptionInset - kUserMargin)); }
+double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60.0, width - captionInset() - kUserMargin)); }
 double concernTextWidth(double width) { return std::max(40.0, typingBubbleWidth(width) - 24 - 10 - 6); }
 
 double retryWidth() { return QFontMetricsF(retryFont()).horizontalAdvance(u"Retry"_s) + 24; }
@@ -150,7 +152,7 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
         double inner = 6;
         if (hasConcern)
             inner += 8 + std::max(10.0, PlainTextBlock::measure(concern, concernFont(), concernTextWidth(width)).height());
-        return int(std::ceil(std::max(kAvatar, inner + 24) + after));
+        return int(std::ceil(std::max(avatarSize(), inner + 24) + after));
     }
 
     const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(width)};
@@ -268,7 +270,7 @@ int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double text
     double content = 0;
     switch (turnRole(index)) {
     case ChatTurn::Role::user: content = textH + 2 * kBubblePadY; break;
-    case ChatTurn::Role::assistant: content = std::max(kAvatar, textH + 2 * kBubblePadY); break;
+    case ChatTurn::Role::assistant: content = std::max(avatarSize(), textH + 2 * kBubblePadY); break;
     case ChatTurn::Role::system: content = std::max(kIcon, textH) + 18; break;
     case ChatTurn::Role::error: content = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12; break;
     }
@@ -357,7 +359,7 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         p.setFont(captionFont());
         p.setPen(captionColor);
         const QRectF box = trailing ? QRectF(x0, top, width - 4, captionHeight())
-                                    : QRectF(x0 + kCaptionInset, top, width - kCaptionInset, captionHeight());
+                                    : QRectF(x0 + captionInset(), top, width - captionInset(), captionHeight());
         p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, caption);
     };
 
@@ -372,7 +374,7 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             concernH = std::max(10.0, PlainTextBlock::measure(concernText, concernFont(), concernTextWidth(width)).height());
             inner += 8 + concernH;
         }
-        const QRectF bubble(x0 + kCaptionInset, y0, bubbleW, inner + 24);
+        const QRectF bubble(x0 + captionInset(), y0, bubbleW, inner + 24);
         drawShape(p, bubble, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairline));
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 3; ++i) {
@@ -417,12 +419,12 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     case ChatTurn::Role::assistant: {
         drawAvatar(p, {x0, y0});
-        const QRectF bubble(x0 + kCaptionInset, y0, std::ceil(size.width()) + 2 * kBubblePadX,
+        const QRectF bubble(x0 + captionInset(), y0, std::ceil(size.width()) + 2 * kBubblePadX,
                             size.height() + 2 * kBubblePadY);
         drawShape(p, bubble, Theme::color(ThemeColor::surface),
                   Theme::color(focused ? ThemeColor::accent : ThemeColor::hairline));
         drawText(bubble.topLeft() + QPointF(kBubblePadX, kBubblePadY), Theme::color(ThemeColor::ink));
-        drawCaption(std::max(bubble.bottom(), y0 + kAvatar) + kCaptionGap, false, createdAt);
+        drawCaption(std::max(bubble.bottom(), y0 + avatarSize()) + kCaptionGap, false, createdAt);
         break;
     }
     case ChatTurn::Role::system: {

@@ -130,7 +130,7 @@ void VoiceCaption::setText(const QString &text)
 
 void VoiceCaption::fitHeight()
 {
-    const int width = m_edit->width() > 0 ? m_edit->width() : VoicePanel::fixedSize.width() - 2 * 14 - 2 * 8;
+    const int width = m_edit->width() > 0 ? m_edit->width() : VoicePanel::zoomedSize().width() - 2 * 14 - 2 * 8;
     QTextDocument *document = m_edit->document();
     document->setTextWidth(width);
     const int wanted = int(std::ceil(document->size().height()));
@@ -153,12 +153,25 @@ void VoiceCaption::paintEvent(QPaintEvent *)
 
 // ---- VoicePanel ---------------------------------------------------------------------------------------------
 
+QSize VoicePanel::zoomedSize()
+{
+    // Below 100 % the panel keeps its 100 % size, like the sheets.
+    return QSize(UiScale::scaled(unzoomedSize.width()), UiScale::scaled(unzoomedSize.height())).expandedTo(unzoomedSize);
+}
+
+QSize VoicePanel::sizeHint() const
+{
+    return zoomedSize();
+}
+
 VoicePanel::VoicePanel(AppState &app, VoiceSessionController &controller, QWidget *parent)
     : QWidget(parent), m_app(app), m_controller(&controller)
 {
     setObjectName(QStringLiteral("voice.panel"));
     setAccessibleName(QStringLiteral("Voice mode panel"));
-    setFixedSize(fixedSize);
+    setMinimumSize(unzoomedSize);
+    setMaximumSize(zoomedSize());
+    resize(zoomedSize());
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);

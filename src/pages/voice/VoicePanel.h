@@ -44,17 +44,22 @@ private:
 // The floating card of a voice session: its state, what the user said, the answer, up to four figures the
 // answer quotes, the action waiting for confirmation, the timeout notice, the session's error and the latest
 // receipts, with Stop, Close, Confirm and Cancel. It keeps no state: everything is read again from the controller
-// (and its router) whenever the controller reports a change. Fixed at 340 × 300.
+// (and its router) whenever the controller reports a change. 340 × 300 at 100 %, growing with the zoom; its host
+// caps it at the room it has (never below the 100 % size), and the part below the header scrolls when it must.
 class VoicePanel final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QSize fixedSize{340, 300};
+    static constexpr QSize unzoomedSize{340, 300};
+    // The panel's size at the current zoom (its size hint and its largest size).
+    static QSize zoomedSize();
 
     VoicePanel(AppState &app, VoiceSessionController &controller, QWidget *parent = nullptr);
 
     // Reads the controller again (the panel does this on every change it reports).
     void sync();
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

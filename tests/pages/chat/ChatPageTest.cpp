@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -612,4 +613,65 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
+}
+
+// The assistant's avatar painted on its own: the circle (the painted patch from the column's edge to the gap before
+// the bubble) grows with the zoom, so the letter in it, which grows with the text, stays inside it.
+TEST(ChatTranscriptLayout, TheAvatarCircleGrowsWithTheZoom)
+{
+    ChatTurn turn;
+    turn.role = ChatTurn::Role::assistant;
+    turn.text = QStringLiteral("Hi.");
+    turn.createdAt = QDateTime::currentDateTime();
+    ChatTranscriptModel model;
+    ChatTranscriptView view;
+    auto *delegate = new ChatRowDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    model.setTranscript({turn});
+    const QModelIndex index = model.index(model.lastTurnRow());
+    const QRgb paper = qRgb(255, 0, 255);
+
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        UiScale::setForTesting(zoom);
+        delegate->clearCache();
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.rect = QRect(0, 0, 900, 1);
+        option.rect.setHeight(delegate->sizeHint(option, index).height());
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        image.fill(paper);
+        {
+            QPainter painter(&image);
+            delegate->paint(&painter, option, index);
+        }
+        QDir().mkpath(quorvanta::test::testOutputDir());
+        EXPECT_TRUE(image.save(quorvanta::test::testOutputDir()
+                               + QStringLiteral("/chat-avatar-%1.png").arg(zoom > 1.5 ? "200" : "100")));
+        const auto columnPainted = [&](int x) {
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != paper)
+                    return true;
+            return false;
+        };
+        int first = int(ChatRowDelegate::column(option.rect.width()).first) - 2;
+        ASSERT_FALSE(columnPainted(first));
+        while (first < image.width() && !columnPainted(first))
+            ++first;
+        int end = first;
+        while (end < image.width() && columnPainted(end))
+            ++end;
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = first; x < end; ++x)
+                if (image.pixel(x, y) != paper) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const int wanted = int(26 * zoom);
+        EXPECT_NEAR(end - first, wanted, 2) << "avatar width";
+        EXPECT_NEAR(bottom + 1 - top, wanted, 2) << "avatar height";
+    }
+    UiScale::setForTesting(1.0);
 }

@@ -160,7 +160,7 @@ protected:
 TEST_F(VoicePanelTest, FollowsTheSessionFromListeningToAnAnswer)
 {
     openPanel();
-    EXPECT_EQ(panel->size(), VoicePanel::fixedSize);
+    EXPECT_EQ(panel->size(), QSize(340, 300));
     EXPECT_EQ(labelText("voice.state"), "Listening");
     EXPECT_EQ(child("voice.indicator")->accessibleName(), "Microphone active");
     for (const char *hidden : {"voice.userCaption", "voice.agentCaption", "voice.dataPoints", "voice.card",
@@ -451,7 +451,7 @@ void eachLook(quorvanta::testing::ScopedDesktop &desktop, const std::function<vo
 TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt)
 {
     ASSERT_TRUE(connect());
-    eachLook(desktop, [&](const QString &look, bool) {
+    eachLook(desktop, [&](const QString &look, bool large) {
         RootView::Extras extras;
         extras.voicePanel = [this](QWidget *parent) { return makeVoicePanel(*state, parent); };
         auto root = std::make_unique<RootView>(*state, *defaults, RootView::PageFactory{}, std::move(extras));
@@ -466,7 +466,8 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
         QApplication::processEvents();
         auto *voice = root->findChild<VoicePanel *>(QStringLiteral("voice.panel"));
         ASSERT_TRUE(voice);
-        EXPECT_EQ(voice->size(), VoicePanel::fixedSize);
+        // It grows with the zoom: at 200 % the smallest window still has room for all of it.
+        EXPECT_EQ(voice->size(), large ? QSize(680, 600) : QSize(340, 300));
         const QRect inside = root->rect().adjusted(RootView::voicePanelMargin, RootView::voicePanelMargin,
                                                    -RootView::voicePanelMargin, -RootView::voicePanelMargin);
         EXPECT_TRUE(inside.contains(voice->geometry()))
@@ -492,6 +493,43 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
     });
 }
 
+// At 200 % in a host with less room than the zoomed panel wants, it takes the room there is and stays whole in the bottom right corner; when the host grows, so does the panel.
+TEST_F(VoicePanelTest, AtTwiceTheZoomItTakesTheRoomTheHostHas)
+{
+    ASSERT_TRUE(connect());
+    UiScale::setForTesting(2.0);
+    RootView::Extras extras;
+    extras.voicePanel = [this](QWidget *parent) { return makeVoicePanel(*state, parent); };
+    RootView root(*state, *defaults, RootView::PageFactory{}, std::move(extras));
+    root.resize(600, 500);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(awaitTask(state->openVoice()));
+    QApplication::processEvents();
+    auto *voice = root.findChild<VoicePanel *>(QStringLiteral("voice.panel"));
+    ASSERT_TRUE(voice);
+    const struct
+    {
+        QSize host;
+        QSize panel;
+    } cases[] = {
+        {{600, 500}, {560, 460}},   // narrower and lower than 680 × 600: capped at the room
+        {{1000, 560}, {680, 520}},  // wide enough, too low
+        {{1400, 900}, {680, 600}},  // all of it
+    };
+    for (const auto &c : cases) {
+        root.resize(c.host);
+        QApplication::processEvents();
+        SCOPED_TRACE(::testing::Message() << "host " << c.host.width() << "x" << c.host.height());
+        ASSERT_EQ(root.size(), c.host);
+        EXPECT_EQ(voice->size(), c.panel);
+        EXPECT_EQ(voice->geometry().bottomRight(),
+                  QPoint(c.host.width() - RootView::voicePanelMargin - 1, c.host.height() - RootView::voicePanelMargin - 1));
+    }
+    UiScale::setForTesting(1.0);
+    ASSERT_TRUE(awaitTask(state->closeVoice()));
+}
+
 // With an answer, figures, a card and receipts on it, the panel's text fits and Tab walks its controls in reading
 // order with a visible focus, in every look.
 TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
@@ -510,13 +548,13 @@ TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card") && controller().receipts().size() == 1; }, 5000));
     delete panel;
 
-    eachLook(desktop, [&](const QString &look, bool) {
+    eachLook(desktop, [&](const QString &look, bool large) {
         std::unique_ptr<QWidget> view(makeVoicePanel(*state, nullptr));
         ASSERT_TRUE(view);
         view->show();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        EXPECT_EQ(view->size(), VoicePanel::fixedSize);
+        EXPECT_EQ(view->size(), large ? QSize(680, 600) : QSize(340, 300));
         view->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->findChild<QWidget *>("voice.stop"); }, 2000))
             << "the focus is on " << focusName().toStdString();
