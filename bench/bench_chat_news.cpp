@@ -5,6 +5,7 @@
 // until the page is laid out and drawn. News: updating a grid of 500 story cards whose thumbnails are all
 // cached, and drawing its visible part; the LIVE pill's redraws while the page sits idle.
 
+#include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
@@ -328,10 +329,5 @@ BENCHMARK(BM_NewsIdleLivePillRedraws)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 // laid out), revisited (hidden and shown again, as the root view keeps its pages) and one stage of 50 KB
 // expanded until laid out.
 
+#include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
@@ -286,12 +287,5 @@ BENCHMARK(ipoListDecode300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // The IPO list surface with 300 saved offerings: opened (built, filled, shown and laid out) and revisited
 // (hidden and shown again, as the root view keeps its pages).
 
+#include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include <pages/ipo/IpoPages.h>
 #include <state/AppState.h>
@@ -96,12 +97,5 @@ BENCHMARK(ipoListRevisit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

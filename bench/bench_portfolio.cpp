@@ -10,6 +10,7 @@
 // the decimation is redone every time).
 // Chart memory: the resident size before a 100,000-point chart is opened, while it is open and after it closed.
 
+#include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include <app/shell/TrayPanel.h>
 #include <control/BridgeClient.h>
@@ -279,12 +280,5 @@ BENCHMARK(BM_ChartMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

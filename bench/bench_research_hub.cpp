@@ -2,6 +2,7 @@
 // first picture) and coming back to it, building every card, a poll that changes nothing (no card rebuilt), a
 // poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
 // bench-links: quorvanta_pages_research quorvanta_app_kit quorvanta_control Qt6::Widgets
+#include "lib/WidgetBenchMain.h"
 #include "pages/research/AuditRules.h"
 #include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListRules.h"
@@ -185,10 +186,5 @@ BENCHMARK(BM_AuditBandOrder)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // The settings page, one case per pane: opened (built, shown and laid out) and revisited (hidden and shown
 // again, as the root view keeps its pages; each showing reloads the pane's data, here without a core).
 
+#include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include <accounts/AuthManager.h>
 #include <accounts/InMemorySessionVault.h>
@@ -105,12 +106,5 @@ BENCHMARK(settingsRevisit)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvanta::bench::runWidgetBenchmarks(argc, argv);
 }

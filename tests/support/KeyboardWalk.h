@@ -176,14 +176,19 @@ inline bool focusByKeyboard(QWidget *widget)
     QWidget *window = widget->window();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    (void)QTest::qWaitForWindowActive(window, 2000);
+    (void)QTest::qWaitForWindowActive(window, 5000);
     // A Tab press also marks the window as keyboard-driven, which is what makes the style draw focus frames.
     window->setAttribute(Qt::WA_KeyboardFocusChange);
     // Focus the program placed there before is taken again, as Tab brings it.
     if (widget->hasFocus())
         widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
-    return QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000);
+    if (QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000))
+        return true;
+    // A loaded machine may have activated the window only now: ask again once it is.
+    QApplication::setActiveWindow(window);
+    widget->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000);
 }
 
 // A sheet opened from the keyboard: with the focus on `opener`, `open` (Space on the opener unless given) shows

@@ -516,6 +516,11 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
                 names << name;
             }
 
+            // A gather the visit started may still hold Update disabled on a loaded machine.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                QWidget *update = child(QStringLiteral("news.update"));
+                return update && update->isEnabled();
+            }, 10000));
             ASSERT_TRUE(focusByKeyboard(child(QStringLiteral("news.update"))));
             EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
             delete page;
