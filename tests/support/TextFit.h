@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -123,6 +124,17 @@ inline QStringList clippedTexts(const QWidget *root)
 {
     QStringList found;
     const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    // Content wider than a scroll area that never scrolls sideways is cut at its right edge, whatever fits inside.
+    for (const QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        const QWidget *content = area->widget();
+        if (area->isVisible() && content && content->isVisible()
+            && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            && content->width() > area->viewport()->width())
+            found << QStringLiteral("%1: content %2 wide in a viewport %3 wide that does not scroll sideways")
+                         .arg(textfit::nameOf(area))
+                         .arg(content->width())
+                         .arg(area->viewport()->width());
+    }
     for (const QWidget *widget : widgets) {
         if (!widget->isVisible())
             continue;

@@ -10,6 +10,7 @@
 #include "state/UiScale.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -275,8 +276,18 @@ void BriefSheet::rebuildFalsifiers()
     }
     for (const FalsifierCandidate &candidate : m_candidates) {
         auto *row = new CandidateRow(m_falsifiers);
-        auto *box = new QCheckBox(candidate.text, row);
+        // The box carries the name; its text is a wrapping label beside it, so a long falsifier wraps within the
+        // sheet instead of widening it past its edge. A click on the text ticks the box, as on a box's own text.
+        auto *box = new QCheckBox(row);
+        box->setAccessibleName(candidate.text);
+        auto *caption = research::label(candidate.text, Theme::body(13), ThemeColor::ink, row, true);
+        caption->setObjectName(QStringLiteral("brief.candidateText"));
+        caption->installEventFilter(this);
+        caption->setProperty("quorvantaToggles", QVariant::fromValue<QObject *>(box));
         row->layout()->addWidget(box);
+        row->layout()->addWidget(caption);
+        static_cast<QHBoxLayout *>(row->layout())->setStretch(1, 1);
+        static_cast<QHBoxLayout *>(row->layout())->setAlignment(box, Qt::AlignTop);
         box->setObjectName(QStringLiteral("brief.candidate"));
         box->setFont(Theme::body(13));
         box->setChecked(m_picked.contains(candidate.text));
@@ -305,6 +316,17 @@ void BriefSheet::rebuildFalsifiers()
     }
     research::tabInLayoutOrder(this);
     syncFooter();
+}
+
+bool BriefSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (auto *box = qobject_cast<QCheckBox *>(watched->property("quorvantaToggles").value<QObject *>())) {
+            box->click();
+            return true;
+        }
+    }
+    return research::Sheet::eventFilter(watched, event);
 }
 
 void BriefSheet::syncFooter()

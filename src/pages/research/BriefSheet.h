@@ -33,6 +33,9 @@ public:
     bool loading() const { return m_loading; }
     bool filing() const { return m_filing; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> loadCandidates();
     QCoro::Task<> file(bool overrideBrief);

@@ -113,19 +113,24 @@ void OperatorMacroSheet::addRow()
     layout->setSpacing(UiScale::scaled(8));
     auto *driver = new QComboBox(row);
     driver->setObjectName(QStringLiteral("macro.driver"));
-    driver->setFixedWidth(UiScale::scaled(240));
+    // The driver and value share the row's room: as wide as their 100 % design allows at the zoom, narrower when
+    // the sheet is (a fixed zoomed width ran past a sheet capped at the screen).
+    driver->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    driver->setMinimumContentsLength(8);
+    driver->setMaximumWidth(UiScale::scaled(240));
     driver->setAccessibleName(QStringLiteral("Driver"));
     for (const QString &key : MacroRules::driverKeys())
         driver->addItem(MacroRules::driverLabel(key), key);
     auto *value = research::lineEdit(QStringLiteral("value"), QStringLiteral("Value for repo_rate"),
                                      Theme::mono(13, QFont::Medium), row);
     value->setObjectName(QStringLiteral("macro.value"));
-    value->setFixedWidth(UiScale::scaled(120));
+    value->setMinimumWidth(UiScale::scaled(60));
+    value->setMaximumWidth(UiScale::scaled(120));
     QLabel *key = research::label(QStringLiteral("repo_rate"), Theme::mono(10, QFont::Medium), ThemeColor::inkMuted, row);
     QPushButton *remove = research::button(QStringLiteral("Remove"), row);
     remove->setObjectName(QStringLiteral("macro.remove"));
-    layout->addWidget(driver);
-    layout->addWidget(value);
+    layout->addWidget(driver, 2);
+    layout->addWidget(value, 1);
     layout->addWidget(key);
     layout->addStretch(1);
     layout->addWidget(remove);

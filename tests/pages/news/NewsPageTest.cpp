@@ -443,8 +443,13 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
 
     // Scrolled to the end: the first cards leave the view and their loads stop; the last ones load.
     auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.last()->loading(); }, 5000));
+    // (kept at the end while the grid may still be settling its height on a loaded machine)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return cards.last()->loading();
+        },
+        5000));
     EXPECT_FALSE(cards.first()->loading());
     // Back at the top, the first card asks again.
     scroll->verticalScrollBar()->setValue(0);

@@ -704,7 +704,8 @@ TEST_F(KeysPaneTest, Screenshots)
         for (const bool dark : {false, true}) {
             desktop.setDark(dark);
             const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            KeysPane &p = openPane(scale > 1 ? QSize(1280, 960) : QSize(640, 480));
+            // At 100 % the narrowest room the page ever has: the smallest window less the sidebar.
+            KeysPane &p = openPane(scale > 1 ? QSize(1280, 960) : QSize(1040 - 231, 600));
             p.setNote(QStringLiteral("IndianAPI key saved to the keyring."), true);
             saveShot(*window, QStringLiteral("settings-keys-%1%2.png").arg(mode, suffix));
             EXPECT_TRUE(noClippedText(window.get(), QStringLiteral("keys pane %1%2").arg(mode, suffix)));
