@@ -191,11 +191,13 @@ void dossierRevisit(benchmark::State &bench)
 }
 BENCHMARK(dossierRevisit)->Unit(benchmark::kMillisecond);
 
-// The open stage's findings view once it has every finding.
+// The open stage's findings view once it is shown and laid out whole: every finding has its place and the view its
+// full height (so the scroll range is final).
 bool expandedComplete(DossierDetailView &page, const QString &key)
 {
     StageRow *row = page.findChild<StageList *>()->row(key);
-    return row && row->findingsView() && row->findingsView()->isComplete();
+    FindingsView *view = row ? row->findingsView() : nullptr;
+    return view && view->isVisible() && view->height() >= view->heightForWidth(view->width());
 }
 
 // Expanding a stage until its findings column is whole and laid out: the UI thread's whole work.

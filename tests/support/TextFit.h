@@ -147,6 +147,12 @@ inline QStringList clippedTexts(const QWidget *root)
             text = button->text();
             why = textfit::buttonCut(button);
         } else {
+            // A widget that draws its own texts names those it has no room for in its "cutTexts" property.
+            const QVariant cut = widget->property("cutTexts");
+            if (cut.isValid() && widget->metaObject()->indexOfProperty("cutTexts") >= 0) {
+                for (const QString &text : cut.toStringList())
+                    found << textfit::complaint(widget, text, QStringLiteral("drawn past the widget's edge"));
+            }
             continue;
         }
         if (text.isEmpty())

@@ -5,15 +5,14 @@
 #include "app/kit/Icons.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/FairValueRangeBar.h"
+#include "pages/dossier/FindingsCanvas.h"
 #include "pages/dossier/FindingsRules.h"
 
 #include <state/UiScale.h>
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -22,13 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long a slice of the findings column may take to build, and how many findings it builds at least. Laying a
-// slice out costs about three times its building, so a slice stays well inside one frame of the window.
-constexpr int kFirstSliceMs = 3;
-constexpr int kFirstSliceLeast = 12;
-constexpr int kSliceMs = 3;
-constexpr int kSliceLeast = 4;
-
 QLabel *sectionHeader(const QString &title, QWidget *parent)
 {
     QFont font = Theme::ui(10, QFont::DemiBold);
@@ -36,81 +28,27 @@ QLabel *sectionHeader(const QString &title, QWidget *parent)
     return makeText(title.toUpper(), font, ThemeColor::inkMuted, parent, false);
 }
 
-QWidget *itemView(const FindingsItem &item, QWidget *parent)
+// A finding with a widget of its own: the force badges or the fair-value bar under their header.
+QWidget *widgetItemView(const FindingsItem &item, QWidget *parent)
 {
-    using Shape = FindingsItem::Shape;
     auto *box = new QWidget(parent);
     box->setObjectName(u"finding."_s + item.key);
-    switch (item.shape) {
-    case Shape::narrative: {
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(makeText(item.text, Theme::body(13), ThemeColor::ink, box, true, true));
-        break;
-    }
-    case Shape::metrics: {
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(UiScale::scaled(24));
-        for (const auto &[label, value] : item.pairs)
-            h->addWidget(makeMetricCell(label, value, box));
-        h->addStretch(1);
-        break;
-    }
-    case Shape::bullets: {
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(UiScale::scaled(4));
-        for (const QString &text : item.bullets) {
-            auto *h = new QHBoxLayout;
-            h->setSpacing(UiScale::scaled(4));
-            auto *bullet = new QLabel(u"•"_s, box);
-            setTextColour(bullet, ThemeColor::inkSecondary);
-            h->addWidget(bullet, 0, Qt::AlignTop);
-            h->addWidget(makeText(text, Theme::body(13), ThemeColor::ink, box, true, true), 1);
-            v->addLayout(h);
-        }
-        break;
-    }
-    case Shape::kv: {
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(UiScale::scaled(8));
-        const auto &[label, value] = item.pairs.constFirst();
-        h->addWidget(makeText(label, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, box, false), 0, Qt::AlignTop);
-        h->addStretch(1);
-        auto *v = makeText(value, Theme::body(13), ThemeColor::ink, box, true, true);
-        v->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        h->addWidget(v, 1);
-        break;
-    }
-    case Shape::forces: {
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(UiScale::scaled(8));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(UiScale::scaled(8));
+    if (item.shape == FindingsItem::Shape::forces) {
         v->addWidget(sectionHeader(u"Five forces"_s, box));
         v->addWidget(new FlowForceBadges(item.pairs, box));
-        break;
-    }
-    case Shape::fairValue: {
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(UiScale::scaled(8));
+    } else {
         v->addWidget(sectionHeader(u"Fair value (Stage 6)"_s, box));
         v->addWidget(new FairValueRangeBar(item.bear, item.base, item.bull, std::nullopt, std::nullopt, std::nullopt, box));
-        break;
-    }
-    case Shape::structRows: {
-        auto *v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(UiScale::scaled(8));
-        v->addWidget(sectionHeader(item.title, box));
-        for (const QJsonObject &row : item.rows)
-            v->addWidget(new StructRowView(row, box));
-        break;
-    }
     }
     return box;
+}
+
+bool hasWidgetOfItsOwn(const FindingsItem &item)
+{
+    return item.shape == FindingsItem::Shape::forces || item.shape == FindingsItem::Shape::fairValue;
 }
 
 } // namespace
@@ -216,56 +154,45 @@ FindingsView::FindingsView(const QString &stageKey, const QString &findingsJson,
         v->addWidget(panel);
         return;
     }
-    m_items = findingsItems(findings, stageKey);
-    buildSlice(this, kFirstSliceMs, kFirstSliceLeast);
-    if (!isComplete())
-        buildLater();
-}
-
-void FindingsView::buildSlice(QWidget *into, int budgetMs, int least)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QLayout *column = into->layout();
-    int built = 0;
-    while (m_next < m_items.size() && (built < least || clock.elapsed() < budgetMs)) {
-        column->addWidget(itemView(m_items[m_next++], into));
-        ++built;
-    }
-}
-
-void FindingsView::buildLater()
-{
-    // A timer of the event loop, not a queued call: input and painting waiting meanwhile come first.
-    if (!m_slicer) {
-        m_slicer = new QTimer(this);
-        m_slicer->setSingleShot(true);
-        m_slicer->setInterval(0);
-        connect(m_slicer, &QTimer::timeout, this, [this] { buildNextSlice(); });
-    }
-    m_slicer->start();
-}
-
-void FindingsView::buildNextSlice()
-{
-    {
-        // A slice is made in a hidden box and shown at once: one layout pass for the slice, not one per finding.
-        auto *slice = new QWidget(this);
-        slice->hide();
-        auto *column = new QVBoxLayout(slice);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(layout()->spacing());
-        buildSlice(slice, kSliceMs, kSliceLeast);
-        layout()->addWidget(slice);
-        slice->show();
-        if (isComplete()) {
-            m_items.clear();
-            m_next = 0;
-            Q_EMIT completed();
+    // Runs of findings drawn by one canvas each, between the findings that keep widgets of their own.
+    const QList<FindingsItem> items = findingsItems(findings, stageKey);
+    QList<FindingsItem> run;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        QStringList keys;
+        for (const FindingsItem &item : run)
+            keys << item.key;
+        auto *canvas = new FindingsCanvas(run, v->spacing(), this);
+        v->addWidget(canvas);
+        m_parts.append({keys, canvas});
+        run.clear();
+    };
+    for (const FindingsItem &item : items) {
+        if (hasWidgetOfItsOwn(item)) {
+            flush();
+            QWidget *box = widgetItemView(item, this);
+            v->addWidget(box);
+            m_parts.append({QStringList{item.key}, box});
         } else {
-            buildLater();
+            run.append(item);
         }
     }
+    flush();
+}
+
+std::optional<QRect> FindingsView::findingRect(const QString &key) const
+{
+    for (const auto &[keys, part] : m_parts) {
+        if (!keys.contains(key))
+            continue;
+        if (auto *canvas = qobject_cast<FindingsCanvas *>(part)) {
+            const std::optional<QRect> r = canvas->findingRect(key);
+            return r ? std::optional<QRect>(r->translated(canvas->pos())) : std::nullopt;
+        }
+        return part->geometry();
+    }
+    return std::nullopt;
 }
 
 } // namespace quorvanta

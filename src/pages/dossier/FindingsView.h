@@ -3,9 +3,9 @@
 #include "pages/dossier/FindingsRules.h"
 
 #include <QJsonObject>
-#include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 namespace quorvanta {
@@ -29,9 +29,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A stage's findings, read from its JSON text: the abstention panel, or one view per finding in order.
-// The column is built a slice at a time, as the page's column is lazy: the first findings at once, the rest in
-// later turns of the event loop, each slice kept short so that opening a long stage never holds up the window.
+class FindingsCanvas;
+
+// A stage's findings, read from its JSON text: the abstention panel, or every finding in order. The texts are
+// drawn by canvases (one per run of findings between the force badges and the fair-value bar, which keep widgets
+// of their own), so that a stage with hundreds of findings opens whole in one layout pass.
 class FindingsView final : public QWidget
 {
     Q_OBJECT
@@ -39,23 +41,13 @@ public:
     FindingsView(const QString &stageKey, const QString &findingsJson, QWidget *parent);
     const QString &stageKey() const { return m_stageKey; }
     const QString &findingsJson() const { return m_findingsJson; }
-    // Every finding has its view.
-    bool isComplete() const { return m_next >= m_items.size(); }
-
-Q_SIGNALS:
-    void completed();
+    // Where the finding of `key` is shown, in the view's coordinates; none when the view does not show it.
+    std::optional<QRect> findingRect(const QString &key) const;
 
 private:
-    // Builds the next findings for about `budgetMs` (at least `least` of them) into `into`.
-    void buildSlice(QWidget *into, int budgetMs, int least);
-    void buildLater();
-    void buildNextSlice();
-
     QString m_stageKey;
     QString m_findingsJson;
-    QList<FindingsItem> m_items;
-    qsizetype m_next = 0;
-    QTimer *m_slicer = nullptr;
+    QList<std::pair<QStringList, QWidget *>> m_parts; // the keys each canvas or widget shows
 };
 
 } // namespace quorvanta

@@ -1,7 +1,7 @@
 // What a new user meets on the dossier page: every text gets its room (stages collapsed and one open, the export
 // sheet with its result) in light and dark at the smallest window and at 200 %, with pictures of each; Tab walks
 // the page and the export sheet in reading order with a visible focus; the sheet grows with the zoom; the stage
-// expanders say expanded or collapsed as their state; titles are headings; a long stage's findings come in slices.
+// expanders say expanded or collapsed as their state; titles are headings; a long stage's findings are whole at once.
 
 #include "DossierPageFixture.h"
 #include "support/KeyboardWalk.h"
@@ -269,9 +269,9 @@ TEST_F(DossierFit, StageExpandersSayExpandedOrCollapsedAndTitlesAreHeadings)
 namespace quorvanta::test {
 namespace {
 
-// A long stage's findings come a slice at a time: the first at once, every one in the end, in their order, each
-// below the one before.
-TEST(DossierFindingsSlices, ALongStageShowsEveryFindingInOrder)
+// A long stage's findings are whole once the view is laid out: every finding has its place, in their order, each
+// below the one before and inside the view, so that the scroll range is final.
+TEST(DossierLongFindings, ALongStageShowsEveryFindingInOrderAtOnce)
 {
     QJsonObject doc;
     for (int i = 0; i < 400; ++i)
@@ -282,26 +282,31 @@ TEST(DossierFindingsSlices, ALongStageShowsEveryFindingInOrder)
     const QList<FindingsItem> items = findingsItems(parseFindings(json), QStringLiteral("industry"));
     ASSERT_EQ(items.size(), 400);
 
-    QWidget host;
-    auto *column = new QVBoxLayout(&host);
-    auto *view = new FindingsView(QStringLiteral("industry"), json, &host);
+    // In a scroll area, as on the page.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new FindingsView(QStringLiteral("industry"), json, content);
     column->addWidget(view);
-    host.resize(700, 500);
-    host.show();
-    EXPECT_NE(view->findChild<QWidget *>(u"finding."_s + items.first().key), nullptr) << "the first slice is there at once";
-    EXPECT_FALSE(view->isComplete()) << "400 findings take more than one slice";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isComplete(); }, 20000));
-    QApplication::processEvents();
+    column->addStretch(1);
+    area.setWidget(content);
+    area.resize(700, 500);
+    area.show();
+    content->layout()->activate();
 
     int previousBottom = -1;
     for (const FindingsItem &item : items) {
-        auto *shownItem = view->findChild<QWidget *>(u"finding."_s + item.key);
-        ASSERT_NE(shownItem, nullptr) << item.key.toStdString();
-        ASSERT_TRUE(shownItem->isVisibleTo(view)) << item.key.toStdString();
-        const QRect place(shownItem->mapTo(view, QPoint(0, 0)), shownItem->size());
-        EXPECT_GT(place.top(), previousBottom) << item.key.toStdString();
-        previousBottom = place.bottom();
+        const std::optional<QRect> place = view->findingRect(item.key);
+        ASSERT_TRUE(place.has_value()) << item.key.toStdString();
+        EXPECT_GT(place->top(), previousBottom) << item.key.toStdString();
+        EXPECT_GE(place->height(), view->fontMetrics().height()) << item.key.toStdString();
+        previousBottom = place->bottom();
     }
+    EXPECT_LE(previousBottom, view->height()) << "the view is as tall as its findings";
+    EXPECT_GE(area.verticalScrollBar()->maximum() + area.viewport()->height(), view->y() + previousBottom)
+        << "the scroll range reaches the last finding";
 }
 
 } // namespace

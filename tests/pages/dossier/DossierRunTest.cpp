@@ -37,7 +37,7 @@ TEST_F(DossierRun, StartRunsTheNineStagesAndTheAuditWithRowsUpdatedInPlace)
     p.setExpandedStage(u"mandate"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mandate->findingsView() != nullptr; }, 5000));
     FindingsView *view = mandate->findingsView();
-    EXPECT_NE(view->findChild<QWidget *>(u"finding.revenue_segments"_s), nullptr);
+    EXPECT_TRUE(view->findingRect(u"revenue_segments"_s).has_value());
 
     ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
     ASSERT_TRUE(waitShown(u"dossier.auditCard"_s));
