@@ -4,7 +4,7 @@
 // "open stage unchanged" case the step files another stage; in the "open stage changed" case the step refiles
 // the open stage, so its findings view is built again. Then the same dossier opened (built, filled, shown and
 // laid out), revisited (hidden and shown again, as the root view keeps its pages) and one stage of 50 KB
-// expanded until laid out.
+// expanded until laid out, then scrolled through a frame at a time.
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
@@ -22,6 +22,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -256,6 +258,31 @@ void stageExpandLongestTurn(benchmark::State &bench)
 }
 BENCHMARK(stageExpandLongestTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Scrolling through an open stage of 50 KB, a viewport at a time from its top to past its end: the UI thread's work
+// for one frame (the scroll, the paint of what came into view).
+void stageScrollFrame(benchmark::State &bench)
+{
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
+    page.resize(820, 680);
+    page.setDetailForTesting(dossierAt(0, false));
+    page.setExpandedStage(QStringLiteral("valuation"));
+    page.show();
+    do
+        settle(page);
+    while (!expandedComplete(page, QStringLiteral("valuation")));
+    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("dossier.scroll"));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int step = std::max(1, scroll->viewport()->height() - 40);
+    for (auto _ : bench) {
+        bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
+        QCoreApplication::processEvents();
+    }
+    bench.SetLabel(QStringLiteral("%1 frames to the end; goal <= 16 ms a frame")
+                       .arg(bar->maximum() / step + 1)
+                       .toStdString());
+}
+BENCHMARK(stageScrollFrame)->Unit(benchmark::kMillisecond);
 
 // The saved IPO list of 300 offerings as the core sends it, decoded as the control client does. A reply of this
 // size stays under the decoder thread's threshold, so this is the UI thread's share when the list arrives.

@@ -348,7 +348,7 @@ int FindingsCanvas::layText(Text &text, int width) const
     return text.laidHeight;
 }
 
-void FindingsCanvas::place(Geometry &g) const
+void FindingsCanvas::place(Geometry &g, bool estimate) const
 {
     const int width = g.width;
     g.texts.assign(m_texts.size(), QRect());
@@ -363,7 +363,7 @@ void FindingsCanvas::place(Geometry &g) const
         int height = 0;
         const auto put = [&](int index, int x, int top, int w) {
             Text &t = const_cast<Text &>(m_texts[std::size_t(index)]);
-            const int h = layText(t, w);
+            const int h = estimate ? estimateText(t, w) : layText(t, w);
             g.texts[std::size_t(index)] = QRect(x, top, t.wrap ? w : naturalWidth(t), h);
             return h;
         };
@@ -434,7 +434,7 @@ const FindingsCanvas::Geometry &FindingsCanvas::geometry(int width) const
         m_geometries.erase(m_geometries.begin());
     Geometry g;
     g.width = width;
-    place(g);
+    place(g, false);
     m_geometries.push_back(std::move(g));
     return m_geometries.back();
 }
@@ -486,9 +486,14 @@ void FindingsCanvas::widths(int *minimum, int *preferred) const
 
 QSize FindingsCanvas::sizeHint() const
 {
+    // The height at the preferred width is estimated: the layouts above ask the height for the width they give.
     int preferred = 0;
     widths(nullptr, &preferred);
-    return QSize(preferred, heightForWidth(preferred));
+    for (const Geometry &g : m_geometries) {
+        if (g.width == preferred)
+            return QSize(preferred, g.height);
+    }
+    return QSize(preferred, estimatedHeight(preferred));
 }
 
 QSize FindingsCanvas::minimumSizeHint() const
@@ -500,7 +505,48 @@ QSize FindingsCanvas::minimumSizeHint() const
 
 int FindingsCanvas::heightForWidth(int width) const
 {
+    // Hidden, the canvas may be asked at a width it never takes (a parent being shown lays itself out at its size
+    // before the layout above gives it one): it answers with an estimate and asks again once shown.
+    if (!isVisible() && std::none_of(m_geometries.begin(), m_geometries.end(),
+                                     [width](const Geometry &g) { return g.width == width; })) {
+        m_estimated = true;
+        return estimatedHeight(width);
+    }
     return geometry(width).height;
+}
+
+int FindingsCanvas::estimatedHeight(int width) const
+{
+    Geometry g;
+    g.width = std::max(width, 1);
+    place(g, true);
+    return g.height;
+}
+
+// A text's height from its length: the lines it would take at its average character width.
+int FindingsCanvas::estimateText(Text &text, int width) const
+{
+    if (text.lineSpacing < 0) {
+        const QFontMetrics metrics(text.font, const_cast<FindingsCanvas *>(this));
+        text.lineSpacing = metrics.lineSpacing();
+        text.averageWidth = std::max(1, metrics.averageCharWidth());
+    }
+    if (text.layout && text.laidWidth == width)
+        return text.laidHeight;
+    if (!text.wrap)
+        return text.lineSpacing;
+    const qint64 natural = qint64(text.averageWidth) * text.text.size();
+    const qint64 lines = std::max<qint64>(1, (natural + width - 1) / std::max(width, 1));
+    return int(lines * text.lineSpacing);
+}
+
+void FindingsCanvas::showEvent(QShowEvent *event)
+{
+    if (m_estimated) {
+        m_estimated = false;
+        updateGeometry();
+    }
+    QWidget::showEvent(event);
 }
 
 std::optional<QRect> FindingsCanvas::findingRect(const QString &key) const
@@ -552,6 +598,7 @@ void FindingsCanvas::dropLayouts()
         t.layout.reset();
         t.natural = -1;
         t.laidWidth = -1;
+        t.lineSpacing = t.averageWidth = -1;
     }
 }
 

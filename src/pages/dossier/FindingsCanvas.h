@@ -62,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Text
@@ -76,6 +77,8 @@ private:
         std::unique_ptr<QTextLayout> layout;
         int laidWidth = -1;
         int laidHeight = 0;
+        int lineSpacing = -1;  // for estimates
+        int averageWidth = -1;
     };
     // One line of the column: how its texts sit side by side.
     struct Block
@@ -117,7 +120,10 @@ private:
     // Lays a text out at `width` (a no-op when it already is) and gives its height.
     int layText(Text &text, int width) const;
     const Geometry &geometry(int width) const;
-    void place(Geometry &g) const;
+    // Places every text at the geometry's width, laid out exactly or with estimated heights.
+    void place(Geometry &g, bool estimate) const;
+    int estimatedHeight(int width) const;
+    int estimateText(Text &text, int width) const;
     void widths(int *minimum, int *preferred) const;
     void dropLayouts();
 
@@ -134,6 +140,7 @@ private:
     int m_cards = 0;
     mutable std::vector<Geometry> m_geometries; // the last few widths, the newest last
     mutable int m_minimum = -1, m_preferred = -1;
+    mutable bool m_estimated = false; // a height was estimated while hidden
 
     int m_selText = -1;
     int m_selAnchor = 0;

@@ -160,6 +160,7 @@ TEST(FindingsCanvas, AParagraphTakesTheHeightOfAWrappingLabel)
     item.shape = FindingsItem::Shape::narrative;
     item.text = text;
     FindingsCanvas canvas({item}, 12, &parent);
+    parent.show();
     for (const int width : {160, 240, 333, 480, 700, 1400}) {
         const int expected = label->heightForWidth(width);
         EXPECT_NEAR(canvas.heightForWidth(width), expected, 2) << "width " << width;
