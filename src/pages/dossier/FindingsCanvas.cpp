@@ -323,7 +323,10 @@ int FindingsCanvas::layText(Text &text, int width) const
     if (text.layout && text.laidWidth == width)
         return text.laidHeight;
     if (!text.layout) {
-        text.layout = std::make_unique<QTextLayout>(text.text, text.font, const_cast<FindingsCanvas *>(this));
+        // A line break in the text breaks the line, as in a label.
+        QString shown = text.text;
+        shown.replace(u'\n', QChar::LineSeparator);
+        text.layout = std::make_unique<QTextLayout>(shown, text.font, const_cast<FindingsCanvas *>(this));
         QTextOption option(text.trailing ? Qt::AlignRight : Qt::AlignLeft);
         option.setWrapMode(text.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         text.layout->setTextOption(option);
@@ -390,13 +393,14 @@ void FindingsCanvas::place(Geometry &g, bool estimate) const
             break;
         }
         case Block::Kind::pair: {
-            // The label, a flexible space and the value sharing what is left with the space, lines aligned trailing.
+            // The label, then a flexible space and the value sharing what is left evenly (the value's lines
+            // aligned trailing), as a row of label, stretch and value of equal stretch lays them out.
             Text &label = const_cast<Text &>(m_texts[std::size_t(b.firstText)]);
             Text &value = const_cast<Text &>(m_texts[std::size_t(b.firstText) + 1]);
             const int labelWidth = naturalWidth(label);
             height = put(b.firstText, left, y, labelWidth);
-            const int rest = std::max(1, room - labelWidth - 2 * b.spacing);
-            const int valueWidth = std::min(rest, std::max(wrapPreferred(value), rest / 2));
+            const int rest = std::max(1, room - labelWidth - b.spacing);
+            const int valueWidth = std::min(rest, std::max(wrapMinimum(value), rest / 2));
             height = std::max(height, put(b.firstText + 1, left + room - valueWidth, y, valueWidth));
             break;
         }
@@ -463,8 +467,8 @@ void FindingsCanvas::widths(int *minimum, int *preferred) const
                 hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));
                 break;
             case Block::Kind::pair:
-                lo = naturalWidth(text(0)) + 2 * b.spacing + wrapMinimum(text(1));
-                hi = naturalWidth(text(0)) + 2 * b.spacing + wrapPreferred(text(1));
+                lo = naturalWidth(text(0)) + b.spacing + wrapMinimum(text(1));
+                hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));
                 break;
             case Block::Kind::cells:
                 for (int i = 0; i < b.textCount; i += 2)

@@ -2,6 +2,7 @@
 // wrapping label of its font would; nothing is cut at any width the view accepts (and a squeezed view says what it
 // cuts); selecting with the mouse and copying; the card fill follows light and dark; the abstention panel.
 
+#include "app/kit/AppFonts.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/Theme.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -10,10 +11,12 @@
 #include "pages/dossier/FindingsRules.h"
 #include "pages/dossier/FindingsView.h"
 #include "state/UiScale.h"
+#include "support/TextFit.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,6 +156,7 @@ TEST(FindingsCanvas, AParagraphTakesTheHeightOfAWrappingLabel)
     const QString text = u"Margins held through the downturn because the company passed input costs on to its "
                          u"customers with a lag of one quarter; the lag has shortened since the new contracts, and "
                          u"the next two years of guidance assume it stays short."_s;
+    (void)AppFonts::fontsRegistered();
     QWidget parent;
     QLabel *label = makeText(text, Theme::body(13), ThemeColor::ink, &parent, true, true);
     FindingsItem item;
@@ -165,6 +169,87 @@ TEST(FindingsCanvas, AParagraphTakesTheHeightOfAWrappingLabel)
         const int expected = label->heightForWidth(width);
         EXPECT_NEAR(canvas.heightForWidth(width), expected, 2) << "width " << width;
     }
+}
+
+// The rows as their widgets laid them out: a labelled value shares the room beside its label evenly with the space
+// before it (so a long value wraps where its label row wrapped it), a line break breaks the line, a bullet's text takes what its glyph leaves, a
+// structured row is as tall as its own view under the section header.
+TEST(FindingsCanvas, RowsTakeTheHeightTheirWidgetRowsTook)
+{
+    const QJsonObject segment = QJsonDocument::fromJson(R"({"name":"Financial services","growth_pct":4.4,
+        "revenue_share_pct":27.8,"note":"recovering","detail":"Collections from the large banks slowed in the second half
+ and the pipeline of new deals in the segment is thinner than a year ago, though the deal sizes have held up"})")
+                                    .object();
+    ASSERT_FALSE(segment.isEmpty());
+    (void)AppFonts::fontsRegistered(); // the application's faces, as on the page
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        for (const int width : {300, 645, 900}) {
+            const std::string where = "zoom " + std::to_string(zoom) + ", width " + std::to_string(width);
+            QWidget host;
+            host.show();
+
+            // A labelled value: label, stretch and value of equal stretch in one row.
+            // Prose: words short enough for every width here (a word longer than its line wraps anywhere in the
+            // canvas, where a label let it run past its edge).
+            const QString prose = u"Dollar-billed services contracts with the large banks of North America"_s;
+            auto *row = new QWidget(&host);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(UiScale::scaled(8));
+            h->addWidget(makeText(u"Source Url"_s, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, row, false),
+                         0, Qt::AlignTop);
+            h->addStretch(1);
+            h->addWidget(makeText(prose, Theme::body(13), ThemeColor::ink, row, true, true), 1);
+            row->show();
+            FindingsItem kv;
+            kv.key = u"source_url"_s;
+            kv.shape = FindingsItem::Shape::kv;
+            kv.pairs = {{u"Source Url"_s, prose}};
+            auto *kvCanvas = new FindingsCanvas({kv}, 12, &host);
+            kvCanvas->show();
+            EXPECT_EQ(kvCanvas->heightForWidth(width), row->heightForWidth(width)) << where;
+
+            // Bullets.
+            auto *list = new QWidget(&host);
+            auto *v = new QVBoxLayout(list);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(UiScale::scaled(4));
+            FindingsItem bullets;
+            bullets.key = u"key_products"_s;
+            bullets.shape = FindingsItem::Shape::bullets;
+            bullets.bullets = {u"Infosys Cobalt"_s, prose + u" and its partner portal for the banks of the region"_s};
+            for (const QString &text : bullets.bullets) {
+                auto *line = new QHBoxLayout;
+                line->setSpacing(UiScale::scaled(4));
+                line->addWidget(new QLabel(u"•"_s, list), 0, Qt::AlignTop);
+                line->addWidget(makeText(text, Theme::body(13), ThemeColor::ink, list, true, true), 1);
+                v->addLayout(line);
+            }
+            list->show();
+            auto *bulletCanvas = new FindingsCanvas({bullets}, 12, &host);
+            bulletCanvas->show();
+            EXPECT_EQ(bulletCanvas->heightForWidth(width), list->heightForWidth(width)) << where;
+
+            // A structured row under its header.
+            auto *own = new StructRowView(segment, &host);
+            own->show();
+            FindingsItem rows;
+            rows.key = u"revenue_segments"_s;
+            rows.shape = FindingsItem::Shape::structRows;
+            rows.title = u"Revenue segments"_s;
+            rows.rows = {segment};
+            auto *rowCanvas = new FindingsCanvas({rows}, 12, &host);
+            rowCanvas->show();
+            QFont header = Theme::ui(10, QFont::DemiBold);
+            header.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+            // Within a pixel: the label's line break and the canvas's may round the lines apart.
+            EXPECT_NEAR(rowCanvas->heightForWidth(width),
+                        QFontMetrics(header).height() + UiScale::scaled(8) + own->heightForWidth(width), 1)
+                << where;
+        }
+    }
+    UiScale::setForTesting(1.0);
 }
 
 TEST(FindingsCanvas, NothingIsCutAtAnyWidthItAcceptsAndASqueezedCanvasSaysWhat)
@@ -185,6 +270,7 @@ TEST(FindingsCanvas, NothingIsCutAtAnyWidthItAcceptsAndASqueezedCanvasSaysWhat)
         }
         canvas->resize(480, canvas->heightForWidth(480) - 20);
         EXPECT_FALSE(canvas->cutTexts().isEmpty()) << "zoom " << zoom;
+        EXPECT_FALSE(clippedTexts(&shown.host).isEmpty()) << "the page's cut-text check hears of it; zoom " << zoom;
         UiScale::setForTesting(1.0);
     }
 }
