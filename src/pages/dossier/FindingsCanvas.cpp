@@ -294,7 +294,8 @@ int FindingsCanvas::naturalWidth(Text &text) const
     if (text.natural < 0) {
         // Measured exactly up to a paragraph's length and estimated beyond: it only shapes the hints of wrapping
         // text, never the height it gets.
-        const QFontMetricsF metrics(text.font, const_cast<FindingsCanvas *>(this));
+        measureFont(text);
+        const QFontMetricsF &metrics = m_fontMetrics[std::size_t(text.metrics)].metrics;
         text.natural = !text.wrap || text.text.size() <= 160
                            ? int(std::ceil(metrics.horizontalAdvance(text.text)))
                            : int(std::ceil(metrics.averageCharWidth() * qreal(text.text.size())));
@@ -302,18 +303,43 @@ int FindingsCanvas::naturalWidth(Text &text) const
     return text.natural;
 }
 
+void FindingsCanvas::measureFont(Text &text) const
+{
+    if (text.metrics >= 0)
+        return;
+    // Texts of one font share its metrics.
+    for (std::size_t i = 0; i < m_fontMetrics.size(); ++i) {
+        if (m_fontMetrics[i].font == text.font) {
+            text.metrics = int(i);
+            break;
+        }
+    }
+    if (text.metrics < 0) {
+        auto *device = const_cast<FindingsCanvas *>(this);
+        const QFontMetrics whole(text.font, device);
+        const QFontMetricsF exact(text.font, device);
+        m_fontMetrics.push_back(FontFigures{text.font, exact, whole.lineSpacing(), std::max(1, whole.averageCharWidth()),
+                                            std::max<qreal>(0, exact.leading())});
+        text.metrics = int(m_fontMetrics.size()) - 1;
+    }
+    const FontFigures &figures = m_fontMetrics[std::size_t(text.metrics)];
+    text.lineSpacing = figures.lineSpacing;
+    text.averageWidth = figures.averageWidth;
+    text.leading = figures.leading;
+}
+
 // About a short word wide, as a wrapping label's least width.
 int FindingsCanvas::wrapMinimum(Text &text) const
 {
-    const QFontMetrics metrics(text.font, const_cast<FindingsCanvas *>(this));
-    return std::min(naturalWidth(text), metrics.averageCharWidth() * 12);
+    measureFont(text);
+    return std::min(naturalWidth(text), text.averageWidth * 12);
 }
 
 // A line of at most about 80 characters, as a wrapping label prefers.
 int FindingsCanvas::wrapPreferred(Text &text) const
 {
-    const QFontMetrics metrics(text.font, const_cast<FindingsCanvas *>(this));
-    return std::max(1, std::min(naturalWidth(text), metrics.averageCharWidth() * 80));
+    measureFont(text);
+    return std::max(1, std::min(naturalWidth(text), text.averageWidth * 80));
 }
 
 int FindingsCanvas::layText(Text &text, int width) const
@@ -332,7 +358,8 @@ int FindingsCanvas::layText(Text &text, int width) const
         text.layout->setTextOption(option);
         text.layout->setCacheEnabled(true);
     }
-    const qreal leading = std::max<qreal>(0, QFontMetricsF(text.font, const_cast<FindingsCanvas *>(this)).leading());
+    measureFont(text);
+    const qreal leading = text.leading;
     QTextLayout &layout = *text.layout;
     layout.beginLayout();
     qreal y = 0;
@@ -530,11 +557,7 @@ int FindingsCanvas::estimatedHeight(int width) const
 // A text's height from its length: the lines it would take at its average character width.
 int FindingsCanvas::estimateText(Text &text, int width) const
 {
-    if (text.lineSpacing < 0) {
-        const QFontMetrics metrics(text.font, const_cast<FindingsCanvas *>(this));
-        text.lineSpacing = metrics.lineSpacing();
-        text.averageWidth = std::max(1, metrics.averageCharWidth());
-    }
+    measureFont(text);
     if (text.layout && text.laidWidth == width)
         return text.laidHeight;
     if (!text.wrap)
@@ -602,8 +625,9 @@ void FindingsCanvas::dropLayouts()
         t.layout.reset();
         t.natural = -1;
         t.laidWidth = -1;
-        t.lineSpacing = t.averageWidth = -1;
+        t.lineSpacing = t.averageWidth = t.metrics = -1;
     }
+    m_fontMetrics.clear();
 }
 
 void FindingsCanvas::changeEvent(QEvent *event)

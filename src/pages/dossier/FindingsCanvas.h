@@ -4,6 +4,7 @@
 #include "pages/dossier/FindingsRules.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QRect>
 #include <QWidget>
@@ -77,8 +78,18 @@ private:
         std::unique_ptr<QTextLayout> layout;
         int laidWidth = -1;
         int laidHeight = 0;
-        int lineSpacing = -1;  // for estimates
+        int metrics = -1;     // its font's entry in the canvas's font metrics, made on first need
+        int lineSpacing = -1;
         int averageWidth = -1;
+        qreal leading = 0;
+    };
+    struct FontFigures
+    {
+        QFont font;
+        QFontMetricsF metrics;
+        int lineSpacing;
+        int averageWidth;
+        qreal leading;
     };
     // One line of the column: how its texts sit side by side.
     struct Block
@@ -114,6 +125,7 @@ private:
     void addStructRow(const QJsonObject &row, int index, int gap);
     void addBlock(Block::Kind kind, int firstText, int textCount, int gap, int item, int inset = 0);
 
+    void measureFont(Text &text) const;
     int naturalWidth(Text &text) const;
     int wrapMinimum(Text &text) const;
     int wrapPreferred(Text &text) const;
@@ -140,6 +152,7 @@ private:
     int m_cards = 0;
     mutable std::vector<Geometry> m_geometries; // the last few widths, the newest last
     mutable int m_minimum = -1, m_preferred = -1;
+    mutable std::vector<FontFigures> m_fontMetrics;
     mutable bool m_estimated = false; // a height was estimated while hidden
 
     int m_selText = -1;
