@@ -707,10 +707,17 @@ int FindingsCanvas::positionIn(int text, QPoint point) const
 
 void FindingsCanvas::select(int text, int anchor, int cursor)
 {
+    if (text == m_selText && anchor == m_selAnchor && cursor == m_selCursor)
+        return;
+    // Only the texts whose selection changed are drawn again.
+    const Geometry &g = geometry(width());
+    if (m_selText >= 0)
+        update(g.texts[std::size_t(m_selText)]);
+    if (text >= 0)
+        update(g.texts[std::size_t(text)]);
     m_selText = text;
     m_selAnchor = anchor;
     m_selCursor = cursor;
-    update();
 }
 
 QString FindingsCanvas::selectedText() const
