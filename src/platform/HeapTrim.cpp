@@ -37,6 +37,15 @@ QTimer *trimTimer()
 
 } // namespace
 
+void configureAllocator()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
 void soon()
 {
     QCoreApplication *app = QCoreApplication::instance();

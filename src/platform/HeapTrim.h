@@ -11,6 +11,13 @@ namespace quorvanta::HeapTrim {
 
 inline constexpr int quietMs = 3000;
 
+// Sets the C allocator up for a long-running desktop process; call first thing in main, before any thread starts.
+// One arena for every thread: a decoder thread's own arena would keep the values it made for the main thread,
+// and the free pages between them, apart from the main arena, where a trim cannot reach the free space at its
+// top. Blocks of 128 KB and more (reply bodies, parse buffers, big lists) are mapped on their own and go back to
+// the system when freed, instead of raising the allocator's thresholds to the largest reply seen so far.
+void configureAllocator();
+
 // Asks for a trim; callable from any thread. Requests within the quiet time make one trim. Does nothing without
 // an application object.
 void soon();

@@ -33,6 +33,7 @@ struct HistoryTurns
 HistoryTurns historyTurns(const QList<ChatHistoryMessage> &messages, const QDateTime &now)
 {
     HistoryTurns out;
+    out.turns.reserve(messages.size());
     bool producedAny = false;
     bool hidden = false;
     for (const ChatHistoryMessage &message : messages) {

@@ -143,7 +143,10 @@ QByteArray readSvg(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(64 * 1024); // icon files are a few hundred bytes
+    // Icon files are a few hundred bytes; every icon engine keeps its file, so not the 64 KB read buffer.
+    QByteArray svg = f.read(64 * 1024);
+    svg.squeeze();
+    return svg;
 }
 
 QByteArray tinted(QByteArray svg, const QColor &color)

@@ -55,8 +55,7 @@ QColor alpha(QColor c, double a)
 } // namespace
 
 NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
-    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails),
-      m_hover(new EasedState(this))
+    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails)
 {
     setObjectName(u"news.card"_s);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -65,7 +64,6 @@ NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
     m_imageURL = NewsRules::thumbnailURL(m_item, m_showThumbnails);
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
-    connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
 }
 
 NewsCard::~NewsCard()
@@ -196,19 +194,25 @@ void NewsCard::openStory()
 
 void NewsCard::stateChanged(bool)
 {
-    // Hover changes animate whenever motion is allowed, whoever reports them.
-    m_hover->set(isHovered());
+    // Hover changes animate whenever motion is allowed, whoever reports them. A grid holds hundreds of cards
+    // and the pointer meets few of them: a card's hover state is made the first time it is hovered.
+    if (!m_hover && isHovered()) {
+        m_hover = new EasedState(this);
+        connect(m_hover, &EasedState::progressChanged, this, qOverload<>(&QWidget::update));
+    }
+    if (m_hover)
+        m_hover->set(isHovered());
     update();
 }
 
 double NewsCard::hoverProgress() const
 {
-    return m_hover->progress();
+    return m_hover ? m_hover->progress() : 0.0;
 }
 
 double NewsCard::liftScale() const
 {
-    return m_hover->moved() ? 1.0 + 0.012 * m_hover->progress() : 1.0;
+    return m_hover && m_hover->moved() ? 1.0 + 0.012 * m_hover->progress() : 1.0;
 }
 
 void NewsCard::setAppearance(double opacity)
@@ -348,7 +352,7 @@ void NewsCard::paintEvent(QPaintEvent *)
         p.drawPixmap(star.topLeft(), Icons::pixmap(u"star.fill"_s, 8, Theme::color(ThemeColor::up), devicePixelRatioF()));
     }
     p.drawPixmap(QPointF(bounds.right() - pad() - 9, y + (mh - 9) / 2),
-                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
+                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover && m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
                                devicePixelRatioF()));
     y += mh;
     // Keywords.
@@ -374,7 +378,7 @@ void NewsCard::paintEvent(QPaintEvent *)
 
     // Outline: stronger on hover (the list rings the card the keyboard is on).
     const QColor outline = mixColor(Theme::color(ThemeColor::hairline), Theme::color(ThemeColor::hairlineStrong),
-                                    m_hover->progress());
+                                    hoverProgress());
     p.setPen(QPen(outline, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

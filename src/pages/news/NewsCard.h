@@ -75,7 +75,7 @@ private:
     QImage m_image;
     quint64 m_ticket = 0;
     bool m_tried = false;
-    EasedState *m_hover;
+    EasedState *m_hover = nullptr; // made on the first hover
     double m_appearance = 1;
     // The last heights asked for, by width (text layout is the costly part of a card; a page asks at two or
     // three widths while its scroll bar comes and goes).

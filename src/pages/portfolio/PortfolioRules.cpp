@@ -65,6 +65,9 @@ QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overv
     qsizetype count = 0;
     for (const EnrichedHolding &h : overview->holdings)
         count += h.assetClass == *cls ? 1 : 0;
+    // Every holding is of the tab's class (the usual all-equity portfolio): the overview's own list, shared.
+    if (count == overview->holdings.size())
+        return overview->holdings;
     QList<EnrichedHolding> out;
     out.reserve(count);
     for (const EnrichedHolding &h : overview->holdings)

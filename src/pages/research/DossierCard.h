@@ -3,9 +3,8 @@
 #include "app/kit/SelectableList.h"
 #include "model/ResearchStage.h"
 
+#include <QFont>
 #include <QWidget>
-
-class QLabel;
 
 namespace quorvanta {
 
@@ -13,6 +12,8 @@ class StageRail;
 
 // One dossier of the research list: subject, exchange, compact stage rail, the user-supplied marker and the
 // status pill; one row of the research list (a click or Return opens it). Updated in place by setDossier.
+// The list can hold hundreds of cards, so a card is one widget that paints its texts and capsules itself (with
+// the theme's colours read at paint time); only the stage rail, which animates, is a widget of its own.
 class DossierCard final : public SelectableRow
 {
     Q_OBJECT
@@ -22,25 +23,52 @@ public:
     bool setDossier(const ResearchDossier &dossier, bool running);
     const ResearchDossier &dossier() const { return m_dossier; }
     StageRail *rail() const { return m_rail; }
-    QLabel *pillLabel() const { return m_pill; }
+    // The texts the card shows (empty when not shown).
+    QString subjectText() const { return m_subject; }
+    QString exchangeText() const { return m_exchange; }
+    QString markerText() const { return m_marker; }
+    QString pillText() const { return m_pill; }
     // How often the card's contents were rebuilt (a benchmark counts this).
     int rebuilds() const { return m_rebuilds; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Where each part sits, from the card's texts and the fonts; the same for painting and sizing.
+    struct Geometry
+    {
+        QRect title;    // subject and exchange, side by side
+        QRect subject;
+        QRect exchange; // empty without an exchange
+        QRect rail;
+        QRect marker;   // the marker's capsule; empty without a marker
+        QRect pill;     // the status capsule
+        QRect dot;
+        QRect pillText;
+        QSize size;     // the card's size at its narrowest
+    };
+    Geometry geometry(int width) const;
+    void placeRail();
+
     ResearchDossier m_dossier;
     bool m_running = false;
     bool m_initialised = false;
+    bool m_complete = false;
     int m_rebuilds = 0;
-    QLabel *m_subject = nullptr;
-    QLabel *m_exchange = nullptr;
+    QString m_subject;
+    QString m_exchange;
+    QString m_marker;
+    QString m_pill;
+    QFont m_subjectFont;
+    QFont m_exchangeFont;
+    QFont m_markerFont;
+    QFont m_pillFont;
     StageRail *m_rail = nullptr;
-    QLabel *m_marker = nullptr;
-    QWidget *m_pillBox = nullptr;
-    QWidget *m_pillDot = nullptr;
-    QLabel *m_pill = nullptr;
 };
 
 } // namespace quorvanta

@@ -5,6 +5,7 @@
 
 #include "app/FakeAppearanceSource.h"
 
+#include <app/kit/EasedState.h>
 #include <app/kit/HoverFillButton.h>
 #include <app/kit/SelectableList.h>
 #include <pages/news/NewsCard.h>
@@ -94,7 +95,12 @@ TEST_P(NewsMotion, AHoveredCardLiftsOnlyWithMotion)
     grid.show();
     grid.setItems({story(1)}, false, 1);
     NewsCard *card = grid.cards().first();
+    // Before any pointer came near, the cards of a large grid carry no hover animation.
+    EXPECT_TRUE(grid.findChildren<EasedState *>().isEmpty());
+    EXPECT_EQ(card->hoverProgress(), 0.0);
+    EXPECT_EQ(card->liftScale(), 1.0);
     hover(card, true);
+    EXPECT_EQ(grid.findChildren<EasedState *>().size(), 1) << "only the hovered card has one";
     if (motion) {
         EXPECT_LT(card->hoverProgress(), 1.0) << "eases in";
         EXPECT_TRUE(QTest::qWaitFor([&] { return card->hoverProgress() == 1.0; }, 2000));

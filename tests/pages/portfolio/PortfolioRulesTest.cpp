@@ -159,6 +159,29 @@ TEST(PortfolioRules, TabContentFirstMatchWins)
     EXPECT_FALSE(tabCounts(unclassifiedOnly).contains(AssetClassTab::activity));
 }
 
+TEST(PortfolioRules, TabHoldingsFilterInOrderAndShareAWholeList)
+{
+    const auto mixed = overviewOf({holding(1, QStringLiteral("A")), holding(2, QStringLiteral("C"), QStringLiteral("cash")),
+                                   holding(3, QStringLiteral("B")), holding(4, QStringLiteral("U"), QStringLiteral("unknown"))});
+    const auto symbols = [](const QList<EnrichedHolding> &list) {
+        QStringList out;
+        for (const EnrichedHolding &h : list)
+            out << h.symbol;
+        return out;
+    };
+    EXPECT_EQ(symbols(tabHoldings(mixed, AssetClassTab::equities)), QStringList({"A", "B"}));
+    EXPECT_EQ(symbols(tabHoldings(mixed, AssetClassTab::cash)), QStringList({"C"}));
+    EXPECT_TRUE(tabHoldings(mixed, AssetClassTab::activity).isEmpty());
+    EXPECT_TRUE(tabHoldings(std::nullopt, AssetClassTab::equities).isEmpty());
+
+    // A portfolio of one class (thousands of rows) is not copied for its tab: the page keeps the overview's list.
+    const std::optional<PortfolioOverview> equities = overviewOf({holding(1, QStringLiteral("A")), holding(2, QStringLiteral("B"))});
+    const QList<EnrichedHolding> tab = tabHoldings(equities, AssetClassTab::equities);
+    EXPECT_EQ(symbols(tab), QStringList({"A", "B"}));
+    EXPECT_TRUE(tab.isSharedWith(equities->holdings));
+    EXPECT_TRUE(tabHoldings(equities, AssetClassTab::cash).isEmpty());
+}
+
 TEST(PortfolioRules, FiguresAndLabels)
 {
     struct Q { double qty; QString text; };

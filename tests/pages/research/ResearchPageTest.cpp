@@ -13,6 +13,7 @@
 #include "app/kit/SelectableList.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/StageRail.h"
+#include "app/kit/Theme.h"
 #include "app/kit/ValidatedFilePicker.h"
 #include "pages/PageTestSupport.h"
 #include "pages/research/BriefSheet.h"
@@ -167,12 +168,12 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     const QList<DossierCard *> cards = stocks(nav)->cards();
     // RELIANCE and INFY stand as the dossier demo's run has them: not started, and ended with a verdict.
     EXPECT_EQ(cards[0]->dossier().subject, QStringLiteral("RELIANCE"));
-    EXPECT_EQ(cards[0]->pillLabel()->text(), QStringLiteral("at mandate"));
+    EXPECT_EQ(cards[0]->pillText(), QStringLiteral("at mandate"));
     EXPECT_EQ(cards[0]->rail()->summaryText(), QStringLiteral("0 of 9 stages filed"));
-    EXPECT_EQ(cards[2]->pillLabel()->text(), QStringLiteral("at valuation"));
+    EXPECT_EQ(cards[2]->pillText(), QStringLiteral("at valuation"));
     EXPECT_EQ(cards[2]->rail()->summaryText(), QStringLiteral("5 of 9 stages filed"));
     EXPECT_EQ(cards[6]->dossier().subject, QStringLiteral("INFY"));
-    EXPECT_EQ(cards[6]->pillLabel()->text(), QStringLiteral("complete"));
+    EXPECT_EQ(cards[6]->pillText(), QStringLiteral("complete"));
     EXPECT_EQ(cards[6]->rail()->summaryText(), QStringLiteral("9 of 9 stages filed"));
     auto *banner = nav.findChild<QWidget *>(QStringLiteral("research.banner"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
@@ -893,6 +894,58 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     column.apply(list(6000, 50), std::nullopt);
     EXPECT_EQ(column.cards().size(), 50);
     EXPECT_EQ(column.list()->ids(), idsOf(list(6000, 50)));
+}
+
+// A card paints its texts itself (the list can hold hundreds): its size must still hold the subject, exchange,
+// marker and pill side by side at their fonts, at 100 % and 200 %, with the rail inside it under the subject.
+TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
+{
+    struct Case { const char *subject; const char *exchange; const char *marker; };
+    const Case cases[] = {
+        {"TCS", nullptr, nullptr},
+        {"BAJAJ-AUTO", "NSE", nullptr},
+        {"A VERY LONG SUBJECT NAME FOR A CARD", "BSE", "3 fields from you"},
+        {"M", nullptr, "Numbers you supplied with a long note"},
+    };
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        for (const Case &c : cases) {
+            ResearchDossier d;
+            d.id = 1;
+            d.subject = QString::fromLatin1(c.subject);
+            if (c.exchange)
+                d.exchange = QString::fromLatin1(c.exchange);
+            if (c.marker)
+                d.user_supplied_marker = QString::fromLatin1(c.marker);
+            d.stage_cursor = QStringLiteral("valuation");
+            DossierCard card(QStringLiteral("1"));
+            card.setDossier(d, false);
+            card.resize(card.minimumSizeHint());
+            const QString where = QStringLiteral("%1 at %2").arg(d.subject).arg(zoom);
+
+            const QFontMetrics subject(Theme::display(15, QFont::DemiBold));
+            const QFontMetrics small(Theme::ui(11, QFont::Medium));
+            const int title = subject.horizontalAdvance(d.subject)
+                + (c.exchange ? small.horizontalAdvance(QString::fromLatin1(c.exchange)) : 0);
+            const int marker = c.marker ? QFontMetrics(Theme::ui(10, QFont::Medium)).horizontalAdvance(*d.user_supplied_marker) : 0;
+            EXPECT_GT(card.width(), std::max({title, marker, 220}) + small.horizontalAdvance(card.pillText()) + 4 * 7)
+                << where.toStdString();
+            const QRect rail = card.rail()->geometry();
+            EXPECT_TRUE(card.rect().contains(rail)) << where.toStdString();
+            EXPECT_GE(rail.top(), subject.height()) << where.toStdString();
+            EXPECT_GE(card.height(), rail.bottom() + (c.marker ? small.height() : 0)) << where.toStdString();
+
+            EXPECT_EQ(card.exchangeText(), c.exchange ? QString::fromLatin1(c.exchange) : QString());
+            EXPECT_EQ(card.markerText(), c.marker ? QString::fromLatin1(c.marker) : QString());
+            if (c.marker) {
+                EXPECT_TRUE(card.accessibleName().endsWith(QString::fromLatin1(c.marker)))
+                    << card.accessibleName().toStdString();
+            }
+            // The rail is the card's one child widget: the texts and capsules cost no widgets of their own.
+            EXPECT_EQ(card.findChildren<QWidget *>().size(), 1);
+        }
+    }
+    UiScale::setForTesting(1.0);
 }
 
 TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
