@@ -2,6 +2,7 @@
 
 #include "accounts/AuthEvent.h"
 #include "accounts/AuthManager.h"
+#include "accounts/ConnectionsStore.h"
 #include "accounts/DeploymentSettings.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppUpdateController.h"
@@ -70,11 +71,14 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     auto secrets = std::make_shared<LibsecretSecretStore>();
     secrets->prefetch(QString::fromLatin1(KeychainVault::service),
                       {KeychainVault::kiteAccount(QStringLiteral("api_key")), QLatin1String(AuthManager::sessionAccount)});
-    (void)AppFonts::fontsRegistered();
+    (void)AppFonts::firstFrameFontsRegistered(); // the rest once the first frame is painted
     deps.secrets = std::move(secrets);
     deps.dataDir = dataDir();
     deps.clock = &Clock::system();
     deps.network = m_network.get();
+    // The broker connections' keyring reads wait for the first frame (below): the splash is painted while the
+    // keyring is still answering the prefetch.
+    deps.connectionsLater = true;
     m_app = std::make_unique<AppState>(std::move(deps));
 
     m_sessionVault = std::make_unique<KeyringSessionVault>(m_app->vault());
@@ -109,7 +113,12 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     });
 
     qApp->setQuitOnLastWindowClosed(false);
-    setUpTray();
+    // After the first frame, before the gated content is built: the stored connections, then the tray (its
+    // status panel reads the state, and the tray's check asks the session bus).
+    connect(m_window.get(), &MainWindow::firstFramePainted, this, [this] {
+        m_app->connections().reload();
+        setUpTray();
+    }, Qt::SingleShotConnection);
 }
 
 QuorvantaApp::~QuorvantaApp()

@@ -5,6 +5,10 @@
 #include <voice/desktop/DesktopVoiceServices.h>
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,14 +74,51 @@ protected:
     }
 };
 
-TEST_F(DesktopVoiceServicesTest, EverythingButTheCoreIsFilled)
+// The engines come from the voice module, found from the program's own folder as the application finds it.
+TEST_F(DesktopVoiceServicesTest, EverythingButTheCoreIsFilledFromTheModule)
 {
+    EXPECT_EQ(QFileInfo(desktopVoiceModulePath()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(QUORVANTA_TEST_VOICE_MODULE)).canonicalFilePath());
     const auto services = desktopVoiceServices();
     EXPECT_TRUE(services.transport && services.transport->takesAudio());
     EXPECT_TRUE(services.permissions);
     EXPECT_TRUE(services.capture);
     EXPECT_TRUE(services.speaker);
     EXPECT_FALSE(services.bridge);
+}
+
+// Without a usable module voice mode opens to the message of a missing recogniser, having touched no device.
+TEST_F(DesktopVoiceServicesTest, AModuleThatCannotBeUsedIsRecognitionUnavailable)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString notALibrary = scratch.filePath(QStringLiteral("quorvanta-voice.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a shared object\n");
+    text.close();
+    const struct
+    {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"missing", scratch.filePath(QStringLiteral("absent/quorvanta-voice.so"))},
+        {"not a library", notALibrary},
+        {"a library without the entry",
+         QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto services = desktopVoiceServicesFrom(c.path);
+        EXPECT_FALSE(services.capture);
+        services.bridge = [this] { return bridge; };
+        controller = std::make_unique<VoiceSessionController>(services, &hints, &hints, nullptr, nullptr);
+        QCoro::waitFor(controller->open());
+        EXPECT_EQ(controller->state(), State::error);
+        EXPECT_EQ(controller->errorMessage(), VoiceSessionController::recognitionMessage());
+        QCoro::waitFor(controller->close());
+        controller.reset();
+    }
 }
 
 // A spoken question becomes a turn with only its own words; while the answer is spoken the microphone's audio
