@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace quorvanta {
 
@@ -212,6 +213,16 @@ void MainWindow::buildGateWhenDue()
         buildGate();
 }
 
+void MainWindow::afterFirstFrame()
+{
+    if (std::exchange(m_firstFramePainted, true))
+        return;
+    (void)AppFonts::fontsRegistered();
+    Appearance::instance().listenToDesktop();
+    Q_EMIT firstFramePainted();
+    buildGateWhenDue();
+}
+
 void MainWindow::followGate()
 {
     if (!m_gateWidget)
@@ -266,8 +277,7 @@ void MainWindow::finishSplash()
         return;
     m_booted = true;
     // A splash that finished unpainted (a window never exposed) still leaves the screen it covered.
-    m_firstFramePainted = true;
-    buildGateWhenDue();
+    afterFirstFrame();
     if (m_splash) {
         m_splash->hide();
         m_splash->deleteLater();
@@ -290,13 +300,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // on the next turn of the loop, once this paint has been flushed to the screen.
     if (event->type() == QEvent::Paint && watched == m_splash && !m_firstFrameSeen) {
         m_firstFrameSeen = true;
-        QTimer::singleShot(0, this, [this] {
-            m_firstFramePainted = true;
-            (void)AppFonts::fontsRegistered();
-            Appearance::instance().listenToDesktop();
-            Q_EMIT firstFramePainted();
-            buildGateWhenDue();
-        });
+        QTimer::singleShot(0, this, &MainWindow::afterFirstFrame);
     }
     // Only a key the quit action could not take: pressed in a modal window (a sheet over this window or any
     // other modal dialog). Elsewhere the action's own shortcut answers, so a quit is never asked twice.

@@ -88,6 +88,9 @@ private:
     Gate wantedGate() const;
     void buildGate();
     void buildGateWhenDue();
+    // What waits for the first frame: the rest of the fonts, the desktop's appearance, firstFramePainted() and
+    // the gated content; once.
+    void afterFirstFrame();
     void followGate();
     void restoreSession();
     QCoro::Task<> restoreNow();
