@@ -22,10 +22,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvanta {
 
@@ -64,6 +66,9 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     : QObject(parent), m_settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta")),
       m_network(std::make_unique<QNetworkAccessManager>()), m_opener(std::make_unique<DesktopUrlOpener>())
 {
+    // The session bus's connection is made on a worker meanwhile: the menu bar asks the bus for a global menu
+    // as it is made, and would otherwise wait for the connection on the way to the first frame.
+    (void)QtConcurrent::run([] { (void)QDBusConnection::sessionBus().isConnected(); });
     AppState::Dependencies deps;
     deps.defaults = &m_settings;
     // The keyring's first answer takes a key exchange with its service: it runs on a worker while the fonts are
