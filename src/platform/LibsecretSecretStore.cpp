@@ -2,7 +2,12 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quorvanta {
 
@@ -48,6 +53,14 @@ const SecretCalls &secretCalls()
         return c;
     }();
     return calls;
+}
+
+// Ten steps nicer than the process, for the calling thread only.
+void lowerThisThreadsPriority()
+{
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min((errno == 0 ? base : 0) + 10, 19));
 }
 
 // Without libsecret there is no keyring to reach, as without a Secret Service.
@@ -134,6 +147,10 @@ void LibsecretSecretStore::prefetch(const QString &service, const QStringList &a
     for (const QString &account : accounts)
         m_prefetchUsable.insert(prefetchKey(service, account), true);
     m_prefetched = std::async(std::launch::async, [service, accounts] {
+                       // Loading libsecret and the keyring's key exchange take CPU time the start-up's own thread
+                       // needs more: this thread (and the GDBus threads it starts) yields to it where the cores
+                       // are few.
+                       lowerThisThreadsPriority();
                        QHash<QString, ReadResult> answers;
                        for (const QString &account : accounts)
                            answers.insert(prefetchKey(service, account), lookUp(service, account));
