@@ -3,26 +3,113 @@
 #include "voice/desktop/MicrophoneCapture.h"
 #include "voice/desktop/SystemVoicePermissions.h"
 #include "voice/desktop/TextToSpeechSpeaker.h"
-#include "voice/desktop/VoiceEngineEntry.h"
+#include "voice/desktop/VoiceEngineModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibrary>
-#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 namespace quorvanta {
 
 namespace {
 
-Q_LOGGING_CATEGORY(voiceModuleLog, "quorvanta.voice.module")
-
-// Without its engines voice mode can neither hear nor speak: there is no device to ask about, and the session
-// goes on to find no recognition.
-class EnginelessPermissions final : public VoicePermissionRequesting
+// The default input of the module's engines once they are there; before that (or without them) there is none.
+class ModuleAudioInput final : public AudioInput
 {
 public:
-    QCoro::Task<bool> requestMicrophone() override { co_return true; }
-    bool microphoneDenied() const override { return false; }
+    explicit ModuleAudioInput(std::shared_ptr<VoiceEngineModule> module) : m_module(std::move(module))
+    {
+        connect(m_module.get(), &VoiceEngineModule::loaded, this, [this] {
+            const std::shared_ptr<AudioInput> input = m_module->input();
+            connect(input.get(), &AudioInput::inputsChanged, this, &AudioInput::inputsChanged);
+            connect(input.get(), &AudioInput::failed, this, &AudioInput::failed);
+        });
+    }
+
+    bool hasInput() override
+    {
+        const auto input = m_module->input();
+        return input && input->hasInput();
+    }
+    void open(Deliver deliver) override
+    {
+        if (const auto input = m_module->input())
+            input->open(std::move(deliver));
+    }
+    void close() override
+    {
+        if (const auto input = m_module->input())
+            input->close();
+    }
+    QCoro::Task<bool> probe() override
+    {
+        const std::shared_ptr<VoiceEngineModule> module = m_module;
+        if (!co_await module->ready())
+            co_return false;
+        const std::shared_ptr<AudioInput> input = module->input();
+        co_return co_await input->probe();
+    }
+
+private:
+    std::shared_ptr<VoiceEngineModule> m_module;
+};
+
+// The module's speech engine once it is there; a text said without one ends at once.
+class ModuleSpeechEngine final : public SpeechEngine
+{
+public:
+    explicit ModuleSpeechEngine(std::shared_ptr<VoiceEngineModule> module) : m_module(std::move(module))
+    {
+        connect(m_module.get(), &VoiceEngineModule::loaded, this, [this] {
+            connect(m_module->engine().get(), &SpeechEngine::finished, this, &SpeechEngine::finished);
+        });
+    }
+
+    void say(const QString &text) override
+    {
+        if (const auto engine = m_module->engine()) {
+            engine->say(text);
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { Q_EMIT finished(); });
+    }
+    void stop() override
+    {
+        if (const auto engine = m_module->engine())
+            engine->stop();
+    }
+
+private:
+    std::shared_ptr<VoiceEngineModule> m_module;
+};
+
+// Waits for the module before the microphone is asked for. Without its engines voice mode can neither hear nor
+// speak: there is no device to ask about, and the session goes on to find no recognition, as it does when the
+// recogniser's model is missing.
+class ModulePermissions final : public VoicePermissionRequesting
+{
+public:
+    ModulePermissions(std::shared_ptr<VoiceEngineModule> module, std::shared_ptr<AudioInput> input)
+        : m_module(std::move(module)), m_system(std::move(input))
+    {
+    }
+
+    QCoro::Task<bool> requestMicrophone() override
+    {
+        const std::shared_ptr<VoiceEngineModule> module = m_module;
+        m_engines = co_await module->ready();
+        if (!m_engines)
+            co_return true;
+        co_return co_await m_system.requestMicrophone();
+    }
+    bool microphoneDenied() const override { return m_engines && m_system.microphoneDenied(); }
+    bool microphoneMissing() const override { return m_engines && m_system.microphoneMissing(); }
+
+private:
+    std::shared_ptr<VoiceEngineModule> m_module;
+    SystemVoicePermissions m_system;
+    bool m_engines = false;
 };
 
 } // namespace
@@ -40,24 +127,11 @@ VoiceSessionController::Services desktopVoiceServices()
 
 VoiceSessionController::Services desktopVoiceServicesFrom(const QString &modulePath)
 {
-    QLibrary module(modulePath);
-    // The engines it makes outlive this object, and its code runs as long as they do.
-    module.setLoadHints(QLibrary::PreventUnloadHint);
-    DesktopVoiceParts parts;
-    const auto entry = reinterpret_cast<VoiceEngineEntry>(module.resolve(voiceEngineEntryName));
-    if (!entry) {
-        qCWarning(voiceModuleLog).noquote()
-            << "voice mode has no engines:"
-            << (module.isLoaded() ? modulePath + QStringLiteral(" has no ") + QLatin1String(voiceEngineEntryName)
-                                  : module.errorString());
-    } else if (!entry(voiceEngineEntryVersion, &parts) || !parts.input || !parts.decoder || !parts.engine) {
-        qCWarning(voiceModuleLog).noquote() << "voice mode has no engines:" << modulePath
-                                            << "was built for another version";
-    } else {
-        return desktopVoiceServices(std::move(parts));
-    }
-    VoiceSessionController::Services services;
-    services.permissions = std::make_shared<EnginelessPermissions>();
+    auto module = std::make_shared<VoiceEngineModule>(modulePath);
+    auto input = std::make_shared<ModuleAudioInput>(module);
+    VoiceSessionController::Services services = desktopVoiceServices(
+        DesktopVoiceParts{input, module->decoderFactory(), std::make_shared<ModuleSpeechEngine>(module), {}});
+    services.permissions = std::make_shared<ModulePermissions>(module, input);
     return services;
 }
 
