@@ -52,7 +52,8 @@ ConnectionsStore::ConnectionsStore(Dependencies dependencies, QObject *parent)
       m_verifier(std::make_shared<CoreBrokerVerifier>(m_deps.core))
 {
     Q_ASSERT(m_deps.keyring && m_deps.defaults && m_deps.clock);
-    reload();
+    if (m_deps.loadAtOnce)
+        reload();
 }
 
 ConnectionsStore::~ConnectionsStore() = default;

@@ -47,9 +47,12 @@ public:
         KiteEndpoints endpoints = KiteEndpoints::defaults();
         BrokerCoreAccess core; // the application state, once it has started the core
         std::chrono::milliseconds logoutTimeout = std::chrono::seconds(15);
+        // False: the rows (and the keyring reads they take) wait for the first reload().
+        bool loadAtOnce = true;
     };
 
-    // Every pointer in `dependencies` must outlive the store. The rows are loaded at once.
+    // Every pointer in `dependencies` must outlive the store. The rows are loaded at once unless the
+    // dependencies say otherwise.
     explicit ConnectionsStore(Dependencies dependencies, QObject *parent = nullptr);
     ~ConnectionsStore() override;
 

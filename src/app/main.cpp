@@ -149,11 +149,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUORVANTA_VERSION));
     // The installed desktop entry (and so the icon) of every window and the tray item.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANTA_DESKTOP_ID));
-    // Window managers that do not read the entry take the icon from the windows themselves.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVANTA_DESKTOP_ID),
-                                                 QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
 
     quorvanta::QuorvantaApp app(quorvanta::wirePages);
+    // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
+    // lookup waits until the first frame has been painted.
+    QObject::connect(
+        &app.window(), &quorvanta::MainWindow::firstFramePainted, &application,
+        [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVANTA_DESKTOP_ID),
+                                                         QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
+        },
+        Qt::SingleShotConnection);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);

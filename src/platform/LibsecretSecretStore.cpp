@@ -2,9 +2,72 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace quorvanta {
 
 namespace {
+
+// libsecret, and the GIO it brings with it, is loaded at the keyring's first use (the start-up prefetch's
+// worker) rather than with the program: the program starts without mapping and relocating a dozen libraries.
+struct SecretCalls
+{
+    decltype(&secret_password_lookup_binary_sync) lookup = nullptr;
+    decltype(&secret_password_store_binary_sync) store = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_value_get) valueBytes = nullptr;
+    decltype(&secret_value_new) newValue = nullptr;
+    decltype(&secret_value_unref) unrefValue = nullptr;
+    QString loadError; // empty once every call was found
+};
+
+template <typename Function>
+void resolveCall(void *library, const char *name, Function &function, QString &error)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (!function && error.isEmpty())
+        error = QStringLiteral("libsecret has no %1").arg(QLatin1String(name));
+}
+
+const SecretCalls &secretCalls()
+{
+    static const SecretCalls calls = [] {
+        SecretCalls c;
+        void *library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *reason = dlerror();
+            c.loadError = reason ? QString::fromLocal8Bit(reason) : QStringLiteral("libsecret-1.so.0 is missing");
+            return c;
+        }
+        resolveCall(library, "secret_password_lookup_binary_sync", c.lookup, c.loadError);
+        resolveCall(library, "secret_password_store_binary_sync", c.store, c.loadError);
+        resolveCall(library, "secret_password_clear_sync", c.clear, c.loadError);
+        resolveCall(library, "secret_value_get", c.valueBytes, c.loadError);
+        resolveCall(library, "secret_value_new", c.newValue, c.loadError);
+        resolveCall(library, "secret_value_unref", c.unrefValue, c.loadError);
+        return c;
+    }();
+    return calls;
+}
+
+// Ten steps nicer than the process, for the calling thread only.
+void lowerThisThreadsPriority()
+{
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min((errno == 0 ? base : 0) + 10, 19));
+}
+
+// Without libsecret there is no keyring to reach, as without a Secret Service.
+SecretStoreError noLibsecret(const SecretCalls &calls)
+{
+    return SecretStoreError{SecretStoreError::Kind::unavailable, -1, calls.loadError};
+}
 
 const SecretSchema *vaultSchema()
 {
@@ -33,11 +96,14 @@ SecretStoreError takeError(GError *error)
 
 SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const QString &systemMessage)
 {
+    // GIO's error domains by their names (the quarks G_IO_ERROR and G_DBUS_ERROR stand for), without GIO.
+    const GQuark ioError = g_quark_from_static_string("g-io-error-quark");
+    const GQuark dbusError = g_quark_from_static_string("g-dbus-error-quark");
     bool unavailable = false;
-    if (domain == G_IO_ERROR) {
+    if (domain == ioError) {
         // No session bus to reach (none running, or none that can be started here). A cancelled call is not.
         unavailable = code != G_IO_ERROR_CANCELLED;
-    } else if (domain == G_DBUS_ERROR) {
+    } else if (domain == dbusError) {
         switch (code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:   // nothing provides org.freedesktop.secrets
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -81,6 +147,10 @@ void LibsecretSecretStore::prefetch(const QString &service, const QStringList &a
     for (const QString &account : accounts)
         m_prefetchUsable.insert(prefetchKey(service, account), true);
     m_prefetched = std::async(std::launch::async, [service, accounts] {
+                       // Loading libsecret and the keyring's key exchange take CPU time the start-up's own thread
+                       // needs more: this thread (and the GDBus threads it starts) yields to it where the cores
+                       // are few.
+                       lowerThisThreadsPriority();
                        QHash<QString, ReadResult> answers;
                        for (const QString &account : accounts)
                            answers.insert(prefetchKey(service, account), lookUp(service, account));
@@ -108,19 +178,22 @@ std::expected<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore:
 
 LibsecretSecretStore::ReadResult LibsecretSecretStore::lookUp(const QString &service, const QString &account)
 {
+    const SecretCalls &calls = secretCalls();
+    if (!calls.loadError.isEmpty())
+        return std::unexpected(noLibsecret(calls));
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     GError *error = nullptr;
-    SecretValue *value = secret_password_lookup_binary_sync(vaultSchema(), nullptr, &error, "service", s.constData(),
-                                                            "account", a.constData(), nullptr);
+    SecretValue *value = calls.lookup(vaultSchema(), nullptr, &error, "service", s.constData(), "account",
+                                      a.constData(), nullptr);
     if (error)
         return std::unexpected(takeError(error));
     if (!value)
         return std::optional<QByteArray>{};
     gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
+    const gchar *bytes = calls.valueBytes(value, &length);
     QByteArray result(bytes, static_cast<qsizetype>(length));
-    secret_value_unref(value);
+    calls.unrefValue(value);
     return std::optional<QByteArray>{std::move(result)};
 }
 
@@ -131,15 +204,18 @@ std::expected<void, SecretStoreError> LibsecretSecretStore::write(const QString 
         std::lock_guard lock(m_lock);
         m_prefetchUsable.remove(prefetchKey(service, account));
     }
+    const SecretCalls &calls = secretCalls();
+    if (!calls.loadError.isEmpty())
+        return std::unexpected(noLibsecret(calls));
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     const QByteArray label = QStringLiteral("Quorvanta: %1").arg(account).toUtf8();
-    SecretValue *secret = secret_value_new(value.constData(), value.size(), "text/plain");
+    SecretValue *secret = calls.newValue(value.constData(), value.size(), "text/plain");
     GError *error = nullptr;
-    const gboolean ok = secret_password_store_binary_sync(vaultSchema(), SECRET_COLLECTION_DEFAULT,
+    const gboolean ok = calls.store(vaultSchema(), SECRET_COLLECTION_DEFAULT,
                                                           label.constData(), secret, nullptr, &error, "service",
                                                           s.constData(), "account", a.constData(), nullptr);
-    secret_value_unref(secret);
+    calls.unrefValue(secret);
     if (error)
         return std::unexpected(takeError(error));
     if (!ok)
@@ -153,11 +229,14 @@ std::expected<bool, SecretStoreError> LibsecretSecretStore::remove(const QString
         std::lock_guard lock(m_lock);
         m_prefetchUsable.remove(prefetchKey(service, account));
     }
+    const SecretCalls &calls = secretCalls();
+    if (!calls.loadError.isEmpty())
+        return std::unexpected(noLibsecret(calls));
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
     GError *error = nullptr;
-    const gboolean removed = secret_password_clear_sync(vaultSchema(), nullptr, &error, "service", s.constData(),
-                                                        "account", a.constData(), nullptr);
+    const gboolean removed = calls.clear(vaultSchema(), nullptr, &error, "service", s.constData(), "account",
+                                         a.constData(), nullptr);
     if (error)
         return std::unexpected(takeError(error));
     return removed != FALSE;

@@ -124,6 +124,7 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     stores.network = m_network;
     stores.endpoints = KiteEndpoints::fromSettings(*m_defaults); // the logout goes where the login went
     stores.core = [] { return static_cast<BrokerCoreCalls *>(currentAppState()); };
+    stores.loadAtOnce = !dependencies.connectionsLater;
     m_connections = std::make_unique<ConnectionsStore>(stores);
 
     // The relay holds no reference to the state: each event becomes one queued call on the main thread, in

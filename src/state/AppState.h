@@ -147,6 +147,9 @@ public:
         // Makes the speech, capture, output and permission services of a new voice session controller (the
         // state adds the voice calls of its current control client); none: voice mode cannot open.
         std::function<VoiceSessionController::Services()> voiceServices;
+        // True: the broker connections are read from the keyring only at connections().reload(), so making the
+        // state never waits for the keyring (the application reloads them once its first frame is painted).
+        bool connectionsLater = false;
     };
 
     // The supervisor timing the running application uses.

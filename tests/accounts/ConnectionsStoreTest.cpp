@@ -50,9 +50,10 @@ protected:
         keyring.items = {{kKey, QStringLiteral("key")}, {kSecret, QStringLiteral("secret")}, {kToken, QStringLiteral("tok")}};
     }
 
-    std::unique_ptr<ConnectionsStore> makeStore(bool coreStarted = true)
+    std::unique_ptr<ConnectionsStore> makeStore(bool coreStarted = true, bool loadAtOnce = true)
     {
         ConnectionsStore::Dependencies deps;
+        deps.loadAtOnce = loadAtOnce;
         deps.keyring = &keyring;
         deps.defaults = &defaults;
         deps.clock = &clock;
@@ -98,6 +99,19 @@ TEST_F(ConnectionsStoreTest, ReloadReadsTheKeyringAndScopes)
     QSignalSpy changed(store.get(), &ConnectionsStore::brokersChanged);
     store->reload();
     EXPECT_EQ(changed.count(), 0) << "an unchanged list tells nobody";
+}
+
+// A store made for later loading holds no rows (and has read nothing) until its first reload.
+TEST_F(ConnectionsStoreTest, RowsMadeForLaterLoadingWaitForTheFirstReload)
+{
+    storeAll();
+    const auto store = makeStore(/*coreStarted=*/true, /*loadAtOnce=*/false);
+    EXPECT_TRUE(store->brokers().isEmpty());
+    QSignalSpy changed(store.get(), &ConnectionsStore::brokersChanged);
+    store->reload();
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(store->brokers().size(), 1);
+    EXPECT_EQ(kind(*store), ConnectionStatus::Kind::keyStored);
 }
 
 TEST_F(ConnectionsStoreTest, SaveWritesTrimmedGivenFieldsOnly)

@@ -186,6 +186,31 @@ TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return source.prefersDark() == true; }, 5000));
 }
 
+// The shared appearance's portal waits for the main window's first frame: until listenToDesktop() nothing is
+// read, and from then on the desktop's answer decides.
+TEST(PortalAppearance, ADeferredSourceAsksNothingUntilItListens)
+{
+    const PortalTurn turn;
+    ASSERT_TRUE(turn.held());
+    StandInPortal portal;
+    portal.preset(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(1u)); // prefers dark
+    ASSERT_TRUE(portal.start());
+    auto *source = new PortalAppearanceSource(nullptr, /*listenNow=*/false);
+    Appearance::instance().setSource(source);
+    QTest::qWait(100);
+    EXPECT_EQ(portal.reads, 0);
+    EXPECT_EQ(source->prefersDark(), std::nullopt);
+
+    Appearance::instance().listenToDesktop();
+    Appearance::instance().listenToDesktop(); // a second call asks nothing more
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->prefersDark() == true; }, 5000));
+    EXPECT_EQ(Appearance::instance().mode(), Appearance::Mode::dark);
+    QTest::qWait(100);
+    EXPECT_EQ(portal.reads, 2) << "the colour scheme and the animations, once each";
+
+    Appearance::instance().setSource(new FakeAppearanceSource);
+}
+
 TEST(PortalAppearance, ASchemeChangeReachesTheApplicationsLookWhileRunning)
 {
     const PortalTurn turn;

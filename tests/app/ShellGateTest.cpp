@@ -2,11 +2,15 @@
 
 #include "ShellTestSupport.h"
 
+#include "app/kit/AppFonts.h"
+#include "app/kit/Theme.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
 #include "app/shell/SignInView.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,9 +32,11 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
 
     window.show();
-    // The gate lies under the splash from the first frame.
-    EXPECT_EQ(window.gate(), Gate::signIn);
+    // The gate is built under the splash once its first frame has been painted and the session read.
     ASSERT_TRUE(window.splash());
+    EXPECT_TRUE(window.splash()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gateWidget() != nullptr; }, 2000));
+    EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_TRUE(window.splash()->isVisible());
     QTest::qWait(60);
     saveShot(window, QStringLiteral("shell-splash.png"));
@@ -65,6 +71,45 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     EXPECT_EQ(shell.setupCalls[0].key, QStringLiteral("sk-test-123"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 2; }, 1000)) << "the root starts the core too";
     EXPECT_TRUE(window.findChild<RootView *>());
+}
+
+// Nothing but the splash stands before its first frame, drawn with the faces registered for it; then the one
+// screen the stored session asks for is built (never the sign-in screen first), with every face registered
+// before any of it is made.
+TEST(ShellGates, TheGateWaitsForTheFirstFrameAndFindsEveryFace)
+{
+    const QString family = QString::fromLatin1(Theme::groteskFamily);
+    AppFonts::forgetForTesting();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    QStringList stylesAtFirstPage;
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(200), [&](MainWindow::Options &options) {
+        options.pages = [&](NavItem, QWidget *parent) -> QWidget * {
+            if (stylesAtFirstPage.isEmpty())
+                stylesAtFirstPage = QFontDatabase::styles(family);
+            return new QWidget(parent);
+        };
+    });
+    EXPECT_FALSE(window.gateWidget());
+    QStringList firstFrameStyles = QFontDatabase::styles(family);
+    firstFrameStyles.sort();
+    EXPECT_EQ(firstFrameStyles, QStringList({QStringLiteral("Regular"), QStringLiteral("SemiBold")}));
+    // What the first frame draws with resolves to the application's own faces, not a fallback.
+    QFont title(family);
+    title.setWeight(QFont::DemiBold);
+    EXPECT_EQ(QFontInfo(title).family(), family);
+    EXPECT_EQ(QFontInfo(title).styleName(), QStringLiteral("SemiBold"));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), family);
+    EXPECT_EQ(QFontInfo(QApplication::font()).styleName(), QStringLiteral("Regular"));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root && window.gateWidget(); }, 5000));
+    EXPECT_EQ(window.gateBuilds(), 1) << "a screen was built before the session had been read";
+    EXPECT_FALSE(window.booted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
+    ASSERT_FALSE(stylesAtFirstPage.isEmpty()) << "the root built no page";
+    EXPECT_EQ(stylesAtFirstPage.size(), 5) << stylesAtFirstPage.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("Medium")));
+    EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("ExtraBold")));
 }
 
 TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix with `cmake --install` and checks that a desktop finds everything
-# there: the binary, its shared files, the polkit action, a valid desktop entry naming the installed binary and
-# icon, the scalable icon, and a binary that names the same desktop entry.
+# there: the binary, its voice module, its shared files, the polkit action, a valid desktop entry naming the
+# installed binary and icon, the scalable icon, and a binary that names the same desktop entry.
 # Usage: check-install.sh BUILD_DIR DESKTOP_ID
 set -euo pipefail
 build=$1
@@ -24,6 +24,8 @@ need_file() {
 
 need_file bin/quorvanta
 [[ -x "$prefix/bin/quorvanta" ]] || fail "bin/quorvanta is not executable"
+# Voice mode's engines, loaded from bin/../lib/quorvanta when voice mode first opens.
+need_file lib/quorvanta/quorvanta-voice.so
 need_file share/quorvanta/deployment.ini
 need_file share/quorvanta/logo.svg
 ls "$prefix/share/quorvanta/fonts/"*.ttf >/dev/null 2>&1 || fail "no fonts under share/quorvanta/fonts"

@@ -13,8 +13,16 @@ namespace AppFonts {
 bool registerFrom(const QString &folder);
 
 // Registers the share folder's fonts once per process and tells whether anything registered. Reading it is
-// the only way registration happens.
+// the only way registration happens; it includes the first frame's faces.
 bool fontsRegistered();
+
+// Registers only the faces the first frame draws with, once per process: the text face of the standard
+// controls (Regular) and the splash title's (SemiBold). The main window registers the rest right after that
+// frame and before anything else is built; every other caller wants fontsRegistered().
+bool firstFrameFontsRegistered();
+
+// Removes every font registered here and forgets that it was, so a test can watch registration from the start.
+void forgetForTesting();
 
 } // namespace AppFonts
 

@@ -252,14 +252,18 @@ void apply()
     }
 }
 
-void install()
+void install(Fonts fonts)
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
+    // The text face must be known before it is asked for.
+    if (fonts == Fonts::all)
+        (void)AppFonts::fontsRegistered();
+    else
+        (void)AppFonts::firstFrameFontsRegistered();
     if (!s_installed) {
         s_installed = true;
-        (void)AppFonts::fontsRegistered(); // the text face must be known before it is asked for
         TitledComboAccessible::install();
         // The desktop's own palette is kept for deciding light or dark when the desktop states no preference.
         Appearance::instance().setDesktopPalette(QApplication::palette());

@@ -13,7 +13,7 @@ namespace quorvanta {
 Appearance &Appearance::instance()
 {
     static Appearance *shared = [] {
-        auto *appearance = new Appearance(new PortalAppearanceSource);
+        auto *appearance = new Appearance(new PortalAppearanceSource(nullptr, /*listenNow=*/false));
         if (QCoreApplication::instance()) {
             appearance->moveToThread(QCoreApplication::instance()->thread());
             appearance->setParent(QCoreApplication::instance());
@@ -41,6 +41,12 @@ void Appearance::setSource(AppearanceSource *source)
         connect(source, &AppearanceSource::changed, this, &Appearance::changed);
     }
     Q_EMIT changed();
+}
+
+void Appearance::listenToDesktop()
+{
+    if (auto *portal = qobject_cast<PortalAppearanceSource *>(m_source.data()))
+        portal->listen();
 }
 
 void Appearance::follow(QObject *owner, std::function<void()> apply, const QString &key)

@@ -37,6 +37,9 @@ public:
     void forceMode(std::optional<Mode> mode);
     // Replaces the source (the instance takes ownership); used by tests and by the shell.
     void setSource(AppearanceSource *source);
+    // The shared instance asks the desktop portal only from this call on (the main window makes it once its
+    // first frame is painted); until the portal answers, the desktop's palette decides, as without a portal.
+    void listenToDesktop();
 
     // Runs `apply` now and again after every change of appearance, for as long as `owner` lives: the way a
     // widget that sets colours once (a palette, a style sheet, a tinted icon) stays in step with light and dark.

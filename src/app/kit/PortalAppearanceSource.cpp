@@ -6,6 +6,8 @@
 #include <QDBusPendingReply>
 #include <QPointer>
 
+#include <utility>
+
 namespace quorvanta {
 
 namespace {
@@ -26,9 +28,17 @@ QVariant unwrap(QVariant value)
 }
 } // namespace
 
-PortalAppearanceSource::PortalAppearanceSource(QObject *parent)
+PortalAppearanceSource::PortalAppearanceSource(QObject *parent, bool listenNow)
     : AppearanceSource(parent)
 {
+    if (listenNow)
+        listen();
+}
+
+void PortalAppearanceSource::listen()
+{
+    if (std::exchange(m_listening, true))
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -13,7 +13,12 @@ class PortalAppearanceSource final : public AppearanceSource
 {
     Q_OBJECT
 public:
-    explicit PortalAppearanceSource(QObject *parent = nullptr);
+    // With `listenNow` false nothing is asked until listen(): the session bus's connection (a few milliseconds
+    // of blocking calls) is then kept off the way to the first frame.
+    explicit PortalAppearanceSource(QObject *parent = nullptr, bool listenNow = true);
+
+    // Connects to the portal, follows its changes and reads both settings; once per source.
+    void listen();
 
     std::optional<bool> prefersDark() const override { return m_prefersDark; }
     std::optional<bool> reduceMotion() const override { return m_reduceMotion; }
@@ -25,6 +30,7 @@ private:
     void read(const QString &ns, const QString &key);
     void apply(const QString &ns, const QString &key, const QVariant &value);
 
+    bool m_listening = false;
     std::optional<bool> m_prefersDark;
     std::optional<bool> m_reduceMotion;
 };

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "accounts/AuthManager.h"
+#include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace quorvanta {
 
@@ -28,7 +30,9 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
 {
     setObjectName(QStringLiteral("mainWindow"));
     // Every standard control, here and in the pages, takes the theme's colours and the app's text face.
-    AppStyle::install();
+    // Only the first frame's faces for now: the others are registered right after it (buildGate and the first
+    // frame's handler below), before anything else is built.
+    AppStyle::install(AppStyle::Fonts::firstFrame);
     setWindowTitle(QStringLiteral("Quorvanta"));
     setMinimumSize(minimumWindowSize);
     resize(defaultWindowSize);
@@ -53,7 +57,6 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
     setCentralWidget(content);
 
     buildMenus();
-    buildGate();
 
     connect(&m_auth, &AuthManager::phaseChanged, this, &MainWindow::phaseChanged);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
@@ -63,7 +66,8 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Op
             // The whole gated layer is made anew at the new scale, and the restore runs again with it; the standard
             // controls' text grows with it.
             AppStyle::apply();
-            buildGate();
+            if (m_gateWidget)
+                buildGate();
             restoreSession();
             syncMenus();
             break;
@@ -167,6 +171,7 @@ void MainWindow::buildGate()
         m_gateWidget->hide();
         m_gateWidget->deleteLater();
     }
+    (void)AppFonts::fontsRegistered(); // every face, before any of the gated content is made
     m_gate = wantedGate();
     ++m_gateBuilds;
     QWidget *widget = nullptr;
@@ -202,9 +207,27 @@ void MainWindow::buildGate()
     Q_EMIT gateChanged();
 }
 
+void MainWindow::buildGateWhenDue()
+{
+    if (!m_gateWidget && m_firstFramePainted && m_authReady)
+        buildGate();
+}
+
+void MainWindow::afterFirstFrame()
+{
+    if (std::exchange(m_firstFramePainted, true))
+        return;
+    (void)AppFonts::fontsRegistered();
+    Appearance::instance().listenToDesktop();
+    Q_EMIT firstFramePainted();
+    buildGateWhenDue();
+}
+
 void MainWindow::followGate()
 {
-    if (wantedGate() != m_gate)
+    if (!m_gateWidget)
+        buildGateWhenDue();
+    else if (wantedGate() != m_gate)
         buildGate();
 }
 
@@ -243,6 +266,7 @@ QCoro::Task<> MainWindow::restoreNow()
     if (!self)
         co_return;
     m_authReady = true;
+    buildGateWhenDue();
     if (m_splash)
         m_splash->setReady(true);
 }
@@ -252,6 +276,8 @@ void MainWindow::finishSplash()
     if (m_booted)
         return;
     m_booted = true;
+    // A splash that finished unpainted (a window never exposed) still leaves the screen it covered.
+    afterFirstFrame();
     if (m_splash) {
         m_splash->hide();
         m_splash->deleteLater();
@@ -270,6 +296,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The splash's first paint (this filter sees the whole application's events): the gated content is built
+    // on the next turn of the loop, once this paint has been flushed to the screen.
+    if (event->type() == QEvent::Paint && watched == m_splash && !m_firstFrameSeen) {
+        m_firstFrameSeen = true;
+        QTimer::singleShot(0, this, &MainWindow::afterFirstFrame);
+    }
     // Only a key the quit action could not take: pressed in a modal window (a sheet over this window or any
     // other modal dialog). Elsewhere the action's own shortcut answers, so a quit is never asked twice.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && m_quit && m_quit->isEnabled()) {

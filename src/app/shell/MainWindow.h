@@ -21,8 +21,10 @@ class Clock;
 class UrlOpener;
 
 // The main window: the splash over the gated content (sign-in, first-run setup or the root navigation) and
-// the application's menu commands. The gated content is rebuilt whenever the interface zoom changes; the
-// splash is not. Setup and the root navigation start the core when they come on screen.
+// the application's menu commands. The gated content is built under the splash once the splash's first frame
+// has been painted and the stored session has been read, so the first frame waits for neither and the screen
+// built is the one the session asks for. It is rebuilt whenever the interface zoom changes; the splash is not.
+// Setup and the root navigation start the core when they come on screen.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -49,6 +51,7 @@ public:
     MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent = nullptr);
 
     Gate gate() const { return m_gate; }
+    // None until the splash's first frame has been painted and the session has been read.
     QWidget *gateWidget() const { return m_gateWidget; }
     SplashView *splash() const { return m_splash; }
     bool booted() const { return m_booted; }
@@ -69,11 +72,14 @@ Q_SIGNALS:
     void quitRequested();
     void gateChanged();
     void bootedChanged();
+    // The splash's first frame has reached the screen: work kept off the start-up path may run. Comes before
+    // the gated content is built.
+    void firstFramePainted();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // Quit's key in a modal sheet, which blocks the window's own shortcuts.
+    // Quit's key in a modal sheet, which blocks the window's own shortcuts; the splash's first paint.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -81,6 +87,10 @@ private:
     void syncMenus();
     Gate wantedGate() const;
     void buildGate();
+    void buildGateWhenDue();
+    // What waits for the first frame: the rest of the fonts, the desktop's appearance, firstFramePainted() and
+    // the gated content; once.
+    void afterFirstFrame();
     void followGate();
     void restoreSession();
     QCoro::Task<> restoreNow();
@@ -99,6 +109,8 @@ private:
     bool m_authReady = false;
     bool m_restoreQueued = false;
     bool m_shownOnce = false;
+    bool m_firstFrameSeen = false;
+    bool m_firstFramePainted = false;
     int m_gateBuilds = 0;
 
     QAction *m_quit = nullptr;

@@ -2,6 +2,7 @@
 
 #include "accounts/AuthEvent.h"
 #include "accounts/AuthManager.h"
+#include "accounts/ConnectionsStore.h"
 #include "accounts/DeploymentSettings.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppUpdateController.h"
@@ -21,10 +22,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvanta {
 
@@ -63,6 +66,9 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     : QObject(parent), m_settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta")),
       m_network(std::make_unique<QNetworkAccessManager>()), m_opener(std::make_unique<DesktopUrlOpener>())
 {
+    // The session bus's connection is made on a worker meanwhile: the menu bar asks the bus for a global menu
+    // as it is made, and would otherwise wait for the connection on the way to the first frame.
+    (void)QtConcurrent::run([] { (void)QDBusConnection::sessionBus().isConnected(); });
     AppState::Dependencies deps;
     deps.defaults = &m_settings;
     // The keyring's first answer takes a key exchange with its service: it runs on a worker while the fonts are
@@ -70,11 +76,14 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     auto secrets = std::make_shared<LibsecretSecretStore>();
     secrets->prefetch(QString::fromLatin1(KeychainVault::service),
                       {KeychainVault::kiteAccount(QStringLiteral("api_key")), QLatin1String(AuthManager::sessionAccount)});
-    (void)AppFonts::fontsRegistered();
+    (void)AppFonts::firstFrameFontsRegistered(); // the rest once the first frame is painted
     deps.secrets = std::move(secrets);
     deps.dataDir = dataDir();
     deps.clock = &Clock::system();
     deps.network = m_network.get();
+    // The broker connections' keyring reads wait for the first frame (below): the splash is painted while the
+    // keyring is still answering the prefetch.
+    deps.connectionsLater = true;
     m_app = std::make_unique<AppState>(std::move(deps));
 
     m_sessionVault = std::make_unique<KeyringSessionVault>(m_app->vault());
@@ -109,7 +118,12 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     });
 
     qApp->setQuitOnLastWindowClosed(false);
-    setUpTray();
+    // After the first frame, before the gated content is built: the stored connections, then the tray (its
+    // status panel reads the state, and the tray's check asks the session bus).
+    connect(m_window.get(), &MainWindow::firstFramePainted, this, [this] {
+        m_app->connections().reload();
+        setUpTray();
+    }, Qt::SingleShotConnection);
 }
 
 QuorvantaApp::~QuorvantaApp()

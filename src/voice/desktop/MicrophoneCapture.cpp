@@ -111,3 +111,4 @@ void MicrophoneCapture::handleFailure()
 } // namespace quorvanta
 
 #include "moc_MicrophoneCapture.cpp"
+#include "moc_AudioInput.cpp"

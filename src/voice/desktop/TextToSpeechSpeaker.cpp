@@ -80,3 +80,4 @@ void TextToSpeechSpeaker::finishCurrent(bool silenceEngine)
 } // namespace quorvanta
 
 #include "moc_TextToSpeechSpeaker.cpp"
+#include "moc_SpeechEngine.cpp"

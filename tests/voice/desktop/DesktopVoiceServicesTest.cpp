@@ -3,8 +3,13 @@
 
 #include <voice/VoiceSessionController.h>
 #include <voice/desktop/DesktopVoiceServices.h>
+#include <voice/desktop/VoiceEngineModule.h>
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,14 +75,86 @@ protected:
     }
 };
 
-TEST_F(DesktopVoiceServicesTest, EverythingButTheCoreIsFilled)
+// The engines come from the voice module, found from the program's own folder as the application finds it.
+TEST_F(DesktopVoiceServicesTest, EverythingButTheCoreIsFilledFromTheModule)
 {
+    EXPECT_EQ(QFileInfo(desktopVoiceModulePath()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(QUORVANTA_TEST_VOICE_MODULE)).canonicalFilePath());
     const auto services = desktopVoiceServices();
     EXPECT_TRUE(services.transport && services.transport->takesAudio());
     EXPECT_TRUE(services.permissions);
     EXPECT_TRUE(services.capture);
     EXPECT_TRUE(services.speaker);
     EXPECT_FALSE(services.bridge);
+}
+
+// Without a usable module voice mode opens to the message of a missing recogniser, having touched no device.
+TEST_F(DesktopVoiceServicesTest, AModuleThatCannotBeUsedIsRecognitionUnavailable)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString notALibrary = scratch.filePath(QStringLiteral("quorvanta-voice.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a shared object\n");
+    text.close();
+    const struct
+    {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"missing", scratch.filePath(QStringLiteral("absent/quorvanta-voice.so"))},
+        {"not a library", notALibrary},
+        {"a library without the entry",
+         QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto services = desktopVoiceServicesFrom(c.path);
+        services.bridge = [this] { return bridge; };
+        controller = std::make_unique<VoiceSessionController>(services, &hints, &hints, nullptr, nullptr);
+        QCoro::waitFor(controller->open());
+        EXPECT_EQ(controller->state(), State::error);
+        EXPECT_EQ(controller->errorMessage(), VoiceSessionController::recognitionMessage());
+        QCoro::waitFor(controller->close());
+        controller.reset();
+    }
+}
+
+// The module is loaded off the UI thread and its engines made once, for every caller that awaits it; the
+// recogniser's factory makes nothing before them. A module that cannot be used answers false, and stays so.
+TEST_F(DesktopVoiceServicesTest, TheModuleIsAwaitedAndMakesItsEnginesOnce)
+{
+    VoiceEngineModule module(QStringLiteral(QUORVANTA_TEST_VOICE_MODULE));
+    EXPECT_FALSE(module.input());
+    const SpeechDecoderFactory recogniser = module.decoderFactory();
+    std::unique_ptr<SpeechDecoder> early;
+    std::thread tooEarly([&] { early = recogniser(); });
+    tooEarly.join();
+    EXPECT_FALSE(early) << "a recogniser before the engines were made";
+    int made = 0;
+    QObject::connect(&module, &VoiceEngineModule::loaded, [&made] { ++made; });
+    auto first = module.ready();
+    auto second = module.ready();
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)));
+    EXPECT_TRUE(QCoro::waitFor(std::move(second)));
+    EXPECT_EQ(made, 1);
+    const std::shared_ptr<AudioInput> input = module.input();
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(module.engine());
+    EXPECT_TRUE(QCoro::waitFor(module.ready()));
+    EXPECT_EQ(module.input(), input) << "the engines were made again";
+
+    VoiceEngineModule missing(QStringLiteral("/nonexistent/quorvanta-voice.so"));
+    const SpeechDecoderFactory none = missing.decoderFactory();
+    EXPECT_FALSE(QCoro::waitFor(missing.ready()));
+    EXPECT_FALSE(QCoro::waitFor(missing.ready()));
+    EXPECT_FALSE(missing.input());
+    EXPECT_FALSE(missing.engine());
+    std::unique_ptr<SpeechDecoder> decoder;
+    std::thread decoding([&] { decoder = none(); });
+    decoding.join();
+    EXPECT_FALSE(decoder);
 }
 
 // A spoken question becomes a turn with only its own words; while the answer is spoken the microphone's audio

@@ -1,7 +1,7 @@
 #include "DesktopDoubles.h"
 
 #include <voice/desktop/LocalSpeechTransport.h>
-#include <voice/desktop/PocketsphinxDecoder.h>
+#include <voice/engines/PocketsphinxDecoder.h>
 
 #include <QCoro/QCoroTask>
 #include <QFile>

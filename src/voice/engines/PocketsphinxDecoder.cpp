@@ -1,4 +1,4 @@
-#include "voice/desktop/PocketsphinxDecoder.h"
+#include "voice/engines/PocketsphinxDecoder.h"
 
 #include <QFileInfo>
 

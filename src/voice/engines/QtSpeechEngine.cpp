@@ -1,4 +1,4 @@
-#include "voice/desktop/QtSpeechEngine.h"
+#include "voice/engines/QtSpeechEngine.h"
 
 #include <QTextToSpeech>
 
@@ -82,4 +82,3 @@ void QtSpeechEngine::stop()
 } // namespace quorvanta
 
 #include "moc_QtSpeechEngine.cpp"
-#include "moc_SpeechEngine.cpp"

@@ -1,4 +1,4 @@
-#include "voice/desktop/OwnThread.h"
+#include "voice/engines/OwnThread.h"
 
 #include <QThread>
 

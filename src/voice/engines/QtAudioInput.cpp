@@ -1,4 +1,4 @@
-#include "voice/desktop/QtAudioInput.h"
+#include "voice/engines/QtAudioInput.h"
 
 #include "voice/desktop/CrossThreadReply.h"
 
@@ -138,5 +138,4 @@ QCoro::Task<bool> QtAudioInput::probe()
 
 } // namespace quorvanta
 
-#include "moc_AudioInput.cpp"
 #include "moc_QtAudioInput.cpp"

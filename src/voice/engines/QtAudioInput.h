@@ -1,7 +1,7 @@
 #pragma once
 
 #include "voice/desktop/AudioInput.h"
-#include "voice/desktop/OwnThread.h"
+#include "voice/engines/OwnThread.h"
 
 class QMediaDevices;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice/desktop/OwnThread.h"
+#include "voice/engines/OwnThread.h"
 #include "voice/desktop/SpeechEngine.h"
 
 class QTextToSpeech;
