@@ -378,6 +378,29 @@ int FindingsCanvas::layText(Text &text, int width) const
     return text.laidHeight;
 }
 
+std::pair<int, int> FindingsCanvas::baselineDrops(Text &first, Text &second) const
+{
+    const qreal a = ascent(first);
+    const qreal b = ascent(second);
+    return {int(std::lround(std::max<qreal>(0, b - a))), int(std::lround(std::max<qreal>(0, a - b)))};
+}
+
+qreal FindingsCanvas::ascent(Text &text) const
+{
+    measureFont(text);
+    return m_fontMetrics[std::size_t(text.metrics)].metrics.ascent();
+}
+
+std::optional<int> FindingsCanvas::firstBaseline(const QString &shown) const
+{
+    const Geometry &g = geometry(width());
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        if (m_texts[i].text == shown)
+            return g.texts[i].top() + int(std::lround(ascent(const_cast<Text &>(m_texts[i]))));
+    }
+    return std::nullopt;
+}
+
 void FindingsCanvas::place(Geometry &g, bool estimate) const
 {
     const int width = g.width;
@@ -412,23 +435,28 @@ void FindingsCanvas::place(Geometry &g, bool estimate) const
             break;
         case Block::Kind::bullet:
         case Block::Kind::field: {
+            // A bullet sits at the top of its item; a short field's label and value share their first baseline.
             Text &lead = const_cast<Text &>(m_texts[std::size_t(b.firstText)]);
+            Text &rest = const_cast<Text &>(m_texts[std::size_t(b.firstText) + 1]);
+            const auto [leadDrop, restDrop] = b.kind == Block::Kind::field ? baselineDrops(lead, rest) : std::pair{0, 0};
             const int leadWidth = naturalWidth(lead);
-            height = put(b.firstText, left, y, leadWidth);
-            const int rest = std::max(1, room - leadWidth - b.spacing);
-            height = std::max(height, put(b.firstText + 1, left + leadWidth + b.spacing, y, rest));
+            height = leadDrop + put(b.firstText, left, y + leadDrop, leadWidth);
+            const int room2 = std::max(1, room - leadWidth - b.spacing);
+            height = std::max(height, restDrop + put(b.firstText + 1, left + leadWidth + b.spacing, y + restDrop, room2));
             break;
         }
         case Block::Kind::pair: {
             // The label, then a flexible space and the value sharing what is left evenly (the value's lines
-            // aligned trailing), as a row of label, stretch and value of equal stretch lays them out.
+            // aligned trailing), as a row of label, stretch and value of equal stretch lays them out; the two
+            // share their first baseline.
             Text &label = const_cast<Text &>(m_texts[std::size_t(b.firstText)]);
             Text &value = const_cast<Text &>(m_texts[std::size_t(b.firstText) + 1]);
+            const auto [labelDrop, valueDrop] = baselineDrops(label, value);
             const int labelWidth = naturalWidth(label);
-            height = put(b.firstText, left, y, labelWidth);
+            height = labelDrop + put(b.firstText, left, y + labelDrop, labelWidth);
             const int rest = std::max(1, room - labelWidth - b.spacing);
             const int valueWidth = std::min(rest, std::max(wrapMinimum(value), rest / 2));
-            height = std::max(height, put(b.firstText + 1, left + room - valueWidth, y, valueWidth));
+            height = std::max(height, valueDrop + put(b.firstText + 1, left + room - valueWidth, y + valueDrop, valueWidth));
             break;
         }
         case Block::Kind::cells: {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTextLayout;
@@ -49,6 +50,10 @@ public:
     };
     qsizetype elementCount() const { return qsizetype(m_elements.size()); }
     Element element(qsizetype index) const;
+
+    // Where the first line of the drawn text `shown` has its baseline, at the canvas's width; none when no text
+    // reads so.
+    std::optional<int> firstBaseline(const QString &shown) const;
 
     // The selected text (empty when nothing is selected).
     QString selectedText() const;
@@ -126,6 +131,9 @@ private:
     void addBlock(Block::Kind kind, int firstText, int textCount, int gap, int item, int inset = 0);
 
     void measureFont(Text &text) const;
+    qreal ascent(Text &text) const;
+    // How far down each of two texts side by side moves so that their first lines share a baseline.
+    std::pair<int, int> baselineDrops(Text &first, Text &second) const;
     int naturalWidth(Text &text) const;
     int wrapMinimum(Text &text) const;
     int wrapPreferred(Text &text) const;

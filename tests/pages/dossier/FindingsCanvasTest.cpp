@@ -174,6 +174,47 @@ TEST(FindingsCanvas, AParagraphTakesTheHeightOfAWrappingLabel)
 // The rows as their widgets laid them out: a labelled value shares the room beside its label evenly with the space
 // before it (so a long value wraps where its label row wrapped it), a line break breaks the line, a bullet's text takes what its glyph leaves, a
 // structured row is as tall as its own view under the section header.
+// A labelled value's label (the small caption face) and its value (the body face) stand on one baseline, as do a
+// structured row's short field and its label, however the value wraps and at any zoom.
+TEST(FindingsCanvas, ALabelAndItsValueShareTheirFirstBaseline)
+{
+    (void)AppFonts::fontsRegistered();
+    const QString longValue =
+        u"Dollar-billed services contracts with the large banks of North America and their partner portals"_s;
+    const QJsonObject segment{{"name", "Financial services"}, {"note", "recovering"}};
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        for (const QString &value : {u"Audited"_s, longValue}) {
+            const std::string where = "zoom " + std::to_string(zoom) + ", value " + value.toStdString();
+            FindingsItem kv;
+            kv.key = u"source"_s;
+            kv.shape = FindingsItem::Shape::kv;
+            kv.pairs = {{u"Source"_s, value}};
+            FindingsItem rows;
+            rows.key = u"revenue_segments"_s;
+            rows.shape = FindingsItem::Shape::structRows;
+            rows.title = u"Revenue segments"_s;
+            rows.rows = {segment};
+            QWidget host;
+            auto *canvas = new FindingsCanvas({kv, rows}, 12, &host);
+            canvas->resize(360, canvas->heightForWidth(360));
+            host.show();
+
+            const std::optional<int> label = canvas->firstBaseline(u"Source"_s);
+            const std::optional<int> shown = canvas->firstBaseline(value);
+            ASSERT_TRUE(label && shown) << where;
+            EXPECT_EQ(*label, *shown) << where;
+            const auto fields = structRowShortFields(segment);
+            ASSERT_FALSE(fields.isEmpty());
+            const std::optional<int> fieldLabel = canvas->firstBaseline(fields.constFirst().first);
+            const std::optional<int> fieldValue = canvas->firstBaseline(fields.constFirst().second);
+            ASSERT_TRUE(fieldLabel && fieldValue) << where;
+            EXPECT_EQ(*fieldLabel, *fieldValue) << where;
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
 TEST(FindingsCanvas, RowsTakeTheHeightTheirWidgetRowsTook)
 {
     const QJsonObject segment = QJsonDocument::fromJson(R"({"name":"Financial services","growth_pct":4.4,
