@@ -107,6 +107,24 @@ QSize DossierCard::minimumSizeHint() const
     return geometry(0).size;
 }
 
+QStringList DossierCard::cutTexts() const
+{
+    const Geometry g = geometry(width());
+    const QRect inside = rect();
+    // Side by side, the column and the status capsule overlap when the card is narrower than it asked.
+    const bool overlapping = width() < g.size.width();
+    QStringList cut;
+    if (!inside.contains(g.subject) || (overlapping && g.subject.intersects(g.pill)))
+        cut << m_subject;
+    if (!g.exchange.isEmpty() && (!inside.contains(g.exchange) || (overlapping && g.exchange.intersects(g.pill))))
+        cut << m_exchange;
+    if (!g.marker.isEmpty() && (!inside.contains(g.marker) || (overlapping && g.marker.intersects(g.pill))))
+        cut << m_marker;
+    if (!inside.contains(g.pill) || overlapping)
+        cut << m_pill;
+    return cut;
+}
+
 void DossierCard::placeRail()
 {
     m_rail->move(geometry(width()).rail.topLeft());

@@ -17,6 +17,8 @@ class StageRail;
 class DossierCard final : public SelectableRow
 {
     Q_OBJECT
+    // The painted texts that do not get the room they need: none once the card has its asked-for size.
+    Q_PROPERTY(QStringList cutTexts READ cutTexts)
 public:
     explicit DossierCard(const QString &id, QWidget *parent = nullptr);
     // Returns whether anything changed.
@@ -28,6 +30,7 @@ public:
     QString exchangeText() const { return m_exchange; }
     QString markerText() const { return m_marker; }
     QString pillText() const { return m_pill; }
+    QStringList cutTexts() const;
     // How often the card's contents were rebuilt (a benchmark counts this).
     int rebuilds() const { return m_rebuilds; }
 

@@ -941,6 +941,17 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
                 EXPECT_TRUE(card.accessibleName().endsWith(QString::fromLatin1(c.marker)))
                     << card.accessibleName().toStdString();
             }
+            // At its asked-for size nothing it paints is cut; squeezed, it names what it cuts (for the cut-text check).
+            EXPECT_EQ(card.cutTexts(), QStringList()) << where.toStdString();
+            const QSize full = card.size();
+            // Past the bottom padding, the marker (the column's last line) is the first to go; without one, the
+            // status capsule centred on the column goes at half the height.
+            card.resize(full.width(), c.marker ? full.height() - UiScale::scaled(20) : full.height() / 2);
+            EXPECT_TRUE(card.cutTexts().contains(c.marker ? QString::fromLatin1(c.marker) : card.pillText()))
+                << where.toStdString() << " " << card.cutTexts().join(u'|').toStdString();
+            card.resize(full.width() - UiScale::scaled(40), full.height());
+            EXPECT_TRUE(card.cutTexts().contains(card.pillText())) << where.toStdString();
+            card.resize(full);
             // The rail is the card's one child widget: the texts and capsules cost no widgets of their own.
             EXPECT_EQ(card.findChildren<QWidget *>().size(), 1);
         }
