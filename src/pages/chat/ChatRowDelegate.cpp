@@ -36,7 +36,6 @@ constexpr double kAvatarGap = 8;
 constexpr double kBubblePadX = 14;
 constexpr double kBubblePadY = 10;
 constexpr double kCaptionGap = 4;
-constexpr double kIcon = 14;
 constexpr double kTypingMax = 420;
 constexpr double kLoadOlderHeight = 24;
 
@@ -53,6 +52,8 @@ double radius() { return UiScale::scaled(6); }
 // The assistant's avatar is a circle around a letter of the text face, so it grows with the zoom as the letter does.
 double avatarSize() { return UiScale::scaled(26); }
 double captionInset() { return avatarSize() + kAvatarGap; }
+// The symbols of system and error rows grow with the zoom as their text does.
+double iconSize() { return UiScale::scaled(14); }
 
 ChatTurn::Role turnRole(const QModelIndex &index)
 {
@@ -96,8 +97,8 @@ void drawAvatar(QPainter &p, const QPointF &at)
 // Widths of the text inside each kind of bubble, for a column `width` wide.
 double userTextWidth(double width) { return std::max(40.0, width - kUserMargin - 2 * kBubblePadX); }
 double assistantTextWidth(double width) { return std::max(40.0, width - captionInset() - kUserMargin - 2 * kBubblePadX); }
-double systemTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8 - 30); }
-double errorTextWidth(double width) { return std::max(40.0, width - 24 - kIcon - 8); }
+double systemTextWidth(double width) { return std::max(40.0, width - 24 - iconSize() - 8 - 30); }
+double errorTextWidth(double width) { return std::max(40.0, width - 24 - iconSize() - 8); }
 double typingBubbleWidth(double width) { return std::min(kTypingMax, std::max(60.0, width - captionInset() - kUserMargin)); }
 double concernTextWidth(double width) { return std::max(40.0, typingBubbleWidth(width) - 24 - 10 - 6); }
 
@@ -271,8 +272,8 @@ int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double text
     switch (turnRole(index)) {
     case ChatTurn::Role::user: content = textH + 2 * kBubblePadY; break;
     case ChatTurn::Role::assistant: content = std::max(avatarSize(), textH + 2 * kBubblePadY); break;
-    case ChatTurn::Role::system: content = std::max(kIcon, textH) + 18; break;
-    case ChatTurn::Role::error: content = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12; break;
+    case ChatTurn::Role::system: content = std::max(iconSize(), textH) + 18; break;
+    case ChatTurn::Role::error: content = 12 + std::max(iconSize() + 4, textH + 6 + retryHeight()) + 12; break;
     }
     return int(std::ceil(content + kCaptionGap + captionHeight()));
 }
@@ -310,7 +311,7 @@ QRectF ChatRowDelegate::retryRect(const QRect &rowRect, const QModelIndex &index
 {
     const auto [x, width] = column(rowRect.width());
     const double textH = textBox(index, width).size.height();
-    return {rowRect.left() + x + 12 + kIcon + 8, rowRect.top() + 12 + textH + 6, retryWidth(), retryHeight()};
+    return {rowRect.left() + x + 12 + iconSize() + 8, rowRect.top() + 12 + textH + 6, retryWidth(), retryHeight()};
 }
 
 QRectF ChatRowDelegate::loadOlderRect(const QRect &rowRect) const
@@ -429,25 +430,25 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     case ChatTurn::Role::system: {
         const double textH = size.height();
-        const double noteH = std::max(kIcon, textH) + 18;
+        const double noteH = std::max(iconSize(), textH) + 18;
         const QRectF note(x0, y0, width, noteH);
         QColor stroke = Theme::color(ThemeColor::accent);
         stroke.setAlphaF(0.25f);
         drawShape(p, note, Theme::color(ThemeColor::accentSoft), focused ? Theme::color(ThemeColor::accent) : stroke);
-        drawSymbol(p, u"bolt.horizontal"_s, QRectF(x0 + 12, y0 + (noteH - kIcon) / 2, kIcon, kIcon),
+        drawSymbol(p, u"bolt.horizontal"_s, QRectF(x0 + 12, y0 + (noteH - iconSize()) / 2, iconSize(), iconSize()),
                    Theme::color(ThemeColor::accent));
-        drawText({x0 + 12 + kIcon + 8, y0 + (noteH - textH) / 2}, Theme::color(ThemeColor::inkSecondary));
+        drawText({x0 + 12 + iconSize() + 8, y0 + (noteH - textH) / 2}, Theme::color(ThemeColor::inkSecondary));
         drawCaption(note.bottom() + kCaptionGap, false, createdAt);
         break;
     }
     case ChatTurn::Role::error: {
         const double textH = size.height();
-        const double cardH = 12 + std::max(kIcon + 4, textH + 6 + retryHeight()) + 12;
+        const double cardH = 12 + std::max(iconSize() + 4, textH + 6 + retryHeight()) + 12;
         const QRectF card(x0, y0, width, cardH);
         drawShape(p, card, Theme::color(ThemeColor::surface), Theme::color(ThemeColor::hairlineStrong));
-        drawSymbol(p, u"exclamationmark.triangle"_s, QRectF(x0 + 12, y0 + 12 + 4, kIcon, kIcon),
+        drawSymbol(p, u"exclamationmark.triangle"_s, QRectF(x0 + 12, y0 + 12 + 4, iconSize(), iconSize()),
                    Theme::color(ThemeColor::ink));
-        drawText({x0 + 12 + kIcon + 8, y0 + 12}, Theme::color(ThemeColor::ink));
+        drawText({x0 + 12 + iconSize() + 8, y0 + 12}, Theme::color(ThemeColor::ink));
         const QRectF retry = retryRect(row, index);
         drawShape(p, retry, Theme::color(ThemeColor::surface),
                   Theme::color(focused ? ThemeColor::accent : ThemeColor::hairlineStrong));

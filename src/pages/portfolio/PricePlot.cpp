@@ -18,8 +18,12 @@
 namespace quorvanta {
 
 namespace {
-constexpr int axisWidth = 64;
-constexpr int axisHeight = 20;
+// The axes' least room; both grow to their labels (a large zoom, long prices).
+constexpr int minAxisWidth = 64;
+constexpr int minAxisHeight = 20;
+constexpr int axisGap = 6; // between the plot and the price labels
+
+QFont axisFont() { return Theme::mono(10); }
 
 // Splits a series into its trading sessions (index ranges): on an intraday series a gap of more than eight
 // times the median gap starts a new session (the median found by selection, not by sorting every gap).
@@ -98,6 +102,7 @@ PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVaria
 void PricePlot::setData(Data data)
 {
     m_data = std::move(data);
+    measureAxes();
     double t0 = INFINITY;
     double t1 = -INFINITY;
     for (const QList<MarketPoint> *list : {&m_data.points, &m_data.benchmark}) {
@@ -178,9 +183,38 @@ QStringList PricePlot::readoutTexts() const
     return texts;
 }
 
+QString PricePlot::yAxisLabel(double tick) const
+{
+    return m_data.benchmarkMode ? ChartRules::percentText(tick) : ChartRules::axisPriceText(tick, m_data.domain);
+}
+
+void PricePlot::measureAxes()
+{
+    const QFontMetricsF metrics(axisFont());
+    double widest = 0;
+    for (double tick : ChartRules::yTicks(m_data.domain))
+        widest = std::max(widest, metrics.horizontalAdvance(yAxisLabel(tick)));
+    m_axisWidth = std::max(minAxisWidth, axisGap + int(std::ceil(widest)) + 2);
+    m_axisHeight = std::max(minAxisHeight, 3 + int(std::ceil(metrics.height())));
+}
+
+QStringList PricePlot::cutTexts() const
+{
+    // A price label whose end passes the plot's right edge.
+    QStringList cut;
+    const QFontMetricsF metrics(axisFont());
+    const double room = width() - plotRect().right() - axisGap;
+    for (double tick : ChartRules::yTicks(m_data.domain)) {
+        const QString label = yAxisLabel(tick);
+        if (metrics.horizontalAdvance(label) > room)
+            cut << label;
+    }
+    return cut;
+}
+
 QRectF PricePlot::plotRect() const
 {
-    return QRectF(0, 8, std::max(10, width() - axisWidth), plotHeight - 8 - axisHeight);
+    return QRectF(0, 8, std::max(10, width() - m_axisWidth), plotHeight - 8 - m_axisHeight);
 }
 
 double PricePlot::xFor(double time) const
@@ -268,8 +302,9 @@ void PricePlot::paintSeries(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = plotRect();
     const QColor hairline = Theme::color(ThemeColor::hairline);
-    const QFont axisFont = Theme::mono(10);
-    painter.setFont(axisFont);
+    const QFont font = axisFont();
+    painter.setFont(font);
+    const double labelHeight = QFontMetricsF(font).height();
 
     // The vertical axis on the trailing side: grid lines and labels.
     for (double tick : ChartRules::yTicks(m_data.domain)) {
@@ -277,8 +312,8 @@ void PricePlot::paintSeries(QPainter &painter)
         painter.setPen(QPen(hairline, 0));
         painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
         painter.setPen(Theme::color(ThemeColor::inkMuted));
-        const QString label = m_data.benchmarkMode ? ChartRules::percentText(tick) : ChartRules::axisPriceText(tick, m_data.domain);
-        painter.drawText(QRectF(r.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.drawText(QRectF(r.right() + axisGap, y - labelHeight / 2, m_axisWidth - axisGap, labelHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, yAxisLabel(tick));
     }
     // The time axis in India time; labels that would overlap are dropped, first come first kept.
     double lastRight = -INFINITY;
@@ -287,12 +322,12 @@ void PricePlot::paintSeries(QPainter &painter)
         painter.setPen(QPen(hairline, 0));
         painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
         const QString label = ChartRules::xTickLabel(t, m_data.intraday, m_data.range);
-        const double w = QFontMetricsF(axisFont).horizontalAdvance(label);
+        const double w = QFontMetricsF(font).horizontalAdvance(label);
         const double left = std::clamp(x - w / 2, 0.0, double(width()) - w);
         if (left < lastRight + 6)
             continue;
         painter.setPen(Theme::color(ThemeColor::inkMuted));
-        painter.drawText(QRectF(left, r.bottom() + 3, w + 1, axisHeight - 3), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.drawText(QRectF(left, r.bottom() + 3, w + 1, m_axisHeight - 3), Qt::AlignLeft | Qt::AlignVCenter, label);
         lastRight = left + w;
     }
 

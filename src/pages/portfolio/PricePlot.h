@@ -20,6 +20,8 @@ namespace quorvanta {
 class PricePlot final : public QWidget
 {
     Q_OBJECT
+    // The axis labels it has no room to draw whole (for the cut-text check).
+    Q_PROPERTY(QStringList cutTexts READ cutTexts)
 
 public:
     static constexpr int plotHeight = 260;
@@ -52,6 +54,8 @@ public:
     // The readout's texts for the selected point: date, price, and the percent line in benchmark mode.
     QStringList readoutTexts() const;
 
+    QStringList cutTexts() const;
+
     // Geometry, for tests and the benchmark.
     QRectF plotRect() const;
     double xFor(double time) const;
@@ -78,6 +82,8 @@ private:
         QList<QList<QPointF>> benchmark;
     };
     const Lines &seriesLines() const;
+    QString yAxisLabel(double tick) const;
+    void measureAxes();
     void paintSeries(QPainter &painter);
     void paintMarks(QPainter &painter);
     void updateAccessibility();
@@ -92,6 +98,9 @@ private:
     QPixmap m_cache;
     bool m_cacheValid = false;
     qsizetype m_lastVertices = 0;
+    // The room of the price labels beside the plot and of the time labels under it, from their texts and font.
+    int m_axisWidth = 64;
+    int m_axisHeight = 20;
     mutable std::optional<Lines> m_lines;
     qsizetype m_shownCount = 0;
     QPixmap m_previous;

@@ -615,6 +615,69 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
 }
 
+// The symbol in front of a system note and of an error card grows with the zoom as the text beside it does: painted
+// at 100 % and at 200 %, the symbol's left half (which no text reaches at either zoom) is twice as tall at 200 %.
+TEST(ChatTranscriptLayout, TheSymbolsOfNotesAndErrorsGrowWithTheZoom)
+{
+    const struct { const char *name; ChatTurn::Role role; } cases[] = {
+        {"system note", ChatTurn::Role::system},
+        {"error card", ChatTurn::Role::error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatTurn turn;
+        turn.role = c.role;
+        turn.text = QStringLiteral("Context was compacted.");
+        turn.createdAt = QDateTime::currentDateTime();
+        ChatTranscriptModel model;
+        ChatTranscriptView view;
+        auto *delegate = new ChatRowDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        model.setTranscript({turn});
+        const QModelIndex index = model.index(model.lastTurnRow());
+        const QRgb paper = qRgb(255, 0, 255);
+        double heights[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const double zoom = i == 0 ? 1.0 : 2.0;
+            UiScale::setForTesting(zoom);
+            delegate->clearCache();
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.rect = QRect(0, 0, 900, 1);
+            option.rect.setHeight(delegate->sizeHint(option, index).height());
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(paper);
+            {
+                QPainter painter(&image);
+                delegate->paint(&painter, option, index);
+            }
+            // The card's edge, its fill inside, and its lower edge, down a line just inside its left edge.
+            const int x0 = int(ChatRowDelegate::column(option.rect.width()).first);
+            int top = 0;
+            while (top < image.height() && image.pixel(x0 + 6, top) == paper)
+                ++top;
+            ASSERT_LT(top + 3, image.height());
+            const QRgb fill = image.pixel(x0 + 6, top + 3);
+            int bottom = top + 3;
+            while (bottom < image.height() && image.pixel(x0 + 6, bottom) == fill)
+                ++bottom;
+            int first = image.height(), last = -1;
+            // Clear of the rounded corners, which grow with the zoom too.
+            for (int y = top + 3; y < bottom - 3; ++y)
+                for (int x = x0 + 8; x < x0 + 12 + int(7 * zoom); ++x)
+                    if (image.pixel(x, y) != fill) {
+                        first = std::min(first, y);
+                        last = std::max(last, y);
+                    }
+            ASSERT_GE(last, first) << "no symbol at zoom " << zoom;
+            heights[i] = last + 1 - first;
+        }
+        UiScale::setForTesting(1.0);
+        EXPECT_GE(heights[1], 1.7 * heights[0]) << "symbol height " << heights[0] << " at 100 %, " << heights[1] << " at 200 %";
+    }
+}
+
 // The assistant's avatar painted on its own: the circle (the painted patch from the column's edge to the gap before
 // the bubble) grows with the zoom, so the letter in it, which grows with the text, stays inside it.
 TEST(ChatTranscriptLayout, TheAvatarCircleGrowsWithTheZoom)
