@@ -96,6 +96,17 @@ void settleAndDraw(QWidget &page)
     benchmark::DoNotOptimize(frame);
 }
 
+// Each iteration hides the kept page, then shows it again as the root view does and draws it.
+void revisitAndDraw(benchmark::State &state, QWidget &page)
+{
+    for (auto _ : state) {
+        page.hide();
+        QCoreApplication::processEvents();
+        page.show();
+        settleAndDraw(page);
+    }
+}
+
 struct TranscriptFixture
 {
     ChatTranscriptView view;
@@ -153,12 +164,7 @@ void BM_ChatPageRevisit5000Long(benchmark::State &state)
     page->resize(1100, 800);
     page->show();
     settleAndDraw(*page);
-    for (auto _ : state) {
-        page->hide();
-        QCoreApplication::processEvents();
-        page->show();
-        settleAndDraw(*page);
-    }
+    revisitAndDraw(state, *page);
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_ChatPageRevisit5000Long)->Unit(benchmark::kMillisecond);
@@ -266,12 +272,7 @@ void BM_NewsPageRevisit1000(benchmark::State &state)
         while (grid->cards().size() < grid->storyCount())
             QCoreApplication::processEvents();
     }
-    for (auto _ : state) {
-        page->hide();
-        QCoreApplication::processEvents();
-        page->show();
-        settleAndDraw(*page);
-    }
+    revisitAndDraw(state, *page);
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_NewsPageRevisit1000)->Unit(benchmark::kMillisecond);
