@@ -7,6 +7,7 @@
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
+#include "lib/PageTiming.h"
 #include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
 #include <pages/chat/ChatTranscriptModel.h>
@@ -95,6 +96,17 @@ void settleAndDraw(QWidget &page)
     benchmark::DoNotOptimize(frame);
 }
 
+// Each iteration hides the kept page, then shows it again as the root view does and draws it.
+void revisitAndDraw(benchmark::State &state, QWidget &page)
+{
+    for (auto _ : state) {
+        page.hide();
+        QCoreApplication::processEvents();
+        page.show();
+        settleAndDraw(page);
+    }
+}
+
 struct TranscriptFixture
 {
     ChatTranscriptView view;
@@ -139,16 +151,7 @@ void BM_ChatPageFirstOpen5000Long(benchmark::State &state)
 {
     PageState s;
     s.app->setTranscriptForTesting(longTranscript(5000));
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> page(makeChatPage(*s.app, nullptr));
-        page->resize(1100, 800);
-        page->show();
-        settleAndDraw(*page);
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    bench::timePageOpens(state, {1100, 800}, [&] { return makeChatPage(*s.app, nullptr); }, settleAndDraw);
     state.SetLabel("goal <= 100 ms");
 }
 BENCHMARK(BM_ChatPageFirstOpen5000Long)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -161,12 +164,7 @@ void BM_ChatPageRevisit5000Long(benchmark::State &state)
     page->resize(1100, 800);
     page->show();
     settleAndDraw(*page);
-    for (auto _ : state) {
-        page->hide();
-        QCoreApplication::processEvents();
-        page->show();
-        settleAndDraw(*page);
-    }
+    revisitAndDraw(state, *page);
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_ChatPageRevisit5000Long)->Unit(benchmark::kMillisecond);
@@ -256,16 +254,7 @@ void BM_NewsPageFirstOpen1000(benchmark::State &state)
 {
     PageState s;
     s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> page(makeNewsPage(*s.app, nullptr));
-        page->resize(1400, 900);
-        page->show();
-        settleAndDraw(*page);
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    bench::timePageOpens(state, {1400, 900}, [&] { return makeNewsPage(*s.app, nullptr); }, settleAndDraw);
     state.SetLabel("goal <= 100 ms");
 }
 BENCHMARK(BM_NewsPageFirstOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -283,12 +272,7 @@ void BM_NewsPageRevisit1000(benchmark::State &state)
         while (grid->cards().size() < grid->storyCount())
             QCoreApplication::processEvents();
     }
-    for (auto _ : state) {
-        page->hide();
-        QCoreApplication::processEvents();
-        page->show();
-        settleAndDraw(*page);
-    }
+    revisitAndDraw(state, *page);
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_NewsPageRevisit1000)->Unit(benchmark::kMillisecond);

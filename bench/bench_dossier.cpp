@@ -8,6 +8,7 @@
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
+#include "lib/PageTiming.h"
 #include <pages/dossier/DossierDetailView.h>
 #include <pages/dossier/FindingsRules.h>
 #include <pages/dossier/FindingsView.h>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace quorvanta;
 
@@ -147,17 +150,24 @@ BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // A state over throw-away defaults and no core, for the page benchmarks.
 using BenchState = bench::BenchAppState;
 
-// Lets the page's deferred refresh and every pending layout run, as the event loop would before painting.
-void settle(QWidget &page)
+using bench::settleWidget;
+
+// The page over nine 50 KB stages, shown and settled; `expanded` names a stage to open before it shows.
+struct ShownDossier
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+    BenchState state;
+    DossierDetailView page{*state.app, QStringLiteral("RELIANCE"), {}};
+
+    explicit ShownDossier(const std::optional<QString> &expanded = std::nullopt)
+    {
+        page.resize(820, 680);
+        page.setDetailForTesting(dossierAt(0, false));
+        if (expanded)
+            page.setExpandedStage(*expanded);
+        page.show();
+        settleWidget(page);
     }
-    if (page.layout())
-        page.layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+};
 
 void dossierOpen(benchmark::State &bench)
 {
@@ -168,7 +178,7 @@ void dossierOpen(benchmark::State &bench)
         page.resize(820, 680);
         page.setDetailForTesting(detail);
         page.show();
-        settle(page);
+        settleWidget(page);
     }
     bench.SetLabel("nine 50 KB stages, collapsed; goal <= 100 ms");
 }
@@ -176,19 +186,8 @@ BENCHMARK(dossierOpen)->Unit(benchmark::kMillisecond);
 
 void dossierRevisit(benchmark::State &bench)
 {
-    BenchState state;
-    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
-    page.resize(820, 680);
-    page.setDetailForTesting(dossierAt(0, false));
-    page.setExpandedStage(QStringLiteral("valuation"));
-    page.show();
-    settle(page);
-    for (auto _ : bench) {
-        page.hide();
-        settle(page);
-        page.show();
-        settle(page);
-    }
+    ShownDossier shown(QStringLiteral("valuation"));
+    bench::timePageRevisits(bench, shown.page);
     bench.SetLabel("one 50 KB stage open; goal <= 50 ms");
 }
 BENCHMARK(dossierRevisit)->Unit(benchmark::kMillisecond);
@@ -205,22 +204,18 @@ bool expandedComplete(DossierDetailView &page, const QString &key)
 // Expanding a stage until its findings column is whole and laid out: the UI thread's whole work.
 void stageExpand(benchmark::State &bench)
 {
-    BenchState state;
-    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
-    page.resize(820, 680);
-    page.setDetailForTesting(dossierAt(0, false));
-    page.show();
-    settle(page);
+    ShownDossier shown;
+    DossierDetailView &page = shown.page;
     int i = 0;
     for (auto _ : bench) {
         const QString key = kStages[i++ % 9];
         page.setExpandedStage(key);
         do
-            settle(page);
+            settleWidget(page);
         while (!expandedComplete(page, key));
         bench.PauseTiming();
         page.setExpandedStage(std::nullopt);
-        settle(page);
+        settleWidget(page);
         bench.ResumeTiming();
     }
     bench.SetLabel("50 KB of findings, whole; goal <= 50 ms");
@@ -231,12 +226,8 @@ BENCHMARK(stageExpand)->Unit(benchmark::kMillisecond);
 // answering while a stage opens.
 void stageExpandLongestTurn(benchmark::State &bench)
 {
-    BenchState state;
-    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
-    page.resize(820, 680);
-    page.setDetailForTesting(dossierAt(0, false));
-    page.show();
-    settle(page);
+    ShownDossier shown;
+    DossierDetailView &page = shown.page;
     int i = 0;
     for (auto _ : bench) {
         const QString key = kStages[i++ % 9];
@@ -252,7 +243,7 @@ void stageExpandLongestTurn(benchmark::State &bench)
         }
         bench.SetIterationTime(longest);
         page.setExpandedStage(std::nullopt);
-        settle(page);
+        settleWidget(page);
     }
     bench.SetLabel("50 KB of findings; goal <= 50 ms");
 }
@@ -262,15 +253,10 @@ BENCHMARK(stageExpandLongestTurn)->UseManualTime()->Unit(benchmark::kMillisecond
 // for one frame (the scroll, the paint of what came into view).
 void stageScrollFrame(benchmark::State &bench)
 {
-    BenchState state;
-    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
-    page.resize(820, 680);
-    page.setDetailForTesting(dossierAt(0, false));
-    page.setExpandedStage(QStringLiteral("valuation"));
-    page.show();
-    do
-        settle(page);
-    while (!expandedComplete(page, QStringLiteral("valuation")));
+    ShownDossier shown(QStringLiteral("valuation"));
+    DossierDetailView &page = shown.page;
+    while (!expandedComplete(page, QStringLiteral("valuation")))
+        settleWidget(page);
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("dossier.scroll"));
     QScrollBar *bar = scroll->verticalScrollBar();
     const int step = std::max(1, scroll->viewport()->height() - 40);

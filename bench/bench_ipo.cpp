@@ -4,11 +4,11 @@
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
+#include "lib/PageTiming.h"
 #include <pages/ipo/IpoPages.h>
 #include <state/AppState.h>
 
 #include <QApplication>
-#include <QLayout>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -45,32 +45,12 @@ IPOListResponse savedOfferings(int count)
     return list;
 }
 
-// Lets the page's deferred work and every pending layout run, as the event loop would before painting.
-void settleIpo(QWidget &page)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    if (page.layout())
-        page.layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void ipoListOpen(benchmark::State &bench)
 {
     bench::BenchAppState state;
     state.app->setIpoListForTesting(savedOfferings(300));
-    for (auto _ : bench) {
-        std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
-        page->resize(1100, 760);
-        page->show();
-        settleIpo(*page);
-        bench.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        bench.ResumeTiming();
-    }
+    bench::timePageOpens(bench, {1100, 760}, [&] { return makeIpoSurface(*state.app, nullptr); },
+                         bench::settleWidget);
     bench.SetLabel("300 saved IPOs; goal <= 100 ms");
 }
 BENCHMARK(ipoListOpen)->Unit(benchmark::kMillisecond);
@@ -82,13 +62,8 @@ void ipoListRevisit(benchmark::State &bench)
     std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
     page->resize(1100, 760);
     page->show();
-    settleIpo(*page);
-    for (auto _ : bench) {
-        page->hide();
-        settleIpo(*page);
-        page->show();
-        settleIpo(*page);
-    }
+    bench::settleWidget(*page);
+    bench::timePageRevisits(bench, *page);
     bench.SetLabel("300 saved IPOs; goal <= 50 ms");
 }
 BENCHMARK(ipoListRevisit)->Unit(benchmark::kMillisecond);

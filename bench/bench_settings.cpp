@@ -4,6 +4,7 @@
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
+#include "lib/PageTiming.h"
 #include <accounts/AuthManager.h>
 #include <accounts/InMemorySessionVault.h>
 #include <pages/settings/SettingsPage.h>
@@ -11,7 +12,6 @@
 #include <state/AppState.h>
 
 #include <QApplication>
-#include <QLayout>
 #include <QNetworkAccessManager>
 #include <QWidget>
 
@@ -56,31 +56,12 @@ SettingsPane paneOf(const benchmark::State &bench)
     return SettingsPanes::all().at(bench.range(0));
 }
 
-// Lets the page's deferred work and every pending layout run, as the event loop would before painting.
-void settleSettings(QWidget &page)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    if (page.layout())
-        page.layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void settingsOpen(benchmark::State &bench)
 {
     SettingsBench fixture(paneOf(bench));
-    for (auto _ : bench) {
-        std::unique_ptr<QWidget> page(makeSettingsPage(*fixture.state.app, *fixture.auth, nullptr));
-        page->resize(1100, 760);
-        page->show();
-        settleSettings(*page);
-        bench.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        bench.ResumeTiming();
-    }
+    bench::timePageOpens(
+        bench, {1100, 760}, [&] { return makeSettingsPage(*fixture.state.app, *fixture.auth, nullptr); },
+        bench::settleWidget);
     bench.SetLabel(SettingsPanes::rawValue(paneOf(bench)).toStdString() + " pane; goal <= 100 ms");
 }
 BENCHMARK(settingsOpen)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
@@ -91,13 +72,8 @@ void settingsRevisit(benchmark::State &bench)
     std::unique_ptr<QWidget> page(makeSettingsPage(*fixture.state.app, *fixture.auth, nullptr));
     page->resize(1100, 760);
     page->show();
-    settleSettings(*page);
-    for (auto _ : bench) {
-        page->hide();
-        settleSettings(*page);
-        page->show();
-        settleSettings(*page);
-    }
+    bench::settleWidget(*page);
+    bench::timePageRevisits(bench, *page);
     bench.SetLabel(SettingsPanes::rawValue(paneOf(bench)).toStdString() + " pane; goal <= 50 ms");
 }
 BENCHMARK(settingsRevisit)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

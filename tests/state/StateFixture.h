@@ -150,12 +150,15 @@ protected:
     bool handCoreClient(CoreRunBy runBy = CoreRunBy::test, std::chrono::milliseconds limit = 20s)
     {
         core.setScenario({});
-        const std::optional<CoreSupervisor::Connection> connection =
-            runBy == CoreRunBy::test ? testCoreConnection(limit) : stateCoreConnection(limit);
-        if (!connection)
-            return false;
-        state->setClientForTesting(BridgeClient(connection->token, int(connection->port)));
-        return true;
+        return handClientOfCore(runBy, limit);
+    }
+
+    // The same with the core playing its demo. The core reads that when it starts, so it runs under the state's
+    // own supervisor.
+    bool handDemoCoreClient(std::chrono::milliseconds limit = 20s)
+    {
+        core.setScenario({{"demo", true}});
+        return handClientOfCore(CoreRunBy::state, limit);
     }
 
     // ---- scripting the core's replies ----
@@ -297,6 +300,16 @@ private:
         if (delay > 0)
             r.insert(QStringLiteral("delay"), delay);
         return r;
+    }
+
+    bool handClientOfCore(CoreRunBy runBy, std::chrono::milliseconds limit)
+    {
+        const std::optional<CoreSupervisor::Connection> connection =
+            runBy == CoreRunBy::test ? testCoreConnection(limit) : stateCoreConnection(limit);
+        if (!connection)
+            return false;
+        state->setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        return true;
     }
 
     std::optional<CoreSupervisor::Connection> stateCoreConnection(std::chrono::milliseconds limit)

@@ -105,13 +105,7 @@ protected:
         AppState::Dependencies deps = stateDependencies();
         deps.urlOpener = &opener;
         AppState &s = makeState(std::move(deps));
-        core.setScenario({{"demo", true}});
-        CoreSupervisor &supervisor = s.supervisor();
-        supervisor.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
-        const auto connection = supervisor.connection();
-        if (connection)
-            s.setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        EXPECT_TRUE(handDemoCoreClient());
         return s;
     }
 
