@@ -170,24 +170,37 @@ TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
 TEST_F(DossierFit, TabWalksThePageInReadingOrderCollapsedAndWithAStageOpen)
 {
     ASSERT_TRUE(startDemoCore());
-    DossierDetailView &p = openPage(u"INFY"_s, kSmallest);
-    ASSERT_TRUE(waitLoaded());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
-                                              == DossierDetailView::Valuation::Phase::loaded; }, 10000));
-    QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
-    ASSERT_NE(audit, nullptr);
-    ASSERT_TRUE(focusByKeyboard(audit));
-    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"stages collapsed"_s));
-    // No scroll area is a stop of its own.
-    for (QScrollArea *area : page->findChildren<QScrollArea *>())
-        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
+    // The focus ring must show on the dark surfaces and at 200 % as well.
+    for (const bool dark : {false, true}) {
+        testing::ScopedDesktop desktop(false);
+        desktop.setDark(dark);
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            const QString where = (dark ? u", dark "_s : u", light "_s) + (large ? u"200"_s : u"small"_s);
+            DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
+            ASSERT_TRUE(waitLoaded());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
+                                                      == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+            QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
+            ASSERT_NE(audit, nullptr);
+            ASSERT_TRUE(focusByKeyboard(audit));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"stages collapsed"_s + where));
+            // No scroll area is a stop of its own.
+            for (QScrollArea *area : page->findChildren<QScrollArea *>())
+                EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
 
-    const std::optional<QString> open = stageWithFindings();
-    ASSERT_TRUE(open.has_value());
-    p.setExpandedStage(*open);
-    ASSERT_TRUE(waitShown(u"dossier.findings"_s));
-    ASSERT_TRUE(focusByKeyboard(audit));
-    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"one stage open"_s));
+            const std::optional<QString> open = stageWithFindings();
+            ASSERT_TRUE(open.has_value());
+            p.setExpandedStage(*open);
+            ASSERT_TRUE(waitShown(u"dossier.findings"_s));
+            ASSERT_TRUE(focusByKeyboard(audit));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"one stage open"_s + where));
+            page.reset();
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(DossierFit, ExportSheetFromTheKeyboardAndFocusBackOnExport)

@@ -1200,9 +1200,13 @@ void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const s
 TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
 {
     connectDemo();
-    for (const bool large : {false, true}) {
+    // The focus ring must show on the dark surfaces as well.
+    for (const auto &[large, mode] : {std::pair{false, Appearance::Mode::light}, std::pair{true, Appearance::Mode::light},
+                                     std::pair{false, Appearance::Mode::dark}, std::pair{true, Appearance::Mode::dark}}) {
         UiScale::setForTesting(large ? 2.0 : 1.0);
-        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %");
+        Appearance::instance().forceMode(mode);
+        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %")
+            + QString::fromLatin1(mode == Appearance::Mode::dark ? ", dark" : ", light");
         state->setResearchMode(ResearchMode::stocks);
         ResearchNavigator &nav = showPage();
         window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
@@ -1250,6 +1254,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
         EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("system audit") + suffix));
         window.reset();
     }
+    Appearance::instance().forceMode(std::nullopt);
     UiScale::setForTesting(1.0);
 }
 
