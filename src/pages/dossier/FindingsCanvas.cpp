@@ -518,9 +518,6 @@ void FindingsCanvas::widths(int *minimum, int *preferred) const
                 break;
             case Block::Kind::bullet:
             case Block::Kind::field:
-                lo = naturalWidth(text(0)) + b.spacing + wrapMinimum(text(1));
-                hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));
-                break;
             case Block::Kind::pair:
                 lo = naturalWidth(text(0)) + b.spacing + wrapMinimum(text(1));
                 hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));
