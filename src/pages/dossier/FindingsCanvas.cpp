@@ -53,7 +53,7 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && isValid() ? m_canvas->element(m_index).text : QString();
+        return t == QAccessible::Name && isValid() ? m_canvas->elementText(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
