@@ -77,9 +77,10 @@ protected:
             testing::ScopedDesktop desktop(false);
             desktop.setDark(dark);
             Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
-            AppStyle::apply();
             for (const bool large : {false, true}) {
+                // The style after the zoom: its fonts and metrics are made for the zoom it finds.
                 UiScale::setForTesting(large ? 2.0 : 1.0);
+                AppStyle::apply();
                 check(large, (dark ? u"dark-"_s : u"light-"_s) + (large ? u"200"_s : u"small"_s));
             }
         }

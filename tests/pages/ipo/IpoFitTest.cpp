@@ -116,9 +116,10 @@ protected:
             ScopedDesktop desktop(false);
             desktop.setDark(dark);
             Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
-            AppStyle::apply();
             for (const bool large : {false, true}) {
+                // The style after the zoom: its fonts and metrics are made for the zoom it finds.
                 UiScale::setForTesting(large ? 2.0 : 1.0);
+                AppStyle::apply();
                 check(large ? kLargeIpo : kSmallestIpo, (dark ? QStringLiteral("dark-") : QStringLiteral("light-"))
                                                             + (large ? QStringLiteral("200") : QStringLiteral("small")));
             }
