@@ -72,6 +72,8 @@ protected:
         }
         window.reset();
         Appearance::instance().forceMode(std::nullopt);
+        UiScale::setForTesting(1.0);
+        AppStyle::apply();
         UiScale::resetForTesting();
         test::StateFixture::TearDown();
     }
@@ -1071,6 +1073,7 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
         UiScale::setForTesting(large ? 2.0 : 1.0);
         for (const auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
+            AppStyle::apply(); // the standard controls' fonts follow the zoom, as in the application
             const QString suffix = QString::fromLatin1(mode == Appearance::Mode::dark ? "-dark" : "-light")
                 + QString::fromLatin1(large ? "-200" : "-small");
             state->setResearchMode(ResearchMode::stocks);
@@ -1205,6 +1208,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
                                      std::pair{false, Appearance::Mode::dark}, std::pair{true, Appearance::Mode::dark}}) {
         UiScale::setForTesting(large ? 2.0 : 1.0);
         Appearance::instance().forceMode(mode);
+        AppStyle::apply(); // the standard controls' fonts follow the zoom, as in the application
         const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %")
             + QString::fromLatin1(mode == Appearance::Mode::dark ? ", dark" : ", light");
         state->setResearchMode(ResearchMode::stocks);
