@@ -53,7 +53,7 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && isValid() ? m_canvas->element(m_index).text : QString();
+        return t == QAccessible::Name && isValid() ? m_canvas->elementText(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
@@ -518,9 +518,6 @@ void FindingsCanvas::widths(int *minimum, int *preferred) const
                 break;
             case Block::Kind::bullet:
             case Block::Kind::field:
-                lo = naturalWidth(text(0)) + b.spacing + wrapMinimum(text(1));
-                hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));
-                break;
             case Block::Kind::pair:
                 lo = naturalWidth(text(0)) + b.spacing + wrapMinimum(text(1));
                 hi = naturalWidth(text(0)) + b.spacing + wrapPreferred(text(1));

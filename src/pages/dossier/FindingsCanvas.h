@@ -50,6 +50,8 @@ public:
     };
     qsizetype elementCount() const { return qsizetype(m_elements.size()); }
     Element element(qsizetype index) const;
+    // Its text alone: no layout is made for it.
+    QString elementText(qsizetype index) const { return m_elements[std::size_t(index)].text; }
 
     // Where the first line of the drawn text `shown` has its baseline, at the canvas's width; none when no text
     // reads so.

@@ -69,6 +69,23 @@ protected:
         save(scroll->widget(), file);
     }
 
+    // Runs `check` in light and dark, in the smallest window and at 200 %, with the look's name ("dark-200").
+    template<class Check>
+    static void inEveryLook(Check &&check)
+    {
+        for (const bool dark : {false, true}) {
+            testing::ScopedDesktop desktop(false);
+            desktop.setDark(dark);
+            Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+            for (const bool large : {false, true}) {
+                // The style after the zoom: its fonts and metrics are made for the zoom it finds.
+                UiScale::setForTesting(large ? 2.0 : 1.0);
+                AppStyle::apply();
+                check(large, (dark ? u"dark-"_s : u"light-"_s) + (large ? u"200"_s : u"small"_s));
+            }
+        }
+    }
+
     // The first stage of the shown dossier with findings.
     std::optional<QString> stageWithFindings() const
     {
@@ -90,54 +107,46 @@ constexpr QSize kLarge{1280, 960};
 TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd200)
 {
     ASSERT_TRUE(startDemoCore());
-    for (const bool dark : {false, true}) {
-        testing::ScopedDesktop desktop(false);
-        desktop.setDark(dark);
-        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
-        AppStyle::apply();
-        for (const bool large : {false, true}) {
-            UiScale::setForTesting(large ? 2.0 : 1.0);
-            const QString where = (dark ? u"dark-"_s : u"light-"_s) + (large ? u"200"_s : u"small"_s);
-            DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
-            ASSERT_TRUE(waitLoaded());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
-                                                      == DossierDetailView::Valuation::Phase::loaded; }, 10000));
-            QTest::qWait(150);
-            EXPECT_TRUE(noClippedText(page.get(), u"stages collapsed, "_s + where));
-            saveWhole(u"dossier-fit-collapsed-"_s + where + u".png"_s);
+    inEveryLook([&](bool large, const QString &where) {
+        DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
+        ASSERT_TRUE(waitLoaded());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
+                                                  == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+        QTest::qWait(150);
+        EXPECT_TRUE(noClippedText(page.get(), u"stages collapsed, "_s + where));
+        saveWhole(u"dossier-fit-collapsed-"_s + where + u".png"_s);
 
-            const std::optional<QString> open = stageWithFindings();
-            ASSERT_TRUE(open.has_value());
-            p.setExpandedStage(*open);
-            ASSERT_TRUE(waitShown(u"dossier.findings"_s));
-            QTest::qWait(150);
-            EXPECT_TRUE(noClippedText(page.get(), u"one stage open, "_s + where));
-            saveWhole(u"dossier-fit-expanded-"_s + where + u".png"_s);
+        const std::optional<QString> open = stageWithFindings();
+        ASSERT_TRUE(open.has_value());
+        p.setExpandedStage(*open);
+        ASSERT_TRUE(waitShown(u"dossier.findings"_s));
+        QTest::qWait(150);
+        EXPECT_TRUE(noClippedText(page.get(), u"one stage open, "_s + where));
+        saveWhole(u"dossier-fit-expanded-"_s + where + u".png"_s);
 
-            // The export sheet, before and after "Build PDF".
-            p.openExportSheet();
-            auto *sheet = page->findChild<ExportSheet *>();
-            ASSERT_NE(sheet, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-            EXPECT_GE(sheet->width(), SheetSize::zoomedWidth(sheet, 480)) << where.toStdString();
-            EXPECT_TRUE(noClippedText(sheet, u"export sheet, "_s + where));
-            click(u"dossier.buildPdf"_s);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; },
-                                        10000));
-            QTest::qWait(100);
-            auto *path = sheet->findChild<QLabel *>(u"dossier.exportPath"_s);
-            EXPECT_EQ(path->text(), u"reports/INFY-r1.pdf"_s);
-            EXPECT_GE(path->height(), path->fontMetrics().height()) << where.toStdString();
-            EXPECT_TRUE(noClippedText(sheet, u"export sheet with its result, "_s + where));
-            // A sheet this small never scrolls: nothing inside shows a scroll bar.
-            for (QScrollBar *bar : sheet->findChildren<QScrollBar *>())
-                EXPECT_FALSE(bar->isVisible()) << where.toStdString();
-            save(sheet, u"dossier-export-"_s + where + u".png"_s);
-            p.closeExportSheet();
-            page.reset();
-            QApplication::processEvents();
-        }
-    }
+        // The export sheet, before and after "Build PDF".
+        p.openExportSheet();
+        auto *sheet = page->findChild<ExportSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_GE(sheet->width(), SheetSize::zoomedWidth(sheet, 480)) << where.toStdString();
+        EXPECT_TRUE(noClippedText(sheet, u"export sheet, "_s + where));
+        click(u"dossier.buildPdf"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; },
+                                    10000));
+        QTest::qWait(100);
+        auto *path = sheet->findChild<QLabel *>(u"dossier.exportPath"_s);
+        EXPECT_EQ(path->text(), u"reports/INFY-r1.pdf"_s);
+        EXPECT_GE(path->height(), path->fontMetrics().height()) << where.toStdString();
+        EXPECT_TRUE(noClippedText(sheet, u"export sheet with its result, "_s + where));
+        // A sheet this small never scrolls: nothing inside shows a scroll bar.
+        for (QScrollBar *bar : sheet->findChildren<QScrollBar *>())
+            EXPECT_FALSE(bar->isVisible()) << where.toStdString();
+        save(sheet, u"dossier-export-"_s + where + u".png"_s);
+        p.closeExportSheet();
+        page.reset();
+        QApplication::processEvents();
+    });
 }
 
 TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
@@ -170,24 +179,30 @@ TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
 TEST_F(DossierFit, TabWalksThePageInReadingOrderCollapsedAndWithAStageOpen)
 {
     ASSERT_TRUE(startDemoCore());
-    DossierDetailView &p = openPage(u"INFY"_s, kSmallest);
-    ASSERT_TRUE(waitLoaded());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
-                                              == DossierDetailView::Valuation::Phase::loaded; }, 10000));
-    QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
-    ASSERT_NE(audit, nullptr);
-    ASSERT_TRUE(focusByKeyboard(audit));
-    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"stages collapsed"_s));
-    // No scroll area is a stop of its own.
-    for (QScrollArea *area : page->findChildren<QScrollArea *>())
-        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
+    // The focus ring must show on the dark surfaces and at 200 % as well.
+    inEveryLook([&](bool large, const QString &look) {
+        const QString where = u", "_s + look;
+        DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
+        ASSERT_TRUE(waitLoaded());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
+                                                  == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+        QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
+        ASSERT_NE(audit, nullptr);
+        ASSERT_TRUE(focusByKeyboard(audit));
+        EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"stages collapsed"_s + where));
+        // No scroll area is a stop of its own.
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
 
-    const std::optional<QString> open = stageWithFindings();
-    ASSERT_TRUE(open.has_value());
-    p.setExpandedStage(*open);
-    ASSERT_TRUE(waitShown(u"dossier.findings"_s));
-    ASSERT_TRUE(focusByKeyboard(audit));
-    EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"one stage open"_s));
+        const std::optional<QString> open = stageWithFindings();
+        ASSERT_TRUE(open.has_value());
+        p.setExpandedStage(*open);
+        ASSERT_TRUE(waitShown(u"dossier.findings"_s));
+        ASSERT_TRUE(focusByKeyboard(audit));
+        EXPECT_TRUE(tabsThroughInReadingOrder(page.get(), u"one stage open"_s + where));
+        page.reset();
+        QApplication::processEvents();
+    });
 }
 
 TEST_F(DossierFit, ExportSheetFromTheKeyboardAndFocusBackOnExport)

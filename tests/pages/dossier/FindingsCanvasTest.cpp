@@ -353,6 +353,18 @@ TEST(FindingsCanvas, DraggingSelectsInOneTextAndCopyPutsItOnTheClipboard)
     QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), bullet);
 
+    // Dragged the other way, from past its end back to its start, the same text is selected; a click into a text
+    // and Select All takes that whole text and no other.
+    sendMouse(canvas, QEvent::MouseButtonPress, QPoint(line.right() - 1, line.center().y()), Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, QPoint(start.x() - 1, line.center().y()), Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, QPoint(start.x() - 1, line.center().y()), Qt::NoButton);
+    EXPECT_EQ(canvas->selectedText(), bullet);
+    sendMouse(canvas, QEvent::MouseButtonPress, line.center(), Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, line.center(), Qt::NoButton);
+    EXPECT_TRUE(canvas->selectedText().isEmpty()) << "a click without a drag selects nothing";
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(canvas->selectedText(), bullet);
+
     // A double click takes the word under the pointer.
     const QRect verdict = rectOf(findingsLabel(u"verdict"_s) + u" fair"_s);
     ASSERT_FALSE(verdict.isNull());

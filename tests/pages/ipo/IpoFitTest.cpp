@@ -102,6 +102,25 @@ protected:
         return iface ? iface->text(QAccessible::Name) : QString();
     }
 
+    // Runs `check` in light and dark, in the smallest window and at 200 %, with the window's size and the look's
+    // name ("dark-200").
+    template<class Check>
+    static void inEveryLook(Check &&check)
+    {
+        for (const bool dark : {false, true}) {
+            ScopedDesktop desktop(false);
+            desktop.setDark(dark);
+            Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+            for (const bool large : {false, true}) {
+                // The style after the zoom: its fonts and metrics are made for the zoom it finds.
+                UiScale::setForTesting(large ? 2.0 : 1.0);
+                AppStyle::apply();
+                check(large ? kLargeIpo : kSmallestIpo, (dark ? QStringLiteral("dark-") : QStringLiteral("light-"))
+                                                            + (large ? QStringLiteral("200") : QStringLiteral("small")));
+            }
+        }
+    }
+
     RecordingOpener opener;
     std::unique_ptr<QWidget> view;
 };
@@ -109,57 +128,56 @@ protected:
 TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
 {
     AppState &s = demoState();
-    for (const bool dark : {false, true}) {
-        ScopedDesktop desktop(false);
-        desktop.setDark(dark);
-        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
-        AppStyle::apply();
-        for (const bool large : {false, true}) {
-            UiScale::setForTesting(large ? 2.0 : 1.0);
-            const QString where = (dark ? QStringLiteral("dark-") : QStringLiteral("light-"))
-                                  + (large ? QStringLiteral("200") : QStringLiteral("small"));
-            const QSize size = large ? kLargeIpo : kSmallestIpo;
+    inEveryLook([&](QSize size, const QString &where) {
 
-            auto &list = show<IpoListView>(size, s);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
-            QTest::qWait(100);
-            EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
-            save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
+        auto &list = show<IpoListView>(size, s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+        QTest::qWait(100);
+        EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
+        save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
 
-            auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
-            QTest::qWait(100);
-            EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
-            save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
-            view.reset();
-        }
-    }
+        auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        QTest::qWait(100);
+        EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
+        save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
+        view.reset();
+    });
 }
 
 TEST_F(IpoFit, TabWalksTheListAndTheDossierInReadingOrder)
 {
     AppState &s = demoState();
-    auto &list = show<IpoListView>(kSmallestIpo, s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
-    EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus) << "the page's scroll area is no Tab stop";
-    auto *field = list.findChild<QLineEdit *>();
-    ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(focusByKeyboard(field));
-    EXPECT_TRUE(tabsThroughInReadingOrder(&list, QStringLiteral("IPO list")));
+    // The focus ring must show on the dark surfaces and at 200 % as well.
+    inEveryLook([&](QSize size, const QString &look) {
+        const QString where = QStringLiteral(", ") + look;
 
-    auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
-    for (QScrollArea *area : dossier.findChildren<QScrollArea *>())
-        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
-    EXPECT_FALSE(dossier.focusPolicy() & Qt::TabFocus);
-    auto *refresh = dossier.findChild<QPushButton *>("refresh");
-    ASSERT_NE(refresh, nullptr);
-    ASSERT_TRUE(focusByKeyboard(refresh));
-    EXPECT_TRUE(tabsThroughInReadingOrder(&dossier, QStringLiteral("IPO dossier")));
+        auto &list = show<IpoListView>(size, s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
+        // A list shown again re-reads the current issues and rebuilds their rows: walk the rows it keeps.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !s.ipo().ipoCurrentBusy && visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+        QApplication::processEvents();
+        EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus) << "the page's scroll area is no Tab stop";
+        auto *field = list.findChild<QLineEdit *>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(focusByKeyboard(field));
+        EXPECT_TRUE(tabsThroughInReadingOrder(&list, QStringLiteral("IPO list") + where));
+
+        auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        for (QScrollArea *area : dossier.findChildren<QScrollArea *>())
+            EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
+        EXPECT_FALSE(dossier.focusPolicy() & Qt::TabFocus);
+        auto *refresh = dossier.findChild<QPushButton *>("refresh");
+        ASSERT_NE(refresh, nullptr);
+        ASSERT_TRUE(focusByKeyboard(refresh));
+        EXPECT_TRUE(tabsThroughInReadingOrder(&dossier, QStringLiteral("IPO dossier") + where));
+        view.reset();
+    });
 }
 
 TEST_F(IpoFit, RestartAlertFromTheKeyboardGivesTheFocusBackToRestart)

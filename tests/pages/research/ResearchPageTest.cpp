@@ -72,6 +72,8 @@ protected:
         }
         window.reset();
         Appearance::instance().forceMode(std::nullopt);
+        UiScale::setForTesting(1.0);
+        AppStyle::apply();
         UiScale::resetForTesting();
         test::StateFixture::TearDown();
     }
@@ -1082,6 +1084,7 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
         UiScale::setForTesting(large ? 2.0 : 1.0);
         for (const auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
+            AppStyle::apply(); // the standard controls' fonts follow the zoom, as in the application
             const QString suffix = QString::fromLatin1(mode == Appearance::Mode::dark ? "-dark" : "-light")
                 + QString::fromLatin1(large ? "-200" : "-small");
             state->setResearchMode(ResearchMode::stocks);
@@ -1211,9 +1214,14 @@ void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const s
 TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
 {
     connectDemo();
-    for (const bool large : {false, true}) {
+    // The focus ring must show on the dark surfaces as well.
+    for (const auto &[large, mode] : {std::pair{false, Appearance::Mode::light}, std::pair{true, Appearance::Mode::light},
+                                     std::pair{false, Appearance::Mode::dark}, std::pair{true, Appearance::Mode::dark}}) {
         UiScale::setForTesting(large ? 2.0 : 1.0);
-        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %");
+        Appearance::instance().forceMode(mode);
+        AppStyle::apply(); // the standard controls' fonts follow the zoom, as in the application
+        const QString suffix = QString::fromLatin1(large ? " at 200 %" : " at 100 %")
+            + QString::fromLatin1(mode == Appearance::Mode::dark ? ", dark" : ", light");
         state->setResearchMode(ResearchMode::stocks);
         ResearchNavigator &nav = showPage();
         window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
@@ -1261,6 +1269,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
         EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("system audit") + suffix));
         window.reset();
     }
+    Appearance::instance().forceMode(std::nullopt);
     UiScale::setForTesting(1.0);
 }
 
