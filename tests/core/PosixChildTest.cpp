@@ -1,5 +1,6 @@
 #include "core/FDDrain.h"
 #include "core/PosixChild.h"
+#include "support/FakeCore.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,17 +149,6 @@ TEST(PosixChild, WaitGroupGoneGivesUpOnALivingGroup)
 
 namespace {
 
-// True while the process exists and has not ended (a zombie has ended).
-bool processAlive(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
-}
-
 // Launches `sleep 300` from a thread of its own that ends before this returns.
 std::unique_ptr<PosixChild> spawnFromEndedThread()
 {
@@ -181,7 +171,7 @@ TEST(PosixChild, OutlivesTheThreadThatLaunchedIt)
     ASSERT_TRUE(sleeper);
     QTest::qWait(300); // a parent-death signal tied to the ended thread would have landed by now
     EXPECT_EQ(sleeper->pollExit(), std::nullopt);
-    EXPECT_TRUE(processAlive(sleeper->pid()));
+    EXPECT_TRUE(test::processRunning(sleeper->pid()));
     EXPECT_TRUE(sleeper->killGroupAndWait());
 }
 
@@ -226,12 +216,12 @@ TEST(PosixChild, ParentKilledTakesItsChildAlong)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << parentOut.ringText().toStdString() << parentErr.ringText().toStdString();
     const pid_t child = file.readAll().toInt();
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(processAlive(child)); // the ended launching thread did not take it
+    EXPECT_TRUE(test::processRunning(child)); // the ended launching thread did not take it
 
     ::kill((*parent)->pid(), SIGKILL); // no orderly stop of anything
     EXPECT_TRUE((*parent)->exitStatus().signaled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child); }, 10000));
-    if (processAlive(child))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processRunning(child); }, 10000));
+    if (test::processRunning(child))
         ::kill(child, SIGKILL);
     (*parent)->killGroupAndWait();
 }
