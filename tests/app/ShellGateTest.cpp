@@ -112,6 +112,27 @@ TEST(ShellGates, TheGateWaitsForTheFirstFrameAndFindsEveryFace)
     EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("ExtraBold")));
 }
 
+// A zoom change before the first frame builds nothing early: once the frame is painted the one screen is built
+// at the new scale, and the first frame's work runs once, though the splash's end asks for it again.
+TEST(ShellGates, AZoomBeforeTheFirstFrameBuildsTheScreenOnceAfterIt)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(200));
+    int firstFrames = 0;
+    QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] { ++firstFrames; });
+    shell.app->setUiZoom(1.1);
+    QTest::qWait(50);
+    EXPECT_FALSE(window.gateWidget()) << "a screen was built before the first frame";
+    EXPECT_EQ(firstFrames, 0);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(window.gate(), Gate::root);
+    EXPECT_EQ(window.gateBuilds(), 1);
+    EXPECT_EQ(firstFrames, 1);
+}
+
 TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)
 {
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
