@@ -24,6 +24,17 @@ const QString kCodexMarker = QStringLiteral("codex_auth.json");
 const QString kPendingStatus = QStringLiteral("pending");
 const QString kIPOListFallback = QStringLiteral("The IPO registry could not be loaded.");
 
+// Applies a changed polled reply: the poll keeps its fingerprint, and the write is not taken for another load's
+// (which would make the poll forget the fingerprint again).
+template<class Apply>
+void applyPolled(bool &applyingPolled, QByteArray &fingerprint, QByteArray latest, Apply apply)
+{
+    fingerprint = std::move(latest);
+    applyingPolled = true;
+    apply();
+    applyingPolled = false;
+}
+
 } // namespace
 
 std::optional<BridgeClient> AppState::clientWith(const CancelToken &cancel) const
@@ -88,10 +99,8 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
         co_return;
 
     if (reply && reply->value) {
-        m_polled.state = std::move(reply->bytes);
-        m_applyingPolled = true;
-        applyStateReply(std::move(*reply->value));
-        m_applyingPolled = false;
+        applyPolled(m_applyingPolled, m_polled.state, std::move(reply->bytes),
+                    [&] { applyStateReply(std::move(*reply->value)); });
     } else if (reply && m_conn.state) {
         applyStateReply(*m_conn.state); // the same state: only the time of the last good one moves
     } else {
@@ -190,10 +199,9 @@ QCoro::Task<> AppState::pollGatewayState(std::optional<BridgeClient> client)
     auto reply = co_await std::move(request);
     if (!self || !reply || !reply->value)
         co_return;
-    m_polled.gateway = std::move(reply->bytes);
-    m_applyingPolled = true;
-    assignAlways(Field::gateway, m_providers.gateway, std::optional<GatewayStatePayload>(std::move(*reply->value)));
-    m_applyingPolled = false;
+    applyPolled(m_applyingPolled, m_polled.gateway, std::move(reply->bytes), [&] {
+        assignAlways(Field::gateway, m_providers.gateway, std::optional<GatewayStatePayload>(std::move(*reply->value)));
+    });
 }
 
 QCoro::Task<> AppState::pollResearchList(CancelToken cancel)
@@ -216,11 +224,10 @@ QCoro::Task<> AppState::pollResearchList(CancelToken cancel)
     assign(Field::researchListError, m_research.researchListError, std::optional<QString>());
     if (!reply->value)
         co_return;
-    m_polled.researchList = std::move(reply->bytes);
-    m_applyingPolled = true;
-    assignAlways(Field::researchResponse, m_research.researchResponse,
-                 std::optional<ResearchListResponse>(std::move(*reply->value)));
-    m_applyingPolled = false;
+    applyPolled(m_applyingPolled, m_polled.researchList, std::move(reply->bytes), [&] {
+        assignAlways(Field::researchResponse, m_research.researchResponse,
+                     std::optional<ResearchListResponse>(std::move(*reply->value)));
+    });
 }
 
 QCoro::Task<> AppState::pollPendingInputs(CancelToken cancel)
@@ -235,10 +242,9 @@ QCoro::Task<> AppState::pollPendingInputs(CancelToken cancel)
     auto reply = co_await std::move(request);
     if (!self || !reply || !reply->value)
         co_return;
-    m_polled.pendingInputs = std::move(reply->bytes);
-    m_applyingPolled = true;
-    assignAlways(Field::pendingInputs, m_research.pendingInputs, std::move(reply->value->inputs));
-    m_applyingPolled = false;
+    applyPolled(m_applyingPolled, m_polled.pendingInputs, std::move(reply->bytes), [&] {
+        assignAlways(Field::pendingInputs, m_research.pendingInputs, std::move(reply->value->inputs));
+    });
 }
 
 void AppState::forgetPolledFingerprint(Field field)

@@ -47,15 +47,30 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
     if (raw->status != 200)
         co_return std::unexpected(
             ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+    // A large reply is digested, and decoded when it changed, in one trip to the decoder thread: hashing
+    // megabytes would hold up the UI thread too.
+    struct Digested
+    {
+        QByteArray fingerprint;
+        std::optional<std::expected<T, BridgeError>> decoded; // none: unchanged
+    };
+    auto digest = [lastBytes](const QByteArray &body) {
+        Digested d{replyFingerprint(body), std::nullopt};
+        if (lastBytes.isEmpty() || d.fingerprint != lastBytes)
+            d.decoded = BridgeClient::decode<T>(body);
+        return d;
+    };
+    // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
+    // captured value twice.
+    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));
+    Digested digested = co_await std::move(digesting);
     ChangedReply<T> out;
-    // A large reply is digested on the decoder thread too: hashing megabytes would hold up the UI thread.
-    out.bytes = co_await ReplyDecoder::run(raw->body, [](const QByteArray &body) { return replyFingerprint(body); });
-    if (!lastBytes.isEmpty() && out.bytes == lastBytes)
+    out.bytes = std::move(digested.fingerprint);
+    if (!digested.decoded)
         co_return out;
-    std::expected<T, BridgeError> decoded = co_await BridgeClient::decodeReply<T>(std::move(raw->body));
-    if (!decoded)
-        co_return std::unexpected(ControlError(std::move(decoded.error())));
-    out.value = std::move(*decoded);
+    if (!*digested.decoded)
+        co_return std::unexpected(ControlError(std::move(digested.decoded->error())));
+    out.value = std::move(**digested.decoded);
     co_return out;
 }
 

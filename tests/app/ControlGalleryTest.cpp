@@ -124,22 +124,6 @@ public:
     std::vector<Control> controls;
 };
 
-int distance(QColor a, QColor b)
-{
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-}
-
-// The colour most of the image is painted in.
-QColor dominant(const QImage &image)
-{
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    return QColor(std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })
-                      ->first);
-}
-
 double meanLightness(const QImage &image)
 {
     double sum = 0;
@@ -176,15 +160,15 @@ void expectGalleryIn(Gallery &g, Mode mode)
     for (const Control &c : g.controls) {
         const QRect area(c.widget->mapTo(&g.window, QPoint(0, 0)), c.widget->size());
         const QImage part = shot.copy(QRect(area.topLeft() * shot.devicePixelRatio(), area.size() * shot.devicePixelRatio()));
-        const QColor face = dominant(part);
-        EXPECT_LE(distance(face, faceColor(c.face, mode)), kShading)
+        const QColor face = mostUsedColour(part);
+        EXPECT_LE(channelGap(face, faceColor(c.face, mode)), kShading)
             << c.name.toStdString() << ": mostly " << face.name().toStdString() << ", expected "
             << faceColor(c.face, mode).name().toStdString();
         expectToneOf(part, mode, c.name);
     }
     auto *bar = g.window.findChild<QMenuBar *>();
     expectToneOf(bar->grab().toImage(), mode, QStringLiteral("menu bar"));
-    EXPECT_LE(distance(dominant(bar->grab().toImage()), faceColor(Face::window, mode)), kShading);
+    EXPECT_LE(channelGap(mostUsedColour(bar->grab().toImage()), faceColor(Face::window, mode)), kShading);
     expectToneOf(g.table->horizontalHeader()->grab().toImage(), mode, QStringLiteral("table header"));
     // Text in the controls is the theme's ink.
     EXPECT_EQ(g.combo->palette().color(QPalette::ButtonText), Theme::color(ThemeColor::ink, mode));
@@ -208,7 +192,7 @@ void expectGalleryIn(Gallery &g, Mode mode)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     const QImage boxShot = box.grab().toImage();
     expectToneOf(boxShot, mode, QStringLiteral("message box"));
-    EXPECT_LE(distance(dominant(boxShot), faceColor(Face::window, mode)), kShading);
+    EXPECT_LE(channelGap(mostUsedColour(boxShot), faceColor(Face::window, mode)), kShading);
     box.hide();
 }
 

@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -110,6 +111,63 @@ TEST(ShellGates, TheGateWaitsForTheFirstFrameAndFindsEveryFace)
     EXPECT_EQ(stylesAtFirstPage.size(), 5) << stylesAtFirstPage.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("Medium")));
     EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("ExtraBold")));
+}
+
+// A zoom change before the first frame builds nothing early: once the frame is painted the one screen is built
+// at the new scale, and the first frame's work runs once, though the splash's end asks for it again.
+TEST(ShellGates, AZoomBeforeTheFirstFrameBuildsTheScreenOnceAfterIt)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(200));
+    int firstFrames = 0;
+    QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] { ++firstFrames; });
+    shell.app->setUiZoom(1.1);
+    QTest::qWait(50);
+    EXPECT_FALSE(window.gateWidget()) << "a screen was built before the first frame";
+    EXPECT_EQ(firstFrames, 0);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(window.gate(), Gate::root);
+    EXPECT_EQ(window.gateBuilds(), 1);
+    EXPECT_EQ(firstFrames, 1);
+}
+
+// A splash that ends without ever being painted (a window never exposed) still leads to the one screen, and the
+// first frame's work runs once.
+TEST(ShellGates, ASplashThatEndsUnpaintedStillBuildsTheScreen)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(200));
+    int firstFrames = 0;
+    QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] { ++firstFrames; });
+    // Installed after the window's own filter, so it sees the splash's paints first and drops them.
+    struct DropPaints final : QObject
+    {
+        QPointer<QWidget> splash;
+        int dropped = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && splash && watched == splash.data()) {
+                ++dropped;
+                return true;
+            }
+            return false;
+        }
+    } dropPaints;
+    dropPaints.splash = window.splash();
+    qApp->installEventFilter(&dropPaints);
+
+    window.show();
+    const bool built = QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000);
+    qApp->removeEventFilter(&dropPaints);
+    ASSERT_TRUE(built);
+    QTest::qWait(50);
+    EXPECT_GT(dropPaints.dropped, 0) << "the splash was never asked to paint";
+    EXPECT_EQ(window.gate(), Gate::root);
+    EXPECT_EQ(window.gateBuilds(), 1);
+    EXPECT_EQ(firstFrames, 1);
 }
 
 TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)

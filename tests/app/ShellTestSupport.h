@@ -17,14 +17,19 @@
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace quorvanta::testing {
@@ -179,6 +184,23 @@ inline void saveShot(QWidget &widget, const QString &file)
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + file)) << file.toStdString();
+}
+
+// The largest difference of two colours in any one channel.
+inline int channelGap(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour most of the image is painted in (alpha ignored).
+inline QColor mostUsedColour(const QImage &image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })
+                      ->first);
 }
 
 } // namespace quorvanta::testing

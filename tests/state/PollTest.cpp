@@ -3,6 +3,8 @@
 
 #include "StateFixture.h"
 
+#include "control/ReplyDecoder.h"
+
 #include <accounts/ConnectionsStore.h>
 
 #include <QDir>
@@ -405,13 +407,29 @@ TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
     EXPECT_FALSE(s.conn().bridgeStale);
 }
 
+// The research list's replies, small and large enough to be digested and decoded on the decoder thread.
+class PollChangedReplies : public Poll, public ::testing::WithParamInterface<qsizetype>
+{
+protected:
+    QJsonObject researchList(int evidence) const
+    {
+        QJsonObject list{{"ok", true}, {"evidence_count", evidence}};
+        if (GetParam() > 0)
+            list.insert(QStringLiteral("subject"), QString(GetParam(), QLatin1Char('x')));
+        return list;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ReplySizes, PollChangedReplies, ::testing::Values(qsizetype(0), offThreadDecodeBytes + 4096),
+                         [](const auto &info) { return info.param > 0 ? std::string("large") : std::string("small"); });
+
 // An idle core answers the same gateway, research list and pending inputs batch after batch: nothing is applied
 // again and nobody is notified. A changed reply is applied once; and a reply equal to the poll's last one is
 // applied again when another load has replaced the field meanwhile.
-TEST_F(Poll, TheBatchAppliesOnlyRepliesThatChanged)
+TEST_P(PollChangedReplies, TheBatchAppliesOnlyRepliesThatChanged)
 {
-    const QJsonObject listA{{"ok", true}, {"evidence_count", 1}};
-    const QJsonObject listB{{"ok", true}, {"evidence_count", 2}};
+    const QJsonObject listA = researchList(1);
+    const QJsonObject listB = researchList(2);
     script({{QStringLiteral("/research/state"), reply(listA)}});
     ASSERT_TRUE(connectWithManualTicks());
     AppState &s = *state;
