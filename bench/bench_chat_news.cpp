@@ -111,7 +111,7 @@ void revisitAndDraw(benchmark::State &state, QWidget &page)
 struct TranscriptFixture
 {
     ChatTranscriptView view;
-    ChatTranscriptModel model(Clock::system());
+    ChatTranscriptModel model{Clock::system()};
     TranscriptFixture()
     {
         view.setItemDelegate(new ChatRowDelegate(&view));
