@@ -11,6 +11,7 @@
 #include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
 #include <pages/chat/ChatTranscriptModel.h>
+#include <platform/Clock.h>
 #include <pages/chat/ChatView.h>
 #include <pages/news/NewsCard.h>
 #include <pages/news/NewsPage.h>
@@ -110,7 +111,7 @@ void revisitAndDraw(benchmark::State &state, QWidget &page)
 struct TranscriptFixture
 {
     ChatTranscriptView view;
-    ChatTranscriptModel model;
+    ChatTranscriptModel model{Clock::system()};
     TranscriptFixture()
     {
         view.setItemDelegate(new ChatRowDelegate(&view));

@@ -37,7 +37,8 @@ public:
     {
         const QByteArray port = qgetenv("QUORVANTA_BENCH_PORT");
         if (!port.isEmpty()) {
-            m_connection = CoreSupervisor::Connection{QString::fromUtf8(qgetenv("QUORVANTA_BENCH_TOKEN")), port.toLongLong(), {}};
+            if (const auto corePort = CorePort::from(port.toLongLong()))
+                m_connection = CoreSupervisor::Connection{QString::fromUtf8(qgetenv("QUORVANTA_BENCH_TOKEN")), *corePort, {}};
             return;
         }
         QString python = QStringLiteral("/usr/bin/python3");
@@ -72,7 +73,7 @@ public:
         std::lock_guard guard(m_lock);
         if (!m_connection)
             return std::nullopt;
-        return BridgeClient(m_connection->token, static_cast<int>(m_connection->port));
+        return BridgeClient(m_connection->token, m_connection->port);
     }
 
 private:
@@ -115,7 +116,7 @@ void BM_PlainNetworkState(benchmark::State &state)
     }
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(client->port())));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(client->port().number())));
     request.setRawHeader("Authorization", "Bearer " + client->token().toUtf8());
     for (auto _ : state) {
         QNetworkReply *reply = network.get(request);

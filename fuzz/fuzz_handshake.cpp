@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     quorvanta::Handshake handshake;
     for (const QByteArray &line : bytes.split('\n')) {
         const auto outcome = handshake.feed(QString::fromUtf8(line));
-        if (outcome == quorvanta::Handshake::Outcome::Ready && (!handshake.token || !handshake.port))
-            __builtin_trap(); // ready always carries both
+        if (outcome == quorvanta::Handshake::Outcome::Ready && (!handshake.token || !handshake.corePort()))
+            __builtin_trap(); // ready always carries a token and a port of the range
+        if (outcome == quorvanta::Handshake::Outcome::PortOutOfRange && handshake.corePort())
+            __builtin_trap();
         if (outcome != quorvanta::Handshake::Outcome::Pending)
             break;
     }

@@ -56,11 +56,11 @@ void BridgeClient::RuntimeConfigBlock::toJson(JsonObjectWriter &w) const
     w.put(QLatin1StringView("values"), v);
 }
 
-BridgeClient::BridgeClient(QString token, int port) : m_token(std::move(token)), m_port(port) {}
+BridgeClient::BridgeClient(QString token, CorePort port) : m_token(std::move(token)), m_port(port) {}
 
 QString BridgeClient::base() const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port);
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port.number());
 }
 
 BridgeClient BridgeClient::withCancel(CancelToken cancel) const
@@ -98,7 +98,7 @@ std::expected<ControlRequest, BridgeError> BridgeClient::makeRequest(ControlOper
         encoded += '?' + items;
     }
     const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
-    if (!url.isValid() || url.port() != m_port)
+    if (!url.isValid() || url.port() != m_port.number())
         return std::unexpected(BridgeError::transport(QStringLiteral("could not construct URL for ") + spec.path));
 
     ControlRequest out{operation, spec.method, QNetworkRequest(url), std::nullopt, timeout.value_or(spec.timeout),

@@ -7,6 +7,7 @@
 #include "control/ControlRequest.h"
 #include "control/ControlSession.h"
 #include "control/ReplyDecoder.h"
+#include "core/CorePort.h"
 #include "ipo/IPOCandidate.h"
 #include "ipo/IPODiscoveryResponse.h"
 #include "ipo/IPOListResponse.h"
@@ -107,10 +108,10 @@ public:
         bool operator==(const RuntimeConfigBlock &) const = default;
     };
 
-    BridgeClient(QString token, int port);
+    BridgeClient(QString token, CorePort port);
 
     const QString &token() const { return m_token; }
-    int port() const { return m_port; }
+    CorePort port() const { return m_port; }
     // "http://127.0.0.1:<port>"
     QString base() const;
 
@@ -354,7 +355,7 @@ private:
     }
 
     QString m_token;
-    int m_port = 0;
+    CorePort m_port;
     CancelToken m_cancel;
 };
 

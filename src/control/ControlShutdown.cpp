@@ -118,10 +118,9 @@ std::expected<HttpReply, ReadFailure> readReply(QTcpSocket &socket, const QDeadl
 
 } // namespace
 
-std::expected<bool, ControlError> ControlShutdown::send(const QString &token, qint64 port, double timeoutSeconds)
+std::expected<bool, ControlError> ControlShutdown::send(const QString &token, CorePort port, double timeoutSeconds)
 {
-    const int portNumber = port >= 0 && port <= std::numeric_limits<int>::max() ? static_cast<int>(port) : -1;
-    const BridgeClient client(token, portNumber);
+    const BridgeClient client(token, port);
     auto bytes = encodeJson(Bodyless{});
     if (!bytes)
         return std::unexpected(ControlError(bytes.error()));
@@ -177,7 +176,7 @@ std::expected<bool, ControlError> ControlShutdown::send(const QString &token, qi
 
 CoreSupervisor::ShutdownRequest ControlShutdown::hook()
 {
-    return [](const QString &token, qint64 port, double timeoutSeconds) { (void)send(token, port, timeoutSeconds); };
+    return [](const QString &token, CorePort port, double timeoutSeconds) { (void)send(token, port, timeoutSeconds); };
 }
 
 } // namespace quorvanta

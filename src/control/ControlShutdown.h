@@ -16,7 +16,7 @@ class ControlShutdown
 {
 public:
     // The reply's "ok", or why there is none. The supervisor ignores both.
-    static std::expected<bool, ControlError> send(const QString &token, qint64 port, double timeoutSeconds);
+    static std::expected<bool, ControlError> send(const QString &token, CorePort port, double timeoutSeconds);
 
     static CoreSupervisor::ShutdownRequest hook();
     // What the application state calls once, before it starts the supervisor.

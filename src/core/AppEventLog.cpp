@@ -74,14 +74,20 @@ QString AppEventLog::formatLogLine(AppLogCategory category, const QString &event
     QString line = m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u' ' +
                    appLogCategoryWord(category) + u' ' + event;
     if (!detail.isEmpty())
-        line += u' ' + escapeControls(Diagnostics::redactLog(detail));
+        line += u' ' + escapeControls(Diagnostics::redactLog(scrubbed(detail)));
     return line;
+}
+
+QString AppEventLog::scrubbed(const QString &text) const
+{
+    // Before the redaction rules: they may rewrite part of a secret and leave the rest of it unmatched.
+    return m_secrets ? Diagnostics::scrubSecrets(text, m_secrets()) : text;
 }
 
 void AppEventLog::appLog(const QString &line)
 {
     // The ring and the file hold the same single line, whoever built it.
-    const QString entry = escapeControls(line);
+    const QString entry = escapeControls(scrubbed(line));
     m_ring.append(entry);
     if (m_ring.size() > ringCapacity)
         m_ring.remove(0, m_ring.size() - ringCapacity);

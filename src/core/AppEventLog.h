@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quorvanta {
 
 class Clock;
@@ -23,13 +25,18 @@ public:
 
     AppEventLog(QDir dataDir, const Clock &clock, QString appVersion, QString osName);
 
+    // The secrets to keep out of the log, asked once per line: each of them is replaced in the line before the
+    // line is kept or written, as the diagnostic report does. It must answer at once (no keyring call).
+    using SecretSource = std::function<QStringList()>;
+    void setSecretSource(SecretSource source) { m_secrets = std::move(source); }
+
     // What every logging site calls: the launch line first (once per process), then this line.
     void log(AppLogCategory category, const QString &event, const QString &detail = {});
 
-    // "<time> <category> <event>[ <detail>]"; the detail is redacted and its control characters escaped, so
-    // one entry is always one line.
+    // "<time> <category> <event>[ <detail>]"; the detail is scrubbed of the secrets, redacted and its control
+    // characters escaped, so one entry is always one line.
     QString formatLogLine(AppLogCategory category, const QString &event, const QString &detail = {}) const;
-    // Keeps and writes the line with its control characters escaped.
+    // Keeps and writes the line scrubbed of the secrets and with its control characters escaped.
     void appLog(const QString &line);
     void logLaunchOnce();
 
@@ -44,12 +51,15 @@ public:
     static QString escapeControls(const QString &text);
 
 private:
+    QString scrubbed(const QString &text) const;
+
     QDir m_dataDir;
     const Clock &m_clock;
     QString m_appVersion;
     QString m_osName;
     QStringList m_ring;
     bool m_launched = false;
+    SecretSource m_secrets;
 };
 
 } // namespace quorvanta

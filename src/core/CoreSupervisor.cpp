@@ -305,7 +305,7 @@ void CoreSupervisor::runLoop()
             m_state = State::Ready;
             m_lastError.reset();
         }
-        emitEvent(Event::ready(running.connection));
+        emitEvent(Event::ready(*running.connection));
         const auto startedAt = m_clock.steadyNow();
 
         bool exited = false;
@@ -384,7 +384,8 @@ bool CoreSupervisor::reapExitedChild(RunningChild &running, std::chrono::steady_
 
 void CoreSupervisor::stopChild(RunningChild &running)
 {
-    requestCoreShutdown(running.connection);
+    if (running.connection)
+        requestCoreShutdown(*running.connection);
 
     const auto deadline = deadlineAfter(m_timing.shutdownGraceSeconds);
     while (m_clock.steadyNow() < deadline) {

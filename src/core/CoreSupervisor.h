@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CorePort.h"
 #include "core/FDDrain.h"
 #include "core/PosixChild.h"
 #include "platform/Clock.h"
@@ -53,7 +54,7 @@ public:
     struct Connection
     {
         QString token;
-        qint64 port = 0;
+        CorePort port;
         QString launchID;
         bool operator==(const Connection &) const = default;
     };
@@ -62,7 +63,7 @@ public:
     {
         enum class Kind { Ready, LaunchFailed, Crashed, Exhausted, Starting, Stopped };
         Kind kind = Kind::Starting;
-        Connection connection;         // Ready
+        std::optional<Connection> connection; // Ready
         QString message;               // LaunchFailed, Exhausted
         std::optional<QString> detail; // Crashed
 
@@ -102,12 +103,14 @@ public:
         static LaunchError handshakeTimedOut(double watchdogSeconds);
         static LaunchError exitedBeforeHandshake();
         static LaunchError handshakeIncomplete();
+        // The core announced a number that is no TCP port; the message names it.
+        static LaunchError portOutOfRange(qint64 port);
     };
 
     using SpawnTarget = std::function<std::expected<SpawnSpec, LaunchError>()>;
     using EventHandler = std::function<void(const Event &)>;
     // Sends the core its shutdown request and returns when the request has ended (at most timeoutSeconds).
-    using ShutdownRequest = std::function<void(const QString &token, qint64 port, double timeoutSeconds)>;
+    using ShutdownRequest = std::function<void(const QString &token, CorePort port, double timeoutSeconds)>;
 
     // Without a launch identifier it makes one; without a spawn target it launches the core found by the
     // process-wide locations with makeSpawnSpec.
@@ -159,7 +162,7 @@ private:
     struct RunningChild
     {
         std::unique_ptr<PosixChild> child;
-        Connection connection;
+        std::optional<Connection> connection; // set once the handshake succeeded
         std::shared_ptr<FDDrain> stdoutDrain;
         std::shared_ptr<FDDrain> stderrDrain;
 
@@ -173,7 +176,7 @@ private:
     struct HandshakeResult
     {
         QString token;
-        qint64 port = 0;
+        CorePort port;
     };
 
     void runLoop();

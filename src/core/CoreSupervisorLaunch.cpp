@@ -45,6 +45,14 @@ CoreSupervisor::LaunchError CoreSupervisor::LaunchError::handshakeIncomplete()
     return {Kind::Retryable, QStringLiteral("Core handshake was incomplete at QUORVANTA_READY.")};
 }
 
+CoreSupervisor::LaunchError CoreSupervisor::LaunchError::portOutOfRange(qint64 port)
+{
+    return {Kind::Retryable, QStringLiteral("Core announced port %1, which is not between %2 and %3.")
+                                 .arg(port)
+                                 .arg(CorePort::lowest)
+                                 .arg(CorePort::highest)};
+}
+
 std::expected<CoreSupervisor::SpawnSpec, CoreSupervisor::LaunchError>
 CoreSupervisor::makeSpawnSpec(const QString &launchID)
 {
@@ -116,7 +124,7 @@ std::expected<CoreSupervisor::RunningChild, CoreSupervisor::LaunchError> CoreSup
             std::lock_guard lock(m_lock);
             m_stderrTail = tail;
         }
-        running.connection = {handshake->token, handshake->port, m_launchID};
+        running.connection = Connection{handshake->token, handshake->port, m_launchID};
         return running;
     }
 
@@ -144,9 +152,11 @@ CoreSupervisor::awaitHandshake(PosixChild &child, FDDrain &stdoutDrain)
             case quorvanta::Handshake::Outcome::Pending:
                 break;
             case quorvanta::Handshake::Outcome::Ready:
-                return HandshakeResult{*handshake.token, *handshake.port};
+                return HandshakeResult{*handshake.token, *handshake.corePort()};
             case quorvanta::Handshake::Outcome::Incomplete:
                 return std::unexpected(LaunchError::handshakeIncomplete());
+            case quorvanta::Handshake::Outcome::PortOutOfRange:
+                return std::unexpected(LaunchError::portOutOfRange(*handshake.port));
             }
         }
         return std::nullopt;

@@ -15,8 +15,10 @@ struct Rules
                            QRegularExpression::UseUnicodePropertiesOption};
     QRegularExpression email{QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})"),
                              QRegularExpression::UseUnicodePropertiesOption};
+    // At least 20 letters, digits, hyphens and underscores with a digit and a letter among them: API keys
+    // ("sk-proj-…_…", "AIza…_…") are redacted whole, while snake_case words, which hold no digit, stay.
     QRegularExpression token{
-        QStringLiteral(R"(\b(?=[A-Za-z0-9\-]*[0-9])(?=[A-Za-z0-9\-]*[A-Za-z])[A-Za-z0-9\-]{20,}\b)"),
+        QStringLiteral(R"(\b(?=[A-Za-z0-9_\-]*[0-9])(?=[A-Za-z0-9_\-]*[A-Za-z])[A-Za-z0-9_\-]{20,}\b)"),
         QRegularExpression::UseUnicodePropertiesOption};
     QRegularExpression ticker{QStringLiteral(R"(\b[A-Z][A-Z0-9&]{2,19}\b)"),
                               QRegularExpression::UseUnicodePropertiesOption};

@@ -59,7 +59,9 @@ Handshake::Outcome Handshake::feed(QStringView rawLine)
     } else if (line.startsWith(portPrefix)) {
         port = parsePort(line.mid(portPrefix.size()));
     } else if (line == readyLine) {
-        return token && port ? Outcome::Ready : Outcome::Incomplete;
+        if (!token || !port)
+            return Outcome::Incomplete;
+        return corePort() ? Outcome::Ready : Outcome::PortOutOfRange;
     }
     return Outcome::Pending;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CorePort.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,8 +16,9 @@ class Handshake
 public:
     enum class Outcome {
         Pending,    // keep reading
-        Ready,      // the ready line came with a token and a port
-        Incomplete, // the ready line came without one of them
+        Ready,          // the ready line came with a token and a port in the range of ports
+        Incomplete,     // the ready line came without one of them
+        PortOutOfRange, // the ready line came with both, but the port is no TCP port (see CorePort)
     };
 
     static constexpr QStringView tokenPrefix = u"QUORVANTA_CONTROL_TOKEN=";
@@ -26,7 +29,10 @@ public:
     Outcome feed(QStringView line);
 
     std::optional<QString> token;
-    std::optional<qint64> port;
+    std::optional<qint64> port; // as announced; checked against the range of ports at the ready line
+
+    // The announced port when it lies in the range of ports.
+    std::optional<CorePort> corePort() const { return port ? CorePort::from(*port) : std::nullopt; }
 
     // Decimal with an optional sign and digits only; nothing for anything else or an overflow.
     static std::optional<qint64> parsePort(QStringView text);

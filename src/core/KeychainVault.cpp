@@ -72,6 +72,17 @@ std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::
     return value;
 }
 
+QStringList KeychainVault::cachedSecrets()
+{
+    std::lock_guard lock(m_lock);
+    QStringList secrets;
+    for (const std::optional<QString> &value : std::as_const(m_cache)) {
+        if (value && !value->isEmpty())
+            secrets.append(*value);
+    }
+    return secrets;
+}
+
 std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QString &value, const QString &account)
 {
     const auto stored = m_store->write(QString::fromLatin1(service), account, value.toUtf8());

@@ -96,6 +96,9 @@ public:
 
     // Every non-empty value held under the accounts the application uses, for scrubbing them from reports.
     QStringList storedSecrets();
+    // The non-empty values the read cache holds (every secret read or written in this process). Never asks
+    // the keyring, so it answers at once on any thread; for scrubbing them from each log line.
+    QStringList cachedSecrets();
 
     // The masked form of a stored key.
     static QString mask(const QString &key);

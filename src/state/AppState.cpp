@@ -115,6 +115,8 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
     m_vault = std::make_unique<KeychainVault>(dependencies.secrets, m_defaults);
     m_log = std::make_unique<AppEventLog>(QDir(m_dataDir), *m_clock, m_appVersion, MachineInfo::osName());
+    // The vault outlives the log (declared before it).
+    m_log->setSecretSource([vault = m_vault.get()] { return vault->cachedSecrets(); });
 
     m_brokerKeyring = std::make_unique<VaultBrokerKeyring>(*m_vault);
     ConnectionsStore::Dependencies stores;

@@ -235,10 +235,10 @@ public:
         bool overviewInFlight = false;
         bool kiteLoginBusy = false;
         std::optional<QString> kiteLoginError;
-        // Not tracked: the bytes of the last overview and portfolio state applied, so an equal reply is neither
+        // Not tracked: the digests of the last overview and portfolio state applied, so an equal reply is neither
         // decoded nor applied again.
-        QByteArray overviewBytes;
-        QByteArray snapshotBytes;
+        QByteArray overviewDigest;
+        QByteArray snapshotDigest;
     };
 
     struct ResearchFields
@@ -387,7 +387,8 @@ public:
     QCoro::Task<> clearChat();
     QCoro::Task<> hydrateChatHistory();
     QCoro::Task<> loadOlderHistory();
-    static QList<ChatTurn> chatTurnsFromHistory(const QList<ChatHistoryMessage> &messages);
+    // A message without a usable time stamp is dated by the clock.
+    static QList<ChatTurn> chatTurnsFromHistory(const QList<ChatHistoryMessage> &messages, const Clock &clock);
     static QString chatTurnKey(const ChatTurn &turn);
 
     // ---- news -------------------------------------------------------------------------------------------

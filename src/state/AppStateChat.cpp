@@ -87,9 +87,9 @@ ChatTurn localTurn(ChatTurn::Role role, QString text, const QDateTime &now)
 
 } // namespace
 
-QList<ChatTurn> AppState::chatTurnsFromHistory(const QList<ChatHistoryMessage> &messages)
+QList<ChatTurn> AppState::chatTurnsFromHistory(const QList<ChatHistoryMessage> &messages, const Clock &clock)
 {
-    return historyTurns(messages, Clock::system().now()).turns;
+    return historyTurns(messages, clock.now()).turns;
 }
 
 QString AppState::chatTurnKey(const ChatTurn &turn)

@@ -87,7 +87,7 @@ void AppState::handleSupervisorEvent(const CoreSupervisor::Event &event)
     using Kind = CoreSupervisor::Event::Kind;
     switch (event.kind) {
     case Kind::Ready: {
-        setClient(BridgeClient(event.connection.token, int(event.connection.port)));
+        setClient(BridgeClient(event.connection->token, event.connection->port));
         assign(Field::connection, m_conn.connection, Conn::connected);
         assign(Field::bridgeStale, m_conn.bridgeStale, false);
         // Nothing can turn stale before the first good state of this core.

@@ -99,7 +99,7 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
         co_return;
 
     if (reply && reply->value) {
-        applyPolled(m_applyingPolled, m_polled.state, std::move(reply->bytes),
+        applyPolled(m_applyingPolled, m_polled.state, std::move(reply->digest),
                     [&] { applyStateReply(std::move(*reply->value)); });
     } else if (reply && m_conn.state) {
         applyStateReply(*m_conn.state); // the same state: only the time of the last good one moves
@@ -199,7 +199,7 @@ QCoro::Task<> AppState::pollGatewayState(std::optional<BridgeClient> client)
     auto reply = co_await std::move(request);
     if (!self || !reply || !reply->value)
         co_return;
-    applyPolled(m_applyingPolled, m_polled.gateway, std::move(reply->bytes), [&] {
+    applyPolled(m_applyingPolled, m_polled.gateway, std::move(reply->digest), [&] {
         assignAlways(Field::gateway, m_providers.gateway, std::optional<GatewayStatePayload>(std::move(*reply->value)));
     });
 }
@@ -224,7 +224,7 @@ QCoro::Task<> AppState::pollResearchList(CancelToken cancel)
     assign(Field::researchListError, m_research.researchListError, std::optional<QString>());
     if (!reply->value)
         co_return;
-    applyPolled(m_applyingPolled, m_polled.researchList, std::move(reply->bytes), [&] {
+    applyPolled(m_applyingPolled, m_polled.researchList, std::move(reply->digest), [&] {
         assignAlways(Field::researchResponse, m_research.researchResponse,
                      std::optional<ResearchListResponse>(std::move(*reply->value)));
     });
@@ -242,7 +242,7 @@ QCoro::Task<> AppState::pollPendingInputs(CancelToken cancel)
     auto reply = co_await std::move(request);
     if (!self || !reply || !reply->value)
         co_return;
-    applyPolled(m_applyingPolled, m_polled.pendingInputs, std::move(reply->bytes), [&] {
+    applyPolled(m_applyingPolled, m_polled.pendingInputs, std::move(reply->digest), [&] {
         assignAlways(Field::pendingInputs, m_research.pendingInputs, std::move(reply->value->inputs));
     });
 }
@@ -285,11 +285,11 @@ QCoro::Task<> AppState::loadPortfolioStateWith(CancelToken cancel)
         co_return;
     QPointer<AppState> self(this);
     // Loaded by every batch: an unchanged reply is not decoded or applied again.
-    const QByteArray last = m_portfolio.portfolioSnapshot ? m_portfolio.snapshotBytes : QByteArray();
+    const QByteArray last = m_portfolio.portfolioSnapshot ? m_portfolio.snapshotDigest : QByteArray();
     auto request = fetchIfChanged<PortfolioSnapshot>(*client, ControlOperation::portfolioState, last);
     auto reply = co_await std::move(request);
     if (self && reply && reply->value) {
-        m_portfolio.snapshotBytes = std::move(reply->bytes);
+        m_portfolio.snapshotDigest = std::move(reply->digest);
         assignAlways(Field::portfolioSnapshot, m_portfolio.portfolioSnapshot,
                      std::optional<PortfolioSnapshot>(std::move(*reply->value)));
     }

@@ -23,14 +23,14 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
     const BridgeClient client = *m_client;
     // Polled every second in market hours: a reply equal to the last one is not decoded or applied again, and
     // a large one is decoded off the main thread.
-    const QByteArray last = m_portfolio.portfolioOverview ? m_portfolio.overviewBytes : QByteArray();
+    const QByteArray last = m_portfolio.portfolioOverview ? m_portfolio.overviewDigest : QByteArray();
     auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last);
     auto reply = co_await std::move(fetch);
     if (!self)
         co_return;
     if (reply) {
         if (reply->value) {
-            m_portfolio.overviewBytes = std::move(reply->bytes);
+            m_portfolio.overviewDigest = std::move(reply->digest);
             assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
                          std::optional<PortfolioOverview>(std::move(*reply->value)));
         }

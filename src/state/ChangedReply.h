@@ -1,8 +1,8 @@
 #pragma once
 
 // A polled read whose reply is decoded only when its bytes changed, and decoded off the main thread when it is
-// large. The caller keeps the fingerprint of the last reply it applied (a digest of its bytes, not the bytes:
-// a large reply is not held twice, as bytes and as values) and hands it in; an equal reply gives no value.
+// large. The caller keeps the digest of the last reply it applied (not the bytes: a large reply is not held
+// twice, as bytes and as values) and hands it in; an equal reply gives no value.
 
 #include "control/BridgeClient.h"
 #include "control/ControlSession.h"
@@ -20,8 +20,8 @@ namespace quorvanta {
 template<class T>
 struct ChangedReply
 {
-    std::optional<T> value; // none: the bytes equal the last ones applied
-    QByteArray bytes;       // the reply's fingerprint, to hand in next time
+    std::optional<T> value; // none: the reply's digest equals the last one applied
+    QByteArray digest;      // the reply's digest, to hand in next time
 };
 
 // The fingerprint of a reply's bytes.
@@ -33,7 +33,7 @@ inline QByteArray replyFingerprint(const QByteArray &body)
 // GET `operation` with `query`. Fails as BridgeClient::send would.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
-                                                                         QByteArray lastBytes,
+                                                                         QByteArray lastDigest,
                                                                          BridgeClient::Query query = {})
 {
     auto request = client.makeRequest(operation, query);
@@ -54,18 +54,18 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
         QByteArray fingerprint;
         std::optional<std::expected<T, BridgeError>> decoded; // none: unchanged
     };
-    auto digest = [lastBytes](const QByteArray &body) {
+    auto digestAndDecode = [lastDigest](const QByteArray &body) {
         Digested d{replyFingerprint(body), std::nullopt};
-        if (lastBytes.isEmpty() || d.fingerprint != lastBytes)
+        if (lastDigest.isEmpty() || d.fingerprint != lastDigest)
             d.decoded = BridgeClient::decode<T>(body);
         return d;
     };
     // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
     // captured value twice.
-    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));
+    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digestAndDecode));
     Digested digested = co_await std::move(digesting);
     ChangedReply<T> out;
-    out.bytes = std::move(digested.fingerprint);
+    out.digest = std::move(digested.fingerprint);
     if (!digested.decoded)
         co_return out;
     if (!*digested.decoded)

@@ -51,10 +51,10 @@ public:
     BridgeClient client() const
     {
         std::lock_guard lock(m_lock);
-        return m_connection ? BridgeClient(m_connection->token, static_cast<int>(m_connection->port))
-                            : BridgeClient(QString(), 0);
+        // Without a core: a client of port 1, where nothing listens.
+        return m_connection ? BridgeClient(m_connection->token, m_connection->port) : BridgeClient(QString(), 1);
     }
-    qint64 port() const { return client().port(); }
+    CorePort port() const { return client().port(); }
     QString token() const { return client().token(); }
 
     // Faults per "METHOD /path" or "/path"; replaces the previous script.

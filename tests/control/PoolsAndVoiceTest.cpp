@@ -193,13 +193,10 @@ TEST_F(Shutdown, NothingListeningIsAPlatformError)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
+    const CorePort port = *CorePort::from(probe.serverPort());
     probe.close();
     auto r = ControlShutdown::send(QStringLiteral("t"), port, 2);
     ASSERT_FALSE(r);
     ASSERT_TRUE(r.error().platform());
     EXPECT_FALSE(r.error().message().isEmpty());
-    auto bad = ControlShutdown::send(QStringLiteral("t"), 70000, 2);
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message(), "Could not reach the local core: could not construct URL for /shutdown");
 }

@@ -126,7 +126,7 @@ TEST_F(ReplyHandling, TransferFailuresPassThroughWithThePlatformText)
     // Nothing listening on the port.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const int freePort = probe.serverPort();
+    const CorePort freePort = *CorePort::from(probe.serverPort());
     probe.close();
     auto refused = await(BridgeClient(QStringLiteral("t"), freePort).state());
     ASSERT_FALSE(refused);
@@ -137,7 +137,7 @@ TEST_F(ReplyHandling, TransferFailuresPassThroughWithThePlatformText)
 
 TEST_F(ReplyHandling, AWrongTokenIsRefusedAndNeverShown)
 {
-    auto r = await(BridgeClient(QStringLiteral("not-the-token"), static_cast<int>(core().port())).state());
+    auto r = await(BridgeClient(QStringLiteral("not-the-token"), core().port()).state());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "control API returned HTTP 401: missing or wrong bearer token");
     EXPECT_FALSE(core().lastRequest().value("authorized").toBool());
@@ -209,7 +209,7 @@ public:
             }
         });
     }
-    int port() const { return m_server.serverPort(); }
+    CorePort port() const { return *CorePort::from(m_server.serverPort()); }
 
 private:
     QTcpServer m_server;
@@ -251,7 +251,7 @@ public:
             }
         });
     }
-    int port() const { return m_server.serverPort(); }
+    CorePort port() const { return *CorePort::from(m_server.serverPort()); }
 
 private:
     QTcpServer m_server;
@@ -321,7 +321,7 @@ public:
             }
         });
     }
-    int port() const { return m_server.serverPort(); }
+    CorePort port() const { return *CorePort::from(m_server.serverPort()); }
     int probes() const { return m_probes; }
 
 private:

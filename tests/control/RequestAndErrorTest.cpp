@@ -71,12 +71,14 @@ TEST(MakeRequest, RefusesQueryKeysTheOperationDoesNotAccept)
     EXPECT_TRUE(client.makeRequest(O::chatSend, {{"stream", "1"}}));
 }
 
-TEST(MakeRequest, PortOutOfRangeFailsEachRequestWithoutCrashing)
+// A client holds a port of the range only (a number outside it makes no client at all); both ends of the
+// range form their address.
+TEST(MakeRequest, BothEndsOfThePortRangeFormTheirAddress)
 {
-    for (int port : {-1, 70000}) {
-        auto r = BridgeClient(QStringLiteral("t"), port).makeRequest(O::stateGet);
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message(), "Could not reach the local core: could not construct URL for /state");
+    for (const qint64 number : {CorePort::lowest, CorePort::highest}) {
+        auto r = BridgeClient(QStringLiteral("t"), *CorePort::from(number)).makeRequest(O::stateGet);
+        ASSERT_TRUE(r) << number;
+        EXPECT_EQ(r->request.url().toString(), QStringLiteral("http://127.0.0.1:%1/state").arg(number));
     }
 }
 

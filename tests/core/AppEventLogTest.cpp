@@ -148,6 +148,37 @@ TEST_F(AppEventLogTest, EveryWriterKeepsOneEntryOnOneLine)
     }
 }
 
+// Every secret of the source is scrubbed from every line, however it was built, before the ring or the file
+// sees it; also secrets that the token rule alone would leave partly readable.
+TEST_F(AppEventLogTest, SecretsOfTheSourceNeverReachTheRingOrTheFile)
+{
+    QStringList secrets{"ya29.a0Af/Hx+Q1", "sk-ant-api03-Xy_9kLmN0pQ-rStUvW_xyz12", "pin"};
+    int asked = 0;
+    log.setSecretSource([&] {
+        ++asked;
+        return secrets;
+    });
+    log.log(AppLogCategory::error, "keys.test", "provider refused ya29.a0Af/Hx+Q1 and sk-ant-api03-Xy_9kLmN0pQ-rStUvW_xyz12");
+    log.appLog("direct ya29.a0Af/Hx+Q1\nnext");
+    secrets.append("later.secret/9");
+    log.log(AppLogCategory::key, "keys.save", "saved later.secret/9 with pin");
+
+    const QStringList tail = log.ring().mid(1);
+    const QStringList expected{
+        "2026-03-04 09:15:30 error keys.test provider refused «secret» and «secret»",
+        "direct «secret»\\nnext",
+        "2026-03-04 09:15:30 key keys.save saved «secret» with pin", // three characters are too short to scrub
+    };
+    EXPECT_EQ(tail, expected);
+    const QByteArray written = readBytes(file());
+    for (const QString &secret : std::as_const(secrets)) {
+        if (secret.size() > 3) {
+            EXPECT_FALSE(written.contains(secret.toUtf8())) << secret.toStdString();
+        }
+    }
+    EXPECT_GE(asked, 3);
+}
+
 TEST_F(AppEventLogTest, RingKeepsTheNewest500)
 {
     for (int i = 1; i <= 501; ++i)

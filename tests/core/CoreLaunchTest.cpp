@@ -82,9 +82,8 @@ TEST(CoreLaunch, HandshakeGivesTheConnectionAndTheCoreSeesOnlyWhatWeGive)
         CoreSupervisor supervisor(fastTiming(), QString("launch-7"), core.spawnTarget("launch-7"), events.handler());
         supervisor.start();
         ASSERT_TRUE(events.waitFor(Kind::Ready));
-        const auto connection = events.last(Kind::Ready)->connection;
+        const auto connection = *events.last(Kind::Ready)->connection;
         EXPECT_EQ(connection.launchID, "launch-7");
-        EXPECT_GT(connection.port, 0);
         EXPECT_GE(connection.token.size(), 20);
         EXPECT_EQ(supervisor.connection(), connection);
         EXPECT_EQ(supervisor.state(), CoreSupervisor::State::Ready);
@@ -123,6 +122,9 @@ TEST(CoreLaunch, EachHandshakeFailureHasItsMessage)
         {"never_ready", "Core started but did not complete its handshake within 2s."},
         {"missing_port", "Core handshake was incomplete at QUORVANTA_READY."},
         {"bad_port", "Core handshake was incomplete at QUORVANTA_READY."},
+        // A number beyond the range of ports is never narrowed into one (this one would wrap to 8080).
+        {"port=4294975376", "Core announced port 4294975376, which is not between 1 and 65535."},
+        {"port=0", "Core announced port 0, which is not between 1 and 65535."},
         {"ready_first", "Core handshake was incomplete at QUORVANTA_READY."},
         {"exit_before_ready", "Core exited before completing its handshake."},
     };

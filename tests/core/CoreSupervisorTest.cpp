@@ -29,10 +29,10 @@ struct ShutdownHook
 
     CoreSupervisor::ShutdownRequest hook()
     {
-        return [this](const QString &token, qint64 port, double seconds) {
+        return [this](const QString &token, CorePort port, double seconds) {
             ++calls;
             timeout = seconds;
-            LoopbackShutdown::post(token, port, seconds);
+            LoopbackShutdown::post(token, port.number(), seconds);
         };
     }
 };

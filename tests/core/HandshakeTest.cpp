@@ -46,8 +46,19 @@ TEST(Handshake, LinesGiveTheExpectedOutcome)
          {"QUORVANTA_CONTROL_TOKEN=abc", "QUORVANTA_PORT=8123\r", "QUORVANTA_READY"}, O::Incomplete, "abc", {}},
         {"empty token counts", {"QUORVANTA_CONTROL_TOKEN=", "QUORVANTA_PORT=1", "QUORVANTA_READY"}, O::Ready, "", 1},
         {"plus sign", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=+8123", "QUORVANTA_READY"}, O::Ready, "t", 8123},
-        {"port out of range is kept", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=-5", "QUORVANTA_READY"}, O::Ready,
+        {"negative port", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=-5", "QUORVANTA_READY"}, O::PortOutOfRange,
          "t", -5},
+        {"port zero", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=0", "QUORVANTA_READY"}, O::PortOutOfRange, "t", 0},
+        {"highest port", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=65535", "QUORVANTA_READY"}, O::Ready, "t",
+         65535},
+        {"one past the highest port", {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=65536", "QUORVANTA_READY"},
+         O::PortOutOfRange, "t", 65536},
+        {"port that would wrap to 8080 in 32 bits",
+         {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=4294975376", "QUORVANTA_READY"}, O::PortOutOfRange, "t",
+         4294975376},
+        {"a later valid port line wins",
+         {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=70000", "QUORVANTA_PORT=8123", "QUORVANTA_READY"}, O::Ready,
+         "t", 8123},
         {"letters after a valid port clear it",
          {"QUORVANTA_CONTROL_TOKEN=t", "QUORVANTA_PORT=8123", "QUORVANTA_PORT=80a1", "QUORVANTA_READY"},
          O::Incomplete, "t", {}},
@@ -75,6 +86,26 @@ TEST(Handshake, LinesGiveTheExpectedOutcome)
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(handshake.token, c.token);
         EXPECT_EQ(handshake.port, c.port);
+        if (outcome == Handshake::Outcome::Ready) {
+            EXPECT_EQ(handshake.corePort(), CorePort::from(*c.port));
+        }
+    }
+}
+
+TEST(CorePort, HoldsOnlyTcpPorts)
+{
+    const std::pair<qint64, bool> cases[] = {
+        {1, true},           {8123, true},        {65535, true},
+        {0, false},          {-1, false},         {65536, false},
+        {4294975376, false}, {-4294959216, false}, {std::numeric_limits<qint64>::max(), false},
+    };
+    for (const auto &[number, valid] : cases) {
+        SCOPED_TRACE(number);
+        const auto port = CorePort::from(number);
+        ASSERT_EQ(port.has_value(), valid);
+        if (port) {
+            EXPECT_EQ(port->number(), number);
+        }
     }
 }
 
@@ -147,6 +178,8 @@ TEST(LaunchError, Texts)
     EXPECT_EQ(E::handshakeTimedOut(10.9).kind, E::Kind::Retryable);
     EXPECT_EQ(E::exitedBeforeHandshake().message(), "Core exited before completing its handshake.");
     EXPECT_EQ(E::handshakeIncomplete().message(), "Core handshake was incomplete at QUORVANTA_READY.");
+    EXPECT_EQ(E::portOutOfRange(-1).message(), "Core announced port -1, which is not between 1 and 65535.");
+    EXPECT_EQ(E::portOutOfRange(-1).kind, E::Kind::Retryable);
     EXPECT_EQ(E::spawnFailed({PosixChild::SpawnFailure::Kind::Spawn, 2, "/x/python"}).message(),
               "Could not launch core: spawn /x/python failed (errno 2)");
     EXPECT_EQ((PosixChild::SpawnFailure{PosixChild::SpawnFailure::Kind::PipeCreation, 24, {}}).message(),

@@ -95,3 +95,18 @@ TEST_F(AppStateObject, RunTicketsAreSeparate)
     EXPECT_EQ(s.research().runTicket, 2);
     EXPECT_EQ(s.ipo().ipoRunTicket, 1);
 }
+
+// A key the vault holds never reaches the event log or its file, whatever the line; one with characters the
+// token rule does not cover would otherwise be written partly in clear.
+TEST_F(AppStateObject, EventLogScrubsTheSecretsTheVaultHolds)
+{
+    AppState &s = makeState();
+    const QString key = QStringLiteral("gsk.live/Ab12+Cd34.ef56");
+    storeSecret(KeychainVault::llmAccount(QStringLiteral("openai")), key);
+    s.eventLog().log(AppLogCategory::error, QStringLiteral("keys.test"), QStringLiteral("rejected ") + key);
+    EXPECT_TRUE(s.eventLog().ring().last().endsWith(QStringLiteral("keys.test rejected «secret»")))
+        << s.eventLog().ring().last().toStdString();
+    QFile file(s.eventLog().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(key.toUtf8()));
+}

@@ -277,15 +277,21 @@ TEST_F(Chat, HistoryBecomesTurnsWithoutTheDossierRunsPrompts)
     };
     for (const auto &row : rows) {
         QStringList got;
-        for (const ChatTurn &t : AppState::chatTurnsFromHistory(row.history))
+        for (const ChatTurn &t : AppState::chatTurnsFromHistory(row.history, clock))
             got << t.text;
         EXPECT_EQ(got, row.expected) << row.name;
     }
 
-    const QList<ChatTurn> turns = AppState::chatTurnsFromHistory({m("user", "U1")});
+    const QList<ChatTurn> turns = AppState::chatTurnsFromHistory({m("user", "U1")}, clock);
     ASSERT_EQ(turns.size(), 1);
     EXPECT_EQ(turns[0].createdAt.toMSecsSinceEpoch(), 1'700'000'000'500);
     EXPECT_EQ(AppState::chatTurnKey(turns[0]), "user|1700000000|U1") << "whole seconds, fraction dropped";
+
+    // A message without a time stamp is dated by the application's clock, not the system's.
+    const QList<ChatTurn> untimed =
+        AppState::chatTurnsFromHistory({ChatHistoryMessage{QStringLiteral("user"), QStringLiteral("U1"), std::nullopt}}, clock);
+    ASSERT_EQ(untimed.size(), 1);
+    EXPECT_EQ(untimed[0].createdAt, clock.now());
 }
 
 TEST_F(Chat, HydrateLoadsTheStoredConversationOnlyIntoAnEmptyTranscript)

@@ -190,8 +190,8 @@ TEST_F(Lifecycle, EveryEventSetsConnectionClientBannerAndLog)
             EXPECT_TRUE(s.eventLog().ring().last().endsWith(row.logLine)) << s.eventLog().ring().last().toStdString();
         }
         if (row.event.kind == Event::Kind::Ready) {
-            EXPECT_EQ(s.client()->token(), row.event.connection.token);
-            EXPECT_EQ(s.client()->port(), row.event.connection.port);
+            EXPECT_EQ(s.client()->token(), row.event.connection->token);
+            EXPECT_EQ(s.client()->port(), row.event.connection->port);
             EXPECT_FALSE(s.conn().bridgeStale);
             EXPECT_FALSE(s.conn().lastStateOK.has_value());
         }
@@ -238,7 +238,6 @@ TEST_F(Lifecycle, CrashRelaunchesWithANewClientAndNoBanner)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
     EXPECT_EQ(core.starts().size(), 2);
-    EXPECT_NE(s.client()->port(), 0);
     EXPECT_FALSE(s.conn().lastError.has_value()) << "a crash shows nothing in the banner";
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), AppState::Conn::connecting);

@@ -308,7 +308,7 @@ private:
             runBy == CoreRunBy::test ? testCoreConnection(limit) : stateCoreConnection(limit);
         if (!connection)
             return false;
-        state->setClientForTesting(BridgeClient(connection->token, int(connection->port)));
+        state->setClientForTesting(BridgeClient(connection->token, connection->port));
         return true;
     }
 

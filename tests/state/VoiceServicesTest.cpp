@@ -374,7 +374,7 @@ TEST_F(VoiceSessionWithCore, OpeningAfterACoreRestartTalksToTheNewCore)
 {
     open();
     ASSERT_TRUE(awaitTask(state->closeVoicePanel()));
-    const int oldPort = state->client()->port();
+    const CorePort oldPort = state->client()->port();
     VoiceSessionController *kept = state->voiceController();
 
     auto restarting = state->restartCore();

@@ -155,7 +155,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
 
     // Transcript, empty state and loading placeholder share the area above the composer.
     m_stack = new QStackedWidget(this);
-    m_model = new ChatTranscriptModel(this);
+    m_model = new ChatTranscriptModel(m_app.clock(), this);
     m_list = new ChatTranscriptView(m_stack);
     m_delegate = new ChatRowDelegate(m_list);
     m_list->setItemDelegate(m_delegate);

@@ -51,8 +51,8 @@ QString roleWord(ChatTurn::Role role)
 
 } // namespace
 
-ChatTranscriptModel::ChatTranscriptModel(QObject *parent)
-    : QAbstractListModel(parent), m_concernFade(new QVariantAnimation(this))
+ChatTranscriptModel::ChatTranscriptModel(const Clock &clock, QObject *parent)
+    : QAbstractListModel(parent), m_clock(clock), m_concernFade(new QVariantAnimation(this))
 {
     connect(m_concernFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_concernOpacity = value.toDouble();
@@ -120,7 +120,7 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
     case TextRole: return turn.text;
     case Qt::AccessibleTextRole: return roleWord(turn.role) + u": "_s + turn.text;
     // The sent-time caption under the row, as a reader says it; its age is worked out when asked.
-    case Qt::AccessibleDescriptionRole: return u"Sent "_s + IndiaTime::istClockAndAge(turn.createdAt, Clock::system().now());
+    case Qt::AccessibleDescriptionRole: return u"Sent "_s + IndiaTime::istClockAndAge(turn.createdAt, m_clock.now());
     case TurnRoleRole: return int(turn.role);
     case CreatedAtRole: return turn.createdAt;
     case IdRole: return turn.id;

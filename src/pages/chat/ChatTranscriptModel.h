@@ -17,6 +17,8 @@ class QVariantAnimation;
 
 namespace quorvanta {
 
+class Clock;
+
 class ChatTranscriptModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -27,7 +29,8 @@ public:
     // What the load-older row shows.
     enum class LoadOlder { none, button, spinner };
 
-    explicit ChatTranscriptModel(QObject *parent = nullptr);
+    // The clock gives the age in each turn's accessible description.
+    explicit ChatTranscriptModel(const Clock &clock, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -58,6 +61,7 @@ private:
     void fadeConcern();
     void typingRowChanged();
 
+    const Clock &m_clock;
     QList<ChatTurn> m_turns;
     bool m_thinking = false;
     std::optional<QString> m_concern;

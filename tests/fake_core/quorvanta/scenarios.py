@@ -2,7 +2,7 @@
 
 Keys (all optional):
   handshake         "normal", "crlf", "missing_port", "bad_port", "ready_first", "never_ready",
-                    "exit_before_ready"
+                    "exit_before_ready", or "port=N" to announce N instead of the port it listens on
   exit_code         status of the exits below (default 1)
   exit_at_once      exit with status 0 right after the handshake
   crash_after       seconds after the handshake at which the core exits with exit_code
@@ -145,6 +145,8 @@ class Scenario:
             server.write_lines([token, ready])
         elif style == "bad_port":
             server.write_lines([token, "QUORVANTA_PORT=80a1", ready])
+        elif style.startswith("port="):
+            server.write_lines([token, "QUORVANTA_PORT=" + style[len("port="):], ready])
         elif style == "ready_first":
             server.write_lines([ready, token, port])
         elif style == "never_ready":

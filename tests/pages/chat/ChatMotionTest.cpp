@@ -5,6 +5,7 @@
 #include "app/FakeAppearanceSource.h"
 
 #include <pages/chat/ChatTranscriptModel.h>
+#include <platform/Clock.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,7 +40,7 @@ TEST_P(ConcernFade, TheConcernLineFadesInAndOut)
 {
     const bool motion = GetParam();
     ScopedDesktop desktop(/*reduceMotion=*/!motion);
-    ChatTranscriptModel model;
+    ChatTranscriptModel model(Clock::system());
     QSignalSpy resized(&model, &ChatTranscriptModel::typingRowResized);
     model.setThinking(true, std::nullopt);
     EXPECT_EQ(shown(model), QString());
@@ -78,7 +79,7 @@ TEST_P(ConcernFade, TheConcernLineFadesInAndOut)
 TEST_P(ConcernFade, ATurnThatEndsMidFadeTakesTheLineWithIt)
 {
     ScopedDesktop desktop(!GetParam());
-    ChatTranscriptModel model;
+    ChatTranscriptModel model(Clock::system());
     model.setThinking(true, QStringLiteral("stale"));
     model.setThinking(false, std::nullopt);
     EXPECT_EQ(model.typingRow(), -1);

@@ -19,6 +19,7 @@
 #include <pages/chat/ChatPage.h>
 #include <pages/chat/ChatRowDelegate.h>
 #include <pages/chat/ChatTranscriptModel.h>
+#include <platform/Clock.h>
 #include <pages/chat/ChatView.h>
 #include <state/UiScale.h>
 
@@ -495,6 +496,29 @@ TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
     }
 }
 
+// The age a screen reader hears is measured by the application's clock, so it follows that clock alone.
+TEST(ChatTranscriptModelTime, TheSentAgeFollowsTheInjectedClock)
+{
+    ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(4, 0), Qt::UTC)); // 09:30 IST
+    ChatTranscriptModel model(clock);
+    ChatTurn turn;
+    turn.role = ChatTurn::Role::user;
+    turn.text = QStringLiteral("hi");
+    turn.createdAt = clock.now();
+    model.setTranscript({turn});
+    const auto said = [&] { return model.data(model.index(model.lastTurnRow()), Qt::AccessibleDescriptionRole).toString(); };
+    const std::pair<std::chrono::minutes, QString> steps[] = {
+        {std::chrono::minutes(0), QStringLiteral("Sent 09:30:00 IST \u00b7 just now")},
+        {std::chrono::minutes(5), QStringLiteral("Sent 09:30:00 IST \u00b7 5m ago")},
+        {std::chrono::minutes(180), QStringLiteral("Sent 09:30:00 IST \u00b7 3h ago")},
+        {std::chrono::minutes(24 * 60), QStringLiteral("Sent 04 Mar 09:30 IST \u00b7 1d ago")},
+    };
+    for (const auto &[by, expected] : steps) {
+        clock.advance(by);
+        EXPECT_EQ(said(), expected) << by.count();
+    }
+}
+
 // The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab reaches every
 // control (the transcript, whose error rows Retry on Return, and Clear History among them) in reading order
 // with a visible focus; no text is cut; the title is a heading and sits where every page's title sits.
@@ -581,7 +605,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
         t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
         turns << t;
     }
-    ChatTranscriptModel model;
+    ChatTranscriptModel model(Clock::system());
     ChatTranscriptView view;
     auto *delegate = new ChatRowDelegate(&view);
     view.setItemDelegate(delegate);
@@ -629,7 +653,7 @@ TEST(ChatTranscriptLayout, TheSymbolsOfNotesAndErrorsGrowWithTheZoom)
         turn.role = c.role;
         turn.text = QStringLiteral("Context was compacted.");
         turn.createdAt = QDateTime::currentDateTime();
-        ChatTranscriptModel model;
+        ChatTranscriptModel model(Clock::system());
         ChatTranscriptView view;
         auto *delegate = new ChatRowDelegate(&view);
         view.setItemDelegate(delegate);
@@ -686,7 +710,7 @@ TEST(ChatTranscriptLayout, TheAvatarCircleGrowsWithTheZoom)
     turn.role = ChatTurn::Role::assistant;
     turn.text = QStringLiteral("Hi.");
     turn.createdAt = QDateTime::currentDateTime();
-    ChatTranscriptModel model;
+    ChatTranscriptModel model(Clock::system());
     ChatTranscriptView view;
     auto *delegate = new ChatRowDelegate(&view);
     view.setItemDelegate(delegate);

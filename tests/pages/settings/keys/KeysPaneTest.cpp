@@ -731,7 +731,7 @@ TEST_F(KeysPaneTest, TheDemoCoreProbesTheKeysItHolds)
     CoreSupervisor &supervisor = s.supervisor();
     supervisor.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
-    s.setClientForTesting(BridgeClient(supervisor.connection()->token, int(supervisor.connection()->port)));
+    s.setClientForTesting(BridgeClient(supervisor.connection()->token, supervisor.connection()->port));
     KeysPane &p = openPane();
     auto probe = [&] {
         for (const SecretRow::Fact &fact : p.providerRow(DataProvider::indianAPI)->config().facts) {

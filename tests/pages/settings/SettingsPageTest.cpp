@@ -1,5 +1,0 @@
-#include "pages/settings/SettingsPage.h"
-
-#include <gtest/gtest.h>
-
-TEST(SettingsPage, Scaffold) { SUCCEED(); }
