@@ -11,12 +11,14 @@
 # Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS] <build dir>
 #   --quick     5,000 holdings only, 5 s rest per page, 20 s of live prices
 #   --source    the source tree whose demo core to run (default: the one this script is in)
+#   --plan      a file of steps (see write_plans below) played instead of the usual ones; --live 0 skips live prices
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_root=$(cd "$here/.." && pwd)
 holdings=5000,20000
 rest_s=15
 live_s=60
+custom_plan=""
 build=""
 passed=("$@")
 while (($#)); do
@@ -26,6 +28,7 @@ while (($#)); do
         --holdings) holdings=${2:?}; shift ;;
         --rest) rest_s=${2:?}; shift ;;
         --live) live_s=${2:?}; shift ;;
+        --plan) custom_plan=$(realpath "${2:?}"); shift ;;
         -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}"; exit 0 ;;
         *) build=$1 ;;
     esac
@@ -130,7 +133,7 @@ run_app() {
     local app=$!
     pids+=("$app")
     if ! "$python" "$here/lib/uiwait.py" drive --pid "$app" --plan "$plan" --work "$out" --results "$results" \
-        --label "$label" --data "$data" --start-page Settings; then
+        --label "$label" --data "$data" --start-page Settings ${QUORVANTA_UI_SHOTS:+--shots "$QUORVANTA_UI_SHOTS"}; then
         echo "bench_ui_wait: the $label run failed" >&2
         tail -n 5 "$out/stderr" >&2 || true
     fi
@@ -140,36 +143,60 @@ run_app() {
 }
 
 # The steps of a run, one a line: key|name|keys|goal block ms|goal work ms, click|name|x|y|button|repeat|goal
-# block|goal work (x, y as fractions of the window), rest|name|seconds|goal MB, live|seconds|goal ms per update.
+# block|goal work (x, y: a fraction of the window up to 1, else pixels from its left or top edge, negative from its
+# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, go|keys|seconds (no figures).
 # Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
+# Where the clicks land, in pixels of the window as the application first opens it on this display (1600x1000,
+# openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons and its close button, the
+# first dossier card, the dossier's first stage and its way back, the Research page's IPOs and Stocks switches.
+chart_button='-81|546' chart_1y='602|304' chart_1w='434|304' chart_close='930|157'
+first_dossier='666|294' first_stage='275|769' dossier_back='263|40' ipo_switch='-204|59' stocks_switch='-297|59'
 pages=(Chat Portfolio Research News Settings)
 write_plans() {
     local n=$1 portfolio_first_block=100 live_goal=16
     if ((n > 5000)); then portfolio_first_block=250 live_goal=50; fi
     local plan="$work/plan-$n" i
-    : >"$plan"
-    echo "rest|Settings|$rest_s|120" >>"$plan"
-    for i in "${!pages[@]}"; do
-        [[ ${pages[i]} == Settings ]] && continue # opened at start-up
-        local block=100
-        [[ ${pages[i]} == Portfolio ]] && block=$portfolio_first_block
-        echo "key|${pages[i]} open|ctrl+$((i + 1))|$block|300" >>"$plan"
-        echo "rest|${pages[i]}|$rest_s|120" >>"$plan"
-    done
-    for i in "${!pages[@]}"; do
-        echo "key|${pages[i]} revisit|ctrl+$((i + 1))|100|300" >>"$plan"
-        if [[ ${pages[i]} == Portfolio ]]; then
-            echo "click|Holdings scroll (30 notches)|0.55|0.75|5|30||" >>"$plan"
-        fi
-    done
-    printf 'key|Portfolio|ctrl+2|%s|300\nlive|%s|%s\n' "$portfolio_first_block" "$live_s" "$live_goal" >"$plan-live"
+    {
+        echo "rest|Settings|$rest_s|120"
+        for i in "${!pages[@]}"; do
+            [[ ${pages[i]} == Settings ]] && continue # opened at start-up
+            local block=100
+            [[ ${pages[i]} == Portfolio ]] && block=$portfolio_first_block
+            echo "key|${pages[i]} open|ctrl+$((i + 1))|$block|300"
+            echo "rest|${pages[i]}|$rest_s|120"
+        done
+        echo "key|Research|ctrl+3||"
+        echo "click|Dossier open|$first_dossier|1|1|100|300"
+        echo "rest|Dossier|$rest_s|120"
+        echo "click|Dossier stage expand|$first_stage|1|1|50|"
+        echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
+        echo "click|Dossier revisit|$first_dossier|1|1|100|300"
+        echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
+        echo "click|IPO list open|$ipo_switch|1|1|100|300"
+        echo "rest|IPO list|$rest_s|120"
+        echo "click|Stocks list|$stocks_switch|1|1|100|300"
+        echo "click|IPO list revisit|$ipo_switch|1|1|100|300"
+        for i in "${!pages[@]}"; do
+            echo "key|${pages[i]} revisit|ctrl+$((i + 1))|100|300"
+            if [[ ${pages[i]} == Portfolio ]]; then
+                echo "click|Chart open (100,000 points)|$chart_button|1|1||"
+                echo "click|Chart range 1D to 1Y|$chart_1y|1|1|100|"
+                echo "click|Chart range 1Y to 1W|$chart_1w|1|1|100|"
+                echo "click|Chart close|$chart_close|1|1||"
+                echo "click|Holdings scroll (30 notches)|0.55|0.75|5|30||"
+            fi
+        done
+    } >"$plan"
+    printf 'go|ctrl+2|5\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
 }
 
 IFS=, read -ra sizes <<<"$holdings"
 for n in "${sizes[@]}"; do
     write_plans "$n"
+    [[ -n "$custom_plan" ]] && cp "$custom_plan" "$work/plan-$n"
     echo "bench_ui_wait: $n holdings, pages (market closed)" >&2
     run_app "$n" "{\"demo\": true, \"large\": true, \"holdings\": $n}" 20:00 "$work/plan-$n"
+    ((live_s > 0)) || continue
     echo "bench_ui_wait: $n holdings, live prices (market open)" >&2
     run_app "$n-live" "{\"demo\": true, \"large\": true, \"holdings\": $n, \"live\": true}" 11:00 "$work/plan-$n-live"
 done

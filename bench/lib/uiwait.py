@@ -93,14 +93,35 @@ def runnable(pid):
         return False
 
 
+def task_ns(pid, descendants=True):
+    """CPU time of every thread of a process and, unless told, of its descendants (the core and its helpers), in
+    ns."""
+    total = 0
+    children = []
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    total += int(f.read().split()[0])
+                with open("/proc/%d/task/%s/children" % (pid, tid)) as f:
+                    children += [int(c) for c in f.read().split()]
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        return 0
+    return total + (sum(task_ns(c) for c in children) if descendants else 0)
+
+
 def sample(pid, out):
+    """Writes "<time> <main thread ns> <main thread runnable> <ns of the other threads and the core>" every 10 ms."""
     with open(out, "w", buffering=1) as f:
         next_at = time.monotonic()
         while True:
             ns = cpu_ns(pid)
             if ns is None:
                 return
-            f.write("%.6f %d %d\n" % (time.monotonic(), ns, runnable(pid)))
+            others = task_ns(pid) - ns
+            f.write("%.6f %d %d %d\n" % (time.monotonic(), ns, runnable(pid), others))
             next_at += SAMPLE_S
             rest = next_at - time.monotonic()
             if rest > 0:
@@ -142,16 +163,12 @@ class Log:
 
 
 def busy_intervals(samples):
-    """(start, end, CPU ns, busy) of each interval between two samples; busy when the main thread used a good part
-    of it or was running or waiting for a CPU at its end."""
-    return [(t0, t1, n1 - n0, n1 - n0 >= BUSY_NS or (r0 and r1))
-            for (t0, n0, r0), (t1, n1, r1) in zip(samples, samples[1:])]
-
-
-def process_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+    """(start, end, main-thread CPU ns, main thread busy, others busy) of each interval between two samples. The
+    main thread is busy when it used a good part of it or was running or waiting for a CPU at both its ends; the
+    others (the application's other threads, decoding replies, and the core making them) when they used a good
+    part of it."""
+    return [(t0, t1, n1 - n0, n1 - n0 >= BUSY_NS or (r0 and r1), o1 - o0 >= BUSY_NS)
+            for (t0, n0, r0, o0), (t1, n1, r1, o1) in zip(samples, samples[1:])]
 
 
 def rss_mb(pid):
@@ -208,7 +225,7 @@ class Driver:
         self.ping_file = os.path.join(self.args.work, "pings")
         self.cpu_file = os.path.join(self.args.work, "cpu")
         self.pings = Log(self.ping_file, (float, float))
-        self.cpu = Log(self.cpu_file, (float, int, lambda word: word == "1"))
+        self.cpu = Log(self.cpu_file, (float, int, lambda word: word == "1", int))
         self.helpers.append(subprocess.Popen([sys.executable, me, "ping", str(self.window), self.ping_file,
                                               "--period", str(self.args.period)]))
         self.helpers.append(subprocess.Popen([sys.executable, me, "sample", str(self.pid), self.cpu_file]))
@@ -268,8 +285,9 @@ class Driver:
     # -- measurement
 
     def settle(self, since, quiet_s=None, timeout_s=None):
-        """Waits until the main thread has done no work for the quiet period; returns the end of its last busy
-        sample after `since` (or `since` when it never got busy), and whether it settled before the time-out."""
+        """Waits until neither the main thread nor the others (a reply being made or decoded) have worked for the
+        quiet period; returns the end of the last busy sample after `since` (or `since` when none was busy), and
+        whether it settled before the time-out."""
         quiet_s = (self.args.quiet if quiet_s is None else quiet_s) / 1000.0
         timeout_s = self.args.timeout if timeout_s is None else timeout_s
         end = since + timeout_s
@@ -277,8 +295,8 @@ class Driver:
             time.sleep(0.05)
             samples = self.cpu.between(since)
             last_busy = since
-            for _, t1, _, busy in busy_intervals(samples):
-                if busy and t1 > since:
+            for _, t1, _, busy, others in busy_intervals(samples):
+                if (busy or others) and t1 > since:
                     last_busy = t1
             now = time.monotonic()
             if now - last_busy >= quiet_s and samples and samples[-1][0] - last_busy >= quiet_s:
@@ -289,7 +307,7 @@ class Driver:
     def window_figures(self, start, end):
         work = 0
         run = longest = 0.0
-        for t0, t1, delta, busy in busy_intervals(self.cpu.between(start, end + SAMPLE_S)):
+        for t0, t1, delta, busy, _ in busy_intervals(self.cpu.between(start, end + SAMPLE_S)):
             if t1 <= start or t0 >= end:
                 continue
             if busy:
@@ -326,6 +344,8 @@ class Driver:
                "settled": settled, "goal_block": goal_block, "goal_work": goal_work, "note": note}
         self.rows.append(row)
         self.progress(row)
+        if self.args.shots:
+            shot(os.path.join(self.args.shots, "%02d %s.png" % (len(self.rows), name)))
         return row
 
     def rest(self, name, seconds, rss_goal):
@@ -337,15 +357,14 @@ class Driver:
 
     def measure_rest(self, name, seconds, rss_goal):
         time.sleep(0.5)  # the last ping's answer
-        ticks = os.sysconf("SC_CLK_TCK")
-        before = process_ticks(self.pid)
+        before = task_ns(self.pid, descendants=False)
         peak = rss_mb(self.pid)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             time.sleep(0.5)
             peak = max(peak, rss_mb(self.pid))
-        after = process_ticks(self.pid)
-        cpu = 100.0 * (after - before) / ticks / seconds
+        after = task_ns(self.pid, descendants=False)
+        cpu = 100.0 * (after - before) / 1e9 / seconds
         row = {"step": "rest " + name, "cpu": cpu, "rss": peak, "rss_goal": rss_goal}
         self.rows.append(row)
         self.progress(row)
@@ -366,7 +385,7 @@ class Driver:
         polls = self.overview_requests() - polls
         self.wait_answers(end)
         bursts, current, idle = [], 0, 0.0
-        for t0, t1, delta, busy in busy_intervals(self.cpu.between(start, end)):
+        for t0, t1, delta, busy, _ in busy_intervals(self.cpu.between(start, end)):
             if busy:
                 current += delta
                 idle = 0.0
@@ -378,8 +397,10 @@ class Driver:
         if current:
             bursts.append(current / 1e6)
         bursts = [b for b in bursts if b >= 1.0]  # a timer's wake-up is no update
+        total = sum(delta for _, _, delta, busy, _ in busy_intervals(self.cpu.between(start, end)) if busy) / 1e6
         waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
         row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
+               "per_poll": total / polls if polls else 0.0,
                "median": statistics.median(bursts) if bursts else 0.0, "max": max(bursts, default=0.0),
                "blocks100": sum(1 for w in waits if w >= 100), "block": max(waits, default=0.0),
                "goal_update": goal_update}
@@ -413,8 +434,9 @@ def run_plan(driver, plan):
         elif command == "live":  # live|seconds|goal per update
             _, seconds, goal = words
             driver.live(float(seconds), float(goal))
-        elif command == "settle":
-            driver.settle(time.monotonic(), timeout_s=float(words[1]))
+        elif command == "go":  # go|keys|seconds: presses the keys, then waits, measuring nothing
+            driver.key(words[1])
+            time.sleep(float(words[2]))
         else:
             raise SystemExit("uiwait: unknown plan line " + line)
 
@@ -493,14 +515,14 @@ def table(results):
                   % (run, r["step"], r["cpu"], r["rss"], goal, met(ok)))
         elif "updates" in r:
             goal = "<= %g ms an update" % r["goal_update"]
-            ok = r["max"] <= r["goal_update"]
+            ok = r["per_poll"] <= r["goal_update"] and r["max"] <= r["goal_update"]
             if run.startswith("5000"):
                 goal += ", no block >= 100 ms"
                 ok = ok and r["blocks100"] == 0
-            print("| %s | %s (%g s, %d overview polls, %d bursts of work) | max %.0f, %d >= 100 | median %.1f, "
-                  "max %.1f an update | | | %s | %s |"
-                  % (run, r["step"], r["seconds"], r["polls"], r["updates"], r["block"], r["blocks100"], r["median"],
-                     r["max"], goal, met(ok)))
+            print("| %s | %s (%g s, %d overview polls, %d bursts of work) | max %.0f, %d >= 100 | %.1f a poll; "
+                  "bursts median %.1f, max %.1f | | | %s | %s |"
+                  % (run, r["step"], r["seconds"], r["polls"], r["updates"], r["block"], r["blocks100"],
+                     r["per_poll"], r["median"], r["max"], goal, met(ok)))
         else:
             goals, ok = [], True
             if r["goal_block"] is not None:
@@ -532,6 +554,7 @@ def main():
     d.add_argument("--results", required=True)
     d.add_argument("--label", default="")
     d.add_argument("--start-page", default="the first page")
+    d.add_argument("--shots", help="a folder for a picture of the display after each step")
     d.add_argument("--data", help="the fake core's data folder (its request log counts the overview polls)")
     d.add_argument("--period", type=float, default=10, help="ms between pings")
     d.add_argument("--quiet", type=float, default=700, help="ms without main-thread work that ends a step")
