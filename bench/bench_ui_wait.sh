@@ -54,7 +54,7 @@ fi
 # A private session bus and keyring (scripts/with-test-session also points the XDG folders at a scratch place).
 if [[ -z "${QUORVANTA_IN_TEST_SESSION:-}" ]]; then
     exec bash "$source_root/scripts/with-test-session" bash "${BASH_SOURCE[0]}" "${passed[@]}" \
-        2> >(grep -v '^dbus-daemon' >&2)
+        2> >(grep --line-buffered -v '^dbus-daemon' >&2)
 fi
 
 # Other work on the machine stretches every wall-clock figure; the display, the window manager, the application and
@@ -144,7 +144,8 @@ run_app() {
 
 # The steps of a run, one a line: key|name|keys|goal block ms|goal work ms, click|name|x|y|button|repeat|goal
 # block|goal work (x, y: a fraction of the window up to 1, else pixels from its left or top edge, negative from its
-# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, go|keys|seconds (no figures).
+# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, portfolio|keys (opens the
+# portfolio and waits until it polls, no figures).
 # Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
 # Where the clicks land, in pixels of the window as the application first opens it on this display (1600x1000,
 # openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons and its close button, the
@@ -187,7 +188,7 @@ write_plans() {
             fi
         done
     } >"$plan"
-    printf 'go|ctrl+2|5\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
+    printf 'portfolio|ctrl+2\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
 }
 
 IFS=, read -ra sizes <<<"$holdings"

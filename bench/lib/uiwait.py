@@ -376,6 +376,16 @@ class Driver:
         except (OSError, TypeError):
             return 0
 
+    def open_polling(self, combo):
+        """Opens the portfolio and waits until it has been built and polls again: the third overview request has
+        gone out (the first loads it, the loop asks again a second after each answer), then a second more."""
+        polls = self.overview_requests()
+        self.key(combo)
+        deadline = time.monotonic() + 180
+        while self.overview_requests() < polls + 3 and time.monotonic() < deadline and self.alive():
+            time.sleep(0.1)
+        time.sleep(1)
+
     def live(self, seconds, goal_update):
         """Stays on the page while prices move; splits the main thread's work into bursts (one per update)."""
         start = time.monotonic()
@@ -434,9 +444,8 @@ def run_plan(driver, plan):
         elif command == "live":  # live|seconds|goal per update
             _, seconds, goal = words
             driver.live(float(seconds), float(goal))
-        elif command == "go":  # go|keys|seconds: presses the keys, then waits, measuring nothing
-            driver.key(words[1])
-            time.sleep(float(words[2]))
+        elif command == "portfolio":  # portfolio|keys: opens the portfolio and waits for its polls to go on
+            driver.open_polling(words[1])
         else:
             raise SystemExit("uiwait: unknown plan line " + line)
 
