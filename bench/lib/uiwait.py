@@ -171,6 +171,15 @@ def busy_intervals(samples):
             for (t0, n0, r0, o0), (t1, n1, r1, o1) in zip(samples, samples[1:])]
 
 
+def process_start(pid):
+    """When the process started, on the monotonic clock (both count from boot here)."""
+    with open("/proc/%d/stat" % pid) as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    with open("/proc/uptime") as f:
+        uptime = float(f.read().split()[0])
+    return time.monotonic() - (uptime - ticks / os.sysconf("SC_CLK_TCK"))
+
+
 def rss_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -356,7 +365,9 @@ class Driver:
             self.helpers[0].send_signal(signal.SIGUSR2)
 
     def measure_rest(self, name, seconds, rss_goal):
-        time.sleep(0.5)  # the last ping's answer
+        # The last ping's answer, then whatever the page still finishes (a fade, a late reply).
+        time.sleep(0.5)
+        self.settle(time.monotonic(), quiet_s=1500, timeout_s=15)
         before = task_ns(self.pid, descendants=False)
         peak = rss_mb(self.pid)
         end = time.monotonic() + seconds
@@ -452,16 +463,18 @@ def run_plan(driver, plan):
 
 def drive(args):
     driver = Driver(args)
-    started = time.monotonic()
+    started = process_start(args.pid)
     driver.window = driver.find_window()
+    appeared = time.monotonic()
     driver.start_helpers()
     try:
         driver.activate()
-        # Start-up: from the window's appearance until the first page has settled.
-        done, settled = driver.settle(started, quiet_s=1000, timeout_s=args.timeout * 2)
+        # Start-up: from the launch until the first page has settled; the figures count from the window's
+        # appearance (the helpers start then).
+        done, settled = driver.settle(appeared, quiet_s=1000, timeout_s=args.timeout * 2)
         driver.wait_answers(done)
-        work, busy, block = driver.window_figures(started, done)
-        row = {"step": "start-up to %s open" % args.start_page, "block": block, "work": work, "busy": busy,
+        work, busy, block = driver.window_figures(appeared, done)
+        row = {"step": "launch to %s open (figures from the window's appearance)" % args.start_page, "block": block, "work": work, "busy": busy,
                "complete": (done - started) * 1000, "settled": settled, "goal_block": None, "goal_work": None,
                "note": ""}
         driver.rows.append(row)
