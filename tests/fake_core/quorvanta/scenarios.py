@@ -15,6 +15,9 @@ Keys (all optional):
   no_delay          answer without waiting for the client's delayed acknowledgements (long request runs)
   demo              play the demo's changing replies (package demo/) instead of only the canned ones
   large             with demo: the pages' data at the sizes of the memory and idle measurements (demo/large.py)
+  holdings          with large: the number of holdings (default 5,000)
+  live              with large: every overview request moves every price a small random step, as the market
+                    does while it is open
   today             "YYYY-MM-DD": the day the demo's dated records are set around (default: the day they were
                     written for when a scenario plays the demo, the real date under scripts/run)
 """
@@ -111,6 +114,8 @@ class Scenario:
         self.demo = bool(config.get("demo", False))
         self.today = config.get("today")
         self.large = bool(config.get("large", False))
+        self.holdings = int(config["holdings"]) if config.get("holdings") else None
+        self.live = bool(config.get("live", False))
 
     def before_handshake(self, data_dir):
         if self.stderr_flood:

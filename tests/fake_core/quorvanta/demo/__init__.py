@@ -61,9 +61,11 @@ class Demo:
     """What the demo remembers while the core runs: a lock, the start time, today's date in India and a
     dictionary per module."""
 
-    def __init__(self, data_dir, today=None, large=False):
+    def __init__(self, data_dir, today=None, large=False, holdings=None, live=False):
         self.data_dir = data_dir
         self.large = large  # the large-data scenario (module large)
+        self.holdings = holdings  # its number of holdings, None for the module's own
+        self.live = live  # its prices move on every overview request
         self.lock = threading.RLock()
         self.started = time.monotonic()
         self.memory = {}

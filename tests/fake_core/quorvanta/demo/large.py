@@ -2,7 +2,8 @@
 memory and idle measurements ask for, generated once per run from fixed seeds. 5,000 holdings, a 100,000-point
 chart with its benchmark for every range, 5,000 chat turns of about 1,300 characters (the whole history whatever
 the limit asked), 500 dossiers whose nine stages carry about 50 KB of findings each, 1,000 news items per gather
-and 300 IPOs. Every other route plays the ordinary demo."""
+and 300 IPOs. The scenario's "holdings" sets another number of holdings, and "live" moves every price on each
+overview request. Every other route plays the ordinary demo."""
 import json
 import random
 import time
@@ -47,6 +48,27 @@ def _symbol(n):
     return "LRG%04d" % n
 
 
+def _reprice(row, price):
+    """Sets a holding's price and the figures that follow from it."""
+    qty, avg = row["qty"], row["avg_cost"]
+    row["price"] = price
+    row["market_value"] = round(price * qty, 2)
+    row["gain"] = round((price - avg) * qty, 2)
+    row["gain_pct"] = round((price / avg - 1) * 100, 4)
+
+
+def _step(rng, holdings):
+    """One second of an open market: every price takes a small random step and its tape moves on."""
+    for row in holdings:
+        price = round(max(1.0, row["price"] * (1 + rng.gauss(0, 0.0009))), 2)
+        previous = row["price"] / (1 + row["day_change_pct"] / 100)
+        _reprice(row, price)
+        row["day_change_pct"] = round((price / previous - 1) * 100, 3)
+        tape = row["sparkline"]
+        tape.append(price)
+        del tape[:-40]
+
+
 @route("GET", "/portfolio/overview", first=True)
 def overview(demo, query, body):
     if not _large(demo):
@@ -56,27 +78,33 @@ def overview(demo, query, body):
         if "holdings" not in store:
             rng = random.Random(5000)
             rows = []
-            for n in range(HOLDINGS):
+            for n in range(demo.holdings or HOLDINGS):
                 price = round(rng.uniform(40, 4000), 2)
                 qty = rng.randint(1, 400)
                 avg = round(price * rng.uniform(0.6, 1.3), 2)
                 tape = [round(price * (1 + rng.gauss(0, 0.004)), 2) for _ in range(39)] + [price]
-                rows.append({
+                row = {
                     "id": 10000 + n, "symbol": _symbol(n), "exchange": "NSE" if n % 4 else "BSE", "venue": "kite",
                     "qty": qty, "avg_cost": avg, "currency": "INR", "source": "kite", "asset_class": "equity",
                     "chart_provider": "kite", "chart_ticker": "NSE:" + _symbol(n), "chart_currency": "INR",
-                    "chart_available": True, "price": price, "price_currency": "INR",
-                    "market_value": round(price * qty, 2), "has_cost_basis": True, "cost": round(avg * qty, 2),
-                    "gain": round((price - avg) * qty, 2), "gain_pct": round((price / avg - 1) * 100, 4),
-                    "day_change_pct": round(rng.gauss(0, 1.2), 3), "sparkline": tape, "spark_span": "tape",
-                    "price_source": "live"})
+                    "chart_available": True, "price_currency": "INR", "has_cost_basis": True,
+                    "cost": round(avg * qty, 2), "day_change_pct": round(rng.gauss(0, 1.2), 3), "sparkline": tape,
+                    "spark_span": "tape", "price_source": "live"}
+                _reprice(row, price)
+                rows.append(row)
             store["holdings"] = rows
+            store["rng"] = random.Random(1)
         holdings = store["holdings"]
-    traded = portfolio.last_trade(time.time())
-    for row in holdings:
-        row["price_as_of"] = traded
-    return 200, {"ok": True, "as_of": time.time(), "count": len(holdings), "holdings": holdings, "indices": [],
-                 "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
+        now = time.time()
+        if getattr(demo, "live", False):
+            _step(store["rng"], holdings)
+            traded = now
+        else:
+            traded = portfolio.last_trade(now)
+        for row in holdings:
+            row["price_as_of"] = traded
+        return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": [],
+                     "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
 
 
 @route("GET", "/market/chart", first=True)

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# What a user waits for: the real application on a virtual X display with a window manager, signed in against the
+# demo core's large-data scenario, driven with real key presses, clicks and wheel turns (xdotool) and measured
+# from outside the process (bench/lib/uiwait.py): the longest time the window left the window manager's ping
+# (_NET_WM_PING) unanswered (block), the main thread's CPU time until the step settled (work, from
+# /proc/<pid>/task/<pid>/schedstat every 10 ms), its longest busy run and the time until it settled. Steps: every
+# page's first open and revisit, scrolling the holdings, then a minute of live prices on the portfolio (the clock
+# moved into market hours with libfaketime, prices moving on every overview poll), and rest on every page (CPU of
+# the whole process, resident memory). Runs at 5,000 holdings and again at 20,000, then prints one table with the
+# goals. Skips (exit 0) when Xvfb, openbox, xdotool, python3-xlib or libfaketime is missing, or no display starts.
+# Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS] <build dir>
+#   --quick     5,000 holdings only, 5 s rest per page, 20 s of live prices
+#   --source    the source tree whose demo core to run (default: the one this script is in)
+#   --plan      a file of steps (see write_plans below) played instead of the usual ones; --live 0 skips live prices
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_root=$(cd "$here/.." && pwd)
+holdings=5000,20000
+rest_s=15
+live_s=60
+custom_plan=""
+build=""
+passed=("$@")
+while (($#)); do
+    case $1 in
+        --quick) holdings=5000 rest_s=5 live_s=20 ;;
+        --source) source_root=$(cd "${2:?}" && pwd); shift ;;
+        --holdings) holdings=${2:?}; shift ;;
+        --rest) rest_s=${2:?}; shift ;;
+        --live) live_s=${2:?}; shift ;;
+        --plan) custom_plan=$(realpath "${2:?}"); shift ;;
+        -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}"; exit 0 ;;
+        *) build=$1 ;;
+    esac
+    shift
+done
+[[ -n "$build" ]] || { echo "usage: bench_ui_wait.sh [--quick] [--source DIR] <build dir>" >&2; exit 2; }
+build=$(cd "$build" && pwd)
+exe="$build/bin/quorvanta"
+[[ -x "$exe" ]] || { echo "bench_ui_wait: $exe is missing; skipped"; exit 0; }
+
+python=/usr/bin/python3
+faketime_lib=""
+for f in /usr/lib/*/faketime/libfaketime.so.1; do [[ -e "$f" ]] && faketime_lib=$f; done
+missing=()
+for tool in Xvfb openbox xdotool; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+"$python" -c 'import Xlib' 2>/dev/null || missing+=(python3-xlib)
+[[ -n "$faketime_lib" ]] || missing+=(libfaketime)
+if ((${#missing[@]})); then
+    echo "bench_ui_wait: ${missing[*]} missing (scripts/setup-deps installs them); skipped"
+    exit 0
+fi
+
+# A private session bus and keyring (scripts/with-test-session also points the XDG folders at a scratch place).
+if [[ -z "${QUORVANTA_IN_TEST_SESSION:-}" ]]; then
+    exec bash "$source_root/scripts/with-test-session" bash "${BASH_SOURCE[0]}" "${passed[@]}" \
+        2> >(grep --line-buffered -v '^dbus-daemon' >&2)
+fi
+
+# Other work on the machine stretches every wall-clock figure; the display, the window manager, the application and
+# the measurer run at a higher priority when allowed (QUORVANTA_UI_NICE, default -10; empty to leave it).
+nice_level=${QUORVANTA_UI_NICE--10}
+if [[ -n "$nice_level" ]]; then renice -n "$nice_level" -p $$ >/dev/null 2>&1 || true; fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local p
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        p=${pids[i]}
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own with a window manager.
+Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+if [[ ! -s "$work/display" ]]; then
+    echo "bench_ui_wait: the virtual display did not start; skipped"
+    exit 0
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+# The demo core as scripts/run uses it.
+mkdir -p "$work/runtime/.venv/bin"
+ln -s "$(command -v python3)" "$work/runtime/.venv/bin/python"
+ln -s "$source_root/tests/fake_core/quorvanta" "$work/runtime/quorvanta"
+touch "$work/runtime/demo-core.flag"
+export QUORVANTA_REPO="$work/runtime" QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+
+# Signed in with setup done.
+printf 'bench-session-token' | secret-tool store --label='Quorvanta: auth.session' \
+    xdg:schema in.quorvanta.core.vault service in.quorvanta.core.vault account auth.session
+
+# Seconds to add to the clock so that it reads <hh:mm> India time on the last weekday.
+clock_offset() {
+    "$python" - "$1" <<'EOF'
+import datetime, sys, time
+ist = datetime.timezone(datetime.timedelta(hours=5, minutes=30))
+hour, minute = map(int, sys.argv[1].split(":"))
+day = datetime.datetime.now(ist).date()
+while day.weekday() >= 5:
+    day -= datetime.timedelta(days=1)
+target = datetime.datetime(day.year, day.month, day.day, hour, minute, tzinfo=ist)
+print("%+d" % int(target.timestamp() - time.time()))
+EOF
+}
+
+results="$work/results"
+: >"$results"
+
+# One run of the application: <label> <scenario json> <India time> <plan file>.
+run_app() {
+    local label=$1 config=$2 at=$3 plan=$4
+    local data="$work/data-$label" out="$work/out-$label"
+    mkdir -p "$data" "$out"
+    rm -rf "$XDG_CONFIG_HOME/Quorvanta"
+    mkdir -p "$XDG_CONFIG_HOME/Quorvanta"
+    # Opened on Settings, so that every other page's first open is a step of its own.
+    printf '[General]\nquorvanta.setupVersion=bench\nquorvanta.selection=settings\n' \
+        >"$XDG_CONFIG_HOME/Quorvanta/Quorvanta.conf"
+    printf '%s\n' "$config" >"$data/fake-core.json"
+    LD_PRELOAD="$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        QUORVANTA_DATA_DIR="$data" "$exe" >"$out/stdout" 2>"$out/stderr" &
+    local app=$!
+    pids+=("$app")
+    if ! "$python" "$here/lib/uiwait.py" drive --pid "$app" --plan "$plan" --work "$out" --results "$results" \
+        --label "$label" --data "$data" --start-page Settings ${QUORVANTA_UI_SHOTS:+--shots "$QUORVANTA_UI_SHOTS"}; then
+        echo "bench_ui_wait: the $label run failed" >&2
+        tail -n 5 "$out/stderr" >&2 || true
+    fi
+    kill -TERM "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    unset 'pids[-1]'
+}
+
+# The steps of a run, one a line: key|name|keys|goal block ms|goal work ms, click|name|x|y|button|repeat|goal
+# block|goal work (x, y: a fraction of the window up to 1, else pixels from its left or top edge, negative from its
+# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, portfolio|keys (opens the
+# portfolio and waits until it polls, no figures).
+# Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
+# Where the clicks land, in pixels of the window as the application first opens it on this display (1600x1000,
+# openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons and its close button, the
+# first dossier card, the dossier's first stage and its way back, the Research page's IPOs and Stocks switches.
+chart_button='-81|546' chart_1y='602|304' chart_1w='434|304' chart_close='930|157'
+first_dossier='666|294' first_stage='275|769' dossier_back='263|40' ipo_switch='-204|59' stocks_switch='-297|59'
+pages=(Chat Portfolio Research News Settings)
+write_plans() {
+    local n=$1 portfolio_first_block=100 live_goal=16
+    if ((n > 5000)); then portfolio_first_block=250 live_goal=50; fi
+    local plan="$work/plan-$n" i
+    {
+        echo "rest|Settings|$rest_s|120"
+        for i in "${!pages[@]}"; do
+            [[ ${pages[i]} == Settings ]] && continue # opened at start-up
+            local block=100
+            [[ ${pages[i]} == Portfolio ]] && block=$portfolio_first_block
+            echo "key|${pages[i]} open|ctrl+$((i + 1))|$block|300"
+            echo "rest|${pages[i]}|$rest_s|120"
+        done
+        echo "key|Research|ctrl+3||"
+        echo "click|Dossier open|$first_dossier|1|1|100|300"
+        echo "rest|Dossier|$rest_s|120"
+        echo "click|Dossier stage expand|$first_stage|1|1|50|"
+        echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
+        echo "click|Dossier revisit|$first_dossier|1|1|100|300"
+        echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
+        echo "click|IPO list open|$ipo_switch|1|1|100|300"
+        echo "rest|IPO list|$rest_s|120"
+        echo "click|Stocks list|$stocks_switch|1|1|100|300"
+        echo "click|IPO list revisit|$ipo_switch|1|1|100|300"
+        for i in "${!pages[@]}"; do
+            echo "key|${pages[i]} revisit|ctrl+$((i + 1))|100|300"
+            if [[ ${pages[i]} == Portfolio ]]; then
+                echo "click|Chart open (100,000 points)|$chart_button|1|1||"
+                echo "click|Chart range 1D to 1Y|$chart_1y|1|1|100|"
+                echo "click|Chart range 1Y to 1W|$chart_1w|1|1|100|"
+                echo "click|Chart close|$chart_close|1|1||"
+                echo "click|Holdings scroll (30 notches)|0.55|0.75|5|30||"
+            fi
+        done
+    } >"$plan"
+    printf 'portfolio|ctrl+2\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
+}
+
+IFS=, read -ra sizes <<<"$holdings"
+for n in "${sizes[@]}"; do
+    write_plans "$n"
+    [[ -n "$custom_plan" ]] && cp "$custom_plan" "$work/plan-$n"
+    echo "bench_ui_wait: $n holdings, pages (market closed)" >&2
+    run_app "$n" "{\"demo\": true, \"large\": true, \"holdings\": $n}" 20:00 "$work/plan-$n"
+    ((live_s > 0)) || continue
+    echo "bench_ui_wait: $n holdings, live prices (market open)" >&2
+    run_app "$n-live" "{\"demo\": true, \"large\": true, \"holdings\": $n, \"live\": true}" 11:00 "$work/plan-$n-live"
+done
+
+"$python" "$here/lib/uiwait.py" table "$results"

@@ -1,0 +1,601 @@
+#!/usr/bin/python3
+"""What a user waits for, measured from outside the application on an X display.
+
+Three roles, each its own process so none slows another's clock:
+  ping WINDOW OUT     sends _NET_WM_PING to the window every PERIOD ms, one at a time, and writes
+                      "<sent> <answered>" (monotonic seconds) for each answer that reached the root window
+  sample PID OUT      reads the main thread's CPU time (ns) every 10 ms: "<monotonic seconds> <ns>"
+  drive ...           finds the window, starts the two above, plays the steps with real input (xdotool) and
+                      prints a table; see --help
+
+Block: the longest a ping waited for its answer while a step ran (the main thread answers the window manager's
+ping between events, so a long wait is a frozen window). Work: the main thread's CPU time from the input until the
+step settled (no main-thread work for --quiet ms). Busy run: the longest stretch of back-to-back busy samples.
+"""
+import argparse
+import bisect
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+SAMPLE_S = 0.010
+# A 10 ms sample is busy with at least this much main-thread CPU, or when the thread was running or waiting for a
+# CPU at both its ends (on a loaded machine a busy thread waits). Answering a ping costs the main thread about
+# 0.1 ms, so the pings alone do not make a sample busy, and work counts busy samples only.
+BUSY_NS = 2_000_000
+
+
+# ---------------------------------------------------------------- helpers run as their own processes
+
+def ping(window_id, out, period_ms):
+    from Xlib import X, display
+    from Xlib.protocol import event
+
+    d = display.Display()
+    root = d.screen().root
+    # Qt answers on the root window with the structure-notify mask.
+    root.change_attributes(event_mask=X.StructureNotifyMask)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    net_ping = d.intern_atom("_NET_WM_PING")
+    win = d.create_resource_object("window", window_id)
+    period = period_ms / 1000.0
+    stamp = 1
+    # SIGUSR1 pauses the pings after the one out, SIGUSR2 resumes them (answering costs the main thread CPU, which a
+    # measurement of the application at rest must not see).
+    paused = [False]
+    signal.signal(signal.SIGUSR1, lambda *_: paused.__setitem__(0, True))
+    signal.signal(signal.SIGUSR2, lambda *_: paused.__setitem__(0, False))
+    with open(out, "w", buffering=1) as f:
+        while True:
+            while paused[0]:
+                time.sleep(0.01)
+            stamp += 1
+            message = event.ClientMessage(window=win, client_type=protocols,
+                                          data=(32, [net_ping, stamp, window_id, 0, 0]))
+            sent = time.monotonic()
+            win.send_event(message, event_mask=0)
+            d.flush()
+            answered = None
+            while answered is None:
+                if not d.pending_events():
+                    ready, _, _ = select.select([d.fileno()], [], [], 5.0)
+                    if not ready and time.monotonic() - sent > 60:
+                        return  # the window is gone
+                while d.pending_events():
+                    e = d.next_event()
+                    if (e.type == X.ClientMessage and e.client_type == protocols
+                            and e.data[1][0] == net_ping and e.data[1][1] == stamp):
+                        answered = time.monotonic()
+            f.write("%.6f %.6f\n" % (sent, answered))
+            rest = sent + period - time.monotonic()
+            if rest > 0:
+                time.sleep(rest)
+
+
+def cpu_ns(pid):
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def runnable(pid):
+    """Whether the main thread is running or waiting for a CPU (so a loaded machine still shows it busy)."""
+    try:
+        with open("/proc/%d/task/%d/stat" % (pid, pid)) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "R"
+    except (OSError, IndexError):
+        return False
+
+
+def task_ns(pid, descendants=True):
+    """CPU time of every thread of a process and, unless told, of its descendants (the core and its helpers), in
+    ns."""
+    total = 0
+    children = []
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    total += int(f.read().split()[0])
+                with open("/proc/%d/task/%s/children" % (pid, tid)) as f:
+                    children += [int(c) for c in f.read().split()]
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        return 0
+    return total + (sum(task_ns(c) for c in children) if descendants else 0)
+
+
+def sample(pid, out):
+    """Writes "<time> <main thread ns> <main thread runnable> <ns of the other threads and the core>" every 10 ms."""
+    with open(out, "w", buffering=1) as f:
+        next_at = time.monotonic()
+        while True:
+            ns = cpu_ns(pid)
+            if ns is None:
+                return
+            others = task_ns(pid) - ns
+            f.write("%.6f %d %d %d\n" % (time.monotonic(), ns, runnable(pid), others))
+            next_at += SAMPLE_S
+            rest = next_at - time.monotonic()
+            if rest > 0:
+                time.sleep(rest)
+            else:
+                next_at = time.monotonic()
+
+
+# ---------------------------------------------------------------- the driver
+
+class Log:
+    """A helper's output, read on as it grows: rows of numbers, in time order."""
+
+    def __init__(self, path, kinds):
+        self.path, self.kinds, self.rows, self.offset, self.partial = path, kinds, [], 0, ""
+
+    def refresh(self):
+        try:
+            with open(self.path) as f:
+                f.seek(self.offset)
+                text = f.read()
+                self.offset = f.tell()
+        except OSError:
+            return self.rows
+        lines = (self.partial + text).split("\n")
+        self.partial = lines.pop()  # a line still being written
+        for line in lines:
+            parts = line.split()
+            if len(parts) == len(self.kinds):
+                self.rows.append(tuple(kind(part) for kind, part in zip(self.kinds, parts)))
+        return self.rows
+
+    def between(self, start, end=float("inf")):
+        """The rows from start to end, with the one before start."""
+        rows = self.refresh()
+        first = max(0, bisect.bisect_left(rows, (start,)) - 1)
+        last = bisect.bisect_right(rows, (end, float("inf")))
+        return rows[first:last]
+
+
+def busy_intervals(samples):
+    """(start, end, main-thread CPU ns, main thread busy, others busy) of each interval between two samples. The
+    main thread is busy when it used a good part of it or was running or waiting for a CPU at both its ends; the
+    others (the application's other threads, decoding replies, and the core making them) when they used a good
+    part of it."""
+    return [(t0, t1, n1 - n0, n1 - n0 >= BUSY_NS or (r0 and r1), o1 - o0 >= BUSY_NS)
+            for (t0, n0, r0, o0), (t1, n1, r1, o1) in zip(samples, samples[1:])]
+
+
+def process_start(pid):
+    """When the process started, on the monotonic clock (both count from boot here)."""
+    with open("/proc/%d/stat" % pid) as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    with open("/proc/uptime") as f:
+        uptime = float(f.read().split()[0])
+    return time.monotonic() - (uptime - ticks / os.sysconf("SC_CLK_TCK"))
+
+
+def rss_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024 / 1e6
+    return 0.0
+
+
+class Driver:
+    def __init__(self, args):
+        self.args = args
+        self.pid = args.pid
+        self.rows = []
+        self.window = None
+        self.helpers = []
+
+    # -- setup
+
+    def find_window(self, timeout=120):
+        from Xlib import X, display
+        d = display.Display()
+        root = d.screen().root
+        client_list = d.intern_atom("_NET_CLIENT_LIST")
+        wm_pid = d.intern_atom("_NET_WM_PID")
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if not self.alive():
+                break
+            prop = root.get_full_property(client_list, X.AnyPropertyType)
+            best = None
+            for wid in (prop.value if prop else []):
+                w = d.create_resource_object("window", wid)
+                try:
+                    p = w.get_full_property(wm_pid, X.AnyPropertyType)
+                    if not p or p.value[0] != self.pid:
+                        continue
+                    g = w.get_geometry()
+                    if w.get_attributes().map_state != X.IsViewable:
+                        continue
+                except Exception:
+                    continue
+                area = g.width * g.height
+                if best is None or area > best[0]:
+                    best = (area, wid)
+            if best:
+                return best[1]
+            time.sleep(0.2)
+        raise SystemExit("uiwait: no window of process %d appeared" % self.pid)
+
+    def start_helpers(self):
+        me = os.path.abspath(__file__)
+        self.ping_file = os.path.join(self.args.work, "pings")
+        self.cpu_file = os.path.join(self.args.work, "cpu")
+        self.pings = Log(self.ping_file, (float, float))
+        self.cpu = Log(self.cpu_file, (float, int, lambda word: word == "1", int))
+        self.helpers.append(subprocess.Popen([sys.executable, me, "ping", str(self.window), self.ping_file,
+                                              "--period", str(self.args.period)]))
+        self.helpers.append(subprocess.Popen([sys.executable, me, "sample", str(self.pid), self.cpu_file]))
+
+    def stop_helpers(self):
+        for h in self.helpers:
+            h.terminate()
+        for h in self.helpers:
+            try:
+                h.wait(5)
+            except subprocess.TimeoutExpired:
+                h.kill()
+
+    def alive(self):
+        try:
+            os.kill(self.pid, 0)
+            return True
+        except OSError:
+            return False
+
+    # -- input
+
+    def xdo(self, *words):
+        subprocess.run(["xdotool", *words], check=True)
+
+    def key(self, combo):
+        self.xdo("key", "--clearmodifiers", combo)
+
+    def activate(self):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(self.window)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def point_at(self, fx, fy):
+        """Moves the pointer into the window: a coordinate up to 1 is a fraction of its size, a larger one pixels
+        from its left or top edge, a negative one pixels from its right or bottom edge."""
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(self.window)],
+                                  capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        def place(value, size):
+            if value < 0:
+                return int(size + value)
+            return int(size * value) if value <= 1 else int(value)
+
+        x = place(fx, int(values["WIDTH"]))
+        y = place(fy, int(values["HEIGHT"]))
+        self.xdo("mousemove", "--window", str(self.window), str(x), str(y))
+
+    def click(self, button=1, repeat=1, delay_ms=0):
+        """Clicks (or turns the wheel, buttons 4/5) where the pointer is."""
+        words = ["click"]
+        if repeat > 1:
+            words += ["--repeat", str(repeat), "--delay", str(delay_ms)]
+        self.xdo(*words, str(button))
+
+    # -- measurement
+
+    def settle(self, since, quiet_s=None, timeout_s=None):
+        """Waits until neither the main thread nor the others (a reply being made or decoded) have worked for the
+        quiet period; returns the end of the last busy sample after `since` (or `since` when none was busy), and
+        whether it settled before the time-out."""
+        quiet_s = (self.args.quiet if quiet_s is None else quiet_s) / 1000.0
+        timeout_s = self.args.timeout if timeout_s is None else timeout_s
+        end = since + timeout_s
+        while True:
+            time.sleep(0.05)
+            samples = self.cpu.between(since)
+            last_busy = since
+            for _, t1, _, busy, others in busy_intervals(samples):
+                if (busy or others) and t1 > since:
+                    last_busy = t1
+            now = time.monotonic()
+            if now - last_busy >= quiet_s and samples and samples[-1][0] - last_busy >= quiet_s:
+                return last_busy, True
+            if now > end or not self.alive():
+                return last_busy, False
+
+    def window_figures(self, start, end):
+        work = 0
+        run = longest = 0.0
+        for t0, t1, delta, busy, _ in busy_intervals(self.cpu.between(start, end + SAMPLE_S)):
+            if t1 <= start or t0 >= end:
+                continue
+            if busy:
+                work += delta
+                run += t1 - t0
+                longest = max(longest, run)
+            else:
+                run = 0.0
+        # Every ping sent before the end whose answer came after the start (one is out at a time, so those sent
+        # up to a minute before the start are enough).
+        waits = [a - s for s, a in self.pings.between(start - 60, end) if a >= start]
+        block = max(waits, default=0.0)
+        return work / 1e6, longest * 1000, block * 1000
+
+    def wait_answers(self, until):
+        """Waits until a ping sent after `until` has been answered (so the ping log covers the step)."""
+        deadline = time.monotonic() + self.args.timeout
+        while time.monotonic() < deadline:
+            rows = self.pings.refresh()
+            if rows and rows[-1][0] >= until:
+                return
+            time.sleep(0.02)
+
+    def step(self, name, act, goal_block=None, goal_work=None, note="", prepare=None):
+        if prepare:
+            prepare()
+        self.settle(time.monotonic(), quiet_s=300, timeout_s=5)
+        start = time.monotonic()
+        act()
+        done, settled = self.settle(start)
+        self.wait_answers(done)
+        work, busy, block = self.window_figures(start, done)
+        row = {"step": name, "block": block, "work": work, "busy": busy, "complete": (done - start) * 1000,
+               "settled": settled, "goal_block": goal_block, "goal_work": goal_work, "note": note}
+        self.rows.append(row)
+        self.progress(row)
+        if self.args.shots:
+            shot(os.path.join(self.args.shots, "%02d %s.png" % (len(self.rows), name)))
+        return row
+
+    def rest(self, name, seconds, rss_goal):
+        self.helpers[0].send_signal(signal.SIGUSR1)
+        try:
+            self.measure_rest(name, seconds, rss_goal)
+        finally:
+            self.helpers[0].send_signal(signal.SIGUSR2)
+
+    def measure_rest(self, name, seconds, rss_goal):
+        # The last ping's answer, then whatever the page still finishes (a fade, a late reply).
+        time.sleep(0.5)
+        self.settle(time.monotonic(), quiet_s=1500, timeout_s=15)
+        before = task_ns(self.pid, descendants=False)
+        peak = rss_mb(self.pid)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            time.sleep(0.5)
+            peak = max(peak, rss_mb(self.pid))
+        after = task_ns(self.pid, descendants=False)
+        cpu = 100.0 * (after - before) / 1e9 / seconds
+        row = {"step": "rest " + name, "cpu": cpu, "rss": peak, "rss_goal": rss_goal}
+        self.rows.append(row)
+        self.progress(row)
+
+    def overview_requests(self):
+        try:
+            with open(os.path.join(self.args.data, "fake-core-requests.jsonl")) as f:
+                return sum(1 for line in f if '"/portfolio/overview"' in line)
+        except (OSError, TypeError):
+            return 0
+
+    def open_polling(self, combo):
+        """Opens the portfolio and waits until it has been built and polls again: the third overview request has
+        gone out (the first loads it, the loop asks again a second after each answer), then a second more."""
+        polls = self.overview_requests()
+        self.key(combo)
+        deadline = time.monotonic() + 180
+        while self.overview_requests() < polls + 3 and time.monotonic() < deadline and self.alive():
+            time.sleep(0.1)
+        time.sleep(1)
+
+    def live(self, seconds, goal_update):
+        """Stays on the page while prices move; splits the main thread's work into bursts (one per update)."""
+        start = time.monotonic()
+        polls = self.overview_requests()
+        time.sleep(seconds)
+        end = time.monotonic()
+        polls = self.overview_requests() - polls
+        self.wait_answers(end)
+        bursts, current, idle = [], 0, 0.0
+        for t0, t1, delta, busy, _ in busy_intervals(self.cpu.between(start, end)):
+            if busy:
+                current += delta
+                idle = 0.0
+            else:
+                idle += t1 - t0
+                if current and idle >= 0.1:
+                    bursts.append(current / 1e6)
+                    current = 0
+        if current:
+            bursts.append(current / 1e6)
+        bursts = [b for b in bursts if b >= 1.0]  # a timer's wake-up is no update
+        total = sum(delta for _, _, delta, busy, _ in busy_intervals(self.cpu.between(start, end)) if busy) / 1e6
+        waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
+        row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
+               "per_poll": total / polls if polls else 0.0,
+               "median": statistics.median(bursts) if bursts else 0.0, "max": max(bursts, default=0.0),
+               "blocks100": sum(1 for w in waits if w >= 100), "block": max(waits, default=0.0),
+               "goal_update": goal_update}
+        self.rows.append(row)
+        self.progress(row)
+
+    def progress(self, row):
+        print("uiwait: " + " ".join("%s=%s" % (k, ("%.1f" % v) if isinstance(v, float) else v)
+                                    for k, v in row.items() if v is not None and v != ""),
+              file=sys.stderr, flush=True)
+
+
+def run_plan(driver, plan):
+    """Plays the plan's lines: each is a command and its words (see bench_ui_wait.sh)."""
+    def number(text):
+        return float(text) if text else None
+
+    for line in plan:
+        words = line.split("|")
+        command = words[0]
+        if command == "key":  # key|name|combo|goal block|goal work
+            _, name, combo, gb, gw = words
+            driver.step(name, lambda: driver.key(combo), number(gb), number(gw))
+        elif command == "click":  # click|name|fx|fy|button|repeat|goal block|goal work
+            _, name, fx, fy, button, repeat, gb, gw = words
+            driver.step(name, lambda: driver.click(int(button), int(repeat), 15), number(gb), number(gw),
+                        prepare=lambda: driver.point_at(float(fx), float(fy)))
+        elif command == "rest":  # rest|name|seconds|rss goal
+            _, name, seconds, goal = words
+            driver.rest(name, float(seconds), float(goal))
+        elif command == "live":  # live|seconds|goal per update
+            _, seconds, goal = words
+            driver.live(float(seconds), float(goal))
+        elif command == "portfolio":  # portfolio|keys: opens the portfolio and waits for its polls to go on
+            driver.open_polling(words[1])
+        else:
+            raise SystemExit("uiwait: unknown plan line " + line)
+
+
+def drive(args):
+    driver = Driver(args)
+    started = process_start(args.pid)
+    driver.window = driver.find_window()
+    appeared = time.monotonic()
+    driver.start_helpers()
+    try:
+        driver.activate()
+        # Start-up: from the launch until the first page has settled; the figures count from the window's
+        # appearance (the helpers start then).
+        done, settled = driver.settle(appeared, quiet_s=1000, timeout_s=args.timeout * 2)
+        driver.wait_answers(done)
+        work, busy, block = driver.window_figures(appeared, done)
+        row = {"step": "launch to %s open (figures from the window's appearance)" % args.start_page, "block": block, "work": work, "busy": busy,
+               "complete": (done - started) * 1000, "settled": settled, "goal_block": None, "goal_work": None,
+               "note": ""}
+        driver.rows.append(row)
+        driver.progress(row)
+        with open(args.plan) as f:
+            run_plan(driver, [line.strip() for line in f if line.strip() and not line.startswith("#")])
+    finally:
+        driver.stop_helpers()
+    with open(args.results, "a") as f:
+        for row in driver.rows:
+            row["run"] = args.label
+            f.write(repr(row) + "\n")
+
+
+def shot(out):
+    """Writes the whole display to a PNG file (to see where a step's clicks land)."""
+    import struct
+    import zlib
+    from Xlib import X, display
+    d = display.Display()
+    screen = d.screen()
+    w, h = screen.width_in_pixels, screen.height_in_pixels
+    data = screen.root.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF).data
+    lines = bytearray()
+    for y in range(h):
+        row = data[y * w * 4:(y + 1) * w * 4]
+        rgb = bytearray(w * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+        lines += b"\0" + rgb
+
+    def chunk(kind, payload):
+        return (struct.pack(">I", len(payload)) + kind + payload
+                + struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
+
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(bytes(lines), 6)) + chunk(b"IEND", b""))
+
+
+def table(results):
+    """Prints the runs' rows as one Markdown table with each goal and whether it was met."""
+    import ast
+    rows = []
+    with open(results) as f:
+        rows = [ast.literal_eval(line) for line in f if line.strip()]
+    print("| holdings | step | block ms | main-thread work ms | longest busy run ms | settled after ms | goal | met |")
+    print("|---|---|---:|---:|---:|---:|---|---|")
+
+    def met(ok):
+        return "yes" if ok else "**NO**"
+
+    for r in rows:
+        run = r["run"]
+        if "cpu" in r:
+            # Memory is a goal at 5,000 holdings.
+            memory = run == "5000"
+            goal = "CPU <= 0.5 %" + (", RSS <= %g MB" % r["rss_goal"] if memory else "")
+            ok = r["cpu"] <= 0.5 and (r["rss"] <= r["rss_goal"] or not memory)
+            print("| %s | %s | CPU %.2f %% | RSS %.0f MB | | | %s | %s |"
+                  % (run, r["step"], r["cpu"], r["rss"], goal, met(ok)))
+        elif "updates" in r:
+            goal = "<= %g ms an update" % r["goal_update"]
+            ok = r["per_poll"] <= r["goal_update"] and r["max"] <= r["goal_update"]
+            if run.startswith("5000"):
+                goal += ", no block >= 100 ms"
+                ok = ok and r["blocks100"] == 0
+            print("| %s | %s (%g s, %d overview polls, %d bursts of work) | max %.0f, %d >= 100 | %.1f a poll; "
+                  "bursts median %.1f, max %.1f | | | %s | %s |"
+                  % (run, r["step"], r["seconds"], r["polls"], r["updates"], r["block"], r["blocks100"],
+                     r["per_poll"], r["median"], r["max"], goal, met(ok)))
+        else:
+            goals, ok = [], True
+            if r["goal_block"] is not None:
+                goals.append("block <= %g" % r["goal_block"])
+                ok = ok and r["block"] <= r["goal_block"]
+            if r["goal_work"] is not None:
+                goals.append("work <= %g" % r["goal_work"])
+                ok = ok and r["work"] <= r["goal_work"]
+            settled = "%.0f" % r["complete"] + ("" if r["settled"] else " (never quiet)")
+            print("| %s | %s | %.0f | %.0f | %.0f | %s | %s | %s |" % (
+                run, r["step"], r["block"], r["work"], r["busy"], settled, ", ".join(goals) or "(measured)",
+                met(ok) if goals else ""))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="role", required=True)
+    p = sub.add_parser("ping")
+    p.add_argument("window", type=int)
+    p.add_argument("out")
+    p.add_argument("--period", type=float, default=5)
+    s = sub.add_parser("sample")
+    s.add_argument("pid", type=int)
+    s.add_argument("out")
+    d = sub.add_parser("drive")
+    d.add_argument("--pid", type=int, required=True)
+    d.add_argument("--plan", required=True)
+    d.add_argument("--work", required=True)
+    d.add_argument("--results", required=True)
+    d.add_argument("--label", default="")
+    d.add_argument("--start-page", default="the first page")
+    d.add_argument("--shots", help="a folder for a picture of the display after each step")
+    d.add_argument("--data", help="the fake core's data folder (its request log counts the overview polls)")
+    d.add_argument("--period", type=float, default=10, help="ms between pings")
+    d.add_argument("--quiet", type=float, default=700, help="ms without main-thread work that ends a step")
+    d.add_argument("--timeout", type=float, default=30, help="s a step may take")
+    sub.add_parser("shot").add_argument("out")
+    t = sub.add_parser("table")
+    t.add_argument("results")
+    args = parser.parse_args()
+    if args.role == "ping":
+        ping(args.window, args.out, args.period)
+    elif args.role == "sample":
+        sample(args.pid, args.out)
+    elif args.role == "shot":
+        shot(args.out)
+    elif args.role == "table":
+        table(args.results)
+    else:
+        drive(args)
+
+
+if __name__ == "__main__":
+    main()
