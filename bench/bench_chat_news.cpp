@@ -259,6 +259,31 @@ void BM_NewsPageFirstOpen1000(benchmark::State &state)
 }
 BENCHMARK(BM_NewsPageFirstOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// First open until every card is made: the main thread's whole work (manual time) and its longest turn.
+void BM_NewsPageFirstOpenComplete1000(benchmark::State &state)
+{
+    PageState s;
+    s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
+    double longest = 0;
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> page;
+        HeadlineGrid *grid = nullptr;
+        const bench::PageWork work = bench::timeUntilComplete(
+            [&] {
+                page.reset(makeNewsPage(*s.app, nullptr));
+                page->resize(1400, 900);
+                page->show();
+                grid = page->findChild<HeadlineGrid *>();
+            },
+            [&] { return grid && grid->cards().size() == grid->storyCount(); });
+        bench::reportPageWork(state, work, longest);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetLabel("goal: complete <= 300 ms, longest turn <= 100 ms");
+}
+BENCHMARK(BM_NewsPageFirstOpenComplete1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_NewsPageRevisit1000(benchmark::State &state)
 {
     PageState s;

@@ -615,6 +615,57 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
 }
 
+// The kept row heights stay bounded: a window dragged through many widths keeps the heights of the latest few
+// widths only, and histories replaced one after another (turns that left the model) do not pile up.
+TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistories)
+{
+    const auto history = [](int generation) {
+        QList<ChatTurn> turns;
+        for (int i = 0; i < 150; ++i) {
+            ChatTurn t;
+            t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+            t.text = QStringLiteral("Turn %1 of history %2: banking is 24% of equities.").arg(i).arg(generation);
+            t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+            turns << t;
+        }
+        return turns;
+    };
+    struct Case
+    {
+        const char *name;
+        int widths;    // widths the window passes through
+        int histories; // histories shown one after another
+    };
+    for (const Case &c : {Case{"a resize through 60 widths", 60, 1}, Case{"20 histories in turn", 1, 20},
+                          Case{"both", 30, 10}}) {
+        SCOPED_TRACE(c.name);
+        ChatTranscriptModel model;
+        ChatTranscriptView view;
+        auto *delegate = new ChatRowDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        view.resize(500, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (int h = 0; h < c.histories; ++h) {
+            model.setTranscript(history(h));
+            for (int w = 0; w < c.widths; ++w) {
+                view.resize(500 + 7 * w, 600);
+                QCoreApplication::processEvents();
+                QStyleOptionViewItem option;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    delegate->sizeHint(option, model.index(row));
+            }
+        }
+        QCoreApplication::processEvents();
+        // Every turn of the model at the latest widths, and at most as many again of turns gone.
+        EXPECT_GT(delegate->keptHeights(), 0);
+        EXPECT_LE(delegate->keptHeights(), ChatRowDelegate::kKeptWidths * (2 * model.rowCount() + 64));
+        // What the list shows now is still measured at its width.
+        EXPECT_TRUE(delegate->measured(model.index(model.lastTurnRow()), view.viewport()->width()));
+    }
+}
+
 // The symbol in front of a system note and of an error card grows with the zoom as the text beside it does: painted
 // at 100 % and at 200 %, the symbol's left half (which no text reaches at either zoom) is twice as tall at 200 %.
 TEST(ChatTranscriptLayout, TheSymbolsOfNotesAndErrorsGrowWithTheZoom)
