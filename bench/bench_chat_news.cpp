@@ -264,22 +264,18 @@ void BM_NewsPageFirstOpenComplete1000(benchmark::State &state)
 {
     PageState s;
     s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
-    double longest = 0;
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> page;
-        HeadlineGrid *grid = nullptr;
-        const bench::PageWork work = bench::timeUntilComplete(
-            [&] {
-                page.reset(makeNewsPage(*s.app, nullptr));
-                page->resize(1400, 900);
-                page->show();
-                grid = page->findChild<HeadlineGrid *>();
-            },
-            [&] { return grid && grid->cards().size() == grid->storyCount(); });
-        bench::reportPageWork(state, work, longest);
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    bench::timeOpensUntilComplete(
+        state,
+        [&] {
+            std::unique_ptr<QWidget> page(makeNewsPage(*s.app, nullptr));
+            page->resize(1400, 900);
+            page->show();
+            return page;
+        },
+        [](const QWidget &page) {
+            const auto *grid = page.findChild<HeadlineGrid *>();
+            return grid && grid->cards().size() == grid->storyCount();
+        });
     state.SetLabel("goal: complete <= 300 ms, longest turn <= 100 ms");
 }
 BENCHMARK(BM_NewsPageFirstOpenComplete1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

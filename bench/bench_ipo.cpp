@@ -61,22 +61,18 @@ void ipoListOpenComplete(benchmark::State &bench)
 {
     bench::BenchAppState state;
     state.app->setIpoListForTesting(savedOfferings(300));
-    double longest = 0;
-    for (auto _ : bench) {
-        std::unique_ptr<QWidget> page;
-        SelectableList *saved = nullptr;
-        const bench::PageWork work = bench::timeUntilComplete(
-            [&] {
-                page.reset(makeIpoSurface(*state.app, nullptr));
-                page->resize(1100, 760);
-                page->show();
-                saved = page->findChild<SelectableList *>(QStringLiteral("savedList"));
-            },
-            [&] { return saved && saved->count() == 300; });
-        bench::reportPageWork(bench, work, longest);
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    bench::timeOpensUntilComplete(
+        bench,
+        [&] {
+            std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
+            page->resize(1100, 760);
+            page->show();
+            return page;
+        },
+        [](const QWidget &page) {
+            const auto *saved = page.findChild<SelectableList *>(QStringLiteral("savedList"));
+            return saved && saved->count() == 300;
+        });
     bench.SetLabel("300 saved IPOs; goal: complete <= 300 ms, longest turn <= 100 ms");
 }
 BENCHMARK(ipoListOpenComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -95,19 +95,15 @@ BENCHMARK(BM_HubFirstOpen)->Arg(500)->Unit(benchmark::kMillisecond);
 void BM_HubFirstOpenComplete(benchmark::State &state)
 {
     const auto list = dossiers(int(state.range(0)));
-    double longest = 0;
-    for (auto _ : state) {
-        auto hub = std::make_unique<HubWindow>();
-        const bench::PageWork work = bench::timeUntilComplete(
-            [&] {
-                hub->column->apply(list, std::nullopt);
-                hub->window.show();
-            },
-            [&] { return hub->column->pendingCards() == 0; });
-        bench::reportPageWork(state, work, longest);
-        hub.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    bench::timeOpensUntilComplete(
+        state,
+        [&] {
+            auto hub = std::make_unique<HubWindow>();
+            hub->column->apply(list, std::nullopt);
+            hub->window.show();
+            return hub;
+        },
+        [](const HubWindow &hub) { return hub.column->pendingCards() == 0; });
     state.SetLabel("goal: complete <= 300 ms, longest turn <= 100 ms");
 }
 BENCHMARK(BM_HubFirstOpenComplete)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -105,4 +105,19 @@ inline void reportPageWork(benchmark::State &bench, const PageWork &work, double
     bench.counters["turns"] = work.turns;
 }
 
+// Each iteration opens a page with `open` (which gives it as a unique_ptr, shown) and times it until
+// `complete(page)` holds; tearing it down is not timed.
+template<typename Open, typename Complete>
+void timeOpensUntilComplete(benchmark::State &bench, Open open, Complete complete)
+{
+    double longest = 0;
+    for (auto _ : bench) {
+        decltype(open()) page;
+        const PageWork work = timeUntilComplete([&] { page = open(); }, [&] { return complete(*page); });
+        reportPageWork(bench, work, longest);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 } // namespace quorvanta::bench

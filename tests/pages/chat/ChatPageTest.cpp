@@ -567,6 +567,21 @@ TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
 }
 
+// A transcript view with its delegate and an empty model, shown at `size`.
+struct ShownTranscript
+{
+    explicit ShownTranscript(QSize size)
+    {
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        view.resize(size);
+        view.show();
+    }
+    ChatTranscriptModel model;
+    ChatTranscriptView view;
+    ChatRowDelegate *delegate = new ChatRowDelegate(&view);
+};
+
 // A long history is not laid out in full when the list opens: the newest rows are measured, older ones are
 // estimated until they are drawn; the list still opens exactly at its newest turn, and a row scrolled into
 // view is measured then without moving what the user reads.
@@ -581,13 +596,8 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
         t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
         turns << t;
     }
-    ChatTranscriptModel model;
-    ChatTranscriptView view;
-    auto *delegate = new ChatRowDelegate(&view);
-    view.setItemDelegate(delegate);
-    view.setModel(&model);
-    view.resize(900, 700);
-    view.show();
+    ShownTranscript shown({900, 700});
+    auto &[model, view, delegate] = shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     model.setTranscript(turns);
     // As the page does: the jump to the newest turn once the list has laid the rows out.
@@ -639,13 +649,8 @@ TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistorie
     for (const Case &c : {Case{"a resize through 60 widths", 60, 1}, Case{"20 histories in turn", 1, 20},
                           Case{"both", 30, 10}}) {
         SCOPED_TRACE(c.name);
-        ChatTranscriptModel model;
-        ChatTranscriptView view;
-        auto *delegate = new ChatRowDelegate(&view);
-        view.setItemDelegate(delegate);
-        view.setModel(&model);
-        view.resize(500, 600);
-        view.show();
+        ShownTranscript shown({500, 600});
+        auto &[model, view, delegate] = shown;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         for (int h = 0; h < c.histories; ++h) {
             model.setTranscript(history(h));
