@@ -260,6 +260,27 @@ void BM_NewsPageFirstOpen1000(benchmark::State &state)
 }
 BENCHMARK(BM_NewsPageFirstOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// First open until every card is made: the main thread's whole work (manual time) and its longest turn.
+void BM_NewsPageFirstOpenComplete1000(benchmark::State &state)
+{
+    PageState s;
+    s.app->setNewsResultForTesting(QStringLiteral("india"), gathered(1000));
+    bench::timeOpensUntilComplete(
+        state,
+        [&] {
+            std::unique_ptr<QWidget> page(makeNewsPage(*s.app, nullptr));
+            page->resize(1400, 900);
+            page->show();
+            return page;
+        },
+        [](const QWidget &page) {
+            const auto *grid = page.findChild<HeadlineGrid *>();
+            return grid && grid->cards().size() == grid->storyCount();
+        });
+    state.SetLabel("goal: complete <= 300 ms, longest turn <= 100 ms");
+}
+BENCHMARK(BM_NewsPageFirstOpenComplete1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_NewsPageRevisit1000(benchmark::State &state)
 {
     PageState s;

@@ -5,6 +5,7 @@
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include "lib/PageTiming.h"
+#include <app/kit/SelectableList.h>
 #include <pages/ipo/IpoPages.h>
 #include <state/AppState.h>
 
@@ -54,6 +55,27 @@ void ipoListOpen(benchmark::State &bench)
     bench.SetLabel("300 saved IPOs; goal <= 100 ms");
 }
 BENCHMARK(ipoListOpen)->Unit(benchmark::kMillisecond);
+
+// Opened until every saved row is made: the main thread's whole work (manual time) and its longest turn.
+void ipoListOpenComplete(benchmark::State &bench)
+{
+    bench::BenchAppState state;
+    state.app->setIpoListForTesting(savedOfferings(300));
+    bench::timeOpensUntilComplete(
+        bench,
+        [&] {
+            std::unique_ptr<QWidget> page(makeIpoSurface(*state.app, nullptr));
+            page->resize(1100, 760);
+            page->show();
+            return page;
+        },
+        [](const QWidget &page) {
+            const auto *saved = page.findChild<SelectableList *>(QStringLiteral("savedList"));
+            return saved && saved->count() == 300;
+        });
+    bench.SetLabel("300 saved IPOs; goal: complete <= 300 ms, longest turn <= 100 ms");
+}
+BENCHMARK(ipoListOpenComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ipoListRevisit(benchmark::State &bench)
 {

@@ -3,6 +3,7 @@
 // poll that moves one dossier (one card rebuilt), and ordering the audit's bands.
 // bench-links: quorvanta_pages_research quorvanta_app_kit quorvanta_control Qt6::Widgets
 #include "lib/WidgetBenchMain.h"
+#include "lib/PageTiming.h"
 #include "pages/research/AuditRules.h"
 #include "pages/research/DossierCardColumn.h"
 #include "pages/research/DossierListRules.h"
@@ -89,6 +90,23 @@ void BM_HubFirstOpen(benchmark::State &state)
     state.SetLabel("goal <= 50 ms");
 }
 BENCHMARK(BM_HubFirstOpen)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// First open until every card is made: the main thread's whole work (manual time) and its longest turn.
+void BM_HubFirstOpenComplete(benchmark::State &state)
+{
+    const auto list = dossiers(int(state.range(0)));
+    bench::timeOpensUntilComplete(
+        state,
+        [&] {
+            auto hub = std::make_unique<HubWindow>();
+            hub->column->apply(list, std::nullopt);
+            hub->window.show();
+            return hub;
+        },
+        [](const HubWindow &hub) { return hub.column->pendingCards() == 0; });
+    state.SetLabel("goal: complete <= 300 ms, longest turn <= 100 ms");
+}
+BENCHMARK(BM_HubFirstOpenComplete)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A later visit: the kept page shown again with the same list (what the visit's reload brings), laid out and
 // painted once.

@@ -236,4 +236,71 @@ TEST(SelectableList, IsOneTabStopThatDrawsARingRoundTheSelectedRow)
     EXPECT_FALSE(f.list->showsFocusRing());
 }
 
+
+namespace {
+
+// A column that counts its placements.
+class CountingColumn final : public QVBoxLayout
+{
+public:
+    void setGeometry(const QRect &rect) override
+    {
+        ++placements;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int placements = 0;
+};
+
+QStringList numbered(int from, int to)
+{
+    QStringList ids;
+    for (int i = from; i < to; ++i)
+        ids << QString::number(i);
+    return ids;
+}
+
+} // namespace
+
+// Rows added to a list on screen are placed together: a batch of new rows in a long list places the list once,
+// not once per row (which grows with the list's length times the batch's), and every row lands in its place.
+TEST(SelectableList, NewRowsInAVisibleListArePlacedOnceForTheWholeBatch)
+{
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+    QWidget host;
+    auto *column = new CountingColumn;
+    auto *list = new SelectableList([](const QString &id, QWidget *parent) -> SelectableRow * {
+        return new TextRow(id, parent);
+    }, column, &host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(list);
+    host.resize(240, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    struct Step
+    {
+        const char *name;
+        QStringList ids;
+    };
+    const QList<Step> steps{{"a first batch", numbered(0, 40)},
+                            {"a batch more", numbered(0, 80)},
+                            {"new rows between kept ones", numbered(0, 10) + numbered(100, 140) + numbered(10, 80)}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        column->placements = 0;
+        list->setIds(step.ids);
+        EXPECT_LE(column->placements, 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->ids(), step.ids);
+        int y = 0;
+        for (const QString &id : step.ids) {
+            SelectableRow *row = list->row(id);
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->isVisible());
+            EXPECT_EQ(row->geometry(), QRect(0, y, list->width(), 24)) << id.toStdString();
+            y += 24;
+        }
+    }
+}
+
 } // namespace quorvanta::testing

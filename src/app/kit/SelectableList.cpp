@@ -213,7 +213,68 @@ SelectableRow *SelectableList::row(const QString &id) const
     return m_rows.value(id);
 }
 
+SelectableRow *SelectableList::makeRow(const QString &id)
+{
+    SelectableRow *row = m_factory(id, this);
+    row->m_list = this;
+    row->installEventFilter(this); // the focus ring follows the selected row's place
+    return row;
+}
+
+bool SelectableList::appendsRows(const QStringList &ids) const
+{
+    if (m_ids.isEmpty() || ids.size() <= m_ids.size())
+        return false;
+    for (qsizetype i = 0; i < m_ids.size(); ++i) {
+        if (ids[i] != m_ids[i])
+            return false;
+    }
+    QSet<QString> added;
+    for (qsizetype i = m_ids.size(); i < ids.size(); ++i) {
+        if (m_rows.contains(ids[i]) || added.contains(ids[i]))
+            return false;
+        added.insert(ids[i]);
+    }
+    return true;
+}
+
 void SelectableList::setIds(const QStringList &ids)
+{
+    // The rows are placed once, after the change: a row shown in a visible list has the whole list placed
+    // again at once, which for a batch of new rows in a long list is that long list placed once per row.
+    const bool placing = m_layout->isEnabled();
+    m_layout->setEnabled(false);
+    if (appendsRows(ids)) {
+        // New rows after the shown ones (a long list made in batches): the rows in place stay in the layout.
+        auto *column = qobject_cast<QBoxLayout *>(m_layout);
+        for (qsizetype i = m_ids.size(); i < ids.size(); ++i) {
+            SelectableRow *row = makeRow(ids[i]);
+            m_rows.insert(ids[i], row);
+            if (column)
+                column->insertWidget(column->count() - 1, row); // before the closing stretch
+            else
+                m_layout->addWidget(row);
+            row->show();
+        }
+        m_ids = ids;
+    } else {
+        placeRows(ids);
+    }
+    m_layout->setEnabled(placing);
+    if (placing && isVisible())
+        m_layout->activate();
+    if (m_hovered && !m_rows.contains(*m_hovered))
+        m_hovered.reset();
+    if (m_selected && !m_rows.contains(*m_selected))
+        m_selected.reset();
+    restate(false);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void SelectableList::placeRows(const QStringList &ids)
 {
     // Take every row out of the layout (the widgets stay), then put back in the new order.
     while (m_layout->count() > 0)
@@ -223,11 +284,8 @@ void SelectableList::setIds(const QStringList &ids)
         if (kept.contains(id))
             continue; // an id appears once
         SelectableRow *row = m_rows.take(id);
-        if (!row) {
-            row = m_factory(id, this);
-            row->m_list = this;
-            row->installEventFilter(this); // the focus ring follows the selected row's place
-        }
+        if (!row)
+            row = makeRow(id);
         kept.insert(id, row);
     }
     for (SelectableRow *gone : std::as_const(m_rows)) {
@@ -252,15 +310,6 @@ void SelectableList::setIds(const QStringList &ids)
         m_placeholder->setVisible(m_ids.isEmpty());
     }
     addStretch();
-    if (m_hovered && !m_rows.contains(*m_hovered))
-        m_hovered.reset();
-    if (m_selected && !m_rows.contains(*m_selected))
-        m_selected.reset();
-    restate(false);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void SelectableList::setSelectedId(const std::optional<QString> &id, bool animate)

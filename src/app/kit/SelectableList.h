@@ -146,6 +146,11 @@ private:
     void restate(bool animate);
     void placeFocusRing();
     void addStretch();
+    SelectableRow *makeRow(const QString &id);
+    // Whether `ids` are the shown ids with new ones after them.
+    bool appendsRows(const QStringList &ids) const;
+    // Puts the rows of `ids` in the layout in this order, making the new ones and dropping those gone.
+    void placeRows(const QStringList &ids);
     void reveal(const QString &id);
     void notifySelection(SelectableRow *row);
 

@@ -14,6 +14,7 @@
 #include "state/UiScale.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +133,49 @@ private:
     bool m_hovered = false;
     bool m_initialised = false;
 };
+
+// Whether anything but the page itself is drawn over its place now: a sibling stacked above it, or above one of
+// its ancestors (a banner, a palette on its way out, an earlier fade).
+bool coveredOnScreen(const QWidget *page)
+{
+    const QWidget *window = page->window();
+    const QRect place(page->mapTo(window, QPoint(0, 0)), page->size());
+    for (const QWidget *w = page; w && w != window; w = w->parentWidget()) {
+        bool above = false;
+        for (const QObject *child : w->parentWidget()->children()) {
+            if (child == w) {
+                above = true;
+                continue;
+            }
+            const auto *sibling = qobject_cast<const QWidget *>(child);
+            if (above && sibling && !sibling->isWindow() && sibling->isVisible()
+                && QRect(sibling->mapTo(window, QPoint(0, 0)), sibling->size()).intersects(place))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The picture of the page as it is on screen. The window's last frame holds it already when the window keeps its
+// frames in memory and nothing covers the page: copying that costs nothing next to painting the page again.
+QPixmap pictureOf(QWidget *page)
+{
+    QBackingStore *store = page->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && !coveredOnScreen(page)) {
+        const auto *frame = static_cast<const QImage *>(device);
+        const qreal ratio = frame->devicePixelRatio();
+        const QRect place(page->mapTo(page->window(), QPoint(0, 0)), page->size());
+        const QRect pixels(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
+                           QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
+        if (!frame->isNull() && frame->rect().contains(pixels)) {
+            QPixmap picture = QPixmap::fromImage(frame->copy(pixels));
+            picture.setDevicePixelRatio(ratio);
+            return picture;
+        }
+    }
+    return page->grab();
+}
 
 // A picture of the page that was just left, fading out over the new one.
 class PageFade final : public QWidget
@@ -430,7 +474,7 @@ void RootView::fadeOutPage(QWidget *old)
     // A switch during a switch starts from what is on screen now: the new picture replaces the old one.
     if (m_pageFade)
         delete m_pageFade.data();
-    auto *fade = new PageFade(old->grab(), m_pageColumn);
+    auto *fade = new PageFade(pictureOf(old), m_pageColumn);
     fade->setGeometry(old->geometry());
     fade->show();
     fade->start();

@@ -156,24 +156,62 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
         return int(std::ceil(std::max(avatarSize(), inner + 24) + after));
     }
 
-    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(width)};
+    const QUuid id = index.data(ChatTranscriptModel::IdRole).toUuid();
     // The newest rows are what the list shows first: measure them; older ones are estimated until drawn.
     const bool wantExact = rows - index.row() <= kExactTail;
-    auto it = m_sizes.find(key);
-    if (it == m_sizes.end() || (wantExact && !it->exact)) {
+    QHash<QUuid, Height> &heights = heightsAt(int(width));
+    auto it = heights.find(id);
+    if (it == heights.end() || (wantExact && !it->exact)) {
         const Height height = wantExact
                                   ? Height{contentHeight(index, width, textBox(index, width).size.height()), true}
                                   : Height{contentHeight(index, width, estimateTextHeight(index, width)), false};
-        it = m_sizes.insert(key, height);
+        // Turns that left the model (a cleared history) are not kept for ever: a table grown well past the
+        // model starts again.
+        if (it == heights.end() && heights.size() > 2 * qsizetype(rows) + 64)
+            heights.clear();
+        it = heights.insert(id, height);
     }
     return it->content + int(std::ceil(after));
 }
 
+QHash<QUuid, ChatRowDelegate::Height> &ChatRowDelegate::heightsAt(int columnWidth) const
+{
+    for (qsizetype i = 0; i < m_sizes.size(); ++i) {
+        if (m_sizes[i].width == columnWidth) {
+            if (i > 0)
+                m_sizes.move(i, 0);
+            return m_sizes.first().heights;
+        }
+    }
+    if (m_sizes.size() >= kKeptWidths)
+        m_sizes.removeLast();
+    m_sizes.prepend(WidthHeights{columnWidth, {}});
+    return m_sizes.first().heights;
+}
+
+const ChatRowDelegate::Height *ChatRowDelegate::keptHeight(const QModelIndex &index, int columnWidth) const
+{
+    for (const WidthHeights &kept : m_sizes) {
+        if (kept.width == columnWidth) {
+            const auto it = kept.heights.constFind(index.data(ChatTranscriptModel::IdRole).toUuid());
+            return it == kept.heights.constEnd() ? nullptr : &*it;
+        }
+    }
+    return nullptr;
+}
+
+qsizetype ChatRowDelegate::keptHeights() const
+{
+    qsizetype count = 0;
+    for (const WidthHeights &kept : m_sizes)
+        count += kept.heights.size();
+    return count;
+}
+
 bool ChatRowDelegate::measured(const QModelIndex &index, int viewWidth) const
 {
-    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(column(viewWidth).second)};
-    const auto it = m_sizes.constFind(key);
-    return it != m_sizes.constEnd() && it->exact;
+    const Height *kept = keptHeight(index, int(column(viewWidth).second));
+    return kept && kept->exact;
 }
 
 namespace {
@@ -281,13 +319,14 @@ int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double text
 void ChatRowDelegate::measuredOnPaint(const QModelIndex &index, int viewWidth) const
 {
     const double width = column(viewWidth).second;
-    const Key key{index.data(ChatTranscriptModel::IdRole).toUuid(), int(width)};
-    const auto it = m_sizes.find(key);
-    if (it != m_sizes.end() && it->exact)
+    QHash<QUuid, Height> &heights = heightsAt(int(width));
+    const QUuid id = index.data(ChatTranscriptModel::IdRole).toUuid();
+    const auto it = heights.constFind(id);
+    if (it != heights.constEnd() && it->exact)
         return;
     const int exact = contentHeight(index, width, textBox(index, width).size.height());
-    const bool changed = it == m_sizes.end() || it->content != exact;
-    m_sizes.insert(key, Height{exact, true});
+    const bool changed = it == heights.constEnd() || it->content != exact;
+    heights.insert(id, Height{exact, true});
     if (!changed || m_relayoutPending)
         return;
     m_relayoutPending = true;

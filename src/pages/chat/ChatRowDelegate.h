@@ -44,6 +44,10 @@ public:
         m_sizes.clear();
         m_layouts.clear();
     }
+    // How many row heights are kept: those of the turns in the model at the latest few column widths.
+    qsizetype keptHeights() const;
+    // Column widths whose heights are kept (a resize passes through many; only the latest are worth keeping).
+    static constexpr int kKeptWidths = 3;
     // Whether the height of a turn's row at this view width was measured (not estimated) already.
     bool measured(const QModelIndex &index, int viewWidth) const;
     // How many rows from the end are measured exactly whenever the list lays out (the rows a view opened at
@@ -73,8 +77,16 @@ private:
         int content = 0; // the row without the space after it
         bool exact = false;
     };
+    struct WidthHeights
+    {
+        int width = 0;
+        QHash<QUuid, Height> heights; // by turn id
+    };
 
     int viewWidth() const;
+    // The heights kept at this column width, the width made the latest used (the oldest width dropped).
+    QHash<QUuid, Height> &heightsAt(int columnWidth) const;
+    const Height *keptHeight(const QModelIndex &index, int columnWidth) const;
     int rowHeight(const QModelIndex &index, int width) const;
     // The turn's laid-out text at this column width (laid out once, then kept for a while).
     TextBox textBox(const QModelIndex &index, double columnWidth) const;
@@ -84,8 +96,8 @@ private:
     void measuredOnPaint(const QModelIndex &index, int viewWidth) const;
 
     QAbstractItemView *m_view;
-    // (turn id, column width) → height.
-    mutable QHash<Key, Height> m_sizes;
+    // Heights by column width, the latest used first; at most kKeptWidths widths.
+    mutable QList<WidthHeights> m_sizes;
     mutable QCache<Key, TextBox> m_layouts{96};
     mutable bool m_relayoutPending = false;
 };

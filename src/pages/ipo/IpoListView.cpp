@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -290,6 +292,9 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(m_savedList, &SelectableList::activated, this,
             [this](const QString &key) { m_app.setIpoOpenOfferingID(key.section(kSavedKeyMark, 0, 0)); });
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
+    m_savedMore = new QTimer(this);
+    m_savedMore->setInterval(0);
+    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
 
     updateSearchControls();
     updateError();
@@ -467,12 +472,42 @@ QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidg
     auto *box = new QWidget(parent);
     auto *layout = column(0);
     box->setLayout(layout);
-    for (const IPOCandidate &candidate : candidates) {
-        layout->addWidget(candidateRow(candidate, box));
-        if (candidateHasDivider(candidate, candidates))
-            layout->addWidget(divider(ThemeColor::hairline, box));
-    }
+    addCandidateRows(box, candidates, 0);
     return box;
+}
+
+void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from)
+{
+    // The rows of a screenful or two at once, a long list's others a batch per turn of the event loop, so the
+    // window keeps answering while three hundred issues are made.
+    const qsizetype end = std::min(candidates.size(), from + (from == 0 ? kFirstRows : kRowsPerTurn));
+    QLayout *layout = box->layout();
+    // Placed once for the batch: each row shown in a visible box would have the page placed again.
+    layout->setEnabled(false);
+    for (qsizetype i = from; i < end; ++i) {
+        QWidget *row = candidateRow(candidates[i], box);
+        layout->addWidget(row);
+        QWidget *rule = candidateHasDivider(candidates[i], candidates) ? divider(ThemeColor::hairline, box) : nullptr;
+        if (rule)
+            layout->addWidget(rule);
+        if (box->isVisible()) {
+            row->show();
+            if (rule)
+                rule->show();
+        }
+    }
+    layout->setEnabled(true);
+    if (box->isVisible())
+        layout->activate();
+    if (end == candidates.size())
+        return;
+    QTimer::singleShot(0, box, [this, box, candidates, end] {
+        if (hiddenUnder(box, this))
+            return; // replaced by a newer list
+        addCandidateRows(box, candidates, end);
+        updateOpenButtons();
+        restoreTabOrder();
+    });
 }
 
 QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *parent)
@@ -630,11 +665,36 @@ void IpoListView::updateSaved()
             keys << (earlier == 0 ? offering.id : offering.id + kSavedKeyMark + QString::number(earlier));
         }
     }
-    m_savedList->setIds(keys);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (auto *savedRow = m_savedList->rowAs<SavedRow>(keys[i]))
-            savedRow->setOffering(ipo.ipoList->offerings[i]);
+    m_savedKeys = keys;
+    fillSaved(kFirstRows, true);
+}
+
+void IpoListView::fillSaved(qsizetype budget, bool update)
+{
+    // Rows kept from before take the new values; new rows are made a screenful at once and then a batch per
+    // turn of the event loop.
+    const QStringList before = m_savedList->ids();
+    QStringList next;
+    next.reserve(m_savedKeys.size());
+    bool complete = true;
+    for (const QString &key : std::as_const(m_savedKeys)) {
+        if (m_savedList->row(key) || budget-- > 0)
+            next << key;
+        else
+            complete = false;
     }
+    if (next != before)
+        m_savedList->setIds(next);
+    const QSet<QString> kept(before.cbegin(), before.cend());
+    for (qsizetype i = 0; i < m_savedKeys.size(); ++i) {
+        auto *savedRow = m_savedList->rowAs<SavedRow>(m_savedKeys[i]);
+        if (savedRow && (update || !kept.contains(m_savedKeys[i])))
+            savedRow->setOffering(m_app.ipo().ipoList->offerings[i]);
+    }
+    if (complete)
+        m_savedMore->stop();
+    else
+        m_savedMore->start();
 }
 
 } // namespace quorvanta

@@ -17,6 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -48,11 +49,19 @@ private:
     // list; each candidate's Open (on its first line) before its official record link (on its last).
     void restoreTabOrder();
     void updateSaved();
+    // Shows the saved rows of the latest list, making at most `budget` new ones; `update` gives the rows kept
+    // from before the list's new values too.
+    void fillSaved(qsizetype budget, bool update);
     void updateOpenButtons();
     QCoro::Task<> loadOnAppearance(quint64 showing);
     QWidget *candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent);
+    void addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from);
     QWidget *candidateRow(const IPOCandidate &candidate, QWidget *parent);
     QWidget *warningRows(const QStringList &warnings, QWidget *parent);
+
+    // Rows made at once, and then per turn of the event loop, for a long list.
+    static constexpr qsizetype kFirstRows = 24;
+    static constexpr qsizetype kRowsPerTurn = 24;
 
     AppState &m_app;
     QLineEdit *m_field = nullptr;
@@ -67,6 +76,8 @@ private:
     QWidget *m_savedBusy = nullptr;
     SelectableList *m_savedList = nullptr;
     QWidget *m_savedEmpty = nullptr;
+    QStringList m_savedKeys; // the rows of the latest list, by key, in the list's order
+    QTimer *m_savedMore = nullptr;
     QList<QPointer<QPushButton>> m_openButtons;
 
     // What the views were last built from, so an equal reply rebuilds nothing.

@@ -27,8 +27,13 @@ StatusPill::StatusPill(QWidget *parent)
 {
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = value.toDouble();
-        update();
+        const double opacity = value.toDouble();
+        // The same colour to the eye (one step of 8-bit alpha) is not drawn again.
+        if (std::abs(opacity - m_opacity) * 255 < 0.5)
+            return;
+        m_opacity = opacity;
+        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again.
+        update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1));
     });
     // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
     // instead of at the display's rate, which an idle page cannot afford.
@@ -69,6 +74,11 @@ void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
     }
     updateGeometry();
     update();
+}
+
+QRectF StatusPill::dotRect() const
+{
+    return {double(UiScale::scaled(8)), (height() - 7) / 2.0, 7, 7};
 }
 
 void StatusPill::stepPulse()
@@ -116,8 +126,9 @@ void StatusPill::paintEvent(QPaintEvent *)
     dot.setAlphaF(float(dot.alphaF() * m_opacity));
     p.setPen(Qt::NoPen);
     p.setBrush(dot);
-    const double x = UiScale::scaled(8);
-    p.drawEllipse(QRectF(x, (height() - 7) / 2.0, 7, 7));
+    const QRectF dotBox = dotRect();
+    p.drawEllipse(dotBox);
+    const double x = dotBox.left();
     QFont font = Theme::ui(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     p.setFont(font);

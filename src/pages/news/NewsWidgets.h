@@ -46,6 +46,7 @@ protected:
 
 private:
     void stepPulse();
+    QRectF dotRect() const;
 
     QString m_label;
     ThemeColor m_color = ThemeColor::inkMuted;

@@ -52,6 +52,7 @@ DossierCard::DossierCard(const QString &id, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_rail = new StageRail({{}, QString(), false, DossierListRules::stageLabels(), true}, this);
     m_rail->setFixedWidth(railWidth);
+    measureTexts();
     placeRail();
     connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -63,8 +64,8 @@ DossierCard::Geometry DossierCard::geometry(int width) const
     Geometry g;
 
     // The column at the left: subject and exchange, the rail under them, the marker's capsule under that.
-    const QSize subject = lineSize(m_subjectFont, m_subject);
-    const QSize exchange = lineSize(m_exchangeFont, m_exchange);
+    const QSize subject = m_measured.subject;
+    const QSize exchange = m_measured.exchange;
     const int titleHeight = std::max(subject.height(), m_exchange.isEmpty() ? 0 : exchange.height());
     const int titleWidth = subject.width() + (m_exchange.isEmpty() ? 0 : gap + exchange.width());
     g.title = QRect(pad, pad, titleWidth, titleHeight);
@@ -75,7 +76,7 @@ DossierCard::Geometry DossierCard::geometry(int width) const
     int columnWidth = std::max(titleWidth, railWidth);
     int columnBottom = g.rail.bottom() + 1;
     if (!m_marker.isEmpty()) {
-        const QSize text = lineSize(m_markerFont, m_marker);
+        const QSize text = m_measured.marker;
         g.marker = QRect(pad, columnBottom + gap, text.width() + 2 * gap, text.height() + 4);
         columnWidth = std::max(columnWidth, g.marker.width());
         columnBottom = g.marker.bottom() + 1;
@@ -85,7 +86,7 @@ DossierCard::Geometry DossierCard::geometry(int width) const
     // The status capsule at the right, centred on the column.
     const int inset = UiScale::scaled(8);
     const int pillPad = UiScale::scaled(4);
-    const QSize text = lineSize(m_pillFont, m_pill);
+    const QSize text = m_measured.pill;
     const int pillWidth = inset + dotSize + pillPad + text.width() + inset;
     const int pillHeight = std::max(dotSize, text.height()) + 2 * pillPad;
     const int contentHeight = std::max(columnHeight, pillHeight);
@@ -125,6 +126,12 @@ QStringList DossierCard::cutTexts() const
     return cut;
 }
 
+void DossierCard::measureTexts()
+{
+    m_measured = {lineSize(m_subjectFont, m_subject), lineSize(m_exchangeFont, m_exchange),
+                  lineSize(m_markerFont, m_marker), lineSize(m_pillFont, m_pill)};
+}
+
 void DossierCard::placeRail()
 {
     m_rail->move(geometry(width()).rail.topLeft());
@@ -153,6 +160,7 @@ bool DossierCard::setDossier(const ResearchDossier &dossier, bool running)
     const DossierListRules::Pill pill = DossierListRules::pillFor(dossier);
     m_pill = pill.text;
     m_complete = pill.complete;
+    measureTexts();
     // The card's texts are painted, so its name carries each of them, the marker included.
     setAccessibleName(dossier.subject + (m_exchange.isEmpty() ? QString() : QStringLiteral(" on ") + m_exchange)
                       + QStringLiteral(", ") + pill.text + QStringLiteral(", ") + m_rail->summaryText()

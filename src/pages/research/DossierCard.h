@@ -56,6 +56,8 @@ private:
         QSize size;     // the card's size at its narrowest
     };
     Geometry geometry(int width) const;
+    // Shapes the texts once per change of them: the list asks every card for its geometry on each placement.
+    void measureTexts();
     void placeRail();
 
     ResearchDossier m_dossier;
@@ -71,6 +73,13 @@ private:
     QFont m_exchangeFont;
     QFont m_markerFont;
     QFont m_pillFont;
+    struct Measured
+    {
+        QSize subject;
+        QSize exchange;
+        QSize marker;
+        QSize pill;
+    } m_measured;
     StageRail *m_rail = nullptr;
 };
 

@@ -591,6 +591,21 @@ TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
 }
 
+// A transcript view with its delegate and an empty model, shown at `size`.
+struct ShownTranscript
+{
+    explicit ShownTranscript(QSize size)
+    {
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        view.resize(size);
+        view.show();
+    }
+    ChatTranscriptModel model{Clock::system()};
+    ChatTranscriptView view;
+    ChatRowDelegate *delegate = new ChatRowDelegate(&view);
+};
+
 // A long history is not laid out in full when the list opens: the newest rows are measured, older ones are
 // estimated until they are drawn; the list still opens exactly at its newest turn, and a row scrolled into
 // view is measured then without moving what the user reads.
@@ -605,13 +620,8 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
         t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
         turns << t;
     }
-    ChatTranscriptModel model(Clock::system());
-    ChatTranscriptView view;
-    auto *delegate = new ChatRowDelegate(&view);
-    view.setItemDelegate(delegate);
-    view.setModel(&model);
-    view.resize(900, 700);
-    view.show();
+    ShownTranscript shown({900, 700});
+    auto &[model, view, delegate] = shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     model.setTranscript(turns);
     // As the page does: the jump to the newest turn once the list has laid the rows out.
@@ -637,6 +647,52 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
+}
+
+// The kept row heights stay bounded: a window dragged through many widths keeps the heights of the latest few
+// widths only, and histories replaced one after another (turns that left the model) do not pile up.
+TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistories)
+{
+    const auto history = [](int generation) {
+        QList<ChatTurn> turns;
+        for (int i = 0; i < 150; ++i) {
+            ChatTurn t;
+            t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+            t.text = QStringLiteral("Turn %1 of history %2: banking is 24% of equities.").arg(i).arg(generation);
+            t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+            turns << t;
+        }
+        return turns;
+    };
+    struct Case
+    {
+        const char *name;
+        int widths;    // widths the window passes through
+        int histories; // histories shown one after another
+    };
+    for (const Case &c : {Case{"a resize through 60 widths", 60, 1}, Case{"20 histories in turn", 1, 20},
+                          Case{"both", 30, 10}}) {
+        SCOPED_TRACE(c.name);
+        ShownTranscript shown({500, 600});
+        auto &[model, view, delegate] = shown;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (int h = 0; h < c.histories; ++h) {
+            model.setTranscript(history(h));
+            for (int w = 0; w < c.widths; ++w) {
+                view.resize(500 + 7 * w, 600);
+                QCoreApplication::processEvents();
+                QStyleOptionViewItem option;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    delegate->sizeHint(option, model.index(row));
+            }
+        }
+        QCoreApplication::processEvents();
+        // Every turn of the model at the latest widths, and at most as many again of turns gone.
+        EXPECT_GT(delegate->keptHeights(), 0);
+        EXPECT_LE(delegate->keptHeights(), ChatRowDelegate::kKeptWidths * (2 * model.rowCount() + 64));
+        // What the list shows now is still measured at its width.
+        EXPECT_TRUE(delegate->measured(model.index(model.lastTurnRow()), view.viewport()->width()));
+    }
 }
 
 // The symbol in front of a system note and of an error card grows with the zoom as the text beside it does: painted
