@@ -352,8 +352,15 @@ std::optional<ChartSubject> PortfolioOverview::chartSubject(const QString &id) c
         }
         return std::nullopt;
     }
+    // Asked on every poll while a chart is open: the id is read once, not written out for each holding.
+    if (!id.startsWith(QLatin1StringView("h:")))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 wanted = QStringView(id).mid(2).toLongLong(&ok);
+    if (!ok || QStringLiteral("h:") + QString::number(wanted) != id)
+        return std::nullopt;
     for (const EnrichedHolding &holding : holdings) {
-        if (QStringLiteral("h:") + QString::number(holding.id) == id)
+        if (holding.id == wanted)
             return ChartSubject::fromHolding(holding);
     }
     return std::nullopt;
