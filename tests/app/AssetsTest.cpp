@@ -194,9 +194,8 @@ TEST(Icons, EachLookIsDrawnOnceUntilTheAppearanceOrZoomChanges)
         EXPECT_EQ(counts().renders, before.renders + 1);
         EXPECT_EQ(counts().fileReads, before.fileReads);
     }
-    // A cached look is the same picture a fresh one is.
-    EXPECT_EQ(Icons::pixmap(name, 9, green, 2.0).toImage(), Icons::pixmap(name, 9, green, 2.0).toImage());
-    EXPECT_EQ(Icons::pixmap(name, 9, green, 2.0).devicePixelRatio(), 2.0);
+    const QPixmap cached = Icons::pixmap(name, 9, green, 2.0);
+    EXPECT_EQ(cached.devicePixelRatio(), 2.0);
 
     // The icon engine of a button paints from the same cache.
     const QIcon icon = Icons::get(name, green);
@@ -224,6 +223,8 @@ TEST(Icons, EachLookIsDrawnOnceUntilTheAppearanceOrZoomChanges)
         EXPECT_EQ(counts().fileReads, before.fileReads + 1);
         EXPECT_GT(counts().clears, before.clears);
     }
+    // What the cache gave is the picture a fresh drawing gives.
+    EXPECT_EQ(Icons::pixmap(name, 9, green, 2.0).toImage(), cached.toImage());
 }
 
 TEST(BrandLogo, ThumbnailIsAtMost88PixelsShownAtHalfSize)
