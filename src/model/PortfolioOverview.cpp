@@ -352,8 +352,15 @@ std::optional<ChartSubject> PortfolioOverview::chartSubject(const QString &id) c
         }
         return std::nullopt;
     }
+    // Asked on every poll while a chart is open: the id is read once, not written out for each holding.
+    if (!id.startsWith(QLatin1StringView("h:")))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 wanted = QStringView(id).mid(2).toLongLong(&ok);
+    if (!ok || QStringLiteral("h:") + QString::number(wanted) != id)
+        return std::nullopt;
     for (const EnrichedHolding &holding : holdings) {
-        if (QStringLiteral("h:") + QString::number(holding.id) == id)
+        if (holding.id == wanted)
             return ChartSubject::fromHolding(holding);
     }
     return std::nullopt;
@@ -361,33 +368,60 @@ std::optional<ChartSubject> PortfolioOverview::chartSubject(const QString &id) c
 
 QList<CurrencyTotal> PortfolioOverview::currencyTotals(const QList<EnrichedHolding> &holdings)
 {
+    // One pass over the holdings (polled every second, thousands of them): each currency's sums and counts
+    // together, the gain over the holdings that carry both a value and a cost.
     struct Sums
     {
-        double marketValue = 0;
-        double cost = 0;
-        bool hasCostBasis = false;
+        CurrencyTotal total;
+        double pairedValue = 0;
+        double pairedCost = 0;
+        bool paired = false;
     };
-    QList<std::pair<QString, Sums>> keys;
+    QList<Sums> keys;
     QHash<QString, qsizetype> position;
+    const QString *lastKey = nullptr;
+    qsizetype last = -1;
     for (const EnrichedHolding &h : holdings) {
-        const QString key = h.currencyKey();
-        auto it = position.constFind(key);
-        if (it == position.constEnd()) {
-            it = position.insert(key, keys.size());
-            keys.append({key, Sums{}});
+        const QString &key = h.priceCurrency ? *h.priceCurrency : noCurrencyKey();
+        // Neighbours mostly share their currency: the lookup is skipped then.
+        if (!lastKey || key != *lastKey) {
+            auto it = position.constFind(key);
+            if (it == position.constEnd()) {
+                it = position.insert(key, keys.size());
+                Sums sums;
+                sums.total.currency = key;
+                keys.append(sums);
+            }
+            last = *it;
+            lastKey = &keys[last].total.currency;
         }
-        Sums &sums = keys[*it].second;
-        if (h.marketValue)
-            sums.marketValue += *h.marketValue;
+        Sums &sums = keys[last];
+        CurrencyTotal &t = sums.total;
+        ++t.count;
+        if (h.marketValue) {
+            t.marketValue += *h.marketValue;
+            ++t.valued;
+        }
         if (h.cost) {
-            sums.cost += *h.cost;
-            sums.hasCostBasis = true;
+            t.cost += *h.cost;
+            t.hasCostBasis = true;
+        }
+        if (h.marketValue && h.cost) {
+            sums.pairedValue += *h.marketValue;
+            sums.pairedCost += *h.cost;
+            sums.paired = true;
         }
     }
     QList<CurrencyTotal> totals;
     totals.reserve(keys.size());
-    for (const auto &[key, sums] : keys)
-        totals.append(CurrencyTotal::fromHoldings(key, holdings, sums.marketValue, sums.cost, sums.hasCostBasis));
+    for (Sums &sums : keys) {
+        if (sums.total.hasCostBasis && sums.paired) {
+            sums.total.gain = sums.pairedValue - sums.pairedCost;
+            if (sums.pairedCost != 0)
+                sums.total.gainPct = (sums.pairedValue - sums.pairedCost) / sums.pairedCost * 100;
+        }
+        totals.append(std::move(sums.total));
+    }
     stableSortBy(totals, [](const CurrencyTotal &a, const CurrencyTotal &b) { return canonicalLess(a.currency, b.currency); });
     return totals;
 }

@@ -1,14 +1,17 @@
 #include "app/kit/AppUpdateController.h"
 #include "support/TestPaths.h"
+#include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteCommand.h"
 #include "app/kit/ShareDir.h"
 #include "state/NavItem.h"
+#include "state/UiScale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +157,74 @@ TEST(Icons, FillSymbolsAreDrawnSolidWithTheirMarksCutOut)
         }
         EXPECT_FALSE(Icons::get(filled, Qt::black).isNull());
     }
+}
+
+// Icons are painted in every row of the long lists: each look is drawn once, and never read from its file while
+// painting, until the appearance or the zoom changes.
+TEST(Icons, EachLookIsDrawnOnceUntilTheAppearanceOrZoomChanges)
+{
+    const QString name = QStringLiteral("arrow.up.right");
+    auto counts = [] { return Icons::cacheCountsForTesting(); };
+    auto paintRows = [&](int rows, const QColor &color, qreal ratio) {
+        QImage target(40, 40 * rows, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        for (int row = 0; row < rows; ++row)
+            painter.drawPixmap(QRect(0, 40 * row, 9, 9), Icons::pixmap(name, 9, color, ratio));
+    };
+    const QColor green(0, 160, 80);
+    paintRows(1, green, 1.0);
+    const auto warm = counts();
+    paintRows(50, green, 1.0);
+    EXPECT_EQ(counts().renders, warm.renders) << "a row drew the icon again";
+    EXPECT_EQ(counts().fileReads, warm.fileReads) << "painting read the icon file";
+
+    // Each new size, colour (its opacity too) and pixel ratio is a look of its own, drawn once.
+    struct Look
+    {
+        int size;
+        QColor color;
+        qreal ratio;
+    };
+    const Look looks[] = {{12, green, 1.0}, {9, QColor(200, 40, 40), 1.0}, {9, QColor(0, 160, 80, 100), 1.0}, {9, green, 2.0}};
+    for (const Look &look : looks) {
+        const auto before = counts();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(Icons::pixmap(name, look.size, look.color, look.ratio).isNull());
+        EXPECT_EQ(counts().renders, before.renders + 1);
+        EXPECT_EQ(counts().fileReads, before.fileReads);
+    }
+    const QPixmap cached = Icons::pixmap(name, 9, green, 2.0);
+    EXPECT_EQ(cached.devicePixelRatio(), 2.0);
+
+    // The icon engine of a button paints from the same cache.
+    const QIcon icon = Icons::get(name, green);
+    const auto beforeIcon = counts();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    EXPECT_EQ(counts().renders, beforeIcon.renders + 1);
+
+    // A change of appearance, and one of zoom, draw it (and read its file) anew.
+    Appearance &appearance = Appearance::instance();
+    const bool dark = appearance.isDark();
+    const double zoom = UiScale::uiScale();
+    const std::function<void()> changes[] = {
+        [&] { appearance.forceMode(dark ? Appearance::Mode::light : Appearance::Mode::dark); },
+        [&] { appearance.forceMode(std::nullopt); },
+        [&] { UiScale::setForTesting(zoom + 0.5); },
+        [&] { UiScale::setForTesting(zoom); },
+    };
+    for (const auto &change : changes) {
+        paintRows(1, green, 1.0);
+        const auto before = counts();
+        change();
+        paintRows(5, green, 1.0);
+        EXPECT_EQ(counts().renders, before.renders + 1);
+        EXPECT_EQ(counts().fileReads, before.fileReads + 1);
+        EXPECT_GT(counts().clears, before.clears);
+    }
+    // What the cache gave is the picture a fresh drawing gives.
+    EXPECT_EQ(Icons::pixmap(name, 9, green, 2.0).toImage(), cached.toImage());
 }
 
 TEST(BrandLogo, ThumbnailIsAtMost88PixelsShownAtHalfSize)

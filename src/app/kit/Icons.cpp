@@ -1,6 +1,8 @@
 #include "app/kit/Icons.h"
 
+#include "app/kit/Appearance.h"
 #include "app/kit/ShareDir.h"
+#include "state/UiScale.h"
 
 #include <QFile>
 #include <QHash>
@@ -138,12 +140,15 @@ const QHash<QString, Entry> &table()
     return names;
 }
 
+CacheCounts counts;
+
 QByteArray readSvg(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Icon files are a few hundred bytes; every icon engine keeps its file, so not the 64 KB read buffer.
+    ++counts.fileReads;
+    // Icon files are a few hundred bytes, each kept in the cache: not the 64 KB read buffer.
     QByteArray svg = f.read(64 * 1024);
     svg.squeeze();
     return svg;
@@ -232,29 +237,132 @@ void draw(QImage &image, const QRectF &rect, const QByteArray &svg, Form form, c
 
 QImage render(const QByteArray &svg, Form form, const QColor &color, const QSize &devicePixels)
 {
+    ++counts.renders;
     QImage image(devicePixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     draw(image, QRectF(QPointF(0, 0), QSizeF(devicePixels)), svg, form, color);
     return image;
 }
 
-// Draws the SVG at whatever size and pixel ratio the icon is asked for.
+const Entry *lookup(const QString &symbolName)
+{
+    const auto it = table().constFind(symbolName);
+    return it == table().cend() ? nullptr : &*it;
+}
+
+// The icons already made: each file read once (an unknown name or unreadable file remembered as empty), each
+// pixmap drawn once per name, size, colour and pixel ratio. Views paint the same few icons in every row, so
+// painting takes them from here. A change of appearance or zoom starts both afresh: the share folder's icons may
+// differ per appearance, and a zoomed view asks for new sizes anyway.
+struct Cache
+{
+    struct Key
+    {
+        QString name;
+        QSize devicePixels;
+        QRgb color = 0;
+        qreal ratio = 1;
+        bool operator==(const Key &) const = default;
+    };
+    QHash<QString, QByteArray> files;
+    QHash<Key, QPixmap> pixmaps;
+    double scale = 0;
+    int shareGeneration = 0;
+    bool following = false;
+
+    // The pixmaps held at most: a view easing a colour asks for a new one every frame.
+    static constexpr qsizetype pixmapLimit = 512;
+
+    void clear()
+    {
+        files.clear();
+        pixmaps.clear();
+    }
+
+    // Empties the cache when the zoom changed since it was filled, and follows the appearance from first use.
+    void check()
+    {
+        if (!following) {
+            following = true;
+            // Emptied while the application still stands: pixmaps may not outlive it.
+            qAddPostRoutine([] {
+                cache().clear();
+                cache().following = false;
+            });
+            QObject::connect(&Appearance::instance(), &Appearance::changed, &Appearance::instance(), [] {
+                ++counts.clears;
+                cache().clear();
+            });
+        }
+        const double now = UiScale::uiScale();
+        if (now != scale) {
+            if (scale != 0)
+                ++counts.clears;
+            scale = now;
+            clear();
+        }
+        if (ShareDir::overrideGeneration() != shareGeneration) {
+            shareGeneration = ShareDir::overrideGeneration();
+            clear();
+        }
+    }
+
+    static Cache &cache()
+    {
+        static Cache *shared = new Cache;
+        return *shared;
+    }
+};
+
+size_t qHash(const Cache::Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.devicePixels.width(), key.devicePixels.height(), key.color, key.ratio);
+}
+
+QByteArray svgOf(const QString &symbolName)
+{
+    Cache &cache = Cache::cache();
+    cache.check();
+    auto it = cache.files.constFind(symbolName);
+    if (it == cache.files.cend())
+        it = cache.files.insert(symbolName, lookup(symbolName) ? readSvg(path(symbolName)) : QByteArray());
+    return *it;
+}
+
+// The symbol drawn at `devicePixels` in `color`, from the cache; null for an unknown name.
+QPixmap cachedPixmap(const QString &symbolName, const QSize &devicePixels, const QColor &color, qreal ratio)
+{
+    Cache &cache = Cache::cache();
+    cache.check();
+    const Cache::Key key{symbolName, devicePixels, color.rgba(), ratio};
+    if (const auto it = cache.pixmaps.constFind(key); it != cache.pixmaps.cend())
+        return *it;
+    const QByteArray svg = svgOf(symbolName);
+    if (svg.isEmpty() || devicePixels.isEmpty())
+        return {};
+    QPixmap pm = QPixmap::fromImage(render(svg, lookup(symbolName)->form, color, devicePixels));
+    pm.setDevicePixelRatio(ratio);
+    if (cache.pixmaps.size() >= Cache::pixmapLimit)
+        cache.pixmaps.clear();
+    cache.pixmaps.insert(key, pm);
+    return pm;
+}
+
+// Draws the symbol at whatever size and pixel ratio the icon is asked for, each from the cache.
 class SvgIconEngine final : public QIconEngine
 {
 public:
-    SvgIconEngine(QByteArray svg, Form form, QColor color)
-        : m_svg(std::move(svg)), m_form(form), m_color(color)
-    {
-    }
+    SvgIconEngine(QString symbolName, QColor color) : m_name(std::move(symbolName)), m_color(color) {}
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QImage image = render(m_svg, m_form, m_color, (QSizeF(rect.size()) * ratio).toSize());
-        image.setDevicePixelRatio(ratio);
+        const QPixmap pm = cachedPixmap(m_name, (QSizeF(rect.size()) * ratio).toSize(), m_color, ratio);
+        if (pm.isNull())
+            return;
         painter->save();
         if (mode == QIcon::Disabled)
             painter->setOpacity(painter->opacity() * 0.4);
-        painter->drawImage(rect, image);
+        painter->drawPixmap(rect, pm);
         painter->restore();
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -265,19 +373,12 @@ public:
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine *clone() const override { return new SvgIconEngine(m_svg, m_form, m_color); }
+    QIconEngine *clone() const override { return new SvgIconEngine(m_name, m_color); }
 
 private:
-    QByteArray m_svg;
-    Form m_form;
+    QString m_name;
     QColor m_color;
 };
-
-const Entry *lookup(const QString &symbolName)
-{
-    const auto it = table().constFind(symbolName);
-    return it == table().cend() ? nullptr : &*it;
-}
 
 } // namespace
 
@@ -297,23 +398,20 @@ bool isFilled(const QString &symbolName)
 
 QIcon get(const QString &symbolName, const QColor &color)
 {
-    const Entry *entry = lookup(symbolName);
-    const QByteArray svg = entry ? readSvg(path(symbolName)) : QByteArray();
-    if (svg.isEmpty())
+    if (svgOf(symbolName).isEmpty())
         return {};
-    return QIcon(new SvgIconEngine(svg, entry->form, color));
+    return QIcon(new SvgIconEngine(symbolName, color));
 }
 
 QPixmap pixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const Entry *entry = lookup(symbolName);
-    const QByteArray svg = entry ? readSvg(path(symbolName)) : QByteArray();
-    if (svg.isEmpty())
-        return {};
     const int device = qRound(size * devicePixelRatio);
-    QPixmap pm = QPixmap::fromImage(render(svg, entry->form, color, QSize(device, device)));
-    pm.setDevicePixelRatio(devicePixelRatio);
-    return pm;
+    return cachedPixmap(symbolName, QSize(device, device), color, devicePixelRatio);
+}
+
+CacheCounts cacheCountsForTesting()
+{
+    return counts;
 }
 
 } // namespace quorvanta::Icons

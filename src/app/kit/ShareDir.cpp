@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QMutex>
 
+#include <atomic>
+
 namespace quorvanta {
 
 namespace {
 QMutex overrideLock;
 QString overrideDir;
+std::atomic<int> generation{0};
 } // namespace
 
 QString ShareDir::path()
@@ -30,6 +33,12 @@ void ShareDir::setOverride(const QString &dir)
 {
     QMutexLocker lock(&overrideLock);
     overrideDir = dir;
+    ++generation;
+}
+
+int ShareDir::overrideGeneration()
+{
+    return generation.load();
 }
 
 } // namespace quorvanta

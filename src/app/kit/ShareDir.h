@@ -14,6 +14,8 @@ public:
     static QString file(const QString &relative);
     // An empty override restores the default.
     static void setOverride(const QString &dir);
+    // Counts the overrides set: what was read from the share folder is stale once it moves.
+    static int overrideGeneration();
 };
 
 } // namespace quorvanta

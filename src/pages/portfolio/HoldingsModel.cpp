@@ -2,6 +2,7 @@
 
 #include "app/kit/DayChangeBadge.h"
 #include "app/kit/PnlText.h"
+#include "control/ReplyDecoder.h"
 #include "pages/portfolio/PortfolioRules.h"
 
 #include <QSet>
@@ -9,6 +10,19 @@
 #include <algorithm>
 
 namespace quorvanta {
+
+namespace {
+
+// Rows replaced by a poll are usually the last hold on the previous overview's holdings: thousands of strings
+// and series, made on the decoder thread. They are let go there too, not on the UI thread between two frames.
+void releaseOffThread(QList<EnrichedHolding> &&rows)
+{
+    if (rows.size() < 256 || !rows.isDetached())
+        return;
+    ReplyDecoder::pool().start([rows = std::move(rows)]() mutable { rows = QList<EnrichedHolding>(); });
+}
+
+} // namespace
 
 HoldingsModel::HoldingsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -149,7 +163,8 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
                 else
                     runs.append({i, i});
             }
-            m_rows = std::move(holdings);
+            std::swap(m_rows, holdings);
+            releaseOffThread(std::move(holdings));
             for (const auto &[first, last] : std::as_const(runs))
                 Q_EMIT dataChanged(index(first, 0), index(last, columnCount_ - 1));
             return changed;

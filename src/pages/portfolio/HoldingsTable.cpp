@@ -316,6 +316,12 @@ HoldingsTable::HoldingsTable(QWidget *parent)
 
 int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities)
 {
+    return setHoldings(std::move(holdings), equities, PortfolioOverview::currencyTotals(equities));
+}
+
+int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
+                               const QList<CurrencyTotal> &totals)
+{
     const int rowsBefore = m_model->rowCount();
     const int changed = m_model->setHoldings(std::move(holdings));
     if (rowsBefore != m_model->rowCount())
@@ -327,7 +333,6 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
 
     m_countRow->setVisible(!equities.isEmpty());
     m_count->setText(PortfolioRules::holdingCountText(equities.size()));
-    const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
     while (m_totals.size() > totals.size())
         delete m_totals.takeLast();
     while (m_totals.size() < totals.size()) {

@@ -28,6 +28,9 @@ public:
 
     // Applies the tab's holdings and the equity holdings of the overview (for the count line).
     int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities);
+    // The same, given the equity holdings' totals per currency already worked out.
+    int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
+                    const QList<CurrencyTotal> &totals);
 
     HoldingsModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }

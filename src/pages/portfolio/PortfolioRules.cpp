@@ -26,9 +26,14 @@ QString subtitle(const std::optional<PortfolioOverview> &overview)
     if (!overview || overview->count <= 0)
         return QStringLiteral("Read-only holdings, live prices, research dossiers");
     QSet<QString> venues;
-    for (const EnrichedHolding &h : overview->holdings)
-        if (h.venue)
+    const QString *last = nullptr;
+    for (const EnrichedHolding &h : overview->holdings) {
+        // Neighbours mostly come from the same venue: only a change is looked up.
+        if (h.venue && (!last || *last != *h.venue)) {
             venues.insert(*h.venue);
+            last = &*h.venue;
+        }
+    }
     QStringList sorted(venues.begin(), venues.end());
     std::sort(sorted.begin(), sorted.end());
     QString text = QString::number(overview->count) + QStringLiteral(" holdings");
@@ -272,18 +277,22 @@ Performance performance(const QList<EnrichedHolding> &holdings)
     p.anyCostBasis = std::any_of(holdings.begin(), holdings.end(), [](const EnrichedHolding &h) { return h.hasCostBasis; });
     QMap<QString, PerformanceLine> lines;
     QMap<QString, double> pairedCost;
-    QMap<QString, bool> anyPaired;
+    // Neighbours mostly share their currency: the line found for one serves the next.
+    PerformanceLine *line = nullptr;
+    double *paired = nullptr;
     for (const EnrichedHolding &h : holdings) {
         if (!h.priceCurrency)
             continue;
-        PerformanceLine &line = lines[*h.priceCurrency];
-        line.currency = *h.priceCurrency;
-        line.value += h.marketValue.value_or(0);
-        line.invested += h.cost.value_or(0);
+        if (!line || line->currency != *h.priceCurrency) {
+            line = &lines[*h.priceCurrency];
+            line->currency = *h.priceCurrency;
+            paired = &pairedCost[line->currency];
+        }
+        line->value += h.marketValue.value_or(0);
+        line->invested += h.cost.value_or(0);
         if (h.marketValue && h.cost) {
-            line.gain = line.gain.value_or(0) + (*h.marketValue - *h.cost);
-            pairedCost[line.currency] += *h.cost;
-            anyPaired[line.currency] = true;
+            line->gain = line->gain.value_or(0) + (*h.marketValue - *h.cost);
+            *paired += *h.cost;
         }
     }
     for (auto it = lines.begin(); it != lines.end(); ++it) {
@@ -337,16 +346,24 @@ QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
     };
     QList<Group> groups;
     QHash<QString, qsizetype> groupOf;
+    qsizetype last = -1;
     for (const EnrichedHolding &h : holdings) {
         if (!h.marketValue || !(*h.marketValue > 0))
             continue;
-        const QString key = h.currencyKey();
-        auto it = groupOf.constFind(key);
-        if (it == groupOf.constEnd()) {
-            it = groupOf.insert(key, groups.size());
-            groups.append(Group{key, 0, {}, {}});
+        const QString &key = h.priceCurrency ? *h.priceCurrency : noCurrencyKey();
+        // Neighbours mostly share their currency: the lookup is skipped then.
+        if (last < 0 || groups.at(last).key != key) {
+            auto it = groupOf.constFind(key);
+            if (it == groupOf.constEnd()) {
+                it = groupOf.insert(key, groups.size());
+                groups.append(Group{key, 0, {}, {}});
+                // Sized once for the usual one-currency portfolio: no rehash while thousands of symbols arrive.
+                groups.last().position.reserve(holdings.size());
+                groups.last().bySymbol.reserve(holdings.size());
+            }
+            last = *it;
         }
-        Group &g = groups[*it];
+        Group &g = groups[last];
         g.total += *h.marketValue;
         const auto at = g.position.constFind(h.symbol);
         if (at == g.position.constEnd()) {

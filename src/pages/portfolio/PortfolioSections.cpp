@@ -85,7 +85,11 @@ void OverviewHeader::setOverview(const PortfolioOverview &overview)
 
 void OverviewHeader::setOverview(const PortfolioOverview &, const QList<EnrichedHolding> &equities)
 {
-    const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
+    setOverview(equities, PortfolioOverview::currencyTotals(equities));
+}
+
+void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals)
+{
     // One line per currency; lines are rebuilt only when the set of currencies changes.
     QStringList currencies;
     for (const CurrencyTotal &t : totals)

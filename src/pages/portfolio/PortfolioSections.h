@@ -25,8 +25,9 @@ class OverviewHeader final : public QWidget
 public:
     explicit OverviewHeader(QWidget *parent = nullptr);
     void setOverview(const PortfolioOverview &overview);
-    // The same, given the overview's equity holdings already picked out.
+    // The same, given the overview's equity holdings already picked out (and their totals per currency).
     void setOverview(const PortfolioOverview &overview, const QList<EnrichedHolding> &equities);
+    void setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals);
 
     QStringList totalTexts() const;
     QLabel *investedValue() const { return m_invested; }

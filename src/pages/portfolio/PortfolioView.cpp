@@ -397,9 +397,11 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, QList<Enri
     if (any) {
         // On the Equities tab the tab's holdings are the equity holdings: one list serves every part.
         const QList<EnrichedHolding> equities = m_tab == AssetClassTab::equities ? tabHoldings : overview.equityHoldings();
-        m_header->setOverview(overview, equities);
+        // The header and the count line show the same totals: worked out once.
+        const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
+        m_header->setOverview(equities, totals);
         m_allocation->setHoldings(tabHoldings);
-        m_holdings->setHoldings(tabHoldings, equities); // shares the list: nothing is copied
+        m_holdings->setHoldings(tabHoldings, equities, totals); // shares the list: nothing is copied
         m_performance->setHoldings(tabHoldings);
         m_footer->setAsOf(now(), overview.asOf);
     }

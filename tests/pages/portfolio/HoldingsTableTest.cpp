@@ -6,6 +6,7 @@
 #include "support/TestPaths.h"
 
 #include <app/kit/AppStyle.h>
+#include <app/kit/Icons.h>
 #include <app/kit/PnlText.h>
 #include <app/kit/Theme.h>
 #include <pages/portfolio/HoldingsModel.h>
@@ -244,6 +245,38 @@ TEST(HoldingsTable, AMissingPriceOrValueDashIsDrawnInTheFiguresInk)
         EXPECT_LT(distance(ink, Theme::color(ThemeColor::ink)), distance(ink, Theme::color(ThemeColor::inkMuted)))
             << "column " << column << " drew its dash in " << ink.name().toStdString();
     }
+}
+
+// Scrolling paints rows that were not on screen: their day arrows and research icons come from the icon cache,
+// never from the icon files, until the appearance changes.
+TEST(HoldingsTable, PaintingRowsReadsNoIconFileAndDrawsEachIconOnce)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1200);
+    QList<EnrichedHolding> holdings;
+    for (int i = 0; i < 40; ++i) {
+        EnrichedHolding row = tableHolding(i + 1, QStringLiteral("SYM%1").arg(i), 100 + i);
+        row.dayChangePct = i % 2 ? -0.4 : 0.7; // both arrows
+        holdings.append(row);
+    }
+    h.fill(holdings);
+    QTableView *view = h.table->view();
+    const QRect firstRows = view->visualRect(h.table->model()->index(0, 0)).united(
+        view->visualRect(h.table->model()->index(3, HoldingsModel::actions)));
+    const QRect lastRows = view->visualRect(h.table->model()->index(36, 0)).united(
+        view->visualRect(h.table->model()->index(39, HoldingsModel::actions)));
+    ASSERT_FALSE(firstRows.intersects(lastRows));
+    view->viewport()->grab(firstRows); // the icons' first drawing
+    const auto warm = Icons::cacheCountsForTesting();
+    for (const QRect &rows : {lastRows, firstRows, lastRows})
+        view->viewport()->grab(rows);
+    EXPECT_EQ(Icons::cacheCountsForTesting().fileReads, warm.fileReads);
+    EXPECT_EQ(Icons::cacheCountsForTesting().renders, warm.renders);
+
+    desktop.setDark(!Appearance::instance().isDark());
+    QApplication::processEvents();
+    view->viewport()->grab(lastRows);
+    EXPECT_GT(Icons::cacheCountsForTesting().renders, warm.renders) << "the new appearance drew no icon of its own";
 }
 
 TEST(HoldingsTable, EachRowChoosesItsOwnLayoutAndCompactStacksValueOverDay)
