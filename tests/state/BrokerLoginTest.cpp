@@ -222,7 +222,7 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
     ASSERT_TRUE(s.portfolio().kiteLoginBusy);
     EXPECT_TRUE(awaitTask(s.beginKiteLogin(), 100ms));
     EXPECT_TRUE(awaitTask(s.submitKiteRequestToken(QStringLiteral("RT-1")), 100ms));
-    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 2000));
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_EQ(s.portfolio().kiteLoginError, KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);

@@ -20,6 +20,7 @@ const QString kLateService = QString::fromLatin1(KeychainVault::service);
 const QString kLateKiteKey = KeychainVault::kiteAccount(QStringLiteral("api_key"));
 const QString kLateGenka = KeychainVault::providerAccount(KeychainVault::DataProvider::genka);
 const QString kLateOpenAI = KeychainVault::llmAccount(QStringLiteral("openai"));
+const QString kLateDeepSeek = KeychainVault::llmAccount(QStringLiteral("deepseek"));
 
 } // namespace
 
@@ -39,7 +40,7 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
     const struct
     {
         const char *name;
-        std::function<void()> stage;           // items put straight into the keyring, past the vault's cache
+        std::function<void()> stage;           // what the keyring holds, out of the vault's cache
         std::function<QCoro::Task<bool>()> run; // the operation, and whether its outcome is the right one
     } cases[] = {
         {"saving a model key", [] {},
@@ -47,15 +48,17 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
              auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"),
                                                   QStringLiteral(" sk-typed-1 "));
              const bool saved = co_await std::move(saving);
-             co_return saved && secrets->peek(kLateService, kLateOpenAI) == QByteArray("sk-typed-1")
-                 && envFile().read().value(QStringLiteral("LLM_API_KEY")) == QLatin1String("sk-typed-1");
+             EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-typed-1"));
+             EXPECT_EQ(envFile().read().value(QStringLiteral("LLM_API_KEY")), QStringLiteral("sk-typed-1"));
+             co_return saved;
          }},
         {"reading the model key to activate its provider",
-         [this] { secrets->put(kLateService, kLateOpenAI, "sk-stored-2"); },
+         [this] { secrets->put(kLateService, kLateDeepSeek, "sk-stored-2"); },
          [this]() -> QCoro::Task<bool> {
-             auto activating = state->activateModel(QStringLiteral("openai"), std::nullopt);
+             auto activating = state->activateModel(QStringLiteral("deepseek"), std::nullopt);
              const bool saved = co_await std::move(activating);
-             co_return saved && envFile().read().value(QStringLiteral("LLM_API_KEY")) == QLatin1String("sk-stored-2");
+             EXPECT_EQ(envFile().read().value(QStringLiteral("LLM_API_KEY")), QStringLiteral("sk-stored-2"));
+             co_return saved;
          }},
         {"removing a market-data key", [this] { secrets->put(kLateService, kLateGenka, "genka-1"); },
          [this]() -> QCoro::Task<bool> {
@@ -72,7 +75,11 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
              co_return saved && secrets->peek(kLateService, kLateKiteKey) == QByteArray("kite-key-3")
                  && state->connections().kiteConnection().status.kind == ConnectionStatus::Kind::notConfigured;
          }},
-        {"the broker login's stored key and secret, neither there", [] {},
+        {"the broker login's stored key and secret, neither there",
+         [this] {
+             for (const char *field : {"api_key", "api_secret"}) // from the keyring, not the vault's cache
+                 (void)state->vault().remove(KeychainVault::kiteAccount(QString::fromLatin1(field)));
+         },
          [this]() -> QCoro::Task<bool> {
              auto login = state->beginKiteLogin();
              co_await std::move(login);
@@ -104,8 +111,9 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
         const int ticksAtHold = ticks;
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
         EXPECT_FALSE(outcome->has_value()) << "a result before the keyring answered";
-        if (std::string_view(c.name).starts_with("the broker login"))
+        if (std::string_view(c.name).starts_with("the broker login")) {
             EXPECT_TRUE(state->portfolio().kiteLoginBusy) << "the login shows busy while the keyring answers";
+        }
 
         secrets->releaseCalls();
         ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000)) << "the result never arrived";

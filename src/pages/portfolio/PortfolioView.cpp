@@ -256,14 +256,18 @@ void PortfolioView::renderHeaderActions()
 {
     // A render never waits for the keyring: until its answer is back the header keeps the last one, with the
     // login button disabled meanwhile.
+    bool waiting = false;
     if (const auto cached = m_app.vault().cachedKiteFields()) {
         m_kiteFields = *cached;
     } else if (m_kiteFieldsAnswered) {
         m_kiteFieldsAnswered = false; // an answer the cache did not keep (a failed read) is asked again next time
-    } else if (!m_kiteFieldsReading) {
-        m_kiteFieldsReading = true;
-        auto reading = readKiteFields(QPointer<PortfolioView>(this), QPointer<AppState>(&m_app));
-        Q_UNUSED(reading);
+    } else {
+        waiting = true;
+        if (!m_kiteFieldsReading) {
+            m_kiteFieldsReading = true;
+            auto reading = readKiteFields(QPointer<PortfolioView>(this), QPointer<AppState>(&m_app));
+            Q_UNUSED(reading);
+        }
     }
     const QSet<QString> &fields = m_kiteFields;
     const bool hasKeys = fields.contains(QStringLiteral("api_key")) && fields.contains(QStringLiteral("api_secret"));
@@ -274,7 +278,7 @@ void PortfolioView::renderHeaderActions()
         m_kite->setLabel(b.text, b.icon);
         m_kite->setToolTip(b.help);
         m_kite->setLook(b.prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered);
-        m_kite->setEnabled(b.enabled && !m_kiteFieldsReading);
+        m_kite->setEnabled(b.enabled && !waiting);
     }
     m_refresh->setEnabled(!m_app.portfolio().overviewBusy);
 }

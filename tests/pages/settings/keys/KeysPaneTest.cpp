@@ -108,12 +108,15 @@ protected:
         return *pane;
     }
 
-    VenueCredentialSheet &openSheet()
+    // The sheet, once it has what the keyring holds (unless `settled` is false).
+    VenueCredentialSheet &openSheet(bool settled = true)
     {
         pane->editBroker();
         VenueCredentialSheet *sheet = pane->credentialSheet();
         EXPECT_TRUE(sheet);
         QApplication::processEvents();
+        if (settled)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->keyringBusy(); }, 5000));
         return *sheet;
     }
 
@@ -413,7 +416,7 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1234567890");
 
     secrets->holdCalls(3s);
-    VenueCredentialSheet &sheet = openSheet();
+    VenueCredentialSheet &sheet = openSheet(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the keyring was asked on the UI thread";
     auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
