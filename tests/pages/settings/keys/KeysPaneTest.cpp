@@ -115,8 +115,9 @@ protected:
         VenueCredentialSheet *sheet = pane->credentialSheet();
         EXPECT_TRUE(sheet);
         QApplication::processEvents();
-        if (settled)
+        if (settled) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->keyringBusy(); }, 5000));
+        }
         return *sheet;
     }
 
