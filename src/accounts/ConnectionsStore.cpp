@@ -1,5 +1,6 @@
 #include "accounts/ConnectionsStore.h"
 
+#include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 
 #include <platform/Clock.h>
@@ -52,6 +53,8 @@ ConnectionsStore::ConnectionsStore(Dependencies dependencies, QObject *parent)
       m_verifier(std::make_shared<CoreBrokerVerifier>(m_deps.core))
 {
     Q_ASSERT(m_deps.keyring && m_deps.defaults && m_deps.clock);
+    if (!m_deps.keyringThread)
+        m_deps.keyringThread = std::make_shared<KeyringThread>();
     if (m_deps.loadAtOnce)
         reload();
 }
@@ -114,16 +117,39 @@ BrokerConnection *ConnectionsStore::row(Venue venue)
     return nullptr;
 }
 
-void ConnectionsStore::applyStoredState(BrokerConnection &r) const
+ConnectionsStore::StoredState ConnectionsStore::readStoredState(BrokerKeyring &keyring)
 {
-    r.status = ConnectionStatus::of(m_deps.keyring->kiteCredentialsComplete() ? ConnectionStatus::Kind::keyStored
-                                                                              : ConnectionStatus::Kind::notConfigured);
-    const QMap<QString, QString> shareable = m_deps.keyring->kiteShareableValues();
+    StoredState state;
+    state.status = ConnectionStatus::of(keyring.kiteCredentialsComplete() ? ConnectionStatus::Kind::keyStored
+                                                                          : ConnectionStatus::Kind::notConfigured);
+    const QMap<QString, QString> shareable = keyring.kiteShareableValues();
     const auto label = shareable.constFind(QStringLiteral("client_code"));
-    r.accountLabel = label != shareable.constEnd() ? std::optional<QString>(*label) : std::nullopt;
+    state.accountLabel = label != shareable.constEnd() ? std::optional<QString>(*label) : std::nullopt;
+    return state;
+}
+
+void ConnectionsStore::apply(const StoredState &state, BrokerConnection &r)
+{
+    r.status = state.status;
+    r.accountLabel = state.accountLabel;
 }
 
 void ConnectionsStore::reload()
+{
+    rebuildRows(readStoredState(*m_deps.keyring));
+}
+
+QCoro::Task<> ConnectionsStore::reloadInBackground()
+{
+    QPointer<ConnectionsStore> self(this);
+    BrokerKeyring *keyring = m_deps.keyring;
+    auto reading = m_deps.keyringThread->run([keyring] { return readStoredState(*keyring); });
+    const StoredState state = co_await std::move(reading);
+    if (self)
+        rebuildRows(state);
+}
+
+void ConnectionsStore::rebuildRows(const StoredState &state)
 {
     QVariantMap stored;
     const QVariant value = m_deps.defaults->value(QLatin1StringView(scopesSetting));
@@ -140,7 +166,7 @@ void ConnectionsStore::reload()
     for (Venue venue : allVenues()) {
         BrokerConnection r;
         r.venue = venue;
-        applyStoredState(r);
+        apply(state, r); // the one venue there is
         r.scope = connectionScopeFromRaw(stored.value(rawValue(venue)).toString()).value_or(ConnectionScope::readOnly);
         rows.append(r);
     }
@@ -167,28 +193,47 @@ void ConnectionsStore::setScope(ConnectionScope scope, Venue venue)
     Q_EMIT brokersChanged();
 }
 
-bool ConnectionsStore::saveKiteCredentials(const QMap<QString, QString> &values, ConnectionScope scope)
+QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> values, ConnectionScope scope)
 {
     Q_UNUSED(scope); // the only scope there is
-    for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
-        const auto given = values.constFind(field.key);
-        if (given == values.constEnd())
-            continue;
-        const QString trimmed = given->trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (auto written = m_deps.keyring->write(trimmed, keychainAccount(Venue::zerodhaKite, field.key)); !written) {
-            setLastError(QStringLiteral("Could not save Zerodha Kite keys: ") + written.error().message());
-            return false;
+    QPointer<ConnectionsStore> self(this);
+    struct Saved
+    {
+        std::optional<BrokerKeyring::Error> error;
+        StoredState state;
+    };
+    BrokerKeyring *keyring = m_deps.keyring;
+    auto saving = m_deps.keyringThread->run([keyring, values] {
+        Saved result;
+        for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
+            const auto given = values.constFind(field.key);
+            if (given == values.constEnd())
+                continue;
+            const QString trimmed = given->trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (auto written = keyring->write(trimmed, keychainAccount(Venue::zerodhaKite, field.key)); !written) {
+                result.error = written.error();
+                return result;
+            }
         }
+        result.state = readStoredState(*keyring);
+        return result;
+    });
+    const Saved saved = co_await std::move(saving);
+    if (!self)
+        co_return false;
+    if (saved.error) {
+        setLastError(QStringLiteral("Could not save Zerodha Kite keys: ") + saved.error->message());
+        co_return false;
     }
     if (BrokerConnection *r = row(Venue::zerodhaKite)) {
-        applyStoredState(*r);
+        apply(saved.state, *r);
         Q_EMIT brokersChanged();
     }
     persistScopes();
     setLastError(std::nullopt);
-    return true;
+    co_return true;
 }
 
 QCoro::Task<void> ConnectionsStore::verifyKite()
@@ -230,9 +275,15 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
 QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
-    BrokerKeyring &keyring = *m_deps.keyring;
-    const QString apiKey = readOrAbsent(keyring, kiteAccount("api_key")).value_or(QString());
-    const QString accessToken = readOrAbsent(keyring, kiteAccount("access_token")).value_or(QString());
+    BrokerKeyring *keyring = m_deps.keyring;
+    KeyringThread *keyringThread = m_deps.keyringThread.get(); // asked only while this store is there
+    auto reading = keyringThread->run([keyring] {
+        return std::pair(readOrAbsent(*keyring, kiteAccount("api_key")).value_or(QString()),
+                         readOrAbsent(*keyring, kiteAccount("access_token")).value_or(QString()));
+    });
+    const auto [apiKey, accessToken] = co_await std::move(reading);
+    if (!self)
+        co_return false;
 
     if (!apiKey.isEmpty() && !accessToken.isEmpty()) {
         const auto loggedOut =
@@ -245,11 +296,17 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         }
     }
 
+    auto deleting = keyringThread->run([keyring] {
+        auto credentials = keyring->deleteKiteCredentials();
+        return std::pair(std::move(credentials), keyring->remove(kitePinnedUserAccount()));
+    });
+    const auto [deleted, unpinned] = co_await std::move(deleting);
+    if (!self)
+        co_return false;
     QStringList problems;
-    const auto deleted = keyring.deleteKiteCredentials();
     if (!deleted)
         problems.append(QLatin1StringView("credentials: ") + deleted.error().message());
-    if (auto unpinned = keyring.remove(kitePinnedUserAccount()); !unpinned)
+    if (!unpinned)
         problems.append(QLatin1StringView("account pin: ") + unpinned.error().message());
     KiteLogin::recordTokenIssued(*m_deps.defaults, std::nullopt);
     if (BrokerConnection *r = row(Venue::zerodhaKite)) {

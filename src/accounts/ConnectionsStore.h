@@ -20,6 +20,7 @@ class QSettings;
 namespace quorvanta {
 
 class Clock;
+class KeyringThread;
 
 // The application's record of its outside connections: one row per broker venue with its status, the core's
 // last-reported LLM set-up, and the notices the connection panes show. The one place that saves the broker
@@ -41,6 +42,8 @@ public:
     struct Dependencies
     {
         BrokerKeyring *keyring = nullptr;
+        // Where the saves and the revoke ask the keyring; the store makes its own when none is given.
+        std::shared_ptr<KeyringThread> keyringThread;
         QSettings *defaults = nullptr;
         const Clock *clock = nullptr;
         QNetworkAccessManager *network = nullptr; // for the broker logout
@@ -75,14 +78,16 @@ public:
 
     // Rebuilds the rows from the keyring and the stored scopes (run at creation).
     void reload();
+    // The same with the keyring asked on its own thread: what the application runs once its window is up.
+    QCoro::Task<> reloadInBackground();
     // Every row's scope, by venue, into the user defaults.
     void persistScopes();
     // The venue's row takes the scope; the defaults are written by persistScopes.
     void setScope(ConnectionScope scope, Venue venue);
 
-    // Writes the non-blank given fields (trimmed) to the keyring in the venue's field order. False, with
-    // lastError set, when a write fails; the fields before it stay written.
-    bool saveKiteCredentials(const QMap<QString, QString> &values, ConnectionScope scope);
+    // Writes the non-blank given fields (trimmed) to the keyring in the venue's field order, on the keyring's
+    // thread. False, with lastError set, when a write fails; the fields before it stay written.
+    QCoro::Task<bool> saveKiteCredentials(QMap<QString, QString> values, ConnectionScope scope);
     // Has the verifier check the stored credentials and records its answer in the row.
     QCoro::Task<void> verifyKite();
     // Logs out at the broker, deletes the credentials and the account pin here, forgets the token's issue
@@ -101,9 +106,17 @@ Q_SIGNALS:
     void busyVenueChanged();
 
 private:
-    BrokerConnection *row(Venue venue);
     // Status and account label from what the keyring holds.
-    void applyStoredState(BrokerConnection &row) const;
+    struct StoredState
+    {
+        ConnectionStatus status;
+        std::optional<QString> accountLabel;
+    };
+    static StoredState readStoredState(BrokerKeyring &keyring);
+    static void apply(const StoredState &state, BrokerConnection &row);
+    void rebuildRows(const StoredState &state);
+
+    BrokerConnection *row(Venue venue);
     void setBusyVenue(std::optional<Venue> venue);
 
     Dependencies m_deps;

@@ -83,6 +83,15 @@ QStringList KeychainVault::cachedSecrets()
     return secrets;
 }
 
+std::optional<std::optional<QString>> KeychainVault::cachedRead(const QString &account)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_cache.constFind(account);
+    if (it == m_cache.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QString &value, const QString &account)
 {
     const auto stored = m_store->write(QString::fromLatin1(service), account, value.toUtf8());

@@ -68,6 +68,9 @@ public:
     std::expected<void, VaultError> write(const QString &value, const QString &account);
     // Removes the item: true when one was removed, false when there was none.
     std::expected<bool, VaultError> remove(const QString &account);
+    // What the read cache knows of the account, without asking the keyring: no value when the keyring has not
+    // answered for it yet, else the answer a read would give (a string, or no value for an absent item).
+    std::optional<std::optional<QString>> cachedRead(const QString &account);
 
     // LLM provider keys (provider: its catalogue id).
     std::expected<void, VaultError> saveLLMKey(const QString &key, const QString &provider);
@@ -84,10 +87,14 @@ public:
     void setProviderEnabled(bool enabled, const QString &enablementId);
     QStringList pausedKeys() const;
     Environment providerEnvironment();
+    // The same with the paused-key list given (for a caller off the main thread).
+    Environment providerEnvironment(const QStringList &paused);
 
     // Broker credentials.
     bool kiteCredentialsComplete();
     QSet<QString> storedKiteFields();
+    // storedKiteFields from the read cache alone: no value while any field has not been read from the keyring.
+    std::optional<QSet<QString>> cachedKiteFields();
     QMap<QString, QString> kiteShareableValues();
     Environment kiteCoreEnvironment();
     std::expected<void, VaultError> deleteKiteCredentials();

@@ -178,9 +178,14 @@ void KeychainVault::setProviderEnabled(bool enabled, const QString &enablementId
 
 KeychainVault::Environment KeychainVault::providerEnvironment()
 {
+    return providerEnvironment(pausedKeys());
+}
+
+KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList &paused)
+{
     Environment environment;
     for (const DataProvider provider : dataProviders()) {
-        if (pausedKeys().contains(enablementId(provider)))
+        if (paused.contains(enablementId(provider)))
             continue;
         if (const auto key = providerKey(provider))
             environment.append({settingName(provider), *key});
@@ -202,6 +207,19 @@ QSet<QString> KeychainVault::storedKiteFields()
     QSet<QString> stored;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
         if (presentValue(kiteAccount(field.key)))
+            stored.insert(field.key);
+    }
+    return stored;
+}
+
+std::optional<QSet<QString>> KeychainVault::cachedKiteFields()
+{
+    QSet<QString> stored;
+    for (const CredentialField &field : CredentialField::zerodhaKite()) {
+        const auto known = cachedRead(kiteAccount(field.key));
+        if (!known)
+            return std::nullopt;
+        if (known->has_value() && !(*known)->isEmpty())
             stored.insert(field.key);
     }
     return stored;

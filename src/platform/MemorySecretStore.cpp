@@ -10,9 +10,42 @@ std::optional<SecretStoreError> MemorySecretStore::takeFailure()
     return m_failure;
 }
 
+void MemorySecretStore::waitWhileHeld()
+{
+    std::unique_lock lock(m_holdMutex);
+    if (!m_holding)
+        return;
+    ++m_held;
+    m_holdOpened.wait_until(lock, m_holdUntil, [this] { return !m_holding; });
+    --m_held;
+}
+
+void MemorySecretStore::holdCalls(std::chrono::milliseconds failSafe)
+{
+    std::lock_guard lock(m_holdMutex);
+    m_holding = true;
+    m_holdUntil = std::chrono::steady_clock::now() + failSafe;
+}
+
+void MemorySecretStore::releaseCalls()
+{
+    {
+        std::lock_guard lock(m_holdMutex);
+        m_holding = false;
+    }
+    m_holdOpened.notify_all();
+}
+
+int MemorySecretStore::heldCalls() const
+{
+    std::lock_guard lock(m_holdMutex);
+    return m_held;
+}
+
 std::expected<std::optional<QByteArray>, SecretStoreError> MemorySecretStore::read(const QString &service,
                                                                                   const QString &account)
 {
+    waitWhileHeld();
     std::optional<QByteArray> value;
     std::function<void(const QString &)> hook;
     {
@@ -33,6 +66,7 @@ std::expected<std::optional<QByteArray>, SecretStoreError> MemorySecretStore::re
 std::expected<void, SecretStoreError> MemorySecretStore::write(const QString &service, const QString &account,
                                                                const QByteArray &value)
 {
+    waitWhileHeld();
     std::lock_guard lock(m_mutex);
     ++m_writes;
     if (auto failure = takeFailure())
@@ -43,6 +77,7 @@ std::expected<void, SecretStoreError> MemorySecretStore::write(const QString &se
 
 std::expected<bool, SecretStoreError> MemorySecretStore::remove(const QString &service, const QString &account)
 {
+    waitWhileHeld();
     std::lock_guard lock(m_mutex);
     ++m_removes;
     if (auto failure = takeFailure())

@@ -5,13 +5,16 @@
 #include <QHash>
 #include <QPair>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
 namespace quorvanta {
 
-// An in-memory secret store for tests. Counts the calls that reach it, can fail on demand and can run a hook
-// between fetching an item and returning it, to stage a read that races a write.
+// An in-memory secret store for tests. Counts the calls that reach it, can fail on demand, can run a hook
+// between fetching an item and returning it, to stage a read that races a write, and can hold its calls until
+// released, as a keyring does while its unlock prompt waits for the user.
 class MemorySecretStore final : public SecretStore
 {
 public:
@@ -29,9 +32,16 @@ public:
     int readCount() const;
     int writeCount() const;
     int removeCount() const;
+    // From now on every call waits until releaseCalls(), or until `failSafe` has passed since this call (so a
+    // caller that waits on the thread meant to release never hangs for good).
+    void holdCalls(std::chrono::milliseconds failSafe = std::chrono::seconds(5));
+    void releaseCalls();
+    // The calls waiting at the hold right now.
+    int heldCalls() const;
 
 private:
     std::optional<SecretStoreError> takeFailure();
+    void waitWhileHeld();
 
     mutable std::mutex m_mutex;
     QHash<QPair<QString, QString>, QByteArray> m_items;
@@ -41,6 +51,12 @@ private:
     int m_reads = 0;
     int m_writes = 0;
     int m_removes = 0;
+
+    mutable std::mutex m_holdMutex;
+    std::condition_variable m_holdOpened;
+    bool m_holding = false;
+    std::chrono::steady_clock::time_point m_holdUntil;
+    int m_held = 0;
 };
 
 } // namespace quorvanta

@@ -5,6 +5,8 @@
 
 #include "state/AppStateShared.h"
 
+#include "accounts/KeyringThread.h"
+
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
 #include "platform/HeapTrim.h"
@@ -119,8 +121,10 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     m_log->setSecretSource([vault = m_vault.get()] { return vault->cachedSecrets(); });
 
     m_brokerKeyring = std::make_unique<VaultBrokerKeyring>(*m_vault);
+    m_keyringThread = std::make_shared<KeyringThread>();
     ConnectionsStore::Dependencies stores;
     stores.keyring = m_brokerKeyring.get();
+    stores.keyringThread = m_keyringThread;
     stores.defaults = m_defaults;
     stores.clock = m_clock;
     stores.network = m_network;

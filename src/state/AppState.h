@@ -69,6 +69,7 @@ class QSettings;
 namespace quorvanta {
 
 class ConnectionsStore;
+class KeyringThread;
 class OwnerAuthenticator;
 class SecretStore;
 class UrlOpener;
@@ -313,6 +314,8 @@ public:
     CoreSupervisor &supervisor() const { return *m_supervisor; }
     ConnectionsStore &connections() const { return *m_connections; }
     KeychainVault &vault() const { return *m_vault; }
+    // Where the UI's keyring reads and writes run (the vault is safe to call from it).
+    KeyringThread &keyringThread() const { return *m_keyringThread; }
     // Opens outside links (the desktop's handler unless the dependencies gave another).
     UrlOpener &urlOpener() const { return *m_urlOpener; }
     AppEventLog &eventLog() const { return *m_log; }
@@ -484,8 +487,10 @@ public:
     // ---- broker login and verification --------------------------------------------------------------------
     QCoro::Task<> beginKiteLogin();
     QCoro::Task<> submitKiteRequestToken(QString requestToken);
-    std::optional<std::pair<QString, QString>> readKiteAppCredentials();
-    QString readKiteField(const QString &field);
+    // The start of a login: the app's key and secret, read on the keyring's thread with the login busy
+    // meanwhile. With both, the login stays busy and its error is cleared; with either missing, none, with the
+    // login error set and the login no longer busy.
+    QCoro::Task<std::optional<std::pair<QString, QString>>> readKiteAppCredentials();
     QCoro::Task<std::expected<void, QString>> bindKiteToken(QString requestToken, QString apiKey, QString apiSecret);
     QCoro::Task<> revokeKite();
     // Disconnects the broker: the connections store's logout and local cleanup, then, only when the local
@@ -674,6 +679,8 @@ private:
     std::unique_ptr<KeychainVault> m_vault;
     std::unique_ptr<AppEventLog> m_log;
     std::unique_ptr<BrokerKeyring> m_brokerKeyring;
+    // Declared after the vault and the keyring it serves, so that it ends (waiting for its call) before them.
+    std::shared_ptr<KeyringThread> m_keyringThread;
     std::unique_ptr<ConnectionsStore> m_connections;
     std::unique_ptr<CoreSupervisor> m_supervisor;
     quint64 m_nextTaskId = 0;

@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 #include "platform/UrlOpener.h"
 #include "state/CoreCredentials.h"
@@ -39,6 +40,14 @@ std::optional<QString> syncProblemSince(const BrokerConnection &row, const QDate
     return QStringLiteral("Today's token is stored, but it has not been synced yet.");
 }
 
+QString readKiteField(KeychainVault &vault, const QString &field)
+{
+    const auto value = vault.read(KeychainVault::kiteAccount(field));
+    if (!value || !value->has_value())
+        return {};
+    return **value;
+}
+
 } // namespace
 
 std::optional<QDateTime> AppState::kiteTokenIssuedAt() const
@@ -56,38 +65,39 @@ void AppState::clearKiteLoginError()
     assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
 }
 
-QString AppState::readKiteField(const QString &field)
+QCoro::Task<std::optional<std::pair<QString, QString>>> AppState::readKiteAppCredentials()
 {
-    const auto value = m_vault->read(KeychainVault::kiteAccount(field));
-    if (!value || !value->has_value())
-        return {};
-    return **value;
-}
-
-std::optional<std::pair<QString, QString>> AppState::readKiteAppCredentials()
-{
-    const QString apiKey = readKiteField(QStringLiteral("api_key"));
-    const QString apiSecret = readKiteField(QStringLiteral("api_secret"));
-    if (!apiKey.isEmpty() && !apiSecret.isEmpty())
-        return std::pair{apiKey, apiSecret};
+    QPointer<AppState> self(this);
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
+    KeychainVault *vault = m_vault.get();
+    auto reading = m_keyringThread->run([vault] {
+        return std::pair(readKiteField(*vault, QStringLiteral("api_key")),
+                         readKiteField(*vault, QStringLiteral("api_secret")));
+    });
+    const auto [apiKey, apiSecret] = co_await std::move(reading);
+    if (!self)
+        co_return std::nullopt;
+    if (!apiKey.isEmpty() && !apiSecret.isEmpty()) {
+        assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
+        co_return std::pair{apiKey, apiSecret};
+    }
+    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, false);
     assign(Field::kiteLoginError, m_portfolio.kiteLoginError,
            std::optional<QString>(QStringLiteral("Add your Kite API key and secret once in Settings \u203A Connections. "
                                                  "After that, this button is the whole daily login.")));
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> AppState::beginKiteLogin()
 {
     if (m_portfolio.kiteLoginBusy)
         co_return;
-    const auto credentials = readKiteAppCredentials();
-    if (!credentials)
+    QPointer<AppState> self(this);
+    const auto credentials = co_await readKiteAppCredentials();
+    if (!self || !credentials)
         co_return;
     const QString apiKey = credentials->first;
     const QString apiSecret = credentials->second;
-    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
-    QPointer<AppState> self(this);
 
     KiteLogin::Options options;
     options.network = m_network;
@@ -119,14 +129,12 @@ QCoro::Task<> AppState::submitKiteRequestToken(QString requestToken)
 {
     if (m_portfolio.kiteLoginBusy)
         co_return;
-    const auto credentials = readKiteAppCredentials();
-    if (!credentials)
+    QPointer<AppState> self(this);
+    const auto credentials = co_await readKiteAppCredentials();
+    if (!self || !credentials)
         co_return;
     const QString apiKey = credentials->first;
     const QString apiSecret = credentials->second;
-    assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>());
-    QPointer<AppState> self(this);
 
     // An empty token is passed on: the broker's refusal is the message the user sees.
     const QString token = requestToken.trimmed();
@@ -166,7 +174,11 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
     };
 
     // The account check comes before anything is stored.
-    const auto pinned = m_brokerKeyring->read(kitePinnedUserAccount());
+    BrokerKeyring *keyring = m_brokerKeyring.get();
+    auto reading = m_keyringThread->run([keyring] { return keyring->read(kitePinnedUserAccount()); });
+    const auto pinned = co_await std::move(reading);
+    if (!self)
+        co_return {};
     if (!pinned) {
         fail(QStringLiteral("Could not read which Zerodha account this computer is connected to, so the login could "
                             "not be checked against it. The token was discarded and nothing was saved. Unlock your "
@@ -181,7 +193,11 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
                               "disconnect Zerodha Kite in Settings \u203A Connections first."));
         co_return {};
     }
-    if (const auto pin = KiteLogin::pinAccount(*m_brokerKeyring, userID); !pin) {
+    auto pinning = m_keyringThread->run([keyring, userID] { return KiteLogin::pinAccount(*keyring, userID); });
+    const auto pin = co_await std::move(pinning);
+    if (!self)
+        co_return {};
+    if (!pin) {
         fail(QStringLiteral("Could not bind this computer to Zerodha account ") + userID
              + QStringLiteral(", so the token was not saved. Unlock your login keyring and try again."));
         co_return {};
@@ -190,7 +206,11 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
         log(AppLogCategory::key, QStringLiteral("kite.firstBind"), userID);
 
     const QMap<QString, QString> token{{QStringLiteral("access_token"), accessToken}};
-    if (!m_connections->saveKiteCredentials(token, ConnectionScope::readOnly)) {
+    auto saving = m_connections->saveKiteCredentials(token, ConnectionScope::readOnly);
+    const bool saved = co_await std::move(saving);
+    if (!self)
+        co_return {};
+    if (!saved) {
         fail(m_connections->lastError().value_or(QStringLiteral("Could not save the Kite token to the keyring.")));
         co_return {};
     }
@@ -269,10 +289,12 @@ QCoro::Task<> AppState::saveKiteCredentials()
     // A paused broker keeps its keys in the keyring; resuming hands them over.
     if (CoreCredentials::kitePaused(*m_vault))
         co_return;
-    const QMap<QString, QString> credentials = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
-    if (credentials.isEmpty())
-        co_return;
     QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
+    const QMap<QString, QString> credentials = co_await std::move(reading);
+    if (!self || !m_client || credentials.isEmpty())
+        co_return;
     const BridgeClient client = *m_client;
 
     const QStringList nothing;

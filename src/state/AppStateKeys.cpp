@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "state/CoreCredentials.h"
 
 namespace quorvanta {
@@ -60,14 +61,30 @@ QCoro::Task<bool> AppState::pushKeysToCore()
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
 
-    const bool kiteStored = m_vault->kiteCredentialsComplete();
-    QMap<QString, QString> broker;
-    if (kiteStored && !CoreCredentials::kitePaused(*m_vault))
-        broker = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
-    const QMap<QString, QString> marketData = CoreCredentials::fromEnvironment(m_vault->providerEnvironment());
-    if (!kiteStored && !m_vault->hasProviderKey(DataProvider::indianAPI)
-        && !m_vault->hasProviderKey(DataProvider::genka))
+    struct Stored
+    {
+        bool kite = false;
+        QMap<QString, QString> broker, marketData;
+        bool anyMarketData = false;
+    };
+    KeychainVault *vault = m_vault.get();
+    const bool kitePaused = CoreCredentials::kitePaused(*m_vault);
+    auto reading = m_keyringThread->run([vault, kitePaused, paused = m_vault->pausedKeys()] {
+        Stored s;
+        s.kite = vault->kiteCredentialsComplete();
+        if (s.kite && !kitePaused)
+            s.broker = CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment());
+        s.marketData = CoreCredentials::fromEnvironment(vault->providerEnvironment(paused));
+        s.anyMarketData = vault->hasProviderKey(DataProvider::indianAPI) || vault->hasProviderKey(DataProvider::genka);
+        return s;
+    });
+    const Stored stored = co_await std::move(reading);
+    if (!self)
+        co_return false;
+    if (!stored.kite && !stored.anyMarketData)
         co_return true;
+    const QMap<QString, QString> &broker = stored.broker;
+    const QMap<QString, QString> &marketData = stored.marketData;
 
     const QString refused = QStringLiteral("the core refused them.");
     const QStringList nothing;
@@ -159,7 +176,13 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         m_connections->setLastError(name + QStringLiteral(": enter a key first."));
         co_return false;
     }
-    if (const auto saved = m_vault->saveProviderKey(trimmed, provider); !saved) {
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto saving = m_keyringThread->run([vault, trimmed, provider] { return vault->saveProviderKey(trimmed, provider); });
+    const auto saved = co_await std::move(saving);
+    if (!self)
+        co_return false;
+    if (!saved) {
         m_connections->setLastError(name + QStringLiteral(": ") + saved.error().message());
         co_return false;
     }
@@ -170,8 +193,11 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         log(AppLogCategory::key, QStringLiteral("keys.save"), KeychainVault::id(provider));
         co_return true;
     }
+    if (!m_client) {
+        m_connections->setLastError(QStringLiteral("The local core is not running."));
+        co_return false;
+    }
 
-    QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
     const QMap<QString, QString> credentials{{KeychainVault::settingName(provider), trimmed}};
     const QStringList nothing;
@@ -197,7 +223,13 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
 QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider provider)
 {
     const QString name = displayName(provider);
-    if (const auto deleted = m_vault->deleteProviderKey(provider); !deleted) {
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto deleting = m_keyringThread->run([vault, provider] { return vault->deleteProviderKey(provider); });
+    const auto deleted = co_await std::move(deleting);
+    if (!self)
+        co_return false;
+    if (!deleted) {
         m_connections->setLastError(name + QStringLiteral(": ") + deleted.error().message());
         co_return false;
     }
@@ -205,7 +237,6 @@ QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider pr
     if (!m_client)
         co_return true;
 
-    QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
     const QMap<QString, QString> none;
     const QStringList remove{KeychainVault::settingName(provider)};

@@ -6,8 +6,10 @@
 #include "state/AppStateShared.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "model/SafeExternalURL.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -90,7 +92,12 @@ QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QStr
     ProviderOption provider = ProviderOption::lookup(providerId);
     provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
-    const std::optional<QString> key = m_vault->llmKey(provider.id);
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto reading = m_keyringThread->run([vault, id = provider.id] { return vault->llmKey(id); });
+    const std::optional<QString> key = co_await std::move(reading);
+    if (!self)
+        co_return false;
     log(AppLogCategory::action, QStringLiteral("llm.activate"), provider.id + u' ' + chosen);
     auto saving = saveLLMSettings(provider, chosen, key);
     co_return co_await std::move(saving);
@@ -107,12 +114,23 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     // The key that goes with this provider: the one given, else the one stored for it. Without either the
     // file must not keep an earlier provider's key beside this provider's address.
     QString effectiveKey = trimmedKey(key);
-    if (!effectiveKey.isEmpty()) {
-        (void)m_vault->saveLLMKey(effectiveKey, provider.id); // the settings work without the keyring copy
-    } else if (const auto stored = m_vault->llmKey(provider.id)) {
-        effectiveKey = stored->trimmed();
-    } else if (const QMap<QString, QString> env = m_env.read(); env.value(kProviderName) == provider.id) {
-        effectiveKey = env.value(kKeyName).trimmed(); // the same provider's key, kept only in `.env`
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id] {
+        if (!effectiveKey.isEmpty()) {
+            (void)vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy
+            return std::optional<QString>();
+        }
+        return vault->llmKey(id);
+    });
+    const std::optional<QString> stored = co_await std::move(storing);
+    if (!self)
+        co_return false;
+    if (effectiveKey.isEmpty()) {
+        if (stored)
+            effectiveKey = stored->trimmed();
+        else if (const QMap<QString, QString> env = m_env.read(); env.value(kProviderName) == provider.id)
+            effectiveKey = env.value(kKeyName).trimmed(); // the same provider's key, kept only in `.env`
     }
     rememberModel(model, provider.id);
 

@@ -122,8 +122,8 @@ TEST_F(ConnectionsStoreTest, SaveWritesTrimmedGivenFieldsOnly)
     store->setLastError(QStringLiteral("old"));
     QSignalSpy changed(store.get(), &ConnectionsStore::brokersChanged);
 
-    EXPECT_TRUE(store->saveKiteCredentials({{QStringLiteral("access_token"), QStringLiteral("  tok-2 \n")}},
-                                           ConnectionScope::readOnly));
+    EXPECT_TRUE(await(store->saveKiteCredentials({{QStringLiteral("access_token"), QStringLiteral("  tok-2 \n")}},
+                                                 ConnectionScope::readOnly)));
     EXPECT_EQ(keyring.items.value(kToken), QStringLiteral("tok-2"));
     EXPECT_EQ(keyring.items.value(kKey), QStringLiteral("key"));
     EXPECT_EQ(keyring.writes, QStringList({kToken}));
@@ -134,9 +134,9 @@ TEST_F(ConnectionsStoreTest, SaveWritesTrimmedGivenFieldsOnly)
               (QVariantMap{{QStringLiteral("zerodhaKite"), QStringLiteral("readOnly")}}));
 
     keyring.writes.clear();
-    EXPECT_TRUE(store->saveKiteCredentials({{QStringLiteral("api_key"), QStringLiteral(" ")},
-                                            {QStringLiteral("api_secret"), QString()}},
-                                           ConnectionScope::readOnly));
+    EXPECT_TRUE(await(store->saveKiteCredentials({{QStringLiteral("api_key"), QStringLiteral(" ")},
+                                                  {QStringLiteral("api_secret"), QString()}},
+                                                 ConnectionScope::readOnly)));
     EXPECT_TRUE(keyring.writes.isEmpty());
     EXPECT_EQ(changed.count(), 2) << "the row is refreshed even when nothing was written";
 }
@@ -146,10 +146,10 @@ TEST_F(ConnectionsStoreTest, FailedWriteKeepsEarlierFieldsAndReports)
     const auto store = makeStore();
     keyring.failWrite.insert(kSecret);
     QSignalSpy changed(store.get(), &ConnectionsStore::brokersChanged);
-    EXPECT_FALSE(store->saveKiteCredentials({{QStringLiteral("api_key"), QStringLiteral("k")},
-                                             {QStringLiteral("api_secret"), QStringLiteral("s")},
-                                             {QStringLiteral("access_token"), QStringLiteral("t")}},
-                                            ConnectionScope::readOnly));
+    EXPECT_FALSE(await(store->saveKiteCredentials({{QStringLiteral("api_key"), QStringLiteral("k")},
+                                                   {QStringLiteral("api_secret"), QStringLiteral("s")},
+                                                   {QStringLiteral("access_token"), QStringLiteral("t")}},
+                                                  ConnectionScope::readOnly)));
     EXPECT_EQ(keyring.writes, QStringList({kKey}));
     EXPECT_EQ(store->lastError(), QStringLiteral("Could not save Zerodha Kite keys: Keyring error 5."));
     EXPECT_EQ(changed.count(), 0);

@@ -202,16 +202,17 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
 {
     AppState &s = makeBrokerState(300ms);
     storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1"));
-    bool busyTouched = false;
+    QList<bool> busy;
     QObject watcher; // ends the connection with the locals it captures
     QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
-        busyTouched |= f == AppState::Field::kiteLoginBusy;
+        if (f == AppState::Field::kiteLoginBusy)
+            busy << s.portfolio().kiteLoginBusy;
     });
     awaitTask(s.beginKiteLogin());
     EXPECT_EQ(s.portfolio().kiteLoginError,
               QStringLiteral("Add your Kite API key and secret once in Settings \u203A Connections. After that, this "
                              "button is the whole daily login."));
-    EXPECT_FALSE(busyTouched);
+    EXPECT_EQ(busy, QList<bool>({true, false})) << "busy only while the keyring was asked";
     EXPECT_TRUE(browser.opened.isEmpty());
 
     // While a login waits for the browser, a second one does nothing; the first ends at its deadline.
@@ -221,7 +222,7 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
     ASSERT_TRUE(s.portfolio().kiteLoginBusy);
     EXPECT_TRUE(awaitTask(s.beginKiteLogin(), 100ms));
     EXPECT_TRUE(awaitTask(s.submitKiteRequestToken(QStringLiteral("RT-1")), 100ms));
-    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 2000));
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_EQ(s.portfolio().kiteLoginError, KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);

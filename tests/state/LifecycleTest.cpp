@@ -414,8 +414,9 @@ TEST_F(Lifecycle, RestartGivesANewConnectionAndKeepsTheNewsLoop)
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
     EXPECT_FALSE(processRunning(firstPid));
     EXPECT_EQ(core.starts().size(), 2);
-    ASSERT_TRUE(s.conn().pollTask.has_value());
-    EXPECT_NE(*s.conn().pollTask, firstPoll) << "the new core has a poll of its own";
+    // The poll starts at the end of the ready sequence, after the keys were read on the keyring's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().pollTask && *s.conn().pollTask != firstPoll; }, 5000))
+        << "the new core has a poll of its own";
     EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
 }
 

@@ -121,7 +121,8 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     // After the first frame, before the gated content is built: the stored connections, then the tray (its
     // status panel reads the state, and the tray's check asks the session bus).
     connect(m_window.get(), &MainWindow::firstFramePainted, this, [this] {
-        m_app->connections().reload();
+        auto reloading = m_app->connections().reloadInBackground();
+        Q_UNUSED(reloading);
         setUpTray();
     }, Qt::SingleShotConnection);
 }

@@ -1,5 +1,6 @@
 #include "pages/portfolio/PortfolioView.h"
 
+#include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 #include "accounts/Venue.h"
 #include "pages/portfolio/PortfolioWidgets.h"
@@ -14,6 +15,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/TextTone.h"
 #include "app/kit/ToneDot.h"
+#include "core/KeychainVault.h"
 #include "pages/portfolio/ActivityView.h"
 #include "pages/portfolio/AssetClassToggle.h"
 #include "pages/portfolio/HoldingsTable.h"
@@ -252,7 +254,22 @@ void PortfolioView::render()
 
 void PortfolioView::renderHeaderActions()
 {
-    const QSet<QString> fields = m_app.vault().storedKiteFields();
+    // A render never waits for the keyring: until its answer is back the header keeps the last one, with the
+    // login button disabled meanwhile.
+    bool waiting = false;
+    if (const auto cached = m_app.vault().cachedKiteFields()) {
+        m_kiteFields = *cached;
+    } else if (m_kiteFieldsAnswered) {
+        m_kiteFieldsAnswered = false; // an answer the cache did not keep (a failed read) is asked again next time
+    } else {
+        waiting = true;
+        if (!m_kiteFieldsReading) {
+            m_kiteFieldsReading = true;
+            auto reading = readKiteFields(QPointer<PortfolioView>(this), QPointer<AppState>(&m_app));
+            Q_UNUSED(reading);
+        }
+    }
+    const QSet<QString> &fields = m_kiteFields;
     const bool hasKeys = fields.contains(QStringLiteral("api_key")) && fields.contains(QStringLiteral("api_secret"));
     m_kite->setVisible(hasKeys);
     if (hasKeys) {
@@ -261,9 +278,22 @@ void PortfolioView::renderHeaderActions()
         m_kite->setLabel(b.text, b.icon);
         m_kite->setToolTip(b.help);
         m_kite->setLook(b.prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered);
-        m_kite->setEnabled(b.enabled);
+        m_kite->setEnabled(b.enabled && !waiting);
     }
     m_refresh->setEnabled(!m_app.portfolio().overviewBusy);
+}
+
+QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
+{
+    KeychainVault *vault = &app->vault();
+    auto reading = app->keyringThread().run([vault] { return vault->storedKiteFields(); });
+    const QSet<QString> fields = co_await std::move(reading);
+    if (!self)
+        co_return;
+    self->m_kiteFieldsReading = false;
+    self->m_kiteFields = fields;
+    self->m_kiteFieldsAnswered = true;
+    self->renderHeaderActions();
 }
 
 QWidget *PortfolioView::section(const QString &title, QWidget *content, RuledSection **out)

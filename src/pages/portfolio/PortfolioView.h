@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -100,6 +101,7 @@ private:
     static QCoro::Task<> pollLoop(QPointer<PortfolioView> self, QPointer<AppState> app, quint64 generation);
     static QCoro::Task<> importTask(QPointer<PortfolioView> self, QPointer<AppState> app, QString csv);
     static QCoro::Task<> foreground(QPointer<AppState> app);
+    static QCoro::Task<> readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app);
     void buildActions();
     void render();
     void renderHeaderActions();
@@ -120,6 +122,12 @@ private:
     bool m_overviewStale = true; // the shown holdings are older than the state's overview
     quint64 m_loopGeneration = 0;
     QString m_csvText;
+
+    // The broker fields the keyring holds, as last read: the header asks the vault's cache first and reads
+    // what it lacks on the keyring's thread.
+    QSet<QString> m_kiteFields;
+    bool m_kiteFieldsReading = false;
+    bool m_kiteFieldsAnswered = false; // the next render shows the read's answer without asking again
 
     ActionButton *m_kite = nullptr;
     ActionButton *m_refresh = nullptr;

@@ -4,6 +4,7 @@
 
 #include "pages/PageTestSupport.h"
 #include "support/KeyboardWalk.h"
+#include "support/PaintCounter.h"
 #include "support/TextFit.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
@@ -124,20 +125,23 @@ protected:
 
     void TearDown() override
     {
+        secrets->releaseCalls();
         host.reset();
         // The page's loops wake on its destruction and end on the next turn of the event loop.
         QTest::qWait(100);
         StateFixture::TearDown();
     }
 
-    // The page on its own, polling every `pollMs`.
-    void openPage(int pollMs = 60000)
+    // The page on its own, polling every `pollMs`; `beforePage` runs once the state is up.
+    void openPage(int pollMs = 60000, const std::function<void()> &beforePage = {})
     {
         // The themed standard controls, as the application shows them, in both appearances.
         AppStyle::install();
         makeState();
         ASSERT_TRUE(handCoreClient());
         scriptDefaults();
+        if (beforePage)
+            beforePage();
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -219,6 +223,33 @@ TEST_F(PortfolioPage, LoadsIntoTheEquitiesTabWithHeaderTableAndTape)
     ASSERT_TRUE(subtitle);
     EXPECT_EQ(subtitle->text(), QStringLiteral("4 holdings \u00B7 kite"));
     EXPECT_FALSE(view->kiteButton()->isVisible()) << "no broker keys, no button";
+}
+
+// The header asks the keyring which broker fields it holds. A keyring that answers late (its unlock prompt still
+// open) is waited for off the UI thread: the page paints meanwhile, and the login button comes with the answer.
+TEST_F(PortfolioPage, KiteButtonWaitsForALateKeyringWhileThePagePaints)
+{
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    openPage(60000, [&] {
+        // Stored by another program since the state read them: the vault's cache has no answer.
+        for (const char *field : {"api_key", "api_secret", "access_token"})
+            (void)state->vault().remove(KeychainVault::kiteAccount(QString::fromLatin1(field)));
+        secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1");
+        secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_secret")), "kite-secret-1");
+        secrets->holdCalls(std::chrono::seconds(3));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    view->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the page stopped painting";
+    EXPECT_FALSE(view->kiteButton()->isVisible()) << "no answer yet";
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->kiteButton()->isVisible(); }, 5000));
+    EXPECT_TRUE(view->kiteButton()->isEnabled());
+    view->removeEventFilter(&counter);
 }
 
 TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)

@@ -5,8 +5,10 @@
 #include "pages/settings/keys/KeysRules.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 #include "app/kit/ThemedWidgets.h"
+#include "core/KeychainVault.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -143,7 +146,7 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     buttons->addStretch(1);
     m_save = settingsButton(QStringLiteral("Save to keyring"), SettingsButtonStyle::prominent, this);
     m_save->setObjectName(QStringLiteral("keys.sheet.save"));
-    connect(m_save, &QPushButton::clicked, this, &VenueCredentialSheet::saveToKeyring);
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(saveToKeyring()); });
     buttons->addWidget(m_save);
     outer->addLayout(buttons);
 
@@ -352,13 +355,37 @@ void VenueCredentialSheet::load()
     ConnectionsStore &store = m_app.connections();
     m_scope = store.kiteConnection().scope;
     m_values.clear();
-    const QMap<QString, QString> shareable = m_app.vault().kiteShareableValues();
-    for (const CredentialField &field : credentialFields(m_venue)) {
-        if (!field.isSecret && shareable.contains(field.key))
-            m_values.insert(field.key, shareable.value(field.key));
-    }
-    m_stored = m_app.vault().storedKiteFields();
     m_app.clearKiteLoginError();
+    runDetached(readStored(true));
+    refresh();
+}
+
+QCoro::Task<> VenueCredentialSheet::readStored(bool withValues)
+{
+    QPointer<VenueCredentialSheet> self(this);
+    KeychainVault *vault = &m_app.vault();
+    auto read = [vault] { return std::pair(vault->kiteShareableValues(), vault->storedKiteFields()); };
+    std::pair<QMap<QString, QString>, QSet<QString>> answer;
+    if (vault->cachedKiteFields()) {
+        answer = read(); // every field's answer is in the cache
+    } else {
+        ++m_reading;
+        refresh();
+        auto reading = m_app.keyringThread().run(read);
+        answer = co_await std::move(reading);
+        if (!self)
+            co_return;
+        --m_reading;
+    }
+    if (withValues) {
+        for (const CredentialField &field : credentialFields(m_venue)) {
+            const auto typed = m_values.constFind(field.key);
+            const bool typedSomething = typed != m_values.constEnd() && !blankIgnoringSpaces(*typed);
+            if (!field.isSecret && !typedSomething && answer.first.contains(field.key))
+                m_values.insert(field.key, answer.first.value(field.key));
+        }
+    }
+    m_stored = answer.second;
     refresh();
 }
 
@@ -370,51 +397,89 @@ bool VenueCredentialSheet::hasCredential(const QString &fieldKey) const
     return m_stored.contains(fieldKey);
 }
 
-void VenueCredentialSheet::persistTypedValues()
+QCoro::Task<> VenueCredentialSheet::persistTypedValues()
 {
     QMap<QString, QString> typed;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
         if (!blankIgnoringSpaces(it.value()))
             typed.insert(it.key(), it.value());
     }
-    if (!typed.isEmpty())
-        (void)m_app.connections().saveKiteCredentials(typed, m_scope);
+    if (typed.isEmpty()) {
+        refresh();
+        co_return;
+    }
+    QPointer<VenueCredentialSheet> self(this);
+    m_saving = true;
+    refresh();
+    auto saving = m_app.connections().saveKiteCredentials(typed, m_scope);
+    (void)co_await std::move(saving);
+    if (!self)
+        co_return;
+    m_saving = false;
+    refresh();
 }
 
-void VenueCredentialSheet::saveToKeyring()
+QCoro::Task<> VenueCredentialSheet::saveToKeyring()
 {
-    if (!m_app.connections().saveKiteCredentials(m_values, m_scope))
-        return;
-    runDetached(m_app.saveKiteCredentials());
+    if (keyringBusy())
+        co_return;
+    QPointer<VenueCredentialSheet> self(this);
+    AppState &app = m_app;
+    m_saving = true;
+    refresh();
+    auto saving = app.connections().saveKiteCredentials(m_values, m_scope);
+    const bool saved = co_await std::move(saving);
+    if (saved)
+        runDetached(app.saveKiteCredentials()); // the keys are stored, whatever became of the sheet
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (!saved) {
+        refresh();
+        co_return;
+    }
     accept();
 }
 
 QCoro::Task<> VenueCredentialSheet::logIn()
 {
+    if (m_loggingIn)
+        co_return;
     QPointer<VenueCredentialSheet> self(this);
     AppState &app = m_app;
-    persistTypedValues();
-    co_await app.beginKiteLogin();
+    m_loggingIn = true;
+    auto persisting = persistTypedValues();
+    co_await std::move(persisting);
+    auto login = app.beginKiteLogin(); // whatever became of the sheet meanwhile
+    co_await std::move(login);
     if (!self)
         co_return;
-    m_stored = app.vault().storedKiteFields();
-    refresh();
+    m_loggingIn = false;
+    auto reading = readStored(false);
+    co_await std::move(reading);
 }
 
 QCoro::Task<> VenueCredentialSheet::exchange()
 {
+    if (m_loggingIn)
+        co_return;
     QPointer<VenueCredentialSheet> self(this);
     AppState &app = m_app;
-    persistTypedValues();
-    co_await app.submitKiteRequestToken(m_requestToken);
+    const QString requestToken = m_requestToken;
+    m_loggingIn = true;
+    auto persisting = persistTypedValues();
+    co_await std::move(persisting);
+    auto exchanging = app.submitKiteRequestToken(requestToken);
+    co_await std::move(exchanging);
     if (!self)
         co_return;
+    m_loggingIn = false;
     if (!app.portfolio().kiteLoginError) {
         m_requestToken.clear();
         m_token->clear();
     }
-    m_stored = app.vault().storedKiteFields();
-    refresh();
+    auto reading = readStored(false);
+    co_await std::move(reading);
 }
 
 void VenueCredentialSheet::refresh()
@@ -441,11 +506,13 @@ void VenueCredentialSheet::refresh()
     }
 
     const auto &portfolio = m_app.portfolio();
-    const bool busy = portfolio.kiteLoginBusy;
+    const bool busy = portfolio.kiteLoginBusy || m_loggingIn;
+    const bool waiting = keyringBusy();
     m_login->setText(busy ? QStringLiteral("Waiting for Kite\u2026") : QStringLiteral("Log in with Kite"));
-    m_login->setEnabled(!busy && hasCredential(QStringLiteral("api_key")) && hasCredential(QStringLiteral("api_secret")));
+    m_login->setEnabled(!busy && !waiting && hasCredential(QStringLiteral("api_key"))
+                        && hasCredential(QStringLiteral("api_secret")));
     m_exchange->setText(busy ? QStringLiteral("Exchanging\u2026") : QStringLiteral("Exchange"));
-    m_exchange->setEnabled(!busy && !blankIgnoringSpaces(m_requestToken));
+    m_exchange->setEnabled(!busy && !waiting && !blankIgnoringSpaces(m_requestToken));
 
     const bool errorShown = portfolio.kiteLoginError.has_value();
     m_error->setText(portfolio.kiteLoginError.value_or(QString()));
@@ -459,7 +526,11 @@ void VenueCredentialSheet::refresh()
     bool anyTyped = false;
     for (const QString &value : std::as_const(m_values))
         anyTyped = anyTyped || !blankIgnoringSpaces(value);
-    m_save->setEnabled(anyTyped);
+    m_save->setEnabled(anyTyped && !waiting);
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
     fitHeight();
 }
 

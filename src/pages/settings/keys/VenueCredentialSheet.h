@@ -40,8 +40,11 @@ public:
     bool hasCredential(const QString &fieldKey) const;
 
     // "Save to keyring": stores every typed value; on success hands them to the core in the background and
-    // closes. On failure the sheet stays as it is (the store's error shows in the pane).
-    void saveToKeyring();
+    // closes. On failure the sheet stays as it is (the store's error shows in the pane). The keyring is asked
+    // on its own thread; the sheet's actions wait meanwhile.
+    QCoro::Task<> saveToKeyring();
+    // True while the sheet waits for the keyring (reading what it holds, or saving): its actions are disabled.
+    bool keyringBusy() const { return m_reading > 0 || m_saving; }
     // "Log in with Kite" and "Exchange": store what was typed, then run the daily login or exchange the pasted
     // token in the state. They outlive the sheet; a closed sheet is left alone.
     QCoro::Task<> logIn();
@@ -63,7 +66,10 @@ private:
     };
 
     void load();
-    void persistTypedValues();
+    // Which fields the keyring holds (and, with `withValues`, the values of the fields that are not secret,
+    // where nothing is typed): at once when the vault has them cached, else from the keyring's thread.
+    QCoro::Task<> readStored(bool withValues);
+    QCoro::Task<> persistTypedValues();
     void refresh();
     void fitHeight();
     QWidget *buildField(const CredentialField &field, QWidget *parent);
@@ -78,6 +84,9 @@ private:
     QString m_requestToken;
     QSet<QString> m_stored;
     bool m_loaded = false;
+    int m_reading = 0;
+    bool m_saving = false;
+    bool m_loggingIn = false; // from the click of "Log in with Kite" or "Exchange" until that login ends
 
     QScrollArea *m_scroll = nullptr;
     QList<FieldRow> m_fields;

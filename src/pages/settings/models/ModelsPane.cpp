@@ -1,6 +1,7 @@
 #include "pages/settings/models/ModelsPane.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
@@ -428,7 +429,12 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     AppState *app = &m_app;
     const ProviderOption entry = ProviderOption::lookup(providerId);
     setBusy(providerId);
-    if (const auto stored = app->vault().saveLLMKey(key, entry.id); !stored) {
+    KeychainVault *vault = &app->vault();
+    auto saving = app->keyringThread().run([vault, key, id = entry.id] { return vault->saveLLMKey(key, id); });
+    const auto stored = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (!stored) {
         setNote(QStringLiteral("Could not save the key: ") + stored.error().message(), false);
         setBusy(std::nullopt);
         Q_EMIT actionFinished();

@@ -18,6 +18,8 @@
 #include "pages/settings/keys/VenueCredentialSheet.h"
 #include "state/UiScale.h"
 
+#include "support/PaintCounter.h"
+
 #include <accounts/ConnectionsStore.h>
 #include <accounts/KiteLogin.h>
 #include <platform/UrlOpener.h>
@@ -73,6 +75,7 @@ protected:
 
     void TearDown() override
     {
+        secrets->releaseCalls();
         window.reset();
         UiScale::setForTesting(1.0);
         setCurrentAppState(nullptr);
@@ -105,12 +108,16 @@ protected:
         return *pane;
     }
 
-    VenueCredentialSheet &openSheet()
+    // The sheet, once it has what the keyring holds (unless `settled` is false).
+    VenueCredentialSheet &openSheet(bool settled = true)
     {
         pane->editBroker();
         VenueCredentialSheet *sheet = pane->credentialSheet();
         EXPECT_TRUE(sheet);
         QApplication::processEvents();
+        if (settled) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->keyringBusy(); }, 5000));
+        }
         return *sheet;
     }
 
@@ -396,6 +403,64 @@ TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
     EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_secret")))->has_value());
 }
 
+// A keyring that answers late (its unlock prompt open, or a slow Secret Service) is waited for off the UI thread,
+// both for what the sheet shows as stored and for the save: the sheet paints and shows busy meanwhile, and the
+// answer arrives as it would at once.
+TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
+{
+    makeKeysState();
+    openPane();
+    // Stored by another program since the pane read them: the vault's cache has no answer.
+    for (const char *field : {"api_key", "api_secret", "access_token"})
+        (void)state->vault().remove(KeychainVault::kiteAccount(QString::fromLatin1(field)));
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1234567890");
+
+    secrets->holdCalls(3s);
+    VenueCredentialSheet &sheet = openSheet(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
+    auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
+    auto *login = child<QPushButton>(&sheet, "keys.sheet.login");
+    PaintCounter counter;
+    sheet.installEventFilter(&counter);
+    sheet.update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the sheet stopped painting";
+    EXPECT_TRUE(sheet.keyringBusy());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_key")));
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.keyringBusy(); }, 5000));
+    EXPECT_EQ(apiKey->text(), "kite-key-1234567890");
+    EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_key")));
+    EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_secret")));
+    EXPECT_TRUE(save->isEnabled());
+
+    // The save waits the same way, with the sheet open and its actions disabled until the keyring answers.
+    type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-1"));
+    EXPECT_TRUE(login->isEnabled());
+    secrets->holdCalls(3s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was written on the UI thread";
+    counter.paints = 0;
+    sheet.update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the sheet stopped painting";
+    EXPECT_EQ(pane->credentialSheet(), &sheet);
+    EXPECT_TRUE(sheet.keyringBusy());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(login->isEnabled());
+    sheet.removeEventFilter(&counter);
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }, 5000)) << "a saved sheet closes";
+    EXPECT_EQ(secrets->peek(service, KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1");
+    EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_key"))), "kite-key-1234567890");
+}
+
 TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
 {
     makeKeysState();
@@ -414,6 +479,7 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
 
     secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::status, 36, QStringLiteral("locked")});
     QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.keyringBusy(); }));
     EXPECT_EQ(pane->credentialSheet(), &sheet) << "a failed save leaves the sheet open";
     EXPECT_EQ(sheet.values().value("api_secret"), "kite-SECRET-1") << "with everything typed";
     ASSERT_TRUE(state->connections().lastError());
@@ -447,7 +513,8 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
     EXPECT_EQ(child<QPushButton>(&sheet, "keys.sheet.login")->text(), "Waiting for Kite\u2026");
     EXPECT_FALSE(child<QPushButton>(&sheet, "keys.sheet.exchange")->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return child<QPushButton>(&sheet, "keys.sheet.login")->text() == "Log in with Kite"; }, 20000));
     QApplication::processEvents();
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1")
         << "the typed secret was stored before the login";
@@ -469,7 +536,8 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     // The sync goes through: stored and synced.
     script({});
     QTest::mouseClick(child<QPushButton>(&again, "keys.sheet.login"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return child<QPushButton>(&again, "keys.sheet.login")->text() == "Log in with Kite"; }, 20000));
     QApplication::processEvents();
     EXPECT_FALSE(state->portfolio().kiteLoginError);
     EXPECT_TRUE(shown(child<QLabel>(&again, "keys.sheet.status")));
@@ -592,7 +660,7 @@ TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
     {
         VenueCredentialSheet &sheet = openSheet();
         QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
-        ASSERT_TRUE(state->portfolio().kiteLoginBusy);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().kiteLoginBusy; }));
         QTest::keyClick(&sheet, Qt::Key_Escape);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
@@ -606,7 +674,7 @@ TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
         QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
         type(child<QLineEdit>(&sheet, "keys.sheet.requestToken"), QStringLiteral("RT-3"));
         QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.exchange"), Qt::LeftButton);
-        ASSERT_TRUE(state->portfolio().kiteLoginBusy);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().kiteLoginBusy; }));
         delete &sheet;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));

@@ -1,0 +1,122 @@
+// The keyring calls made for the UI wait on the keyring's own thread: with a keyring that answers late (its
+// unlock prompt still open, or a slow Secret Service) the event loop keeps running, the login shows busy, and
+// each operation's result arrives once the keyring answers.
+
+#include "StateFixture.h"
+
+#include <accounts/ConnectionsStore.h>
+
+#include <QTimer>
+
+#include <functional>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kLateService = QString::fromLatin1(KeychainVault::service);
+const QString kLateKiteKey = KeychainVault::kiteAccount(QStringLiteral("api_key"));
+const QString kLateGenka = KeychainVault::providerAccount(KeychainVault::DataProvider::genka);
+const QString kLateOpenAI = KeychainVault::llmAccount(QStringLiteral("openai"));
+const QString kLateDeepSeek = KeychainVault::llmAccount(QStringLiteral("deepseek"));
+
+} // namespace
+
+class LateKeyring : public StateFixture
+{
+protected:
+    void TearDown() override
+    {
+        secrets->releaseCalls();
+        StateFixture::TearDown();
+    }
+};
+
+TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
+{
+    // The closures live as long as the table, past the coroutines they start.
+    const struct
+    {
+        const char *name;
+        std::function<void()> stage;           // what the keyring holds, out of the vault's cache
+        std::function<QCoro::Task<bool>()> run; // the operation, and whether its outcome is the right one
+    } cases[] = {
+        {"saving a model key", [] {},
+         [this]() -> QCoro::Task<bool> {
+             auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"),
+                                                  QStringLiteral(" sk-typed-1 "));
+             const bool saved = co_await std::move(saving);
+             EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-typed-1"));
+             EXPECT_EQ(envFile().read().value(QStringLiteral("LLM_API_KEY")), QStringLiteral("sk-typed-1"));
+             co_return saved;
+         }},
+        {"reading the model key to activate its provider",
+         [this] { secrets->put(kLateService, kLateDeepSeek, "sk-stored-2"); },
+         [this]() -> QCoro::Task<bool> {
+             auto activating = state->activateModel(QStringLiteral("deepseek"), std::nullopt);
+             const bool saved = co_await std::move(activating);
+             EXPECT_EQ(envFile().read().value(QStringLiteral("LLM_API_KEY")), QStringLiteral("sk-stored-2"));
+             co_return saved;
+         }},
+        {"removing a market-data key", [this] { secrets->put(kLateService, kLateGenka, "genka-1"); },
+         [this]() -> QCoro::Task<bool> {
+             auto removing = state->removeFundamentalsKey(KeychainVault::DataProvider::genka);
+             const bool removed = co_await std::move(removing);
+             co_return removed && !secrets->peek(kLateService, kLateGenka);
+         }},
+        {"saving the broker's key",  [] {},
+         [this]() -> QCoro::Task<bool> {
+             QMap<QString, QString> typed;
+             typed.insert(QStringLiteral("api_key"), QStringLiteral(" kite-key-3 "));
+             auto saving = state->connections().saveKiteCredentials(typed, ConnectionScope::readOnly);
+             const bool saved = co_await std::move(saving);
+             co_return saved && secrets->peek(kLateService, kLateKiteKey) == QByteArray("kite-key-3")
+                 && state->connections().kiteConnection().status.kind == ConnectionStatus::Kind::notConfigured;
+         }},
+        {"the broker login's stored key and secret, neither there",
+         [this] {
+             for (const char *field : {"api_key", "api_secret"}) // from the keyring, not the vault's cache
+                 (void)state->vault().remove(KeychainVault::kiteAccount(QString::fromLatin1(field)));
+         },
+         [this]() -> QCoro::Task<bool> {
+             auto login = state->beginKiteLogin();
+             co_await std::move(login);
+             co_return !state->portfolio().kiteLoginBusy
+                 && state->portfolio().kiteLoginError
+                        == QStringLiteral("Add your Kite API key and secret once in Settings \u203A Connections. "
+                                          "After that, this button is the whole daily login.");
+         }},
+    };
+
+    makeState();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.stage();
+        secrets->holdCalls(3s);
+        auto outcome = std::make_shared<std::optional<bool>>();
+        auto watching = c.run().then([outcome](bool ok) { *outcome = ok; });
+
+        // The call waits at the keyring while this thread goes on: had it been made here, the keyring would have
+        // been released by its fail-safe before this thread could look.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+            << "the keyring was asked on the UI thread";
+        const int ticksAtHold = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
+        EXPECT_FALSE(outcome->has_value()) << "a result before the keyring answered";
+        if (std::string_view(c.name).starts_with("the broker login")) {
+            EXPECT_TRUE(state->portfolio().kiteLoginBusy) << "the login shows busy while the keyring answers";
+        }
+
+        secrets->releaseCalls();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000)) << "the result never arrived";
+        EXPECT_TRUE(**outcome);
+    }
+}
