@@ -215,6 +215,7 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     boxRow->setSpacing(10);
     m_field = new DraftField(box);
     boxRow->addWidget(m_field, 1);
+    box->ringFocusOf(m_field); // the field has no frame of its own: the box around it is its edge
     m_clearDraft = iconButton(u"chat.clearDraft"_s, u"xmark.circle.fill"_s, 14, ThemeColor::inkMuted, box);
     m_clearDraft->setToolTip(u"Clear message"_s);
     m_clearDraft->setAccessibleName(u"Clear message"_s);
