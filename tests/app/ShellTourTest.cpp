@@ -15,11 +15,14 @@
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatTranscriptModel.h"
 #include "pages/chat/ChatView.h"
+#include "pages/news/NewsPreferences.h"
 #include "support/KeyboardWalk.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 namespace quorvanta::testing {
 
@@ -170,8 +173,14 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
         SCOPED_TRACE(name.toStdString());
         shell.app->setSelection(item);
         QTest::qWait(150); // the page's first loads from the fake core
-        // A gather disables the news page's Update button while it runs: the walks see the page at rest.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->news().newsBusy; }, 10000));
+        // A gather disables the news page's Update button while it runs, and the test's quick timings gather
+        // over and over: the walks see the page at rest, after its first gather, with the automatic ones stopped.
+        if (item == NavItem::news) {
+            const QString market = NewsPreferences::instance().market();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->newsResult(market).has_value(); }, 20000));
+            shell.app->stopNewsAutoRefresh();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->news().newsBusy; }, 20000));
+        }
         ASSERT_TRUE(test::focusByKeyboard(pages));
         EXPECT_TRUE(test::tabsBothWaysAlike(&window, name));
     }
@@ -196,6 +205,18 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     ASSERT_TRUE(focused);
     EXPECT_EQ(nodeName(focused->role(), focused->text(QAccessible::Name)),
               nodeName(QAccessible::EditableText, QStringLiteral("Message")));
+    // The nodes a reader finds in the focused state: the field alone, no unnamed part inside it.
+    QStringList focusedNodes;
+    std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *node, int depth) {
+        if (!node || depth > 60 || node->state().invisible)
+            return;
+        if (node->state().focused)
+            focusedNodes << nodeName(node->role(), node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            visit(node->child(i), depth + 1);
+    };
+    visit(QAccessible::queryAccessibleInterface(chat->composer()), 0);
+    EXPECT_EQ(focusedNodes, QStringList{nodeName(QAccessible::EditableText, QStringLiteral("Message"))});
     auto *box = dynamic_cast<TintedFrame *>(field->parentWidget());
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->showsFocusRing());
@@ -204,6 +225,9 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     EXPECT_EQ(QApplication::focusWidget(), clear);
     EXPECT_FALSE(box->showsFocusRing());
     EXPECT_NE(box->grab().toImage(), ringed) << "the box looks the same without the focus";
+    // A click on the text gives the field the focus.
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAppearances, ShellTour, ::testing::Bool(),

@@ -56,6 +56,11 @@ DraftField::DraftField(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
+    // The field itself is the one focusable node: the viewport inside it would otherwise count as focused too
+    // (through its focus proxy), and a screen reader would announce that unnamed filler instead of "Message".
+    // A click on the text still focuses the field, the viewport's nearest ancestor that takes focus.
+    viewport()->setFocusProxy(nullptr);
+    viewport()->setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(u"QPlainTextEdit { background: transparent; }"_s);
     Themed::setTextColor(this, ThemeColor::ink);
