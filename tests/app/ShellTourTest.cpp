@@ -74,6 +74,17 @@ class ShellTour : public ::testing::TestWithParam<bool>
 {
 };
 
+// The window with the application's real pages, at its smallest size, past its splash.
+MainWindow &bootWithRealPages(ShellHarness &shell)
+{
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(MainWindow::minimumWindowSize);
+    shell.boot();
+    return window;
+}
+
 QString nodeName(QAccessible::Role role, const QString &name)
 {
     return QString::number(int(role), 16) + u' ' + name;
@@ -87,11 +98,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     desktop.setDark(GetParam());
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     WarningCatcher warnings;
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(MainWindow::minimumWindowSize);
-    shell.boot();
+    MainWindow &window = bootWithRealPages(shell);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
@@ -144,11 +151,7 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     shell.fakeCore->setScenario(
         {{"control", QJsonObject{{"POST /chat", QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "model exploded"}}}}}}}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(MainWindow::minimumWindowSize);
-    shell.boot();
+    MainWindow &window = bootWithRealPages(shell);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);

@@ -79,11 +79,7 @@ namespace RadioGroup {
 
 void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> &buttons)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(radioFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(radioFactory); // a factory installed again is kept once
     group->setAccessibleName(name);
     group->setProperty(kGroupProperty, true);
     replaceMade(group, QAccessible::Grouping);

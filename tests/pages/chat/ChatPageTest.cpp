@@ -117,6 +117,18 @@ protected:
 
     QString draft() const { return view->composer()->field()->toPlainText(); }
 
+    // The page open on a conversation whose one question the core failed (the error row); the core answers the
+    // next send with "Second try worked.".
+    bool askAndFail(const QString &question)
+    {
+        script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
+                                         reply(chatReply(QStringLiteral("Second try worked.")))})}});
+        openPage();
+        type(question);
+        pressReturn();
+        return QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000);
+    }
+
     QWidget *body() const { return page->findChild<QStackedWidget *>()->currentWidget(); }
 
     QPointer<QWidget> page;
@@ -177,12 +189,7 @@ TEST_F(ChatPage, ABlankDraftSendsNothingAndKeepsItsText)
 
 TEST_F(ChatPage, AFailedTurnBecomesAnErrorRowWhoseRetryResendsTheNewestQuestion)
 {
-    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
-                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
-    openPage();
-    type(QStringLiteral("Explain <b>risk</b>"));
-    pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain <b>risk</b>")));
     const ChatTurn error = view->model()->turns().last();
     ASSERT_EQ(error.role, ChatTurn::Role::error);
     EXPECT_FALSE(error.text.isEmpty());
@@ -474,12 +481,7 @@ TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
 // the list's focused item.
 TEST_F(ChatPage, EveryConversationItemIsNamedAndAnErrorRowHoldsItsRetryButton)
 {
-    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
-                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
-    openPage();
-    type(QStringLiteral("Explain risk"));
-    pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain risk")));
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->role(), QAccessible::List);
@@ -605,12 +607,7 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
 
 TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
 {
-    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
-                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
-    openPage();
-    type(QStringLiteral("Explain risk"));
-    pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain risk")));
     ChatTranscriptView *list = view->transcript();
     // From the composer, Shift+Tab goes back up to the transcript.
     ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
