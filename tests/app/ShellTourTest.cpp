@@ -1,7 +1,8 @@
 // A keyboard user's tour of the whole application with its real pages over the fake core: every page reached by
 // the sidebar's arrows, Tab through each page's controls, and the command palette opened, walked and closed, with
 // motion allowed (page fades, the palette's entrance). Qt says nothing on the way: any warning it prints (a
-// painter begun inside another paint, a graphics effect's source without a painter) fails the tour.
+// painter begun inside another paint, a graphics effect's source without a painter) fails the tour. In the whole
+// window (the sidebar beside the page) Tab and Shift+Tab go round the same stops of every page.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
@@ -9,10 +10,19 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/TintedFrame.h"
 #include "app/wiring/PageWiring.h"
+#include "pages/chat/ChatComposer.h"
+#include "pages/chat/ChatTranscriptModel.h"
+#include "pages/chat/ChatView.h"
+#include "pages/news/NewsPreferences.h"
 #include "support/KeyboardWalk.h"
 
+#include <QAccessible>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
 
 namespace quorvanta::testing {
 
@@ -64,6 +74,22 @@ class ShellTour : public ::testing::TestWithParam<bool>
 {
 };
 
+// The window with the application's real pages, at its smallest size, past its splash.
+MainWindow &bootWithRealPages(ShellHarness &shell)
+{
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(MainWindow::minimumWindowSize);
+    shell.boot();
+    return window;
+}
+
+QString nodeName(QAccessible::Role role, const QString &name)
+{
+    return QString::number(int(role), 16) + u' ' + name;
+}
+
 } // namespace
 
 TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
@@ -72,11 +98,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     desktop.setDark(GetParam());
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     WarningCatcher warnings;
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(MainWindow::minimumWindowSize);
-    shell.boot();
+    MainWindow &window = bootWithRealPages(shell);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
@@ -117,6 +139,98 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     QTest::qWait(100);
 
     EXPECT_EQ(warnings.seen(), QStringList()) << warnings.seen().join(u'\n').toStdString();
+}
+
+// Every page as the application shows it, beside the sidebar: from the page list, Tab and Shift+Tab go round the
+// same stops in opposite orders, reaching every control with a visible focus. The chat page holds a conversation
+// that ends in an error row, so its transcript, Clear History and the message field are stops; the field's box
+// draws its ring and a screen reader is told the focus is on the text field named "Message".
+TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    shell.fakeCore->setScenario(
+        {{"control", QJsonObject{{"POST /chat", QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "model exploded"}}}}}}}});
+    MainWindow &window = bootWithRealPages(shell);
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    auto *root = window.findChild<RootView *>();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+
+    // The conversation: the stored history, then a question the core fails.
+    shell.app->setSelection(NavItem::chat);
+    auto *chat = root->page()->findChild<ChatView *>();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->model()->turns().isEmpty(); }, 10000));
+    DraftField *field = chat->composer()->field();
+    ASSERT_TRUE(test::focusByKeyboard(field));
+    QTest::keyClicks(field, QStringLiteral("Explain risk"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !chat->model()->turns().isEmpty() && chat->model()->turns().last().role == ChatTurn::Role::error; },
+        10000));
+
+    SelectableList *pages = root->navList();
+    for (const NavItem item : NavItems::all()) {
+        const QString name = NavItems::rawValue(item);
+        SCOPED_TRACE(name.toStdString());
+        shell.app->setSelection(item);
+        QTest::qWait(150); // the page's first loads from the fake core
+        // A gather disables the news page's Update button while it runs, and the test's quick timings gather
+        // over and over: the walks see the page at rest, after its first gather, with the automatic ones stopped.
+        if (item == NavItem::news) {
+            const QString market = NewsPreferences::instance().market();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->newsResult(market).has_value(); }, 20000));
+            shell.app->stopNewsAutoRefresh();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->news().newsBusy; }, 20000));
+        }
+        ASSERT_TRUE(test::focusByKeyboard(pages));
+        EXPECT_TRUE(test::tabsBothWaysAlike(&window, name));
+    }
+
+    // On the chat page, Tab from the page list comes to the message field after the transcript and Clear History;
+    // the field's box wears the ring while the field has the focus, and the reader hears the field.
+    shell.app->setSelection(NavItem::chat);
+    auto *clear = chat->findChild<QPushButton *>(QStringLiteral("chat.clearHistory"));
+    ASSERT_TRUE(test::focusByKeyboard(pages));
+    QStringList before;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != field; ++i) {
+        before << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), field) << test::focusName().toStdString();
+    EXPECT_TRUE(before.contains(chat->transcript()->objectName())) << before.join(u", ").toStdString();
+    EXPECT_TRUE(before.contains(clear->objectName())) << before.join(u", ").toStdString();
+    // The node the window's focus leads a screen reader to.
+    QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(&window);
+    for (int depth = 0; focused && focused->focusChild() && focused->focusChild() != focused && depth < 40; ++depth)
+        focused = focused->focusChild();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(nodeName(focused->role(), focused->text(QAccessible::Name)),
+              nodeName(QAccessible::EditableText, QStringLiteral("Message")));
+    // The nodes a reader finds in the focused state: the field alone, no unnamed part inside it.
+    QStringList focusedNodes;
+    std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *node, int depth) {
+        if (!node || depth > 60 || node->state().invisible)
+            return;
+        if (node->state().focused)
+            focusedNodes << nodeName(node->role(), node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            visit(node->child(i), depth + 1);
+    };
+    visit(QAccessible::queryAccessibleInterface(chat->composer()), 0);
+    EXPECT_EQ(focusedNodes, QStringList{nodeName(QAccessible::EditableText, QStringLiteral("Message"))});
+    auto *box = dynamic_cast<TintedFrame *>(field->parentWidget());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->showsFocusRing());
+    const QImage ringed = box->grab().toImage();
+    QTest::keyClick(field, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), clear);
+    EXPECT_FALSE(box->showsFocusRing());
+    EXPECT_NE(box->grab().toImage(), ringed) << "the box looks the same without the focus";
+    // A click on the text gives the field the focus.
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAppearances, ShellTour, ::testing::Bool(),

@@ -80,7 +80,8 @@ struct TabWalk
     QList<QWidget *> unmarked; // stops that look the same with and without the focus
 };
 
-inline TabWalk walkTabs(QWidget *window, int limit = 200)
+// `key` is Qt::Key_Backtab for the walk Shift+Tab makes.
+inline TabWalk walkTabs(QWidget *window, int limit = 200, Qt::Key key = Qt::Key_Tab)
 {
     TabWalk out;
     QWidget *start = QApplication::focusWidget();
@@ -90,7 +91,7 @@ inline TabWalk walkTabs(QWidget *window, int limit = 200)
     for (int i = 0; i < limit; ++i) {
         const QImage focused = current->grab().toImage();
         out.order << current;
-        QTest::keyClick(current, Qt::Key_Tab);
+        QTest::keyClick(current, key);
         QApplication::processEvents();
         QWidget *next = QApplication::focusWidget();
         if (next != current && current->grab().toImage() == focused)
@@ -162,6 +163,56 @@ inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, con
     return ::testing::AssertionFailure() << where.toStdString() << ":\n  " << faults.join(u"\n  ").toStdString()
                                          << "\n  Tab order: " << visited.join(u" -> ").toStdString()
                                          << "\n  Focus chain: " << chain.join(u" | ").toStdString();
+}
+
+// For EXPECT_TRUE: Tab and Shift+Tab in `window` (with the focus somewhere inside it) go round the same stops in
+// opposite orders, each reaching every control under the window and marking each stop it focuses. For a window
+// whose reading order has columns (a sidebar beside a page), where tabsThroughInReadingOrder does not apply.
+inline ::testing::AssertionResult tabsBothWaysAlike(QWidget *window, const QString &where = {})
+{
+    QTest::qWait(30); // what was just shown or added is laid out and put in order
+    QWidget *start = QApplication::focusWidget();
+    if (!start || start->window() != window)
+        return ::testing::AssertionFailure() << where.toStdString() << ": nothing in the window has the focus ("
+                                             << (start ? walk::nameOf(start).toStdString() : "none") << ")";
+    // Each walk ends where its key comes round again; the loop is what it goes round.
+    const auto loopOf = [](const TabWalk &tabbed) {
+        return tabbed.order.mid(std::max<qsizetype>(tabbed.order.indexOf(QApplication::focusWidget()), 0));
+    };
+    const TabWalk forward = walkTabs(window);
+    const QList<QWidget *> ahead = loopOf(forward);
+    const TabWalk backward = walkTabs(window, 200, Qt::Key_Backtab);
+    const QList<QWidget *> back = loopOf(backward);
+    QStringList faults;
+    for (QWidget *stop : tabStops(window)) {
+        if (!ahead.contains(stop))
+            faults << QStringLiteral("Tab never reaches: ") + walk::nameOf(stop);
+        if (!back.contains(stop))
+            faults << QStringLiteral("Shift+Tab never reaches: ") + walk::nameOf(stop);
+    }
+    for (QWidget *stop : forward.unmarked)
+        faults << QStringLiteral("no visible focus after Tab: ") + walk::nameOf(stop);
+    for (QWidget *stop : backward.unmarked)
+        faults << QStringLiteral("no visible focus after Shift+Tab: ") + walk::nameOf(stop);
+    // Shift+Tab from a stop of the loop retraces it: the loop read backwards from that stop.
+    QList<QWidget *> retraced;
+    if (!back.isEmpty() && ahead.contains(back.first())) {
+        const qsizetype from = ahead.indexOf(back.first());
+        for (qsizetype i = 0; i < ahead.size(); ++i)
+            retraced << ahead[(from - i + ahead.size()) % ahead.size()];
+    }
+    const auto names = [](const QList<QWidget *> &stops) {
+        QStringList out;
+        for (QWidget *stop : stops)
+            out << walk::nameOf(stop);
+        return out.join(u" -> ").toStdString();
+    };
+    if (back != retraced)
+        faults << QStringLiteral("Shift+Tab does not retrace Tab");
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ":\n  " << faults.join(u"\n  ").toStdString()
+                                         << "\n  Tab order: " << names(ahead) << "\n  Shift+Tab order: " << names(back);
 }
 
 inline QString focusName()

@@ -6,6 +6,7 @@
 #include "app/kit/ColorMix.h"
 #include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
+#include "app/kit/RadioGroup.h"
 #include "app/kit/RowHover.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
@@ -29,38 +30,20 @@ int segmentTrackPad() { return UiScale::scaled(2); }
 QFont segmentTitleFont() { return Theme::body(13); }
 QFont segmentCountFont() { return Theme::ui(10); }
 
-// A segment as a screen reader meets it: a radio button, checked while chosen, pressed to choose it.
-class SegmentAccessible final : public QAccessibleWidget
+// A segment as a screen reader meets it: a radio button named by its text and its count.
+class SegmentAccessible final : public RadioButtonAccessible
 {
 public:
-    explicit SegmentAccessible(SegmentButton *segment) : QAccessibleWidget(segment, QAccessible::RadioButton) {}
+    explicit SegmentAccessible(SegmentButton *segment) : RadioButtonAccessible(segment) {}
 
     SegmentButton *segment() const { return static_cast<SegmentButton *>(widget()); }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) {
-            if (!segment()->accessibleName().isEmpty())
-                return segment()->accessibleName();
+        if (t == QAccessible::Name && segment()->accessibleName().isEmpty())
             return segment()->count().isEmpty() ? segment()->text()
                                                 : segment()->text() + QStringLiteral(", ") + segment()->count();
-        }
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
-        s.checked = segment()->isChecked();
-        return s;
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction())
-            segment()->click();
-        else
-            QAccessibleWidget::doAction(name);
+        return RadioButtonAccessible::text(t);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/Theme.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace quorvanta {
@@ -14,8 +15,14 @@ public:
     TintedFrame(ThemeColor fill, double fillOpacity, ThemeColor stroke, double strokeOpacity, double radius,
                 QWidget *parent = nullptr);
 
+    // The frame is the visible edge of a borderless control inside it (a text field): while that control has the
+    // keyboard focus, the outline is the focus ring.
+    void ringFocusOf(QWidget *control);
+    bool showsFocusRing() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ThemeColor m_fill;
@@ -23,6 +30,7 @@ private:
     ThemeColor m_stroke;
     double m_strokeOpacity;
     double m_radius;
+    QPointer<QWidget> m_ringed;
 };
 
 } // namespace quorvanta

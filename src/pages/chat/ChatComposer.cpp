@@ -56,6 +56,11 @@ DraftField::DraftField(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);
+    // The field itself is the one focusable node: the viewport inside it would otherwise count as focused too
+    // (through its focus proxy), and a screen reader would announce that unnamed filler instead of "Message".
+    // A click on the text still focuses the field, the viewport's nearest ancestor that takes focus.
+    viewport()->setFocusProxy(nullptr);
+    viewport()->setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(u"QPlainTextEdit { background: transparent; }"_s);
     Themed::setTextColor(this, ThemeColor::ink);
@@ -215,6 +220,7 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     boxRow->setSpacing(10);
     m_field = new DraftField(box);
     boxRow->addWidget(m_field, 1);
+    box->ringFocusOf(m_field); // the field has no frame of its own: the box around it is its edge
     m_clearDraft = iconButton(u"chat.clearDraft"_s, u"xmark.circle.fill"_s, 14, ThemeColor::inkMuted, box);
     m_clearDraft->setToolTip(u"Clear message"_s);
     m_clearDraft->setAccessibleName(u"Clear message"_s);

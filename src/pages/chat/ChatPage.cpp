@@ -8,12 +8,14 @@
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatRowDelegate.h"
 #include "pages/chat/ChatRules.h"
+#include "pages/chat/ChatTranscriptAccessible.h"
 #include "pages/chat/ChatTranscriptModel.h"
 #include "pages/chat/ChatView.h"
 #include "state/AppState.h"
 #include "state/NavItem.h"
 #include "state/UiScale.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +81,7 @@ QPushButton *suggestionChip(const ChatRules::Suggestion &suggestion, int index, 
 ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     : QListView(parent)
 {
+    ChatTranscriptAccessible::install();
     setObjectName(u"chat.transcript"_s);
     setAccessibleName(u"Conversation"_s);
     setFrameShape(QFrame::NoFrame);
@@ -114,6 +117,18 @@ void ChatTranscriptView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     scheduleDelayedItemsLayout();
+}
+
+void ChatTranscriptView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Not the list's own report: it counts the empty place of the load-older row, which a reader never meets.
+    QAbstractItemView::currentChanged(current, previous);
+    const int item = ChatTranscriptAccessible::itemOf(*this, current);
+    if (QAccessible::isActive() && hasFocus() && item >= 0) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(item);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ChatTranscriptView::focusInEvent(QFocusEvent *event)
@@ -252,7 +267,6 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     syncWarnings();
     // The view opens at the newest turn (the list's resting place is its bottom).
     QTimer::singleShot(0, m_list, [list = m_list] { list->scrollToBottom(); });
-    setFocusProxy(m_composer->field());
     m_shownOnce = true;
 }
 
@@ -385,7 +399,6 @@ QWidget *makeChatPage(AppState &app, QWidget *parent)
     page->setObjectName(u"page."_s + NavItems::rawValue(NavItem::chat));
     auto *view = new ChatView(app, page);
     page->setContent(view);
-    page->setFocusProxy(view);
     return page;
 }
 

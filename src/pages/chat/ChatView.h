@@ -32,6 +32,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Focus from the keyboard lands on a row in view (the newest), which draws its focus outline.
     void focusInEvent(QFocusEvent *event) override;
+    // A screen reader hears the new current row as the item it meets it as.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // A list resting at its newest turn stays there when its rows are laid out again (a new width, rows
     // measured as they are drawn).
     void updateGeometries() override;

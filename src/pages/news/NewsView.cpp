@@ -6,6 +6,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/RadioGroup.h"
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
@@ -515,11 +516,18 @@ QWidget *NewsView::buildMarketRow()
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(s(8));
+    // The chips stand in a row of their own, which a screen reader meets as one named choice.
+    auto *chipRow = new QWidget(box);
+    chipRow->setObjectName(u"news.markets"_s);
+    auto *chipLine = new QHBoxLayout(chipRow);
+    chipLine->setContentsMargins(0, 0, 0, 0);
+    chipLine->setSpacing(s(8));
+    h->addWidget(chipRow);
     for (const NewsRules::Market &market : NewsRules::markets()) {
         HoverFillButton::Look chipLook;
         chipLook.padX = s(12);
         chipLook.padY = s(8);
-        auto *chip = new HoverFillButton(market.title, chipLook, box);
+        auto *chip = new HoverFillButton(market.title, chipLook, chipRow);
         chip->setObjectName(u"news.chip."_s + market.key);
         chip->setCheckable(true);
         chip->setFont(Theme::body(13));
@@ -531,8 +539,9 @@ QWidget *NewsView::buildMarketRow()
             syncChips();
         });
         m_chips << chip;
-        h->addWidget(chip);
+        chipLine->addWidget(chip);
     }
+    RadioGroup::expose(chipRow, u"Market"_s, {m_chips.begin(), m_chips.end()});
     h->addSpacing(12);
     auto *sources = new ElidedLabel(box);
     sources->setElideMode(Qt::ElideRight);

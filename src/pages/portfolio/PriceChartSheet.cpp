@@ -10,6 +10,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
+#include "app/kit/RadioGroup.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
@@ -192,18 +193,26 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     // Controls row.
     auto *controls = new QHBoxLayout;
     controls->setSpacing(4);
-    // One range is always chosen: pressing the chosen one leaves it chosen.
+    // One range is always chosen: pressing the chosen one leaves it chosen. The ranges stand in a row of their
+    // own, which a screen reader meets as one named choice.
+    auto *rangeRow = new QWidget(body);
+    rangeRow->setObjectName(QStringLiteral("chart.ranges"));
+    auto *ranges = new QHBoxLayout(rangeRow);
+    ranges->setContentsMargins(0, 0, 0, 0);
+    ranges->setSpacing(controls->spacing());
     auto *rangeGroup = new QButtonGroup(this);
     rangeGroup->setExclusive(true);
     for (ChartRange r : ChartRules::ranges()) {
-        auto *button = pill(ChartRules::label(r), UiScale::scaled(12), ThemeColor::inkSecondary, body);
+        auto *button = pill(ChartRules::label(r), UiScale::scaled(12), ThemeColor::inkSecondary, rangeRow);
         rangeGroup->addButton(button);
         button->setObjectName(QStringLiteral("chart.range.") + ChartRules::label(r));
         button->setFont(Theme::mono(12, QFont::DemiBold));
         connect(button, &QPushButton::clicked, this, [this, r] { setRange(r); });
-        controls->addWidget(button);
+        ranges->addWidget(button);
         m_rangeButtons.insert(r, button);
     }
+    RadioGroup::expose(rangeRow, QStringLiteral("Chart range"), rangeGroup->buttons());
+    controls->addWidget(rangeRow);
     m_benchmark = pill(QString(), UiScale::scaled(8), ThemeColor::inkMuted, body);
     m_benchmark->setObjectName(QStringLiteral("chart.benchmark"));
     m_benchmark->setFont(Theme::ui(10));

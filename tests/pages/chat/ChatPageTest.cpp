@@ -118,6 +118,18 @@ protected:
 
     QString draft() const { return view->composer()->field()->toPlainText(); }
 
+    // The page open on a conversation whose one question the core failed (the error row); the core answers the
+    // next send with "Second try worked.".
+    bool askAndFail(const QString &question)
+    {
+        script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
+                                         reply(chatReply(QStringLiteral("Second try worked.")))})}});
+        openPage();
+        type(question);
+        pressReturn();
+        return QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000);
+    }
+
     QWidget *body() const { return page->findChild<QStackedWidget *>()->currentWidget(); }
 
     QPointer<QWidget> page;
@@ -178,12 +190,7 @@ TEST_F(ChatPage, ABlankDraftSendsNothingAndKeepsItsText)
 
 TEST_F(ChatPage, AFailedTurnBecomesAnErrorRowWhoseRetryResendsTheNewestQuestion)
 {
-    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
-                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
-    openPage();
-    type(QStringLiteral("Explain <b>risk</b>"));
-    pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain <b>risk</b>")));
     const ChatTurn error = view->model()->turns().last();
     ASSERT_EQ(error.role, ChatTurn::Role::error);
     EXPECT_FALSE(error.text.isEmpty());
@@ -470,6 +477,56 @@ TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
     EXPECT_TRUE(rows.contains(QStringLiteral("Quorvanta: Banking is 24% of equities.")));
 }
 
+// A screen reader meets every item of the conversation by a name (the empty place the load-older row keeps while
+// it offers nothing is no item); an error row holds a Retry button whose press resends, and the current row is
+// the list's focused item.
+TEST_F(ChatPage, EveryConversationItemIsNamedAndAnErrorRowHoldsItsRetryButton)
+{
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain risk")));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    QStringList names;
+    QAccessibleInterface *error = nullptr;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(row->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(row), i);
+        names << row->text(QAccessible::Name);
+        if (row->text(QAccessible::Name).startsWith(QStringLiteral("Error: ")))
+            error = row;
+    }
+    ASSERT_EQ(names.size(), 2) << names.join(u'|').toStdString();
+    EXPECT_EQ(names.first(), QStringLiteral("You: Explain risk"));
+    EXPECT_FALSE(names.contains(QString())) << "an item without a name";
+    ASSERT_NE(error, nullptr) << names.join(u'|').toStdString();
+
+    ASSERT_EQ(error->childCount(), 1);
+    QAccessibleInterface *retry = error->child(0);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->role(), QAccessible::Button);
+    EXPECT_EQ(retry->text(QAccessible::Name), QStringLiteral("Retry"));
+    EXPECT_EQ(retry->parent(), error);
+    EXPECT_EQ(error->indexOfChild(retry), 0);
+    EXPECT_TRUE(error->rect().contains(retry->rect())) << "the button lies inside its row";
+    EXPECT_EQ(error->childAt(retry->rect().center().x(), retry->rect().center().y()), retry);
+    ASSERT_TRUE(retry->actionInterface());
+    EXPECT_EQ(retry->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+    ASSERT_TRUE(focusByKeyboard(view->transcript()));
+    view->transcript()->setCurrentIndex(view->model()->index(view->model()->lastTurnRow()));
+    ASSERT_NE(list->focusChild(), nullptr);
+    EXPECT_EQ(list->focusChild(), error);
+    EXPECT_TRUE(error->state().focused);
+
+    retry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }, 5000));
+    EXPECT_EQ(list->childCount(), 4);
+}
+
 TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
 {
     script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
@@ -574,12 +631,7 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
 
 TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
 {
-    script({{"POST /chat", sequence({fault(500, QStringLiteral("model exploded")),
-                                     reply(chatReply(QStringLiteral("Second try worked.")))})}});
-    openPage();
-    type(QStringLiteral("Explain risk"));
-    pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(askAndFail(QStringLiteral("Explain risk")));
     ChatTranscriptView *list = view->transcript();
     // From the composer, Shift+Tab goes back up to the transcript.
     ASSERT_TRUE(focusByKeyboard(view->composer()->field()));

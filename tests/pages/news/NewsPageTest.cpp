@@ -380,6 +380,18 @@ TEST_F(NewsPage, EveryControlHasAnAccessibleName)
     QAccessibleInterface *thumbs = QAccessible::queryAccessibleInterface(child(QStringLiteral("news.thumbnails")));
     EXPECT_EQ(thumbs->text(QAccessible::Name), QStringLiteral("Article thumbnails"));
     EXPECT_EQ(thumbs->text(QAccessible::Description), QStringLiteral("Off"));
+
+    // The markets are one named choice, not check boxes: radio buttons with the chosen one checked; a reader's
+    // press chooses one.
+    const RadioChoice markets = radioChoiceAround(child(QStringLiteral("news.chip.india")));
+    EXPECT_EQ(markets.group, QStringLiteral("Market"));
+    EXPECT_EQ(markets.options, (QStringList{"India", "Macro", "World risk"}));
+    EXPECT_EQ(markets.checked, QStringList{"India"});
+    EXPECT_EQ(markets.others, QStringList());
+    QAccessibleInterface *macro = markets.option(QStringLiteral("Macro"));
+    ASSERT_TRUE(macro && macro->actionInterface());
+    macro->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(radioChoiceAround(child(QStringLiteral("news.chip.india"))).checked, QStringList{"Macro"});
 }
 
 TEST_F(NewsPage, ARepeatedStoryShowsAndCountsOnce)

@@ -663,6 +663,19 @@ TEST_F(PortfolioPage, EveryControlOfThePageAndTheChartIsNamedForScreenReaders)
     QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(sheet->plot());
     EXPECT_TRUE(plot->text(QAccessible::Name).startsWith(QStringLiteral("Price chart for ")));
     EXPECT_TRUE(plot->text(QAccessible::Description).contains(QStringLiteral(" points, ")));
+
+    // The ranges are one named choice, not check boxes: radio buttons with the chosen one checked; a reader's
+    // press chooses one.
+    const test::RadioChoice ranges = test::radioChoiceAround(sheet->rangeButton(ChartRange::d1));
+    EXPECT_EQ(ranges.group, QStringLiteral("Chart range"));
+    EXPECT_EQ(ranges.options, (QStringList{"1D", "1W", "1M", "3M", "6M", "1Y"}));
+    EXPECT_EQ(ranges.checked, QStringList{ChartRules::label(sheet->range())});
+    EXPECT_EQ(ranges.others, QStringList());
+    QAccessibleInterface *month = ranges.option(QStringLiteral("1M"));
+    ASSERT_TRUE(month && month->actionInterface());
+    month->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(sheet->range(), ChartRange::m1);
+    EXPECT_EQ(test::radioChoiceAround(sheet->rangeButton(ChartRange::d1)).checked, QStringList{"1M"});
 }
 
 namespace {

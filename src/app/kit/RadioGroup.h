@@ -1,0 +1,36 @@
+#pragma once
+
+// A row of checkable buttons of which exactly one is the choice, as assistive technology meets it: a group named
+// for what is chosen, holding one radio button per choice with the chosen one checked (not a row of check boxes,
+// which is how Qt shows a checkable push button).
+
+#include <QAccessibleWidget>
+#include <QList>
+
+class QAbstractButton;
+class QString;
+class QWidget;
+
+namespace quorvanta {
+
+// A button as a screen reader meets a radio button: checked while it is the chosen one, pressed to choose it.
+class RadioButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit RadioButtonAccessible(QAbstractButton *button);
+
+    QAbstractButton *button() const;
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString &name) override;
+};
+
+namespace RadioGroup {
+
+// `group` holds the buttons (and nothing else a reader should hear as part of the choice); it is named `name`.
+void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> &buttons);
+
+} // namespace RadioGroup
+
+} // namespace quorvanta
