@@ -1,6 +1,7 @@
 // Where the kit's style must keep the pages' texts and marks legible, in light and in dark: the box of an
 // unticked check box, a disabled prominent button, a selected row of an item view (and selected text in a
-// field), and scroll bars that show only while there is something to scroll.
+// field), the focus ring of a button filled with the accent, and scroll bars that show only while there is
+// something to scroll.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
@@ -10,6 +11,7 @@
 #include "app/kit/Theme.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
+#include "support/KeyboardWalk.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -186,6 +188,72 @@ TEST_P(KitLook, DisabledProminentButtonsLookDisabledAndStayLegible)
         EXPECT_GE(strongestContrast(disabled, fill), 3.0) << "disabled: its text is hard to read";
     }
     saveShot(window, QStringLiteral("kit-disabled-prominent-%1.png").arg(mode()));
+}
+
+// "Import CSV", "Connect…": a focused prominent button shows a ring that stands out 3:1 from the page it sits on
+// (at the button's outer edge) and from its own fill (on the inner side), on a page and on a card, at 100 % and
+// 200 %. Read along the middle row of pixels: the ring is where the focused picture differs from the unfocused one.
+TEST_P(KitLook, FocusedProminentButtonsShowARingApartFromFillAndPage)
+{
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        AppStyle::apply();
+        for (const ThemeColor background : {ThemeColor::canvas, ThemeColor::surface}) {
+            QWidget window;
+            Themed::fillWindow(&window, background);
+            auto *column = new QVBoxLayout(&window);
+            column->setContentsMargins(20, 20, 20, 20);
+            auto *action = new ActionButton(QStringLiteral("Import CSV"), QStringLiteral("square.and.arrow.down"),
+                                            ActionButton::Look::prominent, &window);
+            auto *bordered = new QPushButton(QStringLiteral("Connect\u2026"), &window);
+            Themed::setBordered(bordered, true);
+            column->addWidget(action, 0, Qt::AlignLeft);
+            column->addWidget(bordered, 0, Qt::AlignLeft);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            for (QPushButton *button : {static_cast<QPushButton *>(action), bordered}) {
+                SCOPED_TRACE(::testing::Message() << button->text().toStdString() << " at " << zoom << " on "
+                                                  << (background == ThemeColor::canvas ? "the page" : "a card"));
+                const QColor page = Theme::color(background);
+                const int y = button->height() / 2;
+                const QPoint origin = button->mapTo(&window, QPoint(0, 0));
+                // The outermost pixels of the row: two outside the button, then its edge and padding (text and
+                // symbol start later).
+                const auto row = [&] {
+                    QApplication::processEvents();
+                    const QImage shot = window.grab().toImage();
+                    QList<QColor> pixels;
+                    for (int x = -2; x < UiScale::scaled(5); ++x)
+                        pixels << shot.pixelColor(origin + QPoint(x, y));
+                    return pixels;
+                };
+                button->clearFocus();
+                const QList<QColor> before = row();
+                const QColor fill = before.last();
+                ASSERT_TRUE(test::focusByKeyboard(button));
+                QTest::qWait(30);
+                const QList<QColor> after = row();
+                qsizetype first = -1, last = -1;
+                for (qsizetype i = 0; i < after.size(); ++i) {
+                    if (channelGap(after[i], before[i]) > 24) {
+                        first = first < 0 ? i : first;
+                        last = i;
+                    }
+                }
+                ASSERT_GE(first, 0) << "the focus changes nothing at the button's edge";
+                EXPECT_EQ(first, 2) << "the ring starts at the button's edge, next to the page";
+                EXPECT_GE(contrastOf(after[first], page), 3.0)
+                    << "outer ring " << after[first].name().toStdString() << " on page " << page.name().toStdString();
+                EXPECT_GE(contrastOf(after[last], fill), 3.0)
+                    << "inner ring " << after[last].name().toStdString() << " on fill " << fill.name().toStdString();
+                EXPECT_EQ(after.last(), fill) << "the ring leaves the fill around the text as it was";
+            }
+            if (background == ThemeColor::canvas)
+                saveShot(window, QStringLiteral("kit-focused-prominent-%1-%2.png").arg(mode()).arg(zoom > 1.5 ? 200 : 100));
+        }
+    }
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
 }
 
 // A selected row is washed with the soft accent, not filled with the saturated selection colour, also under the

@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -182,6 +183,52 @@ TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
                 EXPECT_EQ(rows.size() == 1, wide) << "one row exactly when it has room for one";
                 EXPECT_TRUE(test::noClippedText(&window));
             }
+        }
+    }
+    UiScale::resetForTesting();
+}
+
+// A count that grows after the picker is shown (the portfolio's holdings: "" while loading, then 494, 4 949,
+// 19 794) widens its segment: every digit shows inside the segment's padding, in a picker that its page lays out
+// at the leading edge, at 100 % and 200 %, light and dark. Shrinking back gives the room back.
+TEST(SegmentedControl, ACountThatGrowsAfterShowingGetsTheRoomItsDigitsNeed)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    const QStringList counts = {QString(), QStringLiteral("7"), QStringLiteral("494"), QStringLiteral("4949"),
+                                QStringLiteral("19794"), QStringLiteral("3")};
+    for (const bool dark : {false, true}) {
+        desktop.setDark(dark);
+        for (const double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << (dark ? "dark" : "light") << " at " << zoom);
+            UiScale::setForTesting(zoom);
+            QWidget page;
+            auto *column = new QVBoxLayout(&page);
+            auto *picker = new SegmentedControl(QStringLiteral("Portfolio tabs"), &page);
+            for (const QString &tab : {QStringLiteral("Equities"), QStringLiteral("Cash"), QStringLiteral("Activity")})
+                picker->addSegment(int(picker->segments().size()), tab, QStringLiteral("tab.") + tab, QStringLiteral("banknote"));
+            picker->select(0);
+            column->addWidget(picker, 0, Qt::AlignLeft);
+            column->addStretch(1);
+            page.resize(1400, 200);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            for (const QString &count : counts) {
+                SCOPED_TRACE(count.toStdString());
+                picker->segment(0)->setCount(count);
+                picker->segment(1)->setCount(count.isEmpty() ? QString() : QStringLiteral("2"));
+                // The page lays the picker out again on its next turn.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return picker->width() == picker->sizeHint().width(); }, 1000))
+                    << "the picker keeps to the room it had: " << picker->width() << " for " << picker->sizeHint().width();
+                EXPECT_TRUE(test::noClippedText(&page, QStringLiteral("count ") + count, 1000));
+                // A segment's size hint is its padding around the symbol, the text and the count.
+                for (SegmentButton *segment : picker->segments()) {
+                    EXPECT_GE(segment->width(), segment->sizeHint().width())
+                        << segment->text().toStdString() << ": the count reaches into the padding or past the edge";
+                    EXPECT_TRUE(picker->rect().contains(segment->geometry())) << segment->text().toStdString();
+                }
+                EXPECT_EQ(picker->segment(0)->y(), picker->segment(2)->y()) << "one row, as there is room for it";
+            }
+            saveShot(page, QStringLiteral("segment-counts-%1-%2.png").arg(dark ? "dark" : "light").arg(zoom > 1.5 ? 200 : 100));
         }
     }
     UiScale::resetForTesting();

@@ -5,6 +5,7 @@
 // such a cut only to a careful eye; this names each one with its text.
 
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/PageColumn.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -115,11 +117,74 @@ inline QString buttonCut(const QAbstractButton *button)
     return {};
 }
 
+// Whether `widget` lies inside a scroll area's viewport below `top` (its content scrolls, and is seen there).
+inline bool insideInnerScrollArea(const QWidget *widget, const QWidget *top)
+{
+    for (const QWidget *w = widget->parentWidget(); w && w != top; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
+            return true;
+    }
+    return false;
+}
+
+// Widgets that run past the right (or left) edge of what their page shows: out of a scroll area's viewport
+// that does not scroll sideways (under its scroll bar, or past the window), or out of the page column's content
+// into its side margin. Text inside such a widget may fit the widget and still be cut or drawn under the bar;
+// the widget's own edge is what the eye misses. Only the outermost widget that runs over is named.
+inline QStringList pastTheColumn(const QWidget *root)
+{
+    QStringList found;
+    QList<const QWidget *> named;
+    const auto alreadyNamed = [&named](const QWidget *widget) {
+        for (const QWidget *w = widget; w; w = w->parentWidget())
+            if (named.contains(w))
+                return true;
+        return false;
+    };
+    for (const QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        const QWidget *content = area->widget();
+        if (!area->isVisible() || !content || !content->isVisible() || area->horizontalScrollBar()->isVisible())
+            continue;
+        const QWidget *viewport = area->viewport();
+        // The page column's content, where there is one: what lies in it keeps out of the column's margins.
+        const QWidget *column = nullptr;
+        if (auto *page = qobject_cast<const PageColumn *>(content))
+            column = page->content();
+        for (const QWidget *widget : content->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || widget->isWindow() || insideInnerScrollArea(widget, content) || alreadyNamed(widget))
+                continue;
+            const int left = widget->mapTo(viewport, QPoint(0, 0)).x();
+            const int right = left + widget->width();
+            QString why;
+            if (right > viewport->width() || left < 0) {
+                why = QStringLiteral("spans %1 to %2 in a viewport %3 wide (under the scroll bar or past the window)")
+                          .arg(left)
+                          .arg(right)
+                          .arg(viewport->width());
+            } else if (column && column->isAncestorOf(widget)) {
+                const int columnLeft = column->mapTo(viewport, QPoint(0, 0)).x();
+                if (left < columnLeft || right > columnLeft + column->width())
+                    why = QStringLiteral("spans %1 to %2 in a page column from %3 to %4")
+                              .arg(left)
+                              .arg(right)
+                              .arg(columnLeft)
+                              .arg(columnLeft + column->width());
+            }
+            if (!why.isEmpty()) {
+                named << widget;
+                found << nameOf(widget) + QStringLiteral(" in ") + nameOf(area) + QStringLiteral(": ") + why;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace textfit
 
 // Every visible label and button text under `root` (a shown widget) that is cut, one line each naming the
 // widget and its text; empty when everything fits. A label meant to elide (ElidedLabel) is left out. Text
-// reaching past its parent's edge counts as cut as well.
+// reaching past its parent's edge counts as cut as well, and so does any widget of a page that runs past the
+// page's visible width or its page column (pastTheColumn).
 inline QStringList clippedTexts(const QWidget *root)
 {
     QStringList found;
@@ -135,9 +200,16 @@ inline QStringList clippedTexts(const QWidget *root)
                          .arg(content->width())
                          .arg(area->viewport()->width());
     }
+    found << textfit::pastTheColumn(root);
     for (const QWidget *widget : widgets) {
         if (!widget->isVisible())
             continue;
+        // A widget that draws its own texts (a segment's count beside its title, say) names those it has no room
+        // for in its "cutTexts" property.
+        if (widget->metaObject()->indexOfProperty("cutTexts") >= 0) {
+            for (const QString &text : widget->property("cutTexts").toStringList())
+                found << textfit::complaint(widget, text, QStringLiteral("drawn past the widget's edge"));
+        }
         QString text;
         QString why;
         if (auto *label = qobject_cast<const QLabel *>(widget)) {
@@ -147,12 +219,6 @@ inline QStringList clippedTexts(const QWidget *root)
             text = button->text();
             why = textfit::buttonCut(button);
         } else {
-            // A widget that draws its own texts names those it has no room for in its "cutTexts" property.
-            const QVariant cut = widget->property("cutTexts");
-            if (cut.isValid() && widget->metaObject()->indexOfProperty("cutTexts") >= 0) {
-                for (const QString &text : cut.toStringList())
-                    found << textfit::complaint(widget, text, QStringLiteral("drawn past the widget's edge"));
-            }
             continue;
         }
         if (text.isEmpty())

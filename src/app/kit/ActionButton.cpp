@@ -1,10 +1,12 @@
 #include "app/kit/ActionButton.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace quorvanta {
@@ -50,6 +52,15 @@ void ActionButton::changeEvent(QEvent *event)
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         applyTheme();
+}
+
+void ActionButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (m_look == Look::prominent && hasFocus() && isEnabled()) {
+        QPainter painter(this);
+        AppStyle::paintFilledRing(painter, QRectF(rect()), UiScale::scaled(6));
+    }
 }
 
 void ActionButton::applyTheme()

@@ -5,7 +5,8 @@
 namespace quorvanta {
 
 // A push button in one of the two looks the pages use: bordered (a raised outline) or prominent (filled with
-// the accent). An optional leading symbol is tinted like the text. Colours follow light and dark.
+// the accent). An optional leading symbol is tinted like the text. Colours follow light and dark. A prominent
+// button with the focus shows the kit's ring for filled buttons (AppStyle::filledFocusRing).
 class ActionButton final : public QPushButton
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyTheme();

@@ -5,6 +5,7 @@
 #include "app/kit/TitledComboAccessible.h"
 #include "state/UiScale.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -208,6 +209,70 @@ QString focusRingSheet(bool onFill)
         .arg(ring.green())
         .arg(ring.blue())
         .arg(ring.alpha());
+}
+
+FilledRing filledFocusRing()
+{
+    return {Theme::color(ThemeColor::ink), Theme::color(ThemeColor::onBrand), std::max(2, UiScale::scaled(2))};
+}
+
+void paintFilledRing(QPainter &painter, const QRectF &edge, qreal radius)
+{
+    const FilledRing ring = filledFocusRing();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // Each band is stroked along its middle line, the outer one on the edge's first pixels, the inner one next.
+    const auto band = [&](const QColor &color, qreal inset) {
+        const qreal corner = std::max(0.0, radius - inset);
+        painter.setPen(QPen(color, ring.band));
+        painter.drawRoundedRect(edge.adjusted(inset, inset, -inset, -inset), corner, corner);
+    };
+    band(ring.outer, ring.band / 2.0);
+    band(ring.inner, ring.band * 1.5);
+    painter.restore();
+}
+
+namespace {
+
+// Lets its button paint itself, then lays the two bands over the edge while the button has the focus.
+class FilledRingPainter final : public QObject
+{
+public:
+    FilledRingPainter(QAbstractButton *button, std::function<int()> radius)
+        : QObject(button), m_button(button), m_radius(std::move(radius))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_button || event->type() != QEvent::Paint || m_painting)
+            return false;
+        m_painting = true;
+        static_cast<QObject *>(m_button)->event(event); // the button's own painting, past this filter
+        m_painting = false;
+        if (m_button->hasFocus() && m_button->isEnabled()) {
+            QPainter painter(m_button);
+            paintFilledRing(painter, QRectF(m_button->rect()), m_radius());
+        }
+        return true;
+    }
+
+private:
+    QAbstractButton *m_button;
+    std::function<int()> m_radius;
+    bool m_painting = false;
+};
+
+} // namespace
+
+void ringFilledButton(QAbstractButton *button, std::function<int()> radius)
+{
+    if (button->property("quorvanta.filledRing").toBool())
+        return;
+    button->setProperty("quorvanta.filledRing", true);
+    button->installEventFilter(new FilledRingPainter(button, std::move(radius)));
 }
 
 bool installed()

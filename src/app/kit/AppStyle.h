@@ -2,8 +2,15 @@
 
 #include "app/kit/Appearance.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPalette>
+
+#include <functional>
+
+class QAbstractButton;
+class QPainter;
+class QRectF;
 
 namespace quorvanta {
 
@@ -48,6 +55,24 @@ QColor focusRing();
 // without moving the button's content. Append to the button's sheet. `onFill`: the button is filled with the
 // brand colour, and its ring is drawn in the colour of the text on it.
 QString focusRingSheet(bool onFill = false);
+
+// The focus ring of a button filled with the accent or brand colour, where a ring in the accent would vanish: two
+// bands along its edge, the outer one in the ink (apart from the page, light or dark) and the inner one in the
+// colour of the text on the fill (apart from the fill).
+struct FilledRing
+{
+    QColor outer;
+    QColor inner;
+    int band; // the width of each band, at the current scale
+};
+FilledRing filledFocusRing();
+
+// Paints filledFocusRing() inside `edge` (the fill's outline, corners of `radius`).
+void paintFilledRing(QPainter &painter, const QRectF &edge, qreal radius);
+
+// Draws filledFocusRing() over `button` (filled, its corners rounded by `radius()`) while it has the focus, after
+// its own painting; the button's size and content do not move.
+void ringFilledButton(QAbstractButton *button, std::function<int()> radius);
 
 } // namespace AppStyle
 

@@ -93,6 +93,8 @@ void SegmentButton::setCount(const QString &count)
         return;
     m_count = count;
     updateGeometry();
+    // The picker lays its segments out itself: it is told, so that it grows (or wraps) for the new digits.
+    m_control->segmentResized();
     update();
 }
 
@@ -127,6 +129,26 @@ QRect SegmentButton::textRect() const
 {
     const int x = contentStart() + (m_symbol.isEmpty() ? 0 : kSegmentIconSize + kSegmentGap);
     return QRect(x, 0, QFontMetrics(segmentTitleFont()).horizontalAdvance(text()), height());
+}
+
+QRect SegmentButton::countRect() const
+{
+    if (m_count.isEmpty())
+        return {};
+    const QRect text = textRect();
+    return QRect(text.left() + text.width() + kSegmentGap, 0, QFontMetrics(segmentCountFont()).horizontalAdvance(m_count),
+                 height());
+}
+
+QStringList SegmentButton::cutTexts() const
+{
+    QStringList cut;
+    const int end = width() - segmentPadH();
+    if (textRect().left() + textRect().width() > end)
+        cut << text();
+    if (!m_count.isEmpty() && countRect().left() + countRect().width() > end)
+        cut << m_count;
+    return cut;
 }
 
 QSize SegmentButton::sizeHint() const
@@ -172,11 +194,10 @@ void SegmentButton::paintEvent(QPaintEvent *)
     p.setFont(title);
     p.setPen(ink);
     p.drawText(QRect(x, 0, tw, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text());
-    x += tw + kSegmentGap;
     if (!m_count.isEmpty()) {
         p.setFont(segmentCountFont());
         p.setPen(Theme::color(chosen >= 0.5 ? ThemeColor::accent : ThemeColor::inkMuted));
-        p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_count);
+        p.drawText(countRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_count);
     }
 }
 
@@ -299,6 +320,12 @@ void SegmentedControl::syncFocusPolicies()
     }
 }
 
+void SegmentedControl::segmentResized()
+{
+    updateGeometry();
+    placeRows();
+}
+
 void SegmentedControl::setTrackWidth(int width)
 {
     m_trackWidth = width;
@@ -395,6 +422,11 @@ int SegmentedControl::heightForWidth(int width) const
 void SegmentedControl::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeRows();
+}
+
+void SegmentedControl::placeRows()
+{
     placeSegments();
     // Not every layout above asks for the height at a width: the rows' height is made the least the picker takes,
     // so a wrapped row is never cut off.

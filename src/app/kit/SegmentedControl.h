@@ -15,6 +15,7 @@ class SegmentedControl;
 class SegmentButton final : public QPushButton
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList cutTexts READ cutTexts)
 public:
     SegmentButton(int id, const QString &text, const QString &symbol, SegmentedControl *control);
 
@@ -29,6 +30,10 @@ public:
 
     // Where the text is drawn, in the segment's own coordinates: inside the segment's padding.
     QRect textRect() const;
+    // Where the count is drawn (empty without one), in the segment's own coordinates.
+    QRect countRect() const;
+    // The text and the count where the segment is too narrow to show them whole inside its padding.
+    QStringList cutTexts() const;
     // The room the segment needs: its padding around the icon, the text and the count at the current scale.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -97,6 +102,10 @@ private:
     // Each row's segment places (in the picker) at a width.
     QList<QList<QRect>> rowsFor(int width) const;
     void placeSegments();
+    // Places the segments at the current width and keeps the picker at least as tall as its rows.
+    void placeRows();
+    // A segment's text or count changed the room it needs: the picker asks its layout again and places its rows.
+    void segmentResized();
     // The segment `step` places from `from` (wrapping), for the arrow keys.
     void step(SegmentButton *from, int step);
     void syncFocusPolicies();

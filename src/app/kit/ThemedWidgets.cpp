@@ -1,5 +1,6 @@
 #include "app/kit/ThemedWidgets.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
 
@@ -99,6 +100,8 @@ void setSymbol(QAbstractButton *button, const QString &symbol, ThemeColor color)
 
 void setBordered(QAbstractButton *button, bool prominent)
 {
+    if (prominent)
+        AppStyle::ringFilledButton(button, [] { return 5; });
     setStyleSheet(button, [prominent] {
         const QString fill = css(prominent ? ThemeColor::accent : ThemeColor::surface);
         const QString hover = css(prominent ? ThemeColor::accent : ThemeColor::raised);

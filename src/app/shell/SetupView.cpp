@@ -154,6 +154,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_launchButton = new QPushButton(QStringLiteral("Launch Quorvanta"), body);
     m_launchButton->setObjectName(QStringLiteral("setupLaunch"));
     m_launchButton->setAutoDefault(false);
+    AppStyle::ringFilledButton(m_launchButton, [] { return 6; });
     Themed::setStyleSheet(m_launchButton, [] {
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 12px; "

@@ -90,6 +90,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
     m_google->setObjectName(QStringLiteral("googleSignIn"));
     setSymbol(m_google, QStringLiteral("globe"), ThemeColor::onBrand);
     m_google->setMinimumHeight(s(36));
+    AppStyle::ringFilledButton(m_google, [s] { return s(6); });
     Themed::setStyleSheet(m_google, [s] {
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: %3px; "

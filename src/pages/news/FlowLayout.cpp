@@ -101,10 +101,13 @@ QSize FlowLayout::sizeHint() const
 
 QSize FlowLayout::minimumSize() const
 {
-    int widest = 0;
+    // The widest child and the tallest: the height at a width is heightForWidth's. A minimum that took the height
+    // of the narrowest arrangement would make every size hint (which never goes below the minimum) as tall as
+    // that, and a row that fits one line would be laid out as tall as many.
+    QSize least;
     for (const QSize &s : idealSizes())
-        widest = std::max(widest, s.width());
-    return {widest, heightForWidth(widest)};
+        least = least.expandedTo(s);
+    return least;
 }
 
 int FlowLayout::heightForWidth(int width) const

@@ -466,6 +466,9 @@ QWidget *NewsView::buildToolbar()
     inside->setSpacing(s(4));
     m_updateIcon = symbolLabel(u"arrow.clockwise"_s, 11, ThemeColor::onBrand, m_update);
     m_updateSpinner = new Spinner(Spinner::Size::small, m_update);
+    // The symbol and the spinner that replaces it during a gather share one slot: Update keeps its size.
+    m_updateIcon->setFixedSize(m_updateSpinner->sizeHint());
+    m_updateIcon->setAlignment(Qt::AlignCenter);
     auto *updateText = Themed::label(u"Update"_s, Theme::body(12), ThemeColor::onBrand, m_update);
     for (QWidget *w : {static_cast<QWidget *>(m_updateIcon), static_cast<QWidget *>(m_updateSpinner),
                        static_cast<QWidget *>(updateText)})
@@ -500,9 +503,14 @@ QWidget *NewsView::buildToolbar()
     Themed::setTextColor(caption, ThemeColor::inkMuted);
     m_caption = caption;
     m_caption->setObjectName(u"news.caption"_s);
+    // The caption's room is set aside for its longest usual text ("refreshing…" with its spinner takes the same
+    // room), so the header's actions never need more room while a gather runs, nor as the countdown ticks.
+    m_captionRoom = caption->fontMetrics().horizontalAdvance(u"updated 59m ago · next in 300s"_s);
     h->addWidget(m_caption);
     m_refreshSpinner = new Spinner(Spinner::Size::small, bar);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
+    // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height.
+    m_caption->setMinimumHeight(m_refreshSpinner->sizeHint().height());
     h->addWidget(m_refreshSpinner);
     m_retry = gatherButton(u"Retry"_s, false, bar);
     h->addWidget(m_retry);
@@ -649,6 +657,8 @@ void NewsView::syncToolbar()
     const NewsRules::WireStatus status = NewsRules::wireStatus(m_app.newsResult(m_market), news.newsRefreshFailed);
     m_pill->setStatus(status.label, status.color, status.pulsing);
     m_refreshSpinner->setVisible(news.newsRefreshing);
+    const int spinnerRoom = m_refreshSpinner->sizeHint().width() + static_cast<FlowLayout *>(m_toolbar->layout())->spacing();
+    m_caption->setFixedWidth(news.newsRefreshing ? m_captionRoom - spinnerRoom : m_captionRoom);
     m_retry->setVisible(news.newsRefreshFailed);
     for (QPushButton *button : findChildren<QPushButton *>()) {
         if (button->property("quorvanta.gather").toBool())

@@ -76,6 +76,7 @@ private:
     QPushButton *m_thumbs = nullptr;
     StatusPill *m_pill = nullptr;
     QLabel *m_caption = nullptr;
+    int m_captionRoom = 0; // the caption's width with the refresh spinner hidden
     Spinner *m_refreshSpinner = nullptr;
     QPushButton *m_retry = nullptr;
     QTimer *m_tick = nullptr;

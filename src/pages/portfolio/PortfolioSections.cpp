@@ -43,6 +43,36 @@ QLabel *addTile(QHBoxLayout *row, const QString &caption, QLabel **note, QWidget
     return value;
 }
 
+// The total's figure keeps its size while it fits the card and grows smaller where it does not (a total in
+// crores at 200 % in the smallest window), down to this share of its size.
+constexpr double kSmallestFigure = 0.4;
+
+QFont figureFont(double size)
+{
+    return Theme::mono(size, QFont::DemiBold);
+}
+
+// The width of `amount`'s text in its face at `size`, with the label's own margins.
+int figureWidth(const QLabel *amount, double size)
+{
+    const QMargins m = amount->contentsMargins();
+    return QFontMetrics(figureFont(size)).horizontalAdvance(amount->text()) + 2 * amount->margin() + m.left() + m.right();
+}
+
+// Gives `amount` the largest face (up to its own size) whose text fits `room`.
+void fitFigure(QLabel *amount, int room)
+{
+    const double full = amount->property("figureSize").toDouble();
+    if (full <= 0)
+        return;
+    double size = full;
+    while (size > full * kSmallestFigure && figureWidth(amount, size) > room)
+        size -= 0.5;
+    const QFont font = figureFont(size);
+    if (amount->font() != font)
+        amount->setFont(font);
+}
+
 } // namespace
 
 OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
@@ -112,8 +142,10 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
             auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(UiScale::scaled(8));
-            auto *amount = PortfolioWidgets::label(QString(), Theme::mono(totals.size() == 1 ? 30 : 24, QFont::DemiBold), ThemeColor::ink, row);
+            const double figureSize = totals.size() == 1 ? 30 : 24;
+            auto *amount = PortfolioWidgets::label(QString(), figureFont(figureSize), ThemeColor::ink, row);
             amount->setObjectName(QStringLiteral("total.amount"));
+            amount->setProperty("figureSize", figureSize);
             h->addWidget(amount, 0, Qt::AlignBaseline);
             auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(13, QFont::DemiBold), row);
             pnl->setObjectName(QStringLiteral("total.gain"));
@@ -142,11 +174,17 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
 QSize OverviewHeader::minimumSizeHint() const
 {
     const QMargins m = layout()->contentsMargins();
-    int width = m_tiles->minimumSize().width();
+    // The tiles go under one another when they do not fit side by side: the widest one is the least.
+    int width = 0;
+    for (int i = 0; i < m_tiles->count(); ++i)
+        if (QWidget *tile = m_tiles->itemAt(i)->widget())
+            width = std::max(width, tile->minimumSizeHint().width());
     for (QWidget *row : m_totalRows) {
         const auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
         const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
-        width = std::max(width, amount ? amount->minimumSizeHint().width() : row->minimumSizeHint().width());
+        const double figureSize = amount ? amount->property("figureSize").toDouble() : 0;
+        width = std::max(width, figureSize > 0 ? figureWidth(amount, figureSize * kSmallestFigure)
+                                               : amount ? amount->minimumSizeHint().width() : row->minimumSizeHint().width());
         if (pnl)
             width = std::max(width, pnl->minimumSizeHint().width());
     }
@@ -174,14 +212,25 @@ void OverviewHeader::arrangeTotals()
         auto *box = qobject_cast<QBoxLayout *>(row->layout());
         if (!box)
             continue;
-        const auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
+        auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
         const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
+        fitFigure(amount, room);
         const int need = amount->sizeHint().width() + box->spacing() + (pnl->isVisibleTo(row) ? pnl->sizeHint().width() : 0);
         const auto direction = need > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (box->direction() != direction) {
             box->setDirection(direction);
             changed = true;
         }
+    }
+    // The tiles share a row while they fit; on a narrow card they stand under one another.
+    int tilesNeed = m_tiles->spacing() * std::max(0, m_tiles->count() - 1);
+    for (int i = 0; i < m_tiles->count(); ++i)
+        if (QWidget *tile = m_tiles->itemAt(i)->widget())
+            tilesNeed += tile->sizeHint().width();
+    const auto tilesDirection = tilesNeed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_tiles->direction() != tilesDirection) {
+        m_tiles->setDirection(tilesDirection);
+        changed = true;
     }
     if (changed)
         updateGeometry();

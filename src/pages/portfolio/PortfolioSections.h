@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -46,7 +47,7 @@ private:
     void arrangeTotals();
 
     QVBoxLayout *m_totals;
-    QHBoxLayout *m_tiles = nullptr;
+    QBoxLayout *m_tiles = nullptr;
     QList<QWidget *> m_totalRows;
     QLabel *m_invested;
     QLabel *m_investedNote;

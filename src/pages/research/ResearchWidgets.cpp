@@ -1,5 +1,6 @@
 #include "pages/research/ResearchWidgets.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/HeadingRole.h"
@@ -47,9 +48,10 @@ QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool s
     b->setDefault(false);
     b->setFont(Theme::ui(small ? 12 : 13, QFont::Medium));
     if (prominent) {
+        AppStyle::ringFilledButton(b, [] { return UiScale::scaled(5); });
         Appearance::follow(b, [b] {
             const QColor accent = Theme::color(ThemeColor::accent);
-            // The keyboard's focus rings the fill in the text colour (an accent ring would vanish on the accent).
+            // The keyboard's focus shows the kit's ring for a filled button over the fill and its border.
             b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:2px solid %1;border-radius:%2px;"
                                             "padding:%3px %4px;}QPushButton:focus{border-color:%7;}"
                                             "QPushButton:disabled{background:%5;border-color:%5;color:%6;}")

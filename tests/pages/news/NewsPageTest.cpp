@@ -475,6 +475,76 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
     EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
 }
 
+// A gather in the background ("refreshing…" and its spinner) and one the user forced (Update's spinner) leave the
+// header as it was: the actions take the same room, so they stay beside the title (or under it) and the page
+// below does not move, in every window from the smallest to a wide one, at 100 % and 200 %.
+TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 4; ++i)
+        items.append(storyJson(i));
+    const QJsonObject result = gather(QStringLiteral("india"), 4, items);
+    struct Window { double zoom; int width; int height; };
+    const Window windows[] = {{1.0, 1040, 680}, {1.0, 1320, 840}, {1.0, 1600, 900},
+                              {2.0, 1040, 680}, {2.0, 1320, 840}, {2.0, 1600, 900}, {2.0, 1900, 1000}};
+    for (const Window &w : windows) {
+        const QString where = QStringLiteral("news-header-%1x%2-%3").arg(w.width).arg(w.height).arg(w.zoom > 1.5 ? 200 : 100);
+        SCOPED_TRACE(where.toStdString());
+        UiScale::setForTesting(w.zoom);
+        script({{"POST /news/gather", reply(result)}});
+        const qsizetype gathers = requestsTo(QStringLiteral("POST /news/gather")).size();
+        page = makeNewsPage(*state, nullptr);
+        page->resize(w.width - std::max(210, UiScale::scaled(230)), w.height);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        view = page->findChild<NewsView *>();
+        // The visit's own gather has run.
+        ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), int(gathers) + 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return cardCount() == 4 && !state->news().newsBusy && !state->news().newsRefreshing;
+        }, 10000));
+        auto *header = child(QStringLiteral("pageHeader"));
+        auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+        ASSERT_TRUE(header && scroll);
+        QTest::qWait(50);
+        QDir().mkpath(quorvanta::test::testOutputDir());
+        int height = header->height();
+        int top = scroll->mapTo(page, QPoint()).y();
+        QSize actions = view->toolbar()->sizeHint();
+
+        // Each kind of gather, held open by a slow core while the header is measured.
+        script({{"POST /news/gather", reply(result, 200, 1.5)}});
+        for (const bool background : {true, false}) {
+            SCOPED_TRACE(background ? "refreshing" : "forced");
+            QCoro::Task<> task = state->refreshNews(QStringLiteral("india"), background);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return background ? state->news().newsRefreshing : state->news().newsBusy;
+            }, 3000));
+            QTest::qWait(100);
+            if (background) {
+                EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("refreshing…"));
+                EXPECT_TRUE(visible(QStringLiteral("news.refreshSpinner")));
+                EXPECT_TRUE(page->grab().save(quorvanta::test::testOutputDir() + QLatin1Char('/') + where
+                                              + QStringLiteral("-refreshing.png")));
+            }
+            EXPECT_EQ(view->toolbar()->sizeHint(), actions) << "the actions need other room while it runs";
+            EXPECT_EQ(header->height(), height) << "the header changes its height while it runs";
+            EXPECT_EQ(scroll->mapTo(page, QPoint()).y(), top) << "the page below the header moves";
+            EXPECT_TRUE(noClippedText(page, where, 500));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 8000));
+            QTest::qWait(50);
+            // What the gather brought (the wire's status) may change the actions; the next one is measured
+            // against the header as it stands then.
+            height = header->height();
+            top = scroll->mapTo(page, QPoint()).y();
+            actions = view->toolbar()->sizeHint();
+        }
+        delete page;
+    }
+    UiScale::setForTesting(1.0);
+}
+
 // The page as a new user meets it: light and dark, in the smallest window and at 200 %. Tab walks the toolbar
 // (above the content) before the content, and only controls; no text is cut; the page asks for no more width
 // than the smallest window leaves beside the sidebar; titles are headings; gather buttons say what they gather.

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -959,6 +960,49 @@ TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
     expectKeyboardSheetTrip({view->importButton(), [&]() -> QWidget * { return view->importSheet(); },
                              [&](QWidget *) -> QWidget * { return view->importSheet()->editor(); }},
                             QStringLiteral("import"));
+}
+
+// A portfolio of many holdings (a total in crores, a page that scrolls) in the default and the smallest window at
+// 100 % and 200 %, light and dark: the total card, the allocation bar and everything else stay inside the page
+// column, clear of the scroll bar, with their right edge on screen; a total too wide for the card at its full
+// size is drawn smaller, whole.
+TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
+{
+    openPage();
+    QJsonArray holdings;
+    for (int i = 0; i < 60; ++i)
+        holdings.append(holdingJson(100 + i, QStringLiteral("HOLDING%1").arg(i), 98765.4 + i * 1111));
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(holdings, QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)})));
+    struct Window { int width; int height; double zoom; };
+    const Window windows[] = {{1320, 840, 2.0}, {1040, 680, 2.0}, {1320, 840, 1.0}, {1040, 680, 1.0}};
+    for (const bool dark : {true, false}) {
+        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+        desktop.setDark(dark);
+        AppStyle::apply();
+        for (const Window &w : windows) {
+            PageZoom zoom(w.zoom);
+            const QString where = QStringLiteral("large-%1-%2x%3-%4").arg(dark ? "dark" : "light").arg(w.width).arg(w.height)
+                                      .arg(w.zoom > 1.5 ? 200 : 100);
+            SCOPED_TRACE(where.toStdString());
+            rebuildPage(QSize(w.width - std::max(210, UiScale::scaled(230)), w.height));
+            ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->overviewHeader()->holdingsValue()->text() == QStringLiteral("60"); }, 5000));
+            QTest::qWait(100);
+            auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
+            ASSERT_TRUE(scroll);
+            EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the page scrolls";
+            const QRect visible(scroll->viewport()->mapTo(host.get(), QPoint()), scroll->viewport()->size());
+            for (QWidget *part : {static_cast<QWidget *>(view->overviewHeader()), static_cast<QWidget *>(view->allocationBar())}) {
+                const QRect box(part->mapTo(host.get(), QPoint()), part->size());
+                EXPECT_LE(box.right(), visible.right()) << part->objectName().toStdString() << " runs past the visible page";
+            }
+            EXPECT_TRUE(noClippedText(host.get(), where));
+            for (QLabel *total : view->overviewHeader()->findChildren<QLabel *>(QStringLiteral("total.amount")))
+                EXPECT_LE(total->sizeHint().width(), total->width()) << total->text().toStdString();
+            shot(*host, QStringLiteral("page-") + where);
+        }
+    }
+    AppStyle::apply();
 }
 
 TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)

@@ -1122,6 +1122,40 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
     UiScale::setForTesting(1.0);
 }
 
+// The hub's stocks list in the default window at 200 %, light and dark: nothing runs past the page column or under
+// the scroll bar, and "New Research", "Sizing" and "Inputs" keep padding that grows with the zoom around their
+// symbol and text (the standard button's own padding stays at its 100 % size).
+TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAt200Percent)
+{
+    connectDemo();
+    UiScale::setForTesting(2.0);
+    for (const auto mode : {Appearance::Mode::dark, Appearance::Mode::light}) {
+        Appearance::instance().forceMode(mode);
+        AppStyle::apply();
+        const QString where = QStringLiteral("research-hub-%1-1320x840-200").arg(mode == Appearance::Mode::dark ? "dark" : "light");
+        SCOPED_TRACE(where.toStdString());
+        state->setResearchMode(ResearchMode::stocks);
+        ResearchNavigator &nav = showPage();
+        window->resize(1320 - UiScale::scaled(230), 840);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+        settle(window.get());
+        EXPECT_TRUE(test::noClippedText(window.get(), where));
+        for (const QString &name : {QStringLiteral("research.newResearch"), QStringLiteral("research.sizing"),
+                                    QStringLiteral("research.inputs")}) {
+            auto *tile = stocks(nav)->findChild<QPushButton *>(name);
+            ASSERT_TRUE(tile) << name.toStdString();
+            const int content = tile->fontMetrics().horizontalAdvance(tile->text()) + tile->iconSize().width() + 4;
+            EXPECT_GE((tile->width() - content) / 2, UiScale::scaled(8))
+                << name.toStdString() << ": " << tile->width() << " wide around " << content << " of symbol and text";
+        }
+        shot(*window, where + QStringLiteral(".png"));
+        window.reset();
+    }
+    Appearance::instance().forceMode(std::nullopt);
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
+}
+
 // Where a stop stands for reading: the places of the scroll areas it sits in, outermost first, then its place in
 // the innermost one's content. Content that scrolls reads between what is above and below its area, however
 // long it is.
