@@ -7,10 +7,12 @@
 
 #include <ipo/IPODiscoveryResponse.h>
 #include <ipo/IPOListResponse.h>
-#include <state/AppState.h>
+#include <state/StateField.h>
 
 #include <QPointer>
 #include <QScrollArea>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -21,6 +23,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace quorvanta {
+
+class AppState;
 
 class SelectableList;
 
@@ -37,7 +41,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void onStateChanged(AppState::Field field);
+    void onStateChanged(StateField field);
     void startSearch();
     void clearSearch();
     void updateSearchControls();
