@@ -39,10 +39,21 @@
 #include "model/StatePayload.h"
 #include "model/StatementsIngestResult.h"
 #include "platform/Clock.h"
+#include "state/ChatFields.h"
 #include "state/ChatTurn.h"
+#include "state/CodexFields.h"
+#include "state/ConnectionFields.h"
+#include "state/IPOFields.h"
 #include "state/NavItem.h"
+#include "state/NewsFields.h"
+#include "state/PortfolioFields.h"
+#include "state/ProviderFields.h"
 #include "state/ProviderOption.h"
+#include "state/ResearchFields.h"
 #include "state/SettingsPane.h"
+#include "state/ShellFields.h"
+#include "state/StateField.h"
+#include "state/TaskHandle.h"
 #include "voice/VoiceActionExecuting.h"
 #include "voice/VoiceSessionController.h"
 
@@ -79,39 +90,9 @@ class AppState final : public QObject, public BrokerCoreCalls, public VoiceSnaps
     Q_OBJECT
 
 public:
-    enum class Conn { disconnected, connecting, connected, exhausted };
-    Q_ENUM(Conn)
-
-    // Every tracked field, by concern.
-    enum class Field {
-        // connection to the core
-        connection, client, lastStateOK, bridgeStale, coreStderrTail, state, researchConcern, concernHistory,
-        lastError, portfolioResearchPollTicks, pollTask, newsAutoTask,
-        // set-up, navigation, panels
-        needsSetup, selection, settingsPane, uiZoom, showPalette, showProfileOnboarding, voiceOpen, voiceController,
-        // ChatGPT sign-in of the core
-        codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
-        // chat
-        transcript, lastReply, isThinking, chatTask, chatGeneration, historyLimit, hasMoreHistory, hydratingHistory,
-        chatBusy,
-        // news
-        newsState, newsByMarket, activeNewsMarket, newsBusy, newsRefreshing, newsLastRefresh, newsRefreshFailed,
-        newsNextRefreshAt,
-        // portfolio and markets
-        portfolioSnapshot, portfolioBusy, portfolioSyncMessage, activityWarning, portfolioOverview, overviewBusy,
-        overviewError, overviewInFlight, kiteLoginBusy, kiteLoginError,
-        // research
-        researchResponse, researchDetail, researchListError, researchRunSubject, researchRunTurns,
-        researchRunError, researchRunWaiting, researchOpenSubject, researchMode, symbolResults, symbolSearchBusy,
-        symbolSearchError, symbolSearchedQuery, researchOpenWarning, briefPromptSubject, pendingInputs, runTicket,
-        // IPOs
-        ipoList, ipoDiscovery, ipoCurrent, ipoCurrentBusy, ipoDetail, ipoOpenOfferingID, ipoListBusy,
-        ipoSearchBusy, ipoDetailBusy, ipoMutationBusy, ipoError, ipoRunOfferingID, ipoRunTurns, ipoRunError,
-        ipoRunWaiting, ipoRunTicket,
-        // providers, profile, gateway
-        capability, capabilityBusy, capabilityError, financialProfile, profileBusy, gateway, gatewayBusy,
-    };
-    Q_ENUM(Field)
+    // The enums live in state/StateField.h, so that code naming a field needs not the whole state.
+    using Conn = StateConn;
+    using Field = StateField;
 
     // Every period and pause of the state's loops; tests run them in milliseconds.
     struct Timing
@@ -156,144 +137,17 @@ public:
     // The supervisor timing the running application uses.
     static CoreSupervisor::Timing defaultSupervisorTiming();
 
-    // A task the state runs and can cancel: a loop (poll, news) or the chat turn in flight. Cancelling fires
-    // the token, which calls off its requests, and the loop ends at its next check.
-    struct TaskHandle
-    {
-        quint64 id = 0;
-        CancelSource cancel;
-        bool operator==(const TaskHandle &other) const { return id == other.id; }
-    };
-
-    struct ConnectionFields
-    {
-        Conn connection = Conn::disconnected;
-        std::optional<QDateTime> lastStateOK;
-        bool bridgeStale = false;
-        QString coreStderrTail;
-        std::optional<TaskHandle> pollTask;
-        std::optional<TaskHandle> newsAutoTask;
-        int portfolioResearchPollTicks = 0;
-        std::optional<StatePayload> state;
-        std::optional<QString> researchConcern;
-        QStringList concernHistory;
-        std::optional<QString> lastError;
-    };
-
-    struct ShellFields
-    {
-        bool needsSetup = true;
-        NavItem selection = NavItem::portfolio;
-        SettingsPane settingsPane = SettingsPane::account;
-        double uiZoom = 1.0;
-        bool showPalette = false;
-        bool showProfileOnboarding = false;
-        bool voiceOpen = false;
-    };
-
-    struct CodexFields
-    {
-        std::optional<QString> codexUserCode;
-        std::optional<QUrl> codexVerificationURL;
-        std::optional<QString> codexSignInError;
-        bool codexSignedIn = false;
-    };
-
-    struct ChatFields
-    {
-        QList<ChatTurn> transcript;
-        std::optional<QString> lastReply;
-        bool isThinking = false;
-        std::optional<TaskHandle> chatTask;
-        qint64 chatGeneration = 0;
-        qint64 historyLimit = 200;
-        bool hasMoreHistory = false;
-        bool hydratingHistory = false;
-        bool chatBusy = false;
-    };
-
-    struct NewsFields
-    {
-        std::optional<NewsStatePayload> newsState;
-        QMap<QString, NewsGatherResult> newsByMarket;
-        QString activeNewsMarket = QStringLiteral("india");
-        bool newsBusy = false;
-        bool newsRefreshing = false;
-        std::optional<QDateTime> newsLastRefresh;
-        bool newsRefreshFailed = false;
-        std::optional<QDateTime> newsNextRefreshAt;
-    };
-
-    struct PortfolioFields
-    {
-        std::optional<PortfolioSnapshot> portfolioSnapshot;
-        bool portfolioBusy = false;
-        std::optional<QString> portfolioSyncMessage;
-        std::optional<QString> activityWarning;
-        std::optional<PortfolioOverview> portfolioOverview;
-        bool overviewBusy = false;
-        std::optional<QString> overviewError;
-        bool overviewInFlight = false;
-        bool kiteLoginBusy = false;
-        std::optional<QString> kiteLoginError;
-        // Not tracked: the digests of the last overview and portfolio state applied, so an equal reply is neither
-        // decoded nor applied again.
-        QByteArray overviewDigest;
-        QByteArray snapshotDigest;
-    };
-
-    struct ResearchFields
-    {
-        std::optional<ResearchListResponse> researchResponse;
-        std::optional<ResearchListResponse> researchDetail;
-        std::optional<QString> researchListError;
-        std::optional<QString> researchRunSubject;
-        int researchRunTurns = 0;
-        std::optional<QString> researchRunError;
-        bool researchRunWaiting = false;
-        std::optional<QString> researchOpenSubject;
-        ResearchMode researchMode = ResearchMode::stocks;
-        QList<SymbolMatch> symbolResults;
-        bool symbolSearchBusy = false;
-        std::optional<QString> symbolSearchError;
-        QString symbolSearchedQuery;
-        std::optional<QString> researchOpenWarning;
-        std::optional<QString> briefPromptSubject;
-        QList<ResearchInput> pendingInputs;
-        qint64 runTicket = 0;
-    };
-
-    struct IPOFields
-    {
-        std::optional<IPOListResponse> ipoList;
-        std::optional<IPODiscoveryResponse> ipoDiscovery;
-        std::optional<IPODiscoveryResponse> ipoCurrent;
-        bool ipoCurrentBusy = false;
-        std::optional<IPOStateResponse> ipoDetail;
-        std::optional<QString> ipoOpenOfferingID;
-        bool ipoListBusy = false;
-        bool ipoSearchBusy = false;
-        bool ipoDetailBusy = false;
-        bool ipoMutationBusy = false;
-        std::optional<QString> ipoError;
-        std::optional<QString> ipoRunOfferingID;
-        int ipoRunTurns = 0;
-        std::optional<QString> ipoRunError;
-        bool ipoRunWaiting = false;
-        // The IPO run's own ticket, so that stopping one run never ends the other.
-        qint64 ipoRunTicket = 0;
-    };
-
-    struct ProviderFields
-    {
-        std::optional<CapabilityResponse> capability;
-        bool capabilityBusy = false;
-        std::optional<QString> capabilityError;
-        std::optional<FinancialProfile> financialProfile;
-        bool profileBusy = false;
-        std::optional<GatewayStatePayload> gateway;
-        bool gatewayBusy = false;
-    };
+    // The field groups live in headers of their own (state/ConnectionFields.h, ...).
+    using TaskHandle = quorvanta::TaskHandle;
+    using ConnectionFields = quorvanta::ConnectionFields;
+    using ShellFields = quorvanta::ShellFields;
+    using CodexFields = quorvanta::CodexFields;
+    using ChatFields = quorvanta::ChatFields;
+    using NewsFields = quorvanta::NewsFields;
+    using PortfolioFields = quorvanta::PortfolioFields;
+    using ResearchFields = quorvanta::ResearchFields;
+    using IPOFields = quorvanta::IPOFields;
+    using ProviderFields = quorvanta::ProviderFields;
 
     explicit AppState(Dependencies dependencies, QObject *parent = nullptr);
     ~AppState() override;
@@ -437,9 +291,7 @@ public:
     QCoro::Task<bool> sendIPORunTurn(QString offeringId, QString displayName, qint64 ticket);
 
     // ---- LLM provider and model keys ----------------------------------------------------------------------
-    // What became of the last LLM settings handed to the core: taken over by the running core, kept for its
-    // next start because none runs, or refused (the reason is in lastError).
-    enum class LLMHandOver { applied, noCore, failed };
+    using LLMHandOver = quorvanta::LLMHandOver;
     LLMHandOver lastLLMHandOver() const { return m_lastLLMHandOver; }
     // The base URL for the provider: the one `.env` holds when `.env` names this provider (a custom address
     // stays), else the catalogue's.

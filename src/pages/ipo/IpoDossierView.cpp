@@ -1,5 +1,7 @@
 #include "pages/ipo/IpoDossierView.h"
 
+#include "state/AppState.h"
+
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/Icons.h"

@@ -5,11 +5,13 @@
 // seconds while it is on screen, and never shows a dossier state that belongs to another offering.
 
 #include <ipo/IPOStateResponse.h>
-#include <state/AppState.h>
+#include <state/StateField.h>
 
 #include <QPointer>
 #include <QMessageBox>
 #include <QScrollArea>
+
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>
@@ -19,6 +21,8 @@ class QPushButton;
 class QTimer;
 
 namespace quorvanta {
+
+class AppState;
 
 class IpoDossierView final : public QScrollArea
 {
@@ -44,7 +48,7 @@ private:
     // The page's loading: the first read of a showing drops any held state and shows the busy state; each read
     // schedules the next quiet one.
     QCoro::Task<> load(quint64 showing, bool first);
-    void onStateChanged(AppState::Field field);
+    void onStateChanged(StateField field);
     void updateContent();
     void updateHeader();
     void updateBanners();

@@ -1,5 +1,7 @@
 #include "pages/ipo/IpoListView.h"
 
+#include "state/AppState.h"
+
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"

@@ -7,10 +7,12 @@
 
 #include <ipo/IPODiscoveryResponse.h>
 #include <ipo/IPOListResponse.h>
-#include <state/AppState.h>
+#include <state/StateField.h>
 
 #include <QPointer>
 #include <QScrollArea>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -22,6 +24,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace quorvanta {
+
+class AppState;
 
 class SelectableList;
 
@@ -38,7 +42,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void onStateChanged(AppState::Field field);
+    void onStateChanged(StateField field);
     void startSearch();
     void clearSearch();
     void updateSearchControls();

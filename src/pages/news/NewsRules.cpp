@@ -279,28 +279,28 @@ QString emptyMessage(double lookbackHours)
     return u"No stories in the last "_s + lookbackLabel(lookbackHours) + u" for this market."_s;
 }
 
-Panel panel(AppState::Conn connection, const std::optional<QString> &lastError, bool refreshFailed)
+Panel panel(StateConn connection, const std::optional<QString> &lastError, bool refreshFailed)
 {
     Panel p;
     switch (connection) {
-    case AppState::Conn::disconnected:
+    case StateConn::disconnected:
         p.symbol = u"bolt.horizontal.circle"_s;
         p.title = u"Core not connected"_s;
         p.message = lastError ? *lastError : u"The local core is offline. The wire opens automatically once it connects."_s;
         p.action = Panel::Action::restart;
         break;
-    case AppState::Conn::connecting:
+    case StateConn::connecting:
         p.art = Panel::Art::spinner;
         p.title = u"Starting the core…"_s;
         break;
-    case AppState::Conn::connected:
+    case StateConn::connected:
         p.art = Panel::Art::spinner;
         p.title = refreshFailed ? u"The wire could not be reached."_s : u"Opening the wire…"_s;
         if (refreshFailed && lastError)
             p.detail = *lastError;
         p.action = Panel::Action::gather;
         break;
-    case AppState::Conn::exhausted:
+    case StateConn::exhausted:
         p.symbol = u"exclamationmark.triangle"_s;
         p.symbolColor = ThemeColor::down;
         p.title = u"The core gave up restarting"_s;

@@ -6,7 +6,7 @@
 
 #include "app/kit/Theme.h"
 #include "model/NewsStatePayload.h"
-#include "state/AppState.h"
+#include "state/StateField.h"
 
 #include <QDateTime>
 #include <QList>
@@ -110,7 +110,7 @@ struct Panel
     Action action = Action::none;
     bool operator==(const Panel &) const = default;
 };
-Panel panel(AppState::Conn connection, const std::optional<QString> &lastError, bool refreshFailed);
+Panel panel(StateConn connection, const std::optional<QString> &lastError, bool refreshFailed);
 
 // ---- story card ----
 QString outletText(qint64 sourceCount);

@@ -29,13 +29,13 @@ TileStatus model(const LLMConnection &llm)
     return {llm.model.isEmpty() ? llm.providerName : llm.model, ThemeColor::ok};
 }
 
-TileStatus core(AppState::Conn connection)
+TileStatus core(StateConn connection)
 {
     switch (connection) {
-    case AppState::Conn::disconnected: return {QStringLiteral("offline"), ThemeColor::danger};
-    case AppState::Conn::connecting: return {QStringLiteral("starting\u2026"), ThemeColor::warn};
-    case AppState::Conn::connected: return {QStringLiteral("running"), ThemeColor::ok};
-    case AppState::Conn::exhausted: return {QStringLiteral("restart needed"), ThemeColor::danger};
+    case StateConn::disconnected: return {QStringLiteral("offline"), ThemeColor::danger};
+    case StateConn::connecting: return {QStringLiteral("starting\u2026"), ThemeColor::warn};
+    case StateConn::connected: return {QStringLiteral("running"), ThemeColor::ok};
+    case StateConn::exhausted: return {QStringLiteral("restart needed"), ThemeColor::danger};
     }
     return {};
 }

@@ -3,7 +3,7 @@
 // What the four status tiles of the settings page say, from the account session, the core and the keyring.
 
 #include "app/kit/Theme.h"
-#include "state/AppState.h"
+#include "state/StateField.h"
 
 #include <QSet>
 #include <QString>
@@ -37,7 +37,7 @@ TileStatus account(bool signedIn, const QString &displayName);
 // No key set at the core: "none", red; else the model, or the provider when the model is empty, green.
 TileStatus model(const LLMConnection &llm);
 // offline / starting… / running / restart needed.
-TileStatus core(AppState::Conn connection);
+TileStatus core(StateConn connection);
 // "none stored", "<n> active" or "<n> active · <m> paused".
 QString keysSummary(int active, int paused);
 // Green while any key is stored (paused or not), else tertiary.

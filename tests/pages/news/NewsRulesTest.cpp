@@ -267,7 +267,7 @@ TEST(NewsRules, BodiesAndStatePanel)
     EXPECT_EQ(body(result(QStringLiteral("fresh"), 0), false), Body::empty); // coverage governs, items or not
     EXPECT_EQ(body(result(QStringLiteral("fresh"), 1), true), Body::content);
 
-    using Conn = AppState::Conn;
+    using Conn = StateConn;
     using Action = Panel::Action;
     const QString err = QStringLiteral("boom");
     struct Case

@@ -1,5 +1,7 @@
 #include "pages/settings/connections/CsvImportSheet.h"
 
+#include <state/AppState.h>
+
 #include "app/kit/HeadingRole.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"

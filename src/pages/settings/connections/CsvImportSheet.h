@@ -1,16 +1,19 @@
 #pragma once
 
 #include <app/kit/PickedUpload.h>
-#include <state/AppState.h>
 
 #include <QDialog>
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 class QPlainTextEdit;
 
 namespace quorvanta {
+
+class AppState;
 
 class ActionButton;
 class ValidatedFilePicker;

@@ -1,5 +1,7 @@
 #include "pages/settings/connections/GatewaySettingsSection.h"
 
+#include <state/AppState.h>
+
 #include "pages/settings/connections/ConnectionsWidgets.h"
 #include "pages/settings/connections/GatewayChannelCard.h"
 

@@ -2,7 +2,7 @@
 
 #include "pages/settings/connections/GatewayChannelSpec.h"
 
-#include <state/AppState.h>
+#include <state/StateField.h>
 
 #include <QHash>
 #include <QList>
@@ -10,10 +10,14 @@
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 class QVBoxLayout;
 
 namespace quorvanta {
+
+class AppState;
 
 class ActionButton;
 class GatewayChannelCard;
@@ -53,7 +57,7 @@ Q_SIGNALS:
     void savedMessageChanged();
 
 private:
-    void stateChanged(AppState::Field field);
+    void stateChanged(StateField field);
     void refreshStatus();
     void refreshUnlisted();
     void refreshEnabled();

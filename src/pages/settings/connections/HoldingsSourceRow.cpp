@@ -1,5 +1,7 @@
 #include "pages/settings/connections/HoldingsSourceRow.h"
 
+#include <state/AppState.h>
+
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <state/AppState.h>
-
 #include <QWidget>
 
 class QLabel;
 
 namespace quorvanta {
+
+class AppState;
 
 class ActionButton;
 class Spinner;

@@ -1,15 +1,19 @@
 #pragma once
 
-#include <state/AppState.h>
+#include <model/NewsStatePayload.h>
 
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class QCheckBox;
 class QLabel;
 
 namespace quorvanta {
+
+class AppState;
 
 class FormSection;
 

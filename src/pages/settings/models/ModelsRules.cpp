@@ -48,23 +48,23 @@ Note failure(const std::optional<QString> &lastError, const QString &fallback)
     return {lastError && !lastError->isEmpty() ? *lastError : fallback, false};
 }
 
-Note afterSave(const QString &success, AppState::LLMHandOver handOver, const std::optional<QString> &lastError)
+Note afterSave(const QString &success, LLMHandOver handOver, const std::optional<QString> &lastError)
 {
-    if (handOver == AppState::LLMHandOver::failed)
+    if (handOver == LLMHandOver::failed)
         return failure(lastError, QStringLiteral("Saved for the next start, but the running core kept its current model."));
     return {success, true};
 }
 
-Note activeKeyReplaced(bool saved, AppState::LLMHandOver handOver, const std::optional<QString> &lastError)
+Note activeKeyReplaced(bool saved, LLMHandOver handOver, const std::optional<QString> &lastError)
 {
     if (!saved)
         return failure(lastError, QStringLiteral("Key saved, but .env could not be updated."));
     switch (handOver) {
-    case AppState::LLMHandOver::applied:
+    case LLMHandOver::applied:
         return {QStringLiteral("Key replaced. The running core uses it now."), true};
-    case AppState::LLMHandOver::noCore:
+    case LLMHandOver::noCore:
         return {QStringLiteral("Key replaced. The core uses it when it next starts."), true};
-    case AppState::LLMHandOver::failed:
+    case LLMHandOver::failed:
         break;
     }
     return failure(lastError, QStringLiteral("Key saved, but the running core kept its old key."));

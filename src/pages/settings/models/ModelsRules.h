@@ -3,8 +3,9 @@
 // The Models pane's rules without a widget: which providers count as connected, the masked key, the texts of
 // the summary line and of every outcome note.
 
-#include "state/AppState.h"
+#include "model/FinancialProfile.h"
 #include "state/ProviderOption.h"
+#include "state/StateField.h"
 
 #include <QList>
 #include <QString>
@@ -37,9 +38,9 @@ struct Note
 };
 
 // What the core made of settings that were saved to `.env`: good news unless it refused them.
-Note afterSave(const QString &success, AppState::LLMHandOver handOver, const std::optional<QString> &lastError);
+Note afterSave(const QString &success, LLMHandOver handOver, const std::optional<QString> &lastError);
 // The note of replacing the active provider's key.
-Note activeKeyReplaced(bool saved, AppState::LLMHandOver handOver, const std::optional<QString> &lastError);
+Note activeKeyReplaced(bool saved, LLMHandOver handOver, const std::optional<QString> &lastError);
 // A failure's note: the state's reason when it gave one, else the fallback.
 Note failure(const std::optional<QString> &lastError, const QString &fallback);
 

@@ -11,15 +11,15 @@ std::optional<qint64> wholeSeconds(double seconds)
     return truncatedInt64(seconds);
 }
 
-Fact coreStatus(AppState::Conn connection, const std::optional<QString> &lastError,
+Fact coreStatus(StateConn connection, const std::optional<QString> &lastError,
                 const std::optional<StatePayload> &state)
 {
     switch (connection) {
-    case AppState::Conn::connecting: return {QStringLiteral("starting\u2026"), ThemeColor::warn};
-    case AppState::Conn::disconnected: return {lastError.value_or(QStringLiteral("offline")), ThemeColor::warn};
-    case AppState::Conn::exhausted:
+    case StateConn::connecting: return {QStringLiteral("starting\u2026"), ThemeColor::warn};
+    case StateConn::disconnected: return {lastError.value_or(QStringLiteral("offline")), ThemeColor::warn};
+    case StateConn::exhausted:
         return {lastError.value_or(QStringLiteral("gave up restarting")), ThemeColor::warn};
-    case AppState::Conn::connected: {
+    case StateConn::connected: {
         QString uptime = QStringLiteral("0s");
         if (state) {
             const std::optional<qint64> seconds = wholeSeconds(state->uptime_s);
@@ -55,9 +55,9 @@ Fact updateFeed(bool canCheckForUpdates)
     return {QStringLiteral("not configured"), ThemeColor::inkFaint};
 }
 
-bool offersRestart(AppState::Conn connection)
+bool offersRestart(StateConn connection)
 {
-    return connection == AppState::Conn::disconnected || connection == AppState::Conn::exhausted;
+    return connection == StateConn::disconnected || connection == StateConn::exhausted;
 }
 
 QString reportSize(const QString &text)

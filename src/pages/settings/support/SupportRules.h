@@ -4,7 +4,7 @@
 // the texts of the bug-report mail and the save notes.
 
 #include "app/kit/Theme.h"
-#include "state/AppState.h"
+#include "state/StateField.h"
 
 #include <QString>
 
@@ -28,7 +28,7 @@ struct Fact
 // 64-bit range (it is never converted then).
 std::optional<qint64> wholeSeconds(double seconds);
 // "connected · uptime 3725s", "starting…", the last error, "offline" or "gave up restarting".
-Fact coreStatus(AppState::Conn connection, const std::optional<QString> &lastError,
+Fact coreStatus(StateConn connection, const std::optional<QString> &lastError,
                 const std::optional<StatePayload> &state);
 // The core's version, or "not running" without a state.
 QString localCore(const std::optional<StatePayload> &state);
@@ -39,7 +39,7 @@ QString capsLocked(const std::optional<StatePayload> &state);
 // "configured (manual checks only)" in green, or "not configured" in the faint colour.
 Fact updateFeed(bool canCheckForUpdates);
 // Whether "Restart Core" is offered.
-bool offersRestart(AppState::Conn connection);
+bool offersRestart(StateConn connection);
 
 // The report's size for the review sheet: whole kilobytes of its UTF-8 text, at least 1, then " KB".
 QString reportSize(const QString &text);

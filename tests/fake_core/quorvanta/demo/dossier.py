@@ -11,6 +11,7 @@ import json
 import time
 
 from . import dossier_subjects, route
+from .portfolio import plain
 
 STAGES = ["mandate", "industry", "moat", "financials", "management", "valuation", "premortem", "catalysts",
           "synthesis"]
@@ -302,7 +303,7 @@ def valuation(demo, query, body):
     if subject not in _dossiers(demo):
         return None
     price = dossier_subjects.price_of(subject)
-    inputs = {"price": "{:,.2f} INR (NSE close)".format(price)} if price else {}
+    inputs = {"price": "%s INR (last price when the valuation ran)" % plain(price)} if price else {}
     return 200, {"ok": True, "subject": subject, "roic_hurdle_pct": 12.0, "inputs_used": inputs,
                  "screens": _screens(subject)}
 

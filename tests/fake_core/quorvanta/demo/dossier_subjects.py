@@ -3,22 +3,17 @@ points and the valuation figures. Each subject's figures sit around its price (t
 held stock), so every sentence agrees with the numbers beside it. A subject without a profile of its own (one
 the user opened) gets findings that name it and report the figures the demo does not have as gaps."""
 
-# subject -> the price the valuation works from (INR)
-REFERENCE_PRICE = {"RELIANCE": 1395.60, "TCS": 4102.75, "HDFCBANK": 1688.40, "ASIANPAINT": 2874.30, "ITC": 468.30,
-                   "MRF": 138450.0, "INFY": 1595.00}
+from .portfolio import EQUITIES, plain
+
+# subject -> the price the valuation works from (INR): a held stock's is the portfolio demo's opening price.
+_HELD = {symbol: price for symbol, _, _, _, price in EQUITIES}
+REFERENCE_PRICE = dict({s: _HELD[s] for s in ("RELIANCE", "TCS", "HDFCBANK", "ASIANPAINT", "ITC", "INFY")},
+                       MRF=138450.0)
 
 
 def _inr(value):
     """₹ and Indian digit grouping, whole rupees: ₹1,38,450."""
-    digits = "%d" % round(value)
-    head, tail = digits[:-3], digits[-3:]
-    groups = []
-    while len(head) > 2:
-        groups.insert(0, head[-2:])
-        head = head[:-2]
-    if head:
-        groups.insert(0, head)
-    return "₹" + ",".join(groups + [tail])
+    return "₹" + plain(round(value))[:-3]
 
 
 PROFILES = {

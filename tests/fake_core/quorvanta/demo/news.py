@@ -38,6 +38,12 @@ _STORIES = {
     ],
 }
 
+def story_about(keyword):
+    """(title, source) of the first story matched by this keyword, for the answers that quote the news."""
+    return next((title, source) for stories in _STORIES.values() for title, source, _, keywords, *_ in stories
+                if keyword in keywords)
+
+
 _SIGNALS = {
     "india": ({"deal win": 3, "rate hold": 1}, {"small-cap froth": 2}, {"retail expansion": 1}),
     "macro": ({"rate cut": 4}, {"china slowdown": 2, "oil supply": 1}, {}),

@@ -10,7 +10,7 @@ import random
 import time
 import zlib
 
-from . import route
+from . import route, state_part
 
 IST = 19800  # seconds east of UTC
 
@@ -29,6 +29,8 @@ EQUITIES = [
     ("ASIANPAINT", "BSE", 10, 3205.60, 2874.30),
     ("TATAMOTORS", "NSE", 70, 785.00, 968.55),
 ]
+# The banks among the holdings: the sector the chat and voice answers weigh against the sector cap.
+BANKS = ("HDFCBANK", "ICICIBANK", "SBIN")
 ETF = ("NIFTYBEES", "NSE", 150, 238.20, 271.85)
 INDICES = [
     ("NSE:NIFTY 50", "Nifty 50", 25910.05),
@@ -110,44 +112,133 @@ def _holding(hid, symbol, exchange, qty, avg, price, prev, traded, tape, asset_c
     }
 
 
+def _holdings(store):
+    """The holdings of the overview at the stored prices; use under the demo's lock."""
+    traded = store["last_trade"]
+    holdings = []
+    for i, (symbol, exchange, qty, avg, _) in enumerate(EQUITIES):
+        holdings.append(_holding(101 + i, symbol, exchange, qty, avg, store["prices"][symbol],
+                                 store["prev"][symbol], traded, store["tape"][symbol]))
+    symbol, exchange, qty, avg, _ = ETF
+    holdings.append(_holding(130, symbol, exchange, qty, avg, store["prices"][symbol], store["prev"][symbol],
+                             traded, store["tape"][symbol]))
+    for j, row in enumerate(store["imported"]):
+        holdings.append(_holding(200 + j, row["symbol"], row["exchange"], row["qty"], row["avg_cost"],
+                                 row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, traded, [], venue="manual"))
+    holdings.append({"id": 140, "symbol": "CASH-INR", "venue": "kite", "qty": 182450.75, "currency": "INR",
+                     "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "INR",
+                     "market_value": 182450.75, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
+                     "price_source": "spot"})
+    holdings.append({"id": 141, "symbol": "CASH-USD", "venue": "manual", "qty": 1250.0, "currency": "USD",
+                     "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "USD",
+                     "market_value": 1250.0, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
+                     "price_source": "spot"})
+    holdings.append({"id": 150, "symbol": "SGB-2031", "exchange": "BSE", "venue": "manual", "qty": 8,
+                     "avg_cost": 5926.0, "currency": "INR", "asset_class": "unknown", "chart_provider": "none",
+                     "chart_reason": "Sovereign gold bonds have no chart source on this plan.",
+                     "price_currency": "INR", "market_value": 61200.0, "has_cost_basis": True, "cost": 47408.0,
+                     "sparkline": [], "spark_span": "none", "price_source": "stored"})
+    return holdings
+
+
+def _indices(store):
+    indices = []
+    for spec, label, _ in INDICES:
+        price = store["prices"][spec]
+        prev = store["prev"][spec]
+        indices.append({"spec": spec, "label": label, "currency": "INR", "price": price,
+                        "prev_close": round(prev, 2), "day_change_pct": round((price / prev - 1) * 100, 3),
+                        "as_of": store["last_trade"], "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
+    return indices
+
+
 @route("GET", "/portfolio/overview")
 def overview(demo, query, body):
     store = _tick(demo)
     now = time.time()
     with demo.lock:
-        traded = store["last_trade"]
-        holdings = []
-        for i, (symbol, exchange, qty, avg, _) in enumerate(EQUITIES):
-            holdings.append(_holding(101 + i, symbol, exchange, qty, avg, store["prices"][symbol],
-                                     store["prev"][symbol], traded, store["tape"][symbol]))
-        symbol, exchange, qty, avg, _ = ETF
-        holdings.append(_holding(130, symbol, exchange, qty, avg, store["prices"][symbol], store["prev"][symbol],
-                                 traded, store["tape"][symbol]))
-        for j, row in enumerate(store["imported"]):
-            holdings.append(_holding(200 + j, row["symbol"], row["exchange"], row["qty"], row["avg_cost"],
-                                     row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, traded, [], venue="manual"))
-        holdings.append({"id": 140, "symbol": "CASH-INR", "venue": "kite", "qty": 182450.75, "currency": "INR",
-                         "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "INR",
-                         "market_value": 182450.75, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
-                         "price_source": "spot"})
-        holdings.append({"id": 141, "symbol": "CASH-USD", "venue": "manual", "qty": 1250.0, "currency": "USD",
-                         "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "USD",
-                         "market_value": 1250.0, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
-                         "price_source": "spot"})
-        holdings.append({"id": 150, "symbol": "SGB-2031", "exchange": "BSE", "venue": "manual", "qty": 8,
-                         "avg_cost": 5926.0, "currency": "INR", "asset_class": "unknown", "chart_provider": "none",
-                         "chart_reason": "Sovereign gold bonds have no chart source on this plan.",
-                         "price_currency": "INR", "market_value": 61200.0, "has_cost_basis": True, "cost": 47408.0,
-                         "sparkline": [], "spark_span": "none", "price_source": "stored"})
-        indices = []
-        for spec, label, _ in INDICES:
-            price = store["prices"][spec]
-            prev = store["prev"][spec]
-            indices.append({"spec": spec, "label": label, "currency": "INR", "price": price,
-                            "prev_close": round(prev, 2), "day_change_pct": round((price / prev - 1) * 100, 3),
-                            "as_of": traded, "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
+        holdings = _holdings(store)
+        indices = _indices(store)
     return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": indices,
                  "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
+
+
+@state_part
+def stale_prices(demo, state):
+    """The supervisor's stale-data concern names the holdings whose price is a stored one, not a live one."""
+    supervisor = state.get("supervisor")
+    if not isinstance(supervisor, dict):
+        return
+    stored = [h["symbol"] for h in Book(demo).holdings if h.get("price_source") == "stored"]
+    supervisor["concerns"] = [{"kind": "stale_data", "text": "Price data for %s is older than a day." % symbol}
+                              for symbol in stored]
+
+
+class Book:
+    """The portfolio as the page shows it at the last prices, for the other modules' sentences: each equity's
+    share of the equities (the allocation bar's figure), each asset class's share of the rupee holdings, the
+    equities' day change and the tape."""
+
+    def __init__(self, demo):
+        store = _state(demo)
+        with demo.lock:
+            self.holdings = _holdings(store)
+            indices = _indices(store)
+            self.traded = store["last_trade"]
+        self.index = {i["label"]: i for i in indices}
+        self.price = {h["symbol"]: h["price"] for h in self.holdings if h.get("chart_provider") == "kite"}
+        self.exchange = {h["symbol"]: h["exchange"] for h in self.holdings if h.get("chart_provider") == "kite"}
+        self.day_change = {h["symbol"]: h["day_change_pct"] for h in self.holdings if "day_change_pct" in h}
+        rupees = [h for h in self.holdings if h.get("price_currency") == "INR" and h.get("market_value", 0) > 0]
+        total = sum(h["market_value"] for h in rupees)
+        self.by_class = {}
+        for h in rupees:
+            self.by_class[h["asset_class"]] = self.by_class.get(h["asset_class"], 0.0) + h["market_value"] / total * 100
+        equities = [h for h in rupees if h["asset_class"] == "equity"]
+        equity_total = sum(h["market_value"] for h in equities)
+        self.weight = {}
+        for h in equities:
+            self.weight[h["symbol"]] = self.weight.get(h["symbol"], 0.0) + h["market_value"] / equity_total * 100
+        self.equities = sorted(self.weight, key=lambda s: -self.weight[s])
+
+    def weight_of(self, symbols):
+        return sum(self.weight.get(s, 0.0) for s in symbols)
+
+    def equity_day_change(self):
+        """The value-weighted day change of the equities (%)."""
+        now = prev = 0.0
+        for h in self.holdings:
+            if h.get("asset_class") == "equity" and "day_change_pct" in h:
+                now += h["market_value"]
+                prev += h["market_value"] / (1 + h["day_change_pct"] / 100)
+        return (now / prev - 1) * 100 if prev else 0.0
+
+
+def pct(value):
+    """A share or change as the sentences print it: one decimal."""
+    return "%.1f%%" % value
+
+
+def moved(change):
+    """"up 0.4%" or "down 0.4%"."""
+    return ("up " if change >= 0 else "down ") + pct(abs(change))
+
+
+def plain(value):
+    """A price or level as the page prints it: Indian digit grouping and two decimals, 1,38,450.25."""
+    whole, decimals = ("%.2f" % value).split(".")
+    head, tail = whole[:-3], whole[-3:]
+    groups = []
+    while len(head) > 2:
+        groups.insert(0, head[-2:])
+        head = head[:-2]
+    if head:
+        groups.insert(0, head)
+    return ",".join(groups + [tail]) + "." + decimals
+
+
+def rupees(value):
+    return "₹" + plain(value)
 
 
 def _session_start(day_start):

@@ -4,10 +4,11 @@ confirmation: a research restart, a portfolio reload, a provider re-check, clear
 session, a turn that the user stops answered as aborted, and the session's end."""
 import itertools
 import json
+import re
 import time
 
 from . import route
-from .portfolio import EQUITIES, INDICES, _state as _portfolio
+from .portfolio import EQUITIES, INDICES, Book, moved, plain, rupees
 
 _THINK_SECONDS = 0.9
 _ids = itertools.count(1)
@@ -32,16 +33,16 @@ def _iso(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
 
 
-def _price_point(demo, symbol):
-    prices = _portfolio(demo)["prices"]
-    return {"subject": symbol, "field": "last_price", "value": round(prices.get(symbol, 0.0), 2), "unit": "INR",
-            "freshness": "delayed", "source": "NSE", "as_of": _iso(time.time())}
+# The figures quoted are the portfolio page's: the holding's last price on its own exchange, the tape's levels.
+def _price_point(book, symbol):
+    return {"subject": symbol, "field": "last_price", "value": book.price[symbol], "unit": "INR",
+            "freshness": "realtime", "source": book.exchange[symbol], "as_of": _iso(book.traded)}
 
 
-def _index_point(demo, spec, name):
-    prices = _portfolio(demo)["prices"]
-    return {"subject": name, "field": "level", "value": round(prices.get(spec, 0.0), 2), "unit": "",
-            "freshness": "realtime", "source": "NSE", "as_of": _iso(time.time())}
+def _index_point(book, name):
+    index = book.index[name]
+    return {"subject": name, "field": "level", "value": index["price"], "unit": "",
+            "freshness": "realtime", "source": index["spec"].split(":")[0], "as_of": _iso(book.traded)}
 
 
 def _action(action_id, revision, **arguments):
@@ -62,6 +63,7 @@ def _answer(demo, transcript, revision, context):
     lowered = transcript.lower()
     symbol = next((w for w in words if w in _SYMBOLS), None)
     focused = (context.get("focused_entity") or "").strip()
+    book = Book(demo)
 
     if "clear" in lowered and "chat" in lowered:
         return ("I can clear the chat history. Confirm on the card if you want that.", [],
@@ -75,23 +77,32 @@ def _answer(demo, transcript, revision, context):
     if "provider" in lowered or "recheck" in lowered:
         return ("I can re-check the data providers. Confirm to go ahead.", [], [_action("provider_recheck", revision)])
     if ("research" in lowered or "dossier" in lowered) and symbol:
-        return ("Opening the dossier for %s." % symbol, [_price_point(demo, symbol)],
+        return ("Opening the dossier for %s." % symbol, [_price_point(book, symbol)],
                 [_action("app_open_dossier", revision, subject=symbol)])
     if symbol:
-        point = _price_point(demo, symbol)
-        return ("%s last traded at %s rupees on the NSE, delayed by fifteen minutes." % (symbol, point["value"]),
+        point = _price_point(book, symbol)
+        return ("%s last traded at %s on the %s, %s today." % (symbol, rupees(point["value"]), point["source"],
+                                                             moved(book.day_change[symbol])),
                 [point], [_action("app_open_holding", revision, symbol=symbol)])
     for word, target in _PAGES.items():
         if "open " + word in lowered or "show " + word in lowered or "go to " + word in lowered:
             return ("Opening %s." % word, [], [_action("app_navigate", revision, target=target)])
     if "market" in lowered or "nifty" in lowered or "sensex" in lowered:
-        points = [_index_point(demo, spec, name) for spec, name, _ in INDICES[:4]]
-        return ("The Nifty 50 is at %s and the Sensex at %s." % (points[0]["value"], points[1]["value"]), points, [])
-    holdings = context.get("portfolio_summary", {}).get("holding_count", len(EQUITIES))
-    points = [_index_point(demo, INDICES[0][0], INDICES[0][1]), _price_point(demo, "RELIANCE"),
-              _price_point(demo, "HDFCBANK")]
-    return ("Your %d holdings are up about 0.6 percent today, a little ahead of the Nifty. Ask about a holding, "
-            "the market, or say open news." % holdings, points, [_action("app_navigate", revision, target="portfolio")])
+        points = [_index_point(book, name) for _, name, _ in INDICES[:4]]
+        return ("The Nifty 50 is at %s and the Sensex at %s." % (plain(points[0]["value"]), plain(points[1]["value"])),
+                points, [])
+    holdings = context.get("portfolio_summary", {}).get("holding_count", len(book.holdings))
+    change, nifty = book.equity_day_change(), book.index["Nifty 50"]["day_change_pct"]
+    points = [_index_point(book, "Nifty 50"), _price_point(book, "RELIANCE"), _price_point(book, "HDFCBANK")]
+    return ("Across your %d holdings, the equities are %s today, %s the Nifty 50 (%s). Ask about a holding, "
+            "the market, or say open news." % (holdings, moved(change), "ahead of" if change >= nifty else "behind",
+                                           moved(nifty)),
+            points, [_action("app_navigate", revision, target="portfolio")])
+
+
+def _spoken(text):
+    """The caption as it is read out: amounts in rupees and shares in percent, in words a voice can say."""
+    return re.sub(r"₹([\d,.]+)", r"\1 rupees", text).replace("%", " percent")
 
 
 @route("POST", "/voice/session")
@@ -125,7 +136,8 @@ def turn(demo, query, body):
     context = request.get("client_context") if isinstance(request.get("client_context"), dict) else {}
     speech, points, actions = _answer(demo, str(request.get("transcript", "")),
                                       str(request.get("context_revision", "")), context)
-    return 200, {"ok": True, "turn_id": turn_id, "display_text": speech, "speech_text": speech, "citations": [],
+    return 200, {"ok": True, "turn_id": turn_id, "display_text": speech, "speech_text": _spoken(speech),
+                 "citations": [],
                  "data_points": points, "client_actions": actions, "job_receipts": [], "warnings": [],
                  "exit_reason": "answered", "policy": {"research_only": True}}
 

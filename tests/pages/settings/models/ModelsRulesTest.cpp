@@ -11,7 +11,7 @@
 namespace quorvanta {
 namespace {
 
-using Hand = AppState::LLMHandOver;
+using Hand = LLMHandOver;
 
 TEST(ProviderCatalogue, EntriesKeepTheirInvariantsAndLookupFallsBackToOpenAI)
 {

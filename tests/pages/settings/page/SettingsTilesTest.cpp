@@ -116,10 +116,10 @@ TEST(SettingsTiles, AccountModelAndCore)
     EXPECT_EQ(SettingsTiles::model({QStringLiteral("openai"), QString(), true}),
               (TileStatus{QStringLiteral("openai"), ThemeColor::ok}));
 
-    EXPECT_EQ(SettingsTiles::core(AppState::Conn::disconnected), (TileStatus{QStringLiteral("offline"), ThemeColor::danger}));
-    EXPECT_EQ(SettingsTiles::core(AppState::Conn::connecting), (TileStatus{QStringLiteral("starting\u2026"), ThemeColor::warn}));
-    EXPECT_EQ(SettingsTiles::core(AppState::Conn::connected), (TileStatus{QStringLiteral("running"), ThemeColor::ok}));
-    EXPECT_EQ(SettingsTiles::core(AppState::Conn::exhausted),
+    EXPECT_EQ(SettingsTiles::core(StateConn::disconnected), (TileStatus{QStringLiteral("offline"), ThemeColor::danger}));
+    EXPECT_EQ(SettingsTiles::core(StateConn::connecting), (TileStatus{QStringLiteral("starting\u2026"), ThemeColor::warn}));
+    EXPECT_EQ(SettingsTiles::core(StateConn::connected), (TileStatus{QStringLiteral("running"), ThemeColor::ok}));
+    EXPECT_EQ(SettingsTiles::core(StateConn::exhausted),
               (TileStatus{QStringLiteral("restart needed"), ThemeColor::danger}));
 }
 

@@ -77,7 +77,7 @@ StatePayload stateWithUptime(double uptime)
 
 TEST(SupportRulesTest, CoreStatusLine)
 {
-    using C = AppState::Conn;
+    using C = StateConn;
     using F = SupportRules::Fact;
     const std::optional<QString> none;
     const std::optional<QString> error = QStringLiteral("The core exited (status 1).");
@@ -112,7 +112,7 @@ TEST(SupportRulesTest, UptimeIsCheckedBeforeItBecomesAnInteger)
         {9.3e18, "unknown"},
     };
     for (const Case &c : cases) {
-        const auto fact = SupportRules::coreStatus(AppState::Conn::connected, std::nullopt, stateWithUptime(c.uptime));
+        const auto fact = SupportRules::coreStatus(StateConn::connected, std::nullopt, stateWithUptime(c.uptime));
         EXPECT_EQ(fact.text, QStringLiteral("connected \u00b7 uptime ") + QString::fromLatin1(c.shown)) << c.uptime;
     }
 }
@@ -144,10 +144,10 @@ TEST(SupportRulesTest, BuildFacts)
 
     EXPECT_EQ(SupportRules::updateFeed(false), (SupportRules::Fact{QStringLiteral("not configured"), ThemeColor::inkFaint}));
     EXPECT_EQ(SupportRules::updateFeed(true).tint, ThemeColor::ok);
-    EXPECT_TRUE(SupportRules::offersRestart(AppState::Conn::disconnected));
-    EXPECT_TRUE(SupportRules::offersRestart(AppState::Conn::exhausted));
-    EXPECT_FALSE(SupportRules::offersRestart(AppState::Conn::connecting));
-    EXPECT_FALSE(SupportRules::offersRestart(AppState::Conn::connected));
+    EXPECT_TRUE(SupportRules::offersRestart(StateConn::disconnected));
+    EXPECT_TRUE(SupportRules::offersRestart(StateConn::exhausted));
+    EXPECT_FALSE(SupportRules::offersRestart(StateConn::connecting));
+    EXPECT_FALSE(SupportRules::offersRestart(StateConn::connected));
 }
 
 TEST(SupportRulesTest, MailAndNoteTextsNameTheSavedFile)

@@ -1,0 +1,3 @@
+#include "state/StateField.h"
+
+#include "moc_StateField.cpp"
