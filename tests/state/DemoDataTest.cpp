@@ -50,8 +50,9 @@ protected:
 TEST_F(DemoData, LivePricesCarryTheTimeOfTheLastTradeAndTheDayChartEndsThere)
 {
     ASSERT_TRUE(startDemo());
-    const double now = QDateTime::currentSecsSinceEpoch() + 1;
     const QList<EnrichedHolding> held = equities();
+    // Read after the reply: while a session is open the last trade is the moment the core answered.
+    const double now = QDateTime::currentSecsSinceEpoch() + 1;
     ASSERT_FALSE(held.isEmpty());
     for (const EnrichedHolding &h : held) {
         SCOPED_TRACE(h.symbol.toStdString());

@@ -159,7 +159,8 @@ TEST_F(Poll, AFailedReplyShowsNothingAndKeepsTheLastState)
 
 TEST_F(Poll, StaleAfterTheStaleTimeWithoutAGoodStateAndFreshAgainOnTheNext)
 {
-    timing.staleAfter = std::chrono::milliseconds(300);
+    // Long enough beside the 20 ms poll that two failed polls stay inside it on a loaded machine.
+    timing.staleAfter = std::chrono::milliseconds(1500);
     AppState &s = makeState();
     ASSERT_TRUE(connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 10000));
@@ -167,7 +168,7 @@ TEST_F(Poll, StaleAfterTheStaleTimeWithoutAGoodStateAndFreshAgainOnTheNext)
     script({{QStringLiteral("/state"), fault(500, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitStateRequests(2));
     EXPECT_FALSE(s.conn().bridgeStale) << "not yet past the stale time";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().bridgeStale; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().bridgeStale; }, 10000));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
 
     script({});

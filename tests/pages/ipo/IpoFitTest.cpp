@@ -154,11 +154,17 @@ TEST_F(IpoFit, TabWalksTheListAndTheDossierInReadingOrder)
     inEveryLook([&](QSize size, const QString &look) {
         const QString where = QStringLiteral(", ") + look;
 
+        // A list shown again re-reads the current issues (after the saved list) and rebuilds their rows: walk
+        // the rows it keeps, not the previous showing's rows that the re-read is about to replace.
+        const qsizetype currentReads = countOf(QStringLiteral("GET /ipo/current"));
         auto &list = show<IpoListView>(size, s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
-        // A list shown again re-reads the current issues and rebuilds their rows: walk the rows it keeps.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !s.ipo().ipoCurrentBusy && visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+            [&] {
+                return countOf(QStringLiteral("GET /ipo/current")) > currentReads && !s.ipo().ipoCurrentBusy
+                    && visibleNamed(&list, "candidateRow").size() == 3;
+            },
+            10000));
         QApplication::processEvents();
         EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus) << "the page's scroll area is no Tab stop";
         auto *field = list.findChild<QLineEdit *>();
