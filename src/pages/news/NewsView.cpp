@@ -12,7 +12,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/ToneDot.h"
 #include "app/kit/HoverFillButton.h"
-#include "pages/news/FlowLayout.h"
+#include "app/kit/FlowLayout.h"
 #include "pages/news/NewsCard.h"
 #include "pages/news/NewsPreferences.h"
 #include "pages/news/NewsRules.h"

@@ -4,6 +4,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "pages/research/BriefSheet.h"
@@ -18,7 +19,6 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -97,22 +97,24 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
     column->setContentsMargins(0, UiScale::scaled(20), 0, UiScale::scaled(20));
     column->setSpacing(UiScale::scaled(16));
 
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(UiScale::scaled(12));
+    // The tiles side by side from the left at their own widths; a column too narrow for all three (the smallest
+    // window at a large zoom) takes the last onto a second row.
+    auto *tilesRow = new QWidget(content);
+    tilesRow->setObjectName(QStringLiteral("research.tiles"));
+    auto *tiles = new FlowLayout(tilesRow, UiScale::scaled(12));
     m_newResearch = tile(QStringLiteral("plus"), QStringLiteral("New Research"),
                          QStringLiteral("Open a dossier for any listed company or ticker"),
-                         QStringLiteral("research.newResearch"), true, content);
+                         QStringLiteral("research.newResearch"), true, tilesRow);
     m_sizing = tile(QStringLiteral("function"), QStringLiteral("Sizing"),
                     QStringLiteral("Operator-driven position calculators — arithmetic, not advice"),
-                    QStringLiteral("research.sizing"), false, content);
+                    QStringLiteral("research.sizing"), false, tilesRow);
     m_inputs = tile(QStringLiteral("square.and.pencil"), QStringLiteral("Inputs"),
                     QStringLiteral("Data the providers cannot fetch — answer what you can"),
-                    QStringLiteral("research.inputs"), false, content);
+                    QStringLiteral("research.inputs"), false, tilesRow);
     tiles->addWidget(m_newResearch);
     tiles->addWidget(m_sizing);
     tiles->addWidget(m_inputs);
-    tiles->addStretch(1);
-    column->addLayout(tiles);
+    column->addWidget(tilesRow);
 
     m_banner = new WarningCard(content);
     m_banner->setObjectName(QStringLiteral("research.banner"));

@@ -1122,34 +1122,68 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
     UiScale::setForTesting(1.0);
 }
 
-// The hub's stocks list in the default window at 200 %, light and dark: nothing runs past the page column or under
-// the scroll bar, and "New Research", "Sizing" and "Inputs" keep padding that grows with the zoom around their
-// symbol and text (the standard button's own padding stays at its 100 % size).
-TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAt200Percent)
+// The hub's stocks list at 200 %, light and dark. In the default window nothing runs past the page column or under
+// the scroll bar. "New Research", "Sizing" and "Inputs" ask no more width than the column of the smallest window
+// gives (there they take a second row, given its height, and side by side wherever they fit), and keep padding
+// that grows with the zoom around their symbol and text (the standard button's own padding stays at its 100 % size).
+TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
 {
     connectDemo();
     UiScale::setForTesting(2.0);
-    for (const auto mode : {Appearance::Mode::dark, Appearance::Mode::light}) {
-        Appearance::instance().forceMode(mode);
-        AppStyle::apply();
-        const QString where = QStringLiteral("research-hub-%1-1320x840-200").arg(mode == Appearance::Mode::dark ? "dark" : "light");
-        SCOPED_TRACE(where.toStdString());
-        state->setResearchMode(ResearchMode::stocks);
-        ResearchNavigator &nav = showPage();
-        window->resize(1320 - UiScale::scaled(230), 840);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
-        settle(window.get());
-        EXPECT_TRUE(test::noClippedText(window.get(), where));
-        for (const QString &name : {QStringLiteral("research.newResearch"), QStringLiteral("research.sizing"),
-                                    QStringLiteral("research.inputs")}) {
-            auto *tile = stocks(nav)->findChild<QPushButton *>(name);
-            ASSERT_TRUE(tile) << name.toStdString();
-            const int content = tile->fontMetrics().horizontalAdvance(tile->text()) + tile->iconSize().width() + 4;
-            EXPECT_GE((tile->width() - content) / 2, UiScale::scaled(8))
-                << name.toStdString() << ": " << tile->width() << " wide around " << content << " of symbol and text";
+    struct Window
+    {
+        QSize size;
+        bool tilesShareARow;
+        bool wholePage; // the whole page's fit is checked, not only the tiles'
+    };
+    for (const Window w : {Window{{1320, 840}, true, true}, Window{{1040, 680}, false, false}}) {
+        for (const auto mode : {Appearance::Mode::dark, Appearance::Mode::light}) {
+            Appearance::instance().forceMode(mode);
+            AppStyle::apply();
+            const QString where = QStringLiteral("research-hub-%1-%2x%3-200")
+                                      .arg(mode == Appearance::Mode::dark ? "dark" : "light")
+                                      .arg(w.size.width())
+                                      .arg(w.size.height());
+            SCOPED_TRACE(where.toStdString());
+            state->setResearchMode(ResearchMode::stocks);
+            ResearchNavigator &nav = showPage();
+            // The page area: the window less the sidebar.
+            window->resize(w.size.width() - UiScale::scaled(230), w.size.height());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+            settle(window.get());
+            if (w.wholePage) {
+                EXPECT_TRUE(test::noClippedText(window.get(), where));
+            }
+            QList<QPushButton *> tiles;
+            for (const QString &name : {QStringLiteral("research.newResearch"), QStringLiteral("research.sizing"),
+                                        QStringLiteral("research.inputs")}) {
+                auto *tile = stocks(nav)->findChild<QPushButton *>(name);
+                ASSERT_TRUE(tile) << name.toStdString();
+                const int content = tile->fontMetrics().horizontalAdvance(tile->text()) + tile->iconSize().width() + 4;
+                EXPECT_GE((tile->width() - content) / 2, UiScale::scaled(8))
+                    << name.toStdString() << ": " << tile->width() << " wide around " << content << " of symbol and text";
+                tiles << tile;
+            }
+            // The room inside the page column: the viewport (capped) less the column's side margins.
+            auto *scroll = stocks(nav)->findChild<QScrollArea *>(QStringLiteral("research.stocks.scroll"));
+            ASSERT_TRUE(scroll);
+            auto *column = qobject_cast<PageColumn *>(scroll->widget());
+            ASSERT_TRUE(column);
+            const int room = std::min(scroll->viewport()->width(), column->cap()) - 2 * UiScale::scaled(24);
+            QWidget *row = tiles[0]->parentWidget();
+            EXPECT_LE(row->minimumSizeHint().width(), room) << "the tiles' row asks more than the column gives";
+            EXPECT_TRUE(test::noClippedText(row, where + QStringLiteral(" tiles")));
+            // The row wraps only where it must, and a wrapped row never runs into what the list shows below it.
+            EXPECT_EQ(tiles[0]->y() == tiles[2]->y(), w.tilesShareARow);
+            for (QWidget *below : row->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (below != row && below->isVisible()) {
+                    EXPECT_FALSE(row->geometry().intersects(below->geometry()))
+                        << "the tiles run into " << test::textfit::nameOf(below).toStdString();
+                }
+            }
+            shot(*window, where + QStringLiteral(".png"));
+            window.reset();
         }
-        shot(*window, where + QStringLiteral(".png"));
-        window.reset();
     }
     Appearance::instance().forceMode(std::nullopt);
     UiScale::setForTesting(1.0);

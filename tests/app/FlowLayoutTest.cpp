@@ -1,6 +1,6 @@
 // The wrapping layout's size and placements, from the layout's own examples, and a live layout of widgets.
 
-#include <pages/news/FlowLayout.h>
+#include <app/kit/FlowLayout.h>
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "pages/news/FlowLayout.h"
+#include "app/kit/FlowLayout.h"
 
 #include <QWidget>
 
