@@ -84,6 +84,8 @@ public:
         m_bus.send(signal);
     }
 
+    // Reads from this test process only: other test processes on the same bus may start a window of their own
+    // that asks the portal while this one plays it.
     int reads = 0;
 
     QString introspect(const QString &) const override
@@ -100,7 +102,8 @@ public:
     {
         if (message.interface() != kInterface || message.member() != QLatin1String("Read"))
             return false;
-        ++reads;
+        if (message.service() == QDBusConnection::sessionBus().baseService())
+            ++reads;
         const QList<QVariant> args = message.arguments();
         const auto it = m_values.find({args.value(0).toString(), args.value(1).toString()});
         if (it == m_values.end()) {
