@@ -429,10 +429,7 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the keyring was asked on the UI thread";
     SecretRow *genka = p.providerRow(DataProvider::genka);
-    PaintCounter counter;
-    genka->installEventFilter(&counter);
-    genka->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the pane stopped painting";
+    EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
     EXPECT_TRUE(genka->config().busy);
     EXPECT_FALSE(genka->keyStored());
     EXPECT_EQ(p.brokerRow()->config().fingerprint, QStringLiteral("\u2022\u2022\u2022\u2022"));
@@ -451,9 +448,7 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     QCoro::Task<> revealing = genka->revealWithAuthentication();
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the reveal read the keyring on the UI thread";
-    counter.paints = 0;
-    genka->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the pane stopped painting";
+    EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
     EXPECT_TRUE(genka->authenticating());
     EXPECT_FALSE(genka->revealed());
 
@@ -461,7 +456,6 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !genka->authenticating(); }, 5000));
     EXPECT_EQ(genka->revealed(), genkaKey);
     genka->hideNow();
-    genka->removeEventFilter(&counter);
 }
 
 // A keyring that answers late (its unlock prompt open, or a slow Secret Service) is waited for off the UI thread,

@@ -149,10 +149,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
         << "the keyring was asked on the UI thread";
     SecretRow *active = pane.row(QStringLiteral("anthropic"));
     ASSERT_NE(active, nullptr);
-    PaintCounter counter;
-    active->installEventFilter(&counter);
-    active->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the pane stopped painting";
+    EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
     EXPECT_TRUE(active->config().busy);
     EXPECT_FALSE(pane.connected().contains(QStringLiteral("groq")));
     auto *detail = child<QLabel>(&pane, QStringLiteral("models.summaryDetail"));
@@ -172,9 +169,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     QCoro::Task<> removing = pane.removeProvider(QStringLiteral("groq"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the key was removed on the UI thread";
-    counter.paints = 0;
-    active->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the pane stopped painting";
+    EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
     EXPECT_TRUE(pane.row(QStringLiteral("groq"))->config().busy);
     EXPECT_FALSE(pane.note());
 
@@ -183,7 +178,6 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     EXPECT_EQ(pane.note(), QStringLiteral("Groq removed from this computer."));
     EXPECT_FALSE(secrets->peek(service, KeychainVault::llmAccount(QStringLiteral("groq"))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
-    active->removeEventFilter(&counter);
 }
 
 TEST_F(ModelsPaneTest, ACustomBaseUrlInEnvSurvivesSwitchAndKeyReplacement)

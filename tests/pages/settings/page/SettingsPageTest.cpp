@@ -130,17 +130,13 @@ TEST_F(SettingsPageTest, KeysTileWaitsForALateKeyringWhileThePagePaints)
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the keyring was asked on the UI thread";
     StatusTile *keys = view(p)->tile(SettingsPane::keys);
-    PaintCounter counter;
-    keys->installEventFilter(&counter);
-    keys->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the page stopped painting";
+    EXPECT_TRUE(repaints(keys)) << "the page stopped painting";
     EXPECT_EQ(keys->value(), QStringLiteral("\u2026"));
 
     secrets->releaseCalls();
     EXPECT_TRUE(QTest::qWaitFor([&] { return keys->value() == QStringLiteral("1 active"); }, 5000))
         << keys->value().toStdString();
     EXPECT_EQ(keys->tone(), ThemeColor::ok);
-    keys->removeEventFilter(&counter);
 }
 
 TEST_F(SettingsPageTest, EachShowingLoadsThePaneData)

@@ -117,10 +117,7 @@ TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
     QTest::mouseClick(build, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
         << "the keyring was asked on the UI thread";
-    PaintCounter counter;
-    build->installEventFilter(&counter);
-    build->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the pane stopped painting";
+    EXPECT_TRUE(repaints(build)) << "the pane stopped painting";
     EXPECT_FALSE(build->isEnabled());
     EXPECT_FALSE(p.report());
     EXPECT_EQ(p.reviewSheet(), nullptr);
@@ -131,7 +128,6 @@ TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
     ASSERT_TRUE(p.report());
     EXPECT_TRUE(p.report()->text.contains(QStringLiteral("indianAPI yes(on)"))) << p.report()->text.toStdString();
     EXPECT_FALSE(p.report()->text.contains(dataKey)) << "a stored key read late is scrubbed all the same";
-    build->removeEventFilter(&counter);
 }
 
 TEST_F(SupportPaneTest, SavedFileIsOwnerOnlyHoldsNoSecretAndIsRevealed)
