@@ -39,18 +39,27 @@ public:
         bool ownerOnly = true;
     };
 
+    // What the report takes from the keyring: every stored secret (to scrub them) and which keys are stored.
+    struct KeyringFacts
+    {
+        QStringList secrets;
+        QString keysSummary;
+    };
+    // Asks the keyring, so it belongs off the UI thread; `paused` is the vault's paused-key list.
+    static KeyringFacts keyringFacts(KeychainVault &vault, const QStringList &paused);
+
     // "QV-" and two groups of four hexadecimal digits.
     static QString makeReference();
     // Builds the report with a fresh reference; never fails.
-    static Report makeReport(const DiagnosticInputs &inputs, KeychainVault &vault, const Clock &clock);
-    static Report makeReport(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+    static Report makeReport(const DiagnosticInputs &inputs, const KeyringFacts &keyring, const Clock &clock);
+    static Report makeReport(const QString &ref, const DiagnosticInputs &inputs, const KeyringFacts &keyring,
                              const Clock &clock);
-    static QString reportHeader(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+    static QString reportHeader(const QString &ref, const DiagnosticInputs &inputs, const KeyringFacts &keyring,
                                 const Clock &clock);
 
     static FileMode fileMode(const QString &path);
     static QString readTail(const QString &path, qint64 byteCount);
-    static QString keysSummary(KeychainVault &vault);
+    static QString keysSummary(KeychainVault &vault, const QStringList &paused);
     // The machine's model line, or "unknown".
     static QString hardwareModel();
     // The zoom as the report prints it, e.g. "130%".

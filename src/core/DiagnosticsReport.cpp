@@ -109,9 +109,9 @@ bool looksSecretSetting(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-QStringList secretsFor(const DiagnosticInputs &inputs, KeychainVault &vault)
+QStringList secretsFor(const DiagnosticInputs &inputs, const Diagnostics::KeyringFacts &keyring)
 {
-    QStringList secrets = vault.storedSecrets();
+    QStringList secrets = keyring.secrets;
     const auto env = EnvFile::inDataDir(inputs.dataDir).read();
     for (auto it = env.cbegin(); it != env.cend(); ++it) {
         if (looksSecretSetting(it.key()))
@@ -186,9 +186,13 @@ QString Diagnostics::hardwareModel()
     return model.isEmpty() ? QStringLiteral("unknown") : model;
 }
 
-QString Diagnostics::keysSummary(KeychainVault &vault)
+Diagnostics::KeyringFacts Diagnostics::keyringFacts(KeychainVault &vault, const QStringList &paused)
 {
-    const QStringList paused = vault.pausedKeys();
+    return {vault.storedSecrets(), keysSummary(vault, paused)};
+}
+
+QString Diagnostics::keysSummary(KeychainVault &vault, const QStringList &paused)
+{
     QStringList items;
     for (const auto provider : KeychainVault::dataProviders()) {
         QString state = QStringLiteral("no");
@@ -207,7 +211,7 @@ QString Diagnostics::keysSummary(KeychainVault &vault)
     return items.join(QStringLiteral(" · "));
 }
 
-QString Diagnostics::reportHeader(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+QString Diagnostics::reportHeader(const QString &ref, const DiagnosticInputs &inputs, const KeyringFacts &keyring,
                                   const Clock &clock)
 {
     QList<std::pair<QString, QString>> pairs;
@@ -229,7 +233,7 @@ QString Diagnostics::reportHeader(const QString &ref, const DiagnosticInputs &in
                            QStringLiteral(" · key present: ") +
                            (state->llmKeySet ? QStringLiteral("yes") : QStringLiteral("no"))
                      : QStringLiteral("unknown"));
-    add("keys", keysSummary(vault));
+    add("keys", keyring.keysSummary);
     add("core", connectionWord(inputs.connection) + QStringLiteral(" · uptime ") +
                     (state ? uptimeText(state->uptimeSeconds) : QStringLiteral("0")) + QStringLiteral("s · mode ") +
                     (state && state->mode ? *state->mode : QStringLiteral("—")) + QStringLiteral(" · caps_locked ") +
@@ -259,21 +263,22 @@ QString Diagnostics::reportHeader(const QString &ref, const DiagnosticInputs &in
     return header;
 }
 
-Diagnostics::Report Diagnostics::makeReport(const DiagnosticInputs &inputs, KeychainVault &vault, const Clock &clock)
-{
-    return makeReport(makeReference(), inputs, vault, clock);
-}
-
-Diagnostics::Report Diagnostics::makeReport(const QString &ref, const DiagnosticInputs &inputs, KeychainVault &vault,
+Diagnostics::Report Diagnostics::makeReport(const DiagnosticInputs &inputs, const KeyringFacts &keyring,
                                             const Clock &clock)
 {
+    return makeReport(makeReference(), inputs, keyring, clock);
+}
+
+Diagnostics::Report Diagnostics::makeReport(const QString &ref, const DiagnosticInputs &inputs,
+                                            const KeyringFacts &keyring, const Clock &clock)
+{
     // Secrets are scrubbed from the raw logs before redaction can cut them apart, and from the whole text last.
-    const QStringList secrets = secretsFor(inputs, vault);
+    const QStringList secrets = secretsFor(inputs, keyring);
     Report report;
     report.ref = ref;
 
     QString text = QStringLiteral("=== QUORVANTA DIAGNOSTIC REPORT ===\n");
-    text += reportHeader(ref, inputs, vault, clock);
+    text += reportHeader(ref, inputs, keyring, clock);
 
     const QStringList events = inputs.appEvents.mid(std::max<qsizetype>(0, inputs.appEvents.size() - quotedLines));
     report.appEvents = static_cast<int>(events.size());

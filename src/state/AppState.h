@@ -299,10 +299,11 @@ public:
     QCoro::Task<bool> activateModel(QString providerId, std::optional<QString> model);
     QCoro::Task<bool> saveLLMSettings(QString providerId, QString model, std::optional<QString> key);
     QCoro::Task<> hydrateRuntime(QString providerId, QString model, std::optional<QString> key);
-    bool forgetModelKey(const QString &providerId);
+    // Removes a provider's key from the keyring (and from .env when it holds it); false with the error shown.
+    QCoro::Task<bool> forgetModelKey(QString providerId);
     QString modelForProvider(const QString &providerId) const;
     void rememberModel(const QString &model, const QString &providerId);
-    void migrateVaultFromEnv();
+    QCoro::Task<> migrateVaultFromEnv();
     QCoro::Task<> startCodexLogin();
     QCoro::Task<bool> completeSetup(QString providerId, QString model, std::optional<QString> key);
     // The same with a catalogue entry, whose base URL the caller may have replaced.

@@ -341,11 +341,15 @@ QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
     if (CoreCredentials::kitePaused(*m_vault))
         co_return BrokerVerification::failed(
             QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
-    const QMap<QString, QString> credentials = CoreCredentials::fromEnvironment(m_vault->kiteCoreEnvironment());
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
+    const QMap<QString, QString> credentials = co_await std::move(reading);
+    if (!self || !m_client)
+        co_return BrokerVerification::unreachable();
     if (credentials.isEmpty())
         co_return BrokerVerification::failed(
             QStringLiteral("No credentials stored for Zerodha Kite \u2014 save your keys first."));
-    QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
 
     const QStringList nothing;

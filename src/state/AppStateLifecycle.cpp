@@ -130,7 +130,8 @@ QCoro::Task<> AppState::afterCoreReady()
 {
     QPointer<AppState> self(this);
 
-    migrateVaultFromEnv();
+    auto migrating = migrateVaultFromEnv();
+    co_await std::move(migrating);
     if (!self)
         co_return;
 

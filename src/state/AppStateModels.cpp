@@ -195,56 +195,75 @@ QCoro::Task<> AppState::hydrateRuntime(ProviderOption provider, QString model, s
     log(AppLogCategory::error, QStringLiteral("runtime.hydrate.failed"), reason);
 }
 
-bool AppState::forgetModelKey(const QString &providerId)
+QCoro::Task<bool> AppState::forgetModelKey(QString providerId)
 {
     if (providerId == m_connections->llm().providerName) {
         setLastError(QStringLiteral("Switch to another model before removing this one."));
-        return false;
+        co_return false;
     }
     // `.env` keeps no key of a removed provider: not when it names that provider, nor its key under another name.
     const QMap<QString, QString> env = m_env.read();
     const QString envKey = env.value(kKeyName).trimmed();
-    bool envHoldsIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
-    if (!envKey.isEmpty() && !envHoldsIt) {
-        const std::optional<QString> storedKey = m_vault->llmKey(providerId);
-        envHoldsIt = storedKey && storedKey->trimmed() == envKey;
-    }
-    const auto removed = m_vault->remove(KeychainVault::llmAccount(providerId));
+    const bool envNamesIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
+    const bool compareStored = !envKey.isEmpty() && !envNamesIt;
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto removing = m_keyringThread->run([vault, providerId, compareStored, envKey] {
+        bool storedInEnv = false;
+        if (compareStored) {
+            const std::optional<QString> storedKey = vault->llmKey(providerId);
+            storedInEnv = storedKey && storedKey->trimmed() == envKey;
+        }
+        return std::pair(storedInEnv, vault->remove(KeychainVault::llmAccount(providerId)));
+    });
+    const auto [storedInEnv, removed] = co_await std::move(removing);
+    if (!self)
+        co_return false;
     if (!removed) {
         const QString reason = removed.error().message();
         setLastError(QStringLiteral("Could not remove the ") + ProviderOption::lookup(providerId).name
                      + QStringLiteral(" key: ") + reason);
         log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
-        return false;
+        co_return false;
     }
-    if (envHoldsIt) {
+    if (envNamesIt || storedInEnv) {
         if (const auto dropped = m_env.remove({kKeyName}); !dropped) {
             const QString reason = dropped.error().message();
             setLastError(QStringLiteral("Removed the ") + ProviderOption::lookup(providerId).name
                          + QStringLiteral(" key from the keyring, but not from .env: ") + reason);
             log(AppLogCategory::error, QStringLiteral("llm.forget.failed"), reason);
-            return false;
+            co_return false;
         }
     }
     log(AppLogCategory::key, QStringLiteral("llm.forget"), providerId);
-    return true;
+    co_return true;
 }
 
-void AppState::migrateVaultFromEnv()
+QCoro::Task<> AppState::migrateVaultFromEnv()
 {
     const QString flag = QString::fromLatin1(kVaultMigratedKey);
     if (m_defaults->value(flag).toBool())
-        return;
+        co_return;
     m_defaults->setValue(flag, true); // offered once, whatever happens below
 
     const QMap<QString, QString> env = m_env.read();
     const QString provider = env.value(kProviderName);
     if (provider.isEmpty())
-        return;
+        co_return;
     const QString key = env.value(kKeyName);
-    if (key.isEmpty() || m_vault->hasLLMKey(provider))
-        return;
-    (void)m_vault->saveLLMKey(key, provider);
+    if (key.isEmpty())
+        co_return;
+    QPointer<AppState> self(this);
+    KeychainVault *vault = m_vault.get();
+    auto moving = m_keyringThread->run([vault, provider, key] {
+        if (vault->hasLLMKey(provider))
+            return false;
+        (void)vault->saveLLMKey(key, provider);
+        return true;
+    });
+    const bool moved = co_await std::move(moving);
+    if (!self || !moved)
+        co_return;
     if (const QString model = env.value(kModelName); !model.isEmpty())
         rememberModel(model, provider);
     log(AppLogCategory::key, QStringLiteral("llm.vault.migrated"), provider);

@@ -89,7 +89,7 @@ protected:
         c.addPrompt = QStringLiteral("Paste your OpenAI key");
         c.reveal = [this] {
             ++revealCalls;
-            return revealValue;
+            return QtFuture::makeReadyFuture(revealValue);
         };
         c.onToggle = [this](bool on) { toggles << on; };
         c.onSubmit = [this](const QString &key) { submitted << key; };

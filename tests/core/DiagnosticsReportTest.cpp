@@ -59,7 +59,8 @@ protected:
         store->put(QString::fromLatin1(KeychainVault::service), account, value);
     }
 
-    QStringList headerLines() { return Diagnostics::reportHeader("QV-0000-0000", inputs, vault, clock).split('\n'); }
+    Diagnostics::KeyringFacts keyring() { return Diagnostics::keyringFacts(vault, vault.pausedKeys()); }
+    QStringList headerLines() { return Diagnostics::reportHeader("QV-0000-0000", inputs, keyring(), clock).split('\n'); }
 
     QString headerValue(const QString &key)
     {
@@ -106,7 +107,7 @@ TEST_F(DiagnosticsReportTest, GoldenReport)
     };
     inputs.coreStderrTail = "\n  Traceback (most recent call last):\nKeyError: 'sk-live-abc123'\n\n";
 
-    const auto report = Diagnostics::makeReport("QV-1A2B-3C4D", inputs, vault, clock);
+    const auto report = Diagnostics::makeReport("QV-1A2B-3C4D", inputs, keyring(), clock);
     QString text = report.text;
     text.replace(Diagnostics::abbreviateHome(inputs.dataDir.absolutePath()), "<DATA_DIR>");
 
@@ -144,7 +145,7 @@ TEST_F(DiagnosticsReportTest, NothingRunningAndSignedOut)
         EXPECT_EQ(line[14], u' ');
     }
 
-    const auto report = Diagnostics::makeReport(inputs, vault, clock);
+    const auto report = Diagnostics::makeReport(inputs, keyring(), clock);
     EXPECT_TRUE(QRegularExpression("^QV-[0-9A-F]{4}-[0-9A-F]{4}$").match(report.ref).hasMatch()) << report.ref.toStdString();
     EXPECT_TRUE(report.text.contains("=== APP EVENTS (last 0) ===\n(none recorded this launch)\n"));
     EXPECT_TRUE(report.text.contains("=== CORE LOG (last 0 eligible lines) ===\n(no core log yet)\n"));
@@ -204,7 +205,7 @@ TEST_F(DiagnosticsReportTest, QuotesAtMost200EventsAndCoreLines)
     file.write(log);
     file.close();
 
-    const auto report = Diagnostics::makeReport(inputs, vault, clock);
+    const auto report = Diagnostics::makeReport(inputs, keyring(), clock);
     EXPECT_EQ(report.appEvents, 200);
     EXPECT_TRUE(report.text.contains("=== APP EVENTS (last 200) ===\nevent 551\n"));
     EXPECT_TRUE(report.text.contains("event 750\n\n=== CORE LOG (last 200 eligible lines) ===\n"));

@@ -21,6 +21,8 @@ const QString kLateKiteKey = KeychainVault::kiteAccount(QStringLiteral("api_key"
 const QString kLateGenka = KeychainVault::providerAccount(KeychainVault::DataProvider::genka);
 const QString kLateOpenAI = KeychainVault::llmAccount(QStringLiteral("openai"));
 const QString kLateDeepSeek = KeychainVault::llmAccount(QStringLiteral("deepseek"));
+const QString kLateGroq = KeychainVault::llmAccount(QStringLiteral("groq"));
+const QString kLateMistral = KeychainVault::llmAccount(QStringLiteral("mistral"));
 
 } // namespace
 
@@ -88,6 +90,22 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
                         == QStringLiteral("Add your Kite API key and secret once in Settings \u203A Connections. "
                                           "After that, this button is the whole daily login.");
          }},
+        {"forgetting a model key", [this] { secrets->put(kLateService, kLateGroq, "gsk-stored-5"); },
+         [this]() -> QCoro::Task<bool> {
+             auto forgetting = state->forgetModelKey(QStringLiteral("groq"));
+             const bool removed = co_await std::move(forgetting);
+             co_return removed && !secrets->peek(kLateService, kLateGroq);
+         }},
+        {"moving an old .env key into the keyring",
+         [this] {
+             ASSERT_TRUE(envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("mistral")},
+                                        {QStringLiteral("LLM_API_KEY"), QStringLiteral("mk-old-6")}}));
+         },
+         [this]() -> QCoro::Task<bool> {
+             auto moving = state->migrateVaultFromEnv();
+             co_await std::move(moving);
+             co_return secrets->peek(kLateService, kLateMistral) == QByteArray("mk-old-6");
+         }},
     };
 
     makeState();
@@ -119,4 +137,36 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
         ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000)) << "the result never arrived";
         EXPECT_TRUE(**outcome);
     }
+}
+
+// Verifying the broker hands its stored keys to the core: they are read on the keyring's thread too.
+TEST_F(LateKeyring, VerifyingTheBrokerReadsItsKeysWhileTheEventLoopRuns)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    // Stored by another program since the state read them: the vault's cache has no answer.
+    const QString token = KeychainVault::kiteAccount(QStringLiteral("access_token"));
+    for (const auto &[account, value] : {std::pair(kLateKiteKey, "kite-key-7"), std::pair(token, "kite-token-7")}) {
+        (void)state->vault().remove(account);
+        secrets->put(kLateService, account, value);
+    }
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    secrets->holdCalls(3s);
+    auto outcome = std::make_shared<std::optional<BrokerVerification>>();
+    auto watching = state->resyncKiteCredentials().then([outcome](BrokerVerification v) { *outcome = v; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000)) << "the keyring was asked on the UI thread";
+    const int ticksAtHold = ticks;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
+    EXPECT_FALSE(outcome->has_value());
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 10000)) << "the result never arrived";
+    EXPECT_NE((*outcome)->kind, BrokerVerification::Kind::unreachable);
+    EXPECT_EQ(credentialsOf(lastBodyTo(QStringLiteral("/portfolio/credentials"))),
+              (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-7"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "kite-token-7"}}));
 }

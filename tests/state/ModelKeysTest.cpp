@@ -201,18 +201,18 @@ TEST_F(ModelKeys, ForgettingAKey)
     storeSecret(KeychainVault::llmAccount(QStringLiteral("anthropic")), QStringLiteral("sk-ant-1"));
     s.connections().setLlm({QStringLiteral("anthropic"), QStringLiteral("claude-opus-5"), true});
 
-    EXPECT_FALSE(s.forgetModelKey(QStringLiteral("anthropic")));
+    EXPECT_EQ(awaitTask(s.forgetModelKey(QStringLiteral("anthropic"))), false);
     EXPECT_EQ(s.conn().lastError, QStringLiteral("Switch to another model before removing this one."));
     EXPECT_TRUE(s.vault().hasLLMKey(QStringLiteral("anthropic")));
 
     s.connections().setLlm({QStringLiteral("openai"), QStringLiteral("gpt-5.5"), true});
-    EXPECT_TRUE(s.forgetModelKey(QStringLiteral("anthropic")));
+    EXPECT_EQ(awaitTask(s.forgetModelKey(QStringLiteral("anthropic"))), true);
     EXPECT_FALSE(s.vault().hasLLMKey(QStringLiteral("anthropic")));
-    EXPECT_TRUE(s.forgetModelKey(QStringLiteral("groq"))) << "a key that is not stored counts as removed";
+    EXPECT_EQ(awaitTask(s.forgetModelKey(QStringLiteral("groq"))), true) << "a key that is not stored counts as removed";
     EXPECT_TRUE(logged(QStringLiteral("key llm.forget groq")));
 
     secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::status, 36, QStringLiteral("keyring is locked")});
-    EXPECT_FALSE(s.forgetModelKey(QStringLiteral("xai")));
+    EXPECT_EQ(awaitTask(s.forgetModelKey(QStringLiteral("xai"))), false);
     ASSERT_TRUE(s.conn().lastError.has_value());
     EXPECT_EQ(*s.conn().lastError, QStringLiteral("Could not remove the xAI (Grok) key: keyring is locked"));
     EXPECT_TRUE(logged(QStringLiteral("error llm.forget.failed")));
@@ -226,14 +226,14 @@ TEST_F(ModelKeys, OldEnvKeyMovesIntoTheKeyringOnce)
                           {kKey, QStringLiteral("gsk_old")}})
                     .has_value());
     AppState &s = makeState();
-    s.migrateVaultFromEnv();
+    ASSERT_TRUE(awaitTask(s.migrateVaultFromEnv()));
     EXPECT_EQ(s.vault().llmKey(QStringLiteral("groq")), QStringLiteral("gsk_old"));
     EXPECT_EQ(s.modelForProvider(QStringLiteral("groq")), "qwen3-32b");
     EXPECT_TRUE(logged(QStringLiteral("key llm.vault.migrated groq")));
     EXPECT_EQ(envFile().read().value(kKey), "gsk_old") << ".env is left as it was";
 
     ASSERT_TRUE(s.vault().remove(KeychainVault::llmAccount(QStringLiteral("groq"))).has_value());
-    s.migrateVaultFromEnv();
+    ASSERT_TRUE(awaitTask(s.migrateVaultFromEnv()));
     EXPECT_FALSE(s.vault().hasLLMKey(QStringLiteral("groq"))) << "the move is offered once per installation";
 }
 

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QTest>
+#include <QWidget>
 
 namespace quorvanta::test {
 
@@ -19,5 +21,16 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Whether `widget` paints again once asked to: proof that the UI thread is not held up.
+inline bool repaints(QWidget *widget, int timeoutMs = 2000)
+{
+    PaintCounter counter;
+    widget->installEventFilter(&counter);
+    widget->update();
+    const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; }, timeoutMs);
+    widget->removeEventFilter(&counter);
+    return painted;
+}
 
 } // namespace quorvanta::test

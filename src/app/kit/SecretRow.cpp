@@ -12,6 +12,8 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -677,11 +679,14 @@ QCoro::Task<> SecretRow::revealWithAuthentication()
         logEvent(true, QStringLiteral("keys.reveal.denied"));
     } else {
         std::optional<QString> value;
-        if (m_config.reveal && keyStored())
-            value = m_config.reveal();
+        if (m_config.reveal && keyStored()) {
+            auto reading = m_config.reveal();
+            value = co_await std::move(reading);
+        }
         if (!self)
             co_return;
-        if (!value || value->isEmpty()) {
+        // A key removed while the keyring answered is not shown.
+        if (!value || value->isEmpty() || !keyStored()) {
             m_revealNote = kNoValue;
         } else {
             m_revealed = *value;

@@ -3,6 +3,7 @@
 #include "app/kit/Theme.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -101,7 +102,8 @@ public:
         bool busy = false;
         bool disabled = false;
         QString addPrompt;
-        std::function<std::optional<QString>()> reveal;
+        // Reads the stored value for a reveal; the keyring may answer late, so the row awaits it.
+        std::function<QFuture<std::optional<QString>>()> reveal;
         std::function<void(bool)> onToggle;
         std::function<void(const QString &)> onSubmit;
         std::function<void()> onRemove;

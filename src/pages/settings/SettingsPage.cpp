@@ -6,6 +6,7 @@
 #include "app/kit/PageShell.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/KeychainVault.h"
+#include "pages/settings/KeyringReads.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPageRules.h"
 #include "pages/settings/SettingsPanes.h"
@@ -59,6 +60,8 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     : QWidget(parent), m_app(app), m_auth(auth), m_picker(picker)
 {
     setObjectName(QStringLiteral("settings.view"));
+    m_keyring = new KeyringReads(app, this);
+    connect(m_keyring, &KeyringReads::answered, this, &SettingsView::refreshTiles);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -135,8 +138,12 @@ void SettingsView::refreshTiles()
     const TileStatus model = SettingsTiles::model(m_app.connections().llm());
     m_tiles[1]->setStatus(model.value, model.tone);
     const QStringList pausedList = m_app.vault().pausedKeys();
+    const auto stored = [this](const QString &account) -> std::optional<bool> {
+        const auto value = m_keyring->value(account);
+        return value ? std::optional<bool>(value->has_value()) : std::nullopt;
+    };
     const TileStatus keys =
-        SettingsTiles::keys(SettingsTiles::countStoredKeys(m_app.vault(), QSet<QString>(pausedList.begin(), pausedList.end())));
+        SettingsTiles::keys(SettingsTiles::countStoredKeys(stored, QSet<QString>(pausedList.begin(), pausedList.end())));
     m_tiles[2]->setStatus(keys.value, keys.tone);
     const TileStatus core = SettingsTiles::core(m_app.conn().connection);
     m_tiles[3]->setStatus(core.value, core.tone);

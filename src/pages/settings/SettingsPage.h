@@ -16,6 +16,7 @@ namespace quorvanta {
 class Announcer;
 class AppState;
 class AuthManager;
+class KeyringReads;
 class StatusTile;
 
 // Builds the settings page of the root navigation.
@@ -61,6 +62,7 @@ private:
     AppState &m_app;
     AuthManager &m_auth;
     SettingsPanePicker *m_picker;
+    KeyringReads *m_keyring = nullptr; // the Keys tile's count, never waited for
     Announcer *m_announcer;
     QVBoxLayout *m_paneArea;
     QList<StatusTile *> m_tiles;

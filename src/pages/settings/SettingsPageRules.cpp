@@ -5,16 +5,6 @@
 
 namespace quorvanta::SettingsTiles {
 
-namespace {
-
-bool storedNonEmpty(KeychainVault &vault, const QString &account)
-{
-    const auto value = vault.read(account);
-    return value && *value && !(*value)->isEmpty();
-}
-
-} // namespace
-
 TileStatus account(bool signedIn, const QString &displayName)
 {
     if (signedIn)
@@ -50,25 +40,32 @@ QString keysSummary(int active, int paused)
     return text;
 }
 
-TileStatus keys(const StoredKeyCount &count)
+TileStatus keys(const std::optional<StoredKeyCount> &count)
 {
-    return {keysSummary(count.active, count.paused), count.anyStored ? ThemeColor::ok : ThemeColor::inkMuted};
+    if (!count)
+        return {QStringLiteral("\u2026"), ThemeColor::inkMuted};
+    return {keysSummary(count->active, count->paused), count->anyStored ? ThemeColor::ok : ThemeColor::inkMuted};
 }
 
-bool brokerKeysStored(KeychainVault &vault)
+std::optional<bool> brokerKeysStored(const StoredLookup &stored)
 {
+    bool known = true;
     for (const char *field : {"api_key", "api_secret", "access_token"}) {
-        if (!storedNonEmpty(vault, KeychainVault::kiteAccount(QString::fromLatin1(field))))
+        const std::optional<bool> present = stored(KeychainVault::kiteAccount(QString::fromLatin1(field)));
+        if (present == false)
             return false;
+        known = known && present;
     }
-    return true;
+    return known ? std::optional<bool>(true) : std::nullopt;
 }
 
-StoredKeyCount countStoredKeys(KeychainVault &vault, const QSet<QString> &paused)
+std::optional<StoredKeyCount> countStoredKeys(const StoredLookup &stored, const QSet<QString> &paused)
 {
     StoredKeyCount count;
-    const auto tally = [&](bool stored, const QString &enablementId) {
-        if (!stored)
+    bool known = true;
+    const auto tally = [&](std::optional<bool> present, const QString &enablementId) {
+        known = known && present;
+        if (!present.value_or(false))
             return;
         count.anyStored = true;
         if (paused.contains(enablementId))
@@ -77,9 +74,9 @@ StoredKeyCount countStoredKeys(KeychainVault &vault, const QSet<QString> &paused
             ++count.active;
     };
     for (KeychainVault::DataProvider provider : KeychainVault::dataProviders())
-        tally(storedNonEmpty(vault, KeychainVault::providerAccount(provider)), KeychainVault::enablementId(provider));
-    tally(brokerKeysStored(vault), QString::fromLatin1(KeychainVault::kiteEnablementId));
-    return count;
+        tally(stored(KeychainVault::providerAccount(provider)), KeychainVault::enablementId(provider));
+    tally(brokerKeysStored(stored), QString::fromLatin1(KeychainVault::kiteEnablementId));
+    return known ? std::optional<StoredKeyCount>(count) : std::nullopt;
 }
 
 } // namespace quorvanta::SettingsTiles

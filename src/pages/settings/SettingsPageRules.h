@@ -8,9 +8,11 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace quorvanta {
 
-class KeychainVault;
 struct LLMConnection;
 
 // A tile's value text and the colour of its dot.
@@ -40,13 +42,16 @@ TileStatus model(const LLMConnection &llm);
 TileStatus core(StateConn connection);
 // "none stored", "<n> active" or "<n> active · <m> paused".
 QString keysSummary(int active, int paused);
-// Green while any key is stored (paused or not), else tertiary.
-TileStatus keys(const StoredKeyCount &count);
+// Green while any key is stored (paused or not), else tertiary; "…" while the keyring is asked.
+TileStatus keys(const std::optional<StoredKeyCount> &count);
 
-// Reads the keyring (a failed read counts as absent) and the paused list.
-StoredKeyCount countStoredKeys(KeychainVault &vault, const QSet<QString> &paused);
-// Whether all three broker credentials are stored, reading them in order and stopping at the first missing.
-bool brokerKeysStored(KeychainVault &vault);
+// Whether the keyring holds a non-empty value under an account (a failed read counts as absent); no answer while
+// the keyring is still asked.
+using StoredLookup = std::function<std::optional<bool>(const QString &account)>;
+// The data-provider keys and the broker's credentials with the paused list; no count while any answer is missing.
+std::optional<StoredKeyCount> countStoredKeys(const StoredLookup &stored, const QSet<QString> &paused);
+// Whether all three broker credentials are stored, looking them up in order and stopping at the first missing.
+std::optional<bool> brokerKeysStored(const StoredLookup &stored);
 
 } // namespace SettingsTiles
 

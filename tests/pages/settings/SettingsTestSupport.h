@@ -40,6 +40,7 @@ protected:
 
     void TearDown() override
     {
+        secrets->releaseCalls();
         views.clear();
         QApplication::processEvents();
         StateFixture::TearDown();

@@ -1,11 +1,13 @@
 #include "pages/settings/keys/KeysPane.h"
 
+#include "pages/settings/KeyringReads.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/keys/KeysRules.h"
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "accounts/KeyringThread.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
@@ -80,6 +82,11 @@ void nameKeyRowButtons(SecretRow *row)
 KeysPane::KeysPane(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("keys.pane"));
+    m_keyring = new KeyringReads(app, this);
+    connect(m_keyring, &KeyringReads::answered, this, [this] {
+        refreshProviders();
+        refreshBroker();
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_surface = new SettingsSurface(this);
@@ -236,17 +243,21 @@ void KeysPane::refresh()
 
 void KeysPane::refreshProviders()
 {
-    KeychainVault &vault = m_app.vault();
     const bool connected = m_app.conn().connection == AppState::Conn::connected;
     for (const DataProviderInfo &info : dataProviders()) {
         const DataProvider provider = info.provider;
-        const bool stored = vault.hasProviderKey(provider);
+        SecretRow *target = providerRow(provider);
+        // Until the keyring answers the row keeps what it showed, busy.
+        const auto stored = m_keyring->value(KeychainVault::providerAccount(provider));
         const auto report = capabilityRow(m_app.providers().capability, info.reportID);
         SecretRow::Config row;
         row.title = info.displayName;
         row.subtitle = info.unlocks;
         row.storage = kStorage;
-        row.fingerprint = stored ? vault.maskedProviderKey(provider) : std::nullopt;
+        if (!stored)
+            row.fingerprint = target->config().fingerprint;
+        else if (*stored)
+            row.fingerprint = KeychainVault::mask(**stored);
         row.portalURL = info.portal.toString();
         for (const auto &[label, value] : providerFacts(info, report))
             row.facts.append({label, value});
@@ -255,17 +266,19 @@ void KeysPane::refreshProviders()
                 row.capability.append({name, available});
         }
         row.enablementID = KeychainVault::enablementId(provider);
-        row.busy = m_busyID == rawID(provider);
+        row.busy = m_busyID == rawID(provider) || !stored;
         row.disabled = !connected;
         row.addPrompt = kAddPrompt;
         if (row.fingerprint) {
             AppState *app = &m_app;
-            row.reveal = [app, provider] { return app->vault().providerKey(provider); };
+            row.reveal = [app, provider] {
+                KeychainVault *vault = &app->vault();
+                return app->keyringThread().run([vault, provider] { return vault->providerKey(provider); });
+            };
             row.onRemove = [this, provider] { runDetached(removeKey(provider)); };
         }
         row.onToggle = [this, provider](bool enabled) { runDetached(toggleProvider(provider, enabled)); };
         row.onSubmit = [this, provider](const QString &key) { runDetached(submitKey(provider, key)); };
-        SecretRow *target = providerRow(provider);
         target->loadEnablement(); // the paused-key list as the last operation left it
         target->setConfig(std::move(row));
         nameKeyRowButtons(target);
@@ -304,7 +317,6 @@ void KeysPane::refreshWarnings()
 void KeysPane::refreshBroker()
 {
     ConnectionsStore &store = m_app.connections();
-    KeychainVault &vault = m_app.vault();
     const BrokerConnection connection = store.kiteConnection();
     const bool credentials = hasCredentials(connection);
     const bool busy = store.busyVenue().has_value();
@@ -313,9 +325,11 @@ void KeysPane::refreshBroker()
     row.title = displayName(Venue::zerodhaKite);
     row.subtitle = statusText(connection.status);
     row.storage = kStorage;
-    row.fingerprint = credentials ? vault.maskedKiteKey() : std::nullopt;
-    if (credentials && !row.fingerprint)
-        row.fingerprint = QStringLiteral("\u2022\u2022\u2022\u2022");
+    // The stored API key's mask; dots without one, and until the keyring answers.
+    if (credentials) {
+        const auto apiKey = m_keyring->value(KeychainVault::kiteAccount(QStringLiteral("api_key")));
+        row.fingerprint = apiKey && *apiKey ? KeychainVault::mask(**apiKey) : QStringLiteral("\u2022\u2022\u2022\u2022");
+    }
     row.badge = QStringLiteral("KITE");
     row.badgeTint = ThemeColor::inkMuted;
     row.portalURL = developerConsoleURL(Venue::zerodhaKite).toString();
@@ -327,7 +341,10 @@ void KeysPane::refreshBroker()
     row.addPrompt = kAddPrompt;
     if (credentials) {
         AppState *app = &m_app;
-        row.reveal = [app]() -> std::optional<QString> { return app->vault().kiteRevealText(); };
+        row.reveal = [app] {
+            KeychainVault *vault = &app->vault();
+            return app->keyringThread().run([vault]() -> std::optional<QString> { return vault->kiteRevealText(); });
+        };
         row.onRemove = [this] { runDetached(revokeBroker()); };
         row.accessory = verifyButton();
     }

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class KeyringReads;
 class SecretRow;
 class SettingsCard;
 class SettingsSurface;
@@ -69,6 +70,7 @@ private:
     QPushButton *verifyButton();
 
     AppState &m_app;
+    KeyringReads *m_keyring = nullptr; // the rows' masks, never waited for
     std::optional<QString> m_busyID;
     std::optional<QString> m_note;
     bool m_noteOK = false;

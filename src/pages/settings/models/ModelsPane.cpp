@@ -7,6 +7,8 @@
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/KeychainVault.h"
+#include "core/LlmProviderCatalog.h"
+#include "pages/settings/KeyringReads.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/models/ModelsRules.h"
 #include "platform/UrlOpener.h"
@@ -49,6 +51,12 @@ std::optional<QUrl> keyPage(const ProviderOption &entry)
 ModelsPane::ModelsPane(AppState &app, QWidget *parent) : SettingsSurface(parent), m_app(app)
 {
     setObjectName(QStringLiteral("modelsPane"));
+    m_keyring = new KeyringReads(app, this);
+    connect(m_keyring, &KeyringReads::answered, this, [this] {
+        syncSummary();
+        syncRows();
+        syncAddForm();
+    });
     addCard(researchCard());
     addCard(connectedCard());
     addCard(addProviderCard());
@@ -191,8 +199,13 @@ void ModelsPane::syncSummary()
     const ProviderOption entry = ProviderOption::lookup(llm.providerName);
     m_dot->setState(llm.keySet, false);
     m_summaryTitle->setText(ModelsRules::summaryTitle(llm.keySet, llm.model, llm.providerName));
-    m_summaryDetail->setText(llm.keySet ? ModelsRules::summaryDetail(entry.name, m_app.vault().llmKey(llm.providerName))
-                                        : QStringLiteral("Connect a provider below"));
+    if (llm.keySet) {
+        const auto key = m_keyring->value(KeychainVault::llmAccount(llm.providerName));
+        m_summaryDetail->setText(key ? ModelsRules::summaryDetail(entry.name, *key)
+                                     : entry.name + QStringLiteral(" \u00b7 key \u2026")); // the keyring is asked
+    } else {
+        m_summaryDetail->setText(QStringLiteral("Connect a provider below"));
+    }
     if (QLabel *note = m_research->noteLabel()) {
         note->setText(llm.keySet
                           ? QStringLiteral("Every dossier, audit and chat reply on this computer is produced by this one model.")
@@ -317,6 +330,7 @@ void ModelsPane::updateRow(const QString &providerId)
     const bool signIn = entry.keyHint.isEmpty();
     const QString model = active ? llm.model : m_app.modelForProvider(providerId);
 
+    bool reading = false;
     SecretRow::Config c;
     c.title = entry.name;
     c.subtitle = active ? QString() : QStringLiteral("last used with ") + m_app.modelForProvider(providerId);
@@ -327,15 +341,23 @@ void ModelsPane::updateRow(const QString &providerId)
         c.addPrompt = QStringLiteral("signed in");
     } else {
         c.storage = QStringLiteral("system keyring \u00b7 this computer only");
-        if (const auto key = m_app.vault().llmKey(providerId); key && !key->isEmpty())
-            c.fingerprint = KeychainVault::mask(*key);
+        // Until the keyring answers the row keeps what it showed, busy.
+        const auto key = m_keyring->value(KeychainVault::llmAccount(providerId));
+        if (!key)
+            c.fingerprint = row->config().fingerprint;
+        else if (*key)
+            c.fingerprint = KeychainVault::mask(**key);
+        reading = !key;
         c.addPrompt = entry.keyHint;
         AppState *app = &m_app;
-        c.reveal = [app, providerId] { return app->vault().llmKey(providerId); };
+        c.reveal = [app, providerId] {
+            KeychainVault *vault = &app->vault();
+            return app->keyringThread().run([vault, providerId] { return vault->llmKey(providerId); });
+        };
         c.onSubmit = [this, providerId](const QString &key) { runDetached(replaceKey(providerId, key)); };
         // The active provider cannot be removed; the ChatGPT sign-in is not a key this pane can remove.
         if (!active)
-            c.onRemove = [this, providerId] { removeProvider(providerId); };
+            c.onRemove = [this, providerId] { runDetached(removeProvider(providerId)); };
     }
     if (active) {
         c.badge = QStringLiteral("ACTIVE");
@@ -348,7 +370,7 @@ void ModelsPane::updateRow(const QString &providerId)
                {QStringLiteral("Storage"),
                 signIn ? QStringLiteral("OAuth token file (mode 600)") : QStringLiteral("system keyring, device-only")},
                {QStringLiteral("Active"), active ? QStringLiteral("yes \u2014 this model does the research") : QStringLiteral("no")}};
-    c.busy = m_busyID == providerId;
+    c.busy = m_busyID == providerId || reading;
 
     QPointer<QPushButton> &button = m_makeActive[providerId];
     if (active) {
@@ -367,8 +389,14 @@ void ModelsPane::updateRow(const QString &providerId)
 
 void ModelsPane::syncRows()
 {
-    const QStringList ids = ModelsRules::connectedIDs(m_app.vault().providersWithLLMKeys(),
-                                                      m_app.codex().codexSignedIn, activeId());
+    // A provider the keyring has not answered for yet keeps its place.
+    QStringList withKeys;
+    for (const QString &id : LlmProviderCatalog::ids()) {
+        const auto key = m_keyring->value(KeychainVault::llmAccount(id));
+        if (key ? key->has_value() : m_connected.contains(id))
+            withKeys.append(id);
+    }
+    const QStringList ids = ModelsRules::connectedIDs(withKeys, m_app.codex().codexSignedIn, activeId());
     if (ids != m_connected) {
         // Rows of providers still connected stay (with what the user is doing in them); the rest go.
         auto *layout = static_cast<QVBoxLayout *>(m_rowsHost->layout());
@@ -397,7 +425,7 @@ void ModelsPane::syncRows()
     }
     for (const QString &id : ids)
         updateRow(id);
-    m_nothingConnected->setVisible(ids.isEmpty());
+    m_nothingConnected->setVisible(ids.isEmpty() && !m_keyring->reading());
     m_rowsHost->setVisible(!ids.isEmpty());
     if (QLabel *note = m_connectedCard->noteLabel()) {
         note->setText(ids.size() < 2
@@ -458,17 +486,23 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     Q_EMIT actionFinished();
 }
 
-void ModelsPane::removeProvider(const QString &providerId)
+QCoro::Task<> ModelsPane::removeProvider(QString providerId)
 {
+    QPointer<ModelsPane> self(this);
+    AppState *app = &m_app;
     const QString name = ProviderOption::lookup(providerId).name;
-    if (m_app.forgetModelKey(providerId))
+    setBusy(providerId);
+    auto forgetting = app->forgetModelKey(providerId);
+    const bool removed = co_await std::move(forgetting);
+    if (!self)
+        co_return;
+    if (removed)
         setNote(name + QStringLiteral(" removed from this computer."), true);
     else {
-        const auto note = ModelsRules::failure(m_app.conn().lastError, QStringLiteral("Could not remove that provider."));
+        const auto note = ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not remove that provider."));
         setNote(note.text, note.ok);
     }
-    syncRows();
-    syncAddForm();
+    setBusy(std::nullopt);
     Q_EMIT actionFinished();
 }
 

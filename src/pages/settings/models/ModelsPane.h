@@ -16,6 +16,7 @@ class QPushButton;
 namespace quorvanta {
 
 class AppState;
+class KeyringReads;
 class SecretRow;
 class StatusDot;
 
@@ -38,7 +39,7 @@ public:
     QCoro::Task<> applyModel(std::optional<QString> baseUrl);
     QCoro::Task<> makeActive(QString providerId);
     QCoro::Task<> replaceKey(QString providerId, QString key);
-    void removeProvider(const QString &providerId);
+    QCoro::Task<> removeProvider(QString providerId);
     QCoro::Task<> connectProvider();
 
     void setNote(const QString &text, bool ok);
@@ -62,6 +63,7 @@ private:
     QString activeId() const;
 
     AppState &m_app;
+    KeyringReads *m_keyring = nullptr; // the stored keys shown, never waited for
     std::optional<QString> m_note;
     bool m_noteOK = false;
     std::optional<QString> m_busyID;

@@ -1,10 +1,13 @@
 #include "pages/settings/support/DiagnosticReport.h"
 
 #include "accounts/AuthManager.h"
+#include "accounts/KeyringThread.h"
 #include "core/AppEventLog.h"
+#include "core/KeychainVault.h"
 #include "state/AppState.h"
 
 #include <QFileDevice>
+#include <QPointer>
 #include <QSaveFile>
 
 namespace quorvanta::DiagnosticReport {
@@ -43,16 +46,25 @@ DiagnosticInputs inputsFrom(const AppState &app, const AuthManager &auth)
     return inputs;
 }
 
-Diagnostics::Report build(AppState &app, const AuthManager &auth)
+QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
 {
-    Diagnostics::Report report = Diagnostics::makeReport(inputsFrom(app, auth), app.vault(), app.clock());
+    // Everything but the keyring is read now, as the report's moment.
+    const DiagnosticInputs inputs = inputsFrom(app, auth);
     QStringList tokens;
     if (const auto &session = auth.sessionToken())
         tokens.append(*session);
     if (const auto &client = app.client())
         tokens.append(client->token());
+    QPointer<AppState> self(&app);
+    KeychainVault *vault = &app.vault();
+    auto gathering = app.keyringThread().run(
+        [vault, paused = vault->pausedKeys()] { return Diagnostics::keyringFacts(*vault, paused); });
+    const Diagnostics::KeyringFacts keyring = co_await std::move(gathering);
+    if (!self)
+        co_return {};
+    Diagnostics::Report report = Diagnostics::makeReport(inputs, keyring, self->clock());
     report.text = Diagnostics::scrubSecrets(report.text, tokens);
-    return report;
+    co_return report;
 }
 
 std::expected<void, QString> save(const QString &path, const QString &text)

@@ -143,6 +143,7 @@ QWidget *SupportPane::diagnosticsCard()
     QPushButton *build =
         settingsButton(QStringLiteral("Build diagnostic file\u2026"), SettingsButtonStyle::prominent, card);
     build->setObjectName(QStringLiteral("support.build"));
+    m_build = build;
     m_revealLast = settingsButton(QStringLiteral("Reveal last file"), SettingsButtonStyle::bordered, card);
     m_revealLast->setObjectName(QStringLiteral("support.revealLast"));
     m_revealLast->hide();
@@ -150,7 +151,7 @@ QWidget *SupportPane::diagnosticsCard()
     buttons->addWidget(m_revealLast);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    connect(build, &QPushButton::clicked, this, &SupportPane::buildDiagnostics);
+    connect(build, &QPushButton::clicked, this, [this] { runDetached(buildDiagnostics()); });
     connect(m_revealLast, &QPushButton::clicked, this, [this] {
         if (m_savedURL)
             showInFileManager({*m_savedURL}, QUrl::fromLocalFile(QFileInfo(m_savedURL->toLocalFile()).absolutePath()),
@@ -175,10 +176,22 @@ QWidget *SupportPane::diagnosticsCard()
     return card;
 }
 
-void SupportPane::buildDiagnostics()
+QCoro::Task<> SupportPane::buildDiagnostics()
 {
+    if (!m_build->isEnabled())
+        co_return; // one report at a time
+    QPointer<SupportPane> self(this);
     m_app.eventLog().log(AppLogCategory::action, QStringLiteral("support.diagnostics.build"));
-    m_report = DiagnosticReport::build(m_app, m_auth);
+    const bool hadFocus = m_build->hasFocus();
+    m_build->setEnabled(false);
+    auto building = DiagnosticReport::build(m_app, m_auth);
+    Diagnostics::Report report = co_await std::move(building);
+    if (!self)
+        co_return;
+    m_build->setEnabled(true);
+    if (hadFocus)
+        m_build->setFocus(); // the review sheet gives the focus back to it when it closes
+    m_report = std::move(report);
     setNote(std::nullopt);
     setCopied(false);
 

@@ -36,7 +36,8 @@ public:
     QFileDialog *saveDialog() const { return m_saveDialog; }
 
     // The pane's actions, as its buttons run them.
-    void buildDiagnostics();
+    // Shows busy while the report's keyring facts are read, then opens the review sheet.
+    QCoro::Task<> buildDiagnostics();
     void saveDiagnostics(bool thenMail);
     // Writes the report to `path` and reports the outcome (what a confirmed save panel leads to).
     void finishSave(const QString &path, bool thenMail);
@@ -64,6 +65,7 @@ private:
     QPointer<DiagnosticReviewSheet> m_sheet;
     QPointer<QFileDialog> m_saveDialog;
 
+    QPushButton *m_build = nullptr;
     QPushButton *m_revealLast = nullptr;
     QLabel *m_noteLabel = nullptr;
     FactRow *m_localCore = nullptr;

@@ -22,6 +22,7 @@
 
 #include <accounts/ConnectionsStore.h>
 #include <accounts/KiteLogin.h>
+#include <platform/ScriptedOwnerAuthenticator.h>
 #include <platform/UrlOpener.h>
 
 #include <QApplication>
@@ -89,6 +90,7 @@ protected:
         deps.urlOpener = &browser;
         deps.kiteRedirectPort = browser.port;
         deps.kiteRedirectDeadline = redirectDeadline;
+        deps.ownerAuthenticator = &owner;
         AppState &s = makeState(std::move(deps));
         setCurrentAppState(&s); // the connections store's verifier reaches the state through it
         return s;
@@ -152,6 +154,7 @@ protected:
 
     FakeKiteServer kite;
     FakeBrowser browser;
+    ScriptedOwnerAuthenticator owner;
     std::unique_ptr<QWidget> window;
     KeysPane *pane = nullptr;
 };
@@ -401,6 +404,58 @@ TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
     QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.cancel"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
     EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_secret")))->has_value());
+}
+
+// The rows show masks of what the keyring holds. A keyring that answers late (its unlock prompt open, or a slow
+// Secret Service) is waited for off the UI thread: the pane paints meanwhile, a provider row busy and the broker
+// row dotted, and the masks come with the answer. A reveal reads the keyring the same way, after the owner check.
+TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
+{
+    makeKeysState();
+    storeKite();
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    const QString genkaAccount = KeychainVault::providerAccount(DataProvider::genka);
+    const QString genkaKey = QStringLiteral("genka-key-1234567890");
+    // Stored by another program since the state read them: the vault's cache has no answer.
+    const auto storedElsewhere = [&](const QString &account, const QByteArray &value) {
+        (void)state->vault().remove(account);
+        secrets->put(service, account, value);
+    };
+    storedElsewhere(KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1234567890");
+    storedElsewhere(genkaAccount, genkaKey.toUtf8());
+
+    secrets->holdCalls(3s);
+    KeysPane &p = openPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    SecretRow *genka = p.providerRow(DataProvider::genka);
+    EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
+    EXPECT_TRUE(genka->config().busy);
+    EXPECT_FALSE(genka->keyStored());
+    EXPECT_EQ(p.brokerRow()->config().fingerprint, QStringLiteral("\u2022\u2022\u2022\u2022"));
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !genka->config().busy; }, 5000)) << "the answer never arrived";
+    EXPECT_EQ(genka->config().fingerprint, KeychainVault::mask(genkaKey));
+    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->keyStored());
+    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->config().busy);
+    EXPECT_EQ(p.brokerRow()->config().fingerprint, KeychainVault::mask(QStringLiteral("kite-key-1234567890")));
+
+    // The reveal, with the value gone from the vault's cache again.
+    storedElsewhere(genkaAccount, genkaKey.toUtf8());
+    owner.enqueue({OwnerCheckResult::Kind::passed, std::nullopt});
+    secrets->holdCalls(3s);
+    QCoro::Task<> revealing = genka->revealWithAuthentication();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the reveal read the keyring on the UI thread";
+    EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
+    EXPECT_TRUE(genka->authenticating());
+    EXPECT_FALSE(genka->revealed());
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !genka->authenticating(); }, 5000));
+    EXPECT_EQ(genka->revealed(), genkaKey);
+    genka->hideNow();
 }
 
 // A keyring that answers late (its unlock prompt open, or a slow Secret Service) is waited for off the UI thread,

@@ -7,6 +7,8 @@
 #include "app/kit/SecretRow.h"
 #include "core/KeychainVault.h"
 #include "pages/settings/models/ModelsPane.h"
+#include "pages/settings/models/ModelsRules.h"
+#include "support/PaintCounter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,16 +113,71 @@ TEST_F(ModelsPaneTest, RemovingAProviderTakesItsKeyOutOfEnvAndTheKeyring)
     ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
     ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("groq")},
                                       {QStringLiteral("LLM_API_KEY"), kGroqKey}}));
-    pane.removeProvider(QStringLiteral("groq"));
+    run(pane, pane.removeProvider(QStringLiteral("groq")));
     EXPECT_EQ(pane.note(), QStringLiteral("Groq removed from this computer."));
     EXPECT_FALSE(state->vault().llmKey(QStringLiteral("groq")));
     EXPECT_FALSE(env().contains(QStringLiteral("LLM_API_KEY")));
-    EXPECT_FALSE(pane.connected().contains(QStringLiteral("groq")));
+    // The row goes once the keyring confirms the key is gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
 
     // The provider the core runs cannot be removed.
-    pane.removeProvider(QStringLiteral("anthropic"));
+    run(pane, pane.removeProvider(QStringLiteral("anthropic")));
     EXPECT_EQ(pane.note(), QStringLiteral("Switch to another model before removing this one."));
     EXPECT_FALSE(pane.noteOK());
+}
+
+// The summary and the rows show what the keyring holds. A keyring that answers late (its unlock prompt open, or
+// a slow Secret Service) is waited for off the UI thread: the pane paints meanwhile, the active row busy and the
+// summary's key unknown, and the rows come with the answer. Removing a provider waits the same way, its row busy.
+TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
+{
+    settingsState();
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_EQ(state->connections().llm().providerName, QStringLiteral("anthropic"));
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    const QString anthropicKey = QStringLiteral("sk-ant-0123456789abcdef");
+    // Stored by another program: the vault's cache has no answer.
+    for (const auto &[provider, key] : {std::pair(QStringLiteral("anthropic"), anthropicKey), std::pair(QStringLiteral("groq"), kGroqKey)}) {
+        (void)state->vault().remove(KeychainVault::llmAccount(provider));
+        secrets->put(service, KeychainVault::llmAccount(provider), key.toUtf8());
+    }
+
+    secrets->holdCalls(3s);
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    SecretRow *active = pane.row(QStringLiteral("anthropic"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
+    EXPECT_TRUE(active->config().busy);
+    EXPECT_FALSE(pane.connected().contains(QStringLiteral("groq")));
+    auto *detail = child<QLabel>(&pane, QStringLiteral("models.summaryDetail"));
+    const QString anthropic = ProviderOption::lookup(QStringLiteral("anthropic")).name;
+    EXPECT_EQ(detail->text(), anthropic + QStringLiteral(" \u00b7 key \u2026"));
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.connected().contains(QStringLiteral("groq")); }, 5000))
+        << "the answer never arrived";
+    EXPECT_FALSE(active->config().busy);
+    EXPECT_EQ(active->config().fingerprint, KeychainVault::mask(anthropicKey));
+    EXPECT_EQ(detail->text(), ModelsRules::summaryDetail(anthropic, anthropicKey));
+    ASSERT_NE(pane.row(QStringLiteral("groq")), nullptr);
+    EXPECT_EQ(pane.row(QStringLiteral("groq"))->config().fingerprint, KeychainVault::mask(kGroqKey));
+
+    secrets->holdCalls(3s);
+    QCoro::Task<> removing = pane.removeProvider(QStringLiteral("groq"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the key was removed on the UI thread";
+    EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
+    EXPECT_TRUE(pane.row(QStringLiteral("groq"))->config().busy);
+    EXPECT_FALSE(pane.note());
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(awaitTask(std::move(removing)));
+    EXPECT_EQ(pane.note(), QStringLiteral("Groq removed from this computer."));
+    EXPECT_FALSE(secrets->peek(service, KeychainVault::llmAccount(QStringLiteral("groq"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
 }
 
 TEST_F(ModelsPaneTest, ACustomBaseUrlInEnvSurvivesSwitchAndKeyReplacement)
@@ -163,7 +220,9 @@ TEST_F(ModelsPaneTest, SwitchingTheModelKeepsTheSameProvidersKeyKeptOnlyInEnv)
     ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(state->refresh()));
     ModelsPane &pane = keep(new ModelsPane(*state));
-    EXPECT_TRUE(child<QLabel>(&pane, QStringLiteral("models.summaryDetail"))->text().endsWith(QStringLiteral("key in .env")));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return child<QLabel>(&pane, QStringLiteral("models.summaryDetail"))->text().endsWith(QStringLiteral("key in .env"));
+    }));
     run(pane, pane.applyModel(std::nullopt));
     EXPECT_TRUE(pane.noteOK());
     EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), envOnly);
@@ -195,7 +254,8 @@ TEST_F(ModelsPaneTest, WithoutARunningCoreAReplacedKeyWaitsForTheNextStart)
     settingsState();
     ModelsPane &pane = keep(new ModelsPane(*state));
     EXPECT_EQ(child<QLabel>(&pane, QStringLiteral("models.summaryTitle"))->text(), QStringLiteral("No model connected"));
-    EXPECT_TRUE(child<QLabel>(&pane, QStringLiteral("models.nothingConnected"))->isVisibleTo(&pane));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return child<QLabel>(&pane, QStringLiteral("models.nothingConnected"))->isVisibleTo(&pane); }));
     EXPECT_FALSE(child<QWidget>(&pane, QStringLiteral("models.switch"))->isVisibleTo(&pane));
     ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("openai")}}));
     state->connections().setLlm({QStringLiteral("openai"), QStringLiteral("gpt-5.5"), true});

@@ -7,6 +7,7 @@
 #include "core/AppEventLog.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
+#include "support/PaintCounter.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -104,7 +105,7 @@ TEST_F(SettingsPageTest, TilesFollowTheSessionAndTheCore)
     EXPECT_EQ(v->tile(SettingsPane::account)->tone(), ThemeColor::ok);
     EXPECT_EQ(v->tile(SettingsPane::models)->value(), QStringLiteral("none"));
     EXPECT_EQ(v->tile(SettingsPane::models)->tone(), ThemeColor::danger);
-    EXPECT_EQ(v->tile(SettingsPane::keys)->value(), QStringLiteral("none stored"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->tile(SettingsPane::keys)->value() == QStringLiteral("none stored"); }));
     EXPECT_EQ(v->tile(SettingsPane::support)->value(), QStringLiteral("offline"));
 
     ASSERT_TRUE(connect());
@@ -114,6 +115,28 @@ TEST_F(SettingsPageTest, TilesFollowTheSessionAndTheCore)
     awaitTask(auth->signOut());
     EXPECT_EQ(v->tile(SettingsPane::account)->value(), QStringLiteral("signed out"));
     EXPECT_EQ(v->tile(SettingsPane::account)->tone(), ThemeColor::inkMuted);
+}
+
+// The Keys tile counts what the keyring holds. A keyring that answers late (its unlock prompt open, or a slow
+// Secret Service) is waited for off the UI thread: the page paints meanwhile with the count unknown, and the count
+// comes with the answer.
+TEST_F(SettingsPageTest, KeysTileWaitsForALateKeyringWhileThePagePaints)
+{
+    settingsState();
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    secrets->put(service, KeychainVault::providerAccount(KeychainVault::DataProvider::genka), "genka-key-1234567890");
+    secrets->holdCalls(3s);
+    QWidget &p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    StatusTile *keys = view(p)->tile(SettingsPane::keys);
+    EXPECT_TRUE(repaints(keys)) << "the page stopped painting";
+    EXPECT_EQ(keys->value(), QStringLiteral("\u2026"));
+
+    secrets->releaseCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys->value() == QStringLiteral("1 active"); }, 5000))
+        << keys->value().toStdString();
+    EXPECT_EQ(keys->tone(), ThemeColor::ok);
 }
 
 TEST_F(SettingsPageTest, EachShowingLoadsThePaneData)

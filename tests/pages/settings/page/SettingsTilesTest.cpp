@@ -33,6 +33,15 @@ TEST(SettingsTiles, KeysSummaryTexts)
         EXPECT_EQ(SettingsTiles::keysSummary(c.active, c.paused), QString::fromUtf8(c.text)) << c.active << ' ' << c.paused;
 }
 
+// The keyring's answers as the vault gives them: a failed read is no key.
+SettingsTiles::StoredLookup readFrom(KeychainVault &vault)
+{
+    return [&vault](const QString &account) -> std::optional<bool> {
+        const auto value = vault.read(account);
+        return value && *value && !(*value)->isEmpty();
+    };
+}
+
 class StoredKeys : public ::testing::Test
 {
 protected:
@@ -50,7 +59,10 @@ protected:
         if (withToken)
             put(KeychainVault::kiteAccount(QStringLiteral("access_token")), QStringLiteral("tok789"));
     }
-    TileStatus tile(QSet<QString> paused = {}) { return SettingsTiles::keys(SettingsTiles::countStoredKeys(vault, paused)); }
+    TileStatus tile(QSet<QString> paused = {})
+    {
+        return SettingsTiles::keys(SettingsTiles::countStoredKeys(readFrom(vault), paused));
+    }
 };
 
 TEST_F(StoredKeys, NothingStoredReadsNoneInTheTertiaryColour)
@@ -78,7 +90,7 @@ TEST_F(StoredKeys, BrokerWithoutTodaysTokenDoesNotCount)
 {
     putBroker(false);
     EXPECT_EQ(tile(), (TileStatus{QStringLiteral("none stored"), ThemeColor::inkMuted}));
-    EXPECT_FALSE(SettingsTiles::brokerKeysStored(vault));
+    EXPECT_EQ(SettingsTiles::brokerKeysStored(readFrom(vault)), false);
 }
 
 TEST_F(StoredKeys, EverythingStoredReadsThreeActive)
@@ -99,7 +111,39 @@ TEST_F(StoredKeys, EmptyValueOrFailedReadCountsAsAbsent)
     store->put(QString::fromLatin1(KeychainVault::service), KeychainVault::providerAccount(KeychainVault::DataProvider::genka),
                "pk-abcdef");
     store->failNextCalls(100, SecretStoreError{});
-    EXPECT_EQ(SettingsTiles::keys(SettingsTiles::countStoredKeys(fresh, {})).value, QStringLiteral("none stored"));
+    EXPECT_EQ(SettingsTiles::keys(SettingsTiles::countStoredKeys(readFrom(fresh), {})).value, QStringLiteral("none stored"));
+}
+
+// While the keyring has not answered for an account the tile shows no count, unless an answer already known
+// settles it: the broker counts only with all three credentials, so one known missing is enough.
+TEST(SettingsTiles, KeysWithAnswersStillMissing)
+{
+    const QString missing = KeychainVault::kiteAccount(QStringLiteral("api_secret"));
+    const QString genka = KeychainVault::providerAccount(KeychainVault::DataProvider::genka);
+    const struct
+    {
+        const char *name;
+        QSet<QString> unknown; // accounts without an answer yet; every other one is stored
+        QSet<QString> absent;
+        std::optional<bool> broker;
+        const char *tile;
+    } cases[] = {
+        {"every answer in", {}, {}, true, "3 active"},
+        {"a provider not answered", {genka}, {}, true, "\u2026"},
+        {"a broker field not answered", {missing}, {}, std::nullopt, "\u2026"},
+        {"a broker field known missing", {KeychainVault::kiteAccount(QStringLiteral("access_token"))}, {missing},
+         false, "2 active"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsTiles::StoredLookup lookup = [&c](const QString &account) -> std::optional<bool> {
+            if (c.unknown.contains(account))
+                return std::nullopt;
+            return !c.absent.contains(account);
+        };
+        EXPECT_EQ(SettingsTiles::brokerKeysStored(lookup), c.broker);
+        EXPECT_EQ(SettingsTiles::keys(SettingsTiles::countStoredKeys(lookup, {})).value, QString::fromUtf8(c.tile));
+    }
 }
 
 TEST(SettingsTiles, AccountModelAndCore)

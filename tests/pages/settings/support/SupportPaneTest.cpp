@@ -2,6 +2,7 @@
 // in it and revealed; a failed save that opens no mail; mail drafts; Re-run Setup and Restart Core; screenshots.
 #include "SettingsTestSupport.h"
 #include "support/KeyboardWalk.h"
+#include "support/PaintCounter.h"
 
 #include "core/AppEventLog.h"
 #include "core/KeychainVault.h"
@@ -80,7 +81,7 @@ TEST_F(SupportPaneTest, BuildOpensTheReviewWithTheBuildAsItsLastEvent)
     settingsState();
     SupportPane &p = pane();
     QTest::mouseClick(child<QPushButton>(&p, QStringLiteral("support.build")), Qt::LeftButton);
-    ASSERT_TRUE(p.report());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.report().has_value(); }));
     ASSERT_NE(p.reviewSheet(), nullptr);
     EXPECT_TRUE(p.reviewSheet()->isVisible());
     const QString text = p.reviewSheet()->textView()->toPlainText();
@@ -93,10 +94,40 @@ TEST_F(SupportPaneTest, BuildOpensTheReviewWithTheBuildAsItsLastEvent)
     EXPECT_EQ(seen.headings.value(0), "This is exactly what will be sent");
 
     const QString firstRef = p.report()->ref;
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     EXPECT_NE(p.report()->ref, firstRef);
     EXPECT_FALSE(p.note());
     EXPECT_FALSE(p.copied());
+}
+
+// The report says which keys are stored and scrubs every stored secret, so it reads the keyring. A keyring that
+// answers late (its unlock prompt open, or a slow Secret Service) is waited for off the UI thread: the pane paints
+// meanwhile with its Build button disabled, and the review opens with the answer.
+TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
+{
+    settingsState();
+    const QString dataKey = QStringLiteral("ia-7c1e9b3d5f2a8c4e6b0d");
+    secrets->put(QString::fromLatin1(KeychainVault::service),
+                 KeychainVault::providerAccount(KeychainVault::DataProvider::indianAPI), dataKey.toUtf8());
+    state->eventLog().log(AppLogCategory::action, QStringLiteral("typed ") + dataKey);
+    SupportPane &p = pane();
+    auto *build = child<QPushButton>(&p, QStringLiteral("support.build"));
+
+    secrets->holdCalls(3s);
+    QTest::mouseClick(build, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        << "the keyring was asked on the UI thread";
+    EXPECT_TRUE(repaints(build)) << "the pane stopped painting";
+    EXPECT_FALSE(build->isEnabled());
+    EXPECT_FALSE(p.report());
+    EXPECT_EQ(p.reviewSheet(), nullptr);
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.reviewSheet() != nullptr; }, 5000)) << "the report never arrived";
+    EXPECT_TRUE(build->isEnabled());
+    ASSERT_TRUE(p.report());
+    EXPECT_TRUE(p.report()->text.contains(QStringLiteral("indianAPI yes(on)"))) << p.report()->text.toStdString();
+    EXPECT_FALSE(p.report()->text.contains(dataKey)) << "a stored key read late is scrubbed all the same";
 }
 
 TEST_F(SupportPaneTest, SavedFileIsOwnerOnlyHoldsNoSecretAndIsRevealed)
@@ -121,7 +152,7 @@ TEST_F(SupportPaneTest, SavedFileIsOwnerOnlyHoldsNoSecretAndIsRevealed)
     log.close();
 
     SupportPane &p = pane();
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     QTest::mouseClick(p.reviewSheet()->saveButton(), Qt::LeftButton);
     const QString path = scratch.filePath(QStringLiteral("my report.txt"));
     confirmSave(p, path);
@@ -169,7 +200,7 @@ TEST_F(SupportPaneTest, FailedWriteIsShownLoggedAndOpensNoMail)
 {
     settingsState();
     SupportPane &p = pane();
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     QTest::mouseClick(p.reviewSheet()->saveAndMailButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.saveDialog() != nullptr; }, 2000));
     p.finishSave(scratch.filePath(QStringLiteral("no-such-folder/report.txt")), true);
@@ -188,7 +219,7 @@ TEST_F(SupportPaneTest, SaveAndMailOpensTheBugReportDraftNamingTheChosenFile)
 {
     settingsState();
     SupportPane &p = pane();
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     QTest::mouseClick(p.reviewSheet()->saveAndMailButton(), Qt::LeftButton);
     confirmSave(p, scratch.filePath(QStringLiteral("crash-notes.txt")));
     ASSERT_EQ(mailDrafts().size(), 1);
@@ -205,7 +236,7 @@ TEST_F(SupportPaneTest, CancelledSavePanelChangesNothing)
 {
     settingsState();
     SupportPane &p = pane();
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     const int events = int(state->eventLog().ring().size());
     QTest::mouseClick(p.reviewSheet()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.saveDialog() != nullptr; }, 2000));
@@ -221,7 +252,7 @@ TEST_F(SupportPaneTest, CopyShowsCopiedForTwoSeconds)
 {
     settingsState();
     SupportPane &p = pane();
-    p.buildDiagnostics();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     p.copyToPasteboard(QString());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << "an empty copy does nothing";
@@ -296,7 +327,7 @@ TEST_F(SupportPaneTest, Screenshots)
 {
     settingsState();
     shootAround(QStringLiteral("settings-support"), [&] { return new SupportPane(*state, *auth); });
-    const Diagnostics::Report report = DiagnosticReport::build(*state, *auth);
+    const Diagnostics::Report report = awaitTask(DiagnosticReport::build(*state, *auth)).value_or(Diagnostics::Report{});
     shootAround(QStringLiteral("settings-support-review"), [&] { return new DiagnosticReviewSheet(report, nullptr); });
 }
 
