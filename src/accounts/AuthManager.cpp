@@ -64,6 +64,7 @@ AuthManager::AuthManager(Services services, QObject *parent)
     if (connectedAt > 0 && std::isfinite(connectedAt))
         m_connectedAt = QDateTime::fromMSecsSinceEpoch(std::llround(connectedAt * 1000.0));
     m_keyringThread.setMaxThreadCount(1);
+    m_keyringWrites.setMaxThreadCount(1);
 }
 
 AuthManager::~AuthManager() = default;
@@ -92,16 +93,24 @@ QCoro::Task<> AuthManager::restore()
     setPhase(Phase::SignedOut);
 }
 
-void AuthManager::saveSession(const QString &token, const std::optional<QString> &email, const QString &provider)
+QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> email, QString provider)
 {
+    QPointer<AuthManager> self(this);
+    SessionVault *vault = m_services.vault;
+    auto writing = QtConcurrent::run(&m_keyringWrites, [vault, token] {
+        return vault->write(QLatin1String(sessionAccount), token);
+    });
+    const std::expected<void, VaultError> written = co_await writing;
+    if (!self)
+        co_return;
     QSettings &settings = *m_services.settings;
-    if (const auto written = m_services.vault->write(QLatin1String(sessionAccount), token); !written) {
+    if (!written) {
         // Without any keyring the user is told why, and what provides one.
         setNotice(written.error().kind == VaultError::Kind::Unavailable
                       ? QStringLiteral("Couldn't save the account session. ") + written.error().message()
                       : QStringLiteral("Couldn't save the account session to the keyring."));
         record(AuthEvent::Category::Error, QStringLiteral("auth.keychain.failed"), written.error().message());
-        return;
+        co_return;
     }
     m_sessionToken = token;
     ++m_sessionChanges;
@@ -159,7 +168,9 @@ QCoro::Task<> AuthManager::signInWithGoogle()
         setBusy(false);
         co_return;
     }
-    saveSession(session->token, session->email, googleProvider);
+    co_await saveSession(session->token, session->email, googleProvider);
+    if (!self)
+        co_return;
     setBusy(false);
 }
 
@@ -193,7 +204,9 @@ QCoro::Task<> AuthManager::signInWithApple()
         setBusy(false);
         co_return;
     }
-    saveSession(session->token, session->email, appleProvider);
+    co_await saveSession(session->token, session->email, appleProvider);
+    if (!self)
+        co_return;
     setBusy(false);
 }
 
@@ -207,10 +220,15 @@ QCoro::Task<> AuthManager::signOut()
             co_return;
     }
 
-    SessionVault &vault = *m_services.vault;
-    (void)vault.remove(QLatin1String(sessionAccount));
-    (void)vault.remove(QLatin1String(legacyRefreshAccount));
-    (void)vault.remove(QLatin1String(legacyAccessAccount));
+    SessionVault *vault = m_services.vault;
+    auto removing = QtConcurrent::run(&m_keyringWrites, [vault] {
+        (void)vault->remove(QLatin1String(sessionAccount));
+        (void)vault->remove(QLatin1String(legacyRefreshAccount));
+        (void)vault->remove(QLatin1String(legacyAccessAccount));
+    });
+    co_await removing;
+    if (!self)
+        co_return;
 
     m_sessionToken.reset();
     ++m_sessionChanges;

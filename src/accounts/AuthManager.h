@@ -113,7 +113,8 @@ Q_SIGNALS:
     void awaitingBrowserChanged();
 
 private:
-    void saveSession(const QString &token, const std::optional<QString> &email, const QString &provider);
+    // Writes the session to the keyring on the writer thread, then takes it; a failed write keeps the old state.
+    QCoro::Task<> saveSession(QString token, std::optional<QString> email, QString provider);
     void signInFailed(const QString &provider, const QString &description);
     void record(AuthEvent::Category category, const QString &name, const QString &detail = {});
 
@@ -139,9 +140,12 @@ private:
     std::optional<QString> m_sessionToken;
     quint64 m_sessionChanges = 0; // sessions saved or ended so far
 
-    // One thread for the keyring reads of restore, one read at a time. Last: destroyed first, it waits for
-    // a read still running.
+    // One thread for the keyring reads of restore, one read at a time, and one for the session's writes and
+    // removals, in the order they were asked: a sign-in never waits behind a start-up read held by a locked
+    // keyring (whichever changes the session later wins, by m_sessionChanges). Last: destroyed first, each waits
+    // for a call still running.
     QThreadPool m_keyringThread;
+    QThreadPool m_keyringWrites;
 };
 
 } // namespace quorvanta

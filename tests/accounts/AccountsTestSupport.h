@@ -106,7 +106,8 @@ private:
 
 // A keyring that takes its time: a read takes the stored value at once, then waits until the test lets it
 // return, the way a locked keyring waits on the desktop's unlock prompt. Writes and removals pass straight
-// through.
+// through, unless holdWrites is set: then they wait the same way, after taking effect. holdReads off lets
+// reads pass.
 class HeldVault final : public SessionVault
 {
 public:
@@ -115,6 +116,8 @@ public:
     std::expected<std::optional<QString>, VaultError> read(const QString &account) override
     {
         auto value = m_inner.read(account);
+        if (!holdReads)
+            return value;
         readThread = QThread::currentThread();
         reading = true;
         std::unique_lock lock(m_mutex);
@@ -123,9 +126,16 @@ public:
     }
     std::expected<void, VaultError> write(const QString &account, const QString &value) override
     {
-        return m_inner.write(account, value);
+        auto written = m_inner.write(account, value);
+        holdWrite();
+        return written;
     }
-    std::expected<bool, VaultError> remove(const QString &account) override { return m_inner.remove(account); }
+    std::expected<bool, VaultError> remove(const QString &account) override
+    {
+        auto removed = m_inner.remove(account);
+        holdWrite();
+        return removed;
+    }
 
     void release()
     {
@@ -138,8 +148,24 @@ public:
 
     std::atomic<bool> reading = false;
     std::atomic<QThread *> readThread = nullptr;
+    std::atomic<bool> holdReads = true;
+    std::atomic<bool> holdWrites = false;
+    std::atomic<bool> writing = false;
+    std::atomic<QThread *> writeThread = nullptr;
 
 private:
+    void holdWrite()
+    {
+        if (!holdWrites)
+            return;
+        writeThread = QThread::currentThread();
+        writing = true;
+        // Bounded, so a write made on the test's own thread (which would never be released) fails the test
+        // instead of hanging it.
+        std::unique_lock lock(m_mutex);
+        m_released.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+    }
+
     SessionVault &m_inner;
     std::mutex m_mutex;
     std::condition_variable m_released;

@@ -251,6 +251,42 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
     }
 }
 
+// Signing in writes the session and signing out removes it: with a keyring that waits (locked, its unlock prompt
+// up), the main thread's loop keeps running, the sign-in stays busy, and the session changes only once the keyring
+// has answered.
+TEST_F(AuthManagerTest, SigningInAndOutWaitForTheKeyringOffTheMainThread)
+{
+    ASSERT_TRUE(server.started());
+    for (const bool signingIn : {true, false}) {
+        SCOPED_TRACE(signingIn ? "sign in" : "sign out");
+        vault.items = signingIn ? decltype(vault.items){} : decltype(vault.items){{"auth.session", "qv_stored"}};
+        heldVault = std::make_unique<HeldVault>(vault);
+        heldVault->holdReads = false;
+        auto auth = makeManager();
+        ASSERT_TRUE(awaitTask(auth->restore()));
+        ASSERT_EQ(auth->phase(), signingIn ? Phase::SignedOut : Phase::SignedIn);
+        heldVault->holdWrites = true;
+        const auto letGo = qScopeGuard([this] { heldVault->release(); });
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+        QCoro::Task<> changing = signingIn ? auth->signInWithGoogle() : auth->signOut();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->writing.load() && ticks >= 3; }, 5000));
+        EXPECT_NE(heldVault->writeThread.load(), QThread::currentThread());
+        EXPECT_EQ(auth->phase(), signingIn ? Phase::SignedOut : Phase::SignedIn) << "not before the keyring answers";
+        EXPECT_EQ(auth->busy(), signingIn);
+
+        heldVault->release();
+        ASSERT_TRUE(awaitTask(std::move(changing)));
+        EXPECT_EQ(auth->phase(), signingIn ? Phase::SignedIn : Phase::SignedOut);
+        EXPECT_FALSE(auth->busy());
+        EXPECT_EQ(auth->sessionToken().has_value(), signingIn);
+        EXPECT_EQ(vault.items.contains("auth.session"), signingIn);
+    }
+}
+
 TEST_F(AuthManagerTest, AManagerGoneDuringARestoreWaitsForTheReadAndChangesNothing)
 {
     vault.items = {{"auth.session", "qv_stored"}};
