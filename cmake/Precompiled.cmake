@@ -59,6 +59,8 @@ function(quorvanta_pch_donor kind)
     if(kind MATCHES "^test")
         list(APPEND headers ${QUORVANTA_PCH_TEST_HEADERS})
         target_link_libraries(${donor} PRIVATE GTest::gmock)
+        # The test targets' own optimization level, which gcc requires of a precompiled header too.
+        target_compile_options(${donor} PRIVATE ${QUORVANTA_TEST_CODE_OPTIONS})
     endif()
     target_precompile_headers(${donor} PRIVATE ${headers})
 endfunction()

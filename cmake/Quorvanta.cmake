@@ -10,6 +10,13 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake")
 
+# The test code itself (fixtures, test bodies, GoogleTest's and GMock's templates) compiles at -O1 in an optimized
+# build, while the product libraries keep the build type's level: -O3 makes the coroutine-heavy test batches
+# compile up to 60 % longer than -O1 (the state suite's first batch) and gains a test nothing. (A header's inline code that a test file instantiates
+# too may link from the test's -O1 copy; the libraries' own code is all at the build type's level.) The option
+# follows the build type's flags on the command line, so it wins; debug builds keep their -O0.
+set(QUORVANTA_TEST_CODE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
+
 # quorvanta_library(<folder> [LINK libs...] [EXCLUDE_DIRS dirs...])
 # Builds every .cpp of src/<folder>/ (except the listed subfolders) into the static library quorvanta_<folder>.
 function(quorvanta_library folder)
@@ -46,7 +53,7 @@ function(quorvanta_test_suite name)
     cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "LINK;ALONE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_executable(${name} ${sources})
-    target_compile_options(${name} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS})
+    target_compile_options(${name} PRIVATE ${QUORVANTA_LIBRARY_WARNINGS} ${QUORVANTA_TEST_CODE_OPTIONS})
     # GoogleTest first in every batch: a file's `using namespace quorvanta;` would otherwise make gmock's own
     # references to `testing` ambiguous with quorvanta::testing in the files after it.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUORVANTA_UNITY} UNITY_BUILD_BATCH_SIZE 16
