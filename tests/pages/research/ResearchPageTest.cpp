@@ -1098,8 +1098,8 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
                 + QString::fromLatin1(large ? "-200" : "-small");
             state->setResearchMode(ResearchMode::stocks);
             ResearchNavigator &nav = showPage();
-            // The page area of the smallest window (the window less the sidebar), twice as large at 200 %.
-            window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+            // The page area of the smallest window: the window less the sidebar (at its widest at 200 %).
+            window->resize(1040 - std::max(210, UiScale::scaled(230)), 680);
             ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("stocks") + suffix));
