@@ -201,6 +201,8 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     if (subtitle) {
         m_subtitle = new QLabel(*subtitle, header);
         m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
+        // A long subtitle wraps in a narrow page (the smallest window at a large zoom) instead of widening it.
+        m_subtitle->setWordWrap(true);
         titleBlock->addWidget(m_subtitle);
     }
     static_cast<HeaderRowLayout *>(m_headerRow)->setTitle(titleBlock);

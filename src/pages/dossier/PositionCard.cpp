@@ -1,5 +1,6 @@
 #include "pages/dossier/PositionCard.h"
 
+#include "app/kit/FlowLayout.h"
 #include "app/kit/Money.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -29,13 +30,11 @@ QString moneyOr(std::optional<double> amount, const std::optional<QString> &curr
 
 QWidget *metricRow(const QList<std::pair<QString, QString>> &cells, QWidget *parent)
 {
+    // Side by side from the left; a narrow card (the smallest window at a large zoom) takes the last onto a row below.
     auto *row = new QWidget(parent);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(UiScale::scaled(24));
+    auto *flow = new FlowLayout(row, UiScale::scaled(24));
     for (const auto &[caption, value] : cells)
-        h->addWidget(makeMetricCell(caption, value, row));
-    h->addStretch(1);
+        flow->addWidget(makeMetricCell(caption, value, row));
     return row;
 }
 

@@ -495,8 +495,15 @@ QWidget *NewsView::buildToolbar()
 
     m_pill = new StatusPill(bar);
     h->addWidget(m_pill);
+    // The caption and the spinner of a background gather are one item of the row, so the spinner never wraps
+    // away from "refreshing…" onto a row of its own.
+    auto *captionBox = new QWidget(bar);
+    captionBox->setObjectName(u"news.captionBox"_s);
+    auto *captionLine = new QHBoxLayout(captionBox);
+    captionLine->setContentsMargins(0, 0, 0, 0);
+    captionLine->setSpacing(h->spacing());
     // The caption gives way first when the header is narrow (it elides; its whole text is its tooltip).
-    auto *caption = new ElidedLabel(bar);
+    auto *caption = new ElidedLabel(captionBox);
     caption->setElideMode(Qt::ElideRight);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(Theme::mono(11));
@@ -506,12 +513,13 @@ QWidget *NewsView::buildToolbar()
     // The caption's room is set aside for its longest usual text ("refreshing…" with its spinner takes the same
     // room), so the header's actions never need more room while a gather runs, nor as the countdown ticks.
     m_captionRoom = caption->fontMetrics().horizontalAdvance(u"updated 59m ago · next in 300s"_s);
-    h->addWidget(m_caption);
-    m_refreshSpinner = new Spinner(Spinner::Size::small, bar);
+    captionLine->addWidget(m_caption);
+    m_refreshSpinner = new Spinner(Spinner::Size::small, captionBox);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
     // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height.
     m_caption->setMinimumHeight(m_refreshSpinner->sizeHint().height());
-    h->addWidget(m_refreshSpinner);
+    captionLine->addWidget(m_refreshSpinner);
+    h->addWidget(captionBox);
     m_retry = gatherButton(u"Retry"_s, false, bar);
     h->addWidget(m_retry);
     return bar;

@@ -100,6 +100,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
     }
     for (qsizetype i = 0; i < indices.size(); ++i)
         m_cards[i]->setIndex(indices[i]);
+    relayout(); // the cards' texts decide how many columns fit
 }
 
 void IndexTape::resizeEvent(QResizeEvent *event)
@@ -108,18 +109,33 @@ void IndexTape::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+int IndexTape::columnLeast() const
+{
+    int least = UiScale::scaled(210);
+    for (const IndexCard *card : m_cards)
+        least = std::max(least, card->minimumSizeHint().width());
+    return least;
+}
+
+QSize IndexTape::minimumSizeHint() const
+{
+    // One column at the least: a narrower tape takes fewer columns, so the grid never holds the page wider.
+    return {std::max(columnLeast(), m_header->minimumSizeHint().width()), QWidget::minimumSizeHint().height()};
+}
+
 void IndexTape::relayout()
 {
-    // Adaptive columns: as many 210-point columns as fit, each at most 340 wide.
+    // Adaptive columns: as many 210-point columns as fit, each at most 340 wide (and never narrower than a card
+    // asks: at a large zoom its texts need more).
     const int spacing = UiScale::scaled(12);
-    const int columns = std::max(1, (width() + spacing) / (210 + spacing));
+    const int columns = std::max(1, (width() + spacing) / (columnLeast() + spacing));
     if (columns == m_columns && m_grid->count() == m_cards.size())
         return;
     m_columns = columns;
     while (m_grid->count() > 0)
         delete m_grid->takeAt(0); // the item only; the card stays
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        m_cards[i]->setMaximumWidth(340);
+        m_cards[i]->setMaximumWidth(std::max(UiScale::scaled(340), columnLeast()));
         m_grid->addWidget(m_cards[i], int(i) / columns, int(i) % columns);
     }
     for (int c = 0; c < 8; ++c)

@@ -24,6 +24,7 @@ public:
 
     QList<IndexCard *> cards() const { return m_cards; }
     QLabel *statusLabel() const { return m_status; }
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void indexSelected(const quorvanta::ChartSubject &subject);
@@ -33,6 +34,8 @@ protected:
 
 private:
     void relayout();
+    // The least width of a column: 210 points, or what the widest card asks.
+    int columnLeast() const;
 
     QWidget *m_header;
     QWidget *m_dot;

@@ -503,11 +503,14 @@ SimpleRows::Row SimpleRows::makeRow()
         v->setSpacing(2);
         row.title = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::ink, row.widget);
         row.detail = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, row.widget);
+        // Why the holding has no chart can be a long sentence: it wraps in a narrow page.
+        row.detail->setWordWrap(true);
         v->addWidget(row.title);
         v->addWidget(row.detail);
-        h->addLayout(v);
+        h->addLayout(v, 1);
     }
-    h->addStretch(1);
+    if (m_kind == Kind::cash)
+        h->addStretch(1);
     row.amount = PortfolioWidgets::label(QString(), m_kind == Kind::cash ? Theme::mono(13, QFont::DemiBold) : Theme::mono(13),
                            ThemeColor::ink, row.widget);
     h->addWidget(row.amount);

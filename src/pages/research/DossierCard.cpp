@@ -61,40 +61,68 @@ DossierCard::Geometry DossierCard::geometry(int width) const
 {
     const int pad = UiScale::scaled(16);
     const int gap = UiScale::scaled(8);
+    const int apart = UiScale::scaled(12); // between the column and the status capsule
     Geometry g;
 
-    // The column at the left: subject and exchange, the rail under them, the marker's capsule under that.
-    const QSize subject = m_measured.subject;
-    const QSize exchange = m_measured.exchange;
-    const int titleHeight = std::max(subject.height(), m_exchange.isEmpty() ? 0 : exchange.height());
-    const int titleWidth = subject.width() + (m_exchange.isEmpty() ? 0 : gap + exchange.width());
-    g.title = QRect(pad, pad, titleWidth, titleHeight);
-    g.subject = QRect(pad, pad, subject.width(), titleHeight);
-    if (!m_exchange.isEmpty())
-        g.exchange = QRect(g.subject.right() + 1 + gap, pad, exchange.width(), titleHeight);
-    g.rail = QRect(pad, g.title.bottom() + 1 + gap, railWidth, m_rail->height());
-    int columnWidth = std::max(titleWidth, railWidth);
-    int columnBottom = g.rail.bottom() + 1;
-    if (!m_marker.isEmpty()) {
-        const QSize text = m_measured.marker;
-        g.marker = QRect(pad, columnBottom + gap, text.width() + 2 * gap, text.height() + 4);
-        columnWidth = std::max(columnWidth, g.marker.width());
-        columnBottom = g.marker.bottom() + 1;
-    }
-    const int columnHeight = columnBottom - pad;
-
-    // The status capsule at the right, centred on the column.
+    // The status capsule's size.
     const int inset = UiScale::scaled(8);
     const int pillPad = UiScale::scaled(4);
-    const QSize text = m_measured.pill;
-    const int pillWidth = inset + dotSize + pillPad + text.width() + inset;
-    const int pillHeight = std::max(dotSize, text.height()) + 2 * pillPad;
-    const int contentHeight = std::max(columnHeight, pillHeight);
-    g.size = QSize(pad + columnWidth + UiScale::scaled(12) + pillWidth + pad, pad + contentHeight + pad);
-    const int right = std::max(width, g.size.width()) - pad;
-    g.pill = QRect(right - pillWidth, pad + (contentHeight - pillHeight) / 2, pillWidth, pillHeight);
+    const QSize pillText = m_measured.pill;
+    const int pillWidth = inset + dotSize + pillPad + pillText.width() + inset;
+    const int pillHeight = std::max(dotSize, pillText.height()) + 2 * pillPad;
+
+    // The column at the left: subject and exchange, the rail under them, the marker's capsule under that. The
+    // subject and the marker give way (elided) when the card is narrower than they ask; the exchange never does.
+    const QSize subject = m_measured.subject;
+    const QSize exchange = m_measured.exchange;
+    const int exchangeRoom = m_exchange.isEmpty() ? 0 : gap + exchange.width();
+    const int titleHeight = std::max(subject.height(), m_exchange.isEmpty() ? 0 : exchange.height());
+    const int markerWidth = m_marker.isEmpty() ? 0 : m_measured.marker.width() + 2 * gap;
+    const int markerHeight = m_marker.isEmpty() ? 0 : m_measured.marker.height() + 4;
+    const int subjectLeast = std::min(subject.width(), m_leastText.subject);
+    const int markerLeast = std::min(markerWidth, m_leastText.marker + 2 * gap);
+    const int columnLeast = std::max({subjectLeast + exchangeRoom, railWidth, markerLeast});
+    const int columnNatural = std::max({subject.width() + exchangeRoom, railWidth, markerWidth});
+    const int railBlock = gap + m_rail->height() + (m_marker.isEmpty() ? 0 : gap + markerHeight);
+
+    // Side by side (the capsule at the right, centred on the column) wherever the column gets its least room;
+    // in a narrower card the capsule moves up onto the subject's row, which leaves the rail and marker the
+    // card's whole width. The card is as high in both arrangements, so a change of width never moves the list.
+    const int sideLeast = pad + columnLeast + apart + pillWidth + pad;
+    const int stackedLeast = pad + std::max({subjectLeast + exchangeRoom + apart + pillWidth, railWidth, markerLeast}) + pad;
+    const int sideHeight = std::max(titleHeight + railBlock, pillHeight);
+    const int stackedHeight = std::max(titleHeight, pillHeight) + railBlock;
+    const int contentHeight = std::max(sideHeight, stackedHeight);
+    g.size = QSize(pad + columnNatural + apart + pillWidth + pad, pad + contentHeight + pad);
+    g.least = QSize(std::min(sideLeast, stackedLeast), g.size.height());
+
+    const int room = std::max(width, g.least.width()) - 2 * pad;
+    const int right = pad + room;
+    g.stacked = width < sideLeast;
+    int top = pad;
+    int titleRowHeight = titleHeight;
+    // The subject's row shares the width with the capsule in both arrangements.
+    const int columnRoom = room - apart - pillWidth;
+    if (g.stacked) {
+        titleRowHeight = std::max(titleHeight, pillHeight);
+        g.pill = QRect(right - pillWidth, top + (titleRowHeight - pillHeight) / 2, pillWidth, pillHeight);
+    } else {
+        top += (contentHeight - sideHeight) / 2;
+        g.pill = QRect(right - pillWidth, top + (sideHeight - pillHeight) / 2, pillWidth, pillHeight);
+    }
+    const int subjectWidth = std::clamp(columnRoom - exchangeRoom, 0, subject.width());
+    const int titleTop = top + (titleRowHeight - titleHeight) / 2;
+    g.subject = QRect(pad, titleTop, subjectWidth, titleHeight);
+    g.title = QRect(pad, titleTop, g.subject.width() + exchangeRoom, titleHeight);
+    if (!m_exchange.isEmpty())
+        g.exchange = QRect(g.subject.right() + 1 + gap, titleTop, exchange.width(), titleHeight);
+    g.rail = QRect(pad, top + titleRowHeight + gap, railWidth, m_rail->height());
+    if (!m_marker.isEmpty()) {
+        const int markerRoom = g.stacked ? room : columnRoom;
+        g.marker = QRect(pad, g.rail.bottom() + 1 + gap, std::clamp(markerRoom, 0, markerWidth), markerHeight);
+    }
     g.dot = QRect(g.pill.left() + inset, g.pill.top() + (pillHeight - dotSize) / 2, dotSize, dotSize);
-    g.pillText = QRect(g.dot.right() + 1 + pillPad, g.pill.top() + pillPad, text.width(), pillHeight - 2 * pillPad);
+    g.pillText = QRect(g.dot.right() + 1 + pillPad, g.pill.top() + pillPad, pillText.width(), pillHeight - 2 * pillPad);
     return g;
 }
 
@@ -105,23 +133,29 @@ QSize DossierCard::sizeHint() const
 
 QSize DossierCard::minimumSizeHint() const
 {
-    return geometry(0).size;
+    return geometry(0).least;
+}
+
+QString DossierCard::shownSubject() const
+{
+    return elided(m_subject, m_subjectFont, m_measured.subject.width(), geometry(width()).subject.width());
 }
 
 QStringList DossierCard::cutTexts() const
 {
     const Geometry g = geometry(width());
     const QRect inside = rect();
-    // Side by side, the column and the status capsule overlap when the card is narrower than it asked.
-    const bool overlapping = width() < g.size.width();
+    // Below its least width the texts run into each other or past the card's edge; above it the subject and
+    // the marker are elided, which leaves them readable.
+    const bool squeezed = width() < g.least.width();
     QStringList cut;
-    if (!inside.contains(g.subject) || (overlapping && g.subject.intersects(g.pill)))
+    if (squeezed || !inside.contains(g.subject) || g.subject.intersects(g.pill))
         cut << m_subject;
-    if (!g.exchange.isEmpty() && (!inside.contains(g.exchange) || (overlapping && g.exchange.intersects(g.pill))))
+    if (!g.exchange.isEmpty() && (squeezed || !inside.contains(g.exchange) || g.exchange.intersects(g.pill)))
         cut << m_exchange;
-    if (!g.marker.isEmpty() && (!inside.contains(g.marker) || (overlapping && g.marker.intersects(g.pill))))
+    if (!g.marker.isEmpty() && (squeezed || !inside.contains(g.marker) || g.marker.intersects(g.pill)))
         cut << m_marker;
-    if (!inside.contains(g.pill) || overlapping)
+    if (squeezed || !inside.contains(g.pill) || g.rail.intersects(g.pill))
         cut << m_pill;
     return cut;
 }
@@ -130,6 +164,14 @@ void DossierCard::measureTexts()
 {
     m_measured = {lineSize(m_subjectFont, m_subject), lineSize(m_exchangeFont, m_exchange),
                   lineSize(m_markerFont, m_marker), lineSize(m_pillFont, m_pill)};
+    // An elided subject keeps its first few letters, a marker a few more.
+    m_leastText = {QFontMetrics(m_subjectFont).horizontalAdvance(m_subject.left(4) + u'…'),
+                   QFontMetrics(m_markerFont).horizontalAdvance(m_marker.left(8) + u'…')};
+}
+
+QString DossierCard::elided(const QString &text, const QFont &font, int natural, int room)
+{
+    return room >= natural ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
 }
 
 void DossierCard::placeRail()
@@ -181,13 +223,16 @@ void DossierCard::paintEvent(QPaintEvent *)
     style.paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 
     const Geometry g = geometry(width());
-    paintLine(painter, g.subject, m_subjectFont, ThemeColor::ink, m_subject);
+    paintLine(painter, g.subject, m_subjectFont, ThemeColor::ink,
+              elided(m_subject, m_subjectFont, m_measured.subject.width(), g.subject.width()));
     if (!g.exchange.isEmpty())
         paintLine(painter, g.exchange, m_exchangeFont, ThemeColor::inkMuted, m_exchange);
     if (!g.marker.isEmpty()) {
         paintCapsule(painter, g.marker, ThemeColor::caution, 0.12);
         const int inset = UiScale::scaled(8);
-        paintLine(painter, g.marker.adjusted(inset, 2, -inset, -2), m_markerFont, ThemeColor::caution, m_marker);
+        const QRect text = g.marker.adjusted(inset, 2, -inset, -2);
+        paintLine(painter, text, m_markerFont, ThemeColor::caution,
+                  elided(m_marker, m_markerFont, m_measured.marker.width(), text.width()));
     }
     paintCapsule(painter, g.pill, ThemeColor::sunken, 1.0);
     paintCapsule(painter, g.dot, m_complete ? ThemeColor::up : ThemeColor::caution, 1.0);

@@ -30,6 +30,8 @@ public:
     QString exchangeText() const { return m_exchange; }
     QString markerText() const { return m_marker; }
     QString pillText() const { return m_pill; }
+    // The subject as drawn at the card's width: elided when the card is narrower than the whole subject needs.
+    QString shownSubject() const;
     QStringList cutTexts() const;
     // How often the card's contents were rebuilt (a benchmark counts this).
     int rebuilds() const { return m_rebuilds; }
@@ -53,12 +55,15 @@ private:
         QRect pill;     // the status capsule
         QRect dot;
         QRect pillText;
-        QSize size;     // the card's size at its narrowest
+        QSize size;     // the card's size with every text whole
+        QSize least;    // its size at its narrowest, the subject and marker elided
+        bool stacked = false; // the capsule on the subject's row (a narrow card), not beside the column
     };
     Geometry geometry(int width) const;
     // Shapes the texts once per change of them: the list asks every card for its geometry on each placement.
     void measureTexts();
     void placeRail();
+    static QString elided(const QString &text, const QFont &font, int natural, int room);
 
     ResearchDossier m_dossier;
     bool m_running = false;
@@ -80,6 +85,12 @@ private:
         QSize marker;
         QSize pill;
     } m_measured;
+    // The least room an elided subject and marker take.
+    struct Least
+    {
+        int subject = 0;
+        int marker = 0;
+    } m_leastText;
     StageRail *m_rail = nullptr;
 };
 

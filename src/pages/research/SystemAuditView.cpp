@@ -2,6 +2,7 @@
 
 #include "app/kit/CardFrame.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -50,6 +52,41 @@ QLabel *numberCell(const QString &text, ThemeColor color, QWidget *parent)
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
+
+// A table wider than its card scrolls sideways instead of widening the page (the band table in the smallest
+// window at a large zoom); it is as high as the table, and the scroll bar's height more while it shows.
+class SidewaysArea final : public QScrollArea
+{
+public:
+    SidewaysArea(QWidget *content, QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setWidget(content);
+        content->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QSize sizeHint() const override
+    {
+        const int width = widget()->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {UiScale::scaled(120), heightForWidth(0)}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const bool scrolls = width < widget()->minimumSizeHint().width();
+        return widget()->sizeHint().height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+};
 
 } // namespace
 
@@ -95,21 +132,25 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     QVBoxLayout *checklist = nullptr;
     QWidget *checklistCard = auditCard(content, checklist);
     checklistCard->setObjectName(QStringLiteral("audit.checklist"));
-    auto *checkHeader = new QHBoxLayout;
+    // The title, the subject field and Answer side by side where the card is wide enough; in a narrow card (the
+    // smallest window at a large zoom) they wrap onto rows of their own.
+    auto *checkHeaderRow = new QWidget(checklistCard);
+    checkHeaderRow->setObjectName(QStringLiteral("audit.checklistHeader"));
+    auto *checkHeader = new FlowLayout(checkHeaderRow, UiScale::scaled(12));
+    checkHeader->setCentredRows(true);
     QLabel *checklistTitle = research::label(QStringLiteral("Appendix B checklist"), Theme::display(15, QFont::DemiBold),
-                                             ThemeColor::ink, checklistCard);
+                                             ThemeColor::ink, checkHeaderRow);
     HeadingRole::mark(checklistTitle);
     checkHeader->addWidget(checklistTitle);
-    checkHeader->addStretch(1);
     m_subject = research::lineEdit(QStringLiteral("Subject (e.g. TCS)"), QStringLiteral("Checklist subject"), Theme::body(12),
-                                   checklistCard);
+                                   checkHeaderRow);
     m_subject->setObjectName(QStringLiteral("audit.subject"));
     m_subject->setFixedWidth(UiScale::scaled(180));
-    m_answer = research::button(QStringLiteral("Answer"), checklistCard);
+    m_answer = research::button(QStringLiteral("Answer"), checkHeaderRow);
     m_answer->setObjectName(QStringLiteral("audit.answer"));
     checkHeader->addWidget(m_subject);
     checkHeader->addWidget(m_answer);
-    checklist->addLayout(checkHeader);
+    checklist->addWidget(checkHeaderRow);
     auto *checkBody = new QWidget(checklistCard);
     m_checklistBody = new QVBoxLayout(checkBody);
     m_checklistBody->setContentsMargins(0, 0, 0, 0);
@@ -296,7 +337,7 @@ void SystemAuditView::rebuildCalibration()
         t->addWidget(row);
         t->addWidget(research::divider(table));
     }
-    m_calibrationBody->addWidget(table);
+    m_calibrationBody->addWidget(new SidewaysArea(table, body));
     if (c.byMarginOfSafety) {
         m_calibrationBody->addWidget(research::divider(body));
         auto *mos = new QHBoxLayout;
@@ -306,9 +347,10 @@ void SystemAuditView::rebuildCalibration()
             auto *col = new QVBoxLayout;
             col->setSpacing(4);
             col->addWidget(research::label(heading, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, body));
-            col->addWidget(summary ? research::label(AuditRules::mosLine(*summary), Theme::ui(12, QFont::Medium), ThemeColor::ink, body)
+            // Each line wraps in a narrow card rather than widening the page.
+            col->addWidget(summary ? research::label(AuditRules::mosLine(*summary), Theme::ui(12, QFont::Medium), ThemeColor::ink, body, true)
                                    : research::label(QStringLiteral("—"), Theme::ui(12, QFont::Medium), ThemeColor::inkMuted, body));
-            mos->addLayout(col);
+            mos->addLayout(col, 1);
         }
         mos->addStretch(1);
         m_calibrationBody->addLayout(mos);

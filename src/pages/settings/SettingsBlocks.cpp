@@ -232,7 +232,8 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     m_column = new QVBoxLayout(m_columnWidget);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(UiScale::scaled(16));
-    m_column->setAlignment(Qt::AlignTop);
+    // No alignment of its own: an aligned layout gets at most its size hint's height, and a card whose text or
+    // row wraps in a narrow pane needs more. The stretch under the column keeps it at the top.
 
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);

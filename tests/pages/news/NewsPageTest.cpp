@@ -514,7 +514,8 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
         QSize actions = view->toolbar()->sizeHint();
 
         // Each kind of gather, held open by a slow core while the header is measured.
-        script({{"POST /news/gather", reply(result, 200, 1.5)}});
+        // (longer in the smallest window, where the spinner is followed across every width)
+        script({{"POST /news/gather", reply(result, 200, w.width == 1040 ? 6.0 : 1.5)}});
         for (const bool background : {true, false}) {
             SCOPED_TRACE(background ? "refreshing" : "forced");
             QCoro::Task<> task = state->refreshNews(QStringLiteral("india"), background);
@@ -532,6 +533,30 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             EXPECT_EQ(header->height(), height) << "the header changes its height while it runs";
             EXPECT_EQ(scroll->mapTo(page, QPoint()).y(), top) << "the page below the header moves";
             EXPECT_TRUE(noClippedText(page, where, 500));
+            if (background && w.width == 1040) {
+                // Every page width from the smallest window's up: the spinner stays beside "refreshing…", on its row.
+                const QSize size = page->size();
+                auto *caption = child(QStringLiteral("news.caption"));
+                auto *spinner = child(QStringLiteral("news.refreshSpinner"));
+                ASSERT_TRUE(caption && spinner);
+                QStringList apart;
+                for (int width = size.width(); width <= 1900 - std::max(210, UiScale::scaled(230)); width += 4) {
+                    page->resize(width, size.height());
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    const QRect c(caption->mapTo(page, QPoint()), caption->size());
+                    const QRect sp(spinner->mapTo(page, QPoint()), spinner->size());
+                    ASSERT_TRUE(spinner->isVisible() && state->news().newsRefreshing) << "the gather ended too soon";
+                    if (!(sp.top() < c.bottom() && c.top() < sp.bottom() && sp.left() >= c.right()
+                          && sp.left() - c.right() <= UiScale::scaled(16)))
+                        apart << QStringLiteral("at %1 wide the spinner is at %2,%3, the caption at %4,%5 (%6 wide)")
+                                     .arg(width).arg(sp.x()).arg(sp.y()).arg(c.x()).arg(c.y()).arg(c.width());
+                }
+                EXPECT_TRUE(apart.isEmpty()) << apart.size() << " widths, e.g. "
+                                             << apart.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+                page->resize(size);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QTest::qWait(20);
+            }
             ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 8000));
             QTest::qWait(50);
             // What the gather brought (the wire's status) may change the actions; the next one is measured

@@ -898,8 +898,10 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     EXPECT_EQ(column.list()->ids(), idsOf(list(6000, 50)));
 }
 
-// A card paints its texts itself (the list can hold hundreds): its size must still hold the subject, exchange,
-// marker and pill side by side at their fonts, at 100 % and 200 %, with the rail inside it under the subject.
+// A card paints its texts itself (the list can hold hundreds): the size it asks for must still hold the subject,
+// exchange, marker and pill side by side at their fonts, at 100 % and 200 %, with the rail inside it under the
+// subject. At its least width (a narrow column) the subject and marker are elided and nothing is cut; narrower
+// still, it names what it cuts.
 TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
 {
     struct Case { const char *subject; const char *exchange; const char *marker; };
@@ -922,7 +924,7 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
             d.stage_cursor = QStringLiteral("valuation");
             DossierCard card(QStringLiteral("1"));
             card.setDossier(d, false);
-            card.resize(card.minimumSizeHint());
+            card.resize(card.sizeHint());
             const QString where = QStringLiteral("%1 at %2").arg(d.subject).arg(zoom);
 
             const QFontMetrics subject(Theme::display(15, QFont::DemiBold));
@@ -951,7 +953,14 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
             card.resize(full.width(), c.marker ? full.height() - UiScale::scaled(20) : full.height() / 2);
             EXPECT_TRUE(card.cutTexts().contains(c.marker ? QString::fromLatin1(c.marker) : card.pillText()))
                 << where.toStdString() << " " << card.cutTexts().join(u'|').toStdString();
-            card.resize(full.width() - UiScale::scaled(40), full.height());
+            EXPECT_EQ(card.shownSubject(), d.subject);
+            const QSize least = card.minimumSizeHint();
+            EXPECT_LE(least.width(), full.width());
+            EXPECT_EQ(least.height(), full.height()) << "a narrow card moves nothing below it";
+            card.resize(least);
+            EXPECT_EQ(card.cutTexts(), QStringList()) << where.toStdString();
+            EXPECT_TRUE(card.rect().contains(card.rail()->geometry())) << where.toStdString();
+            card.resize(least.width() - UiScale::scaled(40), least.height());
             EXPECT_TRUE(card.cutTexts().contains(card.pillText())) << where.toStdString();
             card.resize(full);
             // The rail is the card's one child widget: the texts and capsules cost no widgets of their own.
@@ -1089,8 +1098,8 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
                 + QString::fromLatin1(large ? "-200" : "-small");
             state->setResearchMode(ResearchMode::stocks);
             ResearchNavigator &nav = showPage();
-            // The page area of the smallest window (the window less the sidebar), twice as large at 200 %.
-            window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
+            // The page area of the smallest window: the window less the sidebar (at its widest at 200 %).
+            window->resize(1040 - std::max(210, UiScale::scaled(230)), 680);
             ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("stocks") + suffix));
@@ -1122,8 +1131,8 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
     UiScale::setForTesting(1.0);
 }
 
-// The hub's stocks list at 200 %, light and dark. In the default window nothing runs past the page column or under
-// the scroll bar. "New Research", "Sizing" and "Inputs" ask no more width than the column of the smallest window
+// The hub's stocks list at 200 %, light and dark. In the default window and the smallest nothing runs past the page
+// column or under the scroll bar. "New Research", "Sizing" and "Inputs" ask no more width than the column of the smallest window
 // gives (there they take a second row, given its height, and side by side wherever they fit), and keep padding
 // that grows with the zoom around their symbol and text (the standard button's own padding stays at its 100 % size).
 TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
@@ -1134,9 +1143,8 @@ TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
     {
         QSize size;
         bool tilesShareARow;
-        bool wholePage; // the whole page's fit is checked, not only the tiles'
     };
-    for (const Window w : {Window{{1320, 840}, true, true}, Window{{1040, 680}, false, false}}) {
+    for (const Window w : {Window{{1320, 840}, true}, Window{{1040, 680}, false}}) {
         for (const auto mode : {Appearance::Mode::dark, Appearance::Mode::light}) {
             Appearance::instance().forceMode(mode);
             AppStyle::apply();
@@ -1151,9 +1159,7 @@ TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
             window->resize(w.size.width() - UiScale::scaled(230), w.size.height());
             ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
             settle(window.get());
-            if (w.wholePage) {
-                EXPECT_TRUE(test::noClippedText(window.get(), where));
-            }
+            EXPECT_TRUE(test::noClippedText(window.get(), where));
             QList<QPushButton *> tiles;
             for (const QString &name : {QStringLiteral("research.newResearch"), QStringLiteral("research.sizing"),
                                         QStringLiteral("research.inputs")}) {
@@ -1181,6 +1187,67 @@ TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
                         << "the tiles run into " << test::textfit::nameOf(below).toStdString();
                 }
             }
+            shot(*window, where + QStringLiteral(".png"));
+            window.reset();
+        }
+    }
+    Appearance::instance().forceMode(std::nullopt);
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
+}
+
+// The whole hub in the smallest window (the window less the widest sidebar), at 100 % and 200 %, light and dark,
+// with dossiers whose subjects and markers are longer than any card has room for: every card keeps inside the
+// page column (nothing under the scroll bar), its subject and marker elided where they have no room, its status
+// capsule whole and apart from the rest, and its whole subject still in its name.
+TEST_F(ResearchPageTest, TheWholeHubFitsTheSmallestWindowWithLongSubjects)
+{
+    connectDemo();
+    const QString longSubject = QStringLiteral("INDIAN RAILWAY CATERING AND TOURISM CORPORATION LIMITED");
+    const QJsonArray dossiers{
+        QJsonObject{{"id", 1}, {"subject", longSubject}, {"exchange", "NSE"}, {"status", "open"},
+                    {"stage_cursor", "management"},
+                    {"user_supplied_marker", "[operator] 12 values supplied by you across three statements"}},
+        QJsonObject{{"id", 2}, {"subject", "ADANIPORTSANDSPECIALECONOMICZONE"}, {"exchange", "BSE"},
+                    {"status", "complete"}, {"stage_cursor", "synthesis"}},
+        QJsonObject{{"id", 3}, {"subject", "TCS"}, {"exchange", "NSE"}, {"status", "open"}, {"stage_cursor", "premortem"}},
+        QJsonObject{{"id", 4}, {"subject", longSubject + QStringLiteral(" FOR ITS WHOLLY OWNED SUBSIDIARIES (NO EXCHANGE)")}, {"status", "open"},
+                    {"stage_cursor", "financials"}},
+    };
+    script({{"GET /research/state", reply(QJsonObject{{"ok", true}, {"dossiers", dossiers}})}});
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        for (const auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+            Appearance::instance().forceMode(mode);
+            AppStyle::apply();
+            const QString where = QStringLiteral("research-hub-long-%1-1040x680-%2")
+                                      .arg(mode == Appearance::Mode::dark ? "dark" : "light")
+                                      .arg(zoom > 1.5 ? 200 : 100);
+            SCOPED_TRACE(where.toStdString());
+            state->setResearchMode(ResearchMode::stocks);
+            ResearchNavigator &nav = showPage();
+            window->resize(1040 - std::max(210, UiScale::scaled(230)), 680);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() == 4; }, 10000));
+            settle(window.get());
+            EXPECT_TRUE(test::noClippedText(window.get(), where));
+            for (DossierCard *card : stocks(nav)->cards()) {
+                const QString subject = card->subjectText();
+                SCOPED_TRACE(subject.toStdString());
+                EXPECT_TRUE(card->accessibleName().startsWith(subject));
+                const QString shown = card->shownSubject();
+                if (shown != subject) {
+                    ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+                    EXPECT_TRUE(subject.startsWith(shown.chopped(1)));
+                    EXPECT_GE(shown.size(), 5) << "an elided subject keeps a few letters";
+                }
+                // The long subjects have no room in a card at 200 %, the longest none at 100 % either.
+                EXPECT_EQ(shown != subject, subject.size() > 80 || (subject.size() > 20 && zoom > 1.5))
+                    << shown.toStdString();
+            }
+            // The picture shows the cards.
+            auto *scroll = stocks(nav)->findChild<QScrollArea *>(QStringLiteral("research.stocks.scroll"));
+            ASSERT_TRUE(scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             shot(*window, where + QStringLiteral(".png"));
             window.reset();
         }

@@ -430,8 +430,14 @@ QWidget *AccountPane::privacyCard()
     QPushButton *reveal = settingsButton(QStringLiteral("Show in File Manager"), SettingsButtonStyle::bordered, local);
     reveal->setObjectName(QStringLiteral("privacy.reveal"));
     line->addWidget(key, 0, Qt::AlignTop);
-    line->addWidget(shown, 1, Qt::AlignTop);
-    line->addWidget(reveal, 0, Qt::AlignTop);
+    // The button under the path: a long path (it never breaks) and the button side by side would widen a narrow
+    // pane (the smallest window at a large zoom).
+    auto *pathColumn = new QVBoxLayout;
+    pathColumn->setContentsMargins(0, 0, 0, 0);
+    pathColumn->setSpacing(UiScale::scaled(8));
+    pathColumn->addWidget(shown);
+    pathColumn->addWidget(reveal, 0, Qt::AlignLeft);
+    line->addLayout(pathColumn, 1);
     local->setAccessibleName(QStringLiteral("Local data: ") + path);
     const QUrl folder = QUrl::fromLocalFile(dataDir.absolutePath());
     connect(reveal, &QPushButton::clicked, this,

@@ -3,6 +3,7 @@
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
 #include "app/kit/CodexSignInControl.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
@@ -107,7 +108,9 @@ QWidget *ModelsPane::researchCard()
 
     // The model row.
     m_modelRow = new QWidget(m_research);
-    auto *modelLine = line(m_modelRow);
+    // Side by side from the left; in a narrow pane (the smallest window at a large zoom) the row wraps.
+    auto *modelLine = new FlowLayout(m_modelRow, UiScale::scaled(8));
+    modelLine->setCentredRows(true);
     auto *modelLabel = Themed::label(QStringLiteral("Model"), Theme::ui(12), ThemeColor::inkSecondary, m_modelRow);
     modelLine->addWidget(modelLabel);
     m_modelPicker = new QComboBox(m_modelRow);
@@ -131,7 +134,6 @@ QWidget *ModelsPane::researchCard()
     m_switch->setObjectName(QStringLiteral("models.switch"));
     m_switch->setAccessibleName(QStringLiteral("Switch model"));
     modelLine->addWidget(m_switch);
-    modelLine->addStretch(1);
     m_research->addWidget(m_modelRow);
 
     connect(m_modelPicker, &QComboBox::activated, this, [this](int index) {

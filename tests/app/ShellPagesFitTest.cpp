@@ -1,0 +1,176 @@
+// Every page of the application, the real pages over the fake core playing the demo, in the whole window as the
+// user has it (the sidebar beside the page): the smallest window at 200 % and at 100 %, and the default window at
+// 200 %. No text is cut and nothing runs past the page column or under a scroll bar. A page checked on its own in
+// a window sized by hand misses what the real sidebar leaves it; this walk measures each in the window itself.
+
+#include "FakeAppearanceSource.h"
+#include "ShellTestSupport.h"
+
+#include "app/kit/AppStyle.h"
+#include "app/shell/RootView.h"
+#include "app/wiring/PageWiring.h"
+#include "support/TextFit.h"
+
+#include <functional>
+
+namespace quorvanta::testing {
+
+namespace {
+
+struct WindowCase
+{
+    QSize size;
+    double zoom;
+    bool dark;
+};
+
+std::string windowName(const ::testing::TestParamInfo<WindowCase> &info)
+{
+    return QStringLiteral("%1x%2At%3%4")
+        .arg(info.param.size.width())
+        .arg(info.param.size.height())
+        .arg(int(info.param.zoom * 100))
+        .arg(info.param.dark ? QStringLiteral("Dark") : QStringLiteral("Light"))
+        .toStdString();
+}
+
+// One screen of the walk: how to reach it from the state, and how to tell it has what it loads.
+struct Screen
+{
+    QString name;
+    std::function<void(AppState &)> show;
+    std::function<bool(QWidget &)> loaded;
+};
+
+bool hasVisible(QWidget &window, const char *objectName)
+{
+    auto *widget = window.findChild<QWidget *>(QString::fromLatin1(objectName));
+    return widget && widget->isVisible();
+}
+
+QList<Screen> screens()
+{
+    QList<Screen> out;
+    const auto page = [](NavItem item) { return [item](AppState &app) { app.setSelection(item); }; };
+    const auto any = [](QWidget &) { return true; };
+    out << Screen{QStringLiteral("chat"), page(NavItem::chat), any};
+    out << Screen{QStringLiteral("portfolio"), page(NavItem::portfolio), any};
+    out << Screen{QStringLiteral("research-stocks"),
+                  [](AppState &app) {
+                      app.setSelection(NavItem::research);
+                      app.setResearchMode(ResearchMode::stocks);
+                  },
+                  [](QWidget &w) { return hasVisible(w, "research.card"); }};
+    out << Screen{QStringLiteral("research-ipos"), [](AppState &app) { app.setResearchMode(ResearchMode::ipos); }, any};
+    out << Screen{QStringLiteral("research-audit"), [](AppState &app) { app.setResearchMode(ResearchMode::system); },
+                  any};
+    out << Screen{QStringLiteral("dossier"),
+                  [](AppState &app) {
+                      app.setResearchMode(ResearchMode::stocks);
+                      app.setResearchOpenSubject(QStringLiteral("TCS"));
+                  },
+                  any};
+    out << Screen{QStringLiteral("news"),
+                  [](AppState &app) {
+                      app.setResearchOpenSubject(std::nullopt);
+                      app.setSelection(NavItem::news);
+                  },
+                  any};
+    for (const SettingsPane pane : SettingsPanes::all()) {
+        out << Screen{QStringLiteral("settings-") + SettingsPanes::rawValue(pane),
+                      [pane](AppState &app) {
+                          app.setSelection(NavItem::settings);
+                          app.setSettingsPane(pane);
+                      },
+                      any};
+    }
+    return out;
+}
+
+// The innermost shown widgets under `root` that ask more width than `room`: what pushes a window wider than the
+// user made it.
+QStringList askingMoreThan(QWidget *root, int room)
+{
+    const auto least = [](const QWidget *w) {
+        return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width();
+    };
+    const auto asks = [room, least](const QWidget *w) { return w->isVisible() && least(w) > room; };
+    QStringList out;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!asks(widget) || widget->isWindow())
+            continue;
+        const QList<QWidget *> inside = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(inside.begin(), inside.end(), asks))
+        {
+            QString name = test::textfit::nameOf(widget);
+            // An unnamed widget is found by the named ones it lies in.
+            for (const QWidget *w = widget->parentWidget(); w && w != root && name.count(QStringLiteral(" in ")) < 3;
+                 w = w->parentWidget())
+                name += QStringLiteral(" in ") + test::textfit::nameOf(w);
+            out << name + QStringLiteral(" asks %1").arg(least(widget));
+        }
+    }
+    return out;
+}
+
+class ShellPagesFit : public ::testing::TestWithParam<WindowCase>
+{
+protected:
+    void TearDown() override
+    {
+        UiScale::resetForTesting();
+        AppStyle::apply();
+    }
+};
+
+} // namespace
+
+TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
+{
+    const WindowCase c = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    desktop.setDark(c.dark);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    shell.fakeCore->setScenario({{"demo", true}});
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(c.size);
+    shell.boot();
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    shell.app->setUiZoom(c.zoom);
+    QTest::qWait(50); // a new zoom builds the root view afresh
+    QPointer<RootView> root = window.findChild<RootView *>();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_EQ(window.size(), c.size) << "the window grew to fit a page";
+
+    for (const Screen &screen : screens()) {
+        const QString where = screen.name + QStringLiteral("-") + QString::fromStdString(windowName({c, 0}));
+        SCOPED_TRACE(where.toStdString());
+        screen.show(*shell.app);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.loaded(window); }, 10000)) << "not loaded";
+        QTest::qWait(300); // what the page loads on showing arrives
+        const ::testing::AssertionResult fits = test::noClippedText(&window, where);
+        EXPECT_TRUE(fits) << "asking more than the page column gives: "
+                          << askingMoreThan(root->page(), root->page()->width() - UiScale::scaled(64))
+                                 .join(QStringLiteral("; "))
+                                 .toStdString();
+        EXPECT_EQ(window.size(), c.size)
+            << "the window grew to fit the page: "
+            << askingMoreThan(root->page(), root->page()->width() - (window.width() - c.size.width()) - UiScale::scaled(48))
+                   .join(QStringLiteral("; "))
+                   .toStdString();
+        saveShot(window, QStringLiteral("shell-pages-fit-%1.png").arg(where));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShellPagesFit,
+                         ::testing::Values(WindowCase{{1040, 680}, 2.0, false}, WindowCase{{1040, 680}, 2.0, true},
+                                           WindowCase{{1320, 840}, 2.0, false}, WindowCase{{1040, 680}, 1.0, false}),
+                         windowName);
+
+} // namespace quorvanta::testing
