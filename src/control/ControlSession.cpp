@@ -1,5 +1,6 @@
 #include "control/ControlSession.h"
 
+#include "control/ReplyDecoder.h"
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <qcoro/qcorotimer.h>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -38,7 +40,27 @@ struct CallState
 {
     bool timedOut = false;
     bool cancelled = false;
+    QByteArray body; // what has come so far
 };
+
+// Moves what the reply holds now to the end of `body`. Read as it arrives, a large reply is copied a piece at a
+// time into one buffer sized from its Content-Length, not all at once when it finishes.
+void drainInto(QNetworkReply &reply, QByteArray &body)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    if (body.isEmpty()) {
+        bool known = false;
+        const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length >= available && length < (qint64(1) << 31))
+            body = ReplyDecoder::receiveBuffer(qsizetype(length));
+    }
+    const qsizetype at = body.size();
+    body.resize(at + qsizetype(available));
+    const qint64 got = reply.read(body.data() + at, available);
+    body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+}
 
 // Qt closes a connection whose reply does not begin with an HTTP status line and reports it exactly as a peer
 // that closed without answering. After such a failure the port is asked once more, without the token, for a
@@ -135,6 +157,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QIODevice::readyRead, reply, [state, reply] { drainInto(*reply, state->body); });
     // The overall deadline: a reply that keeps dripping restarts the idle timer for ever, so the whole call is
     // bounded as well, at a few times the operation's timeout.
     auto *deadline = new QTimer(reply);
@@ -190,7 +213,8 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
             co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
         co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
     }
-    QByteArray received = reply->readAll();
+    drainInto(*reply, state->body);
+    QByteArray received = std::move(state->body);
     if (isCutShort(*reply, received.size()))
         co_return std::unexpected(PlatformError{PlatformError::Kind::network, QNetworkReply::RemoteHostClosedError,
                                                 cutShortText()});

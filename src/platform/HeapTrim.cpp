@@ -15,6 +15,7 @@ namespace quorvanta::HeapTrim {
 namespace {
 
 std::atomic<quint64> s_trims{0};
+std::atomic<void (*)()> s_beforeTrim{nullptr};
 
 // The one timer, a child of the application object (gone with it). Main thread only.
 QTimer *trimTimer()
@@ -26,6 +27,8 @@ QTimer *trimTimer()
         timer->setTimerType(Qt::CoarseTimer);
         timer->setInterval(quietMs);
         QObject::connect(timer, &QTimer::timeout, [] {
+            if (auto release = s_beforeTrim.load())
+                release();
 #if defined(__GLIBC__)
             malloc_trim(0);
 #endif
@@ -52,6 +55,11 @@ void soon()
     if (!app)
         return;
     QMetaObject::invokeMethod(app, [] { trimTimer()->start(); }, Qt::QueuedConnection);
+}
+
+void beforeTrim(void (*release)())
+{
+    s_beforeTrim.store(release);
 }
 
 quint64 trimsRun()

@@ -22,6 +22,9 @@ void configureAllocator();
 // an application object.
 void soon();
 
+// Runs `release` on the main thread before each trim, so that memory kept for reuse goes back too.
+void beforeTrim(void (*release)());
+
 // How many trims have run (for tests).
 quint64 trimsRun();
 

@@ -1,6 +1,11 @@
 // Replies and failures against the fake core: each status and error-body shape, bodies that do not decode,
-// transfer failures, timeouts and cancellation, and the query encoding as the core reads it back.
+// transfer failures, timeouts and cancellation, the query encoding as the core reads it back, and a large reply
+// received into a reused buffer.
 #include "LiveCore.h"
+
+#include "control/ControlSession.h"
+#include "control/ReplyDecoder.h"
+#include "platform/HeapTrim.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -457,4 +462,66 @@ TEST_F(ReplyHandling, ARefusedQueryKeySendsNothing)
     const auto log = core().requests();
     ASSERT_EQ(log.size(), before + 1);
     EXPECT_EQ(log.last().value("path").toString(), "/profile");
+}
+
+TEST_F(ReplyHandling, ALargeReplyArrivesWholeAndReusesTheSpareBuffer)
+{
+    // A reply of megabytes comes in many pieces: each is read as it arrives, into one buffer sized from the
+    // Content-Length. The body a decode handed back serves the next large reply, so a reply polled every second
+    // writes into pages already mapped.
+    QByteArray big(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
+    core().script({{"GET /state", raw(200, big.constData())}});
+    auto receive = [&] {
+        auto request = client().makeRequest(ControlOperation::stateGet);
+        EXPECT_TRUE(request);
+        auto raw = await(ControlSession::perform(std::move(*request)));
+        EXPECT_TRUE(raw) << (raw ? "" : raw.error().message().toStdString());
+        return raw ? raw->body : QByteArray();
+    };
+    QByteArray first = receive();
+    ASSERT_EQ(first.size(), big.size());
+    EXPECT_TRUE(first == big) << "every piece in order";
+    const char *pages = first.constData();
+    ReplyDecoder::recycle(std::move(first));
+
+    const QByteArray second = receive();
+    EXPECT_TRUE(second == big);
+    EXPECT_EQ(second.constData(), pages) << "the spare buffer took the second reply";
+}
+
+TEST(ReplyDecoderSpare, OnlyALargeUnsharedBodyIsKeptAndATrimLetsItGo)
+{
+    const qsizetype large = 4 * offThreadDecodeBytes;
+
+    QByteArray kept(large, 'x');
+    const char *keptPages = kept.constData();
+    ReplyDecoder::recycle(std::move(kept));
+    QByteArray reused = ReplyDecoder::receiveBuffer(large / 2);
+    EXPECT_EQ(reused.constData(), keptPages) << "a smaller reply fits the spare";
+    EXPECT_TRUE(reused.isEmpty());
+    EXPECT_GE(reused.capacity(), large);
+
+    // Taken, the spare is gone: the next buffer is a new one.
+    const QByteArray fresh = ReplyDecoder::receiveBuffer(large / 2);
+    EXPECT_NE(fresh.constData(), keptPages);
+
+    // A body someone else still holds is not written over; a small one is not worth keeping.
+    QByteArray shared(large, 'y');
+    const QByteArray holder = shared;
+    ReplyDecoder::recycle(std::move(shared));
+    EXPECT_NE(ReplyDecoder::receiveBuffer(large).constData(), holder.constData());
+    QByteArray small(offThreadDecodeBytes / 2, 'z');
+    const char *smallPages = small.constData();
+    ReplyDecoder::recycle(std::move(small));
+    QByteArray notKept = ReplyDecoder::receiveBuffer(offThreadDecodeBytes / 4);
+    EXPECT_NE(notKept.constData(), smallPages);
+
+    // When the polling pauses the heap is trimmed, and the spare goes with it.
+    ReplyDecoder::recycle(std::move(reused));
+    const quint64 trims = HeapTrim::trimsRun();
+    HeapTrim::soon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HeapTrim::trimsRun() > trims; }, 3 * HeapTrim::quietMs));
+    EXPECT_LT(ReplyDecoder::receiveBuffer(large / 2).capacity(), large) << "a new buffer, sized for the reply";
 }

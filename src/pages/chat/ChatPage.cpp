@@ -283,8 +283,11 @@ void ChatView::syncTranscript()
 void ChatView::syncThinking()
 {
     const bool before = m_model->thinking();
+    const std::optional<QString> concernBefore = m_model->concern();
     m_model->setThinking(m_app.chat().isThinking, m_app.conn().researchConcern);
-    m_list->relayout();
+    // The rows are laid out again only when the typing row came, went or changed its words.
+    if (before != m_model->thinking() || concernBefore != m_model->concern())
+        m_list->relayout();
     syncWarnings();
     if (before != m_model->thinking())
         scrollToNewest();
@@ -327,6 +330,9 @@ void ChatView::syncWarnings()
 {
     const QStringList shown = m_app.chat().isThinking ? QStringList()
                                                       : ChatRules::shownConcerns(m_app.conn().concernHistory);
+    if (m_warningsShown == shown)
+        return; // the same warnings: the rows stay as they are
+    m_warningsShown = shown;
     while (QLayoutItem *item = m_warningRows->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();

@@ -5,7 +5,10 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 #include <QMessageBox>
@@ -74,6 +77,7 @@ private:
     QWidget *m_loading;
     QWidget *m_warnings;
     QVBoxLayout *m_warningRows;
+    std::optional<QStringList> m_warningsShown; // what the warning rows say now (none: not built yet)
     ChatComposer *m_composer;
     QTimer *m_spin;
     QPointer<QMessageBox> m_confirm;

@@ -337,12 +337,14 @@ QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
     // Grouped by price currency (holdings with a positive value), each group's symbols summed in order of first
     // appearance, the five largest shown (equal values keep that order) and the rest as "Other". Worked out in
     // place: every poll brings new values, and copying the holdings into groups would cost more than the sums.
+    // The symbols are views of the holdings' own strings (alive for the whole call): no string is copied or
+    // reference-counted per holding, only the five shown become strings of their own.
     struct Group
     {
         QString key;
         double total = 0;
-        QList<std::pair<QString, double>> bySymbol;
-        QHash<QString, qsizetype> position;
+        QList<std::pair<QStringView, double>> bySymbol;
+        QHash<QStringView, qsizetype> position;
     };
     QList<Group> groups;
     QHash<QString, qsizetype> groupOf;
@@ -365,10 +367,11 @@ QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
         }
         Group &g = groups[last];
         g.total += *h.marketValue;
-        const auto at = g.position.constFind(h.symbol);
+        const QStringView symbol(h.symbol);
+        const auto at = g.position.constFind(symbol);
         if (at == g.position.constEnd()) {
-            g.position.insert(h.symbol, g.bySymbol.size());
-            g.bySymbol.append({h.symbol, *h.marketValue});
+            g.position.insert(symbol, g.bySymbol.size());
+            g.bySymbol.append({symbol, *h.marketValue});
         } else {
             g.bySymbol[*at].second += *h.marketValue;
         }
@@ -390,7 +393,8 @@ QList<BarGroup> allocationBars(const QList<EnrichedHolding> &holdings)
             });
             for (qsizetype i = 0; i < shown; ++i) {
                 const auto &[symbol, value] = g.bySymbol[order[i]];
-                bar.slices.append({symbol, symbol, value / g.total * 100, false, int(i % 5)});
+                const QString name = symbol.toString();
+                bar.slices.append({name, name, value / g.total * 100, false, int(i % 5)});
             }
             if (order.size() > 5) {
                 double rest = 0;
