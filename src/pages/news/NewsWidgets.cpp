@@ -404,8 +404,9 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_items.insert(id, item);
         ids << id;
     }
-    // A new gather animates the change of the grid.
-    if (m_asOf != asOf && !ids.isEmpty())
+    // A new gather animates the change of the grid; one that brings the same stories in the same order moves
+    // nothing.
+    if (m_asOf != asOf && !ids.isEmpty() && ids != m_ids)
         m_layout->arm();
     m_asOf = asOf;
     // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
@@ -424,8 +425,11 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
     }
     m_ids = ids;
     const quint64 generation = ++m_generation;
-    m_list->setIds(now.size() == ids.size() ? ids : now);
-    updateGeometry();
+    // The same cards in the same order are placed where they stand: nothing is placed again.
+    if (const QStringList &shown = now.size() == ids.size() ? ids : now; shown != m_list->ids()) {
+        m_list->setIds(shown);
+        updateGeometry();
+    }
     if (now.size() < ids.size()) {
         m_generationFilling = generation;
         QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });

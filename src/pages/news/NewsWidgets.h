@@ -120,7 +120,7 @@ public:
     int storyCount() const { return int(m_ids.size()); }
     // Cards made at once, and then per turn of the event loop.
     static constexpr int kFirstCards = 24;
-    static constexpr int kCardsPerTurn = 32;
+    static constexpr int kCardsPerTurn = 96;
     void setShowThumbnails(bool show);
     QList<NewsCard *> cards() const;
     SelectableList *list() const { return m_list; }
