@@ -251,12 +251,19 @@ public:
         m_arranged.clear();
         QLayout::invalidate();
     }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    // As wide as where it stands once placed: the layouts above ask for the height at their hinted width, and a
+    // width the grid does not stand at would have every card's texts measured once more for it.
+    QSize sizeHint() const override
+    {
+        const int width = m_placedWidth > 0 ? m_placedWidth : 600;
+        return {width, heightForWidth(width)};
+    }
     QSize minimumSize() const override { return {0, 0}; }
 
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
+        m_placedWidth = rect.width();
         const Arrangement next = arrange(rect.width()); // a copy: a later query may drop the kept one
         QHash<QWidget *, QRect> targets;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -367,6 +374,7 @@ private:
     QHash<QWidget *, QRect> m_from;
     QSet<QWidget *> m_fresh;
     bool m_armed = false;
+    int m_placedWidth = 0;
 };
 
 HeadlineGrid::HeadlineGrid(QWidget *parent)

@@ -316,9 +316,13 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
         item.publishedAt = 1000.0 - i;
         items << item;
     }
+    const quint64 start = PlainTextBlock::layoutsMade();
     grid.setItems(items, false, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 40 && !grid.animating(); }, 5000));
     QTest::qWait(50); // drawn
+    // Each card's headline and summary are measured at the one width the grid stands at (not at the width of
+    // its size hint too) and laid out once more for the cards that are drawn.
+    EXPECT_LE(PlainTextBlock::layoutsMade() - start, 2u * 40 + 2u * 40);
     const QList<NewsCard *> cards = grid.cards();
     QList<QRect> places;
     for (NewsCard *card : cards)
