@@ -5,10 +5,13 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace quorvanta::PlainTextBlock {
 
 namespace {
+
+std::atomic<quint64> g_layouts{0};
 
 QString layoutText(const QString &text)
 {
@@ -24,6 +27,7 @@ QSizeF doLayout(QTextLayout &layout, double width, int maxLines)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    g_layouts.fetch_add(1, std::memory_order_relaxed);
     double y = 0;
     double widest = 0;
     int lines = 0;
@@ -64,28 +68,48 @@ void draw(QPainter &painter, const QPointF &topLeft, const QString &text, const 
 {
     if (text.isEmpty())
         return;
-    const QString shown = layoutText(text);
-    QTextLayout layout(shown, font);
-    doLayout(layout, width, maxLines);
+    Laid(text, font, width, maxLines).draw(painter, topLeft, color);
+}
+
+Laid::Laid(const QString &text, const QFont &font, double width, int maxLines)
+    : m_text(layoutText(text)), m_font(font), m_width(width), m_maxLines(maxLines)
+{
+    if (text.isEmpty()) {
+        m_size = {0, QFontMetricsF(font).height()};
+        return;
+    }
+    m_layout = std::make_shared<QTextLayout>(m_text, font);
+    m_size = doLayout(*m_layout, width, maxLines);
+}
+
+void Laid::draw(QPainter &painter, const QPointF &topLeft, const QColor &color) const
+{
+    if (!m_layout)
+        return;
+    const QTextLayout &layout = *m_layout;
     painter.save();
     painter.setPen(color);
     const int count = layout.lineCount();
-    const bool cut = maxLines > 0 && count == maxLines && layout.lineAt(count - 1).textStart()
-                                                                   + layout.lineAt(count - 1).textLength()
-                                                               < shown.size();
+    const bool cut = m_maxLines > 0 && count == m_maxLines
+                     && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < m_text.size();
     if (!cut) {
         layout.draw(&painter, topLeft);
     } else {
         for (int i = 0; i < count - 1; ++i)
             layout.lineAt(i).draw(&painter, topLeft);
         const QTextLine last = layout.lineAt(count - 1);
-        const QString rest = shown.mid(last.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-        const QFontMetricsF metrics(font);
-        const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-        painter.setFont(font);
+        const QString rest = m_text.mid(last.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+        const QFontMetricsF metrics(m_font);
+        const QString elided = metrics.elidedText(rest, Qt::ElideRight, m_width);
+        painter.setFont(m_font);
         painter.drawText(QPointF(topLeft.x(), topLeft.y() + last.y() + last.ascent()), elided);
     }
     painter.restore();
+}
+
+quint64 layoutsMade()
+{
+    return g_layouts.load(std::memory_order_relaxed);
 }
 
 } // namespace quorvanta::PlainTextBlock

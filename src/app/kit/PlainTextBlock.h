@@ -7,9 +7,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 class QColor;
 class QPainter;
 class QPointF;
+class QTextLayout;
 
 namespace quorvanta::PlainTextBlock {
 
@@ -21,5 +24,30 @@ void draw(QPainter &painter, const QPointF &topLeft, const QString &text, const 
           const QColor &color, int maxLines = 0);
 // The same measure, with at most `maxLines` lines.
 QSizeF measureLines(const QString &text, const QFont &font, double width, int maxLines);
+
+// The text laid out once at one width (at most `maxLines` lines when above zero), to be measured and drawn as
+// often as a painted row needs without shaping it again. Copies share the layout.
+class Laid
+{
+public:
+    Laid() = default;
+    Laid(const QString &text, const QFont &font, double width, int maxLines);
+    bool isNull() const { return !m_layout && m_text.isEmpty(); }
+    QSizeF size() const { return m_size; }
+    double width() const { return m_width; }
+    // Draws it as draw() above does (the last line cut with an ellipsis when more would follow).
+    void draw(QPainter &painter, const QPointF &topLeft, const QColor &color) const;
+
+private:
+    QString m_text; // as laid out: line breaks as line separators
+    QFont m_font;
+    double m_width = 0;
+    int m_maxLines = 0;
+    QSizeF m_size;
+    std::shared_ptr<QTextLayout> m_layout;
+};
+
+// How many texts were laid out since the program started (tests count the work a change causes).
+quint64 layoutsMade();
 
 } // namespace quorvanta::PlainTextBlock

@@ -501,14 +501,18 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     layout->setEnabled(true);
     if (box->isVisible())
         layout->activate();
-    if (end == candidates.size())
+    if (end == candidates.size()) {
+        if (from > 0) {
+            // The last batch of a long list: the rows made on later turns join the reading order once.
+            updateOpenButtons();
+            restoreTabOrder();
+        }
         return;
+    }
     QTimer::singleShot(0, box, [this, box, candidates, end] {
         if (hiddenUnder(box, this))
             return; // replaced by a newer list
         addCandidateRows(box, candidates, end);
-        updateOpenButtons();
-        restoreTabOrder();
     });
 }
 
@@ -590,23 +594,29 @@ void IpoListView::updateCurrent()
 {
     const auto &ipo = m_app.ipo();
     setButtonBusy(m_currentRefresh, ipo.ipoCurrentBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
-    if (m_shownCurrent && *m_shownCurrent == ipo.ipoCurrent && m_shownCurrentBusy == ipo.ipoCurrentBusy)
-        return;
-    m_shownCurrent = ipo.ipoCurrent;
-    m_shownCurrentBusy = ipo.ipoCurrentBusy;
-
     const bool timed = ipo.ipoCurrent && ipo.ipoCurrent->registryAsOf;
     m_currentTime->setText(timed ? QStringLiteral("NSE · ") + refreshTimeText(*ipo.ipoCurrent->registryAsOf) : QString());
     m_currentTime->setVisible(timed);
+    // A re-read shows its busy row only while there are no issues to show, and one that brings the same issues
+    // (the registry's time aside, which the header shows) keeps every row.
+    const bool hasRows = ipo.ipoCurrent && !ipo.ipoCurrent->candidates.isEmpty();
+    const bool showBusy = ipo.ipoCurrentBusy && !hasRows;
+    std::optional<IPODiscoveryResponse> shown = ipo.ipoCurrent;
+    if (shown)
+        shown->registryAsOf.reset();
+    if (m_shownCurrent && *m_shownCurrent == shown && m_shownCurrentBusy == showBusy)
+        return;
+    m_shownCurrent = std::move(shown);
+    m_shownCurrentBusy = showBusy;
 
     auto *body = new QWidget(m_currentBody);
     auto *layout = column(12);
     body->setLayout(layout);
     if (ipo.ipoCurrent && !ipo.ipoCurrent->warnings.isEmpty())
         layout->addWidget(warningRows(ipo.ipoCurrent->warnings, body));
-    if (ipo.ipoCurrent && !ipo.ipoCurrent->candidates.isEmpty()) {
+    if (hasRows) {
         layout->addWidget(candidateRows(ipo.ipoCurrent->candidates, body));
-    } else if (ipo.ipoCurrentBusy) {
+    } else if (showBusy) {
         layout->addWidget(busyRow(QStringLiteral("Reading the exchange's current public issues…"), body));
     } else if (ipo.ipoCurrent) {
         QLabel *none = wrappedLabel(QStringLiteral("No issue is open or announced right now. Closed issues are never "
@@ -647,12 +657,13 @@ void IpoListView::updateSaved()
 {
     const auto &ipo = m_app.ipo();
     setButtonBusy(m_savedRefresh, ipo.ipoListBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
-    if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == ipo.ipoListBusy)
+    // Busy matters only while there is no list yet: a re-read keeps the rows shown.
+    const bool loading = ipo.ipoListBusy && !ipo.ipoList;
+    if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == loading)
         return;
     m_shownSaved = ipo.ipoList;
-    m_shownSavedBusy = ipo.ipoListBusy;
+    m_shownSavedBusy = loading;
 
-    const bool loading = ipo.ipoListBusy && !ipo.ipoList;
     const bool rows = !loading && ipo.ipoList && !ipo.ipoList->offerings.isEmpty();
     m_savedBusy->setVisible(loading);
     m_savedEmpty->setVisible(!loading && !rows);

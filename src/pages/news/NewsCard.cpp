@@ -81,8 +81,13 @@ void NewsCard::setItem(const NewsItem &item)
     if (item == m_item)
         return;
     const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
+    const bool sameTexts = item.title == m_item.title && item.summary == m_item.summary;
+    const bool sameHeight = sameTexts && item.matchedKeywords.isEmpty() == m_item.matchedKeywords.isEmpty();
     m_item = item;
-    m_heights.fill({});
+    if (!sameTexts)
+        m_texts = {};
+    if (!sameHeight)
+        m_heights.fill({});
     setAccessibleName(m_item.title);
     setAccessibleDescription(NewsRules::badgeName(m_item));
     if (url != m_imageURL) {
@@ -91,7 +96,8 @@ void NewsCard::setItem(const NewsItem &item)
         m_image = QImage();
         m_tried = false;
     }
-    updateGeometry();
+    if (!sameHeight)
+        updateGeometry();
     update();
 }
 
@@ -155,11 +161,18 @@ int NewsCard::heightForWidth(int width) const
         if (m.width == width)
             return m.height;
     }
+    // Measured without keeping the layouts: only a card that is drawn keeps its texts laid out.
     const double inner = std::max(40.0, width - 2 * pad());
     double h = kPicture + 2 * pad();
-    h += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
-    if (!m_item.summary.isEmpty())
-        h += 8 + PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+    if (m_texts.width == inner) {
+        h += m_texts.title.size().height();
+        if (!m_item.summary.isEmpty())
+            h += 8 + m_texts.summary.size().height();
+    } else {
+        h += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+        if (!m_item.summary.isEmpty())
+            h += 8 + PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+    }
     h += 8 + metaHeight();
     if (!m_item.matchedKeywords.isEmpty())
         h += 8 + keywordRowHeight();
@@ -169,6 +182,18 @@ int NewsCard::heightForWidth(int width) const
     return height;
 }
 
+const NewsCard::Texts &NewsCard::texts(double inner) const
+{
+    // Laid out for the width the card is drawn at, and kept for its next paints.
+    if (m_texts.width != inner) {
+        m_texts.width = inner;
+        m_texts.title = PlainTextBlock::Laid(m_item.title, titleFont(), inner, 3);
+        m_texts.summary = m_item.summary.isEmpty() ? PlainTextBlock::Laid()
+                                                   : PlainTextBlock::Laid(m_item.summary, summaryFont(), inner, 2);
+    }
+    return m_texts;
+}
+
 QSize NewsCard::sizeHint() const
 {
     return {340, heightForWidth(340)};
@@ -176,10 +201,10 @@ QSize NewsCard::sizeHint() const
 
 QRectF NewsCard::starRect() const
 {
-    const double inner = std::max(40.0, width() - 2 * pad());
-    double y = kPicture + pad() + PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+    const Texts &laid = texts(std::max(40.0, width() - 2 * pad()));
+    double y = kPicture + pad() + laid.title.size().height();
     if (!m_item.summary.isEmpty())
-        y += 8 + PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+        y += 8 + laid.summary.size().height();
     y += 8;
     const double ageW = QFontMetricsF(ageFont()).horizontalAdvance(NewsRules::cardAge(m_item, Clock::system().now()));
     const double x = pad() + 6 + UiScale::scaled(8) + ageW + UiScale::scaled(8);
@@ -326,15 +351,17 @@ void NewsCard::paintEvent(QPaintEvent *)
     p.restore();
 
     // Text block.
-    const double inner = std::max(40.0, bounds.width() - 2 * pad());
+    // Wrapped at the width the card's height was measured at.
+    const double inner = std::max(40.0, width() - 2 * pad());
     double y = picture.bottom() + pad();
     const double x = bounds.left() + pad();
-    PlainTextBlock::draw(p, {x, y}, m_item.title, titleFont(), inner, Theme::color(ThemeColor::ink), 3);
-    y += PlainTextBlock::measureLines(m_item.title, titleFont(), inner, 3).height();
+    const Texts &laid = texts(inner);
+    laid.title.draw(p, {x, y}, Theme::color(ThemeColor::ink));
+    y += laid.title.size().height();
     if (!m_item.summary.isEmpty()) {
         y += 8;
-        PlainTextBlock::draw(p, {x, y}, m_item.summary, summaryFont(), inner, Theme::color(ThemeColor::inkSecondary), 2);
-        y += PlainTextBlock::measureLines(m_item.summary, summaryFont(), inner, 2).height();
+        laid.summary.draw(p, {x, y}, Theme::color(ThemeColor::inkSecondary));
+        y += laid.summary.size().height();
     }
     y += 8;
     // Meta row.

@@ -8,6 +8,7 @@
 // when the card is drawn; a load whose card is hidden or scrolled out of view is stopped, and starts again
 // when the card shows.
 
+#include "app/kit/PlainTextBlock.h"
 #include "app/kit/SelectableList.h"
 #include "model/NewsStatePayload.h"
 
@@ -68,6 +69,14 @@ private:
     void startLoad();
     void stopLoad();
     QRectF starRect() const;
+    // The headline and summary laid out at the card's text width, kept until the width or the texts change.
+    struct Texts
+    {
+        double width = -1;
+        PlainTextBlock::Laid title;
+        PlainTextBlock::Laid summary;
+    };
+    const Texts &texts(double inner) const;
 
     NewsItem m_item;
     bool m_showThumbnails;
@@ -77,8 +86,9 @@ private:
     bool m_tried = false;
     EasedState *m_hover = nullptr; // made on the first hover
     double m_appearance = 1;
+    mutable Texts m_texts; // made when the card is first drawn
     // The last heights asked for, by width (text layout is the costly part of a card; a page asks at two or
-    // three widths while its scroll bar comes and goes).
+    // three widths while its scroll bar comes and goes). A new value of the story keeps them while its texts stay.
     struct Measured
     {
         int width = -1;

@@ -251,12 +251,19 @@ public:
         m_arranged.clear();
         QLayout::invalidate();
     }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    // As wide as where it stands once placed: the layouts above ask for the height at their hinted width, and a
+    // width the grid does not stand at would have every card's texts measured once more for it.
+    QSize sizeHint() const override
+    {
+        const int width = m_placedWidth > 0 ? m_placedWidth : 600;
+        return {width, heightForWidth(width)};
+    }
     QSize minimumSize() const override { return {0, 0}; }
 
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
+        m_placedWidth = rect.width();
         const Arrangement next = arrange(rect.width()); // a copy: a later query may drop the kept one
         QHash<QWidget *, QRect> targets;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -367,6 +374,7 @@ private:
     QHash<QWidget *, QRect> m_from;
     QSet<QWidget *> m_fresh;
     bool m_armed = false;
+    int m_placedWidth = 0;
 };
 
 HeadlineGrid::HeadlineGrid(QWidget *parent)
@@ -404,8 +412,9 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_items.insert(id, item);
         ids << id;
     }
-    // A new gather animates the change of the grid.
-    if (m_asOf != asOf && !ids.isEmpty())
+    // A new gather animates the change of the grid; one that brings the same stories in the same order moves
+    // nothing.
+    if (m_asOf != asOf && !ids.isEmpty() && ids != m_ids)
         m_layout->arm();
     m_asOf = asOf;
     // Kept cards take the story's new values; cards of stories that left go, their picture loads with them.
@@ -424,8 +433,11 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
     }
     m_ids = ids;
     const quint64 generation = ++m_generation;
-    m_list->setIds(now.size() == ids.size() ? ids : now);
-    updateGeometry();
+    // The same cards in the same order are placed where they stand: nothing is placed again.
+    if (const QStringList &shown = now.size() == ids.size() ? ids : now; shown != m_list->ids()) {
+        m_list->setIds(shown);
+        updateGeometry();
+    }
     if (now.size() < ids.size()) {
         m_generationFilling = generation;
         QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });

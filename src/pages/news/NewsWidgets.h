@@ -36,8 +36,9 @@ public:
     // Whether the dot is being redrawn now (pulsing, with motion, while the pill shows).
     bool breathing() const;
     QSize sizeHint() const override;
-    // The time between two frames of the breathing dot.
-    static constexpr int kPulseFrameMs = 80;
+    // The time between two frames of the breathing dot: each frame wakes the window and sends it to the display,
+    // so an idle page draws few of them.
+    static constexpr int kPulseFrameMs = 200;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -120,7 +121,7 @@ public:
     int storyCount() const { return int(m_ids.size()); }
     // Cards made at once, and then per turn of the event loop.
     static constexpr int kFirstCards = 24;
-    static constexpr int kCardsPerTurn = 32;
+    static constexpr int kCardsPerTurn = 96;
     void setShowThumbnails(bool show);
     QList<NewsCard *> cards() const;
     SelectableList *list() const { return m_list; }

@@ -83,7 +83,8 @@ void ResearchHubView::showMode(ResearchMode mode)
     m_picker->select(int(mode), true);
     if (m_surface) {
         m_body->removeWidget(m_surface);
-        m_surface->deleteLater();
+        if (m_surface != m_ipoSurface)
+            m_surface->deleteLater();
         m_surface->hide();
     }
     QWidget *body = m_body->parentWidget();
@@ -92,7 +93,9 @@ void ResearchHubView::showMode(ResearchMode mode)
         m_surface = new DossierListView(m_app, body);
         break;
     case ResearchMode::ipos:
-        if (m_hooks.ipoSurface) {
+        if (m_ipoSurface) {
+            m_surface = m_ipoSurface;
+        } else if (m_hooks.ipoSurface) {
             m_surface = m_hooks.ipoSurface(m_app, body);
         } else {
             auto *scaffold = new PageShell(QStringLiteral("IPOs"), std::nullopt, std::nullopt, PageShell::defaultCap(), body);
@@ -101,6 +104,7 @@ void ResearchHubView::showMode(ResearchMode mode)
         }
         if (m_surface->objectName().isEmpty())
             m_surface->setObjectName(QStringLiteral("research.ipos"));
+        m_ipoSurface = m_surface;
         break;
     case ResearchMode::system:
         m_surface = new SystemAuditView(m_app, body);

@@ -41,6 +41,7 @@ private:
     SegmentedControl *m_picker = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_surface = nullptr;
+    QWidget *m_ipoSurface = nullptr; // kept while another mode shows, so going back to it builds nothing
     ResearchMode m_mode = ResearchMode::stocks;
 };
 

@@ -299,6 +299,26 @@ TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
     EXPECT_TRUE(child(&list, "errorRow")->isVisibleTo(&list));
 }
 
+TEST_F(IpoPages, AReReadThatBringsTheSameIssuesKeepsEveryRow)
+{
+    // Coming back to the list reads both lists again; while they run and after an equal reply the rows stay.
+    AppState &s = demoState();
+    auto &list = showView<IpoListView>(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }, 10000));
+    const QList<QWidget *> candidates = shown(&list, "candidateRow");
+    const QList<QWidget *> saved = shown(&list, "savedRow");
+    QCoro::Task<> reading = s.loadCurrentIPOs();
+    ASSERT_TRUE(s.ipo().ipoCurrentBusy);
+    EXPECT_EQ(shown(&list, "candidateRow"), candidates) << "the rows stay while the re-read runs";
+    ASSERT_TRUE(awaitTask(std::move(reading)));
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    QApplication::processEvents();
+    EXPECT_EQ(shown(&list, "candidateRow"), candidates);
+    EXPECT_EQ(shown(&list, "savedRow"), saved);
+}
+
 TEST_F(IpoPages, EmptyAndOfflineList)
 {
     // Without a core the loads do nothing: the saved card shows its empty surface, the current card its header.

@@ -7,6 +7,7 @@
 
 #include <app/kit/EasedState.h>
 #include <app/kit/HoverFillButton.h>
+#include <app/kit/PlainTextBlock.h>
 #include <app/kit/SelectableList.h>
 #include <pages/news/NewsCard.h>
 #include <pages/news/NewsWidgets.h>
@@ -297,4 +298,55 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     QTest::qWait(100);
     ASSERT_EQ(grid.cards().size(), 2);
     EXPECT_EQ(grid.cards().at(1)->item().title, story(2).title);
+}
+
+TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
+{
+    // The wire gathers every few minutes; most gathers bring the same stories with new ages. The cards keep
+    // their place, their measured heights and the texts they have drawn.
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    HeadlineGrid grid;
+    grid.resize(1000, 900);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QList<NewsItem> items;
+    for (int i = 1; i <= 40; ++i) {
+        NewsItem item = story(i);
+        item.summary = QStringLiteral("What the story says, long enough to wrap onto a second line of the card %1").arg(i);
+        item.publishedAt = 1000.0 - i;
+        items << item;
+    }
+    const quint64 start = PlainTextBlock::layoutsMade();
+    grid.setItems(items, false, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 40 && !grid.animating(); }, 5000));
+    QTest::qWait(50); // drawn
+    // Each card's headline and summary are measured at the one width the grid stands at (not at the width of
+    // its size hint too) and laid out once more for the cards that are drawn.
+    EXPECT_LE(PlainTextBlock::layoutsMade() - start, 2u * 40 + 2u * 40);
+    const QList<NewsCard *> cards = grid.cards();
+    QList<QRect> places;
+    for (NewsCard *card : cards)
+        places << card->geometry();
+
+    QList<NewsItem> later = items;
+    for (NewsItem &item : later)
+        *item.publishedAt += 300;
+    const quint64 before = PlainTextBlock::layoutsMade();
+    grid.setItems(later, false, 400);
+    EXPECT_FALSE(grid.animating());
+    QTest::qWait(50);
+    EXPECT_EQ(PlainTextBlock::layoutsMade(), before);
+    ASSERT_EQ(grid.cards(), cards);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->geometry(), places[i]) << i;
+        EXPECT_EQ(cards[i]->item().publishedAt, later[i].publishedAt) << i;
+    }
+
+    // A new headline is laid out again, for that card only.
+    later[3].title = QStringLiteral("A corrected headline");
+    grid.setItems(later, false, 500);
+    QTest::qWait(50);
+    EXPECT_GT(PlainTextBlock::layoutsMade(), before);
+    // Headline and summary, measured at the widths the page asks (with and without its scroll bar) and drawn.
+    EXPECT_LE(PlainTextBlock::layoutsMade(), before + 6);
 }

@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -199,6 +200,17 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     EXPECT_EQ(state->research().researchMode, ResearchMode::ipos);
     EXPECT_EQ(nav.hub()->surface()->objectName(), QStringLiteral("research.ipos"));
     shots(*window, QStringLiteral("research-hub-ipos"));
+    const QPointer<QWidget> ipoSurface = nav.hub()->surface();
+    nav.findChild<QPushButton *>(QStringLiteral("research.mode.stocks"))->click();
+    ASSERT_NE(stocks(nav), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
+    // The IPO side is kept while the stocks show: going back to it builds nothing again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(ipoSurface.isNull());
+    EXPECT_FALSE(ipoSurface->isVisible());
+    nav.findChild<QPushButton *>(QStringLiteral("research.mode.ipos"))->click();
+    EXPECT_EQ(nav.hub()->surface(), ipoSurface.data());
+    EXPECT_TRUE(ipoSurface->isVisible());
     nav.findChild<QPushButton *>(QStringLiteral("research.mode.stocks"))->click();
     ASSERT_NE(stocks(nav), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
