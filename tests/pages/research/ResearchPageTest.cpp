@@ -891,6 +891,20 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     EXPECT_EQ(column.pendingCards(), 0);
     EXPECT_EQ(column.list()->ids(), idsOf(next));
     EXPECT_EQ(column.rebuilds(), 202);
+    // A list that changes a card already built and one still to be built, arriving while the rest are built:
+    // both cards show the change once the list is complete, and the changed ones alone are rebuilt.
+    column.apply(list(3000, 200), std::nullopt);
+    ASSERT_GT(column.pendingCards(), 0);
+    QList<ResearchDossier> changed = list(3000, 200);
+    changed[0].subject = QStringLiteral("FIRST");
+    changed[199].subject = QStringLiteral("LAST");
+    column.apply(changed, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->subjectText(), QStringLiteral("FIRST"));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3199"))->subjectText(), QStringLiteral("LAST"));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->rebuilds(), 2);
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3001"))->rebuilds(), 1);
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3199"))->rebuilds(), 1);
     // A list arriving while cards are still being built replaces what is left to build.
     column.apply(list(5000, 100), std::nullopt);
     column.apply(list(6000, 50), std::nullopt);
