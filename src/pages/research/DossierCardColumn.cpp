@@ -36,6 +36,9 @@ DossierCardColumn::DossierCardColumn(QWidget *parent)
     // already in view (the cards repaint themselves when they change, move or resize).
     setAttribute(Qt::WA_StaticContents);
     m_list->setAttribute(Qt::WA_StaticContents);
+    // The list takes the height of its rows before it places them: placed in the height it had before a batch,
+    // until the page above grows it, every card would be squeezed for a moment (and moved, resized and repainted).
+    m_list->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_list);
     m_more = new QTimer(this);
     m_more->setInterval(0);
