@@ -128,7 +128,11 @@ run_app() {
     printf '[General]\nquorvanta.setupVersion=bench\nquorvanta.selection=settings\n' \
         >"$XDG_CONFIG_HOME/Quorvanta/Quorvanta.conf"
     printf '%s\n' "$config" >"$data/fake-core.json"
+    # FAKETIME_FORCE_MONOTONIC_FIX=0: with libfaketime's fix a timed wait on the monotonic clock returns at once,
+    # so Qt's thread pool lets its idle threads go at once and makes new ones for every parallel fill of a paint
+    # (the main thread then spends most of a page's first paint starting threads, which no user sees).
     LD_PRELOAD="$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        FAKETIME_FORCE_MONOTONIC_FIX=0 \
         QUORVANTA_DATA_DIR="$data" "$exe" >"$out/stdout" 2>"$out/stderr" &
     local app=$!
     pids+=("$app")

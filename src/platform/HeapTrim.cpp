@@ -45,7 +45,10 @@ void configureAllocator()
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // The free space at the top of the heap is handed back by the trim after a quiet moment, not at every free:
+    // with a small threshold each text shaped (its buffers freed at the top) moved the heap's end down and up
+    // again, a system call and fresh pages each time.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
 

@@ -16,6 +16,7 @@ inline constexpr int quietMs = 3000;
 // and the free pages between them, apart from the main arena, where a trim cannot reach the free space at its
 // top. Blocks of 128 KB and more (reply bodies, parse buffers, big lists) are mapped on their own and go back to
 // the system when freed, instead of raising the allocator's thresholds to the largest reply seen so far.
+// Up to 4 MB free at the heap's top waits for the next trim instead of going back at every free.
 void configureAllocator();
 
 // Asks for a trim; callable from any thread. Requests within the quiet time make one trim. Does nothing without

@@ -4,16 +4,21 @@
 #include "pages/research/DossierCard.h"
 #include "state/UiScale.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 namespace {
-// About a screenful of cards at the largest window, then batches that each take a few milliseconds.
+// About a screenful of cards at the largest window, then batches of about `turnNs` of work each: every batch places
+// the list and repaints what shows once, so a few batches cost less than many small ones.
 constexpr int firstCards = 12;
 constexpr int moreCards = 24;
+constexpr qint64 turnNs = 25'000'000;
 } // namespace
 
 
@@ -27,11 +32,27 @@ DossierCardColumn::DossierCardColumn(QWidget *parent)
     m_list->setObjectName(QStringLiteral("research.cardList"));
     m_list->setAccessibleName(QStringLiteral("Dossiers"));
     m_list->setRowSpacing(UiScale::scaled(16));
+    // Cards added in batches lengthen the list at its bottom: only what that uncovers is painted, not the cards
+    // already in view (the cards repaint themselves when they change, move or resize).
+    setAttribute(Qt::WA_StaticContents);
+    m_list->setAttribute(Qt::WA_StaticContents);
+    // The list takes the height of its rows before it places them: placed in the height it had before a batch,
+    // until the page above grows it, every card would be squeezed for a moment (and moved, resized and repainted).
+    m_list->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_list);
     m_more = new QTimer(this);
     m_more->setInterval(0);
     connect(m_more, &QTimer::timeout, this, [this] {
-        if (build(moreCards))
+        // As many cards as the last batches suggest fit in a turn (at least a batch's worth).
+        const int budget = m_cardNs > 0 ? int(std::clamp<qint64>(turnNs / m_cardNs, moreCards, 10 * moreCards))
+                                         : moreCards;
+        const int before = m_list->count();
+        QElapsedTimer clock;
+        clock.start();
+        const bool complete = build(budget);
+        if (const int made = m_list->count() - before; made > 0)
+            m_cardNs = std::max<qint64>(1, clock.nsecsElapsed() / made);
+        if (complete)
             m_more->stop();
     });
     connect(m_list, &SelectableList::activated, this, [this](const QString &id) {
@@ -54,6 +75,7 @@ void DossierCardColumn::apply(const QList<ResearchDossier> &dossiers, const std:
         m_order.append(id);
     }
     m_runSubject = runSubject;
+    m_unchecked = QSet<QString>(m_order.cbegin(), m_order.cend());
     if (build(firstCards))
         m_more->stop();
     else
@@ -85,7 +107,10 @@ bool DossierCardColumn::build(int budget)
         }
         m_list->setIds(next);
     }
+    // Each card takes the latest list's dossier once: a later batch leaves the cards already set alone.
     for (const QString &id : std::as_const(next)) {
+        if (!m_unchecked.remove(id))
+            continue;
         const ResearchDossier &dossier = m_latest[id];
         m_list->rowAs<DossierCard>(id)->setDossier(dossier, m_runSubject == dossier.subject);
     }

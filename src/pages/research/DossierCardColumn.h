@@ -3,6 +3,7 @@
 #include "model/ResearchStage.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ private:
     QStringList m_order;
     QHash<QString, ResearchDossier> m_latest;
     std::optional<QString> m_runSubject;
+    QSet<QString> m_unchecked; // ids of the latest list whose card has not been given its dossier yet
+    qint64 m_cardNs = 0;       // what building one card took in the last batch
     int m_retiredRebuilds = 0;
 };
 

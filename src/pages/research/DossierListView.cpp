@@ -144,6 +144,10 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
     column->addStretch(1);
     scroll->setWidget(new PageColumn(content));
     scroll->widget()->setAutoFillBackground(false);
+    // The column grows at its bottom while the cards are built: only the uncovered part is painted (see the card
+    // column).
+    content->setAttribute(Qt::WA_StaticContents);
+    scroll->widget()->setAttribute(Qt::WA_StaticContents);
 
     connect(m_newResearch, &QPushButton::clicked, this, &DossierListView::openPicker);
     connect(m_sizing, &QPushButton::clicked, this, &DossierListView::openPlanning);

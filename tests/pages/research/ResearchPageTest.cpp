@@ -903,11 +903,69 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     EXPECT_EQ(column.pendingCards(), 0);
     EXPECT_EQ(column.list()->ids(), idsOf(next));
     EXPECT_EQ(column.rebuilds(), 202);
+    // A list that changes a card already built and one still to be built, arriving while the rest are built:
+    // both cards show the change once the list is complete, and the changed ones alone are rebuilt.
+    column.apply(list(3000, 200), std::nullopt);
+    ASSERT_GT(column.pendingCards(), 0);
+    QList<ResearchDossier> changed = list(3000, 200);
+    changed[0].subject = QStringLiteral("FIRST");
+    changed[199].subject = QStringLiteral("LAST");
+    column.apply(changed, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->subjectText(), QStringLiteral("FIRST"));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3199"))->subjectText(), QStringLiteral("LAST"));
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->rebuilds(), 2);
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3001"))->rebuilds(), 1);
+    EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3199"))->rebuilds(), 1);
     // A list arriving while cards are still being built replaces what is left to build.
     column.apply(list(5000, 100), std::nullopt);
     column.apply(list(6000, 50), std::nullopt);
     EXPECT_EQ(column.cards().size(), 50);
     EXPECT_EQ(column.list()->ids(), idsOf(list(6000, 50)));
+}
+
+// The cards built in later batches lengthen the list in a scroll area: the cards already shown are neither moved
+// nor resized (placed in the list's old height for a moment, every card would be squeezed and repainted).
+TEST_F(ResearchPageTest, LaterBatchesLeaveTheCardsAlreadyShownInPlace)
+{
+    QList<ResearchDossier> all;
+    for (int i = 1; i <= 200; ++i) {
+        ResearchDossier d;
+        d.id = i;
+        d.subject = QStringLiteral("SYM%1").arg(i);
+        all.append(d);
+    }
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *column = new DossierCardColumn;
+    scroll.setWidget(column);
+    scroll.resize(700, 500);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    column->apply(all, std::nullopt);
+    ASSERT_GT(column->pendingCards(), 0);
+    QCoreApplication::processEvents(); // the first cards placed at the list's height for them
+    struct Placements final : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                ++count;
+            return false;
+        }
+    } placements;
+    DossierCard *first = column->list()->rowAs<DossierCard>(QStringLiteral("1"));
+    DossierCard *second = column->list()->rowAs<DossierCard>(QStringLiteral("2"));
+    const QRect firstAt = first->QWidget::geometry(), secondAt = second->QWidget::geometry();
+    first->installEventFilter(&placements);
+    second->installEventFilter(&placements);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->pendingCards() == 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placements.count, 0);
+    EXPECT_EQ(first->QWidget::geometry(), firstAt);
+    EXPECT_EQ(second->QWidget::geometry(), secondAt);
+    EXPECT_GE(column->list()->height(), column->list()->rowAs<DossierCard>(QStringLiteral("200"))->QWidget::geometry().bottom());
 }
 
 // A card paints its texts itself (the list can hold hundreds): the size it asks for must still hold the subject,
