@@ -103,11 +103,34 @@ inline TabWalk walkTabs(QWidget *window, int limit = 200, Qt::Key key = Qt::Key_
     return out;
 }
 
+// Waits until the window's layouts have settled and its Tab chain has stopped changing: pages that keep their
+// chain in reading order reorder it once a layout settles, and on a loaded machine that can take several turns
+// after what the test just opened.
+inline void settleFocusChain(QWidget *window)
+{
+    const auto chainOf = [window] {
+        QList<QWidget *> chain;
+        for (QWidget *w = window->nextInFocusChain(); w && w != window && chain.size() < 500; w = w->nextInFocusChain())
+            chain << w;
+        return chain;
+    };
+    QList<QWidget *> before = chainOf();
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(20);
+        const QList<QWidget *> now = chainOf();
+        if (now == before)
+            return;
+        before = now;
+    }
+}
+
 // For EXPECT_TRUE: Tab in `window` (with the focus somewhere inside it) reaches every control under it, in
 // reading order, and marks each one it focuses.
 inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, const QString &where = {})
 {
     QTest::qWait(30); // what was just shown or added is laid out and put in order
+    settleFocusChain(window);
     QWidget *start = QApplication::focusWidget();
     if (!start || start->window() != window)
         return ::testing::AssertionFailure() << where.toStdString() << ": nothing in the window has the focus ("
@@ -171,6 +194,7 @@ inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, con
 inline ::testing::AssertionResult tabsBothWaysAlike(QWidget *window, const QString &where = {})
 {
     QTest::qWait(30); // what was just shown or added is laid out and put in order
+    settleFocusChain(window);
     QWidget *start = QApplication::focusWidget();
     if (!start || start->window() != window)
         return ::testing::AssertionFailure() << where.toStdString() << ": nothing in the window has the focus ("

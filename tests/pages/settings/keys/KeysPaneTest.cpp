@@ -776,6 +776,10 @@ TEST_F(KeysPaneTest, KeyboardWalkThroughThePaneAndTheSheet)
              },
          .whileOpen =
              [](QWidget *sheet) {
+                 // The sheet reads what the keyring holds as it opens: walk it once that has settled.
+                 auto *credentials = qobject_cast<VenueCredentialSheet *>(sheet);
+                 ASSERT_TRUE(credentials);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return !credentials->keyringBusy(); }, 5000));
                  auto *toggle = child<QToolButton>(sheet, "keys.sheet.manualToggle");
                  ASSERT_TRUE(focusByKeyboard(toggle));
                  QTest::keyClick(toggle, Qt::Key_Space);
