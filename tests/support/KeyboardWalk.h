@@ -125,16 +125,24 @@ inline void settleFocusChain(QWidget *window)
     }
 }
 
-// For EXPECT_TRUE: Tab in `window` (with the focus somewhere inside it) reaches every control under it, in
-// reading order, and marks each one it focuses.
-inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, const QString &where = {})
+// Before a walk: what was just shown or added is laid out and put in order, and the focus is inside the window.
+inline ::testing::AssertionResult readyToWalk(QWidget *window, const QString &where)
 {
-    QTest::qWait(30); // what was just shown or added is laid out and put in order
+    QTest::qWait(30);
     settleFocusChain(window);
     QWidget *start = QApplication::focusWidget();
     if (!start || start->window() != window)
         return ::testing::AssertionFailure() << where.toStdString() << ": nothing in the window has the focus ("
                                              << (start ? walk::nameOf(start).toStdString() : "none") << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// For EXPECT_TRUE: Tab in `window` (with the focus somewhere inside it) reaches every control under it, in
+// reading order, and marks each one it focuses.
+inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, const QString &where = {})
+{
+    if (auto ready = readyToWalk(window, where); !ready)
+        return ready;
     const TabWalk tabbed = walkTabs(window);
     // The walk ends where Tab comes round again: what it goes round is the cycle a keyboard user has.
     const qsizetype loopStart = std::max<qsizetype>(tabbed.order.indexOf(QApplication::focusWidget()), 0);
@@ -193,12 +201,8 @@ inline ::testing::AssertionResult tabsThroughInReadingOrder(QWidget *window, con
 // whose reading order has columns (a sidebar beside a page), where tabsThroughInReadingOrder does not apply.
 inline ::testing::AssertionResult tabsBothWaysAlike(QWidget *window, const QString &where = {})
 {
-    QTest::qWait(30); // what was just shown or added is laid out and put in order
-    settleFocusChain(window);
-    QWidget *start = QApplication::focusWidget();
-    if (!start || start->window() != window)
-        return ::testing::AssertionFailure() << where.toStdString() << ": nothing in the window has the focus ("
-                                             << (start ? walk::nameOf(start).toStdString() : "none") << ")";
+    if (auto ready = readyToWalk(window, where); !ready)
+        return ready;
     // Each walk ends where its key comes round again; the loop is what it goes round.
     const auto loopOf = [](const TabWalk &tabbed) {
         return tabbed.order.mid(std::max<qsizetype>(tabbed.order.indexOf(QApplication::focusWidget()), 0));
