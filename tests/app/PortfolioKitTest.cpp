@@ -212,6 +212,37 @@ TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
     }
 }
 
+// The pulse is painted by the blocks themselves: a placeholder holding blocks (the overview's skeleton) and a
+// block carrying its own pulse (the activity list's) both dim, with no graphics effect drawing them off screen.
+TEST(Shimmer, BlocksPaintAtThePulsesOpacityWithoutAnEffect)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    OverviewSkeleton skeleton;
+    PlaceholderBlock single(60, 4);
+    new Shimmer(&single);
+    PlaceholderBlock bare(60, 4);
+    struct Case { const char *name; QWidget *placeholder; QWidget *block; double opacity; };
+    const Case cases[] = {
+        {"skeleton", &skeleton, skeleton.findChild<PlaceholderBlock *>(), Shimmer::dimmedOpacity},
+        {"block with its own pulse", &single, &single, Shimmer::dimmedOpacity},
+        {"block without a pulse", &bare, &bare, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.block, nullptr);
+        c.placeholder->resize(300, 300);
+        c.placeholder->show();
+        EXPECT_EQ(c.placeholder->graphicsEffect(), nullptr);
+        EXPECT_DOUBLE_EQ(Shimmer::opacityAt(c.block), c.opacity);
+        QImage image(c.placeholder->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        c.placeholder->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QPoint middle = c.block->mapTo(c.placeholder, c.block->rect().center());
+        const int full = Theme::color(ThemeColor::surface).alpha();
+        EXPECT_NEAR(qAlpha(image.pixel(middle)), full * c.opacity, 2.0);
+    }
+}
+
 TEST_P(PortfolioPlaceholderMotion, RowHoverSwitchesAtOnceWithoutMotion)
 {
     const bool motion = GetParam();

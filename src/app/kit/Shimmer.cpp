@@ -5,25 +5,34 @@
 #include "app/kit/Theme.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 
 namespace quorvanta {
 
 Shimmer::Shimmer(QWidget *placeholder)
-    : QObject(placeholder), m_target(placeholder), m_effect(new QGraphicsOpacityEffect(placeholder))
+    : QObject(placeholder), m_target(placeholder)
 {
-    m_effect->setOpacity(1.0);
-    placeholder->setGraphicsEffect(m_effect);
     placeholder->installEventFilter(this);
     if (placeholder->isVisible())
         turnOn();
 }
 
-double Shimmer::opacity() const
+double Shimmer::opacityAt(const QWidget *block)
 {
-    return m_effect->opacity();
+    for (const QWidget *w = block; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const auto *shimmer = w->findChild<const Shimmer *>(QString(), Qt::FindDirectChildrenOnly))
+            return shimmer->m_opacity;
+    }
+    return 1.0;
+}
+
+void Shimmer::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    m_target->update();
 }
 
 bool Shimmer::eventFilter(QObject *watched, QEvent *event)
@@ -40,12 +49,11 @@ void Shimmer::turnOn()
     m_animation->setStartValue(1.0);
     m_animation->setEndValue(dimmedOpacity);
     Motion::configure(*m_animation, Theme::pulse(), Motion::motionOK());
-    QGraphicsOpacityEffect *effect = m_effect;
     connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+            [this](const QVariant &value) { setOpacity(value.toDouble()); });
     if (m_animation->duration() == 0) {
         // Without motion the placeholder dims once and stays there.
-        m_effect->setOpacity(dimmedOpacity);
+        setOpacity(dimmedOpacity);
         return;
     }
     m_animation->start();
@@ -63,6 +71,7 @@ void PlaceholderBlock::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(Shimmer::opacityAt(this));
     painter.fillPath(CardStyle::shape(QRectF(rect()), m_radius), Theme::color(ThemeColor::surface));
 }
 

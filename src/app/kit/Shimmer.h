@@ -3,14 +3,15 @@
 #include <QObject>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace quorvanta {
 
 // The loading pulse of a placeholder: once the placeholder comes on screen it fades between full and 0.55
 // opacity for as long as it stays there, or, where the desktop asks for less motion, dims to 0.55 once.
-// Attached to the placeholder, which owns it.
+// Attached to the placeholder, which owns it. The placeholder's blocks (the placeholder itself or the
+// PlaceholderBlocks inside it) paint at the pulse's opacity: no graphics effect, whose every frame would draw the
+// placeholder into a fresh off-screen pixmap of its whole size first.
 class Shimmer final : public QObject
 {
     Q_OBJECT
@@ -23,16 +24,19 @@ public:
     // Whether the placeholder has come on screen (never set back).
     bool isOn() const { return m_on; }
     // The placeholder's current opacity.
-    double opacity() const;
+    double opacity() const { return m_opacity; }
+    // The opacity a block paints at: that of the nearest shimmer on it or on one of its ancestors, else 1.
+    static double opacityAt(const QWidget *block);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void turnOn();
+    void setOpacity(double opacity);
 
     QWidget *m_target;
-    QGraphicsOpacityEffect *m_effect;
+    double m_opacity = 1.0;
     QVariantAnimation *m_animation = nullptr;
     bool m_on = false;
 };
