@@ -243,6 +243,33 @@ TEST(Shimmer, BlocksPaintAtThePulsesOpacityWithoutAnEffect)
     }
 }
 
+// The block's shape is drawn once and copied on every frame: a resize and a switch to dark draw it afresh, so
+// the block always covers its whole size in the current surface colour.
+TEST(Shimmer, BlockShapeFollowsItsSizeAndTheAppearance)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    PlaceholderBlock block(40, 4);
+    block.resize(100, 40);
+    block.show();
+    auto paintedAt = [&](QPoint at) {
+        QImage image(block.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        block.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return QColor::fromRgba(image.pixel(at));
+    };
+    EXPECT_EQ(paintedAt({50, 20}).rgba(), Theme::color(ThemeColor::surface).rgba());
+
+    block.resize(300, 40);
+    EXPECT_EQ(paintedAt({250, 20}).rgba(), Theme::color(ThemeColor::surface).rgba()) << "the grown part is filled";
+    EXPECT_EQ(paintedAt({299, 0}).alpha(), 0) << "the corner stays round";
+
+    const QRgb light = Theme::color(ThemeColor::surface).rgba();
+    desktop.setDark(true);
+    const QRgb dark = Theme::color(ThemeColor::surface).rgba();
+    ASSERT_NE(light, dark);
+    EXPECT_EQ(paintedAt({150, 20}).rgba(), dark);
+}
+
 TEST_P(PortfolioPlaceholderMotion, RowHoverSwitchesAtOnceWithoutMotion)
 {
     const bool motion = GetParam();

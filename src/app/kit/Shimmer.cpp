@@ -32,7 +32,11 @@ void Shimmer::setOpacity(double opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
-    m_target->update();
+    // Only the blocks change: the gaps between them are not painted again.
+    if (auto *block = qobject_cast<PlaceholderBlock *>(m_target))
+        block->update();
+    for (PlaceholderBlock *block : m_target->findChildren<PlaceholderBlock *>())
+        block->update();
 }
 
 bool Shimmer::eventFilter(QObject *watched, QEvent *event)
@@ -69,10 +73,21 @@ PlaceholderBlock::PlaceholderBlock(int height, qreal radius, QWidget *parent) : 
 
 void PlaceholderBlock::paintEvent(QPaintEvent *)
 {
+    const QColor color = Theme::color(ThemeColor::surface);
+    const qreal ratio = devicePixelRatioF();
+    if (m_shape.isNull() || m_shape.deviceIndependentSize() != QSizeF(size()) || m_shape.devicePixelRatio() != ratio
+        || m_shapeColor != color.rgba()) {
+        m_shape = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_shape.setDevicePixelRatio(ratio);
+        m_shape.fill(Qt::transparent);
+        QPainter shape(&m_shape);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.fillPath(CardStyle::shape(QRectF(rect()), m_radius), color);
+        m_shapeColor = color.rgba();
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(Shimmer::opacityAt(this));
-    painter.fillPath(CardStyle::shape(QRectF(rect()), m_radius), Theme::color(ThemeColor::surface));
+    painter.drawPixmap(0, 0, m_shape);
 }
 
 } // namespace quorvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPixmap>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -42,7 +43,8 @@ private:
 };
 
 // A rounded placeholder block filled with the surface colour, the shape of content still loading. It takes
-// the full width offered and a fixed height; assistive technology hears "Loading".
+// the full width offered and a fixed height; assistive technology hears "Loading". The shape is drawn once per
+// size, colour and scale and each frame of the pulse copies it at the pulse's opacity.
 class PlaceholderBlock final : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ protected:
 
 private:
     qreal m_radius;
+    QPixmap m_shape;
+    QRgb m_shapeColor = 0;
 };
 
 } // namespace quorvanta
