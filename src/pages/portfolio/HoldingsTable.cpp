@@ -326,10 +326,9 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
     const int changed = m_model->setHoldings(std::move(holdings));
     if (rowsBefore != m_model->rowCount())
         fitHeight();
-    if (changed > 0) {
-        fitColumns();
+    // The layout is worked out once: by fitColumns when a column's width changed, else here.
+    if (changed > 0 && !fitColumns())
         applyLayout();
-    }
 
     m_countRow->setVisible(!equities.isEmpty());
     m_count->setText(PortfolioRules::holdingCountText(equities.size()));
@@ -432,7 +431,7 @@ struct Widest
 
 } // namespace
 
-void HoldingsTable::fitColumns()
+bool HoldingsTable::fitColumns()
 {
     Widest qtyW, avgW, ltpW, valueW, gainW, pctW, dayW;
     const int rows = m_model->rowCount();
@@ -488,6 +487,7 @@ void HoldingsTable::fitColumns()
     }
     if (widened)
         applyLayout();
+    return widened;
 }
 
 void HoldingsTable::resizeEvent(QResizeEvent *event)
@@ -521,7 +521,7 @@ void HoldingsTable::applyLayout()
         const int subLetter = bm.maxWidth();
         for (int r = 0; r < rows; ++r) {
             const EnrichedHolding &h = m_model->holdingAt(r);
-            const qsizetype subLength = h.exchange.value_or(QString()).size() + h.venue.value_or(QString()).size() + 3;
+            const qsizetype subLength = (h.exchange ? h.exchange->size() : 0) + (h.venue ? h.venue->size() : 0) + 3;
             if (h.symbol.size() * symbolLetter <= room && subLength * subLetter <= room)
                 continue;
             rowCompact[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) > room;

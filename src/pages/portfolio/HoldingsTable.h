@@ -57,7 +57,8 @@ protected:
 
 private:
     void fitHeight();
-    void fitColumns();
+    // Sizes the figure columns to their widest figures; true when a width changed (the layout was then applied).
+    bool fitColumns();
     void applyLayout();
     void setHovered(int row);
     void activate(const QModelIndex &index, const QPoint &pos);
