@@ -516,8 +516,11 @@ QWidget *NewsView::buildToolbar()
     captionLine->addWidget(m_caption);
     m_refreshSpinner = new Spinner(Spinner::Size::small, captionBox);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
-    // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height.
-    m_caption->setMinimumHeight(m_refreshSpinner->sizeHint().height());
+    // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height. The
+    // height is fixed as the width is, so the countdown's new text each second repaints the caption alone instead
+    // of asking the header to lay itself out again.
+    m_caption->setText(u"updated 59m ago · next in 300s"_s);
+    m_caption->setFixedHeight(std::max(m_caption->sizeHint().height(), m_refreshSpinner->sizeHint().height()));
     captionLine->addWidget(m_refreshSpinner);
     h->addWidget(captionBox);
     m_retry = gatherButton(u"Retry"_s, false, bar);
