@@ -386,8 +386,10 @@ private:
                               lerp(from.height(), to.height()));
             if (it.key()->geometry() != place)
                 it.key()->setGeometry(place);
-            if (auto *card = qobject_cast<NewsCard *>(it.key()))
+            if (auto *card = qobject_cast<NewsCard *>(it.key())) {
+                card->setMoving(eased < 1.0);
                 card->setAppearance(m_fresh.contains(card) ? eased : 1.0);
+            }
         }
         if (eased >= 1.0) {
             m_from.clear();

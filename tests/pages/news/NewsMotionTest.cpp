@@ -402,3 +402,53 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     QTest::qWait(20);
     EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
 }
+
+TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChange)
+{
+    // A card at rest is drawn from a picture of itself made on the page's canvas; each change of what it shows
+    // (its story, the pointer over it, its size, thumbnails) must make a new picture, never show the old one.
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    QWidget page;
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    page.resize(400, 400);
+    NewsItem item = story(1);
+    item.summary = QStringLiteral("What the story says, long enough to wrap onto a second line of the card");
+    item.matchedKeywords = {QStringLiteral("rates")};
+    auto *grid = new HeadlineGrid(&page);
+    grid->setGeometry(10, 10, 340, 380);
+    grid->setItems({item}, false, 1);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(grid->cards().size(), 1);
+    NewsCard *card = grid->cards().first();
+    const auto drawnBoth = [&] {
+        card->setMoving(false);
+        const QImage fromPicture = page.grab().toImage();
+        const bool usedPicture = card->drawnFromPicture();
+        card->setMoving(true); // drawn afresh
+        const QImage afresh = page.grab().toImage();
+        card->setMoving(false);
+        EXPECT_TRUE(usedPicture);
+        return fromPicture == afresh;
+    };
+    EXPECT_TRUE(drawnBoth()) << "first drawing";
+    EXPECT_TRUE(drawnBoth()) << "drawn again from the kept picture";
+
+    item.summary = QStringLiteral("A corrected summary");
+    item.trustTier = 1;
+    grid->setItems({item}, false, 2);
+    ASSERT_EQ(grid->cards().first(), card);
+    EXPECT_TRUE(drawnBoth()) << "a new summary";
+    hover(card, true);
+    EXPECT_TRUE(drawnBoth()) << "the pointer over it";
+    hover(card, false);
+    EXPECT_TRUE(drawnBoth()) << "the pointer gone";
+    grid->resize(300, 380);
+    QTest::qWait(20);
+    EXPECT_TRUE(drawnBoth()) << "a new width";
+    grid->setShowThumbnails(true);
+    EXPECT_TRUE(drawnBoth()) << "thumbnails on";
+}
