@@ -316,12 +316,12 @@ void NewsCard::paintEvent(QPaintEvent *)
     startLoad();
 
     // A card at rest is drawn from a picture of itself, made on the page's canvas (the colour behind every
-    // card), so it shows exactly as drawn directly; one that fades in, lifts, eases its hover or moves is drawn
-    // afresh.
+    // card), so it shows exactly as drawn directly; a card fading into the grid shows its picture at its opacity.
+    // One that lifts, eases its hover or moves is drawn afresh.
     const double hover = hoverProgress();
-    if (m_appearance != 1.0 || liftScale() != 1.0 || (hover != 0.0 && hover != 1.0) || m_moving) {
+    if (liftScale() != 1.0 || (hover != 0.0 && hover != 1.0) || m_moving) {
         QPainter p(this);
-        paintCard(p);
+        paintCard(p, m_appearance);
         return;
     }
     Pictures &kept = pictures();
@@ -333,7 +333,7 @@ void NewsCard::paintEvent(QPaintEvent *)
         picture.fill(QColor::fromRgba(now.canvas));
         {
             QPainter p(&picture);
-            paintCard(p);
+            paintCard(p, 1.0);
         }
         m_picture = picture;
         m_pictureLook = now;
@@ -347,15 +347,16 @@ void NewsCard::paintEvent(QPaintEvent *)
     }
     kept.cards.append(this);
     QPainter p(this);
+    p.setOpacity(m_appearance);
     p.drawPixmap(0, 0, m_picture);
 }
 
-void NewsCard::paintCard(QPainter &p)
+void NewsCard::paintCard(QPainter &p, double opacity)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setOpacity(m_appearance);
+    p.setOpacity(opacity);
     if (const double scale = liftScale(); scale != 1.0) {
         const QPointF c = bounds.center();
         p.translate(c);

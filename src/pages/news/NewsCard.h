@@ -71,7 +71,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void paintCard(QPainter &p);
+    void paintCard(QPainter &p, double opacity);
     // What the card's picture depends on besides its story: drawn again when any of it changes.
     struct Look
     {
