@@ -129,6 +129,7 @@ void NewsCard::setItem(const NewsItem &item)
     const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
     const bool sameTexts = item.title == m_item.title && item.summary == m_item.summary;
     const bool sameHeight = sameTexts && item.matchedKeywords.isEmpty() == m_item.matchedKeywords.isEmpty();
+    const NewsItem previous = m_item;
     m_item = item;
     if (!sameTexts)
         m_texts = {};
@@ -144,7 +145,12 @@ void NewsCard::setItem(const NewsItem &item)
     }
     if (!sameHeight)
         updateGeometry();
-    dropPicture();
+    // A gather of the same story moves its time stamp: the age it makes is checked at each paint, so the
+    // picture stays unless something else the card shows changed.
+    NewsItem unaged = m_item;
+    unaged.publishedAt = previous.publishedAt;
+    if (!(unaged == previous))
+        dropPicture();
     update();
 }
 

@@ -602,6 +602,11 @@ void NewsView::gatherNow()
 void NewsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window shown again (restored from its minimised state): the countdown runs again.
+    if (event->spontaneous() && m_shown && !m_tick->isActive()) {
+        syncCaption();
+        m_tick->start();
+    }
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
@@ -613,6 +618,10 @@ void NewsView::showEvent(QShowEvent *event)
 void NewsView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // The window hidden (minimised): no one reads the countdown, so it stops until the window shows again; the
+    // wire itself keeps gathering.
+    if (event->spontaneous())
+        m_tick->stop();
     if (event->spontaneous() || !m_shown)
         return;
     disappear();

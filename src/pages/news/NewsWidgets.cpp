@@ -28,8 +28,9 @@ StatusPill::StatusPill(QWidget *parent)
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double opacity = value.toDouble();
-        // The same colour to the eye (one step of 8-bit alpha) is not drawn again.
-        if (std::abs(opacity - m_opacity) * 255 < 0.5)
+        // A step no eye tells from the last frame (2 % of opacity, where the breath turns and the curve is flat)
+        // is not drawn: each frame wakes the application and sends the window to the display.
+        if (std::abs(opacity - m_opacity) < 0.02)
             return;
         m_opacity = opacity;
         // Only the dot changes: the pill's other pixels, and the header under it, are not painted again.

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -639,4 +640,31 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
         }
     }
     UiScale::setForTesting(1.0);
+}
+
+TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
+{
+    // Minimised, no one reads the countdown: it stops (the window system's hide), and the wire keeps gathering;
+    // restored (its show), the caption is brought up to date at once and counts down again.
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1, QStringLiteral("fresh"))}))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
+               && !state->news().newsRefreshing;
+    }, 10000));
+    const auto windowSystem = [&](QEvent &&event) {
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(view, &event); // as delivered (sendEvent would clear the flag)
+    };
+    windowSystem(QHideEvent());
+    const QString frozen = text(QStringLiteral("news.caption"));
+    QTest::qWait(2200);
+    EXPECT_EQ(text(QStringLiteral("news.caption")), frozen);
+    EXPECT_TRUE(state->conn().newsAutoTask.has_value()) << "the wire keeps gathering";
+
+    windowSystem(QShowEvent());
+    EXPECT_NE(text(QStringLiteral("news.caption")), frozen) << "brought up to date when shown";
+    const QString shown = text(QStringLiteral("news.caption"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")) != shown; }, 2500));
 }
