@@ -729,8 +729,10 @@ void NewsView::syncBody()
 {
     const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
     const NewsRules::Body kind = NewsRules::body(result, m_app.news().newsBusy);
-    if (result && (result != m_shownResult || m_app.news().newsState != m_shownState || m_market != m_shownMarket))
+    if (result && (result != m_shownResult || m_market != m_shownMarket))
         rebuildResult(*result);
+    else if (result && m_app.news().newsState != m_shownState)
+        rebuildStrip(*result); // of the result's pieces only the strip shows the state (its feeds)
     if (!result)
         m_shownResult.reset();
     m_resultBox->setVisible(result.has_value());
@@ -748,7 +750,8 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     m_shownMarket = m_market;
     clearLayout(m_resultLayout);
 
-    m_resultLayout->addWidget(coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox));
+    m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    m_resultLayout->addWidget(m_strip);
     for (const NewsRules::Notice &notice : NewsRules::notices(result)) {
         auto *frame = new TintedFrame(notice.tint, 0.07, notice.tint, 0.25, s(6), m_resultBox);
         frame->setObjectName(notice.objectName);
@@ -810,6 +813,16 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     orderTabs();
     // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
     static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
+}
+
+void NewsView::rebuildStrip(const NewsGatherResult &result)
+{
+    m_shownState = m_app.news().newsState;
+    QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    delete m_resultLayout->replaceWidget(m_strip, strip);
+    delete m_strip;
+    m_strip = strip;
+    strip->show(); // in the same turn as the old one goes, so the strip never blinks out
 }
 
 void NewsView::orderTabs()
