@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace quorvanta::PlainTextBlock {
 
@@ -27,7 +28,6 @@ QSizeF doLayout(QTextLayout &layout, double width, int maxLines)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    g_layouts.fetch_add(1, std::memory_order_relaxed);
     double y = 0;
     double widest = 0;
     int lines = 0;
@@ -48,6 +48,62 @@ QSizeF doLayout(QTextLayout &layout, double width, int maxLines)
     return {widest, y};
 }
 
+// Shaping is the costly part of a layout and covers the whole text, while a text cut at a few lines shows only
+// its start: the start of a long text that holds comfortably more than `maxLines` lines (by the font's average
+// character), ended after a space, so that it breaks where the whole text would. Empty when there is little to
+// save.
+QString headOf(const QString &text, const QFont &font, double width, int maxLines)
+{
+    if (maxLines <= 0)
+        return {};
+    const double average = QFontMetricsF(font).averageCharWidth();
+    if (!(average > 0))
+        return {};
+    const auto perLine = qsizetype(std::ceil(std::max(1.0, width) / average));
+    const qsizetype wanted = (maxLines + 1) * perLine + perLine / 2;
+    if (wanted > text.size() * 3 / 4)
+        return {};
+    for (qsizetype i = wanted; i + 1 < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char(' '))
+            return text.left(i + 1);
+    }
+    return {};
+}
+
+// Whether a layout of a text's head stopped at `maxLines` with words of the head still to come: its lines are
+// then those of the whole text (each broke before a word that did not fit, or at a line break).
+bool headDecides(const QTextLayout &layout, const QString &head, int maxLines)
+{
+    if (layout.lineCount() != maxLines)
+        return false;
+    const QTextLine last = layout.lineAt(maxLines - 1);
+    for (qsizetype i = last.textStart() + last.textLength(); i < head.size(); ++i) {
+        if (!head.at(i).isSpace())
+            return true;
+    }
+    return false;
+}
+
+// Lays the text out at most `maxLines` lines deep, from its head when that decides the lines; gives the text
+// laid out (the head or the whole) and the size.
+QSizeF layOut(std::unique_ptr<QTextLayout> &layout, QString &laidText, const QString &text, const QFont &font,
+              double width, int maxLines)
+{
+    g_layouts.fetch_add(1, std::memory_order_relaxed);
+    if (const QString head = headOf(text, font, width, maxLines); !head.isEmpty()) {
+        auto attempt = std::make_unique<QTextLayout>(head, font);
+        const QSizeF size = doLayout(*attempt, width, maxLines);
+        if (headDecides(*attempt, head, maxLines)) {
+            layout = std::move(attempt);
+            laidText = head;
+            return size;
+        }
+    }
+    layout = std::make_unique<QTextLayout>(text, font);
+    laidText = text;
+    return doLayout(*layout, width, maxLines);
+}
+
 } // namespace
 
 QSizeF measure(const QString &text, const QFont &font, double width)
@@ -59,8 +115,9 @@ QSizeF measureLines(const QString &text, const QFont &font, double width, int ma
 {
     if (text.isEmpty())
         return {0, QFontMetricsF(font).height()};
-    QTextLayout layout(layoutText(text), font);
-    return doLayout(layout, width, maxLines);
+    std::unique_ptr<QTextLayout> layout;
+    QString laid;
+    return layOut(layout, laid, layoutText(text), font, width, maxLines);
 }
 
 void draw(QPainter &painter, const QPointF &topLeft, const QString &text, const QFont &font, double width,
@@ -78,15 +135,19 @@ Laid::Laid(const QString &text, const QFont &font, double width, int maxLines)
         m_size = {0, QFontMetricsF(font).height()};
         return;
     }
-    m_layout = std::make_shared<QTextLayout>(m_text, font);
-    m_size = doLayout(*m_layout, width, maxLines);
+    // Laid from the head alone when that decides the lines: the cut line's ellipsis falls inside the head too.
+    std::unique_ptr<QTextLayout> layout;
+    const QString whole = m_text;
+    m_size = layOut(layout, m_text, whole, font, width, maxLines);
+    m_shared = std::make_shared<Shared>();
+    m_shared->layout = std::move(layout);
 }
 
 void Laid::draw(QPainter &painter, const QPointF &topLeft, const QColor &color) const
 {
-    if (!m_layout)
+    if (!m_shared)
         return;
-    const QTextLayout &layout = *m_layout;
+    const QTextLayout &layout = *m_shared->layout;
     painter.save();
     painter.setPen(color);
     const int count = layout.lineCount();
@@ -98,11 +159,12 @@ void Laid::draw(QPainter &painter, const QPointF &topLeft, const QColor &color) 
         for (int i = 0; i < count - 1; ++i)
             layout.lineAt(i).draw(&painter, topLeft);
         const QTextLine last = layout.lineAt(count - 1);
-        const QString rest = m_text.mid(last.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-        const QFontMetricsF metrics(m_font);
-        const QString elided = metrics.elidedText(rest, Qt::ElideRight, m_width);
+        if (!m_shared->elided) {
+            const QString rest = m_text.mid(last.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+            m_shared->elided = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, m_width);
+        }
         painter.setFont(m_font);
-        painter.drawText(QPointF(topLeft.x(), topLeft.y() + last.y() + last.ascent()), elided);
+        painter.drawText(QPointF(topLeft.x(), topLeft.y() + last.y() + last.ascent()), *m_shared->elided);
     }
     painter.restore();
 }

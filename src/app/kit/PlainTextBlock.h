@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QColor;
 class QPainter;
@@ -32,7 +33,7 @@ class Laid
 public:
     Laid() = default;
     Laid(const QString &text, const QFont &font, double width, int maxLines);
-    bool isNull() const { return !m_layout && m_text.isEmpty(); }
+    bool isNull() const { return !m_shared && m_text.isEmpty(); }
     QSizeF size() const { return m_size; }
     double width() const { return m_width; }
     // Draws it as draw() above does (the last line cut with an ellipsis when more would follow).
@@ -44,7 +45,13 @@ private:
     double m_width = 0;
     int m_maxLines = 0;
     QSizeF m_size;
-    std::shared_ptr<QTextLayout> m_layout;
+    // The layout, and the cut line as drawn (made at the first draw), shared by the copies.
+    struct Shared
+    {
+        std::unique_ptr<QTextLayout> layout;
+        std::optional<QString> elided;
+    };
+    std::shared_ptr<Shared> m_shared;
 };
 
 // How many texts were laid out since the program started (tests count the work a change causes).

@@ -52,6 +52,25 @@ QColor alpha(QColor c, double a)
     return c;
 }
 
+// The cards whose pictures are kept, the most recently drawn last, and what their pictures weigh together: no
+// more than a few windows' worth, whatever the number of cards a long list has had on screen.
+struct Pictures
+{
+    QList<NewsCard *> cards;
+    qint64 bytes = 0;
+};
+
+Pictures &pictures()
+{
+    static Pictures kept;
+    return kept;
+}
+
+qint64 pictureBytes(const QPixmap &picture)
+{
+    return qint64(picture.width()) * picture.height() * 4;
+}
+
 } // namespace
 
 NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
@@ -69,6 +88,33 @@ NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
 NewsCard::~NewsCard()
 {
     stopLoad();
+    dropPicture();
+}
+
+void NewsCard::dropPicture()
+{
+    if (m_picture.isNull())
+        return;
+    Pictures &kept = pictures();
+    kept.cards.removeOne(this);
+    kept.bytes -= pictureBytes(m_picture);
+    m_picture = QPixmap();
+}
+
+NewsCard::Look NewsCard::look() const
+{
+    Look out;
+    out.size = size();
+    out.pixelRatio = devicePixelRatioF();
+    out.hover = hoverProgress();
+    out.hovered = m_hover && m_hover->isOn();
+    out.image = m_image.cacheKey();
+    out.age = NewsRules::cardAge(m_item, Clock::system().now());
+    out.canvas = Theme::color(ThemeColor::canvas).rgba();
+    out.surface = Theme::color(ThemeColor::surface).rgba();
+    out.ink = Theme::color(ThemeColor::ink).rgba();
+    out.scale = UiScale::scaled(1000);
+    return out;
 }
 
 void NewsCard::setLinkOpener(std::function<void(const QUrl &)> opener)
@@ -83,6 +129,7 @@ void NewsCard::setItem(const NewsItem &item)
     const std::optional<QUrl> url = NewsRules::thumbnailURL(item, m_showThumbnails);
     const bool sameTexts = item.title == m_item.title && item.summary == m_item.summary;
     const bool sameHeight = sameTexts && item.matchedKeywords.isEmpty() == m_item.matchedKeywords.isEmpty();
+    const NewsItem previous = m_item;
     m_item = item;
     if (!sameTexts)
         m_texts = {};
@@ -98,6 +145,12 @@ void NewsCard::setItem(const NewsItem &item)
     }
     if (!sameHeight)
         updateGeometry();
+    // A gather of the same story moves its time stamp: the age it makes is checked at each paint, so the
+    // picture stays unless something else the card shows changed.
+    NewsItem unaged = m_item;
+    unaged.publishedAt = previous.publishedAt;
+    if (!(unaged == previous))
+        dropPicture();
     update();
 }
 
@@ -110,6 +163,7 @@ void NewsCard::setShowThumbnails(bool show)
     m_imageURL = NewsRules::thumbnailURL(m_item, show);
     m_image = QImage();
     m_tried = false;
+    dropPicture();
     update();
 }
 
@@ -126,6 +180,7 @@ void NewsCard::startLoad()
     m_ticket = loader.load(*m_imageURL, this, [this](const DecodedThumbnail &result) {
         m_ticket = 0;
         m_image = result.image;
+        dropPicture();
         update();
     });
 }
@@ -266,11 +321,48 @@ void NewsCard::paintEvent(QPaintEvent *)
     // Drawn means on screen: the picture loads now (again, if an earlier load was stopped out of view).
     startLoad();
 
+    // A card at rest is drawn from a picture of itself, made on the page's canvas (the colour behind every
+    // card), so it shows exactly as drawn directly; a card fading into the grid shows its picture at its opacity.
+    // One that lifts, eases its hover or moves is drawn afresh.
+    const double hover = hoverProgress();
+    if (liftScale() != 1.0 || (hover != 0.0 && hover != 1.0) || m_moving) {
+        QPainter p(this);
+        paintCard(p, m_appearance);
+        return;
+    }
+    Pictures &kept = pictures();
+    const Look now = look();
+    if (m_picture.isNull() || !(now == m_pictureLook)) {
+        dropPicture();
+        QPixmap picture(size() * now.pixelRatio);
+        picture.setDevicePixelRatio(now.pixelRatio);
+        picture.fill(QColor::fromRgba(now.canvas));
+        {
+            QPainter p(&picture);
+            paintCard(p, 1.0);
+        }
+        m_picture = picture;
+        m_pictureLook = now;
+        kept.bytes += pictureBytes(m_picture);
+        const QSize window = this->window()->size() * now.pixelRatio;
+        const qint64 budget = std::max<qint64>(3 * qint64(window.width()) * window.height() * 4, 8 << 20);
+        while (kept.bytes > budget && !kept.cards.isEmpty())
+            kept.cards.first()->dropPicture();
+    } else {
+        kept.cards.removeOne(this);
+    }
+    kept.cards.append(this);
     QPainter p(this);
+    p.setOpacity(m_appearance);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+void NewsCard::paintCard(QPainter &p, double opacity)
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setOpacity(m_appearance);
+    p.setOpacity(opacity);
     if (const double scale = liftScale(); scale != 1.0) {
         const QPointF c = bounds.center();
         p.translate(c);

@@ -13,6 +13,7 @@
 #include "model/NewsStatePayload.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 
 
@@ -58,6 +59,10 @@ public:
     // The opacity the card is drawn with while it fades into the grid (1 once in).
     void setAppearance(double opacity);
     double appearance() const { return m_appearance; }
+    // While the grid moves the card to a new place it is drawn afresh each frame instead of from its picture.
+    void setMoving(bool moving) { m_moving = moving; }
+    // Whether the card is drawn from a picture of itself now (a card at rest, drawn once already).
+    bool drawnFromPicture() const { return !m_picture.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +71,22 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void paintCard(QPainter &p, double opacity);
+    // What the card's picture depends on besides its story: drawn again when any of it changes.
+    struct Look
+    {
+        QSize size;
+        double pixelRatio = 0;
+        double hover = 0;
+        bool hovered = false;
+        qint64 image = 0;
+        QString age;
+        QRgb canvas = 0, surface = 0, ink = 0;
+        int scale = 0;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const;
+    void dropPicture();
     void startLoad();
     void stopLoad();
     QRectF starRect() const;
@@ -86,6 +107,11 @@ private:
     bool m_tried = false;
     EasedState *m_hover = nullptr; // made on the first hover
     double m_appearance = 1;
+    bool m_moving = false;
+    // The card at rest as last drawn (a grid page is drawn again and again while the shell fades between pages,
+    // and a card is costly to draw); kept for the most recently drawn cards only.
+    QPixmap m_picture;
+    Look m_pictureLook;
     mutable Texts m_texts; // made when the card is first drawn
     // The last heights asked for, by width (text layout is the costly part of a card; a page asks at two or
     // three widths while its scroll bar comes and goes). A new value of the story keeps them while its texts stay.

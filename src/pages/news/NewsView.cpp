@@ -516,8 +516,11 @@ QWidget *NewsView::buildToolbar()
     captionLine->addWidget(m_caption);
     m_refreshSpinner = new Spinner(Spinner::Size::small, captionBox);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
-    // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height.
-    m_caption->setMinimumHeight(m_refreshSpinner->sizeHint().height());
+    // The spinner shows on the caption's row: the caption is as tall as it, so the row keeps its height. The
+    // height is fixed as the width is, so the countdown's new text each second repaints the caption alone instead
+    // of asking the header to lay itself out again.
+    m_caption->setText(u"updated 59m ago · next in 300s"_s);
+    m_caption->setFixedHeight(std::max(m_caption->sizeHint().height(), m_refreshSpinner->sizeHint().height()));
     captionLine->addWidget(m_refreshSpinner);
     h->addWidget(captionBox);
     m_retry = gatherButton(u"Retry"_s, false, bar);
@@ -599,6 +602,11 @@ void NewsView::gatherNow()
 void NewsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window shown again (restored from its minimised state): the countdown runs again.
+    if (event->spontaneous() && m_shown && !m_tick->isActive()) {
+        syncCaption();
+        m_tick->start();
+    }
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
@@ -610,6 +618,10 @@ void NewsView::showEvent(QShowEvent *event)
 void NewsView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // The window hidden (minimised): no one reads the countdown, so it stops until the window shows again; the
+    // wire itself keeps gathering.
+    if (event->spontaneous())
+        m_tick->stop();
     if (event->spontaneous() || !m_shown)
         return;
     disappear();
@@ -717,8 +729,10 @@ void NewsView::syncBody()
 {
     const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
     const NewsRules::Body kind = NewsRules::body(result, m_app.news().newsBusy);
-    if (result && (result != m_shownResult || m_app.news().newsState != m_shownState || m_market != m_shownMarket))
+    if (result && (result != m_shownResult || m_market != m_shownMarket))
         rebuildResult(*result);
+    else if (result && m_app.news().newsState != m_shownState)
+        rebuildStrip(*result); // of the result's pieces only the strip shows the state (its feeds)
     if (!result)
         m_shownResult.reset();
     m_resultBox->setVisible(result.has_value());
@@ -736,7 +750,8 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     m_shownMarket = m_market;
     clearLayout(m_resultLayout);
 
-    m_resultLayout->addWidget(coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox));
+    m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    m_resultLayout->addWidget(m_strip);
     for (const NewsRules::Notice &notice : NewsRules::notices(result)) {
         auto *frame = new TintedFrame(notice.tint, 0.07, notice.tint, 0.25, s(6), m_resultBox);
         frame->setObjectName(notice.objectName);
@@ -798,6 +813,16 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     orderTabs();
     // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
     static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
+}
+
+void NewsView::rebuildStrip(const NewsGatherResult &result)
+{
+    m_shownState = m_app.news().newsState;
+    QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    delete m_resultLayout->replaceWidget(m_strip, strip);
+    delete m_strip;
+    m_strip = strip;
+    strip->show(); // in the same turn as the old one goes, so the strip never blinks out
 }
 
 void NewsView::orderTabs()

@@ -61,6 +61,7 @@ private:
     void syncChips();
     void syncBody();
     void rebuildResult(const NewsGatherResult &result);
+    void rebuildStrip(const NewsGatherResult &result);
     void rebuildPanel();
     void orderTabs();
 
@@ -87,6 +88,7 @@ private:
     QVBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_resultBox = nullptr;     // strip, notices and either the empty card or the sections
     QVBoxLayout *m_resultLayout = nullptr;
+    QWidget *m_strip = nullptr; // the coverage strip, the result box's first piece
     HeadlineGrid *m_grid = nullptr;
     QWidget *m_headlines = nullptr;
     QWidget *m_loading = nullptr;

@@ -28,8 +28,9 @@ StatusPill::StatusPill(QWidget *parent)
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double opacity = value.toDouble();
-        // The same colour to the eye (one step of 8-bit alpha) is not drawn again.
-        if (std::abs(opacity - m_opacity) * 255 < 0.5)
+        // A step no eye tells from the last frame (2 % of opacity, where the breath turns and the curve is flat)
+        // is not drawn: each frame wakes the application and sends the window to the display.
+        if (std::abs(opacity - m_opacity) < 0.02)
             return;
         m_opacity = opacity;
         // Only the dot changes: the pill's other pixels, and the header under it, are not painted again.
@@ -114,7 +115,7 @@ QSize StatusPill::sizeHint() const
             metrics.height() + 2 * UiScale::scaled(4)};
 }
 
-void StatusPill::paintEvent(QPaintEvent *)
+void StatusPill::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,12 +129,16 @@ void StatusPill::paintEvent(QPaintEvent *)
     p.setBrush(dot);
     const QRectF dotBox = dotRect();
     p.drawEllipse(dotBox);
-    const double x = dotBox.left();
+    // A frame of the breathing dot repaints the dot alone: the label (shaped anew at every drawText) is left
+    // as it stands.
+    const QRectF labelBox(dotBox.left() + 7 + UiScale::scaled(4), 0, width(), height());
+    if (!event->rect().intersects(labelBox.toAlignedRect()))
+        return;
     QFont font = Theme::ui(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     p.setFont(font);
     p.setPen(Theme::color(m_color));
-    p.drawText(QRectF(x + 7 + UiScale::scaled(4), 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    p.drawText(labelBox, Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
 // ---- FreshnessBar -----------------------------------------------------------------------------------------
@@ -227,6 +232,18 @@ public:
     }
 
     void arm() { m_armed = true; }
+    // The stories of a long list still to be made. Until they are, the grid keeps the room they will take (rows
+    // as tall as its tallest so far, never less than it asked for before), so a batch of cards lands below what
+    // is shown without the page above it being resized, and so drawn, again.
+    void setPending(int stories)
+    {
+        if (stories == m_pending)
+            return;
+        m_pending = stories;
+        if (m_pending == 0)
+            m_reserved.clear();
+        invalidate();
+    }
     bool animating() const { return m_animation->state() == QAbstractAnimation::Running; }
 
     void addItem(QLayoutItem *item) override
@@ -245,7 +262,18 @@ public:
     }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width).height; }
+    int heightForWidth(int width) const override
+    {
+        const Arrangement &placed = arrange(width);
+        if (m_pending == 0 || placed.tallestRow == 0)
+            return placed.height;
+        const int columns = NewsRules::gridColumns(width, gap()).count;
+        const auto rows = [columns](qsizetype stories) { return int((stories + columns - 1) / columns); };
+        const int more = rows(m_items.size() + m_pending) - rows(m_items.size());
+        int &kept = m_reserved[width];
+        kept = std::max(kept, placed.height + more * (placed.tallestRow + gap()));
+        return kept;
+    }
     void invalidate() override
     {
         m_arranged.clear();
@@ -306,6 +334,7 @@ private:
     {
         QList<QRect> places;
         int height = 0;
+        int tallestRow = 0;
     };
 
     int gap() const { return UiScale::scaled(12); }
@@ -341,6 +370,7 @@ private:
             if (start > 0)
                 out.height += gap();
             out.height += row;
+            out.tallestRow = std::max(out.tallestRow, row);
             y += row + gap();
         }
         return out;
@@ -357,8 +387,10 @@ private:
                               lerp(from.height(), to.height()));
             if (it.key()->geometry() != place)
                 it.key()->setGeometry(place);
-            if (auto *card = qobject_cast<NewsCard *>(it.key()))
+            if (auto *card = qobject_cast<NewsCard *>(it.key())) {
+                card->setMoving(eased < 1.0);
                 card->setAppearance(m_fresh.contains(card) ? eased : 1.0);
+            }
         }
         if (eased >= 1.0) {
             m_from.clear();
@@ -375,6 +407,8 @@ private:
     QSet<QWidget *> m_fresh;
     bool m_armed = false;
     int m_placedWidth = 0;
+    int m_pending = 0;
+    mutable QHash<int, int> m_reserved; // by width: the most asked for while stories are pending
 };
 
 HeadlineGrid::HeadlineGrid(QWidget *parent)
@@ -434,6 +468,7 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
     m_ids = ids;
     const quint64 generation = ++m_generation;
     // The same cards in the same order are placed where they stand: nothing is placed again.
+    m_layout->setPending(int(ids.size() - now.size()));
     if (const QStringList &shown = now.size() == ids.size() ? ids : now; shown != m_list->ids()) {
         m_list->setIds(shown);
         updateGeometry();
@@ -460,6 +495,7 @@ void HeadlineGrid::addMoreCards(quint64 generation)
             ++added;
         }
     }
+    m_layout->setPending(int(m_ids.size() - next.size()));
     m_list->setIds(next);
     updateGeometry();
     if (next.size() < m_ids.size())

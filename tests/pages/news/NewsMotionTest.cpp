@@ -350,3 +350,105 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     // Headline and summary, measured at the widths the page asks (with and without its scroll bar) and drawn.
     EXPECT_LE(PlainTextBlock::layoutsMade(), before + 6);
 }
+
+TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysPut)
+{
+    // Each batch of cards lands below what is shown: the grid asks for the room of every story from the first
+    // turn on, so the page is not resized (and drawn again) per batch; once every card is made it asks for its
+    // exact height, as a grid made at once would.
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    const auto tall = [](int n) {
+        NewsItem item = story(n);
+        item.summary = QStringLiteral("A summary long enough to take a second line of the card, so its row is taller %1").arg(n);
+        item.matchedKeywords = {QStringLiteral("rates")};
+        return item;
+    };
+    QList<NewsItem> items;
+    for (int i = 1; i <= 400; ++i)
+        items << (i <= HeadlineGrid::kFirstCards ? tall(i) : story(i)); // the rows made later are shorter
+    const auto exactHeight = [](const QList<NewsItem> &list) {
+        HeadlineGrid made;
+        made.resize(1000, 900);
+        made.show();
+        made.setItems(list, false, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return made.cards().size() == made.storyCount(); }, 5000));
+        return made.heightForWidth(1000);
+    };
+
+    HeadlineGrid grid;
+    grid.resize(1000, 900);
+    grid.show();
+    grid.setItems(items, false, 100);
+    const int first = grid.heightForWidth(1000);
+    QList<int> asked;
+    while (grid.cards().size() < grid.storyCount()) {
+        QTest::qWait(0);
+        if (grid.cards().size() < grid.storyCount())
+            asked << grid.heightForWidth(1000);
+    }
+    ASSERT_FALSE(asked.isEmpty()) << "filled in one turn: the list is too short to show the batches";
+    for (int height : asked)
+        EXPECT_EQ(height, first);
+    EXPECT_EQ(grid.heightForWidth(1000), exactHeight(items));
+    EXPECT_LT(grid.heightForWidth(1000), first);
+
+    // A shorter list taking over while the cards come in ends at its own exact height.
+    grid.setItems({}, false, 200);
+    grid.setItems(items, false, 300);
+    ASSERT_LT(grid.cards().size(), grid.storyCount());
+    const QList<NewsItem> shorter = items.mid(0, 150);
+    grid.setItems(shorter, false, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 150; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
+}
+
+TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChange)
+{
+    // A card at rest is drawn from a picture of itself made on the page's canvas; each change of what it shows
+    // (its story, the pointer over it, its size, thumbnails) must make a new picture, never show the old one.
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    QWidget page;
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    page.resize(400, 400);
+    NewsItem item = story(1);
+    item.summary = QStringLiteral("What the story says, long enough to wrap onto a second line of the card");
+    item.matchedKeywords = {QStringLiteral("rates")};
+    auto *grid = new HeadlineGrid(&page);
+    grid->setGeometry(10, 10, 340, 380);
+    grid->setItems({item}, false, 1);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(grid->cards().size(), 1);
+    NewsCard *card = grid->cards().first();
+    const auto drawnBoth = [&] {
+        card->setMoving(false);
+        const QImage fromPicture = page.grab().toImage();
+        const bool usedPicture = card->drawnFromPicture();
+        card->setMoving(true); // drawn afresh
+        const QImage afresh = page.grab().toImage();
+        card->setMoving(false);
+        EXPECT_TRUE(usedPicture);
+        return fromPicture == afresh;
+    };
+    EXPECT_TRUE(drawnBoth()) << "first drawing";
+    EXPECT_TRUE(drawnBoth()) << "drawn again from the kept picture";
+
+    item.summary = QStringLiteral("A corrected summary");
+    item.trustTier = 1;
+    grid->setItems({item}, false, 2);
+    ASSERT_EQ(grid->cards().first(), card);
+    EXPECT_TRUE(drawnBoth()) << "a new summary";
+    hover(card, true);
+    EXPECT_TRUE(drawnBoth()) << "the pointer over it";
+    hover(card, false);
+    EXPECT_TRUE(drawnBoth()) << "the pointer gone";
+    grid->resize(300, 380);
+    QTest::qWait(20);
+    EXPECT_TRUE(drawnBoth()) << "a new width";
+    grid->setShowThumbnails(true);
+    EXPECT_TRUE(drawnBoth()) << "thumbnails on";
+}

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -639,4 +640,80 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
         }
     }
     UiScale::setForTesting(1.0);
+}
+
+TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
+{
+    // Minimised, no one reads the countdown: it stops (the window system's hide), and the wire keeps gathering;
+    // restored (its show), the caption is brought up to date at once and counts down again.
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1, QStringLiteral("fresh"))}))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
+               && !state->news().newsRefreshing;
+    }, 10000));
+    const auto windowSystem = [&](QEvent &&event) {
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(view, &event); // as delivered (sendEvent would clear the flag)
+    };
+    windowSystem(QHideEvent());
+    const QString frozen = text(QStringLiteral("news.caption"));
+    QTest::qWait(2200);
+    EXPECT_EQ(text(QStringLiteral("news.caption")), frozen);
+    EXPECT_TRUE(state->conn().newsAutoTask.has_value()) << "the wire keeps gathering";
+
+    windowSystem(QShowEvent());
+    EXPECT_NE(text(QStringLiteral("news.caption")), frozen) << "brought up to date when shown";
+    const QString shown = text(QStringLiteral("news.caption"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")) != shown; }, 2500));
+}
+
+TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
+{
+    // Every gather reloads the state; of the result's pieces only the coverage strip shows it (the feeds'
+    // health): the strip follows the new state, while the signals and themes of the same result stay as built.
+    ASSERT_TRUE(handCoreClient());
+    // The fixture's feeds, all of the shown market and healthy; then all failing.
+    const auto withFeeds = [](const QString &health) {
+        QJsonObject state = wireFixture(QStringLiteral("news.state"));
+        QJsonArray feeds = state.value(QStringLiteral("feeds")).toArray();
+        for (qsizetype i = 0; i < feeds.size(); ++i) {
+            QJsonObject feed = feeds[i].toObject();
+            feed.insert(QStringLiteral("category"), QStringLiteral("india"));
+            feed.insert(QStringLiteral("enabled"), true);
+            feed.insert(QStringLiteral("health"), health);
+            feed.insert(QStringLiteral("last_error"), QStringLiteral("HTTP 503"));
+            feeds[i] = feed;
+        }
+        state.insert(QStringLiteral("feeds"), feeds);
+        return state;
+    };
+    const QJsonObject first = withFeeds(QStringLiteral("ok"));
+    const QJsonObject second = withFeeds(QStringLiteral("failing"));
+    script({{"GET /news/state", sequence({reply(first), reply(second, 200, 0.5)})},
+            {"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1), storyJson(2)}))}});
+    openPage();
+    const auto chipNames = [&] {
+        QStringList names;
+        if (QWidget *feedsBox = child(QStringLiteral("news.strip.feeds"))) {
+            for (QWidget *chip : feedsBox->findChildren<QWidget *>(QStringLiteral("news.feedChip")))
+                names << chip->accessibleName();
+        }
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2 && !chipNames().isEmpty(); }, 10000));
+    const QStringList before = chipNames();
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QString &n) { return !n.contains(QStringLiteral("failing")); }))
+        << before.join(u'|').toStdString();
+    const QPointer<QWidget> signalsRow = child(QStringLiteral("news.signals"));
+    const QPointer<QWidget> themes = child(QStringLiteral("news.themes"));
+    ASSERT_TRUE(signalsRow && themes);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNames().join(u'|').contains(QStringLiteral("failing (HTTP 503)")); }, 10000));
+    EXPECT_EQ(chipNames().size(), before.size());
+    EXPECT_EQ(child(QStringLiteral("news.signals")), signalsRow.data());
+    EXPECT_EQ(child(QStringLiteral("news.themes")), themes.data());
+    EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
+    EXPECT_TRUE(visible(QStringLiteral("news.strip")));
 }
