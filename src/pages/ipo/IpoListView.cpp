@@ -78,13 +78,13 @@ public:
         layout->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
         setLayout(layout);
         const QString text = verified ? QStringLiteral("Official record") : QStringLiteral("Unverified");
-        layout->addWidget(symbol(verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("questionmark.circle"),
-                                 11, m_color, this));
-        layout->addWidget(label(text, Face::displayMedium, 10, m_color, this));
+        layout->addWidget(listSymbol(verified ? QStringLiteral("checkmark.seal.fill")
+                                              : QStringLiteral("questionmark.circle"),
+                                     11, m_color, this));
+        layout->addWidget(listLabel(text, Face::displayMedium, 10, m_color, this));
         setObjectName(QStringLiteral("badge"));
         setAccessibleName(text);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.badge"));
     }
 
 protected:
@@ -117,18 +117,17 @@ public:
         layout->setContentsMargins(pad, pad, pad, pad);
         setLayout(layout);
         auto *lines = column(4);
-        m_name = label(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
+        m_name = listLabel(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
         m_name->setObjectName(QStringLiteral("savedName"));
-        m_facts = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
+        m_facts = listLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
         m_facts->setObjectName(QStringLiteral("factsLine"));
-        m_window = label(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
+        m_window = listLabel(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
         m_window->setObjectName(QStringLiteral("issueWindow"));
         lines->addWidget(m_name);
         lines->addWidget(m_facts);
         lines->addWidget(m_window);
         layout->addLayout(lines, 1);
-        layout->addWidget(symbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
-        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.saved"));
+        layout->addWidget(listSymbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
     }
 
     void setOffering(const IPOOffering &offering)
@@ -159,6 +158,26 @@ private:
     QLabel *m_name;
     QLabel *m_facts;
     QLabel *m_window;
+};
+
+// A candidate of the discovery results or the current issues; all but the last draw a hairline under them.
+class CandidateRow final : public QWidget
+{
+public:
+    CandidateRow(bool ruled, QWidget *parent) : QWidget(parent), m_ruled(ruled) {}
+    bool ruled() const { return m_ruled; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_ruled)
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::color(ThemeColor::hairline));
+    }
+
+private:
+    bool m_ruled;
 };
 
 } // namespace
@@ -297,6 +316,15 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_savedMore = new QTimer(this);
     m_savedMore->setInterval(0);
     connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
+
+    // The rows of the lists colour their texts and symbols once; one follower re-colours them all.
+    Appearance::follow(
+        this,
+        [this] {
+            recolourListItems(widget());
+            widget()->update();
+        },
+        QStringLiteral("ipo.listRows"));
 
     updateSearchControls();
     updateError();
@@ -483,24 +511,18 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     // The rows of a screenful or two at once, a long list's others a batch per turn of the event loop, so the
     // window keeps answering while three hundred issues are made.
     const qsizetype end = std::min(candidates.size(), from + (from == 0 ? kFirstRows : kRowsPerTurn));
-    QLayout *layout = box->layout();
-    // Placed once for the batch: each row shown in a visible box would have the page placed again.
-    layout->setEnabled(false);
-    for (qsizetype i = from; i < end; ++i) {
-        QWidget *row = candidateRow(candidates[i], box);
-        layout->addWidget(row);
-        QWidget *rule = candidateHasDivider(candidates[i], candidates) ? divider(ThemeColor::hairline, box) : nullptr;
-        if (rule)
-            layout->addWidget(rule);
-        if (box->isVisible()) {
-            row->show();
-            if (rule)
-                rule->show();
-        }
+    // A batch is a column of its own, shown once: each row shown on its own in a visible box would have the page
+    // placed again, and a later batch places the page's few batches, not all the rows before it.
+    auto *batch = new QWidget(box);
+    auto *rows = column(0);
+    batch->setLayout(rows);
+    for (qsizetype i = from; i < end; ++i)
+        rows->addWidget(candidateRow(candidates[i], candidateHasDivider(candidates[i], candidates), batch));
+    box->layout()->addWidget(batch);
+    if (box->isVisible()) {
+        batch->show();
+        box->layout()->activate();
     }
-    layout->setEnabled(true);
-    if (box->isVisible())
-        layout->activate();
     if (end == candidates.size()) {
         if (from > 0) {
             // The last batch of a long list: the rows made on later turns join the reading order once.
@@ -516,35 +538,36 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     });
 }
 
-QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *parent)
+QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent)
 {
-    auto *rowWidget = new QWidget(parent);
+    auto *rowWidget = new CandidateRow(ruled, parent);
     rowWidget->setObjectName(QStringLiteral("candidateRow"));
     rowWidget->setAccessibleName(candidate.canonicalName);
     auto *layout = row(12);
-    layout->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4));
+    layout->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4) + (ruled ? 1 : 0));
     rowWidget->setLayout(layout);
 
     auto *lines = column(4);
     auto *nameRow = row(8);
     if (candidate.symbol)
-        nameRow->addWidget(label(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
-    QLabel *name = label(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
+        nameRow->addWidget(listLabel(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
+    QLabel *name = listLabel(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
     name->setObjectName(QStringLiteral("candidateName"));
     nameRow->addWidget(name);
     nameRow->addWidget(new Badge(candidate.isOfficiallyVerified(), rowWidget));
     nameRow->addStretch(1);
     lines->addLayout(nameRow);
     const QString facts = listFactsLine(candidate.board, candidate.exchanges, candidate.status);
-    QLabel *factsLabel = label(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);
+    QLabel *factsLabel = listLabel(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);
     factsLabel->setObjectName(QStringLiteral("factsLine"));
     lines->addWidget(factsLabel);
     if (candidate.priceBand)
-        lines->addWidget(label(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
-    lines->addWidget(label(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
-                           Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+        lines->addWidget(listLabel(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
+    lines->addWidget(listLabel(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
+                               Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
     if (candidate.cin && !candidate.cin->isEmpty()) {
-        QLabel *cin = label(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted, rowWidget);
+        QLabel *cin = listLabel(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted,
+                                rowWidget);
         cin->setObjectName(QStringLiteral("cin"));
         lines->addWidget(cin);
     }

@@ -123,18 +123,31 @@ QFont font(Face face, double size)
     return Theme::body(size);
 }
 
+namespace {
+
+void applyInk(QLabel *label, ThemeColor color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Theme::color(color));
+    p.setColor(QPalette::Text, Theme::color(color));
+    p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
+    label->setPalette(p);
+}
+
+void applySymbol(QLabel *label, const QString &name, ThemeColor color)
+{
+    label->setPixmap(Icons::pixmap(name, label->width(), Theme::color(color), label->devicePixelRatioF()));
+}
+
+// What recolourListItems() needs to colour a list label or symbol again.
+const char *const kListInk = "ipo.listInk";
+const char *const kListSymbol = "ipo.listSymbol";
+
+} // namespace
+
 void setLabelColor(QLabel *label, ThemeColor color)
 {
-    Appearance::follow(
-        label,
-        [label, color] {
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, Theme::color(color));
-            p.setColor(QPalette::Text, Theme::color(color));
-            p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
-            label->setPalette(p);
-        },
-        QStringLiteral("ipo.ink"));
+    Appearance::follow(label, [label, color] { applyInk(label, color); }, QStringLiteral("ipo.ink"));
 }
 
 QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
@@ -191,11 +204,44 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     auto *l = new QLabel(parent);
     const int px = UiScale::scaled(size);
     l->setFixedSize(px, px);
-    Appearance::follow(
-        l,
-        [l, name, px, color] { l->setPixmap(Icons::pixmap(name, px, Theme::color(color), l->devicePixelRatioF())); },
-        QStringLiteral("ipo.symbol"));
+    Appearance::follow(l, [l, name, color] { applySymbol(l, name, color); }, QStringLiteral("ipo.symbol"));
     return l;
+}
+
+QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    l->setProperty(kListInk, int(color));
+    applyInk(l, color);
+    return l;
+}
+
+QLabel *listSymbol(const QString &name, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    const int px = UiScale::scaled(size);
+    l->setFixedSize(px, px);
+    l->setProperty(kListInk, int(color));
+    l->setProperty(kListSymbol, name);
+    applySymbol(l, name, color);
+    return l;
+}
+
+void recolourListItems(const QWidget *root)
+{
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        const QVariant ink = l->property(kListInk);
+        if (!ink.isValid())
+            continue;
+        const auto color = ThemeColor(ink.toInt());
+        const QVariant symbolName = l->property(kListSymbol);
+        if (symbolName.isValid())
+            applySymbol(l, symbolName.toString(), color);
+        else
+            applyInk(l, color);
+    }
 }
 
 QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, double size, ThemeColor color,
