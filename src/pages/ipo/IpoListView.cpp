@@ -68,40 +68,60 @@ QPushButton *refreshButton(const QString &help, QWidget *parent)
     return button;
 }
 
-// The verification badge of a candidate: a capsule of the badge colour at 10 %.
+// The verification badge of a candidate: a symbol and a word in the badge colour on a capsule of that colour
+// at 10 %, drawn by the badge itself (a long list has hundreds).
 class Badge final : public QWidget
 {
 public:
-    Badge(bool verified, QWidget *parent) : QWidget(parent), m_color(verified ? ThemeColor::up : ThemeColor::caution)
+    Badge(bool verified, QWidget *parent)
+        : QWidget(parent), m_color(verified ? ThemeColor::up : ThemeColor::caution),
+          m_symbol(verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("questionmark.circle")),
+          m_text(verified ? QStringLiteral("Official record") : QStringLiteral("Unverified")),
+          m_font(ipo::font(Face::displayMedium, 10)), m_icon(UiScale::scaled(11)), m_pad(UiScale::scaled(8)),
+          m_gap(UiScale::scaled(4))
     {
-        auto *layout = row(4);
-        layout->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
-        setLayout(layout);
-        const QString text = verified ? QStringLiteral("Official record") : QStringLiteral("Unverified");
-        layout->addWidget(listSymbol(verified ? QStringLiteral("checkmark.seal.fill")
-                                              : QStringLiteral("questionmark.circle"),
-                                     11, m_color, this));
-        layout->addWidget(listLabel(text, Face::displayMedium, 10, m_color, this));
         setObjectName(QStringLiteral("badge"));
-        setAccessibleName(text);
+        setAccessibleName(m_text);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(m_font);
+        const int text = metrics.horizontalAdvance(m_text);
+        return {m_pad + m_icon + m_gap + text + m_pad, std::max(m_icon, metrics.height()) + 2 * kVerticalPad};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::color(m_color);
+        const QColor ink = Theme::color(m_color);
+        QColor fill = ink;
         fill.setAlphaF(0.10);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         const qreal r = height() / 2.0;
         p.drawRoundedRect(QRectF(rect()), r, r);
+        const QRect inner = rect().adjusted(m_pad, kVerticalPad, -m_pad, -kVerticalPad);
+        p.drawPixmap(inner.left(), inner.top() + (inner.height() - m_icon) / 2,
+                     Icons::pixmap(m_symbol, m_icon, ink, devicePixelRatioF()));
+        p.setFont(m_font);
+        p.setPen(ink);
+        p.drawText(inner.adjusted(m_icon + m_gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
 
 private:
+    static constexpr int kVerticalPad = 2;
     ThemeColor m_color;
+    QString m_symbol;
+    QString m_text;
+    QFont m_font;
+    int m_icon;
+    int m_pad;
+    int m_gap;
 };
 
 // A saved dossier: an inset row of the kit's choosable list; its texts change in place when the list reloads.
@@ -127,7 +147,7 @@ public:
         lines->addWidget(m_facts);
         lines->addWidget(m_window);
         layout->addLayout(lines, 1);
-        layout->addWidget(listSymbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
+        layout->addSpacing(UiScale::scaled(10)); // the chevron, drawn by the row
     }
 
     void setOffering(const IPOOffering &offering)
@@ -152,6 +172,11 @@ protected:
         p.fillPath(path, fill);
         p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
         p.drawPath(path);
+        const int pad = UiScale::scaled(12);
+        const int chevron = UiScale::scaled(10);
+        p.drawPixmap(width() - pad - chevron, pad + (height() - 2 * pad - chevron) / 2,
+                     Icons::pixmap(QStringLiteral("chevron.right"), chevron, Theme::color(ThemeColor::inkMuted),
+                                   devicePixelRatioF()));
     }
 
 private:
@@ -672,8 +697,11 @@ void IpoListView::restoreTabOrder()
     order << m_currentRefresh;
     candidatesIn(m_currentBody);
     order << m_savedRefresh << m_savedList;
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Each goes right after the first, the last one first. Chained first to last instead, every row's Open would
+    // be found by walking back over the texts of all the rows made before it (a long list's rows are made after
+    // the page, so they start at the end of the window's chain).
+    for (qsizetype i = order.size() - 1; i >= 1; --i)
+        QWidget::setTabOrder(order[0], order[i]);
 }
 
 void IpoListView::updateSaved()

@@ -14,6 +14,7 @@
 #include <platform/UrlOpener.h>
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -278,12 +279,19 @@ IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(pa
     Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.card"));
 }
 
-void IpoCard::paintEvent(QPaintEvent *)
+void IpoCard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath path = CardStyle::shape(r, UiScale::scaled(m_look.radius));
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = UiScale::scaled(m_look.radius);
+    // A card taller than the part to paint (a long list's) is drawn from just above that part to just below it:
+    // what shows inside is the same (straight sides), and the outline is not traced along the whole list.
+    const qreal reach = 2 * radius + 2;
+    const QRect exposed = event->rect();
+    r.setTop(std::max(r.top(), exposed.top() - reach));
+    r.setBottom(std::min(r.bottom(), exposed.bottom() + 1 + reach));
+    const QPainterPath path = CardStyle::shape(r, radius);
     p.fillPath(path, withOpacity(m_look.fill, m_look.fillOpacity));
     if (m_look.stroked) {
         p.setPen(QPen(withOpacity(m_look.stroke, m_look.strokeOpacity), 1));
