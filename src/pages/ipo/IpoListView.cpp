@@ -190,7 +190,6 @@ class CandidateRow final : public QWidget
 {
 public:
     CandidateRow(bool ruled, QWidget *parent) : QWidget(parent), m_ruled(ruled) {}
-    bool ruled() const { return m_ruled; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -342,7 +341,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_savedMore->setInterval(0);
     connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
 
-    // The rows of the lists colour their texts and symbols once; one follower re-colours them all.
+    // The rows of the lists colour their texts once; one follower re-colours them all.
     Appearance::follow(
         this,
         [this] {

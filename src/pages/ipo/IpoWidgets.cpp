@@ -135,14 +135,8 @@ void applyInk(QLabel *label, ThemeColor color)
     label->setPalette(p);
 }
 
-void applySymbol(QLabel *label, const QString &name, ThemeColor color)
-{
-    label->setPixmap(Icons::pixmap(name, label->width(), Theme::color(color), label->devicePixelRatioF()));
-}
-
-// What recolourListItems() needs to colour a list label or symbol again.
+// The colour recolourListItems() gives a list label again.
 const char *const kListInk = "ipo.listInk";
-const char *const kListSymbol = "ipo.listSymbol";
 
 } // namespace
 
@@ -205,7 +199,10 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     auto *l = new QLabel(parent);
     const int px = UiScale::scaled(size);
     l->setFixedSize(px, px);
-    Appearance::follow(l, [l, name, color] { applySymbol(l, name, color); }, QStringLiteral("ipo.symbol"));
+    Appearance::follow(
+        l,
+        [l, name, px, color] { l->setPixmap(Icons::pixmap(name, px, Theme::color(color), l->devicePixelRatioF())); },
+        QStringLiteral("ipo.symbol"));
     return l;
 }
 
@@ -219,29 +216,12 @@ QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color,
     return l;
 }
 
-QLabel *listSymbol(const QString &name, double size, ThemeColor color, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    const int px = UiScale::scaled(size);
-    l->setFixedSize(px, px);
-    l->setProperty(kListInk, int(color));
-    l->setProperty(kListSymbol, name);
-    applySymbol(l, name, color);
-    return l;
-}
-
 void recolourListItems(const QWidget *root)
 {
     for (QLabel *l : root->findChildren<QLabel *>()) {
         const QVariant ink = l->property(kListInk);
-        if (!ink.isValid())
-            continue;
-        const auto color = ThemeColor(ink.toInt());
-        const QVariant symbolName = l->property(kListSymbol);
-        if (symbolName.isValid())
-            applySymbol(l, symbolName.toString(), color);
-        else
-            applyInk(l, color);
+        if (ink.isValid())
+            applyInk(l, ThemeColor(ink.toInt()));
     }
 }
 
