@@ -68,40 +68,60 @@ QPushButton *refreshButton(const QString &help, QWidget *parent)
     return button;
 }
 
-// The verification badge of a candidate: a capsule of the badge colour at 10 %.
+// The verification badge of a candidate: a symbol and a word in the badge colour on a capsule of that colour
+// at 10 %, drawn by the badge itself (a long list has hundreds).
 class Badge final : public QWidget
 {
 public:
-    Badge(bool verified, QWidget *parent) : QWidget(parent), m_color(verified ? ThemeColor::up : ThemeColor::caution)
+    Badge(bool verified, QWidget *parent)
+        : QWidget(parent), m_color(verified ? ThemeColor::up : ThemeColor::caution),
+          m_symbol(verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("questionmark.circle")),
+          m_text(verified ? QStringLiteral("Official record") : QStringLiteral("Unverified")),
+          m_font(ipo::font(Face::displayMedium, 10)), m_icon(UiScale::scaled(11)), m_pad(UiScale::scaled(8)),
+          m_gap(UiScale::scaled(4))
     {
-        auto *layout = row(4);
-        layout->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
-        setLayout(layout);
-        const QString text = verified ? QStringLiteral("Official record") : QStringLiteral("Unverified");
-        layout->addWidget(symbol(verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("questionmark.circle"),
-                                 11, m_color, this));
-        layout->addWidget(label(text, Face::displayMedium, 10, m_color, this));
         setObjectName(QStringLiteral("badge"));
-        setAccessibleName(text);
+        setAccessibleName(m_text);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.badge"));
     }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(m_font);
+        const int text = metrics.horizontalAdvance(m_text);
+        return {m_pad + m_icon + m_gap + text + m_pad, std::max(m_icon, metrics.height()) + 2 * kVerticalPad};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::color(m_color);
+        const QColor ink = Theme::color(m_color);
+        QColor fill = ink;
         fill.setAlphaF(0.10);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         const qreal r = height() / 2.0;
         p.drawRoundedRect(QRectF(rect()), r, r);
+        const QRect inner = rect().adjusted(m_pad, kVerticalPad, -m_pad, -kVerticalPad);
+        p.drawPixmap(inner.left(), inner.top() + (inner.height() - m_icon) / 2,
+                     Icons::pixmap(m_symbol, m_icon, ink, devicePixelRatioF()));
+        p.setFont(m_font);
+        p.setPen(ink);
+        p.drawText(inner.adjusted(m_icon + m_gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
 
 private:
+    static constexpr int kVerticalPad = 2;
     ThemeColor m_color;
+    QString m_symbol;
+    QString m_text;
+    QFont m_font;
+    int m_icon;
+    int m_pad;
+    int m_gap;
 };
 
 // A saved dossier: an inset row of the kit's choosable list; its texts change in place when the list reloads.
@@ -117,18 +137,17 @@ public:
         layout->setContentsMargins(pad, pad, pad, pad);
         setLayout(layout);
         auto *lines = column(4);
-        m_name = label(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
+        m_name = listLabel(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
         m_name->setObjectName(QStringLiteral("savedName"));
-        m_facts = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
+        m_facts = listLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
         m_facts->setObjectName(QStringLiteral("factsLine"));
-        m_window = label(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
+        m_window = listLabel(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
         m_window->setObjectName(QStringLiteral("issueWindow"));
         lines->addWidget(m_name);
         lines->addWidget(m_facts);
         lines->addWidget(m_window);
         layout->addLayout(lines, 1);
-        layout->addWidget(symbol(QStringLiteral("chevron.right"), 10, ThemeColor::inkMuted, this));
-        Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.saved"));
+        layout->addSpacing(UiScale::scaled(10)); // the chevron, drawn by the row
     }
 
     void setOffering(const IPOOffering &offering)
@@ -153,12 +172,36 @@ protected:
         p.fillPath(path, fill);
         p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
         p.drawPath(path);
+        const int pad = UiScale::scaled(12);
+        const int chevron = UiScale::scaled(10);
+        p.drawPixmap(width() - pad - chevron, pad + (height() - 2 * pad - chevron) / 2,
+                     Icons::pixmap(QStringLiteral("chevron.right"), chevron, Theme::color(ThemeColor::inkMuted),
+                                   devicePixelRatioF()));
     }
 
 private:
     QLabel *m_name;
     QLabel *m_facts;
     QLabel *m_window;
+};
+
+// A candidate of the discovery results or the current issues; all but the last draw a hairline under them.
+class CandidateRow final : public QWidget
+{
+public:
+    CandidateRow(bool ruled, QWidget *parent) : QWidget(parent), m_ruled(ruled) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_ruled)
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::color(ThemeColor::hairline));
+    }
+
+private:
+    bool m_ruled;
 };
 
 } // namespace
@@ -297,6 +340,15 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     m_savedMore = new QTimer(this);
     m_savedMore->setInterval(0);
     connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
+
+    // The rows of the lists colour their texts once; one follower re-colours them all.
+    Appearance::follow(
+        this,
+        [this] {
+            recolourListItems(widget());
+            widget()->update();
+        },
+        QStringLiteral("ipo.listRows"));
 
     updateSearchControls();
     updateError();
@@ -483,24 +535,18 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     // The rows of a screenful or two at once, a long list's others a batch per turn of the event loop, so the
     // window keeps answering while three hundred issues are made.
     const qsizetype end = std::min(candidates.size(), from + (from == 0 ? kFirstRows : kRowsPerTurn));
-    QLayout *layout = box->layout();
-    // Placed once for the batch: each row shown in a visible box would have the page placed again.
-    layout->setEnabled(false);
-    for (qsizetype i = from; i < end; ++i) {
-        QWidget *row = candidateRow(candidates[i], box);
-        layout->addWidget(row);
-        QWidget *rule = candidateHasDivider(candidates[i], candidates) ? divider(ThemeColor::hairline, box) : nullptr;
-        if (rule)
-            layout->addWidget(rule);
-        if (box->isVisible()) {
-            row->show();
-            if (rule)
-                rule->show();
-        }
+    // A batch is a column of its own, shown once: each row shown on its own in a visible box would have the page
+    // placed again, and a later batch places the page's few batches, not all the rows before it.
+    auto *batch = new QWidget(box);
+    auto *rows = column(0);
+    batch->setLayout(rows);
+    for (qsizetype i = from; i < end; ++i)
+        rows->addWidget(candidateRow(candidates[i], candidateHasDivider(candidates[i], candidates), batch));
+    box->layout()->addWidget(batch);
+    if (box->isVisible()) {
+        batch->show();
+        box->layout()->activate();
     }
-    layout->setEnabled(true);
-    if (box->isVisible())
-        layout->activate();
     if (end == candidates.size()) {
         if (from > 0) {
             // The last batch of a long list: the rows made on later turns join the reading order once.
@@ -516,35 +562,36 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     });
 }
 
-QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, QWidget *parent)
+QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent)
 {
-    auto *rowWidget = new QWidget(parent);
+    auto *rowWidget = new CandidateRow(ruled, parent);
     rowWidget->setObjectName(QStringLiteral("candidateRow"));
     rowWidget->setAccessibleName(candidate.canonicalName);
     auto *layout = row(12);
-    layout->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4));
+    layout->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4) + (ruled ? 1 : 0));
     rowWidget->setLayout(layout);
 
     auto *lines = column(4);
     auto *nameRow = row(8);
     if (candidate.symbol)
-        nameRow->addWidget(label(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
-    QLabel *name = label(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
+        nameRow->addWidget(listLabel(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
+    QLabel *name = listLabel(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
     name->setObjectName(QStringLiteral("candidateName"));
     nameRow->addWidget(name);
     nameRow->addWidget(new Badge(candidate.isOfficiallyVerified(), rowWidget));
     nameRow->addStretch(1);
     lines->addLayout(nameRow);
     const QString facts = listFactsLine(candidate.board, candidate.exchanges, candidate.status);
-    QLabel *factsLabel = label(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);
+    QLabel *factsLabel = listLabel(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);
     factsLabel->setObjectName(QStringLiteral("factsLine"));
     lines->addWidget(factsLabel);
     if (candidate.priceBand)
-        lines->addWidget(label(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
-    lines->addWidget(label(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
-                           Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+        lines->addWidget(listLabel(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
+    lines->addWidget(listLabel(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
+                               Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
     if (candidate.cin && !candidate.cin->isEmpty()) {
-        QLabel *cin = label(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted, rowWidget);
+        QLabel *cin = listLabel(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted,
+                                rowWidget);
         cin->setObjectName(QStringLiteral("cin"));
         lines->addWidget(cin);
     }
@@ -649,8 +696,11 @@ void IpoListView::restoreTabOrder()
     order << m_currentRefresh;
     candidatesIn(m_currentBody);
     order << m_savedRefresh << m_savedList;
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Each goes right after the first, the last one first. Chained first to last instead, every row's Open would
+    // be found by walking back over the texts of all the rows made before it (a long list's rows are made after
+    // the page, so they start at the end of the window's chain).
+    for (qsizetype i = order.size() - 1; i >= 1; --i)
+        QWidget::setTabOrder(order[0], order[i]);
 }
 
 void IpoListView::updateSaved()

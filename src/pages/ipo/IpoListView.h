@@ -60,7 +60,8 @@ private:
     QCoro::Task<> loadOnAppearance(quint64 showing);
     QWidget *candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent);
     void addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from);
-    QWidget *candidateRow(const IPOCandidate &candidate, QWidget *parent);
+    // `ruled`: a hairline under the row, between it and the next.
+    QWidget *candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent);
     QWidget *warningRows(const QStringList &warnings, QWidget *parent);
 
     // Rows made at once, and then per turn of the event loop, for a long list.

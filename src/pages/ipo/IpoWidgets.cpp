@@ -14,6 +14,7 @@
 #include <platform/UrlOpener.h>
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -123,18 +124,25 @@ QFont font(Face face, double size)
     return Theme::body(size);
 }
 
+namespace {
+
+void applyInk(QLabel *label, ThemeColor color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Theme::color(color));
+    p.setColor(QPalette::Text, Theme::color(color));
+    p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
+    label->setPalette(p);
+}
+
+// The colour recolourListItems() gives a list label again.
+const char *const kListInk = "ipo.listInk";
+
+} // namespace
+
 void setLabelColor(QLabel *label, ThemeColor color)
 {
-    Appearance::follow(
-        label,
-        [label, color] {
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, Theme::color(color));
-            p.setColor(QPalette::Text, Theme::color(color));
-            p.setColor(QPalette::ButtonText, Theme::color(color)); // inside a button a label draws in this role
-            label->setPalette(p);
-        },
-        QStringLiteral("ipo.ink"));
+    Appearance::follow(label, [label, color] { applyInk(label, color); }, QStringLiteral("ipo.ink"));
 }
 
 QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
@@ -198,6 +206,25 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     return l;
 }
 
+QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(face, size));
+    l->setProperty(kListInk, int(color));
+    applyInk(l, color);
+    return l;
+}
+
+void recolourListItems(const QWidget *root)
+{
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        const QVariant ink = l->property(kListInk);
+        if (ink.isValid())
+            applyInk(l, ThemeColor(ink.toInt()));
+    }
+}
+
 QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, double size, ThemeColor color,
                      QWidget *parent, bool wrap)
 {
@@ -232,12 +259,19 @@ IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(pa
     Appearance::follow(this, [this] { update(); }, QStringLiteral("ipo.card"));
 }
 
-void IpoCard::paintEvent(QPaintEvent *)
+void IpoCard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath path = CardStyle::shape(r, UiScale::scaled(m_look.radius));
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = UiScale::scaled(m_look.radius);
+    // A card taller than the part to paint (a long list's) is drawn from just above that part to just below it:
+    // what shows inside is the same (straight sides), and the outline is not traced along the whole list.
+    const qreal reach = 2 * radius + 2;
+    const QRect exposed = event->rect();
+    r.setTop(std::max(r.top(), exposed.top() - reach));
+    r.setBottom(std::min(r.bottom(), exposed.bottom() + 1 + reach));
+    const QPainterPath path = CardStyle::shape(r, radius);
     p.fillPath(path, withOpacity(m_look.fill, m_look.fillOpacity));
     if (m_look.stroked) {
         p.setPen(QPen(withOpacity(m_look.stroke, m_look.strokeOpacity), 1));

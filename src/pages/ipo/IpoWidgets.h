@@ -44,6 +44,13 @@ QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor col
 // Changes the colour a label follows.
 void setLabelColor(QLabel *label, ThemeColor color);
 
+// A label as label() makes it, coloured for the appearance of the moment only: for the many rows of a long list,
+// whose view re-colours them all at once with recolourListItems() after a change of appearance (one follower for
+// the list instead of one for every label).
+QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent);
+// Gives every listLabel() under `root` the colours of the current appearance.
+void recolourListItems(const QWidget *root);
+
 // A symbol drawn `size` points square in a theme colour that follows the appearance.
 QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent);
 // A symbol and a text side by side, both in one colour.

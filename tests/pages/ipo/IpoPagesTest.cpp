@@ -7,6 +7,7 @@
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/Theme.h"
 #include "pages/ipo/IpoDossierView.h"
 #include "pages/ipo/IpoListView.h"
 #include "pages/ipo/IpoPages.h"
@@ -70,6 +71,17 @@ QStringList allTexts(const QWidget *root)
             out << l->text();
     }
     return out;
+}
+
+// Whether the widget, or one of its parents below `root`, was hidden (a control that shows only in some states,
+// or replaced content on its way out).
+bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
+        if (w->isHidden())
+            return true;
+    }
+    return false;
 }
 
 bool showsText(const QWidget *root, const QString &text)
@@ -317,6 +329,90 @@ TEST_F(IpoPages, AReReadThatBringsTheSameIssuesKeepsEveryRow)
     QApplication::processEvents();
     EXPECT_EQ(shown(&list, "candidateRow"), candidates);
     EXPECT_EQ(shown(&list, "savedRow"), saved);
+}
+
+TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
+{
+    // Lists longer than a screenful are made a batch per turn of the event loop. Once made: every row in list
+    // order, Tab through each Open in that order between the page's controls, and every row's texts in the
+    // colours of the appearance, whether the row was made before a change of appearance or after it. A second
+    // reply that lands while the first list is still being made replaces it whole.
+    AppState &s = demoState();
+    const auto candidates = [](const QString &prefix, int count) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_%1_%2").arg(prefix).arg(i)},
+                                   {"canonical_name", QStringLiteral("%1 Issue %2 Limited").arg(prefix).arg(i, 3, 10, QChar('0'))},
+                                   {"board", "mainboard"}, {"exchanges", QJsonArray{"NSE"}}, {"status", "upcoming"}});
+        return out;
+    };
+    const auto names = [](const QJsonArray &list, const char *key) {
+        QStringList out;
+        for (const QJsonValue &v : list)
+            out << v.toObject().value(QLatin1String(key)).toString();
+        return out;
+    };
+    QJsonArray offerings;
+    for (int i = 0; i < 130; ++i)
+        offerings.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)},
+                                     {"name", QStringLiteral("Saved Issue %1 Limited").arg(i, 3, 10, QChar('0'))},
+                                     {"status", "listed"}});
+    const QJsonArray first = candidates(QStringLiteral("First"), 150);
+    const QJsonArray second = candidates(QStringLiteral("Second"), 110);
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", offerings}})},
+            {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
+    auto &list = showView<IpoListView>(s);
+    QWidget *current = child(&list, "currentCard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(current, "candidateRow").isEmpty(); }, 10000));
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", offerings}})},
+            {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", second}})}});
+    ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shown(current, "candidateRow").size() == second.size()
+                && shown(&list, "savedRow").size() == offerings.size();
+        },
+        10000));
+    QApplication::processEvents();
+    EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), names(second, "canonical_name"));
+    QStringList saved;
+    for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
+        saved << child<QLabel>(row, "savedName")->text();
+    EXPECT_EQ(saved, names(offerings, "name"));
+
+    // The Tab chain from the search field (its other controls are off while it is empty): the refresh, each Open
+    // in list order, the saved list.
+    QStringList expected{"Issuer or IPO name", "Re-read the exchange's current public issues"};
+    for (const QString &name : names(second, "canonical_name"))
+        expected << QStringLiteral("Open ") + name;
+    expected << "Refresh saved IPO list" << "Saved IPO research";
+    QStringList chain;
+    QWidget *field = child(&list, "query");
+    QWidget *w = field;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && list.isAncestorOf(w) && !hiddenOnPurpose(w, &list))
+            chain << w->accessibleName();
+        w = w->nextInFocusChain();
+    } while (w != field && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
+
+    // Dark: the rows made so far take its colours; rows made after the change are made in them.
+    ScopedDesktop desktop(false);
+    desktop.setDark(true);
+    const auto inkOf = [](const QLabel *label) { return label->palette().color(QPalette::WindowText); };
+    for (QLabel *facts : shown<QLabel>(current, "factsLine"))
+        ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
+    for (QLabel *name : shown<QLabel>(&list, "savedName"))
+        ASSERT_EQ(inkOf(name), Theme::color(ThemeColor::ink));
+    script({{"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
+    ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(current, "candidateRow").size() == first.size(); }, 10000));
+    for (QLabel *facts : shown<QLabel>(current, "factsLine"))
+        ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
+    desktop.setDark(false);
+    for (QLabel *facts : shown<QLabel>(current, "factsLine"))
+        ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
+    script({});
 }
 
 TEST_F(IpoPages, EmptyAndOfflineList)
