@@ -11,7 +11,9 @@ namespace quorvanta::NetworkThread {
 
 namespace {
 
-// Owns the thread; a child of the application object, so the thread stops before Qt's network internals go.
+thread_local QObject *t_context = nullptr; // on the network thread: the context object living there
+
+// Owns the thread; stopped before the application object is taken down.
 class Host final : public QObject
 {
 public:
@@ -20,23 +22,21 @@ public:
         m_thread.setObjectName(QStringLiteral("network"));
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
-        // The context goes with the thread's last events, on the thread itself.
+        // The context, and the pool that is its child, go with the thread's last events, on the thread itself.
         QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
         m_thread.start();
+        QMetaObject::invokeMethod(m_context, [context = m_context] { t_context = context; }, Qt::QueuedConnection);
     }
 
     ~Host() override
     {
-        // Every reply still open is aborted on its own thread: the coroutines waiting for them end there, their
-        // callers get a cancellation, and the pool goes with its thread.
+        // Every reply still open is aborted on its own thread: the coroutines waiting for them end there and
+        // their callers get a cancellation.
         QMetaObject::invokeMethod(
             m_context,
-            [] {
-                if (QNetworkAccessManager *nam = s_pool) {
-                    for (QNetworkReply *reply : nam->findChildren<QNetworkReply *>())
-                        reply->abort();
-                    delete nam;
-                }
+            [context = m_context] {
+                for (QNetworkReply *reply : context->findChildren<QNetworkReply *>())
+                    reply->abort();
             },
             Qt::BlockingQueuedConnection);
         m_thread.quit();
@@ -44,8 +44,6 @@ public:
     }
 
     QObject *context() const { return m_context; }
-
-    static inline thread_local QPointer<QNetworkAccessManager> s_pool;
 
 private:
     QThread m_thread;
@@ -60,22 +58,30 @@ QObject *context()
 {
     Q_ASSERT(QCoreApplication::instance());
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!s_host)
+    if (!s_host) {
         s_host = new Host;
+        // Stopped while the application object is still whole (its children go later, after its own teardown).
+        static const bool stopsAtExit = [] {
+            qAddPostRoutine(&stop);
+            return true;
+        }();
+        Q_UNUSED(stopsAtExit);
+    }
     return s_host->context();
 }
 
 QNetworkAccessManager *pool()
 {
-    Q_ASSERT(QThread::currentThread() != QCoreApplication::instance()->thread());
-    QPointer<QNetworkAccessManager> &slot = Host::s_pool;
-    if (!slot) {
-        slot = new QNetworkAccessManager;
-        slot->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        slot->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        slot->setAutoDeleteReplies(false);
+    Q_ASSERT(t_context);
+    QObject *here = t_context;
+    auto *nam = here->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!nam) {
+        nam = new QNetworkAccessManager(here);
+        nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        nam->setAutoDeleteReplies(false);
     }
-    return slot;
+    return nam;
 }
 
 void stop()

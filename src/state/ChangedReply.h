@@ -35,6 +35,8 @@ inline QByteArray replyFingerprint(const QByteArray &body)
 
 namespace detail {
 
+inline constexpr std::chrono::milliseconds pollTrimQuiet{10000};
+
 // The digest of a reply's bytes and, when it differs from `lastDigest`, their decode.
 template<class T>
 struct Digested
@@ -79,7 +81,8 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlReque
             ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
     auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
     ReplyDecoder::recycle(std::move(raw->body));
-    HeapTrim::soon();
+    // Polled every second or two in market hours: its memory is handed back only once the polls have paused.
+    HeapTrim::soon(pollTrimQuiet);
     co_return out;
 }
 
