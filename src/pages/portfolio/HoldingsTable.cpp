@@ -327,8 +327,11 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
     if (rowsBefore != m_model->rowCount())
         fitHeight();
     if (changed > 0) {
-        fitColumns();
-        applyLayout();
+        fitColumns(); // lays the rows out again itself when a column's width changed
+        // Which rows stack their figures depends on their texts, not their figures: a poll that moved only
+        // figures keeps the layout (the changed rows repaint through the model).
+        if (!m_model->labelsKept())
+            applyLayout();
     }
 
     m_countRow->setVisible(!equities.isEmpty());
