@@ -67,18 +67,25 @@ std::expected<ChangedReply<T>, ControlError> changedReply(Digested<T> digested)
     return out;
 }
 
+// The transfer's outcome as BridgeClient::send sorts it: a failed transfer or a status other than 200 is an error.
+inline std::expected<RawReply, ControlError> successful(std::expected<RawReply, ControlError> raw, double timeout)
+{
+    if (!raw)
+        return std::unexpected(BridgeClient::sortFailure(std::move(raw.error()), timeout));
+    if (raw->status != 200)
+        return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+    return raw;
+}
+
 // The whole exchange on the network thread: sent from its pool, digested and decoded there.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest)
 {
     const double timeout = request.timeout;
     auto transfer = ControlSession::perform(std::move(request), NetworkThread::pool());
-    auto raw = co_await std::move(transfer);
+    auto raw = successful(co_await std::move(transfer), timeout);
     if (!raw)
-        co_return std::unexpected(BridgeClient::sortFailure(std::move(raw.error()), timeout));
-    if (raw->status != 200)
-        co_return std::unexpected(
-            ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+        co_return std::unexpected(std::move(raw.error()));
     auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
     ReplyDecoder::recycle(std::move(raw->body));
     // Polled every second or two in market hours: its memory is handed back only once the polls have paused.
@@ -125,12 +132,9 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
     }
     const double timeout = request->timeout;
     auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = co_await std::move(transfer);
+    auto raw = detail::successful(co_await std::move(transfer), timeout);
     if (!raw)
-        co_return std::unexpected(BridgeClient::sortFailure(std::move(raw.error()), timeout));
-    if (raw->status != 200)
-        co_return std::unexpected(
-            ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+        co_return std::unexpected(std::move(raw.error()));
     // A large reply is digested, and decoded when it changed, in one trip to the decoder thread: hashing
     // megabytes would hold up the UI thread too.
     auto digest = [lastDigest](const QByteArray &body) { return detail::digestAndDecode<T>(body, lastDigest); };
