@@ -35,7 +35,10 @@ inline QByteArray replyFingerprint(const QByteArray &body)
 
 namespace detail {
 
-inline constexpr std::chrono::milliseconds pollTrimQuiet{10000};
+// Longer than the overview's slowest period (30 s while the market is closed): while it polls, the memory each
+// poll takes and frees is kept for the next one, and handed back once the polling has paused. A trim of a large
+// heap costs far more than the poll itself (every page handed back, and faulted in again at the next poll).
+inline constexpr std::chrono::milliseconds pollTrimQuiet{60000};
 
 // The digest of a reply's bytes and, when it differs from `lastDigest`, their decode.
 template<class T>
@@ -88,7 +91,6 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlReque
         co_return std::unexpected(std::move(raw.error()));
     auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
     ReplyDecoder::recycle(std::move(raw->body));
-    // Polled every second or two in market hours: its memory is handed back only once the polls have paused.
     HeapTrim::soon(pollTrimQuiet);
     co_return out;
 }
