@@ -129,6 +129,13 @@ double ControlSession::timerScale()
 
 QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request)
 {
+    QNetworkAccessManager *nam = pool(request.operation.isLong());
+    return perform(std::move(request), nam);
+}
+
+QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request,
+                                                                           QNetworkAccessManager *nam)
+{
     if (request.cancel.isCancelled())
         co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("Request cancelled.")});
@@ -138,7 +145,6 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    QNetworkAccessManager *nam = pool(request.operation.isLong());
     const QByteArray verb = request.method.text().toString().toLatin1();
     QNetworkReply *reply = request.body ? nam->sendCustomRequest(netRequest, verb, *request.body)
                                         : nam->sendCustomRequest(netRequest, verb);

@@ -37,6 +37,8 @@ public:
     // PlatformError; a reply that is not HTTP as BridgeError::transport("non-HTTP response") (Qt reports one
     // like a closed connection, so after such a close the port is asked once more, without the token).
     static QCoro::Task<std::expected<RawReply, ControlError>> perform(ControlRequest request);
+    // The same through `pool`, which lives on the calling thread (the network thread's own pool).
+    static QCoro::Task<std::expected<RawReply, ControlError>> perform(ControlRequest request, QNetworkAccessManager *pool);
 
     // Tests shrink every timer by this factor; the error texts keep naming the real timeout.
     static void setTimerScale(double scale);

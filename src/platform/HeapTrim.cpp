@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(__GLIBC__)
@@ -49,15 +50,32 @@ void configureAllocator()
     // with a small threshold each text shaped (its buffers freed at the top) moved the heap's end down and up
     // again, a system call and fresh pages each time.
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    // Small blocks freed are merged with their neighbours as they are freed, by the thread that frees them: with
+    // fast bins they waited, and the main thread's next larger request merged them all, among them the tens of
+    // thousands a decoder thread let go of a replaced overview.
+    mallopt(M_MXFAST, 0);
 #endif
 }
 
 void soon()
 {
+    soon(std::chrono::milliseconds(quietMs));
+}
+
+void soon(std::chrono::milliseconds quiet)
+{
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [] { trimTimer()->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [quiet] {
+            QTimer *timer = trimTimer();
+            // A longer quiet time asked for earlier still holds.
+            const int left = timer->isActive() ? timer->remainingTime() : 0;
+            timer->start(std::max(int(quiet.count()), left));
+        },
+        Qt::QueuedConnection);
 }
 
 void beforeTrim(void (*release)())

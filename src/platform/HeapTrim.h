@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 namespace quorvanta::HeapTrim {
 
 inline constexpr int quietMs = 3000;
@@ -22,6 +24,9 @@ void configureAllocator();
 // Asks for a trim; callable from any thread. Requests within the quiet time make one trim. Does nothing without
 // an application object.
 void soon();
+// The same after at least `quiet` of quiet: a read polled every few seconds asks with a longer quiet time than
+// its period, so its memory, taken again at the next poll, is not handed back (and faulted in again) between.
+void soon(std::chrono::milliseconds quiet);
 
 // Runs `release` on the main thread before each trim, so that memory kept for reuse goes back too.
 void beforeTrim(void (*release)());

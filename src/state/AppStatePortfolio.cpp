@@ -21,10 +21,11 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
 
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
-    // Polled every second in market hours: a reply equal to the last one is not decoded or applied again, and
-    // a large one is decoded off the main thread.
+    // Polled every second in market hours, megabytes at a time: the reply is received, digested and decoded on
+    // the network thread, and one equal to the last is not decoded or applied again.
     const QByteArray last = m_portfolio.portfolioOverview ? m_portfolio.overviewDigest : QByteArray();
-    auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last);
+    auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last, {},
+                                                   ReceiveOn::networkThread);
     auto reply = co_await std::move(fetch);
     if (!self)
         co_return;

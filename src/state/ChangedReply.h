@@ -1,15 +1,18 @@
 #pragma once
 
 // A polled read whose reply is decoded only when its bytes changed, and decoded off the main thread when it is
-// large. The caller keeps the digest of the last reply it applied (not the bytes: a large reply is not held
+// large (or received, digested and decoded on the network thread, for the largest polls). The caller keeps the digest of the last reply it applied (not the bytes: a large reply is not held
 // twice, as bytes and as values) and hands it in; an equal reply gives no value.
 
 #include "control/BridgeClient.h"
 #include "control/ControlSession.h"
+#include "control/NetworkThread.h"
 #include "control/ReplyDecoder.h"
+#include "platform/HeapTrim.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QNetworkReply>
 #include <qcoro/qcorotask.h>
 
 #include <expected>
@@ -30,48 +33,118 @@ inline QByteArray replyFingerprint(const QByteArray &body)
     return QCryptographicHash::hash(body, QCryptographicHash::Sha1);
 }
 
+namespace detail {
+
+// Longer than the overview's slowest period (30 s while the market is closed): while it polls, the memory each
+// poll takes and frees is kept for the next one, and handed back once the polling has paused. A trim of a large
+// heap costs far more than the poll itself (every page handed back, and faulted in again at the next poll).
+inline constexpr std::chrono::milliseconds pollTrimQuiet{60000};
+
+// The digest of a reply's bytes and, when it differs from `lastDigest`, their decode.
+template<class T>
+struct Digested
+{
+    QByteArray fingerprint;
+    std::optional<std::expected<T, BridgeError>> decoded; // none: unchanged
+};
+
+template<class T>
+Digested<T> digestAndDecode(const QByteArray &body, const QByteArray &lastDigest)
+{
+    Digested<T> d{replyFingerprint(body), std::nullopt};
+    if (lastDigest.isEmpty() || d.fingerprint != lastDigest)
+        d.decoded = BridgeClient::decode<T>(body);
+    return d;
+}
+
+template<class T>
+std::expected<ChangedReply<T>, ControlError> changedReply(Digested<T> digested)
+{
+    ChangedReply<T> out;
+    out.digest = std::move(digested.fingerprint);
+    if (!digested.decoded)
+        return out;
+    if (!*digested.decoded)
+        return std::unexpected(ControlError(std::move(digested.decoded->error())));
+    out.value = std::move(**digested.decoded);
+    return out;
+}
+
+// The transfer's outcome as BridgeClient::send sorts it: a failed transfer or a status other than 200 is an error.
+inline std::expected<RawReply, ControlError> successful(std::expected<RawReply, ControlError> raw, double timeout)
+{
+    if (!raw)
+        return std::unexpected(BridgeClient::sortFailure(std::move(raw.error()), timeout));
+    if (raw->status != 200)
+        return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+    return raw;
+}
+
+// The whole exchange on the network thread: sent from its pool, digested and decoded there.
+template<class T>
+QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest)
+{
+    const double timeout = request.timeout;
+    auto transfer = ControlSession::perform(std::move(request), NetworkThread::pool());
+    auto raw = successful(co_await std::move(transfer), timeout);
+    if (!raw)
+        co_return std::unexpected(std::move(raw.error()));
+    auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
+    ReplyDecoder::recycle(std::move(raw->body));
+    HeapTrim::soon(pollTrimQuiet);
+    co_return out;
+}
+
+} // namespace detail
+
+// Where a polled reply is received.
+enum class ReceiveOn {
+    mainThread,    // the main thread's pool; a large body is digested and decoded on the decoder thread
+    networkThread, // the network thread's pool: the bytes never reach the main thread
+};
+
 // GET `operation` with `query`. Fails as BridgeClient::send would.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
                                                                          QByteArray lastDigest,
-                                                                         BridgeClient::Query query = {})
+                                                                         BridgeClient::Query query = {},
+                                                                         ReceiveOn receiveOn = ReceiveOn::mainThread)
 {
     auto request = client.makeRequest(operation, query);
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
+    if (receiveOn == ReceiveOn::networkThread) {
+        // The cancel token belongs to the main thread: it is checked here, before and after the trip.
+        const CancelToken cancel = std::move(request->cancel);
+        request->cancel = CancelToken();
+        const auto cancelled = [] {
+            return std::expected<ChangedReply<T>, ControlError>(std::unexpected(ControlError(
+                PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
+                              QStringLiteral("Request cancelled.")})));
+        };
+        if (cancel.isCancelled())
+            co_return cancelled();
+        auto away = NetworkThread::run(
+            [request = std::move(*request), lastDigest]() { return detail::fetchHere<T>(request, lastDigest); },
+            cancelled());
+        auto result = co_await std::move(away);
+        if (cancel.isCancelled())
+            co_return cancelled();
+        co_return result;
+    }
     const double timeout = request->timeout;
     auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = co_await std::move(transfer);
+    auto raw = detail::successful(co_await std::move(transfer), timeout);
     if (!raw)
-        co_return std::unexpected(BridgeClient::sortFailure(std::move(raw.error()), timeout));
-    if (raw->status != 200)
-        co_return std::unexpected(
-            ControlError(BridgeError::fromStatus(raw->status, BridgeClient::errorDetail(raw->body))));
+        co_return std::unexpected(std::move(raw.error()));
     // A large reply is digested, and decoded when it changed, in one trip to the decoder thread: hashing
     // megabytes would hold up the UI thread too.
-    struct Digested
-    {
-        QByteArray fingerprint;
-        std::optional<std::expected<T, BridgeError>> decoded; // none: unchanged
-    };
-    auto digestAndDecode = [lastDigest](const QByteArray &body) {
-        Digested d{replyFingerprint(body), std::nullopt};
-        if (lastDigest.isEmpty() || d.fingerprint != lastDigest)
-            d.decoded = BridgeClient::decode<T>(body);
-        return d;
-    };
+    auto digest = [lastDigest](const QByteArray &body) { return detail::digestAndDecode<T>(body, lastDigest); };
     // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
     // captured value twice.
-    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digestAndDecode));
-    Digested digested = co_await std::move(digesting);
-    ChangedReply<T> out;
-    out.digest = std::move(digested.fingerprint);
-    if (!digested.decoded)
-        co_return out;
-    if (!*digested.decoded)
-        co_return std::unexpected(ControlError(std::move(digested.decoded->error())));
-    out.value = std::move(**digested.decoded);
-    co_return out;
+    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));
+    detail::Digested<T> digested = co_await std::move(digesting);
+    co_return detail::changedReply(std::move(digested));
 }
 
 } // namespace quorvanta

@@ -89,6 +89,20 @@ TEST_F(PortfolioOps, ASecondOverviewLoadWhileOneIsInFlightIsDropped)
     EXPECT_EQ(requestsTo(QStringLiteral("/portfolio/overview")).size(), 1);
 }
 
+TEST_F(PortfolioOps, AStateGoneWhileItsOverviewIsOnTheNetworkThreadTakesNothing)
+{
+    // The reply is received and decoded on the network thread; the load that asked for it resumes after its
+    // state is gone and must touch nothing of it.
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"/portfolio/overview", QJsonObject{{"delay", 0.3}}}});
+    auto load = s.loadPortfolioOverview(true);
+    ASSERT_TRUE(s.portfolio().overviewInFlight);
+    state.reset();
+    EXPECT_TRUE(awaitTask(std::move(load), 5s));
+    EXPECT_EQ(requestsTo(QStringLiteral("/portfolio/overview")).size(), 1);
+}
+
 TEST_F(PortfolioOps, ChartsAndPriceLevels)
 {
     AppState &s = makeState();

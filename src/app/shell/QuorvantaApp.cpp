@@ -170,6 +170,7 @@ void QuorvantaApp::setUpTray()
             m_panel->hide();
             return;
         }
+        m_panel->rebuild(); // a hidden panel let the changes wait: it is sized with its rows up to date
         m_panel->adjustSize();
         QRect anchor = m_tray->geometry();
         if (!anchor.isValid())

@@ -107,10 +107,23 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
         using F = AppState::Field;
         // Of the state, only whether one has arrived shows here; a poll's new uptime changes nothing.
         const bool formChanged = field == F::state && m_app.conn().state.has_value() != m_showsState;
-        if (formChanged || field == F::connection || field == F::portfolioOverview
-            || field == F::researchRunSubject || field == F::researchRunTurns)
-            rebuild();
+        if (!(formChanged || field == F::connection || field == F::portfolioOverview
+              || field == F::researchRunSubject || field == F::researchRunTurns))
+            return;
+        // Hidden (as it mostly is), the panel is not worked out again at every overview poll.
+        if (!isVisible()) {
+            m_stale = true;
+            return;
+        }
+        rebuild();
     });
+}
+
+void TrayPanel::setVisible(bool visible)
+{
+    if (visible && m_stale)
+        rebuild();
+    QWidget::setVisible(visible);
 }
 
 namespace {
@@ -176,6 +189,7 @@ bool TrayPanel::sameForm(const Shown &a, const Shown &b)
 
 void TrayPanel::rebuild()
 {
+    m_stale = false;
     Shown now = shown();
     // Rows of the same form take the new figures in place; a new form is built afresh.
     if (m_content && sameForm(now, m_shown)) {

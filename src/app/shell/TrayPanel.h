@@ -34,6 +34,8 @@ public:
     // Brings the rows up to the state (also done on every relevant change): rows of the same form take the new
     // figures in place, a new form (another currency, a research run starting, the first state) is built afresh.
     void rebuild();
+    // A hidden panel leaves the rows as they were and catches up as it opens.
+    void setVisible(bool visible) override;
 
     // "%+.1f%%" with U+2212 for the minus, "—" when not finite.
     static QString indexChangeText(double pct);
@@ -81,6 +83,7 @@ private:
     QVBoxLayout *m_body;
     QWidget *m_content = nullptr;
     bool m_showsState = false; // the form shown: rows from a state, or the connection before one
+    bool m_stale = false;      // a change came while the panel was hidden
     Shown m_shown;
     QList<DayRow> m_dayRows;
     QList<TapeRow> m_tapeRows;

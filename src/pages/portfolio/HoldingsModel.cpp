@@ -22,6 +22,20 @@ void releaseOffThread(QList<EnrichedHolding> &&rows)
     ReplyDecoder::pool().start([rows = std::move(rows)]() mutable { rows = QList<EnrichedHolding>(); });
 }
 
+// Whether a row shows the same holding as before. In market hours nearly every row has new figures at every
+// poll: they are compared first, so a changed row is told apart without comparing its dozen strings.
+bool sameRow(const EnrichedHolding &a, const EnrichedHolding &b)
+{
+    return a.priceAsOf == b.priceAsOf && a.price == b.price && a.marketValue == b.marketValue
+           && a.dayChangePct == b.dayChangePct && a.gain == b.gain && a == b;
+}
+
+// Whether a row's own texts (what decides its layout) are the same; its figures may differ.
+bool sameLabels(const EnrichedHolding &a, const EnrichedHolding &b)
+{
+    return a.symbol == b.symbol && a.exchange == b.exchange && a.venue == b.venue;
+}
+
 } // namespace
 
 HoldingsModel::HoldingsModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -145,6 +159,7 @@ void HoldingsModel::rebuildIndex()
 
 int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
 {
+    m_labelsKept = true;
     // The usual poll: the same holdings in the same order with new figures. The changed rows are found by
     // comparison and reported as runs; the new list then replaces the old one whole, without copying a row.
     if (!m_rows.isEmpty() && holdings.size() == m_rows.size()) {
@@ -155,9 +170,11 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
             QList<std::pair<int, int>> runs;
             int changed = 0;
             for (int i = 0; i < holdings.size(); ++i) {
-                if (holdings.at(i) == m_rows.at(i))
+                if (sameRow(holdings.at(i), m_rows.at(i)))
                     continue;
                 ++changed;
+                if (m_labelsKept && !sameLabels(holdings.at(i), m_rows.at(i)))
+                    m_labelsKept = false;
                 if (!runs.isEmpty() && runs.last().second == i - 1)
                     runs.last().second = i;
                 else
@@ -171,6 +188,7 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
         }
     }
 
+    m_labelsKept = false;
     // The first fill (and a table emptied) is one step: no per-row signals, one index build.
     if (m_rows.isEmpty() || holdings.isEmpty()) {
         if (m_rows.isEmpty() && holdings.isEmpty())
@@ -217,7 +235,7 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
     for (int i = 0; i < holdings.size(); ++i) {
         const EnrichedHolding &h = holdings.at(i);
         if (i < m_rows.size() && m_rows.at(i).id == h.id) {
-            if (!(m_rows.at(i) == h)) {
+            if (!sameRow(m_rows.at(i), h)) {
                 m_rows[i] = h;
                 if (runStart < 0)
                     runStart = i;

@@ -26,6 +26,8 @@ public:
 
     // Applies the holdings; returns the number of rows whose cells changed.
     int setHoldings(QList<EnrichedHolding> holdings);
+    // Whether the last setHoldings kept every row and its texts (symbol, exchange, venue): only figures moved.
+    bool labelsKept() const { return m_labelsKept; }
 
     const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
     // The row of a holding id, or -1.
@@ -39,6 +41,7 @@ private:
 
     QList<EnrichedHolding> m_rows;
     QHash<qint64, int> m_rowOf;
+    bool m_labelsKept = false;
 };
 
 } // namespace quorvanta

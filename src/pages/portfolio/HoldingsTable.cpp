@@ -326,8 +326,10 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
     const int changed = m_model->setHoldings(std::move(holdings));
     if (rowsBefore != m_model->rowCount())
         fitHeight();
-    // The layout is worked out once: by fitColumns when a column's width changed, else here.
-    if (changed > 0 && !fitColumns())
+    // The layout is worked out once: by fitColumns when a column's width changed, else here. Which rows stack
+    // their figures depends on their texts, not their figures: a poll that moved only figures keeps the layout
+    // (the changed rows repaint through the model).
+    if (changed > 0 && !fitColumns() && !m_model->labelsKept())
         applyLayout();
 
     m_countRow->setVisible(!equities.isEmpty());

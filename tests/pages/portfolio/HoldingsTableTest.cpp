@@ -169,6 +169,14 @@ TEST(HoldingsModel, AppliesEachPollInPlaceWithOneSignalPerRun)
     const QPersistentModelIndex four(model.index(model.rowOf(4), 0));
     clear();
 
+    // The same figures with a text of one holding changed (its price failed).
+    auto withError = [](QList<EnrichedHolding> rows, qint64 id) {
+        for (EnrichedHolding &h : rows)
+            if (h.id == id)
+                h.priceError = QStringLiteral("quote unavailable");
+        return rows;
+    };
+
     struct Step
     {
         const char *name;
@@ -182,6 +190,7 @@ TEST(HoldingsModel, AppliesEachPollInPlaceWithOneSignalPerRun)
         {"an equal poll", poll({1, 2, 3, 4, 5, 6}, {}), {1, 2, 3, 4, 5, 6}, 0, {0, 0, 0, 0, 0}},
         {"two apart", poll({1, 2, 3, 4, 5, 6}, {2, 5}), {1, 2, 3, 4, 5, 6}, 2, {0, 2, 0, 0, 0}},
         {"a run of three", poll({1, 2, 3, 4, 5, 6}, {1, 2, 3}), {1, 2, 3, 4, 5, 6}, 3, {0, 1, 0, 0, 0}},
+        {"only a text changes", withError(poll({1, 2, 3, 4, 5, 6}, {}), 3), {1, 2, 3, 4, 5, 6}, 1, {0, 1, 0, 0, 0}},
         {"a run leaves, a run arrives", poll({1, 4, 5, 6, 7, 8}, {}), {1, 4, 5, 6, 7, 8}, -1, {0, -1, 1, 1, 0}},
         {"the core reorders", poll({8, 7, 6, 5, 4, 1}, {}), {8, 7, 6, 5, 4, 1}, -1, {0, -1, 0, 0, 1}},
     };
@@ -293,6 +302,19 @@ TEST(HoldingsTable, EachRowChoosesItsOwnLayoutAndCompactStacksValueOverDay)
         << "the compact row lays out across the figure columns";
     QDir().mkpath(testOutputDir());
     EXPECT_TRUE(h.host.grab().save(testOutputDir() + QStringLiteral("/portfolio-holdings-row-compact.png")));
+
+    // A poll that moves only figures keeps each row's layout; one that renames holdings in place lays them out
+    // again by their new texts.
+    h.fill({tableHolding(1, QStringLiteral("INFY"), 1601), tableHolding(2, longName.symbol, 89),
+            tableHolding(3, QStringLiteral("TCS"), 4101)});
+    EXPECT_FALSE(h.table->isRowCompact(0));
+    EXPECT_TRUE(h.table->isRowCompact(1));
+    h.fill({tableHolding(1, longName.symbol, 1602), tableHolding(2, QStringLiteral("WIPRO"), 90),
+            tableHolding(3, QStringLiteral("TCS"), 4102)});
+    EXPECT_TRUE(h.table->isRowCompact(0)) << "renamed to the long symbol";
+    EXPECT_FALSE(h.table->isRowCompact(1)) << "renamed to a short one";
+    EXPECT_EQ(h.table->view()->columnSpan(0, HoldingsModel::holding), int(HoldingsModel::day) + 1);
+    EXPECT_EQ(h.table->view()->columnSpan(1, HoldingsModel::holding), 1);
 
     // Too narrow for the figure columns: every row is compact; value and day move share one stacked cell.
     h.host.resize(560, 700);

@@ -1,0 +1,92 @@
+#include "control/NetworkThread.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+
+namespace quorvanta::NetworkThread {
+
+namespace {
+
+thread_local QObject *t_context = nullptr; // on the network thread: the context object living there
+
+// Owns the thread; stopped before the application object is taken down.
+class Host final : public QObject
+{
+public:
+    Host() : QObject(QCoreApplication::instance())
+    {
+        m_thread.setObjectName(QStringLiteral("network"));
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        // The context, and the pool that is its child, go with the thread's last events, on the thread itself.
+        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_context, [context = m_context] { t_context = context; }, Qt::QueuedConnection);
+    }
+
+    ~Host() override
+    {
+        // Every reply still open is aborted on its own thread: the coroutines waiting for them end there and
+        // their callers get a cancellation.
+        QMetaObject::invokeMethod(
+            m_context,
+            [context = m_context] {
+                for (QNetworkReply *reply : context->findChildren<QNetworkReply *>())
+                    reply->abort();
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QObject *context() const { return m_context; }
+
+private:
+    QThread m_thread;
+    QObject *m_context = nullptr;
+};
+
+QPointer<Host> s_host; // main thread only
+
+} // namespace
+
+QObject *context()
+{
+    Q_ASSERT(QCoreApplication::instance());
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!s_host) {
+        s_host = new Host;
+        // Stopped while the application object is still whole (its children go later, after its own teardown).
+        static const bool stopsAtExit = [] {
+            qAddPostRoutine(&stop);
+            return true;
+        }();
+        Q_UNUSED(stopsAtExit);
+    }
+    return s_host->context();
+}
+
+QNetworkAccessManager *pool()
+{
+    Q_ASSERT(t_context);
+    QObject *here = t_context;
+    auto *nam = here->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!nam) {
+        nam = new QNetworkAccessManager(here);
+        nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        nam->setAutoDeleteReplies(false);
+    }
+    return nam;
+}
+
+void stop()
+{
+    delete s_host.data();
+}
+
+} // namespace quorvanta::NetworkThread
