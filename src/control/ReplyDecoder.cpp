@@ -1,5 +1,6 @@
 #include "control/ReplyDecoder.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace quorvanta::ReplyDecoder {
@@ -35,6 +36,7 @@ void dropSpare()
 
 QByteArray receiveBuffer(qsizetype length)
 {
+    length = std::clamp<qsizetype>(length, 0, presizeLimitBytes);
     QByteArray buffer;
     if (length > offThreadDecodeBytes) {
         const std::lock_guard lock(s_spareLock);

@@ -29,7 +29,10 @@ QThreadPool &pool();
 // handed back once it was decoded, serves the next one of no greater size. A reply polled every second then
 // costs a copy, not thousands of fresh pages, on the main thread. The spare buffer is let go at the next heap
 // trim (the polling has paused).
-// An empty buffer with room for `length` bytes: the spare one when it is large enough, else a new one.
+// An empty buffer with room for `length` bytes: the spare one when it is large enough, else a new one. The length
+// comes from the peer's Content-Length, so no more than presizeLimitBytes is set aside before the bytes come:
+// a reply that announces gigabytes and sends a few gets an ordinary buffer that grows as they arrive.
+inline constexpr qsizetype presizeLimitBytes = qsizetype(64) * 1024 * 1024;
 QByteArray receiveBuffer(qsizetype length);
 // Keeps `body` as the spare buffer when its room is large and it is not shared; callable from any thread.
 void recycle(QByteArray &&body);

@@ -77,8 +77,9 @@ TEST_F(NetworkThreadCalls, StoppingTheThreadUnderACallEndsItAsCancelledAndTheNex
         auto request = client().makeRequest(ControlOperation::stateGet);
         ASSERT_TRUE(request);
         auto call = performThere(*request);
-        if (sentFirst)
+        if (sentFirst) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests(core()) > before; }, 5000));
+        }
         NetworkThread::stop();
         const Raw r = await(std::move(call));
         ASSERT_FALSE(r) << "the reply was not waited for";

@@ -491,6 +491,18 @@ TEST_F(ReplyHandling, ALargeReplyArrivesWholeAndReusesTheSpareBuffer)
     EXPECT_EQ(second.constData(), pages) << "the spare buffer took the second reply";
 }
 
+TEST(ReplyDecoderSpare, ADeclaredLengthSetsAsideNoMoreThanTheLimit)
+{
+    // The length is the peer's word: a Content-Length of gigabytes must not reserve gigabytes before a byte came.
+    for (const qsizetype declared : {qsizetype(0), qsizetype(-1), offThreadDecodeBytes, ReplyDecoder::presizeLimitBytes / 2,
+                                     ReplyDecoder::presizeLimitBytes + 1, qsizetype(2'000'000'000)}) {
+        const QByteArray buffer = ReplyDecoder::receiveBuffer(declared);
+        EXPECT_TRUE(buffer.isEmpty()) << declared;
+        EXPECT_LE(buffer.capacity(), ReplyDecoder::presizeLimitBytes + ReplyDecoder::presizeLimitBytes / 8) << declared;
+        EXPECT_GE(buffer.capacity(), std::min(std::max<qsizetype>(declared, 0), ReplyDecoder::presizeLimitBytes)) << declared;
+    }
+}
+
 TEST(ReplyDecoderSpare, OnlyALargeUnsharedBodyIsKeptAndATrimLetsItGo)
 {
     const qsizetype large = 4 * offThreadDecodeBytes;
