@@ -139,6 +139,42 @@ ControlError BridgeClient::sortFailure(ControlError error, double timeoutSeconds
     return error;
 }
 
+BridgeClient::Prepared BridgeClient::prepare(ControlOperation operation, const Query &query,
+                                             std::optional<std::expected<QByteArray, EncodeError>> body,
+                                             std::optional<double> timeout) const
+{
+    std::optional<QByteArray> bytes;
+    if (body) {
+        if (!*body)
+            return std::unexpected(ControlError(std::move(body->error())));
+        bytes = std::move(**body);
+    }
+    auto request = makeRequest(operation, query, std::move(bytes), timeout);
+    if (!request)
+        return std::unexpected(ControlError(std::move(request.error())));
+    return std::move(*request);
+}
+
+QCoro::Task<std::expected<BridgeClient::AnyValue, ControlError>> BridgeClient::receiveAny(Prepared request,
+                                                                                        bool accepts400,
+                                                                                        AnyDecode decode)
+{
+    if (!request)
+        co_return std::unexpected(std::move(request.error()));
+    const double timeout = request->timeout;
+    auto transfer = ControlSession::perform(std::move(*request));
+    auto raw = co_await std::move(transfer);
+    if (!raw)
+        co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
+    if (raw->status != 200 && !(accepts400 && raw->status == 400))
+        co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+    auto decoding = ReplyDecoder::run(std::move(raw->body), decode);
+    auto value = co_await std::move(decoding);
+    if (!value)
+        co_return std::unexpected(ControlError(std::move(value.error())));
+    co_return std::move(*value);
+}
+
 BridgeClient::Result<bool> BridgeClient::requestShutdown(double timeoutSeconds) const
 {
     auto reply = post<Resp>(ControlOperation::shutdownRequest, Bodyless{}, timeoutSeconds);

@@ -40,6 +40,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -131,17 +132,7 @@ public:
     template<class T>
     static Result<T> send(ControlRequest request)
     {
-        const double timeout = request.timeout;
-        auto transfer = ControlSession::perform(std::move(request));
-        auto raw = co_await std::move(transfer);
-        if (!raw)
-            co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
-        if (raw->status != 200)
-            co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-        auto value = co_await decodeReply<T>(std::move(raw->body));
-        if (!value)
-            co_return std::unexpected(ControlError(std::move(value.error())));
-        co_return std::move(*value);
+        return receive<T>(std::move(request), false);
     }
 
     template<class T>
@@ -169,13 +160,7 @@ public:
     Result<Reply> post(ControlOperation operation, const Body &body,
                        std::optional<double> timeout = std::nullopt) const
     {
-        auto bytes = encodeJson(body);
-        if (!bytes)
-            return fail<Reply>(bytes.error());
-        auto request = makeRequest(operation, {}, std::move(*bytes), timeout);
-        if (!request)
-            return fail<Reply>(request.error());
-        return send<Reply>(std::move(*request));
+        return receive<Reply>(prepare(operation, {}, encodeJson(body), timeout), false);
     }
 
     // As post(), but a 400 reply carries a result too. Only for the operations whose table entry says so.
@@ -184,16 +169,11 @@ public:
     {
         if (!operation.spec().accepts400Body) {
             Q_ASSERT_X(false, "BridgeClient::postAccepting400", "operation does not accept a 400 body");
-            return fail<Reply>(BridgeError::badQuery(QString(operation.name())
-                                                     + QStringLiteral(" does not accept a 400 reply body")));
+            return receive<Reply>(std::unexpected(ControlError(BridgeError::badQuery(
+                                      QString(operation.name()) + QStringLiteral(" does not accept a 400 reply body")))),
+                                  true);
         }
-        auto bytes = encodeJson(body);
-        if (!bytes)
-            return fail<Reply>(bytes.error());
-        auto request = makeRequest(operation, {}, std::move(*bytes));
-        if (!request)
-            return fail<Reply>(request.error());
-        return sendAccepting400<Reply>(std::move(*request));
+        return receive<Reply>(prepare(operation, {}, encodeJson(body)), true);
     }
 
     // The decision brief filed with "research.briefSet"; every key is always written.
@@ -311,20 +291,48 @@ public:
     static ControlError sortFailure(ControlError error, double timeoutSeconds);
 
 private:
-    template<class T>
-    static Result<T> sendAccepting400(ControlRequest request)
+    // The request of a call, or why there is none.
+    using Prepared = std::expected<ControlRequest, ControlError>;
+    // makeRequest with the encoded body, an encoding failure or a refused request as the call's error.
+    Prepared prepare(ControlOperation operation, const Query &query,
+                     std::optional<std::expected<QByteArray, EncodeError>> body = std::nullopt,
+                     std::optional<double> timeout = std::nullopt) const;
+
+    // A decoded reply of any type, and the decoder of one type. The transfer, the status check and the trip
+    // to the decoder thread are one coroutine for every reply type (receiveAny); only decodeAny<T> and the
+    // small receive<T> are compiled per type.
+    // (A struct, not the bare pointer: libstdc++ 12's std::expected of a shared_ptr fails to compile inside a
+    // coroutine, whose handle it then tries to compare with.)
+    struct AnyValue
     {
-        const double timeout = request.timeout;
-        auto transfer = ControlSession::perform(std::move(request));
-        auto raw = co_await std::move(transfer);
-        if (!raw)
-            co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
-        if (raw->status != 200 && raw->status != 400)
-            co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-        auto value = co_await decodeReply<T>(std::move(raw->body));
+        std::shared_ptr<void> value;
+    };
+    using AnyReply = std::expected<AnyValue, BridgeError>;
+    using AnyDecode = AnyReply (*)(const QByteArray &);
+
+    template<class T>
+    static AnyReply decodeAny(const QByteArray &body)
+    {
+        auto value = decode<T>(body);
         if (!value)
-            co_return std::unexpected(ControlError(std::move(value.error())));
-        co_return std::move(*value);
+            return std::unexpected(std::move(value.error()));
+        return AnyValue{std::make_shared<T>(std::move(*value))};
+    }
+
+    // Sends the request and decodes a 200 reply (and a 400 one when `accepts400`) with `decode`, on the decoder
+    // thread when it is large. Failures as send() describes.
+    static QCoro::Task<std::expected<AnyValue, ControlError>> receiveAny(Prepared request,
+                                                                                    bool accepts400,
+                                                                                    AnyDecode decode);
+
+    template<class T>
+    static Result<T> receive(Prepared request, bool accepts400)
+    {
+        auto receiving = receiveAny(std::move(request), accepts400, &decodeAny<T>);
+        auto value = co_await std::move(receiving);
+        if (!value)
+            co_return std::unexpected(std::move(value.error()));
+        co_return std::move(*static_cast<T *>(value->value.get()));
     }
 
     template<class Reply>
@@ -348,10 +356,7 @@ private:
     template<class T>
     Result<T> call(ControlOperation operation, const Query &query = {}) const
     {
-        auto request = makeRequest(operation, query);
-        if (!request)
-            return fail<T>(request.error());
-        return send<T>(std::move(*request));
+        return receive<T>(prepare(operation, query), false);
     }
 
     QString m_token;
