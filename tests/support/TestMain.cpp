@@ -1,8 +1,7 @@
 // The one main of every test binary: a Qt application object (offscreen for widget suites) and GoogleTest.
 #include <gmock/gmock.h>
 
-#include <QElapsedTimer>
-#include <QEvent>
+#include <QTest>
 
 #ifdef QUORVANTA_TEST_WIDGETS
 #include <QApplication>
@@ -25,12 +24,9 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left in flight (a request the stopped fake core drops, a deferred delete) ends here, on a
-    // loaded machine too, so the leak check at exit reports only what never ends.
-    QElapsedTimer grace;
-    grace.start();
-    while (grace.elapsed() < 1000) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // loaded machine too, so the leak check at exit reports only what never ends. qWait sleeps between its
+    // turns of the loop: processEvents with a time limit returns as soon as nothing is pending, so a loop of
+    // those would spin a processor for the whole second in every test process.
+    QTest::qWait(1000);
     return result;
 }
