@@ -1,7 +1,8 @@
 // The one main of every test binary: a Qt application object (offscreen for widget suites) and GoogleTest.
 #include <gmock/gmock.h>
 
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #ifdef QUORVANTA_TEST_WIDGETS
 #include <QApplication>
@@ -24,9 +25,11 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left in flight (a request the stopped fake core drops, a deferred delete) ends here, on a
-    // loaded machine too, so the leak check at exit reports only what never ends. qWait sleeps between its
-    // turns of the loop: processEvents with a time limit returns as soon as nothing is pending, so a loop of
-    // those would spin a processor for the whole second in every test process.
-    QTest::qWait(1000);
+    // loaded machine too, so the leak check at exit reports only what never ends. An event loop of its own waits
+    // for that work without using the processor and takes each event as it comes (deferred deletes included):
+    // processEvents with a time limit returns as soon as nothing is pending, so a loop of those would spin.
+    QEventLoop grace;
+    QTimer::singleShot(1000, &grace, &QEventLoop::quit);
+    grace.exec();
     return result;
 }
