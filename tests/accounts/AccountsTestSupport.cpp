@@ -62,7 +62,7 @@ QByteArray roundTrip(quint16 port, const QByteArray &request)
 
 DemoAccountServer::DemoAccountServer(const QStringList &extraArgs)
 {
-    m_process.setProgram(QStringLiteral("python3"));
+    m_process.setProgram(quorvanta::test::systemPython());
     m_process.setArguments(QStringList{quorvanta::test::fakeCoreDir() + QStringLiteral("/account_server.py")} + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();

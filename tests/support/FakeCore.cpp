@@ -3,11 +3,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <csignal>
 
@@ -15,10 +13,7 @@ namespace quorvanta::test {
 
 FakeCore::FakeCore()
 {
-    // The system's interpreter itself, not a wrapper script that would add variables of its own.
-    QString python3 = QStringLiteral("/usr/bin/python3");
-    if (!QFileInfo::exists(python3))
-        python3 = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString python3 = quorvanta::test::systemPython();
     if (!m_root.isValid() || !m_data.isValid() || python3.isEmpty())
         return;
     QDir root(m_root.path());

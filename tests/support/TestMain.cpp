@@ -1,8 +1,8 @@
 // The one main of every test binary: a Qt application object (offscreen for widget suites) and GoogleTest.
 #include <gmock/gmock.h>
 
-#include <QElapsedTimer>
-#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 
 #ifdef QUORVANTA_TEST_WIDGETS
 #include <QApplication>
@@ -25,12 +25,11 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left in flight (a request the stopped fake core drops, a deferred delete) ends here, on a
-    // loaded machine too, so the leak check at exit reports only what never ends.
-    QElapsedTimer grace;
-    grace.start();
-    while (grace.elapsed() < 1000) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // loaded machine too, so the leak check at exit reports only what never ends. An event loop of its own waits
+    // for that work without using the processor and takes each event as it comes (deferred deletes included):
+    // processEvents with a time limit returns as soon as nothing is pending, so a loop of those would spin.
+    QEventLoop grace;
+    QTimer::singleShot(1000, &grace, &QEventLoop::quit);
+    grace.exec();
     return result;
 }

@@ -1,5 +1,8 @@
 #include "support/TestPaths.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace quorvanta::test {
 
 QString sourceDir()
@@ -15,6 +18,12 @@ QString fakeCoreDir()
 QString fixturesDir()
 {
     return sourceDir() + QStringLiteral("/tests/fixtures");
+}
+
+QString systemPython()
+{
+    const QString system = QStringLiteral("/usr/bin/python3");
+    return QFileInfo::exists(system) ? system : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 QString testOutputDir()

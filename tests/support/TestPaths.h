@@ -9,6 +9,10 @@ namespace quorvanta::test {
 QString sourceDir();
 QString fakeCoreDir();
 QString fixturesDir();
+// The system's Python interpreter itself (/usr/bin/python3, else the first python3 on PATH): never a wrapper
+// script such as a version manager's shim, which adds variables of its own and costs a dozen processes per start.
+// Empty when there is none.
+QString systemPython();
 // QUORVANTA_TEST_OUTPUT_DIR from the environment when set, else the build's test-output folder.
 QString testOutputDir();
 
