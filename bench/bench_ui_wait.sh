@@ -131,8 +131,10 @@ run_app() {
     # FAKETIME_FORCE_MONOTONIC_FIX=0: with libfaketime's fix a timed wait on the monotonic clock returns at once,
     # so Qt's thread pool lets its idle threads go at once and makes new ones for every parallel fill of a paint
     # (the main thread then spends most of a page's first paint starting threads, which no user sees).
+    # NO_FAKE_STAT=1: file times stay true, or fontconfig would judge the machine's font cache stale, rewrite it
+    # with moved times, and every other program on the machine would then read all its fonts again.
     LD_PRELOAD="$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        FAKETIME_FORCE_MONOTONIC_FIX=0 \
+        FAKETIME_FORCE_MONOTONIC_FIX=0 NO_FAKE_STAT=1 \
         QUORVANTA_DATA_DIR="$data" "$exe" >"$out/stdout" 2>"$out/stderr" &
     local app=$!
     pids+=("$app")

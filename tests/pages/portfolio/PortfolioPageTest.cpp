@@ -714,7 +714,10 @@ TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
     if (motion) {
         EXPECT_LT(toggle.highlight(AssetClassTab::cash), 1.0) << "eases in";
         EXPECT_GT(toggle.highlight(AssetClassTab::equities), 0.0) << "eases out";
-        QTest::qWait(300); // past the 0.18 s animation
+        // The 0.18 s animation ends; a loaded machine may take longer to run its last frame.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return toggle.highlight(AssetClassTab::cash) == 1.0 && toggle.highlight(AssetClassTab::equities) == 0.0; },
+            2000));
     }
     EXPECT_EQ(toggle.highlight(AssetClassTab::cash), 1.0);
     EXPECT_EQ(toggle.highlight(AssetClassTab::equities), 0.0);
