@@ -715,9 +715,10 @@ TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
         EXPECT_LT(toggle.highlight(AssetClassTab::cash), 1.0) << "eases in";
         EXPECT_GT(toggle.highlight(AssetClassTab::equities), 0.0) << "eases out";
         // The 0.18 s animation ends; a loaded machine may take longer to run its last frame.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return toggle.highlight(AssetClassTab::cash) == 1.0 && toggle.highlight(AssetClassTab::equities) == 0.0; },
-            2000));
+        const auto settled = [&] {
+            return toggle.highlight(AssetClassTab::cash) == 1.0 && toggle.highlight(AssetClassTab::equities) == 0.0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(settled, 2000));
     }
     EXPECT_EQ(toggle.highlight(AssetClassTab::cash), 1.0);
     EXPECT_EQ(toggle.highlight(AssetClassTab::equities), 0.0);
