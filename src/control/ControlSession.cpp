@@ -29,11 +29,7 @@ double g_timerScale = 1.0;
 QNetworkAccessManager *makePool()
 {
     // Owned by the application object, so the pools go before Qt's network internals do at exit.
-    auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
-    nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    nam->setAutoDeleteReplies(false);
-    return nam;
+    return ControlSession::newPool(QCoreApplication::instance());
 }
 
 struct CallState
@@ -104,6 +100,15 @@ QCoro::Task<bool> answersWithoutHttp(QUrl url, std::chrono::milliseconds limit, 
 }
 
 } // namespace
+
+QNetworkAccessManager *ControlSession::newPool(QObject *parent)
+{
+    auto *nam = new QNetworkAccessManager(parent);
+    nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    nam->setAutoDeleteReplies(false);
+    return nam;
+}
 
 QNetworkAccessManager *ControlSession::pool(bool longCalls)
 {

@@ -28,6 +28,9 @@ class ControlSession
 {
 public:
     static QNetworkAccessManager *pool(bool longCalls);
+    // A new pool with the control API's settings (no proxy, no redirects followed, replies deleted by their
+    // callers), owned by `parent`: how every pool of the control API is made, on whichever thread.
+    static QNetworkAccessManager *newPool(QObject *parent);
 
     // A call never takes longer than this many times its timeout, however steadily the reply drips.
     static constexpr double overallDeadlineFactor = 4.0;

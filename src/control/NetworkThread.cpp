@@ -1,8 +1,9 @@
 #include "control/NetworkThread.h"
 
+#include "control/ControlSession.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
@@ -75,12 +76,8 @@ QNetworkAccessManager *pool()
     Q_ASSERT(t_context);
     QObject *here = t_context;
     auto *nam = here->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!nam) {
-        nam = new QNetworkAccessManager(here);
-        nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        nam->setAutoDeleteReplies(false);
-    }
+    if (!nam)
+        nam = ControlSession::newPool(here);
     return nam;
 }
 
