@@ -1,6 +1,7 @@
 #include "AccountsTestSupport.h"
 #include "support/TestPaths.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -11,6 +12,11 @@ namespace quorvanta::testing {
 void FollowingBrowser::attach(RecordingOpener &opener)
 {
     opener.onOpen = [this](const QUrl &url) {
+        // Only the sign-in's own pages are on loopback; a page out on the internet (a provider's key page, say)
+        // is recorded by the opener and never fetched, so no test depends on the network or sends a name lookup.
+        const QHostAddress host(url.host());
+        if (!host.isLoopback() && url.host() != u"localhost")
+            return;
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply *reply = network.get(request);

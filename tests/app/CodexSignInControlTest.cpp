@@ -56,6 +56,14 @@ protected:
         QTest::qWait(150); // the reply is applied and the page opened on the main thread
     }
 
+    // The reply is applied on the main thread some time after the core saw the request: on a loaded machine
+    // later than any fixed wait, so the checks wait (within a bound) for the state they expect.
+    template <typename Condition>
+    void settle(Condition condition)
+    {
+        (void)QTest::qWaitFor(condition, 5000);
+    }
+
     QPushButton *button() const { return control->findChild<QPushButton *>(QStringLiteral("codexSignInButton")); }
     bool shown(const char *name) const
     {
@@ -82,6 +90,7 @@ TEST_F(CodexSignIn, CodeIsShownAndTheVerificationPageOpenedThenAFailureKeepsBoth
     EXPECT_FALSE(shown("codexSignInError"));
 
     press();
+    settle([&] { return shown("codexCodeColumn") && !shell.opener.urls.isEmpty(); });
     EXPECT_TRUE(shown("codexCodeColumn"));
     EXPECT_EQ(textOf("codexUserCode"), QStringLiteral("WDJB-MJHT"));
     EXPECT_EQ(textOf("codexEnterCode"), QStringLiteral("Enter this code in the browser tab that just opened:"));
@@ -92,6 +101,7 @@ TEST_F(CodexSignIn, CodeIsShownAndTheVerificationPageOpenedThenAFailureKeepsBoth
     // A refusal leaves the earlier code on screen, shows the reason under it and opens the earlier page again.
     scriptLogin({{"ok", false}, {"error", "device code flow is disabled"}});
     press();
+    settle([&] { return shown("codexSignInError") && shell.opener.urls.size() == 2; });
     EXPECT_TRUE(shown("codexCodeColumn"));
     EXPECT_EQ(textOf("codexUserCode"), QStringLiteral("WDJB-MJHT"));
     EXPECT_TRUE(shown("codexSignInError"));
@@ -138,6 +148,10 @@ TEST_P(CodexReplies, EachReplyShowsItsOutcome)
     makeControl();
     scriptLogin(c.reply);
     press();
+    settle([&] {
+        return shown("codexCodeColumn") == (c.code != nullptr) && shown("codexSignInError") == (c.error != nullptr)
+               && shell.opener.urls.isEmpty() == !c.opens;
+    });
     EXPECT_EQ(shown("codexCodeColumn"), c.code != nullptr);
     if (c.code) {
         EXPECT_EQ(textOf("codexUserCode"), QString::fromUtf8(c.code));
