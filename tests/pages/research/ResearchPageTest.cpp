@@ -1394,7 +1394,7 @@ bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
 // A sheet opened with the focus on `opener`: the focus goes into it, Tab walks it in reading order, Escape closes
 // it and the focus comes back to the opener.
 void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const std::function<QWidget *()> &find,
-                     const QString &where)
+                     const QString &where, const std::function<bool(QWidget *)> &loaded = {})
 {
     const std::string name = where.toStdString();
     ASSERT_TRUE(test::focusByKeyboard(opener)) << name;
@@ -1404,6 +1404,9 @@ void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const s
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000))
         << name << ": the focus is on " << test::focusName().toStdString();
     QTest::qWait(400); // what the sheet loads on showing arrives
+    if (loaded) { // a sheet whose controls come with a reply: on a loaded machine it may take longer
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet && loaded(sheet); }, 10000)) << name << ": never loaded";
+    }
     EXPECT_TRUE(walksInReadingOrder(sheet, where));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << name << ": Escape left it open";
@@ -1460,8 +1463,12 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
             if (name != "brief" && name != "statements" && name != "macro")
                 continue;
             QPointer<research::Sheet> made;
+            // The brief's candidate falsifiers are ticked boxes that come with the core's suggestions.
+            const auto loaded = name == "brief"
+                ? std::function<bool(QWidget *)>([](QWidget *sheet) { return !sheet->findChildren<QCheckBox *>().isEmpty(); })
+                : std::function<bool(QWidget *)>();
             expectSheetTrip(opener.get(), [&] { research::present(made = c.make(*state, window.get())); },
-                            [&] { return made.data(); }, QString::fromLatin1(c.name) + suffix);
+                            [&] { return made.data(); }, QString::fromLatin1(c.name) + suffix, loaded);
         }
         opener.reset();
 
