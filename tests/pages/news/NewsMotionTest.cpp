@@ -14,6 +14,8 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -401,6 +403,73 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 150; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
+}
+
+TEST(NewsGrid, InAScrollAreaALongListHasItsCardsMadeAScreenAheadOfTheViewAndEveryOneWithinReach)
+{
+    // A thousand stories are far more cards than anyone scrolls to; in a scroll area the cards are made a screen
+    // ahead of what it shows, and scrolling or the keyboard finds every story's card there at once.
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(1000, 900);
+    auto *grid = new HeadlineGrid;
+    area.setWidget(grid);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QList<NewsItem> items;
+    for (int i = 1; i <= 400; ++i)
+        items << story(i);
+    grid->setItems(items, false, 100);
+    QTest::qWait(100);
+    QWidget *viewport = area.viewport();
+    // The cards reaching from the view's top to a screen below its bottom, in the stories' order.
+    const auto madeThrough = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<NewsCard *> cards = grid->cards();
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (cards[i]->item().title != items[i].title)
+                return -1;
+        }
+        return cards.isEmpty() ? 0 : cards.last()->mapTo(viewport, QPoint(0, cards.last()->height())).y();
+    };
+    const int made = int(grid->cards().size());
+    EXPECT_GE(made, HeadlineGrid::kFirstCards);
+    EXPECT_LT(made, 400);
+    EXPECT_GE(madeThrough(), 2 * viewport->height());
+    EXPECT_EQ(grid->storyCount(), 400);
+
+    // Scrolled far down: the cards there are made before the view is drawn, with the room below still kept.
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_GE(madeThrough(), 2 * viewport->height());
+    EXPECT_LT(grid->cards().size(), 400);
+    const QImage shown = viewport->grab().toImage();
+    QImage canvas(shown.size(), shown.format());
+    canvas.fill(shown.pixel(shown.width() - 1, shown.height() / 2));
+    EXPECT_NE(shown, canvas) << "the scrolled view shows no cards";
+
+    // A gather of the same stories keeps the cards made and makes no more.
+    const QList<NewsCard *> before = grid->cards();
+    QList<NewsItem> later = items;
+    for (NewsItem &item : later)
+        item.publishedAt = 5000;
+    grid->setItems(later, false, 200);
+    EXPECT_EQ(grid->cards(), before);
+
+    // The keyboard goes on past the last card made, and End reaches the last story.
+    SelectableList *list = grid->list();
+    list->setFocus();
+    list->setSelectedId(grid->cards().last()->item().id());
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(list->selectedId());
+    EXPECT_EQ(*list->selectedId(), items.at(before.size()).id());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(grid->cards().size(), 400);
+    ASSERT_TRUE(list->selectedId());
+    EXPECT_EQ(*list->selectedId(), items.last().id());
+    EXPECT_GE(madeThrough(), 0);
 }
 
 TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChange)
