@@ -39,8 +39,9 @@ public:
     bool breathing() const;
     QSize sizeHint() const override;
     // The time between two frames of the breathing dot: each frame wakes the window and sends it to the display,
-    // so an idle page draws few of them.
-    static constexpr int kPulseFrameMs = 200;
+    // so an idle page draws few of them. Eight a breath (2.4 s), each a step the eye tells apart: a shorter time
+    // only adds wakes whose step is too small to draw.
+    static constexpr int kPulseFrameMs = 300;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

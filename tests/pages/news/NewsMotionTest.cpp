@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,21 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         highest = std::max(highest, pill.dotOpacity());
     };
     pill.installEventFilter(&counter);
+    // Each time the breathing wakes the application counts, drawn or not.
+    int wakes = 0;
+    struct WakeCounter : QObject
+    {
+        int *wakes;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                ++*wakes;
+            return false;
+        }
+    } wakeCounter;
+    wakeCounter.wakes = &wakes;
+    for (QTimer *timer : pill.findChildren<QTimer *>())
+        timer->installEventFilter(&wakeCounter);
     // Over a whole breath (1.2 s each way) the dot passes through its range.
     QTest::qWait(2600);
     if (motion) {
@@ -229,6 +245,9 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         EXPECT_GT(highest, 0.9);
         // Far fewer frames than the display's 60 a second (156 in this time).
         EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
+        // Nearly every wake draws a step the eye tells apart (one either side of a turn of the breath may not):
+        // wakes for nothing cost the idle page as much as drawn ones.
+        EXPECT_GE(frames + 2, wakes) << frames << " frames for " << wakes << " wakes";
     } else {
         // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
         EXPECT_FALSE(pill.breathing());
