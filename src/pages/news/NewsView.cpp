@@ -743,11 +743,57 @@ void NewsView::syncBody()
         rebuildPanel();
 }
 
+QStringList NewsView::stripPiece(const NewsGatherResult &result) const
+{
+    // Every text, count and colour the coverage strip shows, tooltips included.
+    QStringList out{NewsRules::stripLabel(result.coverage, result.lookbackHours)};
+    const QMap<QString, int> counts = NewsRules::freshnessCounts(result.items);
+    const int total = NewsRules::freshnessTotal(result.items);
+    for (const QString &key : NewsRules::freshnessKeys())
+        out << QString::number(counts.value(key)) + u'/' + QString::number(total);
+    const QDateTime now = Clock::system().now();
+    for (const NewsFeedRow &feed : NewsRules::marketFeeds(m_app.news().newsState, m_market))
+        out << feed.name << feed.health << NewsRules::feedHealthSummary(feed, now);
+    return out;
+}
+
+NewsView::Pieces NewsView::pieces(const NewsGatherResult &result) const
+{
+    Pieces out{stripPiece(result), {}};
+    for (const NewsRules::Notice &notice : NewsRules::notices(result))
+        out.rest << notice.objectName << notice.message << notice.button;
+    if (result.coverage < 1) {
+        out.rest << u"empty"_s << NewsRules::emptyMessage(result.lookbackHours);
+        return out;
+    }
+    if (NewsRules::hasSignals(result.signals)) {
+        out.rest << u"signals"_s;
+        for (const QList<NewsSignalTerm> *terms : {&result.signals.catalysts, &result.signals.risks, &result.signals.conflicts}) {
+            out.rest << QString::number(terms->size());
+            for (const NewsSignalTerm &term : *terms)
+                out.rest << term.term << NewsRules::signalCountText(term.count);
+        }
+    }
+    out.rest << u"themes"_s << NewsRules::topThemes(result.digest.bullets);
+    return out;
+}
+
 void NewsView::rebuildResult(const NewsGatherResult &result)
 {
+    const bool sameMarket = m_shownMarket == m_market && m_shownResult.has_value();
     m_shownResult = result;
     m_shownState = m_app.news().newsState;
     m_shownMarket = m_market;
+    // A gather that shows the same strip, notices, signals and themes (the wire's usual new time stamp) keeps
+    // them; only the headlines take the new stories.
+    Pieces shown = pieces(result);
+    const bool same = sameMarket && shown == m_shownPieces;
+    m_shownPieces = std::move(shown);
+    if (same) {
+        if (result.coverage >= 1)
+            setHeadlines(result);
+        return;
+    }
     clearLayout(m_resultLayout);
 
     m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
@@ -809,8 +855,13 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         HeadingRole::mark(section->titleLabel());
         m_resultLayout->addWidget(section);
     }
-    m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
+    setHeadlines(result);
     orderTabs();
+}
+
+void NewsView::setHeadlines(const NewsGatherResult &result)
+{
+    m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
     // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
     static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
 }
@@ -818,6 +869,11 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
 void NewsView::rebuildStrip(const NewsGatherResult &result)
 {
     m_shownState = m_app.news().newsState;
+    QStringList shown = stripPiece(result);
+    if (m_shownPieces && shown == m_shownPieces->strip)
+        return; // the state's change shows nowhere in the strip
+    if (m_shownPieces)
+        m_shownPieces->strip = std::move(shown);
     QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
     delete m_resultLayout->replaceWidget(m_strip, strip);
     delete m_strip;

@@ -8,6 +8,7 @@
 #include "model/NewsStatePayload.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -62,6 +63,7 @@ private:
     void syncBody();
     void rebuildResult(const NewsGatherResult &result);
     void rebuildStrip(const NewsGatherResult &result);
+    void setHeadlines(const NewsGatherResult &result);
     void rebuildPanel();
     void orderTabs();
 
@@ -95,6 +97,17 @@ private:
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelLayout = nullptr;
     QList<QPushButton *> m_gatherButtons;
+
+    // What the result's pieces above the headlines show; a gather that shows the same keeps them as they stand.
+    struct Pieces
+    {
+        QStringList strip;
+        QStringList rest;
+        bool operator==(const Pieces &) const = default;
+    };
+    Pieces pieces(const NewsGatherResult &result) const;
+    QStringList stripPiece(const NewsGatherResult &result) const;
+    std::optional<Pieces> m_shownPieces;
 
     std::optional<NewsGatherResult> m_shownResult;
     std::optional<NewsStatePayload> m_shownState;

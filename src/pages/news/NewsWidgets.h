@@ -11,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QBoxLayout;
+class QScrollArea;
 class QTimer;
 class QVariantAnimation;
 
@@ -37,8 +39,9 @@ public:
     bool breathing() const;
     QSize sizeHint() const override;
     // The time between two frames of the breathing dot: each frame wakes the window and sends it to the display,
-    // so an idle page draws few of them.
-    static constexpr int kPulseFrameMs = 200;
+    // so an idle page draws few of them. Eight a breath (2.4 s), each a step the eye tells apart: a shorter time
+    // only adds wakes whose step is too small to draw.
+    static constexpr int kPulseFrameMs = 300;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +108,9 @@ private:
 // Tab stop; arrows move, Return opens the story). Cards are kept by story and only made for stories that are
 // new. A new gather (a new time stamp) moves the kept cards to their new places and fades the new ones in with
 // the smooth animation where motion is allowed, and replaces them at once otherwise.
+// In a scroll area a long list's cards are made a screen ahead of what the area shows: the first screens at once,
+// the rest as the area scrolls towards them (in the same turn, before the scrolled view is drawn) or as the
+// keyboard moves on (End makes every card). The room of the cards not made yet is kept below them.
 class HeadlineGridLayout;
 
 class HeadlineGrid final : public QWidget
@@ -130,8 +136,21 @@ public:
     // Stops the picture loads of cards that are out of view (after a scroll).
     void stopLoadsOutOfView();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addMoreCards(quint64 generation);
+    // Makes up to `count` more cards, in story order after the ones made; false once every story has its card.
+    bool addCards(int count);
+    // Whether the cards made end above a screen below what the enclosing scroll area shows (always, outside one).
+    bool wantsMore() const;
+    // Makes cards, at once, until they reach a screen below what the scroll area shows.
+    void fillToView();
+    // Follows the enclosing scroll area's scrolling and size.
+    void watchView();
+
+    QPointer<QScrollArea> m_view;
 
     SelectableList *m_list;
     HeadlineGridLayout *m_layout;

@@ -14,7 +14,10 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,21 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         highest = std::max(highest, pill.dotOpacity());
     };
     pill.installEventFilter(&counter);
+    // Each time the breathing wakes the application counts, drawn or not.
+    int wakes = 0;
+    struct WakeCounter : QObject
+    {
+        int *wakes;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                ++*wakes;
+            return false;
+        }
+    } wakeCounter;
+    wakeCounter.wakes = &wakes;
+    for (QTimer *timer : pill.findChildren<QTimer *>())
+        timer->installEventFilter(&wakeCounter);
     // Over a whole breath (1.2 s each way) the dot passes through its range.
     QTest::qWait(2600);
     if (motion) {
@@ -227,6 +245,9 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         EXPECT_GT(highest, 0.9);
         // Far fewer frames than the display's 60 a second (156 in this time).
         EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
+        // Nearly every wake draws a step the eye tells apart (one either side of a turn of the breath may not):
+        // wakes for nothing cost the idle page as much as drawn ones.
+        EXPECT_GE(frames + 2, wakes) << frames << " frames for " << wakes << " wakes";
     } else {
         // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
         EXPECT_FALSE(pill.breathing());
@@ -401,6 +422,73 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 150; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
+}
+
+TEST(NewsGrid, InAScrollAreaALongListHasItsCardsMadeAScreenAheadOfTheViewAndEveryOneWithinReach)
+{
+    // A thousand stories are far more cards than anyone scrolls to; in a scroll area the cards are made a screen
+    // ahead of what it shows, and scrolling or the keyboard finds every story's card there at once.
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(1000, 900);
+    auto *grid = new HeadlineGrid;
+    area.setWidget(grid);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QList<NewsItem> items;
+    for (int i = 1; i <= 400; ++i)
+        items << story(i);
+    grid->setItems(items, false, 100);
+    QTest::qWait(100);
+    QWidget *viewport = area.viewport();
+    // The cards reaching from the view's top to a screen below its bottom, in the stories' order.
+    const auto madeThrough = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<NewsCard *> cards = grid->cards();
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (cards[i]->item().title != items[i].title)
+                return -1;
+        }
+        return cards.isEmpty() ? 0 : cards.last()->mapTo(viewport, QPoint(0, cards.last()->height())).y();
+    };
+    const int made = int(grid->cards().size());
+    EXPECT_GE(made, HeadlineGrid::kFirstCards);
+    EXPECT_LT(made, 400);
+    EXPECT_GE(madeThrough(), 2 * viewport->height());
+    EXPECT_EQ(grid->storyCount(), 400);
+
+    // Scrolled far down: the cards there are made before the view is drawn, with the room below still kept.
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_GE(madeThrough(), 2 * viewport->height());
+    EXPECT_LT(grid->cards().size(), 400);
+    const QImage shown = viewport->grab().toImage();
+    QImage canvas(shown.size(), shown.format());
+    canvas.fill(shown.pixel(shown.width() - 1, shown.height() / 2));
+    EXPECT_NE(shown, canvas) << "the scrolled view shows no cards";
+
+    // A gather of the same stories keeps the cards made and makes no more.
+    const QList<NewsCard *> before = grid->cards();
+    QList<NewsItem> later = items;
+    for (NewsItem &item : later)
+        item.publishedAt = 5000;
+    grid->setItems(later, false, 200);
+    EXPECT_EQ(grid->cards(), before);
+
+    // The keyboard goes on past the last card made, and End reaches the last story.
+    SelectableList *list = grid->list();
+    list->setFocus();
+    list->setSelectedId(grid->cards().last()->item().id());
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(list->selectedId());
+    EXPECT_EQ(*list->selectedId(), items.at(before.size()).id());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(grid->cards().size(), 400);
+    ASSERT_TRUE(list->selectedId());
+    EXPECT_EQ(*list->selectedId(), items.last().id());
+    EXPECT_GE(madeThrough(), 0);
 }
 
 TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChange)

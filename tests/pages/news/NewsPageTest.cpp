@@ -717,3 +717,55 @@ TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
     EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
     EXPECT_TRUE(visible(QStringLiteral("news.strip")));
 }
+
+TEST_F(NewsPage, AGatherThatShowsTheSameKeepsWhatStandsAboveTheHeadlinesAndAChangedOneShowsTheChange)
+{
+    // The wire gathers every few minutes, most often with a new time stamp and nothing else new above the
+    // headlines: the strip, signals and themes stand as built. A gather that changes them shows the change.
+    ASSERT_TRUE(handCoreClient());
+    const auto at = [](QJsonObject result, double asOf) {
+        result.insert(QStringLiteral("as_of"), asOf);
+        return result;
+    };
+    const QString india = QStringLiteral("india");
+    const QJsonArray two{storyJson(1), storyJson(2)};
+    QJsonObject changed = at(gather(india, 41, QJsonArray{storyJson(1), storyJson(2), storyJson(3)}), 3000);
+    changed.insert(QStringLiteral("signals"),
+                   QJsonObject{{"catalysts", QJsonArray{}},
+                               {"risks", QJsonArray{QJsonObject{{"term", "probe"}, {"count", 2}}}},
+                               {"conflicts", QJsonArray{}}});
+    script({{"POST /news/gather",
+             sequence({reply(at(gather(india, 40, two), 1000)), reply(at(gather(india, 40, two), 2000)), reply(changed)})}});
+    openPage();
+    const auto gathered = [&](double asOf) {
+        return QTest::qWaitFor([&] {
+            const std::optional<NewsGatherResult> result = state->newsResult(india);
+            return result && result->asOf == asOf && !state->news().newsBusy && !state->news().newsRefreshing;
+        }, 10000);
+    };
+    ASSERT_TRUE(gathered(1000));
+    ASSERT_EQ(cardCount(), 2);
+    const QPointer<QWidget> strip = child(QStringLiteral("news.strip"));
+    const QPointer<QWidget> signalsRow = child(QStringLiteral("news.signals"));
+    const QPointer<QWidget> themes = child(QStringLiteral("news.themes"));
+    ASSERT_TRUE(strip && signalsRow && themes);
+
+    view->gatherNow();
+    ASSERT_TRUE(gathered(2000));
+    EXPECT_EQ(child(QStringLiteral("news.strip")), strip.data());
+    EXPECT_EQ(child(QStringLiteral("news.signals")), signalsRow.data());
+    EXPECT_EQ(child(QStringLiteral("news.themes")), themes.data());
+    EXPECT_EQ(cardCount(), 2);
+
+    view->gatherNow();
+    ASSERT_TRUE(gathered(3000));
+    EXPECT_EQ(cardCount(), 3);
+    EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("41 stories · 24h"));
+    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  3"));
+    QStringList chips;
+    for (QWidget *chip : child(QStringLiteral("news.signals"))->findChildren<QWidget *>(QStringLiteral("news.signalChip"))) {
+        for (QLabel *label : chip->findChildren<QLabel *>())
+            chips << label->text();
+    }
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("probe"), QStringLiteral("×2")})) << chips.join(u'|').toStdString();
+}
