@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -301,6 +303,82 @@ TEST(SelectableList, NewRowsInAVisibleListArePlacedOnceForTheWholeBatch)
             y += 24;
         }
     }
+}
+
+} // namespace quorvanta::testing
+
+namespace quorvanta::testing {
+
+namespace {
+
+// A row with a layout of its own, counting the sizes it is laid out at.
+class LaidOutRow final : public SelectableRow
+{
+public:
+    LaidOutRow(const QString &id, QWidget *parent) : SelectableRow(id, parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(new QLabel(QStringLiteral("Row ") + id, this));
+    }
+    QList<QSize> sizes;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        sizes << event->size();
+        SelectableRow::resizeEvent(event);
+    }
+};
+
+} // namespace
+
+// A row made for a list on screen is laid out once, at the size its place gives it, not first at a default size
+// and then again once placed; rows of a list off screen, or of a list not placed yet, are laid out when it is.
+TEST(SelectableList, NewRowsOfAListOnScreenAreLaidOutOnceAtTheirPlace)
+{
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+    QWidget host;
+    auto *list = new SelectableList([](const QString &id, QWidget *parent) -> SelectableRow * {
+        return new LaidOutRow(id, parent);
+    }, &host);
+    list->setMargins(QMargins(6, 0, 10, 0));
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(list);
+    host.resize(240, 400);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const struct
+    {
+        const char *name;
+        QStringList ids;
+    } steps[] = {{"the first rows", numbered(0, 5)},
+                 {"a batch after them", numbered(0, 9)},
+                 {"new rows between kept ones", numbered(0, 2) + numbered(20, 23) + numbered(2, 9)}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        QSet<QString> before(list->ids().cbegin(), list->ids().cend());
+        list->setIds(step.ids);
+        QCoreApplication::processEvents();
+        for (const QString &id : step.ids) {
+            auto *row = list->rowAs<LaidOutRow>(id);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->width(), list->width() - 16) << id.toStdString();
+            if (!before.contains(id)) {
+                EXPECT_EQ(row->sizes, QList<QSize>{row->size()}) << id.toStdString();
+            }
+        }
+    }
+
+    // Off screen: shown later, laid out then at its place.
+    host.hide();
+    list->setIds(numbered(0, 12));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    for (const QString &id : numbered(9, 12))
+        EXPECT_EQ(list->rowAs<LaidOutRow>(id)->size().width(), list->width() - 16) << id.toStdString();
 }
 
 } // namespace quorvanta::testing

@@ -141,6 +141,13 @@ void installAccessibility()
 
 } // namespace
 
+void showAtWidth(QWidget *row, int width)
+{
+    if (width > 0)
+        row->resize(width, row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
+    row->show();
+}
+
 SelectableRow::SelectableRow(QString id, QWidget *parent) : QWidget(parent), m_id(std::move(id))
 {
     installAccessibility();
@@ -247,6 +254,7 @@ void SelectableList::setIds(const QStringList &ids)
     if (appendsRows(ids)) {
         // New rows after the shown ones (a long list made in batches): the rows in place stay in the layout.
         auto *column = qobject_cast<QBoxLayout *>(m_layout);
+        const int width = placing ? rowWidth() : 0;
         for (qsizetype i = m_ids.size(); i < ids.size(); ++i) {
             SelectableRow *row = makeRow(ids[i]);
             m_rows.insert(ids[i], row);
@@ -254,11 +262,11 @@ void SelectableList::setIds(const QStringList &ids)
                 column->insertWidget(column->count() - 1, row); // before the closing stretch
             else
                 m_layout->addWidget(row);
-            row->show();
+            showAtWidth(row, width);
         }
         m_ids = ids;
     } else {
-        placeRows(ids);
+        placeRows(ids, placing ? rowWidth() : 0);
     }
     m_layout->setEnabled(placing);
     if (placing && isVisible())
@@ -274,7 +282,16 @@ void SelectableList::setIds(const QStringList &ids)
     }
 }
 
-void SelectableList::placeRows(const QStringList &ids)
+int SelectableList::rowWidth() const
+{
+    // A column on screen that was placed before gives its rows its inner width.
+    const auto *column = qobject_cast<const QBoxLayout *>(m_layout);
+    if (!column || column->direction() != QBoxLayout::TopToBottom || !isVisible() || m_layout->geometry().isEmpty())
+        return 0;
+    return m_layout->contentsRect().width();
+}
+
+void SelectableList::placeRows(const QStringList &ids, int width)
 {
     // Take every row out of the layout (the widgets stay), then put back in the new order.
     while (m_layout->count() > 0)
@@ -301,8 +318,10 @@ void SelectableList::placeRows(const QStringList &ids)
             continue;
         placed.insert(id);
         m_ids << id;
-        m_layout->addWidget(m_rows.value(id));
-        m_rows.value(id)->show();
+        SelectableRow *row = m_rows.value(id);
+        m_layout->addWidget(row);
+        if (row->isHidden())
+            showAtWidth(row, width);
     }
     if (m_placeholder) {
         if (m_ids.isEmpty())

@@ -34,6 +34,11 @@ namespace quorvanta {
 
 class SelectableList;
 
+// Shows `row`, a new child of a visible column `width` wide, at that width and the height it asks for there: a
+// widget shown at its default size lays itself out for that size, then again once its column places it. Only the
+// width and height a column would give it; a column that gives it another size still places it again.
+void showAtWidth(QWidget *row, int width);
+
 // One row of a SelectableList, identified by a stable id. Subclasses lay out their content and restyle it in
 // stateChanged(). The whole row is the hit area: a click activates it, the pointer over it makes it hovered.
 class SelectableRow : public QWidget
@@ -149,8 +154,11 @@ private:
     SelectableRow *makeRow(const QString &id);
     // Whether `ids` are the shown ids with new ones after them.
     bool appendsRows(const QStringList &ids) const;
-    // Puts the rows of `ids` in the layout in this order, making the new ones and dropping those gone.
-    void placeRows(const QStringList &ids);
+    // Puts the rows of `ids` in the layout in this order, making the new ones (shown `width` wide when not 0) and
+    // dropping those gone.
+    void placeRows(const QStringList &ids, int width);
+    // The width of a row of the list as placed now; 0 when it is not a column on screen placed before.
+    int rowWidth() const;
     void reveal(const QString &id);
     void notifySelection(SelectableRow *row);
 

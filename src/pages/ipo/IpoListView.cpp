@@ -544,7 +544,7 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
         rows->addWidget(candidateRow(candidates[i], candidateHasDivider(candidates[i], candidates), batch));
     box->layout()->addWidget(batch);
     if (box->isVisible()) {
-        batch->show();
+        showAtWidth(batch, box->layout()->geometry().isEmpty() ? 0 : box->width());
         box->layout()->activate();
     }
     if (end == candidates.size()) {

@@ -17,10 +17,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace quorvanta::ipo {
 
@@ -206,13 +209,59 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     return l;
 }
 
+namespace {
+
+// A list label measures its text once per font and text for all the rows of a list: a long list repeats its
+// facts lines and issue windows hundreds of times, and measuring a text shapes it.
+class ListLabel final : public QLabel
+{
+public:
+    explicit ListLabel(QWidget *parent) : QLabel(parent) {}
+
+    QSize sizeHint() const override { return measured(false); }
+    QSize minimumSizeHint() const override { return measured(true); }
+
+private:
+    QSize measured(bool minimum) const
+    {
+        // Only the plain single line listLabel() makes is shared; a label set up otherwise measures itself.
+        if (wordWrap() || margin() != 0 || indent() >= 0 || !contentsMargins().isNull() || !minimumSize().isNull())
+            return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+        struct Key
+        {
+            QString font;
+            QString text;
+            int dpi;
+            bool minimum;
+            bool operator==(const Key &) const = default;
+        };
+        struct KeyHash
+        {
+            size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi, k.minimum); }
+        };
+        static std::unordered_map<Key, QSize, KeyHash> sizes;
+        Key key{font().key(), text(), logicalDpiY(), minimum};
+        if (const auto found = sizes.find(key); found != sizes.end())
+            return found->second;
+        if (sizes.size() >= 4096)
+            sizes.clear(); // lists come and go; the cache holds what the latest ones show
+        const QSize size = minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+        sizes.emplace(std::move(key), size);
+        return size;
+    }
+};
+
+} // namespace
+
 QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    // Text last: every setting before it would have the text laid out again.
+    auto *l = new ListLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font(face, size));
     l->setProperty(kListInk, int(color));
     applyInk(l, color);
+    l->setText(text);
     return l;
 }
 
@@ -262,20 +311,44 @@ IpoCard::IpoCard(const Look &look, double spacing, QWidget *parent) : QWidget(pa
 void IpoCard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor fill = withOpacity(m_look.fill, m_look.fillOpacity);
+    const std::optional<QColor> stroke =
+        m_look.stroked ? std::optional(withOpacity(m_look.stroke, m_look.strokeOpacity)) : std::nullopt;
     const qreal radius = UiScale::scaled(m_look.radius);
-    // A card taller than the part to paint (a long list's) is drawn from just above that part to just below it:
-    // what shows inside is the same (straight sides), and the outline is not traced along the whole list.
-    const qreal reach = 2 * radius + 2;
     const QRect exposed = event->rect();
-    r.setTop(std::max(r.top(), exposed.top() - reach));
-    r.setBottom(std::min(r.bottom(), exposed.bottom() + 1 + reach));
-    const QPainterPath path = CardStyle::shape(r, radius);
-    p.fillPath(path, withOpacity(m_look.fill, m_look.fillOpacity));
-    if (m_look.stroked) {
-        p.setPen(QPen(withOpacity(m_look.stroke, m_look.strokeOpacity), 1));
-        p.drawPath(path);
+    // The straight stretch of the sides, well clear of the corners, is filled with rectangles: a tall outline
+    // (a long list's card) filled as a path is rasterised line by line and handed to a thread pool on every
+    // paint, rectangles are plain memory fills. The outline runs through the middle of the edge pixels, so
+    // they get the fill at half cover and the stroke over it, as the outline drawn below does.
+    const int reach = int(std::ceil(2 * radius)) + 2;
+    const QRect straight = QRect(0, reach, width(), std::max(0, height() - 2 * reach)) & exposed;
+    if (!straight.isEmpty() && width() > 2) {
+        QColor half = fill;
+        half.setAlphaF(fill.alphaF() / 2);
+        p.fillRect(QRect(1, straight.top(), width() - 2, straight.height()), fill);
+        for (const int x : {0, width() - 1}) {
+            const QRect edge(x, straight.top(), 1, straight.height());
+            p.fillRect(edge, half);
+            if (stroke)
+                p.fillRect(edge, *stroke);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const QRect &band : QRegion(exposed).subtracted(QRegion(straight))) {
+        // A card taller than the band to paint is outlined from just above the band to just below it: what
+        // shows inside the band is the same (straight sides), and the outline is not traced along the whole list.
+        QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        r.setTop(std::max(r.top(), qreal(band.top() - reach)));
+        r.setBottom(std::min(r.bottom(), qreal(band.bottom() + 1 + reach)));
+        const QPainterPath path = CardStyle::shape(r, radius);
+        p.save();
+        p.setClipRect(band, Qt::IntersectClip);
+        p.fillPath(path, fill);
+        if (stroke) {
+            p.setPen(QPen(*stroke, 1));
+            p.drawPath(path);
+        }
+        p.restore();
     }
 }
 

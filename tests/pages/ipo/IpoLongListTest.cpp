@@ -1,0 +1,159 @@
+// What keeps a long IPO list cheap must not show: a tall card (a long list's) fills the straight stretch of its sides
+// with rectangles instead of its outline path, yet whatever part of it is painted the pixels are those of the
+// outline drawn whole; list labels share their measurements, yet each gets the size of its own font and text.
+
+#include "app/kit/CardStyle.h"
+#include "app/kit/Theme.h"
+#include "pages/ipo/IpoWidgets.h"
+#include "state/UiScale.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quorvanta;
+using namespace quorvanta::ipo;
+
+namespace {
+
+QColor at(ThemeColor name, double opacity)
+{
+    QColor c = Theme::color(name);
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+// The card as its whole outline path paints it.
+QImage outlined(const IpoCard::Look &look, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = CardStyle::shape(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5),
+                                               UiScale::scaled(look.radius));
+    p.fillPath(path, at(look.fill, look.fillOpacity));
+    if (look.stroked) {
+        p.setPen(QPen(at(look.stroke, look.strokeOpacity), 1));
+        p.drawPath(path);
+    }
+    return image;
+}
+
+// The card's own painting of `part` (as an exposure of that part asks it), over white.
+QImage painted(const IpoCard::Look &look, QSize size, const QRect &part)
+{
+    IpoCard card(look, 0, nullptr);
+    card.resize(size);
+    EXPECT_EQ(card.size(), size) << "no smaller than its padding";
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    card.render(&image, part.topLeft(), QRegion(part), QWidget::RenderFlags());
+    return image;
+}
+
+int largestDifference(const QImage &a, const QImage &b, const QRect &part)
+{
+    int most = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+            most = std::max(most, d);
+        }
+    }
+    return most;
+}
+
+} // namespace
+
+TEST(IpoCardPaint, TallCardLooksAsItsOutlineInEveryExposedPart)
+{
+    UiScale::setForTesting(1.0);
+    IpoCard::Look translucent = IpoCard::tinted(ThemeColor::caution, 0.07, 0.28);
+    IpoCard::Look unstroked;
+    unstroked.stroked = false;
+    const struct
+    {
+        const char *name;
+        IpoCard::Look look;
+    } looks[] = {{"standard", IpoCard::standard()}, {"tinted", translucent}, {"unstroked", unstroked}};
+    const QSize size(300, 2400);
+    const struct
+    {
+        const char *name;
+        QRect part;
+    } parts[] = {
+        {"whole", QRect(QPoint(0, 0), size)},
+        {"a screenful in the middle", QRect(0, 900, 300, 700)},
+        {"across the top corners", QRect(0, 0, 300, 40)},
+        {"across the bottom corners", QRect(0, 2300, 300, 100)},
+        {"a narrow strip off the edges", QRect(120, 1000, 30, 30)},
+        {"one edge only", QRect(0, 1200, 3, 50)},
+    };
+    for (const auto &look : looks) {
+        const QImage expected = outlined(look.look, size);
+        for (const auto &part : parts) {
+            const QImage actual = painted(look.look, size, part.part);
+            // Half cover rounds to either neighbour of the exact value.
+            EXPECT_LE(largestDifference(expected, actual, part.part), 2) << look.name << ", " << part.name;
+        }
+    }
+}
+
+TEST(IpoCardPaint, ShortCardStillPaintsItsRoundedOutline)
+{
+    UiScale::setForTesting(1.0);
+    // Shorter than two corner reaches: no straight stretch, the outline path alone.
+    const QSize size(200, 34);
+    const QImage expected = outlined(IpoCard::standard(), size);
+    const QImage actual = painted(IpoCard::standard(), size, QRect(QPoint(0, 0), size));
+    EXPECT_LE(largestDifference(expected, actual, QRect(QPoint(0, 0), size)), 2);
+    EXPECT_EQ(actual.pixel(0, 0), qRgb(255, 255, 255)) << "the corner stays open";
+}
+
+// List labels share their measurements across a list; each must still get the size a label of its own font and
+// text has, whatever was measured before it.
+TEST(IpoListLabel, MeasuresAsAPlainLabelOfItsFontAndText)
+{
+    UiScale::setForTesting(1.0);
+    const auto plain = [](const QLabel &like) {
+        auto *l = new QLabel;
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(like.font());
+        l->setText(like.text());
+        l->setMargin(like.margin());
+        return std::unique_ptr<QLabel>(l);
+    };
+    const struct
+    {
+        const char *name;
+        QString text;
+        double size;
+        int margin;
+    } cases[] = {
+        {"a facts line", QStringLiteral("MAINBOARD · NSE/BSE · Open"), 11, 0},
+        {"the same text larger", QStringLiteral("MAINBOARD · NSE/BSE · Open"), 13, 0},
+        {"the same text again", QStringLiteral("MAINBOARD · NSE/BSE · Open"), 11, 0},
+        {"empty", QString(), 11, 0},
+        {"with a margin of its own", QStringLiteral("MAINBOARD · NSE/BSE · Open"), 11, 6},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QLabel> label(listLabel(c.text, Face::displayMedium, c.size, ThemeColor::ink, nullptr));
+        label->setMargin(c.margin);
+        const std::unique_ptr<QLabel> reference = plain(*label);
+        EXPECT_EQ(label->sizeHint(), reference->sizeHint()) << c.name;
+        EXPECT_EQ(label->minimumSizeHint(), reference->minimumSizeHint()) << c.name;
+    }
+    // A row's label takes new values in place: its size follows its text.
+    std::unique_ptr<QLabel> label(listLabel(QStringLiteral("SME"), Face::displayMedium, 11, ThemeColor::ink, nullptr));
+    const QSize shortText = label->sizeHint();
+    label->setText(QStringLiteral("MAINBOARD · NSE/BSE · Upcoming"));
+    EXPECT_GT(label->sizeHint().width(), shortText.width());
+    EXPECT_EQ(label->sizeHint(), plain(*label)->sizeHint());
+}
