@@ -523,7 +523,7 @@ private:
     // what the poll put there.
     struct PolledFingerprints
     {
-        QByteArray state, gateway, researchList, pendingInputs;
+        QByteArray state, gateway, researchList, pendingInputs, ipoList;
     } m_polled;
     bool m_applyingPolled = false;
     EnvFile m_env;

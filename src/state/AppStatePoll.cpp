@@ -256,6 +256,7 @@ void AppState::forgetPolledFingerprint(Field field)
     case Field::gateway: m_polled.gateway.clear(); break;
     case Field::researchResponse: m_polled.researchList.clear(); break;
     case Field::pendingInputs: m_polled.pendingInputs.clear(); break;
+    case Field::ipoList: m_polled.ipoList.clear(); break;
     default: break;
     }
 }
@@ -423,16 +424,27 @@ QCoro::Task<> AppState::loadIPOListWith(CancelToken cancel)
     QPointer<AppState> self(this);
     // The indicator shows for the first load only.
     assign(Field::ipoListBusy, m_ipo.ipoListBusy, !m_ipo.ipoList.has_value());
-    auto request = client->ipoList();
+    // The list is asked for on every fifth refresh while it shows: the same bytes as the list shown are neither
+    // decoded nor applied again.
+    auto request = fetchIfChanged<IPOListResponse>(*client, ControlOperation::ipoList,
+                                                   m_ipo.ipoList ? m_polled.ipoList : QByteArray());
     auto reply = co_await std::move(request);
     if (!self)
         co_return;
     if (reply) {
-        if (reply->ok) {
-            assignAlways(Field::ipoList, m_ipo.ipoList, std::optional<IPOListResponse>(std::move(*reply)));
+        if (!reply->value) {
+            // The list shown, which was a good one: only an earlier failure goes.
+            assign(Field::ipoError, m_ipo.ipoError, std::optional<QString>());
+        } else if (reply->value->ok) {
+            applyPolled(m_applyingPolled, m_polled.ipoList, std::move(reply->digest), [&] {
+                assignAlways(Field::ipoList, m_ipo.ipoList, std::optional<IPOListResponse>(std::move(*reply->value)));
+            });
             assign(Field::ipoError, m_ipo.ipoError, std::optional<QString>());
         } else {
-            assign(Field::ipoError, m_ipo.ipoError, std::optional<QString>(reply->detail.value_or(kIPOListFallback)));
+            // A refusal is never the list shown: the next reply is judged afresh.
+            m_polled.ipoList.clear();
+            assign(Field::ipoError, m_ipo.ipoError,
+                   std::optional<QString>(reply->value->detail.value_or(kIPOListFallback)));
         }
     } else if (!reply.error().isCancellation()) {
         assign(Field::ipoError, m_ipo.ipoError, std::optional<QString>(reply.error().message()));

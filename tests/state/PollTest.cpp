@@ -369,6 +369,67 @@ TEST_F(Poll, LoadersReportThroughTheirOwnFields)
     EXPECT_TRUE(failed->isEmpty());
 }
 
+// The IPO list is asked for again and again while it shows: the same list is not applied again, a failure in
+// between still goes with the next good reply, and a list put in place by other means is not mistaken for it.
+TEST_F(Poll, AnUnchangedIpoListIsNotAppliedAgain)
+{
+    ASSERT_TRUE(connectWithManualTicks());
+    AppState &s = *state;
+    int applied = 0;
+    QObject watcher;
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) { applied += f == AppState::Field::ipoList; });
+    const auto asked = [&] { return requestLines().count(QStringLiteral("GET /ipo/list")); };
+    const QJsonObject empty{{QStringLiteral("ok"), true}, {QStringLiteral("offerings"), QJsonArray{}}};
+
+    script({});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    ASSERT_TRUE(s.ipo().ipoList.has_value());
+    const qsizetype offerings = s.ipo().ipoList->offerings.size();
+    ASSERT_GT(offerings, 0);
+    EXPECT_EQ(applied, 1);
+
+    const qsizetype before = asked();
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(asked(), before + 1) << "still asked";
+    EXPECT_EQ(applied, 1) << "the same list again";
+
+    // A failure and a refusal are shown; the same good list after either clears them without being applied.
+    const struct
+    {
+        const char *name;
+        QJsonObject failing;
+        QString error;
+    } breaks[] = {
+        {"transport", fault(429, QStringLiteral("boom")), QStringLiteral("boom")},
+        {"refusal", reply(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("offerings"), QJsonArray{}}}),
+         QStringLiteral("The IPO registry could not be loaded.")},
+    };
+    for (const auto &b : breaks) {
+        SCOPED_TRACE(b.name);
+        script({{QStringLiteral("/ipo/list"), b.failing}});
+        ASSERT_TRUE(awaitTask(s.loadIPOList()));
+        EXPECT_EQ(s.ipo().ipoError, b.error);
+        EXPECT_EQ(s.ipo().ipoList->offerings.size(), offerings);
+        script({});
+        ASSERT_TRUE(awaitTask(s.loadIPOList()));
+        EXPECT_FALSE(s.ipo().ipoError.has_value());
+        EXPECT_EQ(s.ipo().ipoList->offerings.size(), offerings);
+    }
+    EXPECT_EQ(applied, 2) << "only the list after the refusal is applied again (a refusal is never the list shown)";
+
+    // Another list put in place: the core's list is applied over it, then a changed one once.
+    s.setIpoListForTesting(IPOListResponse{true, {}, std::nullopt});
+    applied = 0;
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(s.ipo().ipoList->offerings.size(), offerings) << "the poll's fingerprint outlived the field";
+    script({{QStringLiteral("/ipo/list"), reply(empty)}});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    EXPECT_EQ(applied, 2);
+    EXPECT_TRUE(s.ipo().ipoList->offerings.isEmpty());
+}
+
 TEST_F(Poll, LoadersWithoutAClientChangeNothing)
 {
     AppState &s = makeState();
