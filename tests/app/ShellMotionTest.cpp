@@ -4,9 +4,11 @@
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
 
+#include "app/kit/Icons.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
 
+#include <QBackingStore>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -110,6 +112,119 @@ TEST_P(RootMotion, PageSwitchFadesTheOldPageOnlyWithMotion)
     ASSERT_TRUE(f.settle());
     QTest::qWait(20); // the finished fade is deleted on the next turn of the loop
     EXPECT_EQ(f.pageFade(), nullptr);
+}
+
+namespace {
+
+// Counts the paint events a widget receives (the widget may go first).
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A patch of one colour on a page, at a known place of the window.
+QWidget *colourPatch(QWidget *page, const QColor &colour)
+{
+    auto *patch = new QWidget(page);
+    patch->setAutoFillBackground(true);
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, colour);
+    patch->setPalette(palette);
+    patch->setGeometry(40, 120, 60, 40);
+    patch->show();
+    return patch;
+}
+
+void recolour(QWidget *patch, const QColor &colour)
+{
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, colour);
+    patch->setPalette(palette);
+}
+
+// The colour the window's last frame holds at the middle of `widget`.
+QColor onScreen(const QWidget *widget)
+{
+    const auto *frame = static_cast<const QImage *>(widget->window()->backingStore()->paintDevice());
+    const QPoint middle = widget->mapTo(widget->window(), widget->rect().center());
+    return frame->pixelColor(int(middle.x() * frame->devicePixelRatio()), int(middle.y() * frame->devicePixelRatio()));
+}
+
+} // namespace
+
+TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeEnds)
+{
+    RootFixture f(/*reduceMotion=*/false);
+    f.shell.app->setSelection(NavItem::news);
+    QWidget *page = f.root->page();
+    QWidget *patch = colourPatch(page, Qt::red);
+    ASSERT_TRUE(f.pageFade());
+    PaintCounter pageCounter(page);
+    PaintCounter fadeCounter(f.pageFade());
+
+    // The first frame paints the page under the picture; later frames draw that frame again, not the page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= 1; }, kSettle));
+    EXPECT_EQ(pageCounter.paints, 1);
+    // A change on the page while the picture fades (a late reply, a batch of rows) waits for the fade's end.
+    recolour(patch, Qt::blue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= 4 || !f.pageFade(); }, kSettle));
+    ASSERT_TRUE(f.pageFade()) << "the fade ended before it drew a few frames";
+    EXPECT_EQ(pageCounter.paints, 1) << "frames of the fade paint the page's widgets again";
+
+    ASSERT_TRUE(f.settle());
+    QTest::qWait(20);
+    EXPECT_EQ(f.pageFade(), nullptr);
+    EXPECT_EQ(onScreen(patch), QColor(Qt::blue)) << "the page as it is now is on screen after the fade";
+}
+
+TEST(RootPageFade, AResizeDuringTheFadeDrawsThePageAtItsNewSize)
+{
+    RootFixture f(/*reduceMotion=*/false);
+    f.shell.app->setSelection(NavItem::news);
+    QWidget *patch = colourPatch(f.root->page(), Qt::red);
+    ASSERT_TRUE(f.pageFade());
+    PaintCounter pageCounter(f.root->page());
+    PaintCounter fadeCounter(f.pageFade());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= 2; }, kSettle));
+    const int before = pageCounter.paints;
+
+    f.root->resize(f.root->width() + 120, f.root->height() + 40);
+    // The page is laid out anew: the picture of its first frame is no longer what lies under the fade.
+    const int frames = fadeCounter.paints;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= frames + 2 || !f.pageFade(); }, kSettle));
+    ASSERT_TRUE(f.pageFade()) << "the fade ended before it drew a frame at the new size";
+    EXPECT_EQ(f.pageFade()->geometry(), f.column()->rect());
+    EXPECT_GT(pageCounter.paints, before) << "the page is drawn at its new size under the fade";
+    ASSERT_TRUE(f.settle());
+    QTest::qWait(20);
+    EXPECT_EQ(onScreen(patch), QColor(Qt::red));
+}
+
+TEST(RootSidebarMotion, RowsMovingBetweenColoursDrawNoIconAfresh)
+{
+    RootFixture f(/*reduceMotion=*/false);
+    // The icons of both ends are made once; the colours in between are never drawn from the icon files.
+    f.shell.app->setSelection(NavItem::news);
+    ASSERT_TRUE(f.settle());
+    f.shell.app->setSelection(NavItem::chat);
+    ASSERT_TRUE(f.settle());
+    const quint64 before = Icons::cacheCountsForTesting().renders;
+    for (NavItem item : {NavItem::news, NavItem::chat, NavItem::news}) {
+        f.shell.app->setSelection(item);
+        ASSERT_TRUE(f.root->isAnimating());
+        ASSERT_TRUE(f.settle());
+    }
+    EXPECT_EQ(Icons::cacheCountsForTesting().renders, before);
 }
 
 TEST_P(RootMotion, PaletteFadesInAndOutAndReopensEmpty)

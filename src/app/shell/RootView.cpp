@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cstring>
+#include <future>
+#include <tuple>
+
 namespace quorvanta {
 
 using namespace Themed;
@@ -35,6 +40,8 @@ using namespace Themed;
 namespace {
 
 constexpr auto kSelectionKey = "quorvanta.selection";
+// How long the page pictures' memory is kept after a page switch for the next one.
+constexpr int kKeepPicturesMs = 1000;
 
 // Mixes two colours: t = 0 gives `from`, t = 1 gives `to`.
 QColor blend(const QColor &from, const QColor &to, double t)
@@ -42,6 +49,19 @@ QColor blend(const QColor &from, const QColor &to, double t)
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
                             float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
+// `shape` (an icon drawn in one colour) in `ink`: the pixels the icon drawn in that colour has.
+QPixmap tinted(const QPixmap &shape, const QColor &ink)
+{
+    QPixmap out(shape.size());
+    out.setDevicePixelRatio(shape.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(QPoint(0, 0), shape);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), shape.deviceIndependentSize()), ink);
+    return out;
 }
 
 // One sidebar row of the page list: a click or the keyboard selects it, the pointer marks it hovered. A change of
@@ -121,7 +141,12 @@ private:
         p.setColor(QPalette::WindowText, ink);
         text->setPalette(p);
         const int size = int(std::lround(Theme::layoutPoints(Theme::body(14)) * 1.3));
-        icon->setPixmap(Icons::pixmap(NavItems::icon(item), size, ink, devicePixelRatioF()));
+        // At rest the icon in its colour; on the way between the two, its shape tinted with the colour of the
+        // moment (the icon drawn afresh for every colour a move passes through would fill the icon cache).
+        const QString name = NavItems::icon(item);
+        const bool atRest = m_selectedness == 0.0 || m_selectedness == 1.0;
+        icon->setPixmap(atRest ? Icons::pixmap(name, size, ink, devicePixelRatioF())
+                               : tinted(Icons::pixmap(name, size, Qt::black, devicePixelRatioF()), ink));
         update();
     }
 
@@ -156,32 +181,77 @@ bool coveredOnScreen(const QWidget *page)
     return false;
 }
 
-// The picture of the page as it is on screen. The window's last frame holds it already when the window keeps its
-// frames in memory and nothing covers the page: copying that costs nothing next to painting the page again.
-QPixmap pictureOf(QWidget *page)
+// The place of `widget` in the pixels of `frame`, the window's last frame, or an empty rectangle when the frame
+// does not hold all of it.
+QRect pixelsOf(const QWidget *widget, const QImage &frame)
 {
-    QBackingStore *store = page->window()->backingStore();
-    QPaintDevice *device = store ? store->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image && !coveredOnScreen(page)) {
-        const auto *frame = static_cast<const QImage *>(device);
-        const qreal ratio = frame->devicePixelRatio();
-        const QRect place(page->mapTo(page->window(), QPoint(0, 0)), page->size());
-        const QRect pixels(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
-                           QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
-        if (!frame->isNull() && frame->rect().contains(pixels)) {
-            QPixmap picture = QPixmap::fromImage(frame->copy(pixels));
-            picture.setDevicePixelRatio(ratio);
-            return picture;
-        }
-    }
-    return page->grab();
+    const qreal ratio = frame.devicePixelRatio();
+    const QRect place(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    const QRect pixels(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
+                       QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
+    return !frame.isNull() && !pixels.isEmpty() && frame.rect().contains(pixels) ? pixels : QRect();
 }
 
-// A picture of the page that was just left, fading out over the new one.
+// Copies `pixels` of `frame` into `into`, in the memory `into` already has when its size and format fit. Fresh
+// memory costs far more than the copy (each of its pages is faulted in at its first touch): another thread then
+// copies the lower half meanwhile.
+void copyPixels(const QImage &frame, const QRect &pixels, QImage &into)
+{
+    const bool fresh = into.size() != pixels.size() || into.format() != frame.format();
+    if (fresh)
+        into = QImage(pixels.size(), frame.format());
+    if (into.isNull())
+        return;
+    into.setDevicePixelRatio(frame.devicePixelRatio());
+    const qsizetype offset = qsizetype(pixels.x()) * frame.depth() / 8;
+    const qsizetype bytes = qsizetype(pixels.width()) * frame.depth() / 8;
+    uchar *to = into.bits();
+    const qsizetype stride = into.bytesPerLine();
+    const auto copyRows = [&frame, &pixels, offset, bytes, to, stride](int from, int end) {
+        for (int y = from; y < end; ++y)
+            std::memcpy(to + y * stride, frame.constScanLine(pixels.y() + y) + offset, size_t(bytes));
+    };
+    const int half = fresh ? pixels.height() / 2 : 0;
+    std::future<void> lower;
+    if (half > 0)
+        lower = std::async(std::launch::async, copyRows, half, pixels.height());
+    copyRows(0, half > 0 ? half : pixels.height());
+    if (lower.valid())
+        lower.get();
+}
+
+// The window's last frame when the window keeps its frames in memory.
+const QImage *lastFrame(const QWidget *widget)
+{
+    QBackingStore *store = widget->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<const QImage *>(device) : nullptr;
+}
+
+// The picture of the page as it is on screen, into `into`. The window's last frame holds it already when nothing
+// covers the page: copying that costs nothing next to painting the page again.
+void pictureOf(QWidget *page, QImage &into)
+{
+    if (const QImage *frame = lastFrame(page); frame && !coveredOnScreen(page)) {
+        if (const QRect pixels = pixelsOf(page, *frame); !pixels.isEmpty()) {
+            copyPixels(*frame, pixels, into);
+            return;
+        }
+    }
+    into = page->grab().toImage();
+}
+
+} // namespace
+
+// A picture of the page that was just left, fading out over the new one. The first frame draws the new page as
+// usual and keeps what it drew; every later frame shows that picture under the fading one instead of painting
+// the page's widgets again (the page's own changes meanwhile are drawn once the fade has gone). The pictures'
+// memory is the root's, handed back when the fade ends, for the next switch.
 class PageFade final : public QWidget
 {
 public:
-    PageFade(const QPixmap &shot, QWidget *parent) : QWidget(parent), m_shot(shot), m_fade(new QVariantAnimation(this))
+    PageFade(QImage left, QImage spare, QWidget *parent)
+        : QWidget(parent), m_left(std::move(left)), m_shown(std::move(spare)), m_fade(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("pageTransition"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,23 +262,91 @@ public:
             m_opacity = value.toDouble();
             update();
         });
-        connect(m_fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
     }
-    void start() { m_fade->start(); }
+    ~PageFade() override { waitForMemory(); }
+    // Makes the memory for the new page's picture ready, `pixels` of the window's frame, in the background.
+    void prepare(const QImage &frame, const QRect &pixels)
+    {
+        if (pixels.isEmpty() || (m_shown.size() == pixels.size() && m_shown.format() == frame.format()))
+            return;
+        m_shown = QImage(pixels.size(), frame.format());
+        if (m_shown.isNull())
+            return;
+        // Memory the process has just been given is slow to touch the first time, page by page: another thread
+        // touches it while this one shows the new page, before the first frame needs it.
+        m_touching = std::async(std::launch::async, [bytes = m_shown.bits(), size = m_shown.sizeInBytes()] {
+            for (qsizetype at = 0; at < size; at += 4096)
+                bytes[at] = 0;
+        });
+    }
+    void start(std::function<void()> finished)
+    {
+        connect(m_fade, &QVariantAnimation::finished, this, std::move(finished));
+        m_fade->start();
+    }
+    // The two pictures' memory, taken back; the fade draws nothing more.
+    std::pair<QImage, QImage> takePictures()
+    {
+        waitForMemory();
+        m_holding = false;
+        return {std::exchange(m_left, {}), std::exchange(m_shown, {})};
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
+        if (m_holding)
+            p.drawImage(rect(), m_shown);
+        else
+            keepNewPage(p, *event);
         p.setOpacity(m_opacity);
-        p.drawPixmap(rect(), m_shot);
+        p.drawImage(rect(), m_left);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The page is laid out anew: it paints itself again until a frame shows all of it once more.
+        holdNewPage(false);
     }
 
 private:
-    QPixmap m_shot;
+    // Keeps the new page as the frame under this one holds it now, when this paint covers all of it and goes to
+    // the window's frame (not to a grab of the window).
+    void keepNewPage(QPainter &p, const QPaintEvent &event)
+    {
+        if (m_left.isNull() || !(QRegion(rect()) - event.region()).isEmpty())
+            return;
+        const QImage *frame = lastFrame(this);
+        if (!frame || !p.paintEngine() || p.paintEngine()->paintDevice() != frame)
+            return;
+        if (const QRect pixels = pixelsOf(this, *frame); !pixels.isEmpty()) {
+            waitForMemory();
+            copyPixels(*frame, pixels, m_shown);
+            holdNewPage(true);
+        }
+    }
+    void waitForMemory()
+    {
+        if (m_touching.valid())
+            m_touching.get();
+    }
+    void holdNewPage(bool hold)
+    {
+        m_holding = hold;
+        // Opaque, nothing under it is painted for its frames.
+        setAttribute(Qt::WA_OpaquePaintEvent, hold);
+    }
+
+    QImage m_left;
+    QImage m_shown;
+    std::future<void> m_touching;
     QVariantAnimation *m_fade;
     double m_opacity = 1.0;
+    bool m_holding = false;
 };
+
+namespace {
 
 // The dimmed layer under the palette, with the palette's drop shadow; a click on it closes the palette. It fades
 // in and out by its own painting and the palette's card (no graphics effect around the palette's own).
@@ -329,6 +467,14 @@ RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
     m_bannerPresence = new Presence(m_banner, Presence::Edge::top, Theme::quick());
     split->addWidget(m_pageColumn, 1);
+
+    m_dropPictures = new QTimer(this);
+    m_dropPictures->setSingleShot(true);
+    m_dropPictures->setInterval(kKeepPicturesMs);
+    connect(m_dropPictures, &QTimer::timeout, this, [this] {
+        m_leftPicture = QImage();
+        m_shownPicture = QImage();
+    });
 
     showPage();
     syncRows(false);
@@ -472,13 +618,38 @@ void RootView::showPage()
 void RootView::fadeOutPage(QWidget *old)
 {
     // A switch during a switch starts from what is on screen now: the new picture replaces the old one.
-    if (m_pageFade)
-        delete m_pageFade.data();
-    auto *fade = new PageFade(pictureOf(old), m_pageColumn);
+    endPageFade(/*fromItsEnd=*/false);
+    m_dropPictures->stop();
+    pictureOf(old, m_leftPicture);
+    auto *fade = new PageFade(std::exchange(m_leftPicture, {}), std::exchange(m_shownPicture, {}), m_pageColumn);
     fade->setGeometry(old->geometry());
+    if (const QImage *frame = lastFrame(old))
+        fade->prepare(*frame, pixelsOf(old, *frame));
     fade->show();
-    fade->start();
+    fade->start([this, fade] {
+        if (fade == m_pageFade)
+            endPageFade(/*fromItsEnd=*/true);
+    });
     m_pageFade = fade;
+}
+
+void RootView::endPageFade(bool fromItsEnd)
+{
+    PageFade *fade = m_pageFade;
+    if (!fade)
+        return;
+    m_pageFade = nullptr;
+    std::tie(m_leftPicture, m_shownPicture) = fade->takePictures();
+    // Hidden now, so that the page under it is drawn as it stands. At its end its animation is still reporting
+    // that end: deleted on the next turn of the loop then.
+    if (fromItsEnd) {
+        fade->hide();
+        fade->deleteLater();
+    } else {
+        delete fade;
+    }
+    // Kept for a switch soon after; not held while the pages rest.
+    m_dropPictures->start();
 }
 
 void RootView::selectionChanged()

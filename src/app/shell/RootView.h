@@ -5,6 +5,7 @@
 #include "state/NavItem.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,12 +15,14 @@
 
 class QLabel;
 class QSettings;
+class QTimer;
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace quorvanta {
 
 class AppState;
+class PageFade;
 class SelectableList;
 class ToneDot;
 
@@ -84,6 +87,7 @@ private:
     void placeBanner();
     void placeVoicePanel();
     void fadeOutPage(QWidget *old);
+    void endPageFade(bool fromItsEnd);
     void restoreFocusAfterPalette();
 
     AppState &m_app;
@@ -98,7 +102,11 @@ private:
     QWidget *m_page = nullptr;
     // Every page built so far, kept across visits with its models and caches; only the shown one is visible.
     std::map<NavItem, QPointer<QWidget>> m_built;
-    QPointer<QWidget> m_pageFade;
+    QPointer<PageFade> m_pageFade;
+    // The memory of the last switch's pictures (the page left, the page shown), for the next switch.
+    QImage m_leftPicture;
+    QImage m_shownPicture;
+    QTimer *m_dropPictures = nullptr;
     QWidget *m_banner;
     Presence *m_bannerPresence;
     QLabel *m_bannerText;
