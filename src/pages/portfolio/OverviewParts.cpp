@@ -27,7 +27,9 @@ OverviewParts OverviewParts::derive(const PortfolioOverview &overview, const QLi
         parts.previous = std::move(before);
         parts.rows = HoldingsModel::compare(parts.previous, parts.holdings);
     }
-    parts.widest = HoldingsTable::widestFigures(parts.holdings);
+    // Only rows that changed can move a column's width.
+    if (!parts.rows || parts.rows->changed > 0)
+        parts.widest = HoldingsTable::widestFigures(parts.holdings);
     return parts;
 }
 

@@ -27,7 +27,7 @@ struct OverviewParts
     PortfolioRules::Performance performance;
     QList<EnrichedHolding> unclassified;
     std::optional<HoldingsModel::RowChanges> rows; // from `previous` to `holdings`
-    std::shared_ptr<const HoldingsTable::WidestFigures> widest; // of `holdings`
+    std::shared_ptr<const HoldingsTable::WidestFigures> widest; // of `holdings`; none when no row changed
 
     static OverviewParts derive(const PortfolioOverview &overview, const QList<EnrichedHolding> &previous,
                                 AssetClassTab tab);
