@@ -69,7 +69,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <any>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -329,6 +331,15 @@ public:
 
     // ---- portfolio and markets ----------------------------------------------------------------------------
     QCoro::Task<> loadPortfolioOverview(bool background);
+    // Work a page derives from every new overview (its lists, totals, row changes), done where a polled overview
+    // is decoded, off the main thread: `derive` gets the new overview and the holdings of the one it replaces,
+    // and must touch no widget and no state. Its result is `portfolio().overviewDerived` while the new overview
+    // is announced. One owner at a time; it ends when its owner goes, or is cleared by it (another's clear does
+    // nothing).
+    using OverviewDerivation =
+        std::function<std::any(const PortfolioOverview &next, const QList<EnrichedHolding> &previous)>;
+    void setOverviewDerivation(const QObject *owner, OverviewDerivation derive);
+    void clearOverviewDerivation(const QObject *owner);
     QCoro::Task<std::optional<ChartPayload>> loadMarketChart(ChartSubject subject, int rangeDays);
     QCoro::Task<std::optional<PriceLevels>> loadPriceLevels(EnrichedHolding holding, int recentDays);
     QCoro::Task<std::optional<ActivityResponse>> loadActivityPage(int limit, int offset);
@@ -509,6 +520,9 @@ private:
     ChatFields m_chat;
     NewsFields m_news;
     PortfolioFields m_portfolio;
+    const QObject *m_overviewDeriver = nullptr;
+    QMetaObject::Connection m_overviewDeriverGone;
+    OverviewDerivation m_overviewDerivation;
     ResearchFields m_research;
     IPOFields m_ipo;
     ProviderFields m_providers;

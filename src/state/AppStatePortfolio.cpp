@@ -24,16 +24,31 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
     // Polled every second in market hours, megabytes at a time: the reply is received, digested and decoded on
     // the network thread, and one equal to the last is not decoded or applied again.
     const QByteArray last = m_portfolio.portfolioOverview ? m_portfolio.overviewDigest : QByteArray();
+    // What the page derives from a new overview is worked out there too, against the overview it replaces.
+    ReplyDerivation<PortfolioOverview> derive;
+    if (m_overviewDerivation) {
+        derive = [derivation = m_overviewDerivation,
+                  previous = m_portfolio.portfolioOverview ? m_portfolio.portfolioOverview->holdings
+                                                           : QList<EnrichedHolding>()](const PortfolioOverview &next) {
+            return derivation(next, previous);
+        };
+    }
     auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last, {},
-                                                   ReceiveOn::networkThread);
+                                                   ReceiveOn::networkThread, std::move(derive));
     auto reply = co_await std::move(fetch);
     if (!self)
         co_return;
     if (reply) {
         if (reply->value) {
             m_portfolio.overviewDigest = std::move(reply->digest);
+            m_portfolio.overviewDerived = std::move(reply->derived);
             assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
                          std::optional<PortfolioOverview>(std::move(*reply->value)));
+            // Held only while the change is announced. It may be the last hold on the replaced overview's
+            // holdings: let go on the decoder pool, not here.
+            if (m_portfolio.overviewDerived.has_value())
+                ReplyDecoder::pool().start(
+                    [derived = std::exchange(m_portfolio.overviewDerived, std::any())]() mutable { derived.reset(); });
         }
         assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>());
     } else if (!background) {
@@ -42,6 +57,31 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
     assign(Field::overviewInFlight, m_portfolio.overviewInFlight, false);
     if (!background)
         assign(Field::overviewBusy, m_portfolio.overviewBusy, false);
+}
+
+void AppState::setOverviewDerivation(const QObject *owner, OverviewDerivation derive)
+{
+    if (!owner || !derive) {
+        clearOverviewDerivation(m_overviewDeriver);
+        return;
+    }
+    if (owner != m_overviewDeriver) {
+        clearOverviewDerivation(m_overviewDeriver);
+        m_overviewDeriver = owner;
+        // An owner that goes takes its derivation with it.
+        m_overviewDeriverGone =
+            connect(owner, &QObject::destroyed, this, [this, owner] { clearOverviewDerivation(owner); });
+    }
+    m_overviewDerivation = std::move(derive);
+}
+
+void AppState::clearOverviewDerivation(const QObject *owner)
+{
+    if (!owner || owner != m_overviewDeriver)
+        return;
+    disconnect(m_overviewDeriverGone);
+    m_overviewDeriver = nullptr;
+    m_overviewDerivation = nullptr;
 }
 
 void AppState::setPortfolioOverviewForTesting(std::optional<PortfolioOverview> overview)

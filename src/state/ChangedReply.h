@@ -15,7 +15,9 @@
 #include <QNetworkReply>
 #include <qcoro/qcorotask.h>
 
+#include <any>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace quorvanta {
@@ -25,7 +27,12 @@ struct ChangedReply
 {
     std::optional<T> value; // none: the reply's digest equals the last one applied
     QByteArray digest;      // the reply's digest, to hand in next time
+    std::any derived;       // what the caller's derivation made of `value`, where it was decoded
 };
+
+// Work derived from a newly decoded value on the thread that decoded it (it must touch no widget and no state).
+template<class T>
+using ReplyDerivation = std::function<std::any(const T &)>;
 
 // The fingerprint of a reply's bytes.
 inline QByteArray replyFingerprint(const QByteArray &body)
@@ -80,9 +87,10 @@ inline std::expected<RawReply, ControlError> successful(std::expected<RawReply, 
     return raw;
 }
 
-// The whole exchange on the network thread: sent from its pool, digested and decoded there.
+// The whole exchange on the network thread: sent from its pool, digested, decoded and derived there.
 template<class T>
-QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest)
+QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest,
+                                                                    ReplyDerivation<T> derive)
 {
     const double timeout = request.timeout;
     auto transfer = ControlSession::perform(std::move(request), NetworkThread::pool());
@@ -91,6 +99,11 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlReque
         co_return std::unexpected(std::move(raw.error()));
     auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
     ReplyDecoder::recycle(std::move(raw->body));
+    if (out && out->value && derive)
+        out->derived = derive(*out->value);
+    // What the derivation holds (it may be the last hold on the previous value) is let go here, not on the
+    // main thread.
+    derive = nullptr;
     HeapTrim::soon(pollTrimQuiet);
     co_return out;
 }
@@ -103,12 +116,14 @@ enum class ReceiveOn {
     networkThread, // the network thread's pool: the bytes never reach the main thread
 };
 
-// GET `operation` with `query`. Fails as BridgeClient::send would.
+// GET `operation` with `query`. Fails as BridgeClient::send would. On the network thread, `derive` (if any) runs
+// there on a newly decoded value; its result comes back as `derived`.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
                                                                          QByteArray lastDigest,
                                                                          BridgeClient::Query query = {},
-                                                                         ReceiveOn receiveOn = ReceiveOn::mainThread)
+                                                                         ReceiveOn receiveOn = ReceiveOn::mainThread,
+                                                                         ReplyDerivation<T> derive = {})
 {
     auto request = client.makeRequest(operation, query);
     if (!request)
@@ -124,8 +139,11 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
         };
         if (cancel.isCancelled())
             co_return cancelled();
+        // The derivation is moved along, never copied: no hold of it stays behind on this thread.
         auto away = NetworkThread::run(
-            [request = std::move(*request), lastDigest]() { return detail::fetchHere<T>(request, lastDigest); },
+            [request = std::move(*request), lastDigest, derive = std::move(derive)]() mutable {
+                return detail::fetchHere<T>(request, lastDigest, std::move(derive));
+            },
             cancelled());
         auto result = co_await std::move(away);
         if (cancel.isCancelled())

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <any>
 #include <optional>
 
 namespace quorvanta {
@@ -27,6 +28,9 @@ struct PortfolioFields
     // decoded nor applied again.
     QByteArray overviewDigest;
     QByteArray snapshotDigest;
+    // Not tracked: what the overview derivation (AppState::setOverviewDerivation) made of `portfolioOverview`,
+    // held only while its change is announced; empty otherwise.
+    std::any overviewDerived;
 };
 
 } // namespace quorvanta

@@ -4,6 +4,7 @@
 #include "StateFixture.h"
 
 #include <QJsonArray>
+#include <QThread>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -283,6 +284,61 @@ TEST_F(PortfolioOps, AnUnchangedOverviewIsNeitherDecodedNorAppliedAgain)
     awaitTask(s.loadPortfolioOverview(true));
     ASSERT_EQ(s.portfolio().portfolioOverview->holdings.size(), 1500);
     EXPECT_EQ(s.portfolio().portfolioOverview->holdings.last().id, 1500);
+}
+
+TEST_F(PortfolioOps, TheOverviewDerivationRunsWhereTheOverviewIsDecodedAndLastsWhileItIsAnnounced)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient());
+    struct Run
+    {
+        bool onMainThread;
+        qsizetype previous;
+        double asOf;
+    };
+    // Written on the network thread while this one waits for the load that asked for it.
+    auto runs = std::make_shared<QList<Run>>();
+    QThread *mainThread = QThread::currentThread();
+    QObject owner;
+    QObject stranger;
+    s.setOverviewDerivation(&owner, [runs, mainThread](const PortfolioOverview &next, const QList<EnrichedHolding> &previous) {
+        runs->append({QThread::currentThread() == mainThread, previous.size(), next.asOf});
+        return std::any(next.asOf);
+    });
+    QList<std::optional<double>> announced;
+    QObject watcher;
+    QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) {
+        if (f != AppState::Field::portfolioOverview)
+            return;
+        const auto *derived = std::any_cast<double>(&s.portfolio().overviewDerived);
+        announced << (derived ? std::optional<double>(*derived) : std::nullopt);
+    });
+    QJsonObject overview = wireFixture(QStringLiteral("portfolio.overview"));
+    const qsizetype holdings = overview.value(QStringLiteral("holdings")).toArray().size();
+    auto poll = [&](double asOf) {
+        overview.insert(QStringLiteral("as_of"), asOf);
+        script({{"/portfolio/overview", reply(overview)}});
+        awaitTask(s.loadPortfolioOverview(true));
+    };
+
+    poll(1.0);
+    poll(2.0);
+    poll(2.0); // the same bytes: neither decoded nor derived again
+    ASSERT_EQ(runs->size(), 2);
+    EXPECT_FALSE(runs->at(0).onMainThread || runs->at(1).onMainThread);
+    EXPECT_EQ(runs->at(0).previous, 0) << "nothing was shown before the first";
+    EXPECT_EQ(runs->at(1).previous, holdings) << "against the overview it replaces";
+    EXPECT_EQ(announced, (QList<std::optional<double>>{1.0, 2.0}));
+    EXPECT_FALSE(s.portfolio().overviewDerived.has_value()) << "held only while the change is announced";
+
+    s.clearOverviewDerivation(&stranger);
+    poll(3.0);
+    EXPECT_EQ(runs->size(), 3) << "only its owner ends a derivation";
+    s.clearOverviewDerivation(&owner);
+    poll(4.0);
+    EXPECT_EQ(runs->size(), 3);
+    EXPECT_EQ(announced.last(), std::nullopt);
+    EXPECT_EQ(s.portfolio().portfolioOverview->asOf, 4.0);
 }
 
 TEST_F(PortfolioOps, DroppingRuntimeKeys)

@@ -157,35 +157,50 @@ void HoldingsModel::rebuildIndex()
         m_rowOf.insert(m_rows.at(i).id, i);
 }
 
-int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings)
+std::optional<HoldingsModel::RowChanges> HoldingsModel::compare(const QList<EnrichedHolding> &before,
+                                                                const QList<EnrichedHolding> &after)
 {
-    m_labelsKept = true;
+    if (before.isEmpty() || before.size() != after.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        if (after.at(i).id != before.at(i).id)
+            return std::nullopt;
+    RowChanges out;
+    out.before = before.constData();
+    out.after = after.constData();
+    out.size = before.size();
+    for (int i = 0; i < after.size(); ++i) {
+        if (sameRow(after.at(i), before.at(i)))
+            continue;
+        ++out.changed;
+        if (out.labelsKept && !sameLabels(after.at(i), before.at(i)))
+            out.labelsKept = false;
+        if (!out.runs.isEmpty() && out.runs.last().second == i - 1)
+            out.runs.last().second = i;
+        else
+            out.runs.append({i, i});
+    }
+    return out;
+}
+
+int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings, const RowChanges *known)
+{
     // The usual poll: the same holdings in the same order with new figures. The changed rows are found by
-    // comparison and reported as runs; the new list then replaces the old one whole, without copying a row.
-    if (!m_rows.isEmpty() && holdings.size() == m_rows.size()) {
-        bool sameRows = true;
-        for (qsizetype i = 0; sameRows && i < holdings.size(); ++i)
-            sameRows = holdings.at(i).id == m_rows.at(i).id;
-        if (sameRows) {
-            QList<std::pair<int, int>> runs;
-            int changed = 0;
-            for (int i = 0; i < holdings.size(); ++i) {
-                if (sameRow(holdings.at(i), m_rows.at(i)))
-                    continue;
-                ++changed;
-                if (m_labelsKept && !sameLabels(holdings.at(i), m_rows.at(i)))
-                    m_labelsKept = false;
-                if (!runs.isEmpty() && runs.last().second == i - 1)
-                    runs.last().second = i;
-                else
-                    runs.append({i, i});
-            }
-            std::swap(m_rows, holdings);
-            releaseOffThread(std::move(holdings));
-            for (const auto &[first, last] : std::as_const(runs))
-                Q_EMIT dataChanged(index(first, 0), index(last, columnCount_ - 1));
-            return changed;
-        }
+    // comparison (or were found already) and reported as runs; the new list then replaces the old one whole,
+    // without copying a row.
+    std::optional<RowChanges> found;
+    if (!known || m_rows.isEmpty() || known->before != m_rows.constData() || known->after != holdings.constData()
+        || known->size != m_rows.size() || holdings.size() != m_rows.size()) {
+        found = compare(m_rows, holdings);
+        known = found ? &*found : nullptr;
+    }
+    if (known) {
+        m_labelsKept = known->labelsKept;
+        std::swap(m_rows, holdings);
+        releaseOffThread(std::move(holdings));
+        for (const auto &[first, last] : std::as_const(known->runs))
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount_ - 1));
+        return known->changed;
     }
 
     m_labelsKept = false;

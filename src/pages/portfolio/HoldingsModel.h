@@ -5,6 +5,9 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
+#include <optional>
+#include <utility>
+
 namespace quorvanta {
 
 // The holdings of a tab as table rows, in the core's order, identified by holding id. A new overview is
@@ -24,12 +27,30 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Applies the holdings; returns the number of rows whose cells changed.
-    int setHoldings(QList<EnrichedHolding> holdings);
+    // What changed between two lists of the same holdings in the same order (the usual poll), worked out
+    // anywhere (the overview's decoder thread does it). Both lists are known by their identity (their data),
+    // so whoever keeps the result keeps both lists alive with it.
+    struct RowChanges
+    {
+        const void *before = nullptr;
+        const void *after = nullptr;
+        qsizetype size = 0;
+        QList<std::pair<int, int>> runs; // neighbouring changed rows, first and last
+        int changed = 0;
+        bool labelsKept = true;
+    };
+    // None when the lists do not hold the same holdings in the same order, or `before` is empty.
+    static std::optional<RowChanges> compare(const QList<EnrichedHolding> &before, const QList<EnrichedHolding> &after);
+
+    // Applies the holdings; returns the number of rows whose cells changed. `known` (when it was worked out
+    // from the rows held now to `holdings`) spares the comparison.
+    int setHoldings(QList<EnrichedHolding> holdings, const RowChanges *known = nullptr);
     // Whether the last setHoldings kept every row and its texts (symbol, exchange, venue): only figures moved.
     bool labelsKept() const { return m_labelsKept; }
 
     const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
+    const QList<EnrichedHolding> &rows() const { return m_rows; }
+    const void *rowsData() const { return m_rows.constData(); }
     // The row of a holding id, or -1.
     int rowOf(qint64 id) const { return m_rowOf.value(id, -1); }
     static QString title(Column column);

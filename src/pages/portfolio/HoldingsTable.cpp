@@ -322,14 +322,21 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
 int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
                                const QList<CurrencyTotal> &totals)
 {
+    return setHoldings(std::move(holdings), equities, totals, nullptr, nullptr);
+}
+
+int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
+                               const QList<CurrencyTotal> &totals, const HoldingsModel::RowChanges *known,
+                               const WidestFigures *widest)
+{
     const int rowsBefore = m_model->rowCount();
-    const int changed = m_model->setHoldings(std::move(holdings));
+    const int changed = m_model->setHoldings(std::move(holdings), known);
     if (rowsBefore != m_model->rowCount())
         fitHeight();
     // The layout is worked out once: by fitColumns when a column's width changed, else here. Which rows stack
     // their figures depends on their texts, not their figures: a poll that moved only figures keeps the layout
     // (the changed rows repaint through the model).
-    if (changed > 0 && !fitColumns() && !m_model->labelsKept())
+    if (changed > 0 && !fitColumns(widest) && !m_model->labelsKept())
         applyLayout();
 
     m_countRow->setVisible(!equities.isEmpty());
@@ -397,57 +404,74 @@ void HoldingsTable::fitHeight()
     m_view->setFixedHeight(m_view->horizontalHeader()->height() + rows * rowHeight() + 2);
 }
 
-namespace {
-
-// The widest text of a figure column, found from the largest magnitude per currency: in the figures' fixed-pitch
-// face the longest number of a currency is the widest.
-struct Widest
+struct HoldingsTable::WidestFigures
 {
-    struct Entry
+    // The widest text of a figure column, found from the largest magnitude per currency: in the figures'
+    // fixed-pitch face the longest number of a currency is the widest.
+    struct Widest
     {
-        QString currency;
-        double magnitude = -1;
-        const EnrichedHolding *holding = nullptr;
-    };
-    QVarLengthArray<Entry, 4> entries;
+        struct Entry
+        {
+            QString currency;
+            double magnitude = -1;
+            int row = -1;
+        };
+        QVarLengthArray<Entry, 4> entries;
 
-    void offer(const std::optional<QString> &currency, std::optional<double> value, const EnrichedHolding &h)
-    {
-        if (!value || !std::isfinite(*value))
-            return;
-        const double m = std::fabs(*value);
-        static const QString none;
-        const QString &code = currency ? *currency : none;
-        for (Entry &e : entries) {
-            if (e.currency == code) {
-                if (m > e.magnitude) {
-                    e.magnitude = m;
-                    e.holding = &h;
-                }
+        void offer(const std::optional<QString> &currency, std::optional<double> value, int row)
+        {
+            if (!value || !std::isfinite(*value))
                 return;
+            const double m = std::fabs(*value);
+            static const QString none;
+            const QString &code = currency ? *currency : none;
+            for (Entry &e : entries) {
+                if (e.currency == code) {
+                    if (m > e.magnitude) {
+                        e.magnitude = m;
+                        e.row = row;
+                    }
+                    return;
+                }
             }
+            entries.append(Entry{code, m, row});
         }
-        entries.append(Entry{code, m, &h});
-    }
+    };
+
+    QList<EnrichedHolding> rows; // the list they were found in
+    Widest qty, avgCost, ltp, value, gain, pct, day;
 };
 
-} // namespace
-
-bool HoldingsTable::fitColumns()
+std::shared_ptr<const HoldingsTable::WidestFigures> HoldingsTable::widestFigures(const QList<EnrichedHolding> &holdings)
 {
-    Widest qtyW, avgW, ltpW, valueW, gainW, pctW, dayW;
-    const int rows = m_model->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const EnrichedHolding &h = m_model->holdingAt(r);
-        qtyW.offer(std::nullopt, h.qty, h);
+    auto out = std::make_shared<WidestFigures>();
+    out->rows = holdings;
+    for (int r = 0; r < holdings.size(); ++r) {
+        const EnrichedHolding &h = holdings.at(r);
+        out->qty.offer(std::nullopt, h.qty, r);
         if (h.hasCostBasis)
-            avgW.offer(h.currency, h.avg_cost.value_or(0), h);
-        ltpW.offer(h.priceCurrency, h.price, h);
-        valueW.offer(h.priceCurrency, h.marketValue, h);
-        gainW.offer(h.priceCurrency, h.gain, h);
-        pctW.offer(std::nullopt, h.gainPct, h);
-        dayW.offer(std::nullopt, h.dayChangePct, h);
+            out->avgCost.offer(h.currency, h.avg_cost.value_or(0), r);
+        out->ltp.offer(h.priceCurrency, h.price, r);
+        out->value.offer(h.priceCurrency, h.marketValue, r);
+        out->gain.offer(h.priceCurrency, h.gain, r);
+        out->pct.offer(std::nullopt, h.gainPct, r);
+        out->day.offer(std::nullopt, h.dayChangePct, r);
     }
+    return out;
+}
+
+bool HoldingsTable::fitColumns(const WidestFigures *known)
+{
+    // Found where the overview was decoded when that was the list held now, else here.
+    std::shared_ptr<const WidestFigures> found;
+    if (!known || known->rows.constData() != m_model->rowsData() || known->rows.size() != m_model->rowCount()) {
+        found = widestFigures(m_model->rows());
+        known = found.get();
+    }
+    using Widest = WidestFigures::Widest;
+    const Widest &qtyW = known->qty, &avgW = known->avgCost, &ltpW = known->ltp, &valueW = known->value,
+                 &gainW = known->gain, &pctW = known->pct, &dayW = known->day;
+    const QList<EnrichedHolding> &rows = known->rows;
     const QFontMetrics fm(figureFont());
     const QFontMetrics vm(valueFont());
     const int pad = UiScale::scaled(6) * 2;
@@ -455,7 +479,7 @@ bool HoldingsTable::fitColumns()
     auto widest = [&](const Widest &w, const QFontMetrics &metrics, auto text) {
         int out = metrics.horizontalAdvance(dash);
         for (const Widest::Entry &e : w.entries)
-            out = std::max(out, metrics.horizontalAdvance(text(*e.holding)));
+            out = std::max(out, metrics.horizontalAdvance(text(rows.at(e.row))));
         return out;
     };
     QList<int> need(HoldingsModel::columnCount_, 0);
@@ -470,11 +494,11 @@ bool HoldingsTable::fitColumns()
     const int amount = widest(gainW, fm, [](const EnrichedHolding &h) { return PnlText::amountText(h.gain, h.priceCurrency); });
     int pct = 0;
     for (const Widest::Entry &e : pctW.entries)
-        pct = std::max(pct, fm.horizontalAdvance(PnlText::percentText(e.holding->gain.value_or(1), e.holding->gainPct)));
+        pct = std::max(pct, fm.horizontalAdvance(PnlText::percentText(rows.at(e.row).gain.value_or(1), rows.at(e.row).gainPct)));
     need[HoldingsModel::gain] = amount + (pct > 0 ? pct + 4 : 0);
     int day = DayChangeBadge::idealWidth(std::nullopt);
     for (const Widest::Entry &e : dayW.entries)
-        day = std::max(day, DayChangeBadge::idealWidth(e.holding->dayChangePct));
+        day = std::max(day, DayChangeBadge::idealWidth(rows.at(e.row).dayChangePct));
     need[HoldingsModel::day] = day;
 
     bool widened = false;

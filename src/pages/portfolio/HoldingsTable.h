@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/PortfolioOverview.h"
+#include "pages/portfolio/HoldingsModel.h"
 
 #include <QTableView>
 #include <QWidget>
+
+#include <memory>
 
 class QHBoxLayout;
 class QLabel;
@@ -11,7 +14,6 @@ class QLabel;
 namespace quorvanta {
 
 class EasedState;
-class HoldingsModel;
 
 // The holdings table: a header row, one painted row per holding (symbol with exchange, venue and sparkline,
 // quantity, average cost, price, value, gain, day move, research button) and the count line with the totals
@@ -31,6 +33,15 @@ public:
     // The same, given the equity holdings' totals per currency already worked out.
     int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
                     const QList<CurrencyTotal> &totals);
+    // The rows holding each figure column's widest figures, found in one pass over a list of holdings anywhere
+    // (the overview's decoder thread does it); they keep the list they were found in.
+    struct WidestFigures;
+    static std::shared_ptr<const WidestFigures> widestFigures(const QList<EnrichedHolding> &holdings);
+    // The same, given what changed from the rows held now (see HoldingsModel::setHoldings) and the widest
+    // figures of `holdings`, each taken only when it was worked out for these very lists.
+    int setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities,
+                    const QList<CurrencyTotal> &totals, const HoldingsModel::RowChanges *known,
+                    const WidestFigures *widest);
 
     HoldingsModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -58,7 +69,7 @@ protected:
 private:
     void fitHeight();
     // Sizes the figure columns to their widest figures; true when a width changed (the layout was then applied).
-    bool fitColumns();
+    bool fitColumns(const WidestFigures *known = nullptr);
     void applyLayout();
     void setHovered(int row);
     void activate(const QModelIndex &index, const QPoint &pos);

@@ -23,11 +23,18 @@ using SignedFigures::minusSign;
 
 QString subtitle(const std::optional<PortfolioOverview> &overview)
 {
-    if (!overview || overview->count <= 0)
+    if (!overview)
+        return QStringLiteral("Read-only holdings, live prices, research dossiers");
+    return subtitle(*overview);
+}
+
+QString subtitle(const PortfolioOverview &overview)
+{
+    if (overview.count <= 0)
         return QStringLiteral("Read-only holdings, live prices, research dossiers");
     QSet<QString> venues;
     const QString *last = nullptr;
-    for (const EnrichedHolding &h : overview->holdings) {
+    for (const EnrichedHolding &h : overview.holdings) {
         // Neighbours mostly come from the same venue: only a change is looked up.
         if (h.venue && (!last || *last != *h.venue)) {
             venues.insert(*h.venue);
@@ -36,7 +43,7 @@ QString subtitle(const std::optional<PortfolioOverview> &overview)
     }
     QStringList sorted(venues.begin(), venues.end());
     std::sort(sorted.begin(), sorted.end());
-    QString text = QString::number(overview->count) + QStringLiteral(" holdings");
+    QString text = QString::number(overview.count) + QStringLiteral(" holdings");
     const QString joined = sorted.join(QStringLiteral(", "));
     if (!joined.isEmpty())
         text += QStringLiteral(" \u00B7 ") + joined;
@@ -63,19 +70,24 @@ std::optional<QLatin1StringView> tabClass(AssetClassTab tab)
 
 QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab)
 {
+    return overview ? tabHoldings(overview->holdings, tab) : QList<EnrichedHolding>();
+}
+
+QList<EnrichedHolding> tabHoldings(const QList<EnrichedHolding> &holdings, AssetClassTab tab)
+{
     const auto cls = tabClass(tab);
-    if (!overview || !cls)
+    if (!cls)
         return {};
     // Counted first, so the list is made in one allocation (the overview may hold tens of thousands).
     qsizetype count = 0;
-    for (const EnrichedHolding &h : overview->holdings)
+    for (const EnrichedHolding &h : holdings)
         count += h.assetClass == *cls ? 1 : 0;
     // Every holding is of the tab's class (the usual all-equity portfolio): the overview's own list, shared.
-    if (count == overview->holdings.size())
-        return overview->holdings;
+    if (count == holdings.size())
+        return holdings;
     QList<EnrichedHolding> out;
     out.reserve(count);
-    for (const EnrichedHolding &h : overview->holdings)
+    for (const EnrichedHolding &h : holdings)
         if (h.assetClass == *cls)
             out.append(h);
     return out;
@@ -92,15 +104,18 @@ bool hasTabHoldings(const std::optional<PortfolioOverview> &overview, AssetClass
 
 QMap<AssetClassTab, int> tabCounts(const std::optional<PortfolioOverview> &overview)
 {
+    return tabCounts(overview ? overview->holdings : QList<EnrichedHolding>());
+}
+
+QMap<AssetClassTab, int> tabCounts(const QList<EnrichedHolding> &holdings)
+{
     int equities = 0;
     int cash = 0;
-    if (overview) {
-        for (const EnrichedHolding &h : overview->holdings) {
-            if (h.assetClass == QLatin1String("equity") || h.assetClass == QLatin1String("unknown"))
-                ++equities;
-            else if (h.assetClass == QLatin1String("cash"))
-                ++cash;
-        }
+    for (const EnrichedHolding &h : holdings) {
+        if (h.assetClass == QLatin1String("equity") || h.assetClass == QLatin1String("unknown"))
+            ++equities;
+        else if (h.assetClass == QLatin1String("cash"))
+            ++cash;
     }
     return {{AssetClassTab::equities, equities}, {AssetClassTab::cash, cash}};
 }

@@ -20,11 +20,15 @@ namespace quorvanta::PortfolioRules {
 // ---- page ----
 
 QString subtitle(const std::optional<PortfolioOverview> &overview);
+QString subtitle(const PortfolioOverview &overview);
 QList<EnrichedHolding> tabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab);
+// The same from an overview's holdings (the list itself, shared, when every holding is of the tab's class).
+QList<EnrichedHolding> tabHoldings(const QList<EnrichedHolding> &holdings, AssetClassTab tab);
 // Whether the tab lists any holding (without making the list).
 bool hasTabHoldings(const std::optional<PortfolioOverview> &overview, AssetClassTab tab);
 // Equities: equity + unclassified holdings; Cash: cash holdings; no entry for Activity.
 QMap<AssetClassTab, int> tabCounts(const std::optional<PortfolioOverview> &overview);
+QMap<AssetClassTab, int> tabCounts(const QList<EnrichedHolding> &holdings);
 // 1 s while the Indian market is open at `now`, else 30 s.
 std::chrono::milliseconds pollInterval(const QDateTime &now);
 

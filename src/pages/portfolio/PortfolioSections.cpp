@@ -282,6 +282,11 @@ void AllocationBar::setHoldings(const QList<EnrichedHolding> &holdings)
     for (const PortfolioRules::BarGroup &g : PortfolioRules::allocationBars(holdings))
         if (!g.slices.isEmpty())
             groups.append(g);
+    setGroups(groups);
+}
+
+void AllocationBar::setGroups(const QList<PortfolioRules::BarGroup> &groups)
+{
     const bool sameShape = groups.size() == m_groups.size();
     bool same = sameShape;
     for (qsizetype i = 0; same && i < groups.size(); ++i)
@@ -383,7 +388,11 @@ PerformanceSection::PerformanceSection(QWidget *parent) : QWidget(parent)
 
 void PerformanceSection::setHoldings(const QList<EnrichedHolding> &holdings)
 {
-    const PortfolioRules::Performance p = PortfolioRules::performance(holdings);
+    setPerformance(PortfolioRules::performance(holdings));
+}
+
+void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
+{
     m_noCost->setVisible(!p.anyCostBasis);
     const QList<PortfolioRules::PerformanceLine> lines = p.anyCostBasis ? p.lines : QList<PortfolioRules::PerformanceLine>{};
     while (m_lineWidgets.size() > lines.size())

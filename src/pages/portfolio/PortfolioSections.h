@@ -63,6 +63,8 @@ class AllocationBar final : public QWidget
 public:
     explicit AllocationBar(QWidget *parent = nullptr);
     void setHoldings(const QList<EnrichedHolding> &holdings);
+    // The same, given the holdings' bars already worked out (groups with slices only).
+    void setGroups(const QList<PortfolioRules::BarGroup> &groups);
     const QList<PortfolioRules::BarGroup> &groups() const { return m_groups; }
 
     QSize sizeHint() const override;
@@ -83,6 +85,8 @@ class PerformanceSection final : public QWidget
 public:
     explicit PerformanceSection(QWidget *parent = nullptr);
     void setHoldings(const QList<EnrichedHolding> &holdings);
+    // The same, given the holdings' performance already worked out.
+    void setPerformance(const PortfolioRules::Performance &p);
     QStringList lineTexts() const;
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;

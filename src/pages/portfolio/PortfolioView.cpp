@@ -21,6 +21,7 @@
 #include "pages/portfolio/HoldingsTable.h"
 #include "pages/portfolio/ImportSheet.h"
 #include "pages/portfolio/IndexTape.h"
+#include "pages/portfolio/OverviewParts.h"
 #include "pages/portfolio/PortfolioSections.h"
 #include "pages/portfolio/PriceChartSheet.h"
 #include "state/AppState.h"
@@ -156,6 +157,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
         if (isPortfolioField(field))
             render();
     });
+    OverviewParts::deriveFor(m_app, this, m_tab);
     render();
 }
 
@@ -213,6 +215,7 @@ void PortfolioView::setTab(AssetClassTab tab)
     if (m_tab == tab)
         return;
     m_tab = tab;
+    OverviewParts::deriveFor(m_app, this, m_tab);
     m_kindSet = false; // Activity is made afresh each time it shows
     m_overviewStale = true;
     render();
@@ -228,10 +231,12 @@ void PortfolioView::render()
     renderHeaderActions();
     const auto &overview = m_app.portfolio().portfolioOverview;
     const QDateTime at = now();
+    // A polled overview comes with its parts worked out already.
+    const OverviewParts *parts = OverviewParts::announced(m_app, overview, m_tab);
 
     if (m_shell) {
         if (auto *subtitle = m_shell->findChild<QLabel *>(QStringLiteral("pageSubtitle")))
-            subtitle->setText(PortfolioRules::subtitle(overview));
+            subtitle->setText(parts ? parts->subtitle : PortfolioRules::subtitle(overview));
     }
     const auto live = PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
@@ -243,13 +248,13 @@ void PortfolioView::render()
     const auto &kiteError = m_app.portfolio().kiteLoginError;
     m_kiteError->setVisible(kiteError.has_value());
     m_kiteError->setText(kiteError.value_or(QString()));
-    m_toggle->setCounts(PortfolioRules::tabCounts(overview));
+    m_toggle->setCounts(parts ? parts->counts : PortfolioRules::tabCounts(overview));
 
     if (m_importSheet) {
         m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
         m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
     }
-    renderContent();
+    renderContent(parts);
 }
 
 void PortfolioView::renderHeaderActions()
@@ -339,7 +344,7 @@ QWidget *PortfolioView::buildEquities()
     return panel;
 }
 
-void PortfolioView::renderContent()
+void PortfolioView::renderContent(const OverviewParts *parts)
 {
     using TC = PortfolioRules::TabContent;
     const auto &p = m_app.portfolio();
@@ -410,34 +415,36 @@ void PortfolioView::renderContent()
     if (kind != TC::cash && kind != TC::equities)
         return;
     m_overviewStale = false;
-    QList<EnrichedHolding> holdings = PortfolioRules::tabHoldings(p.portfolioOverview, m_tab);
-    if (kind == TC::cash)
-        m_cash->setHoldings(holdings);
-    else
-        renderEquities(*p.portfolioOverview, std::move(holdings));
+    if (kind == TC::cash) {
+        m_cash->setHoldings(parts ? parts->holdings : PortfolioRules::tabHoldings(p.portfolioOverview, m_tab));
+        return;
+    }
+    if (parts) {
+        renderEquities(*p.portfolioOverview, *parts);
+        return;
+    }
+    // Otherwise (the first overview, a tab switch, one set directly) the parts are worked out here.
+    renderEquities(*p.portfolioOverview, OverviewParts::derive(*p.portfolioOverview, {}, m_tab));
 }
 
-void PortfolioView::renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings)
+void PortfolioView::renderEquities(const PortfolioOverview &overview, const OverviewParts &parts)
 {
-    const bool any = !tabHoldings.isEmpty();
+    const bool any = !parts.holdings.isEmpty();
     for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_allocationSection),
                        static_cast<QWidget *>(m_holdingsSection), static_cast<QWidget *>(m_performanceSection),
                        static_cast<QWidget *>(m_footer)})
         w->setVisible(any);
     if (any) {
-        // On the Equities tab the tab's holdings are the equity holdings: one list serves every part.
-        const QList<EnrichedHolding> equities = m_tab == AssetClassTab::equities ? tabHoldings : overview.equityHoldings();
-        // The header and the count line show the same totals: worked out once.
-        const QList<CurrencyTotal> totals = PortfolioOverview::currencyTotals(equities);
-        m_header->setOverview(equities, totals);
-        m_allocation->setHoldings(tabHoldings);
-        m_holdings->setHoldings(tabHoldings, equities, totals); // shares the list: nothing is copied
-        m_performance->setHoldings(tabHoldings);
+        m_header->setOverview(parts.equities, parts.totals);
+        m_allocation->setGroups(parts.bars);
+        // Shares the list: nothing is copied.
+        m_holdings->setHoldings(parts.holdings, parts.equities, parts.totals, parts.rows ? &*parts.rows : nullptr,
+                                parts.widest.get());
+        m_performance->setPerformance(parts.performance);
         m_footer->setAsOf(now(), overview.asOf);
     }
-    const QList<EnrichedHolding> unclassified = overview.unclassifiedHoldings();
-    m_unclassifiedSection->setVisible(!unclassified.isEmpty());
-    m_unclassified->setHoldings(unclassified);
+    m_unclassifiedSection->setVisible(!parts.unclassified.isEmpty());
+    m_unclassified->setHoldings(parts.unclassified);
     m_tape->setIndices(overview.indices, isIndianMarketOpen(now()));
 }
 

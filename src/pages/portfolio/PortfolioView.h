@@ -29,6 +29,7 @@ class HoldingsTable;
 class ImportSheet;
 class IndexTape;
 class OverviewHeader;
+struct OverviewParts;
 class PageShell;
 class PerformanceSection;
 class PriceChartSheet;
@@ -105,8 +106,9 @@ private:
     void buildActions();
     void render();
     void renderHeaderActions();
-    void renderContent();
-    void renderEquities(const PortfolioOverview &overview, QList<EnrichedHolding> tabHoldings);
+    // `parts`: what was worked out already from the overview being announced, if anything.
+    void renderContent(const OverviewParts *parts);
+    void renderEquities(const PortfolioOverview &overview, const OverviewParts &parts);
     QWidget *buildEquities();
     QWidget *section(const QString &title, QWidget *content, RuledSection **out = nullptr);
     QDateTime now() const { return m_options.clock->now(); }

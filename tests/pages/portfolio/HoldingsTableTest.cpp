@@ -217,6 +217,55 @@ TEST(HoldingsModel, AppliesEachPollInPlaceWithOneSignalPerRun)
     }
 }
 
+// Row changes worked out elsewhere (where the overview was decoded) are taken only when they were made from the
+// rows held now to the very list applied; any other is ignored and the rows are compared here.
+TEST(HoldingsModel, RowChangesWorkedOutElsewhereAreTakenOnlyForTheRowsHeldNow)
+{
+    auto rows = [](double firstPrice, double thirdPrice) {
+        return QList<EnrichedHolding>{tableHolding(1, QStringLiteral("A"), firstPrice),
+                                      tableHolding(2, QStringLiteral("B"), 200),
+                                      tableHolding(3, QStringLiteral("C"), thirdPrice)};
+    };
+    EXPECT_FALSE(HoldingsModel::compare({}, rows(100, 300)).has_value()) << "nothing to compare against";
+    EXPECT_FALSE(HoldingsModel::compare(rows(100, 300), rows(100, 300).mid(0, 2)).has_value()) << "a row left";
+    QList<EnrichedHolding> reordered = rows(100, 300);
+    reordered.swapItemsAt(0, 2);
+    EXPECT_FALSE(HoldingsModel::compare(rows(100, 300), reordered).has_value()) << "the core reordered";
+
+    // The model holds `held` (A at 100, C at 300); the list applied moves C only. Changes made from an older
+    // poll (A at 90) or to another list would report A as well if they were taken.
+    const QList<EnrichedHolding> held = rows(100, 300);
+    const QList<EnrichedHolding> applied = rows(100, 301);
+    const QList<EnrichedHolding> older = rows(90, 300);
+    const QList<EnrichedHolding> other = rows(90, 301);
+    struct Case
+    {
+        const char *name;
+        const QList<EnrichedHolding> &from;
+        const QList<EnrichedHolding> &to;
+    };
+    const Case cases[] = {
+        {"made from the rows held to the list applied", held, applied},
+        {"made from an older list", older, applied},
+        {"made to another list", held, other},
+    };
+    for (const Case &c : cases) {
+        HoldingsModel model;
+        model.setHoldings(held); // the first fill holds this very list
+        const std::optional<HoldingsModel::RowChanges> known = HoldingsModel::compare(c.from, c.to);
+        ASSERT_TRUE(known.has_value()) << c.name;
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        EXPECT_EQ(model.setHoldings(applied, &*known), 1) << c.name;
+        QList<std::pair<int, int>> seen;
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            seen << std::pair{signal.at(0).value<QModelIndex>().row(), signal.at(1).value<QModelIndex>().row()};
+        EXPECT_EQ(seen, (QList<std::pair<int, int>>{{2, 2}})) << c.name;
+        EXPECT_EQ(model.holdingAt(0).price, 100) << c.name;
+        EXPECT_EQ(model.holdingAt(2).price, 301) << c.name;
+        EXPECT_TRUE(model.labelsKept()) << c.name;
+    }
+}
+
 TEST(HoldingsTable, KeepsTheCoresOrderWhenAHeaderIsClicked)
 {
     quorvanta::testing::ScopedDesktop desktop(true);

@@ -366,6 +366,60 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     EXPECT_EQ(model->holdingAt(selected.first().row()).symbol, QStringLiteral("TCS"));
 }
 
+// A polled overview arrives with the page's parts worked out where it was decoded, for the tab shown when it
+// was asked for. Across polls of an all-equity portfolio (the rows' changes are taken from there) each row
+// follows its own price; a reply that lands after a tab switch shows the tab chosen since, in both directions.
+TEST_F(PortfolioPage, PolledOverviewsShowTheirRowsAndTheTabChosenWhileTheyWereAsked)
+{
+    auto equitiesOnly = [](double infy, double tcs) {
+        return QJsonArray{holdingJson(11, "INFY", infy), holdingJson(12, "TCS", tcs), holdingJson(13, "HDFCBANK", 1688)};
+    };
+    openPage(60000, [&] {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(equitiesOnly(1595, 4100))));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    HoldingsModel *model = view->holdingsTable()->model();
+    auto priceOf = [&](qint64 id) { return model->holdingAt(model->rowOf(id)).price.value_or(0); };
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    const std::pair<double, double> polls[] = {{1600, 4100}, {1600, 4120}, {1590, 4130}};
+    for (const auto &[infy, tcs] : polls) {
+        changed.clear();
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(equitiesOnly(infy, tcs))));
+        awaitTask(state->loadPortfolioOverview(true));
+        EXPECT_EQ(priceOf(11), infy);
+        EXPECT_EQ(priceOf(12), tcs);
+        EXPECT_EQ(priceOf(13), 1688);
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            EXPECT_NE(signal.at(0).value<QModelIndex>().row(), model->rowOf(13)) << "HDFCBANK never moved";
+    }
+
+    // Asked on Equities, answered on Cash: the cash balances are the new reply's.
+    QJsonArray withCash = equitiesOnly(1590, 4130);
+    withCash.append(holdingJson(14, "CASH-INR", 1, "cash"));
+    withCash.append(holdingJson(15, "CASH-USD", 1, "cash"));
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(withCash), 200, 0.4));
+    auto toCash = state->loadPortfolioOverview(true);
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::cash), Qt::LeftButton);
+    EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::classEmpty) << "no cash before the reply";
+    awaitTask(std::move(toCash));
+    ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::cash);
+    EXPECT_EQ(view->cashRows()->rowTexts().size(), 2);
+
+    // Asked on Cash, answered on Equities: the rows are the new reply's.
+    QJsonArray moved = equitiesOnly(1601, 4131);
+    moved.append(holdingJson(14, "CASH-INR", 1, "cash"));
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(moved), 200, 0.4));
+    auto toEquities = state->loadPortfolioOverview(true);
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::equities), Qt::LeftButton);
+    ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
+    awaitTask(std::move(toEquities));
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(priceOf(11), 1601);
+    EXPECT_EQ(priceOf(12), 4131);
+    EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::cash), QStringLiteral("Cash 1"));
+}
+
 TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
 {
     openPage();
