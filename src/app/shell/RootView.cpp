@@ -267,6 +267,7 @@ public:
     // Makes the memory for the new page's picture ready, `pixels` of the window's frame, in the background.
     void prepare(const QImage &frame, const QRect &pixels)
     {
+        waitForMemory(); // never free the memory another thread is still touching
         if (pixels.isEmpty() || (m_shown.size() == pixels.size() && m_shown.format() == frame.format()))
             return;
         m_shown = QImage(pixels.size(), frame.format());
