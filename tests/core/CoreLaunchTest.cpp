@@ -116,10 +116,13 @@ TEST(CoreLaunch, EachHandshakeFailureHasItsMessage)
     {
         const char *handshake;
         QString message;
+        // Only the cases that wait for the watchdog get a short one: the others must not be cut off while a
+        // loaded machine is still starting the interpreter.
+        double watchdogSeconds = 30;
     };
     const Case cases[] = {
-        {"crlf", "Core started but did not complete its handshake within 2s."},
-        {"never_ready", "Core started but did not complete its handshake within 2s."},
+        {"crlf", "Core started but did not complete its handshake within 2s.", 2.5},
+        {"never_ready", "Core started but did not complete its handshake within 2s.", 2.5},
         {"missing_port", "Core handshake was incomplete at QUORVANTA_READY."},
         {"bad_port", "Core handshake was incomplete at QUORVANTA_READY."},
         // A number beyond the range of ports is never narrowed into one (this one would wrap to 8080).
@@ -134,11 +137,11 @@ TEST(CoreLaunch, EachHandshakeFailureHasItsMessage)
         core.setScenario({{"handshake", c.handshake}});
         EventRecorder events;
         auto timing = fastTiming();
-        timing.handshakeWatchdogSeconds = 2.5;
+        timing.handshakeWatchdogSeconds = c.watchdogSeconds;
         timing.maxLaunchAttempts = 1;
         CoreSupervisor supervisor(timing, QString("id"), core.spawnTarget("id"), events.handler());
         supervisor.start();
-        ASSERT_TRUE(supervisor.waitForLoopExit(30));
+        ASSERT_TRUE(supervisor.waitForLoopExit(60));
         EXPECT_EQ(events.events(), (std::vector{CoreSupervisor::Event::starting(),
                                                 CoreSupervisor::Event::launchFailed(c.message),
                                                 CoreSupervisor::Event::exhausted("Core failed to start 1\u00d7.")}));
