@@ -1,4 +1,5 @@
 #include "app/kit/ElidedLabel.h"
+#include "support/TextFit.h"
 #include "app/kit/UploadValidation.h"
 #include "app/kit/ValidatedFilePicker.h"
 
@@ -241,6 +242,26 @@ TEST(ElidedLabelEnd, CutAtTheEndKeepsTheStartAndFollowsTheWidth)
 
     label.resize(label.fontMetrics().horizontalAdvance(text) + 8, 20);
     EXPECT_EQ(label.displayedText(), text);
+}
+
+TEST(ElidedLabelTip, HoveringACutTextShowsItWholeAndAWholeOneOrAnOwnTipIsLeftAlone)
+{
+    ElidedLabel label;
+    const QString text = QStringLiteral("NSE:BAJAJHLDNG \u2014 a subject far too long for the panel it sits in");
+    label.setText(text);
+    label.resize(label.fontMetrics().horizontalAdvance(text) + 8, 20);
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    EXPECT_EQ(quorvanta::test::hoverToolTip(&label), QString()) << "nothing is cut";
+
+    label.resize(120, 20);
+    ASSERT_NE(label.displayedText(), text);
+    EXPECT_EQ(quorvanta::test::hoverToolTip(&label), text);
+
+    // A tooltip the label was given stays its own.
+    label.setToolTip(QStringLiteral("Chosen file"));
+    EXPECT_EQ(quorvanta::test::hoverToolTip(&label), QStringLiteral("Chosen file"));
+    QToolTip::hideText();
 }
 
 TEST_F(PickerTest, DialogFilterMatchesTheAllowedExtensionsInAnyLetterCase)

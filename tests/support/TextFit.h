@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QTest>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,15 @@ inline ::testing::AssertionResult noClippedText(const QWidget *root, const QStri
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
                                          << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The tooltip hovering the widget's middle shows: empty when the widget takes no tooltip there.
+inline QString hoverToolTip(QWidget *widget)
+{
+    const QPoint middle = widget->rect().center();
+    QHelpEvent help(QEvent::ToolTip, middle, widget->mapToGlobal(middle));
+    QCoreApplication::sendEvent(widget, &help);
+    return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace quorvanta::test

@@ -1,7 +1,9 @@
 #include "app/kit/ElidedLabel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 namespace quorvanta {
 
@@ -37,6 +39,20 @@ QSize ElidedLabel::minimumSizeHint() const
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin() + frame.left()
         + frame.right();
     return {width, QLabel::minimumSizeHint().height()};
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (displayedText() != text()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, textRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

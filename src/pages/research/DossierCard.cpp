@@ -8,7 +8,9 @@
 #include "state/UiScale.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace quorvanta {
 
@@ -141,6 +143,38 @@ QString DossierCard::shownSubject() const
     return elided(m_subject, m_subjectFont, m_measured.subject.width(), geometry(width()).subject.width());
 }
 
+QRect DossierCard::markerTextRect(const Geometry &g)
+{
+    const int inset = UiScale::scaled(8);
+    return g.marker.adjusted(inset, 2, -inset, -2);
+}
+
+QString DossierCard::shownMarker(const Geometry &g) const
+{
+    if (g.marker.isEmpty())
+        return {};
+    return elided(m_marker, m_markerFont, m_measured.marker.width(), markerTextRect(g).width());
+}
+
+bool DossierCard::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return SelectableRow::event(event);
+    const Geometry g = geometry(width());
+    QStringList whole;
+    if (shownSubject() != m_subject)
+        whole << m_subject;
+    if (shownMarker(g) != m_marker)
+        whole << m_marker;
+    if (whole.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole.join(u'\n'), this);
+    }
+    return true;
+}
+
 QStringList DossierCard::cutTexts() const
 {
     const Geometry g = geometry(width());
@@ -229,10 +263,7 @@ void DossierCard::paintEvent(QPaintEvent *)
         paintLine(painter, g.exchange, m_exchangeFont, ThemeColor::inkMuted, m_exchange);
     if (!g.marker.isEmpty()) {
         paintCapsule(painter, g.marker, ThemeColor::caution, 0.12);
-        const int inset = UiScale::scaled(8);
-        const QRect text = g.marker.adjusted(inset, 2, -inset, -2);
-        paintLine(painter, text, m_markerFont, ThemeColor::caution,
-                  elided(m_marker, m_markerFont, m_measured.marker.width(), text.width()));
+        paintLine(painter, markerTextRect(g), m_markerFont, ThemeColor::caution, shownMarker(g));
     }
     paintCapsule(painter, g.pill, ThemeColor::sunken, 1.0);
     paintCapsule(painter, g.dot, m_complete ? ThemeColor::up : ThemeColor::caution, 1.0);

@@ -32,6 +32,8 @@ public:
     QString pillText() const { return m_pill; }
     // The subject as drawn at the card's width: elided when the card is narrower than the whole subject needs.
     QString shownSubject() const;
+    // The marker as drawn at the card's width (empty without one).
+    QString shownMarker() const { return shownMarker(geometry(width())); }
     QStringList cutTexts() const;
     // How often the card's contents were rebuilt (a benchmark counts this).
     int rebuilds() const { return m_rebuilds; }
@@ -40,6 +42,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Hovering a card whose subject or marker is cut shows them whole.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -63,6 +67,8 @@ private:
     // Shapes the texts once per change of them: the list asks every card for its geometry on each placement.
     void measureTexts();
     void placeRail();
+    QString shownMarker(const Geometry &g) const;
+    static QRect markerTextRect(const Geometry &g);
     static QString elided(const QString &text, const QFont &font, int natural, int room);
 
     ResearchDossier m_dossier;

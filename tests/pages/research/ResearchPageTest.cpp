@@ -981,6 +981,7 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
         {"A VERY LONG SUBJECT NAME FOR A CARD", "BSE", "3 fields from you"},
         {"M", nullptr, "Numbers you supplied with a long note"},
     };
+    int subjectTips = 0, markerTips = 0;
     for (const double zoom : {1.0, 2.0}) {
         UiScale::setForTesting(zoom);
         for (const Case &c : cases) {
@@ -1017,6 +1018,7 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
             }
             // At its asked-for size nothing it paints is cut; squeezed, it names what it cuts (for the cut-text check).
             EXPECT_EQ(card.cutTexts(), QStringList()) << where.toStdString();
+            EXPECT_EQ(quorvanta::test::hoverToolTip(&card), QString()) << where.toStdString();
             const QSize full = card.size();
             // Past the bottom padding, the marker (the column's last line) is the first to go; without one, the
             // status capsule centred on the column goes at half the height.
@@ -1029,15 +1031,29 @@ TEST_F(ResearchPageTest, ADossierCardIsSizedForWhatItPaints)
             EXPECT_EQ(least.height(), full.height()) << "a narrow card moves nothing below it";
             card.resize(least);
             EXPECT_EQ(card.cutTexts(), QStringList()) << where.toStdString();
+            // What the narrow card elides shows whole on hover (at its asked-for size nothing did).
+            QStringList elidedWhole;
+            if (card.shownSubject() != d.subject)
+                elidedWhole << d.subject;
+            if (card.shownMarker() != card.markerText())
+                elidedWhole << card.markerText();
+            EXPECT_EQ(quorvanta::test::hoverToolTip(&card), elidedWhole.join(u'\n')) << where.toStdString();
+            subjectTips += card.shownSubject() != d.subject;
+            markerTips += card.shownMarker() != card.markerText();
             EXPECT_TRUE(card.rect().contains(card.rail()->geometry())) << where.toStdString();
             card.resize(least.width() - UiScale::scaled(40), least.height());
             EXPECT_TRUE(card.cutTexts().contains(card.pillText())) << where.toStdString();
             card.resize(full);
-            // The rail is the card's one child widget: the texts and capsules cost no widgets of their own.
-            EXPECT_EQ(card.findChildren<QWidget *>().size(), 1);
+            // The rail is the card's one child widget: the texts and capsules cost no widgets of their own (a
+            // tooltip's window is not one of them).
+            const QList<QWidget *> children = card.findChildren<QWidget *>();
+            EXPECT_EQ(std::count_if(children.begin(), children.end(), [](QWidget *w) { return !w->isWindow(); }), 1);
         }
     }
     UiScale::setForTesting(1.0);
+    QToolTip::hideText();
+    EXPECT_GT(subjectTips, 0);
+    EXPECT_GT(markerTips, 0);
 }
 
 TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
