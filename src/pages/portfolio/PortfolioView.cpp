@@ -24,6 +24,7 @@
 #include "pages/portfolio/OverviewParts.h"
 #include "pages/portfolio/PortfolioSections.h"
 #include "pages/portfolio/PriceChartSheet.h"
+#include "platform/HeapTrim.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -41,19 +42,13 @@
 
 #include <qcoro/qcorotimer.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace quorvanta {
 
 namespace {
 
 void giveBackFreedMemory()
 {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    HeapTrim::trimIfWorthIt();
 }
 
 bool isPortfolioField(AppState::Field field)
