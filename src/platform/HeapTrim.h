@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 
 namespace quorvanta::HeapTrim {
 
@@ -33,5 +34,10 @@ void beforeTrim(void (*release)());
 
 // How many trims have run (for tests).
 quint64 trimsRun();
+
+// For tests, on the main thread: the time left before the trim asked for (none when none is), once the requests
+// made so far have been handled; and the trim asked for called off.
+std::optional<std::chrono::milliseconds> pendingForTesting();
+void cancelForTesting();
 
 } // namespace quorvanta::HeapTrim
