@@ -112,6 +112,18 @@ def task_ns(pid, descendants=True):
     return total + (sum(task_ns(c) for c in children) if descendants else 0)
 
 
+def process_ns(pid):
+    """CPU time of the whole process, threads that have ended included (the kernel keeps their time in the
+    process's own figures; summing the threads alive now would lose a pooled thread that ended meanwhile), in ns."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        # utime and stime, the 14th and 15th fields (the 12th and 13th after the name).
+        return (int(fields[11]) + int(fields[12])) * 1e9 / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
 def sample(pid, out):
     """Writes "<time> <main thread ns> <main thread runnable> <ns of the other threads and the core>" every 10 ms."""
     with open(out, "w", buffering=1) as f:
@@ -368,14 +380,15 @@ class Driver:
         # The last ping's answer, then whatever the page still finishes (a fade, a late reply).
         time.sleep(0.5)
         self.settle(time.monotonic(), quiet_s=1500, timeout_s=15)
-        before = task_ns(self.pid, descendants=False)
+        before = process_ns(self.pid)
+        started = time.monotonic()
         peak = rss_mb(self.pid)
-        end = time.monotonic() + seconds
+        end = started + seconds
         while time.monotonic() < end:
             time.sleep(0.5)
             peak = max(peak, rss_mb(self.pid))
-        after = task_ns(self.pid, descendants=False)
-        cpu = 100.0 * (after - before) / 1e9 / seconds
+        after = process_ns(self.pid)
+        cpu = 100.0 * (after - before) / 1e9 / (time.monotonic() - started)
         row = {"step": "rest " + name, "cpu": cpu, "rss": peak, "rss_goal": rss_goal}
         self.rows.append(row)
         self.progress(row)
