@@ -238,7 +238,7 @@ void PortfolioView::render()
         if (auto *subtitle = m_shell->findChild<QLabel *>(QStringLiteral("pageSubtitle")))
             subtitle->setText(parts ? parts->subtitle : PortfolioRules::subtitle(overview));
     }
-    const auto live = PortfolioRules::liveStatus(overview, at);
+    const auto live = parts ? PortfolioRules::liveStatus(parts->pricing, at) : PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
     if (live) {
         static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
