@@ -9,6 +9,7 @@
 #include "app/kit/RowHover.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
+#include "app/kit/SteadyBoxLayout.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/PortfolioRules.h"
@@ -333,7 +334,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->addWidget(m_view);
 
     m_countRow = new QWidget(this);
-    auto *count = new QHBoxLayout(m_countRow);
+    auto *count = new SteadyBoxLayout(QBoxLayout::LeftToRight, m_countRow);
     count->setContentsMargins(0, 8, 0, 8);
     m_count = new QLabel(m_countRow);
     m_count->setObjectName(QStringLiteral("holdingsCount"));
@@ -375,7 +376,7 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
         applyLayout();
 
     m_countRow->setVisible(!equities.isEmpty());
-    m_count->setText(PortfolioRules::holdingCountText(equities.size()));
+    SteadyBoxLayout::hold(m_countRow, [&] { m_count->setText(PortfolioRules::holdingCountText(equities.size())); });
     while (m_totals.size() > totals.size())
         delete m_totals.takeLast();
     while (m_totals.size() < totals.size()) {
@@ -386,8 +387,10 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
         m_totalsLayout->addWidget(label);
         m_totals.append(label);
     }
-    for (qsizetype i = 0; i < totals.size(); ++i)
-        m_totals[i]->setText(Money::format(totals[i].marketValue, QStringView(totals[i].currency)));
+    SteadyBoxLayout::hold(m_countRow, [&] {
+        for (qsizetype i = 0; i < totals.size(); ++i)
+            m_totals[i]->setText(Money::format(totals[i].marketValue, QStringView(totals[i].currency)));
+    });
     return changed;
 }
 
