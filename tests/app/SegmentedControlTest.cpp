@@ -188,38 +188,6 @@ TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
     UiScale::resetForTesting();
 }
 
-// A segment asked for its size again and again (every relayout of its page) measures itself afresh when its text,
-// its count or the zoom changed since: it then asks exactly what a segment made with them asks.
-TEST(SegmentedControl, ASegmentsSizeFollowsItsTextCountAndZoom)
-{
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    struct Step
-    {
-        double zoom;
-        QString text;
-        QString count;
-    };
-    const Step steps[] = {{1.0, QStringLiteral("Equities"), QString()},   {1.0, QStringLiteral("Equities"), QStringLiteral("494")},
-                          {1.0, QStringLiteral("Equities"), QStringLiteral("19794")}, {2.0, QStringLiteral("Equities"), QStringLiteral("19794")},
-                          {2.0, QStringLiteral("Cash"), QStringLiteral("19794")},     {1.5, QStringLiteral("Cash"), QString()},
-                          {1.0, QStringLiteral("Equities"), QString()}};
-    SegmentedControl kept(QStringLiteral("Portfolio tabs"));
-    kept.addSegment(0, QStringLiteral("Equities"), QStringLiteral("tab.kept"), QStringLiteral("banknote"));
-    SegmentButton *segment = kept.segment(0);
-    for (const Step &step : steps) {
-        SCOPED_TRACE(::testing::Message() << step.text.toStdString() << " " << step.count.toStdString() << " at " << step.zoom);
-        UiScale::setForTesting(step.zoom);
-        segment->setText(step.text);
-        segment->setCount(step.count);
-        SegmentedControl fresh(QStringLiteral("Portfolio tabs"));
-        fresh.addSegment(0, step.text, QStringLiteral("tab.fresh"), QStringLiteral("banknote"));
-        fresh.segment(0)->setCount(step.count);
-        EXPECT_EQ(segment->sizeHint(), fresh.segment(0)->sizeHint());
-        EXPECT_EQ(segment->sizeHint(), segment->sizeHint()) << "asked twice";
-    }
-    UiScale::resetForTesting();
-}
-
 // A count that grows after the picker is shown (the portfolio's holdings: "" while loading, then 494, 4 949,
 // 19 794) widens its segment: every digit shows inside the segment's padding, in a picker that its page lays out
 // at the leading edge, at 100 % and 200 %, light and dark. Shrinking back gives the room back.

@@ -2,7 +2,6 @@
 
 #include "app/kit/Money.h"
 #include "app/kit/SignedFigures.h"
-#include "app/kit/SteadyBoxLayout.h"
 #include "app/kit/TextTone.h"
 
 #include <QHBoxLayout>
@@ -16,7 +15,7 @@ PnlText::PnlText(std::optional<double> value, std::optional<QString> currency, s
                  const QFont &font, QWidget *parent)
     : QWidget(parent), m_amount(new QLabel(this)), m_percent(new QLabel(this))
 {
-    auto *row = new SteadyBoxLayout(QBoxLayout::LeftToRight, this);
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(m_amount, 0, Qt::AlignVCenter);
@@ -46,14 +45,11 @@ QString PnlText::percentText(std::optional<double> value, std::optional<double> 
 
 void PnlText::setFigure(std::optional<double> value, std::optional<QString> currency, std::optional<double> percent)
 {
-    // A new figure of the same width is laid out again by no one.
-    SteadyBoxLayout::hold(this, [&] {
-        m_amount->setText(amountText(value, currency));
-        setTextTone(m_amount, value ? SignedFigures::signColor(*value) : ThemeColor::inkMuted);
-        const QString p = percentText(value, percent);
-        m_percent->setText(p);
-        m_percent->setVisible(!p.isEmpty());
-    });
+    m_amount->setText(amountText(value, currency));
+    setTextTone(m_amount, value ? SignedFigures::signColor(*value) : ThemeColor::inkMuted);
+    const QString p = percentText(value, percent);
+    m_percent->setText(p);
+    m_percent->setVisible(!p.isEmpty());
 }
 
 QString PnlText::text() const

@@ -153,26 +153,17 @@ QStringList SegmentButton::cutTexts() const
 
 QSize SegmentButton::sizeHint() const
 {
-    const QFont titleFont = segmentTitleFont();
-    const QFont countFont = segmentCountFont();
-    const QString label = text();
-    const QSize pad(segmentPadH(), segmentPadV());
-    if (m_measured && m_measured->text == label && m_measured->count == m_count && m_measured->title == titleFont
-        && m_measured->small == countFont && m_measured->symbol == !m_symbol.isEmpty() && m_measured->pad == pad)
-        return m_measured->size;
-    const QFontMetrics title(titleFont);
-    int w = title.horizontalAdvance(label);
+    const QFontMetrics title(segmentTitleFont());
+    int w = title.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
         w += kSegmentIconSize + kSegmentGap;
     int h = std::max(title.height(), m_symbol.isEmpty() ? 0 : kSegmentIconSize);
     if (!m_count.isEmpty()) {
-        const QFontMetrics small(countFont);
+        const QFontMetrics small(segmentCountFont());
         w += kSegmentGap + small.horizontalAdvance(m_count);
         h = std::max(h, small.height());
     }
-    const QSize size(w + 2 * pad.width(), h + 2 * pad.height());
-    m_measured = Measured{label, m_count, titleFont, countFont, !m_symbol.isEmpty(), pad, size};
-    return size;
+    return QSize(w + 2 * segmentPadH(), h + 2 * segmentPadV());
 }
 
 void SegmentButton::paintEvent(QPaintEvent *)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QList>
 #include <QPushButton>
 #include <QWidget>
@@ -55,18 +53,6 @@ private:
     SegmentedControl *m_control;
     EasedState *m_hover;
     EasedState *m_chosen;
-    // The last size worked out and what it was worked out from: a relayout of the page asks again and again.
-    struct Measured
-    {
-        QString text;
-        QString count;
-        QFont title;
-        QFont small;
-        bool symbol = false;
-        QSize pad;
-        QSize size;
-    };
-    mutable std::optional<Measured> m_measured;
 };
 
 // The application's one segmented picker: a row of segments on a sunken, hairline-stroked track, the chosen one

@@ -38,7 +38,6 @@ public:
         QList<std::pair<int, int>> runs; // neighbouring changed rows, first and last
         int changed = 0;
         bool labelsKept = true;
-        bool figuresOnly = true; // every changed row kept its quantity, cost and symbol: only its market figures moved
     };
     // None when the lists do not hold the same holdings in the same order, or `before` is empty.
     static std::optional<RowChanges> compare(const QList<EnrichedHolding> &before, const QList<EnrichedHolding> &after);
@@ -48,9 +47,6 @@ public:
     int setHoldings(QList<EnrichedHolding> holdings, const RowChanges *known = nullptr);
     // Whether the last setHoldings kept every row and its texts (symbol, exchange, venue): only figures moved.
     bool labelsKept() const { return m_labelsKept; }
-    // Whether the rows changed by the last setHoldings kept their quantity, cost and symbol: of their cells only
-    // the holding (its line and, when stacked, its figures) and the market figures (LTP to Day) show anything new.
-    bool figuresOnly() const { return m_figuresOnly; }
 
     const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
     const QList<EnrichedHolding> &rows() const { return m_rows; }
@@ -67,7 +63,6 @@ private:
     QList<EnrichedHolding> m_rows;
     QHash<qint64, int> m_rowOf;
     bool m_labelsKept = false;
-    bool m_figuresOnly = false;
 };
 
 } // namespace quorvanta

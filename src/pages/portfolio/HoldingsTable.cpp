@@ -9,7 +9,6 @@
 #include "app/kit/RowHover.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
-#include "app/kit/SteadyBoxLayout.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/PortfolioRules.h"
@@ -57,15 +56,6 @@ QString subLine(const EnrichedHolding &h)
     if (h.venue && !h.venue->isEmpty())
         sub << *h.venue;
     return sub.join(QStringLiteral("   "));
-}
-
-// The text cut to `width` with an ellipsis. A text that cannot be wider than the room (at its face's widest
-// letter) is not measured.
-QString fitted(const QFontMetrics &metrics, const QString &text, int width)
-{
-    if (text.size() * qsizetype(metrics.maxWidth()) <= width)
-        return text;
-    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 class HoldingDelegate final : public QStyledItemDelegate
@@ -143,12 +133,12 @@ public:
             painter->setFont(symbolFont);
             painter->setPen(Theme::color(ThemeColor::ink));
             painter->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              fitted(sm, h.symbol, textRect.width()));
+                              sm.elidedText(h.symbol, Qt::ElideRight, textRect.width()));
             if (!sub.isEmpty()) {
                 painter->setFont(subFont);
                 painter->setPen(Theme::color(ThemeColor::inkMuted));
                 painter->drawText(QRect(textRect.left(), y + sm.height() + 2, textRect.width(), bm.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter, fitted(bm, sub, textRect.width()));
+                                  Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(sub, Qt::ElideRight, textRect.width()));
             }
             if (!compact) {
                 const QRectF frame(cell.right() - sparkWidth, cell.center().y() - sparkHeight / 2.0, sparkWidth,
@@ -222,32 +212,6 @@ private:
     HoldingsTable *m_table;
 };
 
-// The table's view. A poll that moved only market figures repaints the cells that show them, not the rows'
-// quantity, cost and research cells.
-class HoldingsView final : public QTableView
-{
-public:
-    HoldingsView(HoldingsModel *model, QWidget *parent) : QTableView(parent), m_holdings(model) {}
-
-protected:
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
-    {
-        if (model() != m_holdings || !m_holdings->figuresOnly() || topLeft.column() != HoldingsModel::holding
-            || bottomRight.column() != HoldingsModel::columnCount_ - 1) {
-            QTableView::dataChanged(topLeft, bottomRight, roles);
-            return;
-        }
-        const int first = topLeft.row();
-        const int last = bottomRight.row();
-        QTableView::dataChanged(topLeft, m_holdings->index(last, HoldingsModel::holding), roles);
-        QTableView::dataChanged(m_holdings->index(first, HoldingsModel::ltp), m_holdings->index(last, HoldingsModel::day),
-                                roles);
-    }
-
-private:
-    HoldingsModel *m_holdings;
-};
-
 // The header titles, painted small and muted with the row's alignment.
 class HoldingsHeader final : public QHeaderView
 {
@@ -294,7 +258,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_view = new HoldingsView(m_model, this);
+    m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("holdingsView"));
     m_view->setAccessibleName(QStringLiteral("Holdings"));
     m_view->setHorizontalHeader(new HoldingsHeader(m_view));
@@ -334,7 +298,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->addWidget(m_view);
 
     m_countRow = new QWidget(this);
-    auto *count = new SteadyBoxLayout(QBoxLayout::LeftToRight, m_countRow);
+    auto *count = new QHBoxLayout(m_countRow);
     count->setContentsMargins(0, 8, 0, 8);
     m_count = new QLabel(m_countRow);
     m_count->setObjectName(QStringLiteral("holdingsCount"));
@@ -376,7 +340,7 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
         applyLayout();
 
     m_countRow->setVisible(!equities.isEmpty());
-    SteadyBoxLayout::hold(m_countRow, [&] { m_count->setText(PortfolioRules::holdingCountText(equities.size())); });
+    m_count->setText(PortfolioRules::holdingCountText(equities.size()));
     while (m_totals.size() > totals.size())
         delete m_totals.takeLast();
     while (m_totals.size() < totals.size()) {
@@ -387,10 +351,8 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
         m_totalsLayout->addWidget(label);
         m_totals.append(label);
     }
-    SteadyBoxLayout::hold(m_countRow, [&] {
-        for (qsizetype i = 0; i < totals.size(); ++i)
-            m_totals[i]->setText(Money::format(totals[i].marketValue, QStringView(totals[i].currency)));
-    });
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        m_totals[i]->setText(Money::format(totals[i].marketValue, QStringView(totals[i].currency)));
     return changed;
 }
 

@@ -11,7 +11,6 @@ OverviewParts OverviewParts::derive(const PortfolioOverview &overview, const QLi
     parts.tab = tab;
     parts.source = overview.holdings;
     parts.subtitle = PortfolioRules::subtitle(overview);
-    parts.pricing = PortfolioRules::livePricing(overview.holdings);
     parts.counts = PortfolioRules::tabCounts(overview.holdings);
     parts.holdings = PortfolioRules::tabHoldings(overview.holdings, tab);
     parts.equities = tab == AssetClassTab::equities ? parts.holdings : overview.equityHoldings();

@@ -19,7 +19,6 @@ struct OverviewParts
     QList<EnrichedHolding> source;   // the overview's holdings these were made from
     QList<EnrichedHolding> previous; // the replaced overview's tab holdings (what `rows` was compared against)
     QString subtitle;
-    PortfolioRules::LivePricing pricing; // of all the overview's holdings
     QMap<AssetClassTab, int> counts;
     QList<EnrichedHolding> holdings; // the tab's
     QList<EnrichedHolding> equities;

@@ -151,43 +151,34 @@ std::optional<LiveStatus> liveStatus(const std::optional<PortfolioOverview> &ove
 {
     if (!overview)
         return std::nullopt;
-    return liveStatus(livePricing(overview->holdings), now);
-}
-
-LivePricing livePricing(const QList<EnrichedHolding> &holdings)
-{
-    LivePricing out;
-    for (const EnrichedHolding &h : holdings) {
+    qsizetype base = 0;
+    qsizetype live = 0;
+    bool anyStored = false;
+    double latest = 0;
+    for (const EnrichedHolding &h : overview->holdings) {
         if (h.assetClass == QLatin1String("cash"))
             continue;
-        ++out.base;
+        ++base;
         if (h.priceSource == QLatin1String("live") || h.priceSource == QLatin1String("spot"))
-            ++out.live;
+            ++live;
         if (h.priceSource == QLatin1String("stored"))
-            out.anyStored = true;
+            anyStored = true;
         if (h.priceAsOf && *h.priceAsOf > 0) {
             // Compared as seconds, whatever unit each holding sent.
             const double seconds = *h.priceAsOf > 1e12 ? *h.priceAsOf / 1000.0 : *h.priceAsOf;
-            out.latest = std::max(out.latest, seconds);
+            latest = std::max(latest, seconds);
         }
     }
-    return out;
-}
-
-std::optional<LiveStatus> liveStatus(const LivePricing &pricing, const QDateTime &now)
-{
-    const qsizetype base = pricing.base;
-    const qsizetype live = pricing.live;
     if (base == 0)
         return std::nullopt;
-    const QString time = pricing.latest > 0 ? IndiaTime::istClockFromEpoch(pricing.latest) : emDash;
+    const QString time = latest > 0 ? IndiaTime::istClockFromEpoch(latest) : emDash;
     LiveStatus status;
     status.anyLive = live > 0;
     if (live >= 1 && live == base)
         status.text = QStringLiteral("Live \u00B7 ") + time;
     else if (live >= 1)
         status.text = QStringLiteral("Live %1/%2 \u00B7 ").arg(live).arg(base) + time;
-    else if (pricing.anyStored)
+    else if (anyStored)
         status.text = QStringLiteral("Not priced \u2014 showing the last broker sync, ") + time;
     else if (!isIndianMarketOpen(now))
         status.text = QStringLiteral("Market closed \u00B7 last close");

@@ -51,16 +51,6 @@ struct LiveStatus
     bool operator==(const LiveStatus &) const = default;
 };
 std::optional<LiveStatus> liveStatus(const std::optional<PortfolioOverview> &overview, const QDateTime &now);
-// What the status line is made from, counted over the holdings once: the line itself also depends on the clock.
-struct LivePricing
-{
-    qsizetype base = 0; // holdings outside cash
-    qsizetype live = 0; // of them priced live (or spot)
-    bool anyStored = false;
-    double latest = 0; // the latest price time, in seconds
-};
-LivePricing livePricing(const QList<EnrichedHolding> &holdings);
-std::optional<LiveStatus> liveStatus(const LivePricing &pricing, const QDateTime &now);
 
 // What the tab area shows, first match wins.
 enum class TabContent { activity, skeleton, error, noHoldings, classEmpty, cash, equities };

@@ -5,7 +5,6 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
-#include "app/kit/SteadyBoxLayout.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
 #include "state/UiScale.h"
@@ -140,7 +139,7 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
         for (const CurrencyTotal &t : totals) {
             auto *row = new QWidget(this);
             row->setProperty("currency", t.currency);
-            auto *h = new SteadyBoxLayout(QBoxLayout::LeftToRight, row);
+            auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(UiScale::scaled(8));
             const double figureSize = totals.size() == 1 ? 30 : 24;
@@ -158,12 +157,10 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
     }
     for (qsizetype i = 0; i < totals.size() && i < m_totalRows.size(); ++i) {
         const CurrencyTotal &t = totals.at(i);
-        SteadyBoxLayout::hold(m_totalRows[i], [&] {
-            m_totalRows[i]->findChild<QLabel *>(QStringLiteral("total.amount"))->setText(Money::format(t.marketValue, QStringView(t.currency)));
-            auto *pnl = m_totalRows[i]->findChild<PnlText *>(QStringLiteral("total.gain"));
-            pnl->setVisible(t.gain.has_value());
-            pnl->setFigure(t.gain, t.currency, t.gainPct);
-        });
+        m_totalRows[i]->findChild<QLabel *>(QStringLiteral("total.amount"))->setText(Money::format(t.marketValue, QStringView(t.currency)));
+        auto *pnl = m_totalRows[i]->findChild<PnlText *>(QStringLiteral("total.gain"));
+        pnl->setVisible(t.gain.has_value());
+        pnl->setFigure(t.gain, t.currency, t.gainPct);
     }
     const PortfolioRules::InvestedFigure invested = PortfolioRules::investedFigure(totals);
     m_invested->setText(invested.value);
@@ -402,7 +399,7 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
         delete m_lineWidgets.takeLast();
     while (m_lineWidgets.size() < lines.size()) {
         auto *row = new QWidget(this);
-        auto *h = new SteadyBoxLayout(QBoxLayout::LeftToRight, row);
+        auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
         h->setContentsMargins(0, 0, 0, 0);
         auto *code = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
         code->setObjectName(QStringLiteral("line.currency"));
@@ -423,14 +420,12 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto &line = lines.at(i);
         QWidget *row = m_lineWidgets.at(i);
-        SteadyBoxLayout::hold(row, [&] {
-            row->findChild<QLabel *>(QStringLiteral("line.currency"))->setText(line.currency);
-            row->findChild<QLabel *>(QStringLiteral("line.invested"))
-                ->setText(QStringLiteral("Invested ") + Money::format(line.invested, QStringView(line.currency)));
-            row->findChild<QLabel *>(QStringLiteral("line.value"))
-                ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
-            row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
-        });
+        row->findChild<QLabel *>(QStringLiteral("line.currency"))->setText(line.currency);
+        row->findChild<QLabel *>(QStringLiteral("line.invested"))
+            ->setText(QStringLiteral("Invested ") + Money::format(line.invested, QStringView(line.currency)));
+        row->findChild<QLabel *>(QStringLiteral("line.value"))
+            ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
+        row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
     }
     arrangeLines();
 }

@@ -13,7 +13,6 @@
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/RuledSection.h"
-#include "app/kit/SteadyBoxLayout.h"
 #include "app/kit/TextTone.h"
 #include "app/kit/ToneDot.h"
 #include "core/KeychainVault.h"
@@ -111,7 +110,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
 
     m_statusRow = new QWidget(column);
     m_statusRow->setObjectName(QStringLiteral("liveStatus"));
-    auto *status = new SteadyBoxLayout(QBoxLayout::LeftToRight, m_statusRow);
+    auto *status = new QHBoxLayout(m_statusRow);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(UiScale::scaled(4));
     m_statusDot = new ToneDot(6, ThemeColor::warn, m_statusRow);
@@ -234,13 +233,11 @@ void PortfolioView::render()
         if (auto *subtitle = m_shell->findChild<QLabel *>(QStringLiteral("pageSubtitle")))
             subtitle->setText(parts ? parts->subtitle : PortfolioRules::subtitle(overview));
     }
-    const auto live = parts ? PortfolioRules::liveStatus(parts->pricing, at) : PortfolioRules::liveStatus(overview, at);
+    const auto live = PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
     if (live) {
-        SteadyBoxLayout::hold(m_statusRow, [&] {
-            static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
-            m_statusLabel->setText(live->text);
-        });
+        static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
+        m_statusLabel->setText(live->text);
         m_statusRow->setAccessibleName(live->text);
     }
     const auto &kiteError = m_app.portfolio().kiteLoginError;

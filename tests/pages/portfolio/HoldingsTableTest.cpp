@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
-#include <QPaintEvent>
 #include <QPushButton>
 #include <QHash>
 #include <QSignalSpy>
@@ -29,7 +28,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace quorvanta::test {
 
@@ -265,76 +263,6 @@ TEST(HoldingsModel, RowChangesWorkedOutElsewhereAreTakenOnlyForTheRowsHeldNow)
         EXPECT_EQ(model.holdingAt(0).price, 100) << c.name;
         EXPECT_EQ(model.holdingAt(2).price, 301) << c.name;
         EXPECT_TRUE(model.labelsKept()) << c.name;
-    }
-}
-
-// A poll repaints the cells whose texts it moved. One that moved only a row's market figures leaves the row's
-// quantity, cost and research cells (and the other rows) as painted; one that changed the quantity, the cost or
-// the symbol repaints the whole row.
-TEST(HoldingsTable, APollRepaintsTheCellsOfTheFiguresItMoved)
-{
-    quorvanta::testing::ScopedDesktop desktop(true);
-    struct Case
-    {
-        const char *name;
-        std::function<void(EnrichedHolding &)> change;
-        bool wholeRow;
-        bool relaidOut = false; // a row's own text changed: every row may change its layout
-    };
-    const Case cases[] = {
-        {"the price moved",
-         [](EnrichedHolding &h) {
-             h.price = 1596;
-             h.marketValue = 15960;
-             h.gain = 1596;
-             h.dayChangePct = 0.6;
-             h.sparkline.append(1596);
-         },
-         false},
-        {"the quantity changed", [](EnrichedHolding &h) { h.qty = 11; }, true},
-        {"the average cost changed", [](EnrichedHolding &h) { h.avg_cost = 1400; }, true},
-        {"the cost basis went", [](EnrichedHolding &h) { h.hasCostBasis = false; }, true},
-        {"the symbol changed", [](EnrichedHolding &h) { h.symbol = QStringLiteral("INFY-BE"); }, true, true},
-    };
-    for (const Case &c : cases) {
-        TableHost h(1200);
-        const QList<EnrichedHolding> first{tableHolding(1, QStringLiteral("INFY"), 1595),
-                                           tableHolding(2, QStringLiteral("TCS"), 4100)};
-        h.fill(first);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.host)) << c.name;
-        QApplication::processEvents();
-        ASSERT_FALSE(h.table->isRowCompact(0)) << c.name;
-
-        struct PaintedRegion : QObject
-        {
-            QRegion region;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    region += static_cast<QPaintEvent *>(event)->region();
-                return false;
-            }
-        } painted;
-        QWidget *viewport = h.table->view()->viewport();
-        viewport->installEventFilter(&painted);
-        QList<EnrichedHolding> next = first;
-        c.change(next[0]);
-        h.fill(next);
-        viewport->removeEventFilter(&painted);
-
-        // A cell's inside: the view's update of a range reaches a pixel past its edges.
-        auto cell = [&](int row, int column) {
-            return h.table->view()->visualRect(h.table->model()->index(row, column)).adjusted(1, 1, -1, -1);
-        };
-        for (int column = 0; column < HoldingsModel::columnCount_; ++column) {
-            const bool moves = column == HoldingsModel::holding
-                               || (column >= HoldingsModel::ltp && column <= HoldingsModel::day);
-            EXPECT_EQ(painted.region.intersects(cell(0, column)), moves || c.wholeRow)
-                << c.name << ": column " << column << " of the changed row";
-            if (!c.relaidOut) {
-                EXPECT_FALSE(painted.region.intersects(cell(1, column))) << c.name << ": column " << column << " of the other row";
-            }
-        }
     }
 }
 
