@@ -37,17 +37,10 @@ QByteArray receiveBuffer(qsizetype length);
 // Keeps `body` as the spare buffer when its room is large and it is not shared; callable from any thread.
 void recycle(QByteArray &&body);
 
-// What a large decode asks of the heap once it is done.
-enum class AfterDecode {
-    trimSoon, // its body and its parse are freed: their pages go back once things are quiet
-    asCaller, // the caller asks, if it must (a polled read keeps what it frees for its next poll)
-};
-
 // Runs `decode(body)` on the decoder thread when the body is large, at once otherwise; resumes on the caller's
 // thread with the result.
 template<class Decode>
-auto run(QByteArray body, Decode decode, AfterDecode after = AfterDecode::trimSoon)
-    -> QCoro::Task<decltype(decode(body))>
+auto run(QByteArray body, Decode decode) -> QCoro::Task<decltype(decode(body))>
 {
     if (body.size() <= offThreadDecodeBytes)
         co_return decode(body);
@@ -58,8 +51,7 @@ auto run(QByteArray body, Decode decode, AfterDecode after = AfterDecode::trimSo
             return result;
         });
     auto result = co_await future;
-    if (after == AfterDecode::trimSoon)
-        HeapTrim::soon();
+    HeapTrim::soon(); // the large body and its parse are freed: their pages go back once things are quiet
     co_return result;
 }
 

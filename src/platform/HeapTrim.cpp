@@ -128,19 +128,4 @@ quint64 trimsRun()
     return s_trims.load();
 }
 
-std::optional<std::chrono::milliseconds> pendingForTesting()
-{
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    const QTimer *timer = trimTimer();
-    if (!timer->isActive())
-        return std::nullopt;
-    return std::chrono::milliseconds(timer->remainingTime());
-}
-
-void cancelForTesting()
-{
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    trimTimer()->stop();
-}
-
 } // namespace quorvanta::HeapTrim

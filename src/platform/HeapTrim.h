@@ -52,9 +52,4 @@ void beforeTrim(void (*release)());
 // How many times the timer came to a trim, worth it or not (for tests).
 quint64 trimsRun();
 
-// For tests, on the main thread: the time left before the trim asked for (none when none is), once the requests
-// made so far have been handled; and the trim asked for called off.
-std::optional<std::chrono::milliseconds> pendingForTesting();
-void cancelForTesting();
-
 } // namespace quorvanta::HeapTrim

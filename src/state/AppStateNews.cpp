@@ -3,8 +3,6 @@
 
 #include "state/AppState.h"
 
-#include "state/ChangedReply.h"
-
 #include <qcoro/qcorosignal.h>
 
 #include <QPointer>
@@ -150,9 +148,6 @@ QCoro::Task<> AppState::runNewsAutoRefresh(CancelToken cancel)
         co_await std::move(gathering);
         if (!self || cancel.isCancelled())
             co_return;
-        // The next gather comes after the pause: what this one freed is kept for it instead of being handed back
-        // to the system and faulted in again; it goes back once the loop has stopped.
-        HeapTrim::soon(pollTrimQuiet);
         // The pause ends early when the loop is cancelled, so a page that leaves stops it at once.
         const std::chrono::milliseconds pause = m_timing.newsInterval;
         auto sleeping = qCoro(cancel.signal(), &CancelSignal::cancelled, pause);

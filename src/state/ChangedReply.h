@@ -40,13 +40,12 @@ inline QByteArray replyFingerprint(const QByteArray &body)
     return QCryptographicHash::hash(body, QCryptographicHash::Sha1);
 }
 
-// The quiet time a polled read asks of the heap trim. Longer than the slowest period of a poll (the overview's 30 s
-// while the market is closed, the news wire's 30 s): while it polls, the memory each poll takes and frees is kept
-// for the next one, and handed back once the polling has paused. A trim of a large heap costs far more than the
-// poll itself (every page handed back, and faulted in again at the next poll).
-inline constexpr std::chrono::milliseconds pollTrimQuiet{60000};
-
 namespace detail {
+
+// Longer than the overview's slowest period (30 s while the market is closed): while it polls, the memory each
+// poll takes and frees is kept for the next one, and handed back once the polling has paused. A trim of a large
+// heap costs far more than the poll itself (every page handed back, and faulted in again at the next poll).
+inline constexpr std::chrono::milliseconds pollTrimQuiet{60000};
 
 // The digest of a reply's bytes and, when it differs from `lastDigest`, their decode.
 template<class T>
@@ -161,14 +160,8 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
     auto digest = [lastDigest](const QByteArray &body) { return detail::digestAndDecode<T>(body, lastDigest); };
     // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
     // captured value twice.
-    const bool large = raw->body.size() > offThreadDecodeBytes;
-    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest), ReplyDecoder::AfterDecode::asCaller);
+    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));
     detail::Digested<T> digested = co_await std::move(digesting);
-    // An unchanged reply freed nothing but its body, which waits for the next poll as the spare buffer: the heap
-    // is left alone (a poll every few seconds would otherwise hand back and fault in the same pages each time).
-    // A new one replaces the value shown, whose pages go back once the polling has paused.
-    if (large && digested.decoded)
-        HeapTrim::soon(pollTrimQuiet);
     co_return detail::changedReply(std::move(digested));
 }
 

@@ -3,9 +3,6 @@
 
 #include "StateFixture.h"
 
-#include "platform/HeapTrim.h"
-#include "state/ChangedReply.h"
-
 using namespace quorvanta;
 using namespace quorvanta::test;
 
@@ -177,23 +174,6 @@ TEST_F(News, AutoRefreshRunsWithThePageAndStopsWithIt)
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "no gather after the page left";
     EXPECT_FALSE(s.news().newsBusy);
     EXPECT_FALSE(s.news().newsRefreshing);
-}
-
-TEST_F(News, TheLoopKeepsWhatAGatherFreesForTheNextOne)
-{
-    // A gather every period: the heap is not trimmed between two of them (every page handed back and faulted in
-    // again), only once the loop has been quiet for longer than its period.
-    timing.newsInterval = 100ms;
-    AppState &s = makeClockedState();
-    ASSERT_TRUE(handCoreClient());
-    HeapTrim::cancelForTesting();
-    s.startNewsAutoRefresh();
-    ASSERT_TRUE(waitForRequests("POST /news/gather", 2));
-    const std::optional<std::chrono::milliseconds> pending = HeapTrim::pendingForTesting();
-    ASSERT_TRUE(pending.has_value());
-    EXPECT_GT(*pending, pollTrimQuiet - 5000ms);
-    static_assert(pollTrimQuiet > AppState::Timing{}.newsInterval, "longer than the loop's own period");
-    s.stopNewsAutoRefresh();
 }
 
 TEST_F(News, StartingTheLoopAgainReplacesIt)

@@ -4,15 +4,12 @@
 #include "StateFixture.h"
 
 #include "control/ReplyDecoder.h"
-#include "platform/HeapTrim.h"
-#include "state/ChangedReply.h"
 
 #include <accounts/ConnectionsStore.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -431,43 +428,6 @@ TEST_F(Poll, AnUnchangedIpoListIsNotAppliedAgain)
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     EXPECT_EQ(applied, 2);
     EXPECT_TRUE(s.ipo().ipoList->offerings.isEmpty());
-}
-
-TEST_F(Poll, ALargePolledReplyAsksForATrimOnlyWhenItChangedAndThenAfterThePollsPause)
-{
-    // Polled every few seconds, a large reply that comes back the same frees only its body (kept for the next
-    // poll): a trim then would hand back pages the next poll faults in again. A changed one asks, but with a quiet
-    // time longer than the polls' period.
-    ASSERT_TRUE(connectWithManualTicks());
-    AppState &s = *state;
-    const QJsonObject first = wireFixture(QStringLiteral("ipo.list")).value(QStringLiteral("offerings")).toArray().first().toObject();
-    const auto largeList = [&](const QString &tag) {
-        // Well above the size decoded off the main thread.
-        const qsizetype count = 2 * offThreadDecodeBytes / QJsonDocument(first).toJson(QJsonDocument::Compact).size() + 1;
-        QJsonArray offerings;
-        for (qsizetype n = 0; n < count; ++n)
-            offerings.append(withValue(first, {QStringLiteral("offering_id")}, tag + QString::number(n)));
-        return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("offerings"), offerings}};
-    };
-    const auto askedQuiet = [&](const QJsonObject &list) {
-        script({{QStringLiteral("/ipo/list"), reply(list)}});
-        HeapTrim::cancelForTesting();
-        EXPECT_TRUE(awaitTask(s.loadIPOList()));
-        return HeapTrim::pendingForTesting();
-    };
-    const std::chrono::milliseconds slack(5000);
-
-    const std::optional<std::chrono::milliseconds> fresh = askedQuiet(largeList(QStringLiteral("a")));
-    ASSERT_TRUE(s.ipo().ipoList.has_value());
-    ASSERT_TRUE(fresh.has_value()) << "the first list";
-    EXPECT_GT(*fresh, pollTrimQuiet - slack);
-
-    EXPECT_EQ(askedQuiet(largeList(QStringLiteral("a"))), std::nullopt) << "the same bytes again";
-
-    const std::optional<std::chrono::milliseconds> changed = askedQuiet(largeList(QStringLiteral("b")));
-    ASSERT_TRUE(changed.has_value()) << "a changed list";
-    EXPECT_GT(*changed, pollTrimQuiet - slack);
-    EXPECT_TRUE(s.ipo().ipoList->offerings.first().id.startsWith(u'b'));
 }
 
 TEST_F(Poll, LoadersWithoutAClientChangeNothing)
