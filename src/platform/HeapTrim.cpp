@@ -6,10 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <optional>
-
-#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,24 +17,6 @@ namespace {
 
 std::atomic<quint64> s_trims{0};
 std::atomic<void (*)()> s_beforeTrim{nullptr};
-// Main thread only.
-std::optional<Footprint> s_afterLastTrim;
-
-Footprint footprint()
-{
-    Footprint now;
-#if defined(__GLIBC__)
-    now.freeBytes = mallinfo2().fordblks;
-#endif
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        unsigned long long size = 0;
-        unsigned long long resident = 0;
-        if (std::fscanf(statm, "%llu %llu", &size, &resident) == 2)
-            now.residentBytes = resident * quint64(sysconf(_SC_PAGESIZE));
-        std::fclose(statm);
-    }
-    return now;
-}
 
 // The one timer, a child of the application object (gone with it). Main thread only.
 QTimer *trimTimer()
@@ -52,7 +30,9 @@ QTimer *trimTimer()
         QObject::connect(timer, &QTimer::timeout, [] {
             if (auto release = s_beforeTrim.load())
                 release();
-            trimIfWorthIt();
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
             ++s_trims;
         });
     }
@@ -96,26 +76,6 @@ void soon(std::chrono::milliseconds quiet)
             timer->start(std::max(int(quiet.count()), left));
         },
         Qt::QueuedConnection);
-}
-
-bool worthTrimming(const Footprint &now, const std::optional<Footprint> &afterLast)
-{
-    if (!afterLast)
-        return true;
-    // Freed since (the free space grew), or taken in since and perhaps freed again (free pages used again are
-    // resident again): either can be handed back. Neither, and a trim would hand back the same pages again.
-    return now.freeBytes >= afterLast->freeBytes + worthTrimmingBytes
-           || now.residentBytes >= afterLast->residentBytes + worthTrimmingBytes;
-}
-
-void trimIfWorthIt()
-{
-    if (!worthTrimming(footprint(), s_afterLastTrim))
-        return;
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    s_afterLastTrim = footprint();
 }
 
 void beforeTrim(void (*release)())

@@ -8,7 +8,6 @@
 #include <QtGlobal>
 
 #include <chrono>
-#include <optional>
 
 namespace quorvanta::HeapTrim {
 
@@ -29,27 +28,10 @@ void soon();
 // its period, so its memory, taken again at the next poll, is not handed back (and faulted in again) between.
 void soon(std::chrono::milliseconds quiet);
 
-// What a trim could hand back: the allocator's free space (handed back before or not) and the process's resident
-// size.
-struct Footprint
-{
-    quint64 freeBytes = 0;
-    quint64 residentBytes = 0;
-};
-
-// A trim hands every free run of pages back again, each with a system call that waits for every processor running
-// one of the program's threads: after a page of twenty thousand holdings, a hundred milliseconds and more of the
-// main thread. It is worth that only when this much was freed, or taken in, since the last one.
-inline constexpr quint64 worthTrimmingBytes = 4 * 1024 * 1024;
-bool worthTrimming(const Footprint &now, const std::optional<Footprint> &afterLast);
-
-// Trims at once if worth it (main thread only); the timer's trim does the same.
-void trimIfWorthIt();
-
 // Runs `release` on the main thread before each trim, so that memory kept for reuse goes back too.
 void beforeTrim(void (*release)());
 
-// How many times the timer came to a trim, worth it or not (for tests).
+// How many trims have run (for tests).
 quint64 trimsRun();
 
 } // namespace quorvanta::HeapTrim

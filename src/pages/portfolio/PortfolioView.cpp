@@ -24,7 +24,6 @@
 #include "pages/portfolio/OverviewParts.h"
 #include "pages/portfolio/PortfolioSections.h"
 #include "pages/portfolio/PriceChartSheet.h"
-#include "platform/HeapTrim.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -42,13 +41,19 @@
 
 #include <qcoro/qcorotimer.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvanta {
 
 namespace {
 
 void giveBackFreedMemory()
 {
-    HeapTrim::trimIfWorthIt();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 bool isPortfolioField(AppState::Field field)
