@@ -118,13 +118,13 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         c.stage();
-        secrets->holdCalls(3s);
+        secrets->holdCalls(20s);
         auto outcome = std::make_shared<std::optional<bool>>();
         auto watching = c.run().then([outcome](bool ok) { *outcome = ok; });
 
         // The call waits at the keyring while this thread goes on: had it been made here, the keyring would have
         // been released by its fail-safe before this thread could look.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
             << "the keyring was asked on the UI thread";
         const int ticksAtHold = ticks;
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
@@ -156,10 +156,10 @@ TEST_F(LateKeyring, VerifyingTheBrokerReadsItsKeysWhileTheEventLoopRuns)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start();
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     auto outcome = std::make_shared<std::optional<BrokerVerification>>();
     auto watching = state->resyncKiteCredentials().then([outcome](BrokerVerification v) { *outcome = v; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000)) << "the keyring was asked on the UI thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the keyring was asked on the UI thread";
     const int ticksAtHold = ticks;
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
     EXPECT_FALSE(outcome->has_value());

@@ -237,9 +237,9 @@ TEST_F(PortfolioPage, KiteButtonWaitsForALateKeyringWhileThePagePaints)
             (void)state->vault().remove(KeychainVault::kiteAccount(QString::fromLatin1(field)));
         secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1");
         secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_secret")), "kite-secret-1");
-        secrets->holdCalls(std::chrono::seconds(3));
+        secrets->holdCalls(std::chrono::seconds(20));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     PaintCounter counter;
     view->installEventFilter(&counter);

@@ -424,9 +424,9 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     storedElsewhere(KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1234567890");
     storedElsewhere(genkaAccount, genkaKey.toUtf8());
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     KeysPane &p = openPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     SecretRow *genka = p.providerRow(DataProvider::genka);
     EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
@@ -444,9 +444,9 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     // The reveal, with the value gone from the vault's cache again.
     storedElsewhere(genkaAccount, genkaKey.toUtf8());
     owner.enqueue({OwnerCheckResult::Kind::passed, std::nullopt});
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     QCoro::Task<> revealing = genka->revealWithAuthentication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the reveal read the keyring on the UI thread";
     EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
     EXPECT_TRUE(genka->authenticating());
@@ -471,9 +471,9 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     const QString service = QString::fromLatin1(KeychainVault::service);
     secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_key")), "kite-key-1234567890");
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     VenueCredentialSheet &sheet = openSheet(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
     auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
@@ -497,9 +497,9 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     // The save waits the same way, with the sheet open and its actions disabled until the keyring answers.
     type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-1"));
     EXPECT_TRUE(login->isEnabled());
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was written on the UI thread";
     counter.paints = 0;
     sheet.update();

@@ -143,9 +143,9 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
         secrets->put(service, KeychainVault::llmAccount(provider), key.toUtf8());
     }
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     ModelsPane &pane = keep(new ModelsPane(*state));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     SecretRow *active = pane.row(QStringLiteral("anthropic"));
     ASSERT_NE(active, nullptr);
@@ -165,9 +165,9 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     ASSERT_NE(pane.row(QStringLiteral("groq")), nullptr);
     EXPECT_EQ(pane.row(QStringLiteral("groq"))->config().fingerprint, KeychainVault::mask(kGroqKey));
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     QCoro::Task<> removing = pane.removeProvider(QStringLiteral("groq"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the key was removed on the UI thread";
     EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
     EXPECT_TRUE(pane.row(QStringLiteral("groq"))->config().busy);

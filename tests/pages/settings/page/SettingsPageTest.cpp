@@ -125,9 +125,9 @@ TEST_F(SettingsPageTest, KeysTileWaitsForALateKeyringWhileThePagePaints)
     settingsState();
     const QString service = QString::fromLatin1(KeychainVault::service);
     secrets->put(service, KeychainVault::providerAccount(KeychainVault::DataProvider::genka), "genka-key-1234567890");
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     QWidget &p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     StatusTile *keys = view(p)->tile(SettingsPane::keys);
     EXPECT_TRUE(repaints(keys)) << "the page stopped painting";

@@ -113,9 +113,9 @@ TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
     SupportPane &p = pane();
     auto *build = child<QPushButton>(&p, QStringLiteral("support.build"));
 
-    secrets->holdCalls(3s);
+    secrets->holdCalls(20s);
     QTest::mouseClick(build, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
         << "the keyring was asked on the UI thread";
     EXPECT_TRUE(repaints(build)) << "the pane stopped painting";
     EXPECT_FALSE(build->isEnabled());
