@@ -489,6 +489,8 @@ private:
     void cancelTask(const std::optional<TaskHandle> &task);
     std::optional<BridgeClient> clientWith(const CancelToken &cancel) const;
     QCoro::Task<> loadPortfolioStateWith(CancelToken cancel);
+    // Whether the core answered (a reply the same as the snapshot shown is an answer too: it is not applied again).
+    QCoro::Task<bool> fetchPortfolioState(CancelToken cancel);
     QCoro::Task<> loadResearchWith(std::optional<QString> subject, CancelToken cancel);
     QCoro::Task<> loadProfileWith(CancelToken cancel);
     QCoro::Task<QList<ResearchInput>> loadPendingInputsWith(std::optional<QString> subject, CancelToken cancel);

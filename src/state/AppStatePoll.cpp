@@ -281,19 +281,28 @@ QCoro::Task<> AppState::loadPortfolioState()
 
 QCoro::Task<> AppState::loadPortfolioStateWith(CancelToken cancel)
 {
+    auto fetching = fetchPortfolioState(std::move(cancel));
+    co_await std::move(fetching);
+}
+
+QCoro::Task<bool> AppState::fetchPortfolioState(CancelToken cancel)
+{
     const std::optional<BridgeClient> client = clientWith(cancel);
     if (!client)
-        co_return;
+        co_return false;
     QPointer<AppState> self(this);
     // Loaded by every batch: an unchanged reply is not decoded or applied again.
     const QByteArray last = m_portfolio.portfolioSnapshot ? m_portfolio.snapshotDigest : QByteArray();
     auto request = fetchIfChanged<PortfolioSnapshot>(*client, ControlOperation::portfolioState, last);
     auto reply = co_await std::move(request);
-    if (self && reply && reply->value) {
+    if (!self || !reply)
+        co_return false;
+    if (reply->value) {
         m_portfolio.snapshotDigest = std::move(reply->digest);
         assignAlways(Field::portfolioSnapshot, m_portfolio.portfolioSnapshot,
                      std::optional<PortfolioSnapshot>(std::move(*reply->value)));
     }
+    co_return true;
 }
 
 QCoro::Task<> AppState::loadResearch(std::optional<QString> subject)

@@ -147,18 +147,11 @@ QCoro::Task<bool> AppState::voiceReloadPortfolio()
     if (!m_client)
         co_return false;
     QPointer<AppState> self(this);
-    const auto before = m_portfolio.portfolioSnapshot;
-    bool loaded = false;
-    auto watch = connect(this, &AppState::changed, this, [&loaded](Field field) {
-        if (field == Field::portfolioSnapshot)
-            loaded = true;
-    });
-    auto loading = loadPortfolioState();
-    co_await std::move(loading);
-    if (!self)
-        co_return false;
-    disconnect(watch);
-    co_return loaded;
+    // Reloaded when the core answered: a snapshot the same as the one shown (a poll fetched it a moment ago) is
+    // the portfolio as it is, not a failure.
+    auto loading = fetchPortfolioState(CancelToken());
+    const bool answered = co_await std::move(loading);
+    co_return self && answered;
 }
 
 QCoro::Task<bool> AppState::voiceClearChat()

@@ -96,6 +96,22 @@ TEST_F(VoiceServicesTest, ExecutorOperations)
     EXPECT_EQ(awaitTask(app.voiceRecheckProviders()), std::optional<bool>(true));
 }
 
+// A reload answers whether the core answered: the same snapshot as the one a poll showed a moment ago is the
+// portfolio as it is (it was reported as a failure), and a refused read is a failure.
+TEST_F(VoiceServicesTest, AReloadOfAnUnchangedPortfolioSucceedsAndARefusedOneFails)
+{
+    AppState &app = makeVoiceState();
+    ASSERT_TRUE(connect());
+    awaitTask(app.loadPortfolioState());
+    ASSERT_TRUE(app.portfolio().portfolioSnapshot);
+    const qsizetype reads = core.requestsTo("GET /portfolio/state").size();
+    EXPECT_EQ(awaitTask(app.voiceReloadPortfolio()), std::optional<bool>(true));
+    EXPECT_GT(core.requestsTo("GET /portfolio/state").size(), reads);
+
+    script({{"GET /portfolio/state", QJsonObject{{"status", 500}}}});
+    EXPECT_EQ(awaitTask(app.voiceReloadPortfolio()), std::optional<bool>(false));
+}
+
 // An open the core refuses is a failure, also when the dossier it names is the one already open.
 TEST_F(VoiceServicesTest, ARefusedOpenOfTheSubjectAlreadyOpenIsAFailure)
 {
