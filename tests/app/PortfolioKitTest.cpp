@@ -151,6 +151,26 @@ TEST(PnlText, AmountAndPercentTexts)
     EXPECT_EQ(figure.amountLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::inkMuted));
 }
 
+TEST(PnlText, APercentStaysBesideItsAmountWhenTheFigureIsGivenMoreRoom)
+{
+    // A card stacks its gain under a large total and gives it the card's whole width: the percent still reads
+    // as the amount's, right after it, not at the far side of the room.
+    PnlText figure(7892394.0, QStringLiteral("INR"), 11.1, Theme::mono(13));
+    figure.show();
+    const QSize hint = figure.sizeHint();
+    for (const int width : {hint.width(), hint.width() + 40, hint.width() * 3}) {
+        figure.resize(width, hint.height());
+        QCoreApplication::sendPostedEvents();
+        const QRect amount = figure.amountLabel()->geometry();
+        const QRect percent = figure.percentLabel()->geometry();
+        // Where the amount's text ends, not its label's edge: a label given more room draws its text at its start.
+        const int amountEnds = amount.left() + figure.amountLabel()->sizeHint().width();
+        EXPECT_EQ(amount.left(), 0) << width;
+        EXPECT_GE(percent.left(), amountEnds) << width;
+        EXPECT_LE(percent.left() - amountEnds, figure.layout()->spacing() + 1) << width;
+    }
+}
+
 TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)
 {
     struct Case { std::optional<double> pct; QString text; QString icon; ThemeColor color; };

@@ -20,6 +20,9 @@ PnlText::PnlText(std::optional<double> value, std::optional<QString> currency, s
     row->setSpacing(4);
     row->addWidget(m_amount, 0, Qt::AlignVCenter);
     row->addWidget(m_percent, 0, Qt::AlignVCenter);
+    // Room beyond the two figures goes after them: the percent stays beside its amount when a stacked card
+    // gives the figure its whole width.
+    row->addStretch(1);
     m_amount->setObjectName(QStringLiteral("pnl.amount"));
     m_percent->setObjectName(QStringLiteral("pnl.percent"));
     m_amount->setFont(font);
