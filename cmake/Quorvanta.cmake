@@ -1,6 +1,12 @@
 # Shared build helpers. Every library of ours lives in src/<folder>/ and is included as <folder/Type.h>.
 
 set(QUORVANTA_WARNINGS -Wall -Wextra -Wpedantic)
+# libstdc++ 12's std::stable_sort calls the library's own get_temporary_buffer, which the library marks deprecated;
+# clang reports that inside the library's header for every sort of ours (g++ does not). The g++ builds, which
+# compile every library, still report a deprecated call of our own.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND QUORVANTA_WARNINGS -Wno-deprecated-declarations)
+endif()
 # A batch includes its sources, so the compiler would take their file-local types for a header's and warn.
 if(QUORVANTA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(QUORVANTA_LIBRARY_WARNINGS ${QUORVANTA_WARNINGS} -Wno-subobject-linkage)

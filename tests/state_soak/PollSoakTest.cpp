@@ -121,7 +121,14 @@ bool runUntil(Predicate done, std::chrono::milliseconds limit)
     return done();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) // g++
+#define QUORVANTA_SOAK_SANITIZED 1
+#elif defined(__has_feature) // clang
+#if __has_feature(address_sanitizer)
+#define QUORVANTA_SOAK_SANITIZED 1
+#endif
+#endif
+#if defined(QUORVANTA_SOAK_SANITIZED)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

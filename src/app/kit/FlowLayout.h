@@ -35,7 +35,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return {}; }
-    int spacing() const { return m_spacing; }
+    int spacing() const override { return m_spacing; }
     // Centres each child vertically on its row instead of aligning it with the row's top.
     void setCentredRows(bool centred) { m_centredRows = centred; }
 
