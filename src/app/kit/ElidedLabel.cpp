@@ -1,9 +1,9 @@
 #include "app/kit/ElidedLabel.h"
 
-#include <QHelpEvent>
+#include "app/kit/CutTextTip.h"
+
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
 namespace quorvanta {
 
@@ -43,15 +43,8 @@ QSize ElidedLabel::minimumSizeHint() const
 
 bool ElidedLabel::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (displayedText() != text()) {
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, textRect());
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
-        return true;
-    }
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty())
+        return showCutTextTip(event, this, displayedText() != text() ? text() : QString(), textRect());
     return QLabel::event(event);
 }
 

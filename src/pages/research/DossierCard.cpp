@@ -2,15 +2,14 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
+#include "app/kit/CutTextTip.h"
 #include "app/kit/StageRail.h"
 #include "app/kit/Theme.h"
 #include "pages/research/DossierListRules.h"
 #include "state/UiScale.h"
 
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace quorvanta {
 
@@ -166,13 +165,7 @@ bool DossierCard::event(QEvent *event)
         whole << m_subject;
     if (shownMarker(g) != m_marker)
         whole << m_marker;
-    if (whole.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-    } else {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole.join(u'\n'), this);
-    }
-    return true;
+    return showCutTextTip(event, this, whole.join(u'\n'));
 }
 
 QStringList DossierCard::cutTexts() const
