@@ -25,6 +25,8 @@ std::atomic<quint64> s_trims{0};
 std::atomic<void (*)()> s_beforeTrim{nullptr};
 // Main thread only.
 std::optional<Footprint> s_afterLastTrim;
+// A trim asked for after a large release is due (main thread only).
+bool s_afterRelease = false;
 
 Footprint footprint()
 {
@@ -102,6 +104,7 @@ QTimer *trimTimer()
                 timer->start(int(quietMs - since));
                 return;
             }
+            s_afterRelease = false;
             if (auto release = s_beforeTrim.load())
                 release();
             trimIfWorthIt();
@@ -143,9 +146,27 @@ void soon(std::chrono::milliseconds quiet)
         app,
         [quiet] {
             QTimer *timer = trimTimer();
+            // The trim due after a large release hands back what a polled read frees too, and the polls (every
+            // second or two while the market is open) would otherwise keep moving it on.
+            if (s_afterRelease && quiet.count() > quietMs)
+                return;
             // A longer quiet time asked for earlier still holds.
             const int left = timer->isActive() ? timer->remainingTime() : 0;
             timer->start(std::max(int(quiet.count()), left));
+        },
+        Qt::QueuedConnection);
+}
+
+void soonAfterRelease()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            s_afterRelease = true;
+            trimTimer()->start(quietMs);
         },
         Qt::QueuedConnection);
 }

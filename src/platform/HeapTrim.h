@@ -28,6 +28,9 @@ void soon();
 // The same after at least `quiet` of quiet: a read polled every few seconds asks with a longer quiet time than
 // its period, so its memory, taken again at the next poll, is not handed back (and faulted in again) between.
 void soon(std::chrono::milliseconds quiet);
+// After something large is let go (a sheet with a long series closed): a trim after the usual quiet time, also when
+// a polled read asked for a longer one; the polled reads' requests don't move it on meanwhile (input still does).
+void soonAfterRelease();
 
 // What a trim could hand back: the allocator's free space (handed back before or not) and the process's resident
 // size.

@@ -41,6 +41,26 @@ TEST(HeapTrim, ALongerQuietTimeAskedForHoldsAgainstALaterShorterOne)
     EXPECT_EQ(HeapTrim::trimsRun(), before + 1);
 }
 
+TEST(HeapTrim, ATrimAfterALargeReleaseIsNotHeldBackByThePolls)
+{
+    // A closed chart sheet leaves a long series freed while a polled read keeps asking with its longer quiet time:
+    // the trim still comes after the usual quiet time, and afterwards the polls' longer quiet time holds again.
+    const std::chrono::milliseconds pollQuiet(4 * HeapTrim::quietMs);
+    const quint64 before = HeapTrim::trimsRun();
+    HeapTrim::soon(pollQuiet);
+    HeapTrim::soonAfterRelease();
+    QTest::qWait(HeapTrim::quietMs / 2);
+    HeapTrim::soon(pollQuiet); // the next poll
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HeapTrim::trimsRun() > before; }, HeapTrim::quietMs * 3 / 2));
+    EXPECT_EQ(HeapTrim::trimsRun(), before + 1);
+
+    HeapTrim::soon(pollQuiet);
+    HeapTrim::soon();
+    QTest::qWait(HeapTrim::quietMs * 3 / 2);
+    EXPECT_EQ(HeapTrim::trimsRun(), before + 1) << "the polls' quiet time holds once the release's trim ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HeapTrim::trimsRun() > before + 1; }, 2 * pollQuiet.count()));
+}
+
 TEST(HeapTrim, InputMovesAPendingTrimOnButOtherEventsDoNot)
 {
     // A trim landing inside what a click or a key press started (a page opened, a list switched) holds it up:

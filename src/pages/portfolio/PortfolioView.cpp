@@ -454,9 +454,9 @@ void PortfolioView::openChart(const ChartSubject &subject)
         if (opener)
             opener->setFocus(Qt::OtherFocusReason);
     });
-    // A long series leaves large freed blocks behind: they go back to the system once the sheet is gone and
-    // things are quiet (a trim at once held up whatever the user did next).
-    connect(m_chart, &QObject::destroyed, this, [] { HeapTrim::soon(); });
+    // A long series leaves large freed blocks behind: they go back to the system a moment after the sheet is
+    // gone (a trim at once held up whatever the user did next).
+    connect(m_chart, &QObject::destroyed, this, [] { HeapTrim::soonAfterRelease(); });
     m_chart->show();
 }
 
