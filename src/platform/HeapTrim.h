@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 
 namespace quorvanta::HeapTrim {
 
@@ -21,17 +22,34 @@ inline constexpr int quietMs = 3000;
 // Up to 4 MB free at the heap's top waits for the next trim instead of going back at every free.
 void configureAllocator();
 
-// Asks for a trim; callable from any thread. Requests within the quiet time make one trim. Does nothing without
-// an application object.
+// Asks for a trim; callable from any thread. Requests within the quiet time make one trim, and a key, button or
+// wheel pressed meanwhile moves it on by the quiet time too. Does nothing without an application object.
 void soon();
 // The same after at least `quiet` of quiet: a read polled every few seconds asks with a longer quiet time than
 // its period, so its memory, taken again at the next poll, is not handed back (and faulted in again) between.
 void soon(std::chrono::milliseconds quiet);
+// After something large is let go (a sheet with a long series closed): a trim after the usual quiet time, also when
+// a polled read asked for a longer one; the polled reads' requests don't move it on meanwhile (input still does).
+void soonAfterRelease();
+
+// What a trim could hand back: the allocator's free space (handed back before or not) and the process's resident
+// size.
+struct Footprint
+{
+    quint64 freeBytes = 0;
+    quint64 residentBytes = 0;
+};
+
+// A trim hands every free run of pages back again, each with a system call that waits for every processor running
+// one of the program's threads: after a page of twenty thousand holdings, a hundred milliseconds and more of the
+// main thread. It is worth that only when this much was freed, or taken in, since the last one.
+inline constexpr quint64 worthTrimmingBytes = 4 * 1024 * 1024;
+bool worthTrimming(const Footprint &now, const std::optional<Footprint> &afterLast);
 
 // Runs `release` on the main thread before each trim, so that memory kept for reuse goes back too.
 void beforeTrim(void (*release)());
 
-// How many trims have run (for tests).
+// How many times the timer came to a trim, worth it or not (for tests).
 quint64 trimsRun();
 
 } // namespace quorvanta::HeapTrim

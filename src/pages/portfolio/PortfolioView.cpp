@@ -24,6 +24,7 @@
 #include "pages/portfolio/OverviewParts.h"
 #include "pages/portfolio/PortfolioSections.h"
 #include "pages/portfolio/PriceChartSheet.h"
+#include "platform/HeapTrim.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -41,20 +42,9 @@
 
 #include <qcoro/qcorotimer.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace quorvanta {
 
 namespace {
-
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 bool isPortfolioField(AppState::Field field)
 {
@@ -464,8 +454,9 @@ void PortfolioView::openChart(const ChartSubject &subject)
         if (opener)
             opener->setFocus(Qt::OtherFocusReason);
     });
-    // A long series leaves large freed blocks behind: they go back to the system once the sheet is gone.
-    connect(m_chart, &QObject::destroyed, this, [] { QTimer::singleShot(0, [] { giveBackFreedMemory(); }); });
+    // A long series leaves large freed blocks behind: they go back to the system a moment after the sheet is
+    // gone (a trim at once held up whatever the user did next).
+    connect(m_chart, &QObject::destroyed, this, [] { HeapTrim::soonAfterRelease(); });
     m_chart->show();
 }
 
