@@ -61,8 +61,10 @@ StatusPill::StatusPill(QWidget *parent)
         if (std::abs(opacity - m_opacity) < 0.02)
             return;
         m_opacity = opacity;
-        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again.
-        m_dot->update();
+        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again. The
+        // square is painted now, in the frame's own turn of the event loop, instead of posting a request for
+        // another turn.
+        m_dot->repaint();
     });
     // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
     // instead of at the display's rate, which an idle page cannot afford.
