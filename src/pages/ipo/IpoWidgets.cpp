@@ -315,29 +315,39 @@ void IpoCard::paintEvent(QPaintEvent *event)
     const std::optional<QColor> stroke =
         m_look.stroked ? std::optional(withOpacity(m_look.stroke, m_look.strokeOpacity)) : std::nullopt;
     const qreal radius = UiScale::scaled(m_look.radius);
-    const QRect exposed = event->rect();
-    // The straight stretch of the sides, well clear of the corners, is filled with rectangles: a tall outline
-    // (a long list's card) filled as a path is rasterised line by line and handed to a thread pool on every
-    // paint, rectangles are plain memory fills. The outline runs through the middle of the edge pixels, so
-    // they get the fill at half cover and the stroke over it, as the outline drawn below does.
+    const QRect card = rect();
+    const QRect exposed = event->rect() & card;
+    // Only the four corners are curved: everything else is filled with rectangles. A tall outline (a long list's
+    // card) filled as a path is rasterised line by line and handed to a thread pool on every paint, and a small
+    // exposure near an edge (the search field's blinking caret) would trace the whole outline twice a second;
+    // rectangles are plain memory fills. The outline runs through the middle of the edge pixels, so they get the
+    // fill at half cover and the stroke over it, as the outline drawn below does.
     const int reach = int(std::ceil(2 * radius)) + 2;
-    const QRect straight = QRect(0, reach, width(), std::max(0, height() - 2 * reach)) & exposed;
-    if (!straight.isEmpty() && width() > 2) {
+    const int w = card.width();
+    const int h = card.height();
+    QRegion corners;
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(w - reach, 0), QPoint(0, h - reach), QPoint(w - reach, h - reach)})
+        corners += QRect(corner, QSize(reach, reach)) & card;
+    const QRegion plain = QRegion(exposed).subtracted(corners);
+    if (!plain.isEmpty()) {
+        for (const QRect &part : plain & card.adjusted(1, 1, -1, -1))
+            p.fillRect(part, fill);
         QColor half = fill;
         half.setAlphaF(fill.alphaF() / 2);
-        p.fillRect(QRect(1, straight.top(), width() - 2, straight.height()), fill);
-        for (const int x : {0, width() - 1}) {
-            const QRect edge(x, straight.top(), 1, straight.height());
-            p.fillRect(edge, half);
-            if (stroke)
-                p.fillRect(edge, *stroke);
+        const QRect edges[] = {QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h), QRect(1, 0, w - 2, 1), QRect(1, h - 1, w - 2, 1)};
+        for (const QRect &edge : edges) {
+            for (const QRect &part : plain & edge) {
+                p.fillRect(part, half);
+                if (stroke)
+                    p.fillRect(part, *stroke);
+            }
         }
     }
     p.setRenderHint(QPainter::Antialiasing);
-    for (const QRect &band : QRegion(exposed).subtracted(QRegion(straight))) {
+    for (const QRect &band : QRegion(exposed) & corners) {
         // A card taller than the band to paint is outlined from just above the band to just below it: what
         // shows inside the band is the same (straight sides), and the outline is not traced along the whole list.
-        QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QRectF r = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
         r.setTop(std::max(r.top(), qreal(band.top() - reach)));
         r.setBottom(std::min(r.bottom(), qreal(band.bottom() + 1 + reach)));
         const QPainterPath path = CardStyle::shape(r, radius);

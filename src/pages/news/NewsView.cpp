@@ -670,10 +670,15 @@ void NewsView::syncToolbar()
     m_updateSpinner->setVisible(busy);
     m_update->setFixedSize(m_update->layout()->sizeHint());
     const bool thumbs = NewsPreferences::instance().showThumbnails();
-    Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
-                      thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
-    m_thumbs->setAccessibleDescription(thumbs ? u"On"_s : u"Off"_s);
-    m_thumbs->setToolTip(NewsRules::thumbnailsHelp(thumbs));
+    // A new icon has the toolbar laid out again: it is set when the preference changes, not on every change of
+    // the wire's state.
+    if (m_shownThumbs != thumbs) {
+        m_shownThumbs = thumbs;
+        Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
+                          thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
+        m_thumbs->setAccessibleDescription(thumbs ? u"On"_s : u"Off"_s);
+        m_thumbs->setToolTip(NewsRules::thumbnailsHelp(thumbs));
+    }
     const NewsRules::WireStatus status = NewsRules::wireStatus(m_app.newsResult(m_market), news.newsRefreshFailed);
     m_pill->setStatus(status.label, status.color, status.pulsing);
     m_refreshSpinner->setVisible(news.newsRefreshing);

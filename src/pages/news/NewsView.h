@@ -77,6 +77,7 @@ private:
     Spinner *m_updateSpinner = nullptr;
     QLabel *m_updateIcon = nullptr;
     QPushButton *m_thumbs = nullptr;
+    std::optional<bool> m_shownThumbs; // the thumbnails preference the toggle shows
     StatusPill *m_pill = nullptr;
     QLabel *m_caption = nullptr;
     int m_captionRoom = 0; // the caption's width with the refresh spinner hidden

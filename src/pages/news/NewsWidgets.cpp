@@ -25,8 +25,33 @@ namespace quorvanta {
 
 // ---- StatusPill -------------------------------------------------------------------------------------------
 
+// The breathing dot's square: a child of its own, covering its part of the pill with the pill's own pixels, so a
+// frame of the breath repaints this square alone; without it every frame would also paint the pill and each of
+// its ancestors (the header, the page) under the dot.
+class StatusPill::Dot final : public QWidget
+{
+public:
+    explicit Dot(StatusPill *pill) : QWidget(pill), m_pill(pill)
+    {
+        // The square lies inside the pill's filled body, which is opaque: nothing under it shows through.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.translate(-pos());
+        m_pill->paintBody(p);
+    }
+
+private:
+    StatusPill *m_pill;
+};
+
 StatusPill::StatusPill(QWidget *parent)
-    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this))
+    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this)), m_dot(new Dot(this))
 {
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -36,15 +61,18 @@ StatusPill::StatusPill(QWidget *parent)
         if (std::abs(opacity - m_opacity) < 0.02)
             return;
         m_opacity = opacity;
-        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again.
-        update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again. The
+        // square is painted now, in the frame's own turn of the event loop, instead of posting a request for
+        // another turn.
+        m_dot->repaint();
     });
     // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
     // instead of at the display's rate, which an idle page cannot afford.
     m_frames->setInterval(kPulseFrameMs);
     m_frames->setTimerType(Qt::CoarseTimer);
     connect(m_frames, &QTimer::timeout, this, &StatusPill::stepPulse);
-    connect(&Appearance::instance(), &Appearance::changed, this, [this] { setStatus(m_label, m_color, m_pulsing); });
+    // A new appearance may change the colours and whether motion is allowed: the pill is drawn again either way.
+    connect(&Appearance::instance(), &Appearance::changed, this, [this] { apply(m_label, m_color, m_pulsing, true); });
 }
 
 bool StatusPill::breathing() const
@@ -54,8 +82,18 @@ bool StatusPill::breathing() const
 
 void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
 {
+    apply(label, color, pulsing, false);
+}
+
+void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, bool restyled)
+{
     const bool motion = Motion::motionOK();
     const bool restart = pulsing != m_pulsing || motion != m_pulseMotion;
+    // The page sets the status on every change of the wire's state: the same status leaves the pill (its size, its
+    // pixels and its breath) as it stands.
+    if (!restyled && label == m_label && color == m_color && pulsing == m_pulsing && !(pulsing && restart))
+        return;
+    const bool relabelled = label != m_label;
     m_label = label;
     m_color = color;
     m_pulsing = pulsing;
@@ -76,8 +114,16 @@ void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
         if (motion && isVisible())
             m_frames->start();
     }
-    updateGeometry();
+    if (relabelled || restyled)
+        updateGeometry();
+    placeDot(); // a new zoom moves the dot without resizing the pill
     update();
+    m_dot->update();
+}
+
+void StatusPill::placeDot()
+{
+    m_dot->setGeometry(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 QRectF StatusPill::dotRect() const
@@ -109,6 +155,12 @@ void StatusPill::hideEvent(QHideEvent *event)
     m_frames->stop();
 }
 
+void StatusPill::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDot();
+}
+
 QSize StatusPill::sizeHint() const
 {
     QFont font = Theme::ui(10, QFont::Bold);
@@ -118,9 +170,8 @@ QSize StatusPill::sizeHint() const
             metrics.height() + 2 * UiScale::scaled(4)};
 }
 
-void StatusPill::paintEvent(QPaintEvent *event)
+void StatusPill::paintBody(QPainter &p) const
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
@@ -130,11 +181,14 @@ void StatusPill::paintEvent(QPaintEvent *event)
     dot.setAlphaF(float(dot.alphaF() * m_opacity));
     p.setPen(Qt::NoPen);
     p.setBrush(dot);
-    const QRectF dotBox = dotRect();
-    p.drawEllipse(dotBox);
-    // A frame of the breathing dot repaints the dot alone: the label (shaped anew at every drawText) is left
-    // as it stands.
-    const QRectF labelBox(dotBox.left() + 7 + UiScale::scaled(4), 0, width(), height());
+    p.drawEllipse(dotRect());
+}
+
+void StatusPill::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    paintBody(p);
+    const QRectF labelBox(dotRect().left() + 7 + UiScale::scaled(4), 0, width(), height());
     if (!event->rect().intersects(labelBox.toAlignedRect()))
         return;
     QFont font = Theme::ui(10, QFont::Bold);

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QPainter;
 class QScrollArea;
 class QTimer;
 class QVariantAnimation;
@@ -47,10 +48,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class Dot;
+    // `restyled`: the appearance changed, so the pill is measured and drawn again even for the same status.
+    void apply(const QString &label, ThemeColor color, bool pulsing, bool restyled);
     void stepPulse();
     QRectF dotRect() const;
+    void placeDot();
+    // The pill's body (outline, fill and dot) without its label.
+    void paintBody(QPainter &p) const;
 
     QString m_label;
     ThemeColor m_color = ThemeColor::inkMuted;
@@ -60,6 +68,7 @@ private:
     QVariantAnimation *m_pulse;
     QTimer *m_frames;
     QElapsedTimer m_clock;
+    Dot *m_dot;
 };
 
 // One freshness bar: 14 × 3 points, coloured from the leading edge to 14 × factor.

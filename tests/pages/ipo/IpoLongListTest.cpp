@@ -95,6 +95,10 @@ TEST(IpoCardPaint, TallCardLooksAsItsOutlineInEveryExposedPart)
         {"across the bottom corners", QRect(0, 2300, 300, 100)},
         {"a narrow strip off the edges", QRect(120, 1000, 30, 30)},
         {"one edge only", QRect(0, 1200, 3, 50)},
+        {"the top edge between the corners", QRect(100, 0, 40, 12)},
+        {"the bottom edge between the corners", QRect(100, 2390, 40, 10)},
+        {"one corner alone", QRect(0, 0, 9, 9)},
+        {"a corner and the edge beside it", QRect(290, 2380, 10, 20)},
     };
     for (const auto &look : looks) {
         const QImage expected = outlined(look.look, size);
@@ -109,12 +113,27 @@ TEST(IpoCardPaint, TallCardLooksAsItsOutlineInEveryExposedPart)
 TEST(IpoCardPaint, ShortCardStillPaintsItsRoundedOutline)
 {
     UiScale::setForTesting(1.0);
-    // Shorter than two corner reaches: no straight stretch, the outline path alone.
+    // Shorter than two corner reaches: no straight side, the corners meet; a small exposure (a blinking caret)
+    // near the top or bottom edge must still look as the outline does.
     const QSize size(200, 34);
     const QImage expected = outlined(IpoCard::standard(), size);
-    const QImage actual = painted(IpoCard::standard(), size, QRect(QPoint(0, 0), size));
-    EXPECT_LE(largestDifference(expected, actual, QRect(QPoint(0, 0), size)), 2);
-    EXPECT_EQ(actual.pixel(0, 0), qRgb(255, 255, 255)) << "the corner stays open";
+    const struct
+    {
+        const char *name;
+        QRect part;
+    } parts[] = {
+        {"whole", QRect(QPoint(0, 0), size)},
+        {"a caret's height in the middle", QRect(80, 8, 2, 18)},
+        {"across the top edge", QRect(60, 0, 50, 6)},
+        {"across the bottom edge", QRect(60, 30, 50, 4)},
+        {"from a corner into the middle", QRect(0, 10, 40, 14)},
+    };
+    for (const auto &part : parts) {
+        const QImage actual = painted(IpoCard::standard(), size, part.part);
+        EXPECT_LE(largestDifference(expected, actual, part.part), 2) << part.name;
+    }
+    const QImage whole = painted(IpoCard::standard(), size, QRect(QPoint(0, 0), size));
+    EXPECT_EQ(whole.pixel(0, 0), qRgb(255, 255, 255)) << "the corner stays open";
 }
 
 // List labels share their measurements across a list; each must still get the size a label of its own font and

@@ -221,7 +221,10 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         lowest = std::min(lowest, pill.dotOpacity());
         highest = std::max(highest, pill.dotOpacity());
     };
+    // A frame paints the pill or the part of it that holds the dot.
     pill.installEventFilter(&counter);
+    for (QWidget *part : pill.findChildren<QWidget *>())
+        part->installEventFilter(&counter);
     // Each time the breathing wakes the application counts, drawn or not.
     int wakes = 0;
     struct WakeCounter : QObject
@@ -265,6 +268,69 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     pill.setStatus(QStringLiteral("DELAYED"), ThemeColor::warn, false);
     EXPECT_FALSE(pill.breathing());
     EXPECT_EQ(pill.dotOpacity(), 1.0);
+}
+
+// A frame of the breath repaints the dot's own square: the pill's label and outline, and what lies under the pill,
+// are not painted again; what shows is still the whole pill with the dot at its breath's opacity.
+TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *pill = new StatusPill(&host);
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill->move(20, 20);
+    pill->resize(pill->sizeHint());
+    host.resize(200, 80);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(50);
+
+    struct Painted : QObject
+    {
+        QList<QObject *> seen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                seen << watched;
+            return false;
+        }
+    } painted;
+    host.installEventFilter(&painted);
+    pill->installEventFilter(&painted);
+    const QList<QWidget *> parts = pill->findChildren<QWidget *>();
+    ASSERT_EQ(parts.size(), 1);
+    QWidget *dot = parts.front();
+    dot->installEventFilter(&painted);
+    QTest::qWait(3 * StatusPill::kPulseFrameMs + 100);
+    ASSERT_TRUE(pill->breathing());
+    EXPECT_FALSE(painted.seen.isEmpty()) << "the dot breathes";
+    EXPECT_FALSE(painted.seen.contains(pill)) << "the pill's label and outline stay as drawn";
+    EXPECT_FALSE(painted.seen.contains(&host)) << "nothing under the pill is painted again";
+
+    // The same status set again (every change of the wire's state sets it) changes nothing on screen.
+    painted.seen.clear();
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(painted.seen.contains(pill));
+    EXPECT_TRUE(pill->breathing());
+
+    // The square holds the dot whole, on the pill's own fill: the pill drawn with the dot's square looks as the
+    // pill drawn in one piece.
+    const QImage whole = pill->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage alone(whole.size(), QImage::Format_ARGB32);
+    alone.setDevicePixelRatio(whole.devicePixelRatio());
+    alone.fill(Qt::transparent);
+    dot->hide();
+    pill->render(&alone);
+    dot->show();
+    ASSERT_EQ(whole.size(), alone.size());
+    const QRect square(dot->geometry().topLeft() * whole.devicePixelRatio(), dot->size() * whole.devicePixelRatio());
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x)
+            ASSERT_EQ(whole.pixel(x, y), alone.pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(qAlpha(whole.pixel(square.left(), square.top())), 255) << "the square lies on the pill's opaque body";
 }
 
 TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
