@@ -157,14 +157,32 @@ TEST_F(StageRailTest, GeometryOfBothSizes)
     EXPECT_DOUBLE_EQ(compact.markRect(4).center().x(), 110);
     EXPECT_DOUBLE_EQ(compact.currentLineWidth(), 220);
 
-    // The fixed heights do not follow the interface zoom.
-    UiScale::setForTesting(1.5);
     StageRail full({statuses({}), QStringLiteral("moat"), false, nineStages(), false});
     full.resize(400, 30);
     EXPECT_EQ(full.height(), StageRail::fullHeight);
     EXPECT_DOUBLE_EQ(full.currentLineWidth(), 100);
     EXPECT_DOUBLE_EQ(full.markRect(0).left(), 0);
     EXPECT_DOUBLE_EQ(full.markRect(8).right(), 400);
+}
+
+// The compact rail keeps its height at every zoom; the full one keeps its fixed height while its marks fit and
+// grows only where the zoomed stage numbers would otherwise push the symbol out of the top (they were cut there).
+TEST_F(StageRailTest, EveryMarkFitsTheRailAtEveryZoom)
+{
+    for (const double zoom : {0.8, 1.0, 1.5, 2.0}) {
+        UiScale::setForTesting(zoom);
+        for (const bool compact : {true, false}) {
+            StageRail rail({statuses({}), QStringLiteral("moat"), false, nineStages(), compact});
+            rail.resize(400, rail.sizeHint().height());
+            SCOPED_TRACE(::testing::Message() << "zoom " << zoom << (compact ? " compact" : " full"));
+            if (compact || zoom <= 1.0)
+                EXPECT_EQ(rail.height(), compact ? StageRail::compactHeight : StageRail::fullHeight);
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_GE(rail.markRect(i).top(), 0);
+                EXPECT_LE(rail.markRect(i).bottom(), rail.height());
+            }
+        }
+    }
 }
 
 TEST_F(StageRailTest, CursorEmphasisAndPulse)

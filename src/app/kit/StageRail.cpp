@@ -111,7 +111,7 @@ StageRail::StageRail(const Inputs &inputs, QWidget *parent)
     , m_inputs(inputs)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(m_inputs.compact ? compactHeight : fullHeight);
+    setFixedHeight(railHeight());
     setAccessibleName(summaryText());
     m_scaleAnimation = new QVariantAnimation(this);
     m_scaleAnimation->setStartValue(1.0);
@@ -142,7 +142,7 @@ void StageRail::setInputs(const Inputs &inputs)
     const bool emphasisChanged = inputs.running != m_inputs.running || inputs.cursor != m_inputs.cursor
         || inputs.compact != m_inputs.compact || inputs.labels != m_inputs.labels;
     m_inputs = inputs;
-    setFixedHeight(m_inputs.compact ? compactHeight : fullHeight);
+    setFixedHeight(railHeight());
     setAccessibleName(summaryText());
     if (emphasisChanged) {
         updateEmphasis(true);
@@ -269,12 +269,22 @@ QSize StageRail::sizeHint() const
 {
     const int n = int(m_inputs.labels.size());
     const int w = int(std::ceil(n * markWidth() + std::max(0, n - 1) * 8));
-    return {w, m_inputs.compact ? compactHeight : fullHeight};
+    return {w, railHeight()};
 }
 
 QSize StageRail::minimumSizeHint() const
 {
-    return {0, m_inputs.compact ? compactHeight : fullHeight};
+    return {0, railHeight()};
+}
+
+int StageRail::railHeight() const
+{
+    if (m_inputs.compact)
+        return compactHeight;
+    // The numbers grow with the interface zoom and the symbols do not: where a mark no longer fits the fixed
+    // height (from about 120 %), the rail grows to hold it rather than cut its symbol and number.
+    const qreal mark = fullSymbol + fullSpacing + QFontMetricsF(numberFont()).height();
+    return std::max(fullHeight, int(std::ceil(mark)));
 }
 
 bool StageRail::event(QEvent *event)

@@ -66,7 +66,7 @@ public:
     static StatusFor statusesFrom(const QMap<QString, QString> &statuses);
 
     static constexpr int compactHeight = 10;
-    static constexpr int fullHeight = 30;
+    static constexpr int fullHeight = 30; // the full rail's height where its marks fit (see railHeight)
     static constexpr qreal cursorScale = 1.15;
 
     explicit StageRail(const Inputs &inputs, QWidget *parent = nullptr);
@@ -95,6 +95,7 @@ protected:
 
 private:
     qreal markWidth() const;
+    int railHeight() const;
     bool emphasised(int index) const;
     void updateEmphasis(bool animate);
     void updatePulse();
