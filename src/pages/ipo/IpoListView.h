@@ -66,7 +66,7 @@ private:
 
     // Rows made at once, and then per turn of the event loop, for a long list.
     static constexpr qsizetype kFirstRows = 24;
-    static constexpr qsizetype kRowsPerTurn = 48;
+    static constexpr qsizetype kRowsPerTurn = 100;
 
     AppState &m_app;
     QLineEdit *m_field = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -322,7 +323,7 @@ void IpoCard::paintEvent(QPaintEvent *event)
     // exposure near an edge (the search field's blinking caret) would trace the whole outline twice a second;
     // rectangles are plain memory fills. The outline runs through the middle of the edge pixels, so they get the
     // fill at half cover and the stroke over it, as the outline drawn below does.
-    const int reach = int(std::ceil(2 * radius)) + 2;
+    const int reach = cornerReach();
     const int w = card.width();
     const int h = card.height();
     QRegion corners;
@@ -360,6 +361,33 @@ void IpoCard::paintEvent(QPaintEvent *event)
         }
         p.restore();
     }
+}
+
+int IpoCard::cornerReach() const
+{
+    return int(std::ceil(2 * qreal(UiScale::scaled(m_look.radius)))) + 2;
+}
+
+void IpoCard::setGrowsInPlace(bool inPlace)
+{
+    setAttribute(Qt::WA_StaticContents, inPlace);
+}
+
+void IpoCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!testAttribute(Qt::WA_StaticContents) || !event->oldSize().isValid())
+        return;
+    // Qt repaints only what a static widget newly shows; the outline's bottom corners and edge stood at the old
+    // height, and a new width moves the right side.
+    if (event->oldSize().width() != width()) {
+        update();
+        return;
+    }
+    const int reach = cornerReach();
+    const int edge = std::min(event->oldSize().height(), height());
+    if (event->oldSize().height() != height())
+        update(QRect(0, edge - reach, width(), reach));
 }
 
 IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent)

@@ -79,10 +79,19 @@ public:
     static Look standard() { return {}; }
     static Look tinted(ThemeColor tint, double fillOpacity, double strokeOpacity);
 
+    // Whether the card, when it grows or shrinks in height, repaints only the band its bottom edge leaves or
+    // reaches and the area newly shown (Qt::WA_StaticContents): a card that grows below the screen (a long list
+    // made in batches) then repaints nothing on screen. Off by default.
+    void setGrowsInPlace(bool inPlace);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // How far a corner's curve (and the band painted for it) reaches in from the card's sides.
+    int cornerReach() const;
+
     Look m_look;
     QVBoxLayout *m_column;
 };

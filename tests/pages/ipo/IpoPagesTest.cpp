@@ -11,6 +11,7 @@
 #include "pages/ipo/IpoDossierView.h"
 #include "pages/ipo/IpoListView.h"
 #include "pages/ipo/IpoPages.h"
+#include "pages/ipo/IpoSavedRow.h"
 #include "state/UiScale.h"
 #include "support/RecordingOpener.h"
 
@@ -18,6 +19,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,6 +82,27 @@ bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
     for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
         if (w->isHidden())
             return true;
+    }
+    return false;
+}
+
+// A line a saved row draws (its name, facts line or issue window).
+QString savedLine(const QWidget *row, ipo::SavedIpoRow::Line line)
+{
+    const auto *saved = dynamic_cast<const ipo::SavedIpoRow *>(row);
+    return saved ? saved->text(line) : QStringLiteral("(not a saved row)");
+}
+
+// Whether a pixel of the widget's `area`, painted now, is within a few steps of `ink`.
+bool drawsNear(QWidget *widget, const QRect &area, const QColor &ink)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({std::abs(c.red() - ink.red()), std::abs(c.green() - ink.green()), std::abs(c.blue() - ink.blue())}) <= 24)
+                return true;
+        }
     }
     return false;
 }
@@ -154,9 +177,10 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
     // Saved rows: name, facts line, issue window; current rows with their badges and links.
     const QList<SelectableRow *> saved = shown<SelectableRow>(&list, "savedRow");
     EXPECT_EQ(saved[1]->accessibleName(), "Nilgiri Precision Castings Limited, MAINBOARD · NSE/BSE · Listed");
-    EXPECT_EQ(child<QLabel>(saved[1], "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
-    EXPECT_TRUE(showsText(saved[1], "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25"));
-    EXPECT_TRUE(showsText(saved[2], "Issue 2026-12-18"));
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::name), "Nilgiri Precision Castings Limited");
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::facts), "MAINBOARD · NSE/BSE · Listed");
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::window), "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25");
+    EXPECT_EQ(savedLine(saved[2], ipo::SavedIpoRow::window), "Issue 2026-12-18");
     QWidget *current = child(&list, "currentCard");
     EXPECT_TRUE(child<QLabel>(current, "currentTime")->text().startsWith("NSE · "));
     EXPECT_EQ(child<QLabel>(current, "currentTime")->text().size(), QString("NSE · 09:30").size());
@@ -196,7 +220,7 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
                     {"status", "closed"}}}}})}});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     EXPECT_EQ(shown<SelectableRow>(&list, "savedRow").at(2), kaveri);
-    EXPECT_EQ(child<QLabel>(kaveri, "factsLine")->text(), "SME · Closed");
+    EXPECT_EQ(savedLine(kaveri, ipo::SavedIpoRow::facts), "SME · Closed");
     script({});
 
     // Open on a current issue sends the whole candidate, disables every Open while it runs, then sets the
@@ -235,10 +259,10 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
     QList<SelectableRow *> rows = shown<SelectableRow>(&list, "savedRow");
     QStringList names;
     for (SelectableRow *row : rows)
-        names << child<QLabel>(row, "savedName")->text();
+        names << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(names, (QStringList{"Acme SME", "Acme Mainboard", "Beta"}));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(child<QLabel>(rows[1], "factsLine")->text(), "MAINBOARD");
+    EXPECT_EQ(savedLine(rows[1], ipo::SavedIpoRow::facts), "MAINBOARD");
     QTest::mouseClick(rows[1], Qt::LeftButton);
     EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_x");
     s.setIpoOpenOfferingID(std::nullopt);
@@ -249,7 +273,7 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
     QApplication::processEvents();
     names.clear();
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
-        names << child<QLabel>(row, "savedName")->text();
+        names << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(names, (QStringList{"Acme Mainboard", "Beta"}));
     script({});
 }
@@ -377,7 +401,7 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), names(second, "canonical_name"));
     QStringList saved;
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
-        saved << child<QLabel>(row, "savedName")->text();
+        saved << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(saved, names(offerings, "name"));
 
     // The Tab chain from the search field (its other controls are off while it is empty): the refresh, each Open
@@ -402,8 +426,12 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     const auto inkOf = [](const QLabel *label) { return label->palette().color(QPalette::WindowText); };
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
         ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
-    for (QLabel *name : shown<QLabel>(&list, "savedName"))
-        ASSERT_EQ(inkOf(name), Theme::color(ThemeColor::ink));
+    // Saved rows draw their names: the name's pixels come near the dark ink (light text on the dark inset).
+    const QList<SelectableRow *> savedRows = shown<SelectableRow>(&list, "savedRow");
+    ASSERT_GE(savedRows.size(), 3);
+    for (SelectableRow *row : savedRows.first(3))
+        EXPECT_TRUE(drawsNear(row, static_cast<ipo::SavedIpoRow *>(row)->lineRect(ipo::SavedIpoRow::name),
+                              Theme::color(ThemeColor::ink)));
     script({{"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(current, "candidateRow").size() == first.size(); }, 10000));
