@@ -108,7 +108,7 @@ void SavedIpoRow::measure()
         height += m_size[i].height();
     }
     height += 2 * UiScale::scaled(kLineGap);
-    // The chevron's room follows the lines without a gap: a column spaces its items, not a fixed space after them.
+    // The chevron's room follows the lines directly: a row layout puts no spacing beside a fixed space.
     const QSize hint(pad + width + UiScale::scaled(kChevron) + pad, pad + height + pad);
     if (hint != m_hint) {
         m_hint = hint;
