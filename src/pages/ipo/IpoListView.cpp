@@ -292,7 +292,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
     m_savedMore = new QTimer(this);
     m_savedMore->setInterval(0);
-    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
+    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kSavedRowsPerTurn, false); });
 
     // The rows of the lists colour their texts once; one follower re-colours them all.
     Appearance::follow(
