@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 using namespace quorvanta;
@@ -440,6 +441,72 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     desktop.setDark(false);
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
         ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
+    script({});
+}
+
+TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
+{
+    // While a list grows below the screen, the page's columns and cards repaint only what they newly show. After
+    // lists that grow in turns, shrink and change, the window must show what painting the page whole shows.
+    AppState &s = demoState();
+    const auto saved = [](int count, const QString &status) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)},
+                                   {"name", QStringLiteral("Saved Issue %1 Limited").arg(i, 3, 10, QChar('0'))},
+                                   {"status", status}});
+        return QJsonObject{{"ok", true}, {"offerings", out}};
+    };
+    const auto current = [](int count) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_now_%1").arg(i)},
+                                   {"canonical_name", QStringLiteral("Current Issue %1 Limited").arg(i)},
+                                   {"board", "sme"}, {"status", "open"}});
+        return QJsonObject{{"ok", true}, {"candidates", out}};
+    };
+    const struct
+    {
+        const char *name;
+        int saved;
+        const char *status;
+        int current;
+    } steps[] = {{"short lists", 3, "listed", 0},
+                 {"longer lists made in turns", 140, "listed", 4},
+                 {"the saved list shorter", 2, "closed", 4},
+                 {"the current issues gone", 2, "closed", 0},
+                 {"both longer again", 60, "open", 70}};
+    script({{"GET /ipo/list", reply(saved(steps[0].saved, steps[0].status))},
+            {"GET /ipo/current", reply(current(steps[0].current))}});
+    auto &list = showView<IpoListView>(s);
+    list.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (const auto &step : steps) {
+        script({{"GET /ipo/list", reply(saved(step.saved, step.status))},
+                {"GET /ipo/current", reply(current(step.current))}});
+        ASSERT_TRUE(awaitTask(s.loadIPOList()));
+        ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return shown(&list, "savedRow").size() == step.saved
+                    && shown(&list, "candidateRow").size() == step.current;
+            },
+            10000))
+            << step.name;
+        child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
+        QTest::qWait(50);
+        QApplication::processEvents();
+        const QImage onScreen =
+            list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
+        qsizetype differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != onScreen.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0) << step.name;
+    }
     script({});
 }
 
