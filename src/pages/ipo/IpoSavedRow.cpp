@@ -13,7 +13,6 @@
 #include <QPainterPath>
 #include <QStyle>
 
-#include <unordered_map>
 
 namespace quorvanta::ipo {
 
@@ -38,34 +37,16 @@ QFont lineFont(SavedIpoRow::Line line, const QFont &inherited)
     return font(Face::displayMedium, kLook[line].size).resolve(inherited);
 }
 
-// The size a plain label of this font and text asks for. Measured once per font and text for every row: a long
-// list repeats its facts lines and issue windows hundreds of times, and measuring a text shapes it.
+// The size a plain label of this font and text asks for, shared by every row (sharedTextSize()).
 QSize measured(const QFont &font, const QString &text, const QPaintDevice *device)
 {
-    struct Key
-    {
-        QString font;
-        QString text;
-        int dpi;
-        bool operator==(const Key &) const = default;
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi); }
-    };
-    static std::unordered_map<Key, QSize, KeyHash> sizes;
-    Key key{font.key(), text, device->logicalDpiY()};
-    if (const auto found = sizes.find(key); found != sizes.end())
-        return found->second;
-    if (sizes.size() >= 4096)
-        sizes.clear(); // lists come and go; the cache holds what the latest ones show
-    // As a label without margins, indent or frame measures its plain text; one that never had a text asks for a
-    // line's height and an average character's width.
-    const QFontMetrics metrics(font, device);
-    const QSize size = text.isEmpty() ? QSize(metrics.averageCharWidth(), metrics.lineSpacing())
-                                      : metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
-    sizes.emplace(std::move(key), size);
-    return size;
+    return sharedTextSize(font, text, device->logicalDpiY(), TextSizeKind::drawnLine, [&] {
+        // As a label without margins, indent or frame measures its plain text; one that never had a text asks for
+        // a line's height and an average character's width.
+        const QFontMetrics metrics(font, device);
+        return text.isEmpty() ? QSize(metrics.averageCharWidth(), metrics.lineSpacing())
+                              : metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+    });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <platform/UrlOpener.h>
 
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPainter>
@@ -210,10 +211,39 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     return l;
 }
 
+QSize sharedTextSize(const QFont &font, const QString &text, int dpi, TextSizeKind kind,
+                     const std::function<QSize()> &measure)
+{
+    struct Key
+    {
+        QString font;
+        QString text;
+        int dpi;
+        TextSizeKind kind;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi, int(k.kind)); }
+    };
+    static std::unordered_map<Key, QSize, KeyHash> sizes;
+    // A family's name names another face once the application's fonts change (its own fonts added).
+    static const QMetaObject::Connection forget =
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { sizes.clear(); });
+    Q_UNUSED(forget);
+    Key key{font.key(), text, dpi, kind};
+    if (const auto found = sizes.find(key); found != sizes.end())
+        return found->second;
+    if (sizes.size() >= 4096)
+        sizes.clear(); // lists come and go; the cache holds what the latest ones show
+    const QSize size = measure();
+    sizes.emplace(std::move(key), size);
+    return size;
+}
+
 namespace {
 
-// A list label measures its text once per font and text for all the rows of a list: a long list repeats its
-// facts lines and issue windows hundreds of times, and measuring a text shapes it.
+// A list label measures its text once per font and text for all the rows of a list (sharedTextSize()).
 class ListLabel final : public QLabel
 {
 public:
@@ -228,27 +258,8 @@ private:
         // Only the plain single line listLabel() makes is shared; a label set up otherwise measures itself.
         if (wordWrap() || margin() != 0 || indent() >= 0 || !contentsMargins().isNull() || !minimumSize().isNull())
             return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
-        struct Key
-        {
-            QString font;
-            QString text;
-            int dpi;
-            bool minimum;
-            bool operator==(const Key &) const = default;
-        };
-        struct KeyHash
-        {
-            size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi, k.minimum); }
-        };
-        static std::unordered_map<Key, QSize, KeyHash> sizes;
-        Key key{font().key(), text(), logicalDpiY(), minimum};
-        if (const auto found = sizes.find(key); found != sizes.end())
-            return found->second;
-        if (sizes.size() >= 4096)
-            sizes.clear(); // lists come and go; the cache holds what the latest ones show
-        const QSize size = minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
-        sizes.emplace(std::move(key), size);
-        return size;
+        return sharedTextSize(font(), text(), logicalDpiY(), minimum ? TextSizeKind::labelMinimum : TextSizeKind::label,
+                              [this, minimum] { return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint(); });
     }
 };
 

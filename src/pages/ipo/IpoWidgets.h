@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -50,6 +51,14 @@ void setLabelColor(QLabel *label, ThemeColor color);
 QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent);
 // Gives every listLabel() under `root` the colours of the current appearance.
 void recolourListItems(const QWidget *root);
+
+// What a shared text size is the size of.
+enum class TextSizeKind { label, labelMinimum, drawnLine };
+// The size `measure` gives for a text in a font at a resolution, measured once for all the rows of the IPO lists: a
+// long list repeats its facts lines and issue windows hundreds of times, and measuring a text shapes it. Forgotten
+// when the application's fonts change.
+QSize sharedTextSize(const QFont &font, const QString &text, int dpi, TextSizeKind kind,
+                     const std::function<QSize()> &measure);
 
 // A symbol drawn `size` points square in a theme colour that follows the appearance.
 QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent);

@@ -4,6 +4,7 @@
 // saved row draws its lines itself, yet looks, measures and colours as the row of labels it replaces; a card that
 // grows in place repaints on screen what a full repaint would show.
 
+#include "app/kit/AppFonts.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Theme.h"
 #include "pages/ipo/IpoRules.h"
@@ -308,6 +309,34 @@ TEST(IpoSavedRow, NewValuesChangeItsSizeAndLines)
                                                    QStringLiteral("2026-12-01")))
                                   .row.layout()
                                   ->totalSizeHint());
+}
+
+TEST(IpoSavedRow, SizesMeasuredBeforeTheApplicationsFontsChangeAreMeasuredAgain)
+{
+    // The rows share their measured sizes by font and text; once the application's own faces are registered, the
+    // same font names another face, and a size measured before must not be taken for it.
+    UiScale::setForTesting(1.0);
+    AppFonts::forgetForTesting();
+    const IPOOffering o = offering(QStringLiteral("Nilgiri Precision Castings Limited"), QStringLiteral("mainboard"),
+                                   {QStringLiteral("NSE")}, QStringLiteral("listed"), QStringLiteral("2026-11-18"));
+    const QString facts = QStringLiteral("MAINBOARD · NSE · Listed");
+    {
+        SavedIpoRow before(QStringLiteral("ipo_x"), nullptr);
+        before.setOffering(o);
+        EXPECT_EQ(before.sizeHint(), LabelledRow(o).row.layout()->totalSizeHint()) << "the system's faces";
+        std::unique_ptr<QLabel> label(listLabel(facts, Face::displayMedium, 11, ThemeColor::ink, nullptr));
+        (void)label->sizeHint();
+    }
+    ASSERT_TRUE(AppFonts::fontsRegistered());
+    SavedIpoRow after(QStringLiteral("ipo_x"), nullptr);
+    after.setOffering(o);
+    EXPECT_EQ(after.sizeHint(), LabelledRow(o).row.layout()->totalSizeHint()) << "the application's faces";
+    std::unique_ptr<QLabel> label(listLabel(facts, Face::displayMedium, 11, ThemeColor::ink, nullptr));
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label->font());
+    plain.setText(facts);
+    EXPECT_EQ(label->sizeHint(), plain.sizeHint());
 }
 
 TEST(IpoCardPaint, ACardGrowingInPlaceShowsOnScreenWhatAFullRepaintWould)
