@@ -10,6 +10,7 @@
 #include "app/kit/PageColumn.h"
 #include "app/kit/SelectableList.h"
 #include "pages/ipo/IpoRules.h"
+#include "pages/ipo/IpoSavedRow.h"
 #include "pages/ipo/IpoWidgets.h"
 #include "state/UiScale.h"
 
@@ -46,6 +47,15 @@ bool hiddenUnder(const QWidget *widget, const QWidget *host)
 
 // Between an offering id and its count in the key of a saved row whose id an earlier row has.
 constexpr QChar kSavedKeyMark(0x1f);
+
+// A long list grows below the screen in batches, and every batch makes its column, its card and the page taller.
+// Each of them repaints on screen only what it newly shows (nothing while it grows below the screen) instead of
+// the whole of it, which would be a full screen repainted for every batch. None of them draws anything that
+// depends on its height but the cards, which repaint their bottom edge themselves.
+void growsInPlace(QWidget *widget)
+{
+    widget->setAttribute(Qt::WA_StaticContents);
+}
 
 QLabel *cardTitle(const QString &text, QWidget *parent)
 {
@@ -122,67 +132,6 @@ private:
     int m_icon;
     int m_pad;
     int m_gap;
-};
-
-// A saved dossier: an inset row of the kit's choosable list; its texts change in place when the list reloads.
-class SavedRow final : public SelectableRow
-{
-public:
-    SavedRow(const QString &id, QWidget *parent) : SelectableRow(id, parent)
-    {
-        setObjectName(QStringLiteral("savedRow"));
-        setCursor(Qt::PointingHandCursor);
-        auto *layout = row(12);
-        const int pad = UiScale::scaled(12);
-        layout->setContentsMargins(pad, pad, pad, pad);
-        setLayout(layout);
-        auto *lines = column(4);
-        m_name = listLabel(QString(), Face::displayMedium, 13, ThemeColor::ink, this);
-        m_name->setObjectName(QStringLiteral("savedName"));
-        m_facts = listLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, this);
-        m_facts->setObjectName(QStringLiteral("factsLine"));
-        m_window = listLabel(QString(), Face::displayMedium, 10, ThemeColor::inkMuted, this);
-        m_window->setObjectName(QStringLiteral("issueWindow"));
-        lines->addWidget(m_name);
-        lines->addWidget(m_facts);
-        lines->addWidget(m_window);
-        layout->addLayout(lines, 1);
-        layout->addSpacing(UiScale::scaled(10)); // the chevron, drawn by the row
-    }
-
-    void setOffering(const IPOOffering &offering)
-    {
-        m_name->setText(offering.name);
-        const QString facts = listFactsLine(offering.board, offering.exchanges, offering.status);
-        m_facts->setText(facts);
-        m_window->setText(issueWindowText(offering.openDate, offering.closeDate, offering.listingDate));
-        setAccessibleName(facts.isEmpty() ? offering.name : offering.name + QStringLiteral(", ") + facts);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath path = CardStyle::shape(r, UiScale::scaled(6));
-        QColor fill = Theme::color(ThemeColor::sunken);
-        if (isHovered() || isSelected())
-            fill = Appearance::instance().isDark() ? fill.lighter(118) : fill.darker(104);
-        p.fillPath(path, fill);
-        p.setPen(QPen(Theme::color(ThemeColor::hairline), 1));
-        p.drawPath(path);
-        const int pad = UiScale::scaled(12);
-        const int chevron = UiScale::scaled(10);
-        p.drawPixmap(width() - pad - chevron, pad + (height() - 2 * pad - chevron) / 2,
-                     Icons::pixmap(QStringLiteral("chevron.right"), chevron, Theme::color(ThemeColor::inkMuted),
-                                   devicePixelRatioF()));
-    }
-
-private:
-    QLabel *m_name;
-    QLabel *m_facts;
-    QLabel *m_window;
 };
 
 // A candidate of the discovery results or the current issues; all but the last draw a hairline under them.
@@ -311,7 +260,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     saved->column()->addLayout(savedHeader);
     m_savedBusy = busyRow(QStringLiteral("Loading IPO dossiers…"), saved);
     saved->column()->addWidget(m_savedBusy);
-    m_savedList = new SelectableList([](const QString &id, QWidget *parent) { return new SavedRow(id, parent); }, saved);
+    m_savedList = new SelectableList([](const QString &id, QWidget *parent) { return new SavedIpoRow(id, parent); }, saved);
     m_savedList->setObjectName(QStringLiteral("savedList"));
     m_savedList->setAccessibleName(QStringLiteral("Saved IPO research"));
     m_savedList->setRowSpacing(UiScale::scaled(8));
@@ -327,6 +276,10 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     blocks->addStretch(1);
 
     setPageContent(this, content);
+    for (QWidget *column : {widget(), content, m_discoveryHost, m_currentBody, static_cast<QWidget *>(m_savedList)})
+        growsInPlace(column);
+    current->setGrowsInPlace(true);
+    saved->setGrowsInPlace(true);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { updateSearchControls(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { startSearch(); });
@@ -339,7 +292,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
     m_savedMore = new QTimer(this);
     m_savedMore->setInterval(0);
-    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kRowsPerTurn, false); });
+    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kSavedRowsPerTurn, false); });
 
     // The rows of the lists colour their texts once; one follower re-colours them all.
     Appearance::follow(
@@ -487,6 +440,7 @@ void IpoListView::updateDiscovery()
     }
     const IPODiscoveryResponse &reply = *ipo.ipoDiscovery;
     auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
+    card->setGrowsInPlace(true);
     auto *header = row(8);
     header->addWidget(cardTitle(reply.candidates.isEmpty() ? QStringLiteral("No verified match")
                                                            : QStringLiteral("Discovery results"),
@@ -524,6 +478,7 @@ void IpoListView::updateDiscovery()
 QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent)
 {
     auto *box = new QWidget(parent);
+    growsInPlace(box);
     auto *layout = column(0);
     box->setLayout(layout);
     addCandidateRows(box, candidates, 0);
@@ -538,6 +493,7 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
     // A batch is a column of its own, shown once: each row shown on its own in a visible box would have the page
     // placed again, and a later batch places the page's few batches, not all the rows before it.
     auto *batch = new QWidget(box);
+    growsInPlace(batch);
     auto *rows = column(0);
     batch->setLayout(rows);
     for (qsizetype i = from; i < end; ++i)
@@ -657,6 +613,7 @@ void IpoListView::updateCurrent()
     m_shownCurrentBusy = showBusy;
 
     auto *body = new QWidget(m_currentBody);
+    growsInPlace(body);
     auto *layout = column(12);
     body->setLayout(layout);
     if (ipo.ipoCurrent && !ipo.ipoCurrent->warnings.isEmpty())
@@ -750,7 +707,7 @@ void IpoListView::fillSaved(qsizetype budget, bool update)
         m_savedList->setIds(next);
     const QSet<QString> kept(before.cbegin(), before.cend());
     for (qsizetype i = 0; i < m_savedKeys.size(); ++i) {
-        auto *savedRow = m_savedList->rowAs<SavedRow>(m_savedKeys[i]);
+        auto *savedRow = m_savedList->rowAs<SavedIpoRow>(m_savedKeys[i]);
         if (savedRow && (update || !kept.contains(m_savedKeys[i])))
             savedRow->setOffering(m_app.ipo().ipoList->offerings[i]);
     }

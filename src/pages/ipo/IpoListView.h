@@ -64,9 +64,11 @@ private:
     QWidget *candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent);
     QWidget *warningRows(const QStringList &warnings, QWidget *parent);
 
-    // Rows made at once, and then per turn of the event loop, for a long list.
+    // Rows made at once, and then per turn of the event loop, for a long list. A saved row draws itself and costs
+    // a fraction of a candidate row (labels, badge and button): a turn makes twice as many.
     static constexpr qsizetype kFirstRows = 24;
     static constexpr qsizetype kRowsPerTurn = 48;
+    static constexpr qsizetype kSavedRowsPerTurn = 100;
 
     AppState &m_app;
     QLineEdit *m_field = nullptr;

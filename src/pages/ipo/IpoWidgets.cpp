@@ -14,7 +14,9 @@
 #include <platform/UrlOpener.h>
 
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -209,10 +211,39 @@ QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *pare
     return l;
 }
 
+QSize sharedTextSize(const QFont &font, const QString &text, int dpi, TextSizeKind kind,
+                     const std::function<QSize()> &measure)
+{
+    struct Key
+    {
+        QString font;
+        QString text;
+        int dpi;
+        TextSizeKind kind;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi, int(k.kind)); }
+    };
+    static std::unordered_map<Key, QSize, KeyHash> sizes;
+    // A family's name names another face once the application's fonts change (its own fonts added).
+    static const QMetaObject::Connection forget =
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { sizes.clear(); });
+    Q_UNUSED(forget);
+    Key key{font.key(), text, dpi, kind};
+    if (const auto found = sizes.find(key); found != sizes.end())
+        return found->second;
+    if (sizes.size() >= 4096)
+        sizes.clear(); // lists come and go; the cache holds what the latest ones show
+    const QSize size = measure();
+    sizes.emplace(std::move(key), size);
+    return size;
+}
+
 namespace {
 
-// A list label measures its text once per font and text for all the rows of a list: a long list repeats its
-// facts lines and issue windows hundreds of times, and measuring a text shapes it.
+// A list label measures its text once per font and text for all the rows of a list (sharedTextSize()).
 class ListLabel final : public QLabel
 {
 public:
@@ -227,27 +258,8 @@ private:
         // Only the plain single line listLabel() makes is shared; a label set up otherwise measures itself.
         if (wordWrap() || margin() != 0 || indent() >= 0 || !contentsMargins().isNull() || !minimumSize().isNull())
             return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
-        struct Key
-        {
-            QString font;
-            QString text;
-            int dpi;
-            bool minimum;
-            bool operator==(const Key &) const = default;
-        };
-        struct KeyHash
-        {
-            size_t operator()(const Key &k) const noexcept { return qHashMulti(0, k.font, k.text, k.dpi, k.minimum); }
-        };
-        static std::unordered_map<Key, QSize, KeyHash> sizes;
-        Key key{font().key(), text(), logicalDpiY(), minimum};
-        if (const auto found = sizes.find(key); found != sizes.end())
-            return found->second;
-        if (sizes.size() >= 4096)
-            sizes.clear(); // lists come and go; the cache holds what the latest ones show
-        const QSize size = minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
-        sizes.emplace(std::move(key), size);
-        return size;
+        return sharedTextSize(font(), text(), logicalDpiY(), minimum ? TextSizeKind::labelMinimum : TextSizeKind::label,
+                              [this, minimum] { return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint(); });
     }
 };
 
@@ -322,7 +334,7 @@ void IpoCard::paintEvent(QPaintEvent *event)
     // exposure near an edge (the search field's blinking caret) would trace the whole outline twice a second;
     // rectangles are plain memory fills. The outline runs through the middle of the edge pixels, so they get the
     // fill at half cover and the stroke over it, as the outline drawn below does.
-    const int reach = int(std::ceil(2 * radius)) + 2;
+    const int reach = cornerReach();
     const int w = card.width();
     const int h = card.height();
     QRegion corners;
@@ -360,6 +372,33 @@ void IpoCard::paintEvent(QPaintEvent *event)
         }
         p.restore();
     }
+}
+
+int IpoCard::cornerReach() const
+{
+    return int(std::ceil(2 * qreal(UiScale::scaled(m_look.radius)))) + 2;
+}
+
+void IpoCard::setGrowsInPlace(bool inPlace)
+{
+    setAttribute(Qt::WA_StaticContents, inPlace);
+}
+
+void IpoCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!testAttribute(Qt::WA_StaticContents) || !event->oldSize().isValid())
+        return;
+    // Qt repaints only what a static widget newly shows; the outline's bottom corners and edge stood at the old
+    // height, and a new width moves the right side.
+    if (event->oldSize().width() != width()) {
+        update();
+        return;
+    }
+    const int reach = cornerReach();
+    const int edge = std::min(event->oldSize().height(), height());
+    if (event->oldSize().height() != height())
+        update(QRect(0, edge - reach, width(), reach));
 }
 
 IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent)

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -51,6 +52,14 @@ QLabel *listLabel(const QString &text, Face face, double size, ThemeColor color,
 // Gives every listLabel() under `root` the colours of the current appearance.
 void recolourListItems(const QWidget *root);
 
+// What a shared text size is the size of.
+enum class TextSizeKind { label, labelMinimum, drawnLine };
+// The size `measure` gives for a text in a font at a resolution, measured once for all the rows of the IPO lists: a
+// long list repeats its facts lines and issue windows hundreds of times, and measuring a text shapes it. Forgotten
+// when the application's fonts change.
+QSize sharedTextSize(const QFont &font, const QString &text, int dpi, TextSizeKind kind,
+                     const std::function<QSize()> &measure);
+
 // A symbol drawn `size` points square in a theme colour that follows the appearance.
 QLabel *symbol(const QString &name, double size, ThemeColor color, QWidget *parent);
 // A symbol and a text side by side, both in one colour.
@@ -79,10 +88,19 @@ public:
     static Look standard() { return {}; }
     static Look tinted(ThemeColor tint, double fillOpacity, double strokeOpacity);
 
+    // Whether the card, when it grows or shrinks in height, repaints only the band its bottom edge leaves or
+    // reaches and the area newly shown (Qt::WA_StaticContents): a card that grows below the screen (a long list
+    // made in batches) then repaints nothing on screen. Off by default.
+    void setGrowsInPlace(bool inPlace);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // How far a corner's curve (and the band painted for it) reaches in from the card's sides.
+    int cornerReach() const;
+
     Look m_look;
     QVBoxLayout *m_column;
 };

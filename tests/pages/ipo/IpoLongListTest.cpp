@@ -1,15 +1,27 @@
 // What keeps a long IPO list cheap must not show: a tall card (a long list's) fills the straight stretch of its sides
 // with rectangles instead of its outline path, yet whatever part of it is painted the pixels are those of the
-// outline drawn whole; list labels share their measurements, yet each gets the size of its own font and text.
+// outline drawn whole; list labels share their measurements, yet each gets the size of its own font and text; a
+// saved row draws its lines itself, yet looks, measures and colours as the row of labels it replaces; a card that
+// grows in place repaints on screen what a full repaint would show.
 
+#include "app/kit/AppFonts.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Theme.h"
+#include "pages/ipo/IpoRules.h"
+#include "pages/ipo/IpoSavedRow.h"
 #include "pages/ipo/IpoWidgets.h"
+#include "FakeAppearanceSource.h"
 #include "state/UiScale.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +187,187 @@ TEST(IpoListLabel, MeasuresAsAPlainLabelOfItsFontAndText)
     label->setText(QStringLiteral("MAINBOARD · NSE/BSE · Upcoming"));
     EXPECT_GT(label->sizeHint().width(), shortText.width());
     EXPECT_EQ(label->sizeHint(), plain(*label)->sizeHint());
+}
+
+namespace {
+
+// The row as it was built before it drew its lines: the same row with nothing of its own to draw but its inset and
+// chevron, and over it a column of three plain labels 4 apart, 12 round them and the chevron's 10 after 12 more.
+struct LabelledRow
+{
+    explicit LabelledRow(const IPOOffering &offering) : row(QStringLiteral("reference"), nullptr)
+    {
+        auto *layout = ipo::row(12);
+        const int pad = UiScale::scaled(12);
+        layout->setContentsMargins(pad, pad, pad, pad);
+        row.setLayout(layout);
+        auto *lines = column(4);
+        const QString texts[] = {offering.name, listFactsLine(offering.board, offering.exchanges, offering.status),
+                                 issueWindowText(offering.openDate, offering.closeDate, offering.listingDate)};
+        const double sizes[] = {13, 11, 10};
+        const ThemeColor inks[] = {ThemeColor::ink, ThemeColor::inkSecondary, ThemeColor::inkMuted};
+        for (int i = 0; i < 3; ++i) {
+            auto *l = new QLabel(&row);
+            l->setTextFormat(Qt::PlainText);
+            l->setFont(font(Face::displayMedium, sizes[i]));
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, Theme::color(inks[i]));
+            l->setPalette(p);
+            l->setText(texts[i]);
+            lines->addWidget(l);
+        }
+        layout->addLayout(lines, 1);
+        layout->addSpacing(UiScale::scaled(10));
+    }
+    SavedIpoRow row;
+};
+
+IPOOffering offering(const QString &name, std::optional<QString> board, QStringList exchanges,
+                     std::optional<QString> status, std::optional<QString> open)
+{
+    IPOOffering o;
+    o.id = QStringLiteral("ipo_x");
+    o.name = name;
+    o.board = std::move(board);
+    o.exchanges = std::move(exchanges);
+    o.status = std::move(status);
+    o.openDate = std::move(open);
+    return o;
+}
+
+QImage shot(QWidget &w, QSize size)
+{
+    w.resize(size);
+    if (QLayout *layout = w.layout())
+        layout->activate();
+    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+TEST(IpoSavedRow, LooksAndMeasuresAsItsRowOfLabelsLightAndDarkAtEveryScale)
+{
+    quorvanta::testing::ScopedDesktop desktop(false);
+    const struct
+    {
+        const char *name;
+        IPOOffering offering;
+    } cases[] = {
+        {"every line", offering(QStringLiteral("Nilgiri Precision Castings Limited"), QStringLiteral("mainboard"),
+                                {QStringLiteral("NSE"), QStringLiteral("BSE")}, QStringLiteral("listed"),
+                                QStringLiteral("2026-11-18"))},
+        {"no facts", offering(QStringLiteral("Acme"), std::nullopt, {}, std::nullopt, std::nullopt)},
+        {"a name wider than the facts", offering(QStringLiteral("A Very Long Issuer Name Private Limited Of India"),
+                                                 QStringLiteral("sme"), {}, std::nullopt, std::nullopt)},
+        {"right to left", offering(QStringLiteral("شركة الاختبار"), QStringLiteral("sme"), {}, QStringLiteral("open"),
+                                   std::nullopt)},
+    };
+    for (const double scale : {1.0, 1.5}) {
+        UiScale::setForTesting(scale);
+        for (const bool dark : {false, true}) {
+            desktop.setDark(dark);
+            for (const auto &c : cases) {
+                const std::string where = std::string(c.name) + (dark ? ", dark" : ", light") + ", scale "
+                    + std::to_string(scale);
+                SavedIpoRow drawn(QStringLiteral("ipo_x"), nullptr);
+                drawn.setOffering(c.offering);
+                LabelledRow reference(c.offering);
+                EXPECT_EQ(drawn.sizeHint(), reference.row.layout()->totalSizeHint()) << where;
+                EXPECT_EQ(drawn.minimumSizeHint(), reference.row.layout()->totalMinimumSize()) << where;
+                EXPECT_EQ(drawn.accessibleName().isEmpty(), false) << where;
+                // At the size it asks for and wider (its column never gives it less than its minimum).
+                const QSize hint = drawn.sizeHint();
+                for (const QSize size : {hint, QSize(hint.width() + 240, hint.height())}) {
+                    const QImage expected = shot(reference.row, size);
+                    const QImage actual = shot(drawn, size);
+                    // The same pixels; a right-to-left text's last row of pixels may round a step apart (a label
+                    // cuts it at its own whole-pixel edge). A line out of place, in another font or ink differs by far
+                    // more.
+                    EXPECT_LE(largestDifference(expected, actual, QRect(QPoint(0, 0), size)), 32)
+                        << where << ", " << size.width() << " wide";
+                }
+            }
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
+TEST(IpoSavedRow, NewValuesChangeItsSizeAndLines)
+{
+    UiScale::setForTesting(1.0);
+    SavedIpoRow row(QStringLiteral("ipo_x"), nullptr);
+    row.setOffering(offering(QStringLiteral("Beta"), QStringLiteral("sme"), {}, std::nullopt, std::nullopt));
+    const QSize before = row.sizeHint();
+    EXPECT_EQ(row.accessibleName(), QStringLiteral("Beta, SME"));
+    row.setOffering(offering(QStringLiteral("Beta Industries Limited"), QStringLiteral("mainboard"),
+                             {QStringLiteral("NSE")}, QStringLiteral("upcoming"), QStringLiteral("2026-12-01")));
+    EXPECT_GT(row.sizeHint().width(), before.width());
+    EXPECT_EQ(row.text(SavedIpoRow::facts), QStringLiteral("MAINBOARD · NSE · Upcoming"));
+    EXPECT_EQ(row.accessibleName(), QStringLiteral("Beta Industries Limited, MAINBOARD · NSE · Upcoming"));
+    EXPECT_EQ(row.sizeHint(), LabelledRow(offering(QStringLiteral("Beta Industries Limited"), QStringLiteral("mainboard"),
+                                                   {QStringLiteral("NSE")}, QStringLiteral("upcoming"),
+                                                   QStringLiteral("2026-12-01")))
+                                  .row.layout()
+                                  ->totalSizeHint());
+}
+
+TEST(IpoSavedRow, SizesMeasuredBeforeTheApplicationsFontsChangeAreMeasuredAgain)
+{
+    // The rows share their measured sizes by font and text; once the application's own faces are registered, the
+    // same font names another face, and a size measured before must not be taken for it.
+    UiScale::setForTesting(1.0);
+    AppFonts::forgetForTesting();
+    const IPOOffering o = offering(QStringLiteral("Nilgiri Precision Castings Limited"), QStringLiteral("mainboard"),
+                                   {QStringLiteral("NSE")}, QStringLiteral("listed"), QStringLiteral("2026-11-18"));
+    const QString facts = QStringLiteral("MAINBOARD · NSE · Listed");
+    {
+        SavedIpoRow before(QStringLiteral("ipo_x"), nullptr);
+        before.setOffering(o);
+        EXPECT_EQ(before.sizeHint(), LabelledRow(o).row.layout()->totalSizeHint()) << "the system's faces";
+        std::unique_ptr<QLabel> label(listLabel(facts, Face::displayMedium, 11, ThemeColor::ink, nullptr));
+        (void)label->sizeHint();
+    }
+    ASSERT_TRUE(AppFonts::fontsRegistered());
+    SavedIpoRow after(QStringLiteral("ipo_x"), nullptr);
+    after.setOffering(o);
+    EXPECT_EQ(after.sizeHint(), LabelledRow(o).row.layout()->totalSizeHint()) << "the application's faces";
+    std::unique_ptr<QLabel> label(listLabel(facts, Face::displayMedium, 11, ThemeColor::ink, nullptr));
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label->font());
+    plain.setText(facts);
+    EXPECT_EQ(label->sizeHint(), plain.sizeHint());
+}
+
+TEST(IpoCardPaint, ACardGrowingInPlaceShowsOnScreenWhatAFullRepaintWould)
+{
+    // A card that repaints only what it newly shows must still move its bottom corners and redraw its sides when
+    // it grows, shrinks or widens: what the window shows afterwards is what painting it whole shows.
+    UiScale::setForTesting(1.0);
+    QWidget window;
+    window.resize(320, 400);
+    QPalette p = window.palette();
+    p.setColor(QPalette::Window, Qt::white);
+    window.setPalette(p);
+    window.setAutoFillBackground(true);
+    IpoCard card(IpoCard::standard(), 0, &window);
+    card.setGrowsInPlace(true);
+    card.setGeometry(10, 10, 200, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const struct
+    {
+        const char *name;
+        QSize size;
+    } steps[] = {{"taller", {200, 140}}, {"shorter", {200, 90}}, {"wider", {260, 90}}, {"narrower and taller", {180, 200}}};
+    for (const auto &step : steps) {
+        card.resize(step.size);
+        QApplication::processEvents();
+        QTest::qWait(20);
+        QApplication::processEvents();
+        const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
+        EXPECT_EQ(largestDifference(whole, onScreen, QRect(QPoint(0, 0), whole.size())), 0) << step.name;
+    }
 }

@@ -11,6 +11,7 @@
 #include "pages/ipo/IpoDossierView.h"
 #include "pages/ipo/IpoListView.h"
 #include "pages/ipo/IpoPages.h"
+#include "pages/ipo/IpoSavedRow.h"
 #include "state/UiScale.h"
 #include "support/RecordingOpener.h"
 
@@ -18,11 +19,13 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 using namespace quorvanta;
@@ -80,6 +83,27 @@ bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
     for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
         if (w->isHidden())
             return true;
+    }
+    return false;
+}
+
+// A line a saved row draws (its name, facts line or issue window).
+QString savedLine(const QWidget *row, ipo::SavedIpoRow::Line line)
+{
+    const auto *saved = dynamic_cast<const ipo::SavedIpoRow *>(row);
+    return saved ? saved->text(line) : QStringLiteral("(not a saved row)");
+}
+
+// Whether a pixel of the widget's `area`, painted now, is within a few steps of `ink`.
+bool drawsNear(QWidget *widget, const QRect &area, const QColor &ink)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({std::abs(c.red() - ink.red()), std::abs(c.green() - ink.green()), std::abs(c.blue() - ink.blue())}) <= 24)
+                return true;
+        }
     }
     return false;
 }
@@ -154,9 +178,10 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
     // Saved rows: name, facts line, issue window; current rows with their badges and links.
     const QList<SelectableRow *> saved = shown<SelectableRow>(&list, "savedRow");
     EXPECT_EQ(saved[1]->accessibleName(), "Nilgiri Precision Castings Limited, MAINBOARD · NSE/BSE · Listed");
-    EXPECT_EQ(child<QLabel>(saved[1], "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
-    EXPECT_TRUE(showsText(saved[1], "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25"));
-    EXPECT_TRUE(showsText(saved[2], "Issue 2026-12-18"));
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::name), "Nilgiri Precision Castings Limited");
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::facts), "MAINBOARD · NSE/BSE · Listed");
+    EXPECT_EQ(savedLine(saved[1], ipo::SavedIpoRow::window), "Issue 2026-11-18 → 2026-11-20 · Listing 2026-11-25");
+    EXPECT_EQ(savedLine(saved[2], ipo::SavedIpoRow::window), "Issue 2026-12-18");
     QWidget *current = child(&list, "currentCard");
     EXPECT_TRUE(child<QLabel>(current, "currentTime")->text().startsWith("NSE · "));
     EXPECT_EQ(child<QLabel>(current, "currentTime")->text().size(), QString("NSE · 09:30").size());
@@ -196,7 +221,7 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
                     {"status", "closed"}}}}})}});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
     EXPECT_EQ(shown<SelectableRow>(&list, "savedRow").at(2), kaveri);
-    EXPECT_EQ(child<QLabel>(kaveri, "factsLine")->text(), "SME · Closed");
+    EXPECT_EQ(savedLine(kaveri, ipo::SavedIpoRow::facts), "SME · Closed");
     script({});
 
     // Open on a current issue sends the whole candidate, disables every Open while it runs, then sets the
@@ -235,10 +260,10 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
     QList<SelectableRow *> rows = shown<SelectableRow>(&list, "savedRow");
     QStringList names;
     for (SelectableRow *row : rows)
-        names << child<QLabel>(row, "savedName")->text();
+        names << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(names, (QStringList{"Acme SME", "Acme Mainboard", "Beta"}));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(child<QLabel>(rows[1], "factsLine")->text(), "MAINBOARD");
+    EXPECT_EQ(savedLine(rows[1], ipo::SavedIpoRow::facts), "MAINBOARD");
     QTest::mouseClick(rows[1], Qt::LeftButton);
     EXPECT_EQ(s.ipo().ipoOpenOfferingID, "ipo_x");
     s.setIpoOpenOfferingID(std::nullopt);
@@ -249,7 +274,7 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
     QApplication::processEvents();
     names.clear();
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
-        names << child<QLabel>(row, "savedName")->text();
+        names << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(names, (QStringList{"Acme Mainboard", "Beta"}));
     script({});
 }
@@ -377,7 +402,7 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), names(second, "canonical_name"));
     QStringList saved;
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
-        saved << child<QLabel>(row, "savedName")->text();
+        saved << savedLine(row, ipo::SavedIpoRow::name);
     EXPECT_EQ(saved, names(offerings, "name"));
 
     // The Tab chain from the search field (its other controls are off while it is empty): the refresh, each Open
@@ -402,8 +427,12 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     const auto inkOf = [](const QLabel *label) { return label->palette().color(QPalette::WindowText); };
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
         ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
-    for (QLabel *name : shown<QLabel>(&list, "savedName"))
-        ASSERT_EQ(inkOf(name), Theme::color(ThemeColor::ink));
+    // Saved rows draw their names: the name's pixels come near the dark ink (light text on the dark inset).
+    const QList<SelectableRow *> savedRows = shown<SelectableRow>(&list, "savedRow");
+    ASSERT_GE(savedRows.size(), 3);
+    for (SelectableRow *row : savedRows.first(3))
+        EXPECT_TRUE(drawsNear(row, static_cast<ipo::SavedIpoRow *>(row)->lineRect(ipo::SavedIpoRow::name),
+                              Theme::color(ThemeColor::ink)));
     script({{"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(current, "candidateRow").size() == first.size(); }, 10000));
@@ -412,6 +441,72 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     desktop.setDark(false);
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
         ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
+    script({});
+}
+
+TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
+{
+    // While a list grows below the screen, the page's columns and cards repaint only what they newly show. After
+    // lists that grow in turns, shrink and change, the window must show what painting the page whole shows.
+    AppState &s = demoState();
+    const auto saved = [](int count, const QString &status) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)},
+                                   {"name", QStringLiteral("Saved Issue %1 Limited").arg(i, 3, 10, QChar('0'))},
+                                   {"status", status}});
+        return QJsonObject{{"ok", true}, {"offerings", out}};
+    };
+    const auto current = [](int count) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_now_%1").arg(i)},
+                                   {"canonical_name", QStringLiteral("Current Issue %1 Limited").arg(i)},
+                                   {"board", "sme"}, {"status", "open"}});
+        return QJsonObject{{"ok", true}, {"candidates", out}};
+    };
+    const struct
+    {
+        const char *name;
+        int saved;
+        const char *status;
+        int current;
+    } steps[] = {{"short lists", 3, "listed", 0},
+                 {"longer lists made in turns", 140, "listed", 4},
+                 {"the saved list shorter", 2, "closed", 4},
+                 {"the current issues gone", 2, "closed", 0},
+                 {"both longer again", 60, "open", 70}};
+    script({{"GET /ipo/list", reply(saved(steps[0].saved, steps[0].status))},
+            {"GET /ipo/current", reply(current(steps[0].current))}});
+    auto &list = showView<IpoListView>(s);
+    list.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (const auto &step : steps) {
+        script({{"GET /ipo/list", reply(saved(step.saved, step.status))},
+                {"GET /ipo/current", reply(current(step.current))}});
+        ASSERT_TRUE(awaitTask(s.loadIPOList()));
+        ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return shown(&list, "savedRow").size() == step.saved
+                    && shown(&list, "candidateRow").size() == step.current;
+            },
+            10000))
+            << step.name;
+        child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
+        QTest::qWait(50);
+        QApplication::processEvents();
+        const QImage onScreen =
+            list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
+        qsizetype differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != onScreen.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0) << step.name;
+    }
     script({});
 }
 
