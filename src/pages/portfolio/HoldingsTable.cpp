@@ -9,6 +9,7 @@
 #include "app/kit/RowHover.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
+#include "app/kit/SteadyLabel.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/PortfolioRules.h"
@@ -56,6 +57,22 @@ QString subLine(const EnrichedHolding &h)
     if (h.venue && !h.venue->isEmpty())
         sub << *h.venue;
     return sub.join(QStringLiteral("   "));
+}
+
+// `text` cut to `width` with an ellipsis. Most symbols are far narrower than their cell: a plain text whose
+// letters, each as wide as the face's widest, still fit is drawn as it is without being measured.
+QString elided(const QString &text, const QFontMetrics &metrics, int width)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c.unicode() < 0x20) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && text.size() * metrics.maxWidth() <= width)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 class HoldingDelegate final : public QStyledItemDelegate
@@ -133,12 +150,12 @@ public:
             painter->setFont(symbolFont);
             painter->setPen(Theme::color(ThemeColor::ink));
             painter->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              sm.elidedText(h.symbol, Qt::ElideRight, textRect.width()));
+                              elided(h.symbol, sm, textRect.width()));
             if (!sub.isEmpty()) {
                 painter->setFont(subFont);
                 painter->setPen(Theme::color(ThemeColor::inkMuted));
                 painter->drawText(QRect(textRect.left(), y + sm.height() + 2, textRect.width(), bm.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(sub, Qt::ElideRight, textRect.width()));
+                                  Qt::AlignLeft | Qt::AlignVCenter, elided(sub, bm, textRect.width()));
             }
             if (!compact) {
                 const QRectF frame(cell.right() - sparkWidth, cell.center().y() - sparkHeight / 2.0, sparkWidth,
@@ -344,7 +361,7 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
     while (m_totals.size() > totals.size())
         delete m_totals.takeLast();
     while (m_totals.size() < totals.size()) {
-        auto *label = new QLabel(m_countRow);
+        auto *label = new SteadyLabel(m_countRow);
         label->setObjectName(QStringLiteral("holdingsTotal"));
         label->setFont(Theme::mono(12, QFont::DemiBold));
         setTextTone(label, ThemeColor::inkSecondary);

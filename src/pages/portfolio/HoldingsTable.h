@@ -14,6 +14,7 @@ class QLabel;
 namespace quorvanta {
 
 class EasedState;
+class SteadyLabel;
 
 // The holdings table: a header row, one painted row per holding (symbol with exchange, venue and sparkline,
 // quantity, average cost, price, value, gain, day move, research button) and the count line with the totals
@@ -79,7 +80,7 @@ private:
     QWidget *m_countRow;
     QLabel *m_count;
     QHBoxLayout *m_totalsLayout;
-    QList<QLabel *> m_totals;
+    QList<SteadyLabel *> m_totals;
     bool m_compact = false;
     int m_hoveredRow = -1;
     int m_fadingRow = -1;

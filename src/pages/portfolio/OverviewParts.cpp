@@ -20,6 +20,7 @@ OverviewParts OverviewParts::derive(const PortfolioOverview &overview, const QLi
             parts.bars.append(g);
     parts.performance = PortfolioRules::performance(parts.holdings);
     parts.unclassified = overview.unclassifiedHoldings();
+    parts.prices = PortfolioRules::priceSources(overview.holdings);
     // The table holds the replaced overview's own list when every holding was of the tab's class (the usual
     // portfolio); a filtered list it holds is one of its own, which no list made here can be.
     QList<EnrichedHolding> before = PortfolioRules::tabHoldings(previous, tab);

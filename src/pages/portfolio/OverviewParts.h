@@ -26,6 +26,7 @@ struct OverviewParts
     QList<PortfolioRules::BarGroup> bars; // of the tab's holdings, groups with slices only
     PortfolioRules::Performance performance;
     QList<EnrichedHolding> unclassified;
+    PortfolioRules::PriceSources prices; // of all the overview's holdings, for the status line
     std::optional<HoldingsModel::RowChanges> rows; // from `previous` to `holdings`
     std::shared_ptr<const HoldingsTable::WidestFigures> widest; // of `holdings`; none when no row changed
 
