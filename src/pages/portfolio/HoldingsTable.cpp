@@ -229,6 +229,38 @@ private:
     HoldingsTable *m_table;
 };
 
+// The table's view. A poll that moved only market figures repaints the cells that show them (the holding's tape,
+// price, value, gain and day move), not the rows' quantity, cost and research cells; a row laid out compact
+// (one cell across the figure columns) is repainted whole.
+class HoldingsView final : public QTableView
+{
+public:
+    explicit HoldingsView(HoldingsTable *table) : QTableView(table), m_table(table) {}
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        HoldingsModel *rows = m_table->model();
+        if (model() != rows || !rows->figuresOnly() || topLeft.column() != HoldingsModel::holding
+            || bottomRight.column() != HoldingsModel::columnCount_ - 1) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        const int first = topLeft.row();
+        const int last = bottomRight.row();
+        QTableView::dataChanged(topLeft, rows->index(last, HoldingsModel::holding), roles);
+        QTableView::dataChanged(rows->index(first, HoldingsModel::ltp), rows->index(last, HoldingsModel::day), roles);
+        if (m_table->isCompact())
+            return;
+        for (int row = first; row <= last; ++row)
+            if (m_table->isRowCompact(row))
+                viewport()->update(visualRect(rows->index(row, HoldingsModel::holding)));
+    }
+
+private:
+    HoldingsTable *m_table;
+};
+
 // The header titles, painted small and muted with the row's alignment.
 class HoldingsHeader final : public QHeaderView
 {
@@ -275,7 +307,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_view = new QTableView(this);
+    m_view = new HoldingsView(this);
     m_view->setObjectName(QStringLiteral("holdingsView"));
     m_view->setAccessibleName(QStringLiteral("Holdings"));
     m_view->setHorizontalHeader(new HoldingsHeader(m_view));

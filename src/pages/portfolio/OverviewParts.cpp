@@ -15,6 +15,7 @@ OverviewParts OverviewParts::derive(const PortfolioOverview &overview, const QLi
     parts.holdings = PortfolioRules::tabHoldings(overview.holdings, tab);
     parts.equities = tab == AssetClassTab::equities ? parts.holdings : overview.equityHoldings();
     parts.totals = PortfolioOverview::currencyTotals(parts.equities);
+    parts.valued = PortfolioRules::valuedText(parts.equities);
     for (const PortfolioRules::BarGroup &g : PortfolioRules::allocationBars(parts.holdings))
         if (!g.slices.isEmpty())
             parts.bars.append(g);

@@ -23,6 +23,7 @@ struct OverviewParts
     QList<EnrichedHolding> holdings; // the tab's
     QList<EnrichedHolding> equities;
     QList<CurrencyTotal> totals; // of the equities
+    QString valued;              // how many of the equities have a value, of how many
     QList<PortfolioRules::BarGroup> bars; // of the tab's holdings, groups with slices only
     PortfolioRules::Performance performance;
     QList<EnrichedHolding> unclassified;

@@ -121,6 +121,12 @@ void OverviewHeader::setOverview(const PortfolioOverview &, const QList<Enriched
 
 void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals)
 {
+    setOverview(equities, totals, PortfolioRules::valuedText(equities));
+}
+
+void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals,
+                                 const QString &valued)
+{
     // One line per currency; lines are rebuilt only when the set of currencies changes.
     QStringList currencies;
     for (const CurrencyTotal &t : totals)
@@ -168,7 +174,7 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
     m_investedNote->setText(invested.note.value_or(QString()));
     m_investedNote->setVisible(invested.note.has_value());
     m_holdings->setText(QString::number(equities.size()));
-    m_valued->setText(PortfolioRules::valuedText(equities));
+    m_valued->setText(valued);
     arrangeTotals();
 }
 

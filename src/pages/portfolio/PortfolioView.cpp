@@ -425,7 +425,7 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const Over
                        static_cast<QWidget *>(m_footer)})
         w->setVisible(any);
     if (any) {
-        m_header->setOverview(parts.equities, parts.totals);
+        m_header->setOverview(parts.equities, parts.totals, parts.valued);
         m_allocation->setGroups(parts.bars);
         // Shares the list: nothing is copied.
         m_holdings->setHoldings(parts.holdings, parts.equities, parts.totals, parts.rows ? &*parts.rows : nullptr,
