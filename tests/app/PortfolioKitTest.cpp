@@ -2,6 +2,7 @@
 // day-move labels, the figure label that is laid out again only when its size moves, the empty and error panels, and the pulse and hover with and without motion.
 
 #include "FakeAppearanceSource.h"
+#include "support/EventWatch.h"
 
 #include <app/kit/ClassEmptyView.h>
 #include <app/kit/DayChangeBadge.h>
@@ -173,26 +174,6 @@ TEST(PnlText, APercentStaysBesideItsAmountWhenTheFigureIsGivenMoreRoom)
     }
 }
 
-namespace {
-
-// Counts the layout requests a widget is sent.
-class LayoutRequests : public QObject
-{
-public:
-    explicit LayoutRequests(QWidget *watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
-
 // The size a figure label holds is the one a plain label of the same text and font asks for, in both directions
 // (a label's own hint never falls below the size it is held at, so a shorter text is measured apart).
 TEST(SteadyLabel, HoldsTheSizeAPlainLabelAsksForAsTheTextAndFontChange)
@@ -237,7 +218,7 @@ TEST(SteadyLabel, AsksForANewLayoutOnlyWhenItsSizeMoves)
     steady->setText(QStringLiteral("1,234.50"));
     host.show();
     QCoreApplication::sendPostedEvents();
-    LayoutRequests requests(&host);
+    quorvanta::test::EventWatch requests(&host, QEvent::LayoutRequest);
 
     steady->setText(QStringLiteral("1,234.55")); // same width in the fixed-pitch face
     steady->setText(QStringLiteral("9,876.10"));

@@ -3,6 +3,7 @@
 // row hover, the selection's look over the page, and the table as one keyboard stop.
 
 #include "../../app/FakeAppearanceSource.h"
+#include "support/EventWatch.h"
 #include "support/TestPaths.h"
 
 #include <app/kit/AppStyle.h>
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
-#include <QPaintEvent>
 #include <QPushButton>
 #include <QHash>
 #include <QSignalSpy>
@@ -267,30 +267,6 @@ TEST(HoldingsModel, RowChangesWorkedOutElsewhereAreTakenOnlyForTheRowsHeldNow)
     }
 }
 
-namespace {
-
-// The region of the table's rows repainted while it is installed on them.
-class RepaintedRegion : public QObject
-{
-public:
-    explicit RepaintedRegion(QWidget *viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
-    ~RepaintedRegion() override { m_viewport->removeEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-
-private:
-    QWidget *m_viewport;
-};
-
-} // namespace
-
 // A poll that moves only market figures repaints the cells that show them; the quantity, cost and research cells
 // are left as they are, except in a row laid out compact (one cell across the figures), which is repainted whole.
 // A poll that moves a quantity or a cost repaints its rows whole.
@@ -319,27 +295,29 @@ TEST(HoldingsTable, APollOfMarketFiguresRepaintsOnlyTheCellsThatShowThem)
     auto cell = [&](int row, int column) { return view->visualRect(model->index(row, column)); };
 
     {
-        RepaintedRegion painted(view->viewport());
+        EventWatch paints(view->viewport(), QEvent::Paint);
+        const QRegion &painted = paints.painted;
         h.fill(rows(5, 800));
         QApplication::processEvents();
         EXPECT_TRUE(model->figuresOnly());
         for (int row : {0, 2}) {
             for (int column : {int(HoldingsModel::holding), int(HoldingsModel::ltp), int(HoldingsModel::value),
                                int(HoldingsModel::gain), int(HoldingsModel::day)})
-                EXPECT_TRUE(painted.region.contains(cell(row, column))) << row << " " << column;
+                EXPECT_TRUE(painted.contains(cell(row, column))) << row << " " << column;
             for (int column : {int(HoldingsModel::qty), int(HoldingsModel::avgCost), int(HoldingsModel::actions)})
-                EXPECT_FALSE(painted.region.intersects(cell(row, column).adjusted(1, 1, -1, -1))) << row << " " << column;
+                EXPECT_FALSE(painted.intersects(cell(row, column).adjusted(1, 1, -1, -1))) << row << " " << column;
         }
-        EXPECT_TRUE(painted.region.contains(cell(1, HoldingsModel::holding))) << "the compact row, across its figures";
+        EXPECT_TRUE(painted.contains(cell(1, HoldingsModel::holding))) << "the compact row, across its figures";
         EXPECT_EQ(cell(1, HoldingsModel::holding), cell(1, HoldingsModel::avgCost)) << "one cell across";
     }
     {
-        RepaintedRegion painted(view->viewport());
+        EventWatch paints(view->viewport(), QEvent::Paint);
+        const QRegion &painted = paints.painted;
         h.fill(rows(6, 810));
         QApplication::processEvents();
         EXPECT_FALSE(model->figuresOnly());
         for (int column : {int(HoldingsModel::qty), int(HoldingsModel::avgCost)})
-            EXPECT_TRUE(painted.region.contains(cell(0, column))) << "the cost moved: " << column;
+            EXPECT_TRUE(painted.contains(cell(0, column))) << "the cost moved: " << column;
     }
 }
 

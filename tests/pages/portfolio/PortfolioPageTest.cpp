@@ -3,6 +3,7 @@
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/EventWatch.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
 #include "support/TextFit.h"
@@ -1124,31 +1125,6 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
     AppStyle::apply();
 }
 
-namespace {
-
-// Counts the layout requests sent to any widget inside `root` while it is installed on the application.
-class LayoutRequestsInside : public QObject
-{
-public:
-    explicit LayoutRequestsInside(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
-    ~LayoutRequestsInside() override { qApp->removeEventFilter(this); }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
-            && (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
-            seen << QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
-        return false;
-    }
-
-private:
-    QWidget *m_root;
-};
-
-} // namespace
-
 // In market hours every poll brings new prices, totals, gains and a new clock. When no figure needs another
 // width, the page is repainted where the figures changed and nothing is laid out again (before, every changed
 // text laid out the whole page several times over); a figure that needs more room is laid out and shown whole.
@@ -1180,12 +1156,12 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
 
     struct Poll { double infy; double tcs; int second; };
     for (const Poll &poll : {Poll{1601.5, 4107.25, 10}, Poll{1599.0, 4093.5, 11}, Poll{1612.75, 4111.0, 12}}) {
-        LayoutRequestsInside requests(host.get());
+        EventWatch requests(host.get(), QEvent::LayoutRequest, EventWatch::Scope::within);
         scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(poll.infy, poll.tcs, poll.second));
         awaitTask(state->loadPortfolioOverview(true));
         QTest::qWait(50);
         EXPECT_EQ(view->holdingsTable()->model()->holdingAt(0).price, poll.infy) << "the poll was shown";
-        EXPECT_EQ(requests.seen, QStringList()) << poll.second;
+        EXPECT_EQ(requests.receivers, QStringList()) << poll.second;
     }
     const QString before = totalLabel()->text();
 
