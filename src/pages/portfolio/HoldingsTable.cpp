@@ -380,6 +380,8 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
 {
     const int rowsBefore = m_model->rowCount();
     const int changed = m_model->setHoldings(std::move(holdings), known);
+    if (changed > 0 && !m_model->labelsKept())
+        m_labelWidths.clear(); // rows came, went or were renamed
     if (rowsBefore != m_model->rowCount())
         fitHeight();
     // The layout is worked out once: by fitColumns when a column's width changed, else here. Which rows stack
@@ -589,8 +591,16 @@ void HoldingsTable::applyLayout()
     const int rows = m_model->rowCount();
     QList<bool> rowCompact(rows, false);
     if (!m_compact) {
-        const QFontMetrics sm(Theme::body(13));
-        const QFontMetrics bm(Theme::ui(11));
+        const QFont symbolFont = Theme::body(13);
+        const QFont subFont = Theme::ui(11);
+        const QFontMetrics sm(symbolFont);
+        const QFontMetrics bm(subFont);
+        // What a row's texts need is measured once per row, text and face: a layout settling through several
+        // widths (a page opening) measures each row at most once.
+        if (m_labelWidths.size() != rows || m_labelFonts != std::pair(symbolFont, subFont)) {
+            m_labelWidths = QList<int>(rows, -1);
+            m_labelFonts = std::pair(symbolFont, subFont);
+        }
         const int room = holdingWidth - (UiScale::scaled(12) + sparkWidth + UiScale::scaled(6) * 2);
         const int symbolLetter = sm.maxWidth();
         const int subLetter = bm.maxWidth();
@@ -599,7 +609,10 @@ void HoldingsTable::applyLayout()
             const qsizetype subLength = (h.exchange ? h.exchange->size() : 0) + (h.venue ? h.venue->size() : 0) + 3;
             if (h.symbol.size() * symbolLetter <= room && subLength * subLetter <= room)
                 continue;
-            rowCompact[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) > room;
+            int &need = m_labelWidths[r];
+            if (need < 0)
+                need = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h)));
+            rowCompact[r] = need > room;
         }
     }
     if (rowCompact != m_rowCompact) {

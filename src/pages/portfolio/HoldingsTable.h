@@ -3,10 +3,12 @@
 #include "model/PortfolioOverview.h"
 #include "pages/portfolio/HoldingsModel.h"
 
+#include <QFont>
 #include <QTableView>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class QHBoxLayout;
 class QLabel;
@@ -88,6 +90,8 @@ private:
     EasedState *m_hoverOut;
     QList<int> m_columnWidth;
     QList<bool> m_rowCompact;
+    QList<int> m_labelWidths; // per row, the width its symbol or sub line needs; -1 until measured
+    std::pair<QFont, QFont> m_labelFonts;
 };
 
 } // namespace quorvanta

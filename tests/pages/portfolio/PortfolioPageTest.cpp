@@ -1161,6 +1161,9 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
         awaitTask(state->loadPortfolioOverview(true));
         QTest::qWait(50);
         EXPECT_EQ(view->holdingsTable()->model()->holdingAt(0).price, poll.infy) << "the poll was shown";
+        EXPECT_EQ(view->statusLabel()->text(),
+                  PortfolioRules::liveStatus(state->portfolio().portfolioOverview, pageClock.now())->text)
+            << "the status line's clock, from the counts made where the poll was decoded";
         EXPECT_EQ(requests.receivers, QStringList()) << poll.second;
     }
     const QString before = totalLabel()->text();
