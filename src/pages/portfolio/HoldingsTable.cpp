@@ -15,6 +15,7 @@
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -361,6 +362,11 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->addWidget(m_countRow);
     fitColumns();
     fitHeight();
+    // Faces registered later measure otherwise: what the rows' texts need is measured again.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_labelWidths.clear();
+        applyLayout();
+    });
 }
 
 int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities)
