@@ -1,7 +1,8 @@
 // The kit's portfolio figures and placeholders: the sign rules, the full sparkline's geometry, the money and
-// day-move labels, the empty and error panels, and the pulse and hover with and without motion.
+// day-move labels, the figure label that is laid out again only when its size moves, the empty and error panels, and the pulse and hover with and without motion.
 
 #include "FakeAppearanceSource.h"
+#include "support/EventWatch.h"
 
 #include <app/kit/ClassEmptyView.h>
 #include <app/kit/DayChangeBadge.h>
@@ -12,11 +13,13 @@
 #include <app/kit/Shimmer.h>
 #include <app/kit/SignedFigures.h>
 #include <app/kit/Sparkline.h>
+#include <app/kit/SteadyLabel.h>
 #include <app/kit/ActionButton.h>
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,70 @@ TEST(PnlText, APercentStaysBesideItsAmountWhenTheFigureIsGivenMoreRoom)
         EXPECT_GE(percent.left(), amountEnds) << width;
         EXPECT_LE(percent.left() - amountEnds, figure.layout()->spacing() + 1) << width;
     }
+}
+
+// The size a figure label holds is the one a plain label of the same text and font asks for, in both directions
+// (a label's own hint never falls below the size it is held at, so a shorter text is measured apart).
+TEST(SteadyLabel, HoldsTheSizeAPlainLabelAsksForAsTheTextAndFontChange)
+{
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *steady = new SteadyLabel(&host);
+    column->addWidget(steady);
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    struct Case { QString text; QFont font; };
+    const Case cases[] = {
+        {QStringLiteral("₹7,89,23,940.00"), Theme::mono(30, QFont::DemiBold)},
+        {QStringLiteral("₹7,89,23,940.00"), Theme::mono(12, QFont::DemiBold)}, // the same text, smaller
+        {QStringLiteral("(+11.1%)"), Theme::mono(12, QFont::DemiBold)},             // shorter
+        {QStringLiteral("Live · 11:00:05 IST"), Theme::ui(10)},
+        {QString(), Theme::ui(10)},
+        {QStringLiteral("₹1,23,45,67,890.12"), Theme::mono(30, QFont::DemiBold)}, // longer again
+    };
+    host.show();
+    for (const Case &c : cases) {
+        steady->setFont(c.font);
+        steady->setText(c.text);
+        plain.setFont(c.font);
+        plain.setText(c.text);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(steady->naturalSize(), plain.sizeHint()) << c.text.toStdString();
+        EXPECT_EQ(steady->size(), plain.sizeHint()) << c.text.toStdString();
+        EXPECT_EQ(steady->minimumSize(), steady->maximumSize()) << "held at its size";
+    }
+}
+
+// A figure that changes to one of the same width asks nothing of the layout around it; one that needs another
+// width (or a font that does) asks once.
+TEST(SteadyLabel, AsksForANewLayoutOnlyWhenItsSizeMoves)
+{
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *steady = new SteadyLabel(&host);
+    steady->setFont(Theme::mono(13));
+    column->addWidget(steady);
+    steady->setText(QStringLiteral("1,234.50"));
+    host.show();
+    QCoreApplication::sendPostedEvents();
+    quorvanta::test::EventWatch requests(&host, QEvent::LayoutRequest);
+
+    steady->setText(QStringLiteral("1,234.55")); // same width in the fixed-pitch face
+    steady->setText(QStringLiteral("9,876.10"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(steady->text(), QStringLiteral("9,876.10"));
+
+    steady->setText(QStringLiteral("19,876.10"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.count, 1);
+    EXPECT_EQ(steady->width(), steady->naturalSize().width());
+
+    requests.count = 0;
+    steady->setFont(Theme::mono(20));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.count, 1);
+    EXPECT_EQ(steady->size(), steady->naturalSize());
 }
 
 TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)

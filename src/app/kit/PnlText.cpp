@@ -2,6 +2,7 @@
 
 #include "app/kit/Money.h"
 #include "app/kit/SignedFigures.h"
+#include "app/kit/SteadyLabel.h"
 #include "app/kit/TextTone.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@ namespace quorvanta {
 
 PnlText::PnlText(std::optional<double> value, std::optional<QString> currency, std::optional<double> percent,
                  const QFont &font, QWidget *parent)
-    : QWidget(parent), m_amount(new QLabel(this)), m_percent(new QLabel(this))
+    : QWidget(parent), m_amount(new SteadyLabel(this)), m_percent(new SteadyLabel(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/kit/SteadyLabel.h"
+
 #include <QFont>
 #include <QWidget>
 
 #include <optional>
-
-class QLabel;
 
 namespace quorvanta {
 
@@ -33,8 +33,8 @@ public:
     QLabel *percentLabel() const { return m_percent; }
 
 private:
-    QLabel *m_amount;
-    QLabel *m_percent;
+    SteadyLabel *m_amount;
+    SteadyLabel *m_percent;
 };
 
 } // namespace quorvanta

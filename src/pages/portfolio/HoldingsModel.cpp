@@ -36,6 +36,12 @@ bool sameLabels(const EnrichedHolding &a, const EnrichedHolding &b)
     return a.symbol == b.symbol && a.exchange == b.exchange && a.venue == b.venue;
 }
 
+// Whether what a row's quantity and average cost cells show is the same.
+bool sameFixedCells(const EnrichedHolding &a, const EnrichedHolding &b)
+{
+    return a.qty == b.qty && a.hasCostBasis == b.hasCostBasis && a.avg_cost == b.avg_cost && a.currency == b.currency;
+}
+
 } // namespace
 
 HoldingsModel::HoldingsModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -175,6 +181,8 @@ std::optional<HoldingsModel::RowChanges> HoldingsModel::compare(const QList<Enri
         ++out.changed;
         if (out.labelsKept && !sameLabels(after.at(i), before.at(i)))
             out.labelsKept = false;
+        if (out.figuresOnly && !sameFixedCells(after.at(i), before.at(i)))
+            out.figuresOnly = false;
         if (!out.runs.isEmpty() && out.runs.last().second == i - 1)
             out.runs.last().second = i;
         else
@@ -196,6 +204,7 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings, const RowChanges
     }
     if (known) {
         m_labelsKept = known->labelsKept;
+        m_figuresOnly = known->labelsKept && known->figuresOnly;
         std::swap(m_rows, holdings);
         releaseOffThread(std::move(holdings));
         for (const auto &[first, last] : std::as_const(known->runs))
@@ -204,6 +213,7 @@ int HoldingsModel::setHoldings(QList<EnrichedHolding> holdings, const RowChanges
     }
 
     m_labelsKept = false;
+    m_figuresOnly = false;
     // The first fill (and a table emptied) is one step: no per-row signals, one index build.
     if (m_rows.isEmpty() || holdings.isEmpty()) {
         if (m_rows.isEmpty() && holdings.isEmpty())

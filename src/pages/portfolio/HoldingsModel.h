@@ -38,6 +38,7 @@ public:
         QList<std::pair<int, int>> runs; // neighbouring changed rows, first and last
         int changed = 0;
         bool labelsKept = true;
+        bool figuresOnly = true; // no changed row's quantity or cost moved
     };
     // None when the lists do not hold the same holdings in the same order, or `before` is empty.
     static std::optional<RowChanges> compare(const QList<EnrichedHolding> &before, const QList<EnrichedHolding> &after);
@@ -47,6 +48,9 @@ public:
     int setHoldings(QList<EnrichedHolding> holdings, const RowChanges *known = nullptr);
     // Whether the last setHoldings kept every row and its texts (symbol, exchange, venue): only figures moved.
     bool labelsKept() const { return m_labelsKept; }
+    // Whether the last setHoldings kept every row and moved only market figures (price, value, gain, day move,
+    // tape): the quantity, cost and research cells show what they showed.
+    bool figuresOnly() const { return m_figuresOnly; }
 
     const EnrichedHolding &holdingAt(int row) const { return m_rows.at(row); }
     const QList<EnrichedHolding> &rows() const { return m_rows; }
@@ -63,6 +67,7 @@ private:
     QList<EnrichedHolding> m_rows;
     QHash<qint64, int> m_rowOf;
     bool m_labelsKept = false;
+    bool m_figuresOnly = false;
 };
 
 } // namespace quorvanta

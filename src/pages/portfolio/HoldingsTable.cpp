@@ -9,11 +9,13 @@
 #include "app/kit/RowHover.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
+#include "app/kit/SteadyLabel.h"
 #include "app/kit/TextTone.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +58,22 @@ QString subLine(const EnrichedHolding &h)
     if (h.venue && !h.venue->isEmpty())
         sub << *h.venue;
     return sub.join(QStringLiteral("   "));
+}
+
+// `text` cut to `width` with an ellipsis. Most symbols are far narrower than their cell: a plain text whose
+// letters, each as wide as the face's widest, still fit is drawn as it is without being measured.
+QString elided(const QString &text, const QFontMetrics &metrics, int width)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c.unicode() < 0x20) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && text.size() * metrics.maxWidth() <= width)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 class HoldingDelegate final : public QStyledItemDelegate
@@ -133,12 +151,12 @@ public:
             painter->setFont(symbolFont);
             painter->setPen(Theme::color(ThemeColor::ink));
             painter->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              sm.elidedText(h.symbol, Qt::ElideRight, textRect.width()));
+                              elided(h.symbol, sm, textRect.width()));
             if (!sub.isEmpty()) {
                 painter->setFont(subFont);
                 painter->setPen(Theme::color(ThemeColor::inkMuted));
                 painter->drawText(QRect(textRect.left(), y + sm.height() + 2, textRect.width(), bm.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(sub, Qt::ElideRight, textRect.width()));
+                                  Qt::AlignLeft | Qt::AlignVCenter, elided(sub, bm, textRect.width()));
             }
             if (!compact) {
                 const QRectF frame(cell.right() - sparkWidth, cell.center().y() - sparkHeight / 2.0, sparkWidth,
@@ -212,6 +230,38 @@ private:
     HoldingsTable *m_table;
 };
 
+// The table's view. A poll that moved only market figures repaints the cells that show them (the holding's tape,
+// price, value, gain and day move), not the rows' quantity, cost and research cells; a row laid out compact
+// (one cell across the figure columns) is repainted whole.
+class HoldingsView final : public QTableView
+{
+public:
+    explicit HoldingsView(HoldingsTable *table) : QTableView(table), m_table(table) {}
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        HoldingsModel *rows = m_table->model();
+        if (model() != rows || !rows->figuresOnly() || topLeft.column() != HoldingsModel::holding
+            || bottomRight.column() != HoldingsModel::columnCount_ - 1) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        const int first = topLeft.row();
+        const int last = bottomRight.row();
+        QTableView::dataChanged(topLeft, rows->index(last, HoldingsModel::holding), roles);
+        QTableView::dataChanged(rows->index(first, HoldingsModel::ltp), rows->index(last, HoldingsModel::day), roles);
+        if (m_table->isCompact())
+            return;
+        for (int row = first; row <= last; ++row)
+            if (m_table->isRowCompact(row))
+                viewport()->update(visualRect(rows->index(row, HoldingsModel::holding)));
+    }
+
+private:
+    HoldingsTable *m_table;
+};
+
 // The header titles, painted small and muted with the row's alignment.
 class HoldingsHeader final : public QHeaderView
 {
@@ -258,7 +308,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_view = new QTableView(this);
+    m_view = new HoldingsView(this);
     m_view->setObjectName(QStringLiteral("holdingsView"));
     m_view->setAccessibleName(QStringLiteral("Holdings"));
     m_view->setHorizontalHeader(new HoldingsHeader(m_view));
@@ -312,6 +362,11 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     layout->addWidget(m_countRow);
     fitColumns();
     fitHeight();
+    // Faces registered later measure otherwise: what the rows' texts need is measured again.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_labelWidths.clear();
+        applyLayout();
+    });
 }
 
 int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<EnrichedHolding> &equities)
@@ -331,6 +386,8 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
 {
     const int rowsBefore = m_model->rowCount();
     const int changed = m_model->setHoldings(std::move(holdings), known);
+    if (changed > 0 && !m_model->labelsKept())
+        m_labelWidths.clear(); // rows came, went or were renamed
     if (rowsBefore != m_model->rowCount())
         fitHeight();
     // The layout is worked out once: by fitColumns when a column's width changed, else here. Which rows stack
@@ -344,7 +401,7 @@ int HoldingsTable::setHoldings(QList<EnrichedHolding> holdings, const QList<Enri
     while (m_totals.size() > totals.size())
         delete m_totals.takeLast();
     while (m_totals.size() < totals.size()) {
-        auto *label = new QLabel(m_countRow);
+        auto *label = new SteadyLabel(m_countRow);
         label->setObjectName(QStringLiteral("holdingsTotal"));
         label->setFont(Theme::mono(12, QFont::DemiBold));
         setTextTone(label, ThemeColor::inkSecondary);
@@ -540,8 +597,16 @@ void HoldingsTable::applyLayout()
     const int rows = m_model->rowCount();
     QList<bool> rowCompact(rows, false);
     if (!m_compact) {
-        const QFontMetrics sm(Theme::body(13));
-        const QFontMetrics bm(Theme::ui(11));
+        const QFont symbolFont = Theme::body(13);
+        const QFont subFont = Theme::ui(11);
+        const QFontMetrics sm(symbolFont);
+        const QFontMetrics bm(subFont);
+        // What a row's texts need is measured once per row, text and face: a layout settling through several
+        // widths (a page opening) measures each row at most once.
+        if (m_labelWidths.size() != rows || m_labelFonts != std::pair(symbolFont, subFont)) {
+            m_labelWidths = QList<int>(rows, -1);
+            m_labelFonts = std::pair(symbolFont, subFont);
+        }
         const int room = holdingWidth - (UiScale::scaled(12) + sparkWidth + UiScale::scaled(6) * 2);
         const int symbolLetter = sm.maxWidth();
         const int subLetter = bm.maxWidth();
@@ -550,7 +615,10 @@ void HoldingsTable::applyLayout()
             const qsizetype subLength = (h.exchange ? h.exchange->size() : 0) + (h.venue ? h.venue->size() : 0) + 3;
             if (h.symbol.size() * symbolLetter <= room && subLength * subLetter <= room)
                 continue;
-            rowCompact[r] = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h))) > room;
+            int &need = m_labelWidths[r];
+            if (need < 0)
+                need = std::max(sm.horizontalAdvance(h.symbol), bm.horizontalAdvance(subLine(h)));
+            rowCompact[r] = need > room;
         }
     }
     if (rowCompact != m_rowCompact) {

@@ -3,10 +3,12 @@
 #include "model/PortfolioOverview.h"
 #include "pages/portfolio/HoldingsModel.h"
 
+#include <QFont>
 #include <QTableView>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class QHBoxLayout;
 class QLabel;
@@ -14,6 +16,7 @@ class QLabel;
 namespace quorvanta {
 
 class EasedState;
+class SteadyLabel;
 
 // The holdings table: a header row, one painted row per holding (symbol with exchange, venue and sparkline,
 // quantity, average cost, price, value, gain, day move, research button) and the count line with the totals
@@ -79,7 +82,7 @@ private:
     QWidget *m_countRow;
     QLabel *m_count;
     QHBoxLayout *m_totalsLayout;
-    QList<QLabel *> m_totals;
+    QList<SteadyLabel *> m_totals;
     bool m_compact = false;
     int m_hoveredRow = -1;
     int m_fadingRow = -1;
@@ -87,6 +90,8 @@ private:
     EasedState *m_hoverOut;
     QList<int> m_columnWidth;
     QList<bool> m_rowCompact;
+    QList<int> m_labelWidths; // per row, the width its symbol or sub line needs; -1 until measured
+    std::pair<QFont, QFont> m_labelFonts;
 };
 
 } // namespace quorvanta

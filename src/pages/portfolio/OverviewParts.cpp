@@ -15,11 +15,13 @@ OverviewParts OverviewParts::derive(const PortfolioOverview &overview, const QLi
     parts.holdings = PortfolioRules::tabHoldings(overview.holdings, tab);
     parts.equities = tab == AssetClassTab::equities ? parts.holdings : overview.equityHoldings();
     parts.totals = PortfolioOverview::currencyTotals(parts.equities);
+    parts.valued = PortfolioRules::valuedText(parts.equities);
     for (const PortfolioRules::BarGroup &g : PortfolioRules::allocationBars(parts.holdings))
         if (!g.slices.isEmpty())
             parts.bars.append(g);
     parts.performance = PortfolioRules::performance(parts.holdings);
     parts.unclassified = overview.unclassifiedHoldings();
+    parts.prices = PortfolioRules::priceSources(overview.holdings);
     // The table holds the replaced overview's own list when every holding was of the tab's class (the usual
     // portfolio); a filtered list it holds is one of its own, which no list made here can be.
     QList<EnrichedHolding> before = PortfolioRules::tabHoldings(previous, tab);

@@ -23,9 +23,11 @@ struct OverviewParts
     QList<EnrichedHolding> holdings; // the tab's
     QList<EnrichedHolding> equities;
     QList<CurrencyTotal> totals; // of the equities
+    QString valued;              // how many of the equities have a value, of how many
     QList<PortfolioRules::BarGroup> bars; // of the tab's holdings, groups with slices only
     PortfolioRules::Performance performance;
     QList<EnrichedHolding> unclassified;
+    PortfolioRules::PriceSources prices; // of all the overview's holdings, for the status line
     std::optional<HoldingsModel::RowChanges> rows; // from `previous` to `holdings`
     std::shared_ptr<const HoldingsTable::WidestFigures> widest; // of `holdings`; none when no row changed
 

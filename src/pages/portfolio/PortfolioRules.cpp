@@ -151,34 +151,43 @@ std::optional<LiveStatus> liveStatus(const std::optional<PortfolioOverview> &ove
 {
     if (!overview)
         return std::nullopt;
-    qsizetype base = 0;
-    qsizetype live = 0;
-    bool anyStored = false;
-    double latest = 0;
-    for (const EnrichedHolding &h : overview->holdings) {
+    return liveStatus(priceSources(overview->holdings), now);
+}
+
+PriceSources priceSources(const QList<EnrichedHolding> &holdings)
+{
+    PriceSources out;
+    for (const EnrichedHolding &h : holdings) {
         if (h.assetClass == QLatin1String("cash"))
             continue;
-        ++base;
+        ++out.base;
         if (h.priceSource == QLatin1String("live") || h.priceSource == QLatin1String("spot"))
-            ++live;
+            ++out.live;
         if (h.priceSource == QLatin1String("stored"))
-            anyStored = true;
+            out.anyStored = true;
         if (h.priceAsOf && *h.priceAsOf > 0) {
             // Compared as seconds, whatever unit each holding sent.
             const double seconds = *h.priceAsOf > 1e12 ? *h.priceAsOf / 1000.0 : *h.priceAsOf;
-            latest = std::max(latest, seconds);
+            out.latest = std::max(out.latest, seconds);
         }
     }
+    return out;
+}
+
+std::optional<LiveStatus> liveStatus(const PriceSources &sources, const QDateTime &now)
+{
+    const qsizetype base = sources.base;
+    const qsizetype live = sources.live;
     if (base == 0)
         return std::nullopt;
-    const QString time = latest > 0 ? IndiaTime::istClockFromEpoch(latest) : emDash;
+    const QString time = sources.latest > 0 ? IndiaTime::istClockFromEpoch(sources.latest) : emDash;
     LiveStatus status;
     status.anyLive = live > 0;
     if (live >= 1 && live == base)
         status.text = QStringLiteral("Live \u00B7 ") + time;
     else if (live >= 1)
         status.text = QStringLiteral("Live %1/%2 \u00B7 ").arg(live).arg(base) + time;
-    else if (anyStored)
+    else if (sources.anyStored)
         status.text = QStringLiteral("Not priced \u2014 showing the last broker sync, ") + time;
     else if (!isIndianMarketOpen(now))
         status.text = QStringLiteral("Market closed \u00B7 last close");

@@ -51,6 +51,16 @@ struct LiveStatus
     bool operator==(const LiveStatus &) const = default;
 };
 std::optional<LiveStatus> liveStatus(const std::optional<PortfolioOverview> &overview, const QDateTime &now);
+// What the status line counts of the holdings, in one pass (made where a polled overview is decoded).
+struct PriceSources
+{
+    qsizetype base = 0; // holdings outside cash
+    qsizetype live = 0; // of them priced live or spot
+    bool anyStored = false;
+    double latest = 0; // the newest price time, in seconds
+};
+PriceSources priceSources(const QList<EnrichedHolding> &holdings);
+std::optional<LiveStatus> liveStatus(const PriceSources &sources, const QDateTime &now);
 
 // What the tab area shows, first match wins.
 enum class TabContent { activity, skeleton, error, noHoldings, classEmpty, cash, equities };

@@ -5,6 +5,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
+#include "app/kit/SteadyLabel.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
 #include "state/UiScale.h"
@@ -120,6 +121,12 @@ void OverviewHeader::setOverview(const PortfolioOverview &, const QList<Enriched
 
 void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals)
 {
+    setOverview(equities, totals, PortfolioRules::valuedText(equities));
+}
+
+void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals,
+                                 const QString &valued)
+{
     // One line per currency; lines are rebuilt only when the set of currencies changes.
     QStringList currencies;
     for (const CurrencyTotal &t : totals)
@@ -143,7 +150,7 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(UiScale::scaled(8));
             const double figureSize = totals.size() == 1 ? 30 : 24;
-            auto *amount = PortfolioWidgets::label(QString(), figureFont(figureSize), ThemeColor::ink, row);
+            auto *amount = PortfolioWidgets::figureLabel(figureFont(figureSize), ThemeColor::ink, row);
             amount->setObjectName(QStringLiteral("total.amount"));
             amount->setProperty("figureSize", figureSize);
             h->addWidget(amount, 0, Qt::AlignBaseline);
@@ -157,7 +164,7 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
     }
     for (qsizetype i = 0; i < totals.size() && i < m_totalRows.size(); ++i) {
         const CurrencyTotal &t = totals.at(i);
-        m_totalRows[i]->findChild<QLabel *>(QStringLiteral("total.amount"))->setText(Money::format(t.marketValue, QStringView(t.currency)));
+        m_totalRows[i]->findChild<SteadyLabel *>(QStringLiteral("total.amount"))->setText(Money::format(t.marketValue, QStringView(t.currency)));
         auto *pnl = m_totalRows[i]->findChild<PnlText *>(QStringLiteral("total.gain"));
         pnl->setVisible(t.gain.has_value());
         pnl->setFigure(t.gain, t.currency, t.gainPct);
@@ -167,7 +174,7 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
     m_investedNote->setText(invested.note.value_or(QString()));
     m_investedNote->setVisible(invested.note.has_value());
     m_holdings->setText(QString::number(equities.size()));
-    m_valued->setText(PortfolioRules::valuedText(equities));
+    m_valued->setText(valued);
     arrangeTotals();
 }
 
@@ -401,14 +408,14 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
         auto *row = new QWidget(this);
         auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *code = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        auto *code = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::inkSecondary, row);
         code->setObjectName(QStringLiteral("line.currency"));
         h->addWidget(code);
         h->addStretch(1);
-        auto *invested = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::inkSecondary, row);
+        auto *invested = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::inkSecondary, row);
         invested->setObjectName(QStringLiteral("line.invested"));
         h->addWidget(invested);
-        auto *value = PortfolioWidgets::label(QString(), Theme::mono(12), ThemeColor::ink, row);
+        auto *value = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::ink, row);
         value->setObjectName(QStringLiteral("line.value"));
         h->addWidget(value);
         auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(12, QFont::DemiBold), row);
@@ -420,10 +427,10 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto &line = lines.at(i);
         QWidget *row = m_lineWidgets.at(i);
-        row->findChild<QLabel *>(QStringLiteral("line.currency"))->setText(line.currency);
-        row->findChild<QLabel *>(QStringLiteral("line.invested"))
+        row->findChild<SteadyLabel *>(QStringLiteral("line.currency"))->setText(line.currency);
+        row->findChild<SteadyLabel *>(QStringLiteral("line.invested"))
             ->setText(QStringLiteral("Invested ") + Money::format(line.invested, QStringView(line.currency)));
-        row->findChild<QLabel *>(QStringLiteral("line.value"))
+        row->findChild<SteadyLabel *>(QStringLiteral("line.value"))
             ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
         row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
     }

@@ -29,6 +29,8 @@ public:
     // The same, given the overview's equity holdings already picked out (and their totals per currency).
     void setOverview(const PortfolioOverview &overview, const QList<EnrichedHolding> &equities);
     void setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals);
+    // The same, given the Valued tile's text already worked out.
+    void setOverview(const QList<EnrichedHolding> &equities, const QList<CurrencyTotal> &totals, const QString &valued);
 
     QStringList totalTexts() const;
     QLabel *investedValue() const { return m_invested; }

@@ -110,10 +110,10 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     status->setSpacing(UiScale::scaled(4));
     m_statusDot = new ToneDot(6, ThemeColor::warn, m_statusRow);
     status->addWidget(m_statusDot);
-    m_statusLabel = new QLabel(m_statusRow);
+    m_statusLabel = PortfolioWidgets::figureLabel(Theme::ui(10), ThemeColor::inkSecondary, m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("liveStatus.text"));
-    m_statusLabel->setFont(Theme::ui(10));
-    setTextTone(m_statusLabel, ThemeColor::inkSecondary);
+    // Its clock changes every second; nothing follows it on its line.
+    m_statusLabel->setKeepsWidestOfSameLength(true);
     status->addWidget(m_statusLabel);
     status->addStretch(1);
     stack->addWidget(m_statusRow);
@@ -228,7 +228,7 @@ void PortfolioView::render()
         if (auto *subtitle = m_shell->findChild<QLabel *>(QStringLiteral("pageSubtitle")))
             subtitle->setText(parts ? parts->subtitle : PortfolioRules::subtitle(overview));
     }
-    const auto live = PortfolioRules::liveStatus(overview, at);
+    const auto live = parts ? PortfolioRules::liveStatus(parts->prices, at) : PortfolioRules::liveStatus(overview, at);
     m_statusRow->setVisible(live.has_value());
     if (live) {
         static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
@@ -425,7 +425,7 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const Over
                        static_cast<QWidget *>(m_footer)})
         w->setVisible(any);
     if (any) {
-        m_header->setOverview(parts.equities, parts.totals);
+        m_header->setOverview(parts.equities, parts.totals, parts.valued);
         m_allocation->setGroups(parts.bars);
         // Shares the list: nothing is copied.
         m_holdings->setHoldings(parts.holdings, parts.equities, parts.totals, parts.rows ? &*parts.rows : nullptr,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AssetClassTab.h"
+#include "app/kit/SteadyLabel.h"
 #include "model/PortfolioOverview.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "platform/Clock.h"
@@ -136,7 +137,7 @@ private:
     ActionButton *m_importAction = nullptr;
     QWidget *m_statusRow = nullptr;
     QWidget *m_statusDot = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    SteadyLabel *m_statusLabel = nullptr;
     QLabel *m_kiteError = nullptr;
     AssetClassToggle *m_toggle = nullptr;
     QVBoxLayout *m_tabArea = nullptr;

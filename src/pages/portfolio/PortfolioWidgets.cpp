@@ -1,5 +1,6 @@
 #include "pages/portfolio/PortfolioWidgets.h"
 
+#include "app/kit/SteadyLabel.h"
 #include "app/kit/TextTone.h"
 #include "app/kit/ThemedWidgets.h"
 
@@ -11,6 +12,14 @@ QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget 
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    setTextTone(l, color);
+    return l;
+}
+
+SteadyLabel *figureLabel(const QFont &font, ThemeColor color, QWidget *parent)
+{
+    auto *l = new SteadyLabel(parent);
     l->setFont(font);
     setTextTone(l, color);
     return l;

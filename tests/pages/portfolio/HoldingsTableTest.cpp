@@ -3,6 +3,7 @@
 // row hover, the selection's look over the page, and the table as one keyboard stop.
 
 #include "../../app/FakeAppearanceSource.h"
+#include "support/EventWatch.h"
 #include "support/TestPaths.h"
 
 #include <app/kit/AppStyle.h>
@@ -263,6 +264,60 @@ TEST(HoldingsModel, RowChangesWorkedOutElsewhereAreTakenOnlyForTheRowsHeldNow)
         EXPECT_EQ(model.holdingAt(0).price, 100) << c.name;
         EXPECT_EQ(model.holdingAt(2).price, 301) << c.name;
         EXPECT_TRUE(model.labelsKept()) << c.name;
+    }
+}
+
+// A poll that moves only market figures repaints the cells that show them; the quantity, cost and research cells
+// are left as they are, except in a row laid out compact (one cell across the figures), which is repainted whole.
+// A poll that moves a quantity or a cost repaints its rows whole.
+TEST(HoldingsTable, APollOfMarketFiguresRepaintsOnlyTheCellsThatShowThem)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1100);
+    const QString longSymbol = QStringLiteral("A-VERY-LONG-HOLDING-SYMBOL-THAT-NEEDS-ROOM-AND-MORE");
+    // Prices and their figures move; quantity and average cost stay unless asked.
+    auto rows = [&](double step, double cost) {
+        QList<EnrichedHolding> out;
+        const QString symbols[] = {QStringLiteral("INFY"), longSymbol, QStringLiteral("TCS")};
+        for (int i = 0; i < 3; ++i) {
+            EnrichedHolding r = tableHolding(i + 1, symbols[i], 1000 * (i + 1) + step);
+            r.avg_cost = cost;
+            r.sparkline = {900.0 + step, 1000 * (i + 1) + step};
+            out << r;
+        }
+        return out;
+    };
+    h.fill(rows(0, 800));
+    ASSERT_TRUE(h.table->isRowCompact(1));
+    ASSERT_FALSE(h.table->isRowCompact(0));
+    QTableView *view = h.table->view();
+    HoldingsModel *model = h.table->model();
+    auto cell = [&](int row, int column) { return view->visualRect(model->index(row, column)); };
+
+    {
+        EventWatch paints(view->viewport(), QEvent::Paint);
+        const QRegion &painted = paints.painted;
+        h.fill(rows(5, 800));
+        QApplication::processEvents();
+        EXPECT_TRUE(model->figuresOnly());
+        for (int row : {0, 2}) {
+            for (int column : {int(HoldingsModel::holding), int(HoldingsModel::ltp), int(HoldingsModel::value),
+                               int(HoldingsModel::gain), int(HoldingsModel::day)})
+                EXPECT_TRUE(painted.contains(cell(row, column))) << row << " " << column;
+            for (int column : {int(HoldingsModel::qty), int(HoldingsModel::avgCost), int(HoldingsModel::actions)})
+                EXPECT_FALSE(painted.intersects(cell(row, column).adjusted(1, 1, -1, -1))) << row << " " << column;
+        }
+        EXPECT_TRUE(painted.contains(cell(1, HoldingsModel::holding))) << "the compact row, across its figures";
+        EXPECT_EQ(cell(1, HoldingsModel::holding), cell(1, HoldingsModel::avgCost)) << "one cell across";
+    }
+    {
+        EventWatch paints(view->viewport(), QEvent::Paint);
+        const QRegion &painted = paints.painted;
+        h.fill(rows(6, 810));
+        QApplication::processEvents();
+        EXPECT_FALSE(model->figuresOnly());
+        for (int column : {int(HoldingsModel::qty), int(HoldingsModel::avgCost)})
+            EXPECT_TRUE(painted.contains(cell(0, column))) << "the cost moved: " << column;
     }
 }
 

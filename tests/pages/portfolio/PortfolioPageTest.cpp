@@ -3,6 +3,7 @@
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/EventWatch.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
 #include "support/TextFit.h"
@@ -43,6 +44,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace quorvanta::test {
 
@@ -1120,6 +1123,60 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
         }
     }
     AppStyle::apply();
+}
+
+// In market hours every poll brings new prices, totals, gains and a new clock. When no figure needs another
+// width, the page is repainted where the figures changed and nothing is laid out again (before, every changed
+// text laid out the whole page several times over); a figure that needs more room is laid out and shown whole.
+TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
+{
+    // Only the market's figures and the price time move; cost and quantity stay.
+    auto livePoll = [](double infy, double tcs, int second) {
+        const double asOf = marketMorning().addSecs(second).toSecsSinceEpoch();
+        QJsonArray holdings;
+        for (const auto &[id, symbol, price] : {std::tuple(11, "INFY", infy), std::tuple(12, "TCS", tcs)}) {
+            QJsonObject h = holdingJson(id, QString::fromLatin1(symbol), price, QStringLiteral("equity"), asOf);
+            h.insert(QStringLiteral("avg_cost"), 1000.0);
+            h.insert(QStringLiteral("cost"), 10000.0);
+            h.insert(QStringLiteral("gain"), price * 10 - 10000.0);
+            h.insert(QStringLiteral("gain_pct"), (price * 10 - 10000.0) / 100.0);
+            holdings.append(h);
+        }
+        return reply(overviewJson(holdings));
+    };
+    openPage(60000, [&] { scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(1595, 4100, 1)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 2; }, 5000));
+    auto totalLabel = [&] { return view->overviewHeader()->findChild<QLabel *>(QStringLiteral("total.amount")); };
+    // The clock has shown its digits of every width once (a proportional face), as a minute of polls does.
+    for (int second = 2; second <= 9; ++second) {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(1596, 4100, second));
+        awaitTask(state->loadPortfolioOverview(true));
+    }
+    QTest::qWait(50);
+
+    struct Poll { double infy; double tcs; int second; };
+    for (const Poll &poll : {Poll{1601.5, 4107.25, 10}, Poll{1599.0, 4093.5, 11}, Poll{1612.75, 4111.0, 12}}) {
+        EventWatch requests(host.get(), QEvent::LayoutRequest, EventWatch::Scope::within);
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(poll.infy, poll.tcs, poll.second));
+        awaitTask(state->loadPortfolioOverview(true));
+        QTest::qWait(50);
+        EXPECT_EQ(view->holdingsTable()->model()->holdingAt(0).price, poll.infy) << "the poll was shown";
+        EXPECT_EQ(view->statusLabel()->text(),
+                  PortfolioRules::liveStatus(state->portfolio().portfolioOverview, pageClock.now())->text)
+            << "the status line's clock, from the counts made where the poll was decoded";
+        EXPECT_EQ(requests.receivers, QStringList()) << poll.second;
+    }
+    const QString before = totalLabel()->text();
+
+    // A total with one more digit needs more room: laid out again, and shown whole.
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(9612.75, 4111.0, 13));
+    awaitTask(state->loadPortfolioOverview(true));
+    QTest::qWait(50);
+    QLabel *total = totalLabel();
+    EXPECT_NE(total->text(), before);
+    EXPECT_GT(total->text().size(), before.size());
+    EXPECT_GE(total->width(), total->fontMetrics().horizontalAdvance(total->text()));
+    EXPECT_TRUE(noClippedText(host.get(), QStringLiteral("wider total")));
 }
 
 } // namespace quorvanta::test
