@@ -175,8 +175,9 @@ TEST_F(StageRailTest, EveryMarkFitsTheRailAtEveryZoom)
             StageRail rail({statuses({}), QStringLiteral("moat"), false, nineStages(), compact});
             rail.resize(400, rail.sizeHint().height());
             SCOPED_TRACE(::testing::Message() << "zoom " << zoom << (compact ? " compact" : " full"));
-            if (compact || zoom <= 1.0)
+            if (compact || zoom <= 1.0) {
                 EXPECT_EQ(rail.height(), compact ? StageRail::compactHeight : StageRail::fullHeight);
+            }
             for (int i = 0; i < 9; ++i) {
                 EXPECT_GE(rail.markRect(i).top(), 0);
                 EXPECT_LE(rail.markRect(i).bottom(), rail.height());
