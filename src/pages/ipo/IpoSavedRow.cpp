@@ -112,6 +112,17 @@ QRect SavedIpoRow::lineRect(Line line) const
     return {pad, top, std::max(columnWidth, 0), m_size[line].height()};
 }
 
+QStringList SavedIpoRow::cutTexts() const
+{
+    QStringList cut;
+    for (int i = 0; i < kLines; ++i) {
+        const QRect box = lineRect(Line(i));
+        if (!m_text[i].isEmpty() && (m_size[i].width() > box.width() || box.bottom() >= height()))
+            cut << m_text[i];
+    }
+    return cut;
+}
+
 void SavedIpoRow::changeEvent(QEvent *event)
 {
     SelectableRow::changeEvent(event);
@@ -155,3 +166,5 @@ void SavedIpoRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace quorvanta::ipo
+
+#include "moc_IpoSavedRow.cpp"

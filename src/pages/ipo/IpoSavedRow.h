@@ -16,6 +16,10 @@ namespace quorvanta::ipo {
 
 class SavedIpoRow final : public SelectableRow
 {
+    Q_OBJECT
+    // The lines the row has no room for at its present size (the cut-text checks read it).
+    Q_PROPERTY(QStringList cutTexts READ cutTexts)
+
 public:
     enum Line { name, facts, window };
     static constexpr int kLines = 3;
@@ -27,6 +31,7 @@ public:
     QString text(Line line) const { return m_text[line]; }
     // Where a line is drawn at the row's present size (a label's rectangle).
     QRect lineRect(Line line) const;
+    QStringList cutTexts() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -12,6 +12,7 @@
 #include "pages/ipo/IpoWidgets.h"
 #include "FakeAppearanceSource.h"
 #include "state/UiScale.h"
+#include "support/TextFit.h"
 
 #include <QImage>
 #include <QLabel>
@@ -309,6 +310,29 @@ TEST(IpoSavedRow, NewValuesChangeItsSizeAndLines)
                                                    QStringLiteral("2026-12-01")))
                                   .row.layout()
                                   ->totalSizeHint());
+}
+
+// The row draws its lines itself, so the page's cut-text check reads the lines it has no room for from the row:
+// none at the size it asks for, the longest line first when it is squeezed, and every line when it is too short.
+TEST(IpoSavedRow, TheCutTextCheckSeesALineTheRowHasNoRoomFor)
+{
+    UiScale::setForTesting(1.0);
+    QWidget host;
+    auto *row = new SavedIpoRow(QStringLiteral("ipo_x"), &host);
+    row->setOffering(offering(QStringLiteral("Nilgiri Precision Castings Limited"), QStringLiteral("mainboard"),
+                              {QStringLiteral("NSE")}, QStringLiteral("listed"), QStringLiteral("2026-11-18")));
+    host.resize(row->sizeHint() + QSize(40, 40));
+    host.show();
+    row->resize(row->sizeHint());
+    EXPECT_TRUE(row->cutTexts().isEmpty()) << row->cutTexts().join(u'|').toStdString();
+    EXPECT_TRUE(test::clippedTexts(&host).isEmpty()) << test::clippedTexts(&host).join(u'|').toStdString();
+
+    row->resize(row->sizeHint().width() - 30, row->sizeHint().height());
+    EXPECT_TRUE(row->cutTexts().contains(row->text(SavedIpoRow::name)));
+    EXPECT_FALSE(test::clippedTexts(&host).isEmpty());
+
+    row->resize(row->sizeHint().width(), row->sizeHint().height() / 2);
+    EXPECT_TRUE(row->cutTexts().contains(row->text(SavedIpoRow::window)));
 }
 
 TEST(IpoSavedRow, SizesMeasuredBeforeTheApplicationsFontsChangeAreMeasuredAgain)
