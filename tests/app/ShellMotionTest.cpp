@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 namespace quorvanta::testing {
 
@@ -160,6 +162,27 @@ QColor onScreen(const QWidget *widget)
     return frame->pixelColor(int(middle.x() * frame->devicePixelRatio()), int(middle.y() * frame->devicePixelRatio()));
 }
 
+// Holds the page switch's fade on screen while a test looks at its frames (its own short run can end between two
+// checks on a loaded machine); `release` lets it run to its end.
+class HeldFade
+{
+public:
+    explicit HeldFade(QWidget *fade) : m_animation(fade ? fade->findChild<QVariantAnimation *>() : nullptr)
+    {
+        if (m_animation)
+            m_animation->setDuration(600'000);
+    }
+    bool held() const { return m_animation != nullptr; }
+    void release()
+    {
+        if (m_animation)
+            m_animation->setCurrentTime(m_animation->duration());
+    }
+
+private:
+    QPointer<QVariantAnimation> m_animation;
+};
+
 } // namespace
 
 TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeEnds)
@@ -169,6 +192,8 @@ TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeE
     QWidget *page = f.root->page();
     QWidget *patch = colourPatch(page, Qt::red);
     ASSERT_TRUE(f.pageFade());
+    HeldFade hold(f.pageFade());
+    ASSERT_TRUE(hold.held());
     PaintCounter pageCounter(page);
     PaintCounter fadeCounter(f.pageFade());
 
@@ -181,6 +206,7 @@ TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeE
     ASSERT_TRUE(f.pageFade()) << "the fade ended before it drew a few frames";
     EXPECT_EQ(pageCounter.paints, 1) << "frames of the fade paint the page's widgets again";
 
+    hold.release();
     ASSERT_TRUE(f.settle());
     QTest::qWait(20);
     EXPECT_EQ(f.pageFade(), nullptr);
@@ -193,6 +219,8 @@ TEST(RootPageFade, AResizeDuringTheFadeDrawsThePageAtItsNewSize)
     f.shell.app->setSelection(NavItem::news);
     QWidget *patch = colourPatch(f.root->page(), Qt::red);
     ASSERT_TRUE(f.pageFade());
+    HeldFade hold(f.pageFade());
+    ASSERT_TRUE(hold.held());
     PaintCounter pageCounter(f.root->page());
     PaintCounter fadeCounter(f.pageFade());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= 2; }, kSettle));
@@ -205,6 +233,7 @@ TEST(RootPageFade, AResizeDuringTheFadeDrawsThePageAtItsNewSize)
     ASSERT_TRUE(f.pageFade()) << "the fade ended before it drew a frame at the new size";
     EXPECT_EQ(f.pageFade()->geometry(), f.column()->rect());
     EXPECT_GT(pageCounter.paints, before) << "the page is drawn at its new size under the fade";
+    hold.release();
     ASSERT_TRUE(f.settle());
     QTest::qWait(20);
     EXPECT_EQ(onScreen(patch), QColor(Qt::red));
