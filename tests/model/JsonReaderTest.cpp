@@ -112,6 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"alias_wrong_type", R"({"id":"a","count":1,"label":4})", "label is not a string"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A reply large enough that the reader keeps its values apart from the document's memory while it reads them: every
+// value arrives whole, and a failure deep inside still names its place.
+TEST(JsonReader, ALargeReplyReadsWholeAndItsFailuresNameTheirPlace)
+{
+    constexpr int kItems = 6000;
+    QByteArray body = R"({"id":"large","count":6000,"items":[)";
+    for (int i = 0; i < kItems; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"name":"holding-)") + QByteArray::number(i) + R"(","spark":[1,2,3]})";
+    body += R"(],"caps":{"m":2.5}})";
+    ASSERT_GE(body.size(), ParseGapFill::largeBody);
+
+    const auto s = decodeJson<Sample>(body);
+    ASSERT_TRUE(s.has_value()) << s.error().describe().toStdString();
+    ASSERT_EQ(s->items.size(), kItems);
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_EQ(s->items[i].name, QStringLiteral("holding-%1").arg(i));
+    EXPECT_DOUBLE_EQ(s->caps.value("m"), 2.5);
+
+    QByteArray broken = body;
+    broken.replace(R"("name":"holding-5999")", R"("name":5999)");
+    EXPECT_EQ(decodeJson<Sample>(broken).error().describe().toStdString(), "items.5999.name is not a string");
+}
+
 TEST(JsonReader, NotJsonIsMalformedAtTheRoot)
 {
     for (const char *body : {"", "<html>", "{\"id\":"}) {
