@@ -4,6 +4,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
+#include "app/kit/ThemedWidgets.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,12 +18,6 @@ constexpr int iconSize = 42;
 constexpr int stackSpacing = 14;
 constexpr int messageWidth = 380;
 
-void setTextColor(QLabel *label, ThemeColor color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color));
-    label->setPalette(palette);
-}
 } // namespace
 
 EmptySurface::EmptySurface(const QString &title, const QString &message, const QString &icon, QWidget *parent)
@@ -67,9 +62,9 @@ void EmptySurface::applyTheme()
 {
     m_iconPixmap = Icons::pixmap(m_iconName, iconSize, Theme::color(ThemeColor::inkMuted), devicePixelRatioF());
     m_title->setFont(Theme::display(20, QFont::Bold));
-    setTextColor(m_title, ThemeColor::ink);
+    Themed::applyTextColor(m_title, ThemeColor::ink);
     m_message->setFont(Theme::body(13));
-    setTextColor(m_message, ThemeColor::inkSecondary);
+    Themed::applyTextColor(m_message, ThemeColor::inkSecondary);
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
+#include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
@@ -14,13 +15,6 @@
 namespace quorvanta {
 
 namespace {
-
-void setTextColor(QLabel *label, ThemeColor color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color));
-    label->setPalette(palette);
-}
 
 // The 1-pixel rule under the header, across the whole page.
 class HairlineRule final : public QWidget
@@ -285,13 +279,13 @@ void PageShell::applyTheme()
         QFont font = Theme::ui(10, QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
         m_eyebrow->setFont(font);
-        setTextColor(m_eyebrow, ThemeColor::inkMuted);
+        Themed::applyTextColor(m_eyebrow, ThemeColor::inkMuted);
     }
     m_title->setFont(Theme::display(20, QFont::Bold));
-    setTextColor(m_title, ThemeColor::ink);
+    Themed::applyTextColor(m_title, ThemeColor::ink);
     if (m_subtitle) {
         m_subtitle->setFont(Theme::ui(11, QFont::Medium));
-        setTextColor(m_subtitle, ThemeColor::inkSecondary);
+        Themed::applyTextColor(m_subtitle, ThemeColor::inkSecondary);
     }
     update();
 }

@@ -57,6 +57,13 @@ void setTextColor(QWidget *widget, ThemeColor color)
         QStringLiteral("themed.textColor"));
 }
 
+void applyTextColor(QWidget *widget, ThemeColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(color));
+    widget->setPalette(palette);
+}
+
 void fill(QWidget *widget, ThemeColor color)
 {
     fillRoles(widget, color, /*base=*/true, QStringLiteral("themed.fill"));

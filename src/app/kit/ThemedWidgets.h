@@ -21,6 +21,9 @@ namespace quorvanta::Themed {
 // A label that shows `text` as plain text (never rich text), in `font` and the theme colour.
 QLabel *label(const QString &text, const QFont &font, ThemeColor color, QWidget *parent = nullptr, bool wrap = false);
 void setTextColor(QWidget *widget, ThemeColor color);
+// The text colour set once, as the appearance is now: for a view that already sets its colours again whenever the
+// appearance changes.
+void applyTextColor(QWidget *widget, ThemeColor color);
 // The background and the fields' base colour.
 void fill(QWidget *widget, ThemeColor color);
 // The window's background only (fields inside keep their own base colour), e.g. a sheet or a page on the canvas.
