@@ -399,9 +399,16 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     // A card scrolled out of view stops loading its picture; it loads again when it is next drawn.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &HeadlineGrid::stopLoadsOutOfView);
 
+    // The caption counts each second. While the LIVE dot breathes, it ticks on the dot's frames (three a second),
+    // so the two wake the window together and reach the display in one trip; its own timer runs only otherwise.
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &NewsView::syncCaption);
+    connect(m_pill, &StatusPill::frameDue, this, [this] {
+        if (m_shown && m_windowShown)
+            syncCaption();
+    });
+    connect(m_pill, &StatusPill::breathingChanged, this, &NewsView::syncTick);
 
     connect(&NewsPreferences::instance(), &NewsPreferences::marketChanged, this, &NewsView::marketChanged);
     connect(&NewsPreferences::instance(), &NewsPreferences::showThumbnailsChanged, this, [this](bool show) {
@@ -603,14 +610,16 @@ void NewsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // The window shown again (restored from its minimised state): the countdown runs again.
-    if (event->spontaneous() && m_shown && !m_tick->isActive()) {
-        syncCaption();
-        m_tick->start();
+    if (event->spontaneous() && !m_windowShown) {
+        m_windowShown = true;
+        if (m_shown)
+            syncCaption();
+        syncTick();
     }
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
-    m_tick->start();
+    syncTick();
     QCoro::Task<> task = appear(++m_visit);
     Q_UNUSED(task);
 }
@@ -620,8 +629,10 @@ void NewsView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // The window hidden (minimised): no one reads the countdown, so it stops until the window shows again; the
     // wire itself keeps gathering.
-    if (event->spontaneous())
-        m_tick->stop();
+    if (event->spontaneous()) {
+        m_windowShown = false;
+        syncTick();
+    }
     if (event->spontaneous() || !m_shown)
         return;
     disappear();
@@ -645,7 +656,7 @@ void NewsView::disappear()
 {
     m_shown = false;
     ++m_visit;
-    m_tick->stop();
+    syncTick();
     m_app.stopNewsAutoRefresh();
 }
 
@@ -694,6 +705,17 @@ void NewsView::syncToolbar()
             button->setEnabled(!news.newsBusy);
     }
     syncCaption();
+}
+
+void NewsView::syncTick()
+{
+    const bool run = m_shown && m_windowShown && !m_pill->breathing();
+    if (run == m_tick->isActive())
+        return;
+    if (run)
+        m_tick->start();
+    else
+        m_tick->stop();
 }
 
 void NewsView::syncCaption()

@@ -59,6 +59,9 @@ private:
 
     void syncToolbar();
     void syncCaption();
+    // The caption's own one-second timer runs while the page shows in a shown window and the LIVE dot, whose
+    // frames otherwise tick the caption, is still.
+    void syncTick();
     void syncChips();
     void syncBody();
     void rebuildResult(const NewsGatherResult &result);
@@ -70,6 +73,7 @@ private:
     AppState &m_app;
     QString m_market;
     bool m_shown = false;
+    bool m_windowShown = true; // false while the window system has the window hidden (minimised)
     quint64 m_visit = 0;
 
     QWidget *m_toolbar = nullptr;

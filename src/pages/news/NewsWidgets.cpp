@@ -99,7 +99,7 @@ void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, boo
     m_pulsing = pulsing;
     setAccessibleName(QStringLiteral("Wire status: ") + label);
     if (!pulsing) {
-        m_frames->stop();
+        setBreathing(false);
         m_opacity = 1.0;
     } else if (restart) {
         // Breathes between 1.0 and 0.45; without motion the dot rests at 0.45 and nothing runs.
@@ -109,10 +109,8 @@ void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, boo
         m_pulse->setEndValue(0.45);
         Motion::configure(*m_pulse, Theme::pulse(), motion);
         m_opacity = motion ? 1.0 : 0.45;
-        m_frames->stop();
         m_clock.start();
-        if (motion && isVisible())
-            m_frames->start();
+        setBreathing(motion && isVisible());
     }
     if (relabelled || restyled)
         updateGeometry();
@@ -131,11 +129,23 @@ QRectF StatusPill::dotRect() const
     return {double(UiScale::scaled(8)), (height() - 7) / 2.0, 7, 7};
 }
 
+void StatusPill::setBreathing(bool breathing)
+{
+    if (breathing == m_frames->isActive())
+        return;
+    if (breathing)
+        m_frames->start();
+    else
+        m_frames->stop();
+    Q_EMIT breathingChanged(breathing);
+}
+
 void StatusPill::stepPulse()
 {
     const int duration = m_pulse->duration();
     if (duration <= 0)
         return;
+    Q_EMIT frameDue();
     // The animation only computes the value at this point of its cycle; it never runs on its own.
     m_pulse->setCurrentTime(int(m_clock.elapsed() % duration));
 }
@@ -145,14 +155,14 @@ void StatusPill::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_pulsing && m_pulseMotion && !m_frames->isActive()) {
         m_clock.start();
-        m_frames->start();
+        setBreathing(true);
     }
 }
 
 void StatusPill::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_frames->stop();
+    setBreathing(false);
 }
 
 void StatusPill::resizeEvent(QResizeEvent *event)

@@ -40,9 +40,17 @@ public:
     bool breathing() const;
     QSize sizeHint() const override;
     // The time between two frames of the breathing dot: each frame wakes the window and sends it to the display,
-    // so an idle page draws few of them. Eight a breath (2.4 s), each a step the eye tells apart: a shorter time
-    // only adds wakes whose step is too small to draw.
-    static constexpr int kPulseFrameMs = 300;
+    // so an idle page draws few of them. Seven a breath (2.4 s), each a step the eye tells apart: a shorter time
+    // only adds wakes whose step is too small to draw. Three a second, so a clock that ticks each second can
+    // tick on them (`frameDue`) instead of waking the window on its own.
+    static constexpr int kPulseFrameMs = 1000 / 3;
+
+Q_SIGNALS:
+    // A frame of the breath is about to be drawn: what else changes now is drawn with it, in one trip to the
+    // display.
+    void frameDue();
+    // The dot started or stopped being redrawn (`breathing`).
+    void breathingChanged(bool breathing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +63,7 @@ private:
     // `restyled`: the appearance changed, so the pill is measured and drawn again even for the same status.
     void apply(const QString &label, ThemeColor color, bool pulsing, bool restyled);
     void stepPulse();
+    void setBreathing(bool breathing);
     QRectF dotRect() const;
     void placeDot();
     // The pill's body (outline, fill and dot) without its label.

@@ -3,6 +3,7 @@
 // thumbnails refused over the pixel limit and cards that go while their picture loads; screenshots.
 
 #include "TinyHttpServer.h"
+#include "app/FakeAppearanceSource.h"
 #include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
 #include "support/KeyboardWalk.h"
@@ -24,12 +25,14 @@
 #include <state/UiScale.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
 using namespace quorvanta;
@@ -667,6 +670,73 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
     EXPECT_NE(text(QStringLiteral("news.caption")), frozen) << "brought up to date when shown";
     const QString shown = text(QStringLiteral("news.caption"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")) != shown; }, 2500));
+}
+
+TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWakingThePageOnItsOwn)
+{
+    // Every wake of an idle page sends the window to the display. While the LIVE dot breathes, the caption's
+    // countdown ticks on the dot's frames; its own one-second timer runs only while the dot is still (reduced
+    // motion). Either way the caption counts every second.
+    ASSERT_TRUE(handCoreClient());
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1, QStringLiteral("fresh"))}))}});
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "motion allowed" : "reduced motion");
+        ScopedDesktop desktop(/*reduceMotion=*/!motion);
+        openPage();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
+                   && !state->news().newsRefreshing;
+        }, 10000));
+        auto *pill = page->findChild<StatusPill *>();
+        ASSERT_NE(pill, nullptr);
+        ASSERT_EQ(pill->label(), QStringLiteral("LIVE"));
+        ASSERT_EQ(pill->breathing(), motion);
+
+        // The view's own timers (the caption's) against the dot's frame timer.
+        struct Wakes : QObject
+        {
+            QHash<QObject *, int> count;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    ++count[watched];
+                return false;
+            }
+        } wakes;
+        QList<QTimer *> own;
+        for (QTimer *timer : view->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+            own << timer;
+            timer->installEventFilter(&wakes);
+        }
+        const QList<QTimer *> frames = pill->findChildren<QTimer *>();
+        for (QTimer *timer : frames)
+            timer->installEventFilter(&wakes);
+
+        QStringList captions{text(QStringLiteral("news.caption"))};
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3200) {
+            QTest::qWait(50);
+            if (text(QStringLiteral("news.caption")) != captions.last())
+                captions << text(QStringLiteral("news.caption"));
+        }
+        EXPECT_GE(captions.size(), 3) << "the caption counts each second: " << captions.join(u" | ").toStdString();
+        int ownWakes = 0, frameWakes = 0;
+        for (QTimer *timer : own)
+            ownWakes += wakes.count.value(timer);
+        for (QTimer *timer : frames)
+            frameWakes += wakes.count.value(timer);
+        if (motion) {
+            EXPECT_EQ(ownWakes, 0) << "the caption's own timer woke the page beside the dot's frames";
+            EXPECT_GE(frameWakes, 6);
+        } else {
+            EXPECT_GE(ownWakes, 2);
+            EXPECT_EQ(frameWakes, 0);
+        }
+        delete page;
+        page = nullptr;
+        view = nullptr;
+    }
 }
 
 TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
