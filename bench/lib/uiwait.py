@@ -207,6 +207,7 @@ class Driver:
         self.rows = []
         self.window = None
         self.helpers = []
+        self.pings_resumed = 0.0  # when the pings were last resumed after a rest
 
     # -- setup
 
@@ -370,11 +371,16 @@ class Driver:
         return row
 
     def rest(self, name, seconds, rss_goal):
+        # Two signals pending at once are handled in the order of their numbers, not of their sending: a pause
+        # right after a resume (one rest after another) would leave the pings running. The resume is given time to
+        # land first.
+        time.sleep(max(0.0, self.pings_resumed + 0.1 - time.monotonic()))
         self.helpers[0].send_signal(signal.SIGUSR1)
         try:
             self.measure_rest(name, seconds, rss_goal)
         finally:
             self.helpers[0].send_signal(signal.SIGUSR2)
+            self.pings_resumed = time.monotonic()
 
     def measure_rest(self, name, seconds, rss_goal):
         # The last ping's answer, then whatever the page still finishes (a fade, a late reply).

@@ -405,7 +405,9 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &NewsView::syncCaption);
     connect(m_pill, &StatusPill::frameDue, this, [this] {
-        if (m_shown && m_windowShown)
+        // On the frame nearest a second after the caption was last written, as its own timer would.
+        if (m_shown && m_windowShown
+            && (!m_captionWritten.isValid() || m_captionWritten.elapsed() >= 1000 - StatusPill::kPulseFrameMs / 2))
             syncCaption();
     });
     connect(m_pill, &StatusPill::breathingChanged, this, &NewsView::syncTick);
@@ -720,6 +722,7 @@ void NewsView::syncTick()
 
 void NewsView::syncCaption()
 {
+    m_captionWritten.start();
     const auto &news = m_app.news();
     const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
     m_caption->setText(NewsRules::refreshCaption(news.newsRefreshing,

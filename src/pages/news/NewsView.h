@@ -7,6 +7,7 @@
 
 #include "model/NewsStatePayload.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -88,6 +89,7 @@ private:
     Spinner *m_refreshSpinner = nullptr;
     QPushButton *m_retry = nullptr;
     QTimer *m_tick = nullptr;
+    QElapsedTimer m_captionWritten; // since the caption's text was last worked out
 
     QList<QPushButton *> m_chips;
     QLabel *m_sources = nullptr;
