@@ -7,6 +7,7 @@
 #include "pages/news/NewsRules.h"
 #include "state/UiScale.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
@@ -50,9 +51,35 @@ private:
     StatusPill *m_pill;
 };
 
+namespace {
+
+// The pill is read as one item, its name the status: the dot's square is drawing only, not a part of its own.
+class StatusPillAccessible final : public QAccessibleWidget
+{
+public:
+    explicit StatusPillAccessible(QWidget *pill) : QAccessibleWidget(pill) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+QAccessibleInterface *statusPillFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quorvanta::StatusPill") && object && object->isWidgetType())
+        return new StatusPillAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 StatusPill::StatusPill(QWidget *parent)
     : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this)), m_dot(new Dot(this))
 {
+    static const bool registered = [] {
+        QAccessible::installFactory(statusPillFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double opacity = value.toDouble();

@@ -384,6 +384,11 @@ TEST_F(NewsPage, EveryControlHasAnAccessibleName)
     QAccessibleInterface *thumbs = QAccessible::queryAccessibleInterface(child(QStringLiteral("news.thumbnails")));
     EXPECT_EQ(thumbs->text(QAccessible::Name), QStringLiteral("Article thumbnails"));
     EXPECT_EQ(thumbs->text(QAccessible::Description), QStringLiteral("Off"));
+    // The wire status is read as one item: its dot is drawing only, not an unnamed part of its own.
+    QAccessibleInterface *pill = QAccessible::queryAccessibleInterface(page->findChild<StatusPill *>());
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(QAccessible::Name), QStringLiteral("Wire status: STALE"));
+    EXPECT_EQ(pill->childCount(), 0);
 
     // The markets are one named choice, not check boxes: radio buttons with the chosen one checked; a reader's
     // press chooses one.
