@@ -682,6 +682,10 @@ void NewsView::syncToolbar()
     m_updateIcon->setVisible(!busy);
     m_updateSpinner->setVisible(busy);
     m_update->setFixedSize(m_update->layout()->sizeHint());
+    // The symbol and the spinner swap places now, not a turn later: the label would otherwise be drawn once where
+    // the two would both stand, cut off at the button's edge.
+    m_update->layout()->invalidate();
+    m_update->layout()->activate();
     const bool thumbs = NewsPreferences::instance().showThumbnails();
     // A new icon has the toolbar laid out again: it is set when the preference changes, not on every change of
     // the wire's state.

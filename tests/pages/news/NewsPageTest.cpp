@@ -161,6 +161,29 @@ protected:
 
     int cardCount() const { return int(view->grid()->cards().size()); }
 
+    // Empty while the Update button shows its whole label beside its symbol or spinner; else what is wrong (the
+    // label drawn where the symbol and the spinner would both stand, cut off at the button's edge).
+    QString updateLabelCut() const
+    {
+        auto *update = child<QPushButton>(QStringLiteral("news.update"));
+        if (!update)
+            return QStringLiteral("no Update button");
+        for (QLabel *label : update->findChildren<QLabel *>()) {
+            if (label->text() != QStringLiteral("Update"))
+                continue;
+            if (label->geometry().right() >= update->width() || label->geometry().left() < 0
+                || label->width() < label->sizeHint().width())
+                return QStringLiteral("label at %1..%2 (%3 needed) in a button %4 wide")
+                    .arg(label->geometry().left()).arg(label->geometry().right()).arg(label->sizeHint().width())
+                    .arg(update->width());
+            for (QWidget *part : update->findChildren<QWidget *>()) {
+                if (part != label && part->isVisibleTo(update) && part->geometry().intersects(label->geometry()))
+                    return QString::fromLatin1(part->metaObject()->className()) + QStringLiteral(" over the label");
+            }
+        }
+        return {};
+    }
+
     QPointer<QWidget> page;
     NewsView *view = nullptr;
 };
@@ -197,6 +220,7 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
     EXPECT_FALSE(visible(QStringLiteral("news.notice.stale")));
     EXPECT_FALSE(visible(QStringLiteral("news.panel")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")); }, 3000));
+    EXPECT_EQ(updateLabelCut(), QString());
     shot(QStringLiteral("content"));
 }
 
@@ -230,6 +254,15 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
                                     {QJsonObject{{"provider", "NewsAPI"}}, QJsonObject{{"provider", "GDELT"}}})),
                        reply(gather(QStringLiteral("india"), 1, {storyJson(4)}, QStringLiteral("stale")), 200, 0.8)})}});
     openPage();
+    // As a gather starts and ends (the symbol and the spinner swap), Update shows its whole label at once.
+    QStringList cut;
+    int swaps = 0;
+    QObject::connect(state.get(), &AppState::changed, page, [&](AppState::Field field) {
+        if (field != AppState::Field::newsBusy && field != AppState::Field::newsRefreshing)
+            return;
+        ++swaps;
+        cut << updateLabelCut();
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
     EXPECT_EQ(text(QStringLiteral("news.notice.stale.message")),
               QStringLiteral("Best available data is stale — treat as uncertain context, not live tape."));
@@ -254,6 +287,10 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
         << requestLines().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(visible(QStringLiteral("news.notice.failed")));
     EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy; }, 5000));
+    EXPECT_GE(swaps, 3);
+    cut.removeAll(QString());
+    EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(NewsPage, AResultWithoutCoverageShowsTheEmptyCardAndTheStaleNotice)
