@@ -5,7 +5,6 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
-#include "app/kit/CaretRest.h"
 #include "app/kit/Theme.h"
 #include "app/shell/SignInView.h"
 #include "platform/Clock.h"
@@ -116,8 +115,6 @@ void MainWindow::buildMenus()
     connect(m_quit, &QAction::triggered, this, &MainWindow::quitRequested);
     // A modal sheet blocks the window's shortcuts; Quit must still work from inside one.
     qApp->installEventFilter(this);
-    // The text caret stops blinking while the user is away.
-    new CaretRest(this);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     m_zoomIn = action(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
