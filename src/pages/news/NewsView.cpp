@@ -962,7 +962,13 @@ void NewsView::rebuildPanel()
         line->setObjectName(text == panel.message ? u"news.panel.message"_s : u"news.panel.detail"_s);
         line->setAlignment(Qt::AlignCenter);
         line->setMaximumWidth(420);
-        m_panelLayout->addWidget(line, 0, Qt::AlignHCenter);
+        // Centred by a row of its own, not by an alignment: an aligned item keeps the height of its size hint, and a
+        // message that wraps to more lines than the hint's width gives would be cut.
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(line, 1000);
+        row->addStretch(1);
+        m_panelLayout->addLayout(row);
     }
     using Action = NewsRules::Panel::Action;
     if (panel.action == Action::restart || panel.action == Action::restartProminent) {

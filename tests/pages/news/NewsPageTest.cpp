@@ -314,6 +314,11 @@ TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.panel.title")) == QStringLiteral("Core not connected"); }, 5000));
     EXPECT_TRUE(visible(QStringLiteral("news.restartCore")));
     EXPECT_FALSE(state->conn().newsAutoTask.has_value() && countOf(QStringLiteral("POST /news/gather")) > 0);
+    // The message wraps to two lines and is given the height of both.
+    auto *message = child<QLabel>(QStringLiteral("news.panel.message"));
+    ASSERT_NE(message, nullptr);
+    QTest::qWait(50);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << message->text().toStdString();
     shot(QStringLiteral("core-down"));
 }
 
