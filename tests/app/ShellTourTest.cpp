@@ -233,6 +233,44 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
+// The research type picker is walked with the arrows: each arrow shows the next kind of research and the focus
+// stays on the picker, the IPO list (whose search field is its first control) included, so the next arrow goes on
+// to the audit and back.
+TEST(ShellKeyboard, TheResearchTypePickerKeepsTheFocusAsItsArrowsWalkTheKindsOfResearch)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = bootWithRealPages(shell);
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    auto *root = window.findChild<RootView *>();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    shell.app->setResearchMode(ResearchMode::stocks);
+    shell.app->setSelection(NavItem::research);
+    ASSERT_TRUE(root->page());
+    auto segment = [&](const char *mode) {
+        return root->page()->findChild<QPushButton *>(QStringLiteral("research.mode.") + QLatin1String(mode));
+    };
+    ASSERT_TRUE(segment("stocks") && segment("ipos") && segment("system"));
+    ASSERT_TRUE(test::focusByKeyboard(segment("stocks")));
+
+    const struct {
+        Qt::Key key;
+        ResearchMode mode;
+        const char *segment;
+    } steps[] = {{Qt::Key_Right, ResearchMode::ipos, "ipos"},
+                 {Qt::Key_Right, ResearchMode::system, "system"},
+                 {Qt::Key_Left, ResearchMode::ipos, "ipos"},
+                 {Qt::Key_Left, ResearchMode::stocks, "stocks"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.segment);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QTest::qWait(50); // the kind's first load from the fake core
+        EXPECT_EQ(shell.app->research().researchMode, step.mode);
+        EXPECT_EQ(QApplication::focusWidget(), segment(step.segment)) << test::focusName().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAppearances, ShellTour, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
 

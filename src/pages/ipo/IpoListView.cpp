@@ -318,10 +318,10 @@ QString IpoListView::query() const
 void IpoListView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
-    if (!event->spontaneous()) {
+    // The focus stays where it was: taking it into the search field would pull it off the research type picker,
+    // whose arrows a keyboard user walks on through the kinds of research.
+    if (!event->spontaneous())
         detach(loadOnAppearance(++m_showing));
-        m_field->setFocus(Qt::OtherFocusReason); // the page opens on its first control
-    }
 }
 
 void IpoListView::hideEvent(QHideEvent *event)
