@@ -11,9 +11,11 @@ Three roles, each its own process so none slows another's clock:
 Block: the longest a ping waited for its answer while a step ran (the main thread answers the window manager's
 ping between events, so a long wait is a frozen window). Work: the main thread's CPU time from the input until the
 step settled (no main-thread work for --quiet ms). Busy run: the longest stretch of back-to-back busy samples.
+With UIWAIT_DUMP=FILE the live-prices step also writes its main-thread samples there (JSON), to lay beside a profile.
 """
 import argparse
 import bisect
+import json
 import os
 import select
 import signal
@@ -112,16 +114,40 @@ def task_ns(pid, descendants=True):
     return total + (sum(task_ns(c) for c in children) if descendants else 0)
 
 
-def process_ns(pid):
-    """CPU time of the whole process, threads that have ended included (the kernel keeps their time in the
-    process's own figures; summing the threads alive now would lose a pooled thread that ended meanwhile), in ns."""
+def thread_ns(pid):
+    """{thread id: CPU time in ns} of every thread of a process alive now."""
+    times = {}
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        # utime and stime, the 14th and 15th fields (the 12th and 13th after the name).
-        return (int(fields[11]) + int(fields[12])) * 1e9 / os.sysconf("SC_CLK_TCK")
-    except (OSError, ValueError, IndexError):
-        return 0
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return times
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                times[tid] = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return times
+
+
+class ProcessClock:
+    """The CPU time a process spends from now on, to the ns. The process's own figure (/proc/PID/stat) keeps the
+    time of threads that have ended but counts in 10-ms ticks, which over a 15-s rest is a step of 0.067 % on a
+    0.5 % goal; the threads' own figures are exact but leave with their thread. So the threads are read every time
+    the clock is (`tick` at least every half second): a thread that ended since loses at most the work of its last
+    half second, and a pool's thread ends only after idling far longer than that."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.last = thread_ns(pid)
+        self.spent = 0
+
+    def tick(self):
+        now = thread_ns(self.pid)
+        # A thread first seen now was started after the last reading: all of its time is new.
+        self.spent += sum(ns - self.last.get(tid, 0) for tid, ns in now.items())
+        self.last.update(now)
+        return self.spent
 
 
 def sample(pid, out):
@@ -386,15 +412,16 @@ class Driver:
         # The last ping's answer, then whatever the page still finishes (a fade, a late reply).
         time.sleep(0.5)
         self.settle(time.monotonic(), quiet_s=1500, timeout_s=15)
-        before = process_ns(self.pid)
+        clock = ProcessClock(self.pid)
+        spent = 0
         started = time.monotonic()
         peak = rss_mb(self.pid)
         end = started + seconds
         while time.monotonic() < end:
-            time.sleep(0.5)
+            time.sleep(min(0.5, max(0.0, end - time.monotonic())))
             peak = max(peak, rss_mb(self.pid))
-        after = process_ns(self.pid)
-        cpu = 100.0 * (after - before) / 1e9 / (time.monotonic() - started)
+            spent = clock.tick()
+        cpu = 100.0 * spent / 1e9 / (time.monotonic() - started)
         row = {"step": "rest " + name, "cpu": cpu, "rss": peak, "rss_goal": rss_goal}
         self.rows.append(row)
         self.progress(row)
@@ -437,6 +464,9 @@ class Driver:
         if current:
             bursts.append(current / 1e6)
         bursts = [b for b in bursts if b >= 1.0]  # a timer's wake-up is no update
+        if os.environ.get("UIWAIT_DUMP"):
+            with open(os.environ["UIWAIT_DUMP"], "w") as f:
+                json.dump({"samples": self.cpu.between(start, end)}, f)
         total = sum(delta for _, _, delta, busy, _ in busy_intervals(self.cpu.between(start, end)) if busy) / 1e6
         waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
         row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
