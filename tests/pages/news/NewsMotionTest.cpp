@@ -240,17 +240,19 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     wakeCounter.wakes = &wakes;
     for (QTimer *timer : pill.findChildren<QTimer *>())
         timer->installEventFilter(&wakeCounter);
-    // Over a whole breath (1.2 s each way) the dot passes through its range.
+    // A whole breath: 1.2 s each way.
     QTest::qWait(2600);
     if (motion) {
         EXPECT_TRUE(pill.breathing());
-        EXPECT_LT(lowest, 0.6);
-        EXPECT_GT(highest, 0.9);
         // Far fewer frames than the display's 60 a second (156 in this time).
         EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
         // Nearly every wake draws a step the eye tells apart (one either side of a turn of the breath may not):
         // wakes for nothing cost the idle page as much as drawn ones.
         EXPECT_GE(frames + 2, wakes) << frames << " frames for " << wakes << " wakes";
+        // The dot passes through its range. A frame lands near the breath's turns only as the frames fall on its
+        // curve; on a loaded machine a late frame can pass one turn by, so the next breath is given too.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lowest < 0.6 && highest > 0.9; }, 2600))
+            << "opacity only between " << lowest << " and " << highest;
     } else {
         // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
         EXPECT_FALSE(pill.breathing());
