@@ -173,6 +173,40 @@ TEST_F(ViewsTest, PageColumnsAreCappedAndCentred)
     EXPECT_EQ(shell.findChild<QLabel *>(QStringLiteral("pageEyebrow"))->text(), QStringLiteral("HOLDINGS"));
 }
 
+// A short subtitle stays on one line wherever the row has room for it, with or without actions beside the title
+// (Qt's hint for a wrapping label is a few words wide, and the title block was given only that); in a narrow page it
+// wraps, and the header is as tall as its lines.
+TEST_F(ViewsTest, ASubtitleWrapsOnlyWhereTheHeaderIsShort)
+{
+    const QString text = QStringLiteral("16 holdings · kite, manual");
+    const struct {
+        int width;
+        bool actions;
+        bool wraps;
+    } cases[] = {{1000, true, false}, {1000, false, false}, {600, true, false}, {150, true, true}, {150, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << (c.actions ? " with actions" : " alone"));
+        PageShell shell(QStringLiteral("Portfolio"), std::nullopt, text, 900);
+        if (c.actions)
+            shell.setActions(new QPushButton(QStringLiteral("Import CSV")));
+        layOut(shell, QSize(c.width, 500));
+        auto *subtitle = shell.findChild<QLabel *>(QStringLiteral("pageSubtitle"));
+        auto *header = shell.findChild<QWidget *>(QStringLiteral("pageHeader"));
+        ASSERT_TRUE(subtitle && header);
+        const QFontMetrics metrics(subtitle->font());
+        const int lines = (subtitle->height() + metrics.leading()) / metrics.lineSpacing();
+        if (c.wraps) {
+            EXPECT_GE(lines, 2);
+        } else {
+            EXPECT_EQ(lines, 1) << subtitle->width() << " wide for " << metrics.horizontalAdvance(text);
+            EXPECT_GE(subtitle->width(), metrics.horizontalAdvance(text));
+        }
+        // Every line shows: the label is as tall as its text at its width, inside the header.
+        EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+        EXPECT_LE(subtitle->mapTo(header, QPoint(0, subtitle->height())).y(), header->height());
+    }
+}
+
 TEST_F(ViewsTest, ColumnOutsideAnyPageUsesTheDefaultCapFixedAtFirstUse)
 {
     const int first = PageShell::defaultCap();

@@ -105,43 +105,53 @@ public:
     int heightForWidth(int width) const override
     {
         const int inner = width - contentsMargins().left() - contentsMargins().right();
-        const QSize title = m_title ? m_title->sizeHint() : QSize();
-        int height = title.height();
-        if (shownActions()) {
-            if (sideBySide(inner))
-                height = std::max(height, m_actions->sizeHint().height());
-            else
-                height += gap() / 2 + actionsHeight(inner);
-        }
+        int height = 0;
+        if (shownActions() && sideBySide(inner))
+            height = std::max(titleHeight(inner - gap() - m_actions->sizeHint().width()), m_actions->sizeHint().height());
+        else if (shownActions())
+            height = titleHeight(inner) + gap() / 2 + actionsHeight(inner);
+        else
+            height = titleHeight(inner);
         return height + contentsMargins().top() + contentsMargins().bottom();
     }
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
         const QRect area = rect.marginsRemoved(contentsMargins());
-        const QSize title = m_title ? m_title->sizeHint() : QSize();
+        // The title block takes the whole width beside the actions: a wrapping subtitle's size hint is narrower
+        // than its text (Qt wraps a short label's hint to a few words), and it wraps only where the row is short.
         if (!shownActions()) {
             if (m_title)
-                m_title->setGeometry(QRect(area.topLeft(), QSize(std::min(title.width(), area.width()), title.height())));
+                m_title->setGeometry(QRect(area.topLeft(), QSize(area.width(), titleHeight(area.width()))));
             return;
         }
         const QSize actions = m_actions->sizeHint();
         if (sideBySide(area.width())) {
             // Level with the title block's bottom, as the last text line is.
-            const int height = std::max(title.height(), actions.height());
-            m_title->setGeometry(QRect(QPoint(area.left(), area.top() + height - title.height()), title));
+            const int titleWidth = area.width() - gap() - actions.width();
+            const int titleH = titleHeight(titleWidth);
+            const int height = std::max(titleH, actions.height());
+            m_title->setGeometry(QRect(QPoint(area.left(), area.top() + height - titleH), QSize(titleWidth, titleH)));
             m_actions->setGeometry(QRect(QPoint(area.right() + 1 - actions.width(), area.top() + height - actions.height()),
                                          actions));
             return;
         }
-        m_title->setGeometry(QRect(area.topLeft(), QSize(std::min(title.width(), area.width()), title.height())));
+        const int titleH = titleHeight(area.width());
+        m_title->setGeometry(QRect(area.topLeft(), QSize(area.width(), titleH)));
         const int width = std::min(actions.width(), area.width());
-        m_actions->setGeometry(QRect(QPoint(area.left(), area.top() + title.height() + gap() / 2),
+        m_actions->setGeometry(QRect(QPoint(area.left(), area.top() + titleH + gap() / 2),
                                      QSize(width, actionsHeight(area.width()))));
     }
 
 private:
     int gap() const { return 2 * spacing(); } // the row's spacing and the title block's own trailing space
+    // The title block's height at `width` (its subtitle wraps to it).
+    int titleHeight(int width) const
+    {
+        if (!m_title)
+            return 0;
+        return m_title->hasHeightForWidth() ? m_title->heightForWidth(width) : m_title->sizeHint().height();
+    }
     QSize margins() const
     {
         const QMargins m = contentsMargins();
