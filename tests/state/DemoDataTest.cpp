@@ -120,3 +120,46 @@ TEST_F(DemoData, IPOStatusesAgreeWithTodaysDate)
     }
     EXPECT_GE(dated, 3);
 }
+
+// The demo core starts, as the core does, from the .env the application wrote at setup: the provider and model
+// chosen there are the ones its state reports after a restart, not the canned ones. Without a key in the file the
+// state says so; without a file it keeps its own.
+struct EnvCase
+{
+    const char *env;
+    const char *provider;
+    const char *model;
+    bool keySet;
+};
+
+void PrintTo(const EnvCase &c, std::ostream *os)
+{
+    *os << (c.env ? "a .env choosing " : "no .env, so ") << c.model;
+}
+
+class DemoEnv : public DemoData, public ::testing::WithParamInterface<EnvCase>
+{
+};
+
+TEST_P(DemoEnv, TheModelChosenAtSetupIsTheOneTheCoreReportsAfterARestart)
+{
+    const EnvCase &c = GetParam();
+    if (c.env) {
+        QFile env(core.dataDir() + QStringLiteral("/.env"));
+        ASSERT_TRUE(env.open(QIODevice::WriteOnly));
+        env.write(c.env);
+        env.close();
+    }
+    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    EXPECT_EQ(state->connections().llm(), (LLMConnection{QLatin1String(c.provider), QLatin1String(c.model), c.keySet}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, DemoEnv,
+    ::testing::Values(EnvCase{"LLM_API_KEY=sk-demo\nLLM_BASE_URL=\"https://api.openai.com/v1\"\nLLM_MODEL=\"gpt-5.6-luna\"\n"
+                              "LLM_PROVIDER=\"openai\"\n",
+                              "openai", "gpt-5.6-luna", true},
+                      EnvCase{"LLM_API_KEY=\nLLM_MODEL='gemini-3-flash'\nLLM_PROVIDER=google\n", "google", "gemini-3-flash",
+                              false},
+                      EnvCase{nullptr, "anthropic", "claude-sonnet-4-5", true}));

@@ -1,7 +1,9 @@
 """The Models pane's demo: the LLM the core runs follows what the application hands over in runtime.config, so
-switching provider or model in Settings shows up in the next polled state. Only whether a key came with it is
-kept, never the key."""
+switching provider or model in Settings shows up in the next polled state. Like the core, it starts from the .env
+the application wrote in its data folder (the provider and model chosen at setup, whether a key is there). Only
+whether a key came with it is kept, never the key."""
 import json
+import os
 
 from . import route, state_part
 
@@ -35,10 +37,38 @@ def runtime_config(demo, query, body):
     return None  # the canned acknowledgement answers
 
 
+def from_env_file(path):
+    """The LLM settings of a .env file ({} when there is none): provider, model and whether a key is set."""
+    values = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                name, sep, value = line.strip().partition("=")
+                if sep and not name.startswith("#"):
+                    value = value.strip()
+                    if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
+                        value = value[1:-1]
+                    values[name.strip()] = value
+    except (OSError, UnicodeDecodeError):
+        return {}
+    llm = {}
+    if values.get("LLM_PROVIDER"):
+        llm["provider"] = values["LLM_PROVIDER"]
+    if values.get("LLM_MODEL"):
+        llm["model"] = values["LLM_MODEL"]
+    if KEY in values:
+        llm["key_set"] = bool(values[KEY])
+    return llm
+
+
 @state_part
 def llm_part(demo, state):
     llm = demo.store(NAME)
     with demo.lock:
+        if not llm.get("read_env"):
+            llm["read_env"] = True
+            for field, value in from_env_file(os.path.join(demo.data_dir, ".env")).items():
+                llm.setdefault(field, value)
         if not llm:
             return
         current = state.setdefault("llm", {})
