@@ -13,6 +13,11 @@
 namespace quorvanta::HeapTrim {
 
 inline constexpr int quietMs = 3000;
+// The quiet time a read repeated every few seconds asks for: longer than the slowest period of any (the overview's
+// 30 s while the market is closed, the news wire's 30 s), so that while it repeats, the memory each round takes and
+// frees is kept for the next one, and handed back once the repeating has paused. A trim of a large heap costs far
+// more than the read itself (every page handed back, and faulted in again at the next round).
+inline constexpr std::chrono::milliseconds pollQuiet{60000};
 
 // Sets the C allocator up for a long-running desktop process; call first thing in main, before any thread starts.
 // One arena for every thread: a decoder thread's own arena would keep the values it made for the main thread,

@@ -42,11 +42,6 @@ inline QByteArray replyFingerprint(const QByteArray &body)
 
 namespace detail {
 
-// Longer than the overview's slowest period (30 s while the market is closed): while it polls, the memory each
-// poll takes and frees is kept for the next one, and handed back once the polling has paused. A trim of a large
-// heap costs far more than the poll itself (every page handed back, and faulted in again at the next poll).
-inline constexpr std::chrono::milliseconds pollTrimQuiet{60000};
-
 // The digest of a reply's bytes and, when it differs from `lastDigest`, their decode.
 template<class T>
 struct Digested
@@ -104,7 +99,7 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlReque
     // What the derivation holds (it may be the last hold on the previous value) is let go here, not on the
     // main thread.
     derive = nullptr;
-    HeapTrim::soon(pollTrimQuiet);
+    HeapTrim::soon(HeapTrim::pollQuiet);
     co_return out;
 }
 
