@@ -16,7 +16,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_root=$(cd "$here/.." && pwd)
 holdings=5000,20000
-rest_s=15
+# A rest lasts one whole period of the slowest work a page repeats on its own (the news wire gathers every 30 s), so
+# each window holds one round of it: a 15-s window read the same page at 0.4 % or 0.75 % of CPU depending on
+# whether a gather fell inside.
+rest_s=30
 live_s=60
 custom_plan=""
 build=""

@@ -132,7 +132,7 @@ def thread_ns(pid):
 
 class ProcessClock:
     """The CPU time a process spends from now on, to the ns. The process's own figure (/proc/PID/stat) keeps the
-    time of threads that have ended but counts in 10-ms ticks, which over a 15-s rest is a step of 0.067 % on a
+    time of threads that have ended but counts in 10-ms ticks, which over a 30-s rest is a step of 0.033 % on a
     0.5 % goal; the threads' own figures are exact but leave with their thread. So the threads are read every time
     the clock is (`tick` at least every half second): a thread that ended since loses at most the work of its last
     half second, and a pool's thread ends only after idling far longer than that."""
