@@ -3,7 +3,7 @@ memory and idle measurements ask for, generated once per run from fixed seeds. 5
 chart with its benchmark for every range, 5,000 chat turns of about 1,300 characters (the whole history whatever
 the limit asked), 500 dossiers whose nine stages carry about 50 KB of findings each, 1,000 news items per gather
 and 300 IPOs. The scenario's "holdings" sets another number of holdings, and "live" moves every price on each
-overview request. Every other route plays the ordinary demo."""
+overview request (without it the market is closed: prices and their time stand still). Every other route plays the ordinary demo."""
 import json
 import random
 import time
@@ -100,7 +100,9 @@ def overview(demo, query, body):
             _step(store["rng"], holdings)
             traded = now
         else:
-            traded = portfolio.last_trade(now)
+            # Without "live" the market is closed: the prices stand still, and so does the time they are as of (the
+            # core's clock is the machine's, not the moved one the application may run with).
+            traded = store.setdefault("closed_at", portfolio.last_trade(now))
         for row in holdings:
             row["price_as_of"] = traded
         return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": [],
