@@ -33,8 +33,10 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
             return derivation(next, previous);
         };
     }
+    // With the market closed the core answers with the same holdings every time, made again at a later "as_of":
+    // such a reply moves the time the prices are as of, and nothing is decoded or shown again.
     auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last, {},
-                                                   ReceiveOn::networkThread, std::move(derive));
+                                                   ReceiveOn::networkThread, std::move(derive), QByteArrayLiteral("as_of"));
     auto reply = co_await std::move(fetch);
     if (!self)
         co_return;
@@ -49,6 +51,9 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
             if (m_portfolio.overviewDerived.has_value())
                 ReplyDecoder::pool().start(
                     [derived = std::exchange(m_portfolio.overviewDerived, std::any())]() mutable { derived.reset(); });
+        } else if (reply->stamp && m_portfolio.portfolioOverview && m_portfolio.portfolioOverview->asOf != *reply->stamp) {
+            m_portfolio.portfolioOverview->asOf = *reply->stamp;
+            Q_EMIT changed(Field::overviewAsOf);
         }
         assign(Field::overviewError, m_portfolio.overviewError, std::optional<QString>());
     } else if (!background) {

@@ -8,6 +8,7 @@
 #include "control/ControlSession.h"
 #include "control/NetworkThread.h"
 #include "control/ReplyDecoder.h"
+#include "control/ReplyStamp.h"
 #include "platform/HeapTrim.h"
 
 #include <QByteArray>
@@ -28,6 +29,9 @@ struct ChangedReply
     std::optional<T> value; // none: the reply's digest equals the last one applied
     QByteArray digest;      // the reply's digest, to hand in next time
     std::any derived;       // what the caller's derivation made of `value`, where it was decoded
+    // With a stamp key handed in: no value, and the reply differs from the last one applied only in that top-level
+    // number (the same data, made again at a later time), which is this.
+    std::optional<double> stamp;
 };
 
 // Work derived from a newly decoded value on the thread that decoded it (it must touch no widget and no state).
@@ -48,14 +52,30 @@ struct Digested
 {
     QByteArray fingerprint;
     std::optional<std::expected<T, BridgeError>> decoded; // none: unchanged
+    std::optional<double> stamp;                          // the stamp of an unchanged reply (see ChangedReply)
 };
 
+// With `stampKey`, the digest leaves out the number that top-level member holds, so two replies that differ only
+// there are equal; the number is handed back instead.
 template<class T>
-Digested<T> digestAndDecode(const QByteArray &body, const QByteArray &lastDigest)
+Digested<T> digestAndDecode(const QByteArray &body, const QByteArray &lastDigest, const QByteArray &stampKey = {})
 {
-    Digested<T> d{replyFingerprint(body), std::nullopt};
+    Digested<T> d;
+    std::optional<ReplyStamp::Stamp> stamp;
+    if (!stampKey.isEmpty())
+        stamp = ReplyStamp::find(body, stampKey);
+    if (stamp) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArrayView(body).first(stamp->begin));
+        hash.addData(QByteArrayView(body).sliced(stamp->end));
+        d.fingerprint = hash.result();
+    } else {
+        d.fingerprint = replyFingerprint(body);
+    }
     if (lastDigest.isEmpty() || d.fingerprint != lastDigest)
         d.decoded = BridgeClient::decode<T>(body);
+    else if (stamp)
+        d.stamp = stamp->value;
     return d;
 }
 
@@ -64,8 +84,10 @@ std::expected<ChangedReply<T>, ControlError> changedReply(Digested<T> digested)
 {
     ChangedReply<T> out;
     out.digest = std::move(digested.fingerprint);
-    if (!digested.decoded)
+    if (!digested.decoded) {
+        out.stamp = digested.stamp;
         return out;
+    }
     if (!*digested.decoded)
         return std::unexpected(ControlError(std::move(digested.decoded->error())));
     out.value = std::move(**digested.decoded);
@@ -85,14 +107,14 @@ inline std::expected<RawReply, ControlError> successful(std::expected<RawReply, 
 // The whole exchange on the network thread: sent from its pool, digested, decoded and derived there.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest,
-                                                                    ReplyDerivation<T> derive)
+                                                                    ReplyDerivation<T> derive, QByteArray stampKey)
 {
     const double timeout = request.timeout;
     auto transfer = ControlSession::perform(std::move(request), NetworkThread::pool());
     auto raw = successful(co_await std::move(transfer), timeout);
     if (!raw)
         co_return std::unexpected(std::move(raw.error()));
-    auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest));
+    auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest, stampKey));
     ReplyDecoder::recycle(std::move(raw->body));
     if (out && out->value && derive)
         out->derived = derive(*out->value);
@@ -112,13 +134,15 @@ enum class ReceiveOn {
 };
 
 // GET `operation` with `query`. Fails as BridgeClient::send would. On the network thread, `derive` (if any) runs
-// there on a newly decoded value; its result comes back as `derived`.
+// there on a newly decoded value; its result comes back as `derived`. With `stampKey`, a reply that differs from the
+// last only in the number that top-level member holds is not decoded: its `stamp` says the number.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
                                                                          QByteArray lastDigest,
                                                                          BridgeClient::Query query = {},
                                                                          ReceiveOn receiveOn = ReceiveOn::mainThread,
-                                                                         ReplyDerivation<T> derive = {})
+                                                                         ReplyDerivation<T> derive = {},
+                                                                         QByteArray stampKey = {})
 {
     auto request = client.makeRequest(operation, query);
     if (!request)
@@ -136,8 +160,8 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
             co_return cancelled();
         // The derivation is moved along, never copied: no hold of it stays behind on this thread.
         auto away = NetworkThread::run(
-            [request = std::move(*request), lastDigest, derive = std::move(derive)]() mutable {
-                return detail::fetchHere<T>(request, lastDigest, std::move(derive));
+            [request = std::move(*request), lastDigest, derive = std::move(derive), stampKey]() mutable {
+                return detail::fetchHere<T>(request, lastDigest, std::move(derive), stampKey);
             },
             cancelled());
         auto result = co_await std::move(away);
@@ -152,7 +176,9 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeC
         co_return std::unexpected(std::move(raw.error()));
     // A large reply is digested, and decoded when it changed, in one trip to the decoder thread: hashing
     // megabytes would hold up the UI thread too.
-    auto digest = [lastDigest](const QByteArray &body) { return detail::digestAndDecode<T>(body, lastDigest); };
+    auto digest = [lastDigest, stampKey](const QByteArray &body) {
+        return detail::digestAndDecode<T>(body, lastDigest, stampKey);
+    };
     // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
     // captured value twice.
     auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));

@@ -30,7 +30,7 @@ enum class Field {
     newsNextRefreshAt,
     // portfolio and markets
     portfolioSnapshot, portfolioBusy, portfolioSyncMessage, activityWarning, portfolioOverview, overviewBusy,
-    overviewError, overviewInFlight, kiteLoginBusy, kiteLoginError,
+    overviewError, overviewInFlight, overviewAsOf, kiteLoginBusy, kiteLoginError,
     // research
     researchResponse, researchDetail, researchListError, researchRunSubject, researchRunTurns,
     researchRunError, researchRunWaiting, researchOpenSubject, researchMode, symbolResults, symbolSearchBusy,

@@ -264,12 +264,37 @@ TEST_F(PortfolioOps, AnUnchangedOverviewIsNeitherDecodedNorAppliedAgain)
     EXPECT_EQ(applied->count, 1) << "the same bytes three times";
     EXPECT_EQ(countOf(QStringLiteral("GET /portfolio/overview")), 3) << "each poll still asks";
 
+    // The same overview as the fake core writes a scripted reply (other spacing and order: other bytes).
     QJsonObject changed = wireFixture(QStringLiteral("portfolio.overview"));
+    script({{"/portfolio/overview", reply(changed)}});
+    awaitTask(s.loadPortfolioOverview(true));
+    ASSERT_EQ(applied->count, 2);
+
+    // The same holdings made again later: only the time they are as of moves, and nothing is decoded again.
+    const auto restamped = watch(AppState::Field::overviewAsOf);
+    const QList<EnrichedHolding> shown = s.portfolio().portfolioOverview->holdings;
     changed.insert(QStringLiteral("as_of"), 1765526999.0);
     script({{"/portfolio/overview", reply(changed)}});
     awaitTask(s.loadPortfolioOverview(true));
-    EXPECT_EQ(applied->count, 2);
+    EXPECT_EQ(applied->count, 2) << "only the as-of differs";
+    EXPECT_EQ(restamped->count, 1);
     EXPECT_EQ(s.portfolio().portfolioOverview->asOf, 1765526999.0);
+    EXPECT_TRUE(s.portfolio().portfolioOverview->holdings.isSharedWith(shown)) << "the holdings were not decoded again";
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_EQ(restamped->count, 1) << "the same as-of again announces nothing";
+
+    // Anything else that differs is a new overview, decoded and shown.
+    QJsonArray holdings = changed.value(QStringLiteral("holdings")).toArray();
+    QJsonObject first = holdings.first().toObject();
+    first.insert(QStringLiteral("qty"), first.value(QStringLiteral("qty")).toInt() + 1);
+    holdings.replace(0, first);
+    changed.insert(QStringLiteral("holdings"), holdings);
+    changed.insert(QStringLiteral("as_of"), 1765527999.0);
+    script({{"/portfolio/overview", reply(changed)}});
+    awaitTask(s.loadPortfolioOverview(true));
+    EXPECT_EQ(applied->count, 3);
+    EXPECT_EQ(restamped->count, 1);
+    EXPECT_EQ(s.portfolio().portfolioOverview->asOf, 1765527999.0);
 
     // A large reply (decoded off the main thread) arrives whole.
     QJsonArray many;
@@ -315,8 +340,10 @@ TEST_F(PortfolioOps, TheOverviewDerivationRunsWhereTheOverviewIsDecodedAndLastsW
     });
     QJsonObject overview = wireFixture(QStringLiteral("portfolio.overview"));
     const qsizetype holdings = overview.value(QStringLiteral("holdings")).toArray().size();
+    // Each as-of comes with other holdings (one differing only in its as-of is not decoded again).
     auto poll = [&](double asOf) {
         overview.insert(QStringLiteral("as_of"), asOf);
+        overview.insert(QStringLiteral("count"), asOf);
         script({{"/portfolio/overview", reply(overview)}});
         awaitTask(s.loadPortfolioOverview(true));
     };

@@ -142,6 +142,12 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::overviewAsOf) {
+            // The same holdings, checked again: only the footer's time moves.
+            if (m_footer && m_app.portfolio().portfolioOverview)
+                m_footer->setAsOf(now(), m_app.portfolio().portfolioOverview->asOf);
+            return;
+        }
         if (field == AppState::Field::portfolioOverview)
             m_overviewStale = true;
         if (isPortfolioField(field))
