@@ -18,9 +18,9 @@ struct Stamp
     double value = 0;
 };
 
-// The first member named `key` (written without escapes) of the object `json` is, when its value is a number.
-// Members of nested objects and text inside strings are skipped; a reply that is not an object, has no such member,
-// or holds anything else there gives none.
+// The number held by the first member named `key` (written without escapes) of the object `json`. Members of nested
+// objects and text inside strings are skipped; a reply that is not an object, has no such member, or holds anything
+// but a number there gives none.
 std::optional<Stamp> find(QByteArrayView json, QByteArrayView key);
 
 } // namespace quorvanta::ReplyStamp
