@@ -316,7 +316,7 @@ TEST_F(PortfolioPage, TabsShowCashBalancesAndTheActivityTimeline)
 {
     openPage();
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    shot(*host, QStringLiteral("equities-light"));
+    shot(*host, QStringLiteral("equities-opening-light")); // as the page opens, motion on
     QTest::mouseClick(view->toggle()->segment(AssetClassTab::cash), Qt::LeftButton);
     ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::cash);
     ASSERT_TRUE(view->cashRows());
