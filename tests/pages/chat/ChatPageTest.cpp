@@ -5,6 +5,7 @@
 #include "pages/PageTestSupport.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 
@@ -61,7 +62,7 @@ void shot(QWidget &widget, const QString &name)
 {
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
-    QTest::qWait(30);
+    quorvanta::test::settle(30);
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
 }
 

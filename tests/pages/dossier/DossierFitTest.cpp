@@ -5,6 +5,7 @@
 
 #include "DossierPageFixture.h"
 #include "support/KeyboardWalk.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
 
@@ -56,6 +57,7 @@ protected:
 
     static void save(QWidget *widget, const QString &file)
     {
+        quorvanta::test::settle(0);
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget->grab().save(out + u'/' + file)) << file.toStdString();

@@ -7,6 +7,7 @@
 #include "StateFixture.h"
 #include "support/KeyboardWalk.h"
 #include "support/RecordingOpener.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
 
@@ -79,7 +80,7 @@ protected:
 
     static void save(QScrollArea &area, const QString &file)
     {
-        QApplication::processEvents();
+        quorvanta::test::settle(0);
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(area.widget()->grab().save(out + u'/' + file)) << file.toStdString();

@@ -2,6 +2,7 @@
 // and discovery, opening, a run that advances, a run of another offering beside this page, failures with
 // retry, the sparse dossier, and screenshots of the main states in light and dark.
 #include "FakeAppearanceSource.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "StateFixture.h"
 
@@ -115,7 +116,7 @@ bool showsText(const QWidget *root, const QString &text)
 
 void saveShot(QWidget &view, const QString &file)
 {
-    QApplication::processEvents();
+    quorvanta::test::settle(0);
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     auto *area = qobject_cast<QScrollArea *>(&view);

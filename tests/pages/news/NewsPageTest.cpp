@@ -4,6 +4,7 @@
 
 #include "TinyHttpServer.h"
 #include "app/FakeAppearanceSource.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
 #include "support/KeyboardWalk.h"
@@ -151,7 +152,7 @@ protected:
         QDir().mkpath(out);
         for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
-            QTest::qWait(30);
+            quorvanta::test::settle(30);
             const QString file = out + QStringLiteral("/news-") + name
                                  + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             EXPECT_TRUE(page->grab().save(file));

@@ -7,6 +7,7 @@
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
 #include "support/TextFit.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 #include "../../app/FakeAppearanceSource.h"
@@ -205,7 +206,7 @@ protected:
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        QTest::qWait(50);
+        quorvanta::test::settle(50);
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/portfolio-") + name + QStringLiteral(".png"))) << name.toStdString();
     }
 };

@@ -2,6 +2,7 @@
 
 #include "app/FakeAppearanceSource.h"
 #include "support/KeyboardWalk.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
 #include "app/kit/AppFonts.h"
@@ -124,7 +125,7 @@ protected:
 
     static void shot(QWidget &widget, const QString &name)
     {
-        QCoreApplication::processEvents();
+        quorvanta::test::settle(0);
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + name)) << name.toStdString();

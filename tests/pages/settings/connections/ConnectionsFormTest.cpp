@@ -3,6 +3,7 @@
 // news rows and feed switches, and pictures of the pane and the sheet in light and dark, small and at 200 %.
 
 #include "state/StateFixture.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "../../../app/FakeAppearanceSource.h"
 #include "../../PageTestSupport.h"
@@ -141,7 +142,7 @@ protected:
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        QTest::qWait(60);
+        quorvanta::test::settle(60);
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/settings-connections-") + name + QStringLiteral(".png")))
             << name.toStdString();
         EXPECT_TRUE(noClippedText(&widget, name));

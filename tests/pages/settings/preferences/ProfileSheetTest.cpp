@@ -4,6 +4,7 @@
 // that outlives its sheet, the zoom row, the profile card's sheets, and pictures light and dark.
 
 #include "state/StateFixture.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "app/FakeAppearanceSource.h"
 #include "pages/PageTestSupport.h"
@@ -169,7 +170,7 @@ protected:
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            QTest::qWait(80);
+            quorvanta::test::settle(80);
             const QString file = out + u"/settings-prefs-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
             EXPECT_TRUE(noClippedText(&widget, name + (dark ? u" dark"_s : u" light"_s)));
