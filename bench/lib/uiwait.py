@@ -29,6 +29,8 @@ SAMPLE_S = 0.010
 # CPU at both its ends (on a loaded machine a busy thread waits). Answering a ping costs the main thread about
 # 0.1 ms, so the pings alone do not make a sample busy, and work counts busy samples only.
 BUSY_NS = 2_000_000
+# The sampler wakes every 10 ms; an interval this long means the machine held it (and everything else) back.
+STALL_S = 0.025
 
 
 # ---------------------------------------------------------------- helpers run as their own processes
@@ -451,19 +453,25 @@ class Driver:
         end = time.monotonic()
         polls = self.overview_requests() - polls
         self.wait_answers(end)
-        bursts, current, idle = [], 0, 0.0
+        # A burst is (ms of work, whether the machine stalled inside it): when the sampler itself comes late, the
+        # whole machine was held back, and the main thread's clock charged it the stall as work it did not do (a
+        # profile of such a burst holds a fraction of its samples). Those bursts are shown apart.
+        bursts, current, stalled, idle = [], 0, False, 0.0
         for t0, t1, delta, busy, _ in busy_intervals(self.cpu.between(start, end)):
             if busy:
                 current += delta
+                stalled = stalled or t1 - t0 >= STALL_S
                 idle = 0.0
             else:
                 idle += t1 - t0
                 if current and idle >= 0.1:
-                    bursts.append(current / 1e6)
-                    current = 0
+                    bursts.append((current / 1e6, stalled))
+                    current, stalled = 0, False
         if current:
-            bursts.append(current / 1e6)
-        bursts = [b for b in bursts if b >= 1.0]  # a timer's wake-up is no update
+            bursts.append((current / 1e6, stalled))
+        bursts = [b for b in bursts if b[0] >= 1.0]  # a timer's wake-up is no update
+        clean = [ms for ms, stall in bursts if not stall]
+        stalls = [ms for ms, stall in bursts if stall]
         if os.environ.get("UIWAIT_DUMP"):
             with open(os.environ["UIWAIT_DUMP"], "w") as f:
                 json.dump({"samples": self.cpu.between(start, end)}, f)
@@ -471,7 +479,8 @@ class Driver:
         waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
         row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
                "per_poll": total / polls if polls else 0.0,
-               "median": statistics.median(bursts) if bursts else 0.0, "max": max(bursts, default=0.0),
+               "median": statistics.median(clean) if clean else 0.0, "max": max(clean, default=0.0),
+               "stalls": len(stalls), "stall_max": max(stalls, default=0.0),
                "blocks100": sum(1 for w in waits if w >= 100), "block": max(waits, default=0.0),
                "goal_update": goal_update}
         self.rows.append(row)
@@ -590,10 +599,13 @@ def table(results):
             if run.startswith("5000"):
                 goal += ", no block >= 100 ms"
                 ok = ok and r["blocks100"] == 0
+            stalls = ""
+            if r.get("stalls"):
+                stalls = "; %d with a stall of the machine inside, max %.1f" % (r["stalls"], r["stall_max"])
             print("| %s | %s (%g s, %d overview polls, %d bursts of work) | max %.0f, %d >= 100 | %.1f a poll; "
-                  "bursts median %.1f, max %.1f | | | %s | %s |"
+                  "bursts median %.1f, max %.1f%s | | | %s | %s |"
                   % (run, r["step"], r["seconds"], r["polls"], r["updates"], r["block"], r["blocks100"],
-                     r["per_poll"], r["median"], r["max"], goal, met(ok)))
+                     r["per_poll"], r["median"], r["max"], stalls, goal, met(ok)))
         else:
             goals, ok = [], True
             if r["goal_block"] is not None:
