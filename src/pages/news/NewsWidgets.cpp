@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QSet>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvanta {
@@ -39,16 +41,41 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // The pill's colours, size or place changed: the frames drawn so far are drawn again when next shown.
+    void forgetFrames() { m_frames.clear(); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // A breath passes the same few opacities again and again: each is drawn once into a picture of this
+        // square, which every later frame at that opacity copies.
+        const double dpr = devicePixelRatioF();
+        if (size() != m_framesSize || dpr != m_framesDpr) {
+            m_frames.clear();
+            m_framesSize = size();
+            m_framesDpr = dpr;
+        }
+        const int step = m_pill->opacityStep();
+        auto frame = m_frames.constFind(step);
+        if (frame == m_frames.constEnd()) {
+            QPixmap picture(size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.translate(-pos());
+            m_pill->paintBody(p, double(step) / kOpacitySteps);
+            p.end();
+            frame = m_frames.insert(step, picture);
+        }
         QPainter p(this);
-        p.translate(-pos());
-        m_pill->paintBody(p);
+        p.drawPixmap(0, 0, *frame);
     }
 
 private:
     StatusPill *m_pill;
+    QHash<int, QPixmap> m_frames;
+    QSize m_framesSize;
+    double m_framesDpr = 0;
 };
 
 namespace {
@@ -148,7 +175,14 @@ void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, boo
 
 void StatusPill::placeDot()
 {
+    // Its square's picture holds the pill's pixels around the dot, which move with the pill's size.
+    m_dot->forgetFrames();
     m_dot->setGeometry(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+int StatusPill::opacityStep() const
+{
+    return int(std::lround(std::clamp(m_opacity, 0.0, 1.0) * kOpacitySteps));
 }
 
 QRectF StatusPill::dotRect() const
@@ -207,7 +241,7 @@ QSize StatusPill::sizeHint() const
             metrics.height() + 2 * UiScale::scaled(4)};
 }
 
-void StatusPill::paintBody(QPainter &p) const
+void StatusPill::paintBody(QPainter &p, double dotOpacity) const
 {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -215,7 +249,7 @@ void StatusPill::paintBody(QPainter &p) const
     p.setBrush(Theme::color(ThemeColor::surface));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     QColor dot = Theme::color(m_color);
-    dot.setAlphaF(float(dot.alphaF() * m_opacity));
+    dot.setAlphaF(float(dot.alphaF() * dotOpacity));
     p.setPen(Qt::NoPen);
     p.setBrush(dot);
     p.drawEllipse(dotRect());
@@ -224,7 +258,7 @@ void StatusPill::paintBody(QPainter &p) const
 void StatusPill::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    paintBody(p);
+    paintBody(p, double(opacityStep()) / kOpacitySteps);
     const QRectF labelBox(dotRect().left() + 7 + UiScale::scaled(4), 0, width(), height());
     if (!event->rect().intersects(labelBox.toAlignedRect()))
         return;

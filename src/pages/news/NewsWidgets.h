@@ -64,10 +64,14 @@ private:
     void apply(const QString &label, ThemeColor color, bool pulsing, bool restyled);
     void stepPulse();
     void setBreathing(bool breathing);
+    // The dot is drawn at whole 128ths of full opacity (steps no eye tells apart), so that the few a breath
+    // passes are drawn once each.
+    static constexpr int kOpacitySteps = 128;
+    int opacityStep() const;
     QRectF dotRect() const;
     void placeDot();
-    // The pill's body (outline, fill and dot) without its label.
-    void paintBody(QPainter &p) const;
+    // The pill's body (outline, fill and the dot at `dotOpacity`) without its label.
+    void paintBody(QPainter &p, double dotOpacity) const;
 
     QString m_label;
     ThemeColor m_color = ThemeColor::inkMuted;

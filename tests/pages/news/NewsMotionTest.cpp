@@ -335,6 +335,60 @@ TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
     EXPECT_EQ(qAlpha(whole.pixel(square.left(), square.top())), 255) << "the square lies on the pill's opaque body";
 }
 
+// The dot's frames are kept as pictures, one an opacity: a new colour, appearance or size draws them afresh, and a
+// frame copied from a kept picture looks as the pill drawn in one piece.
+TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *pill = new StatusPill(&host);
+    pill->move(20, 20);
+    host.resize(240, 90);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QWidget *dot = pill->findChildren<QWidget *>().front();
+
+    // The square as drawn on screen (from the frames it keeps) against the pill drawn in one piece without it.
+    const auto expectDotAsDrawnWhole = [&](const char *when) {
+        const QImage shown = pill->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage alone(shown.size(), QImage::Format_ARGB32);
+        alone.setDevicePixelRatio(shown.devicePixelRatio());
+        alone.fill(Qt::transparent);
+        dot->hide();
+        pill->render(&alone);
+        dot->show();
+        const QRect square(dot->geometry().topLeft() * shown.devicePixelRatio(), dot->size() * shown.devicePixelRatio());
+        int differing = 0;
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                differing += shown.pixel(x, y) != alone.pixel(x, y);
+        EXPECT_EQ(differing, 0) << when;
+    };
+    const auto breatheAWhile = [&] {
+        // Past a whole breath: every opacity it passes has been drawn and kept.
+        QTest::qWait(2600);
+        ASSERT_TRUE(pill->breathing());
+    };
+
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill->resize(pill->sizeHint());
+    breatheAWhile();
+    expectDotAsDrawnWhole("a kept frame");
+
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::warn, true);
+    breatheAWhile();
+    expectDotAsDrawnWhole("another colour");
+
+    desktop.setDark(true);
+    breatheAWhile();
+    expectDotAsDrawnWhole("the dark appearance");
+
+    pill->resize(pill->sizeHint() + QSize(30, 8));
+    breatheAWhile();
+    expectDotAsDrawnWhole("a larger pill");
+}
+
 TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
 {
     ScopedDesktop desktop(/*reduceMotion=*/true);
