@@ -272,6 +272,25 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     EXPECT_EQ(pill.dotOpacity(), 1.0);
 }
 
+// How many pixels of the dot's square, as the pill shows it (the square drawn on its own, from the frames it keeps),
+// differ from the pill drawn in one piece without the square.
+static int dotSquareAgainstWholePill(StatusPill &pill, QWidget &dot)
+{
+    const QImage shown = pill.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage alone(shown.size(), QImage::Format_ARGB32);
+    alone.setDevicePixelRatio(shown.devicePixelRatio());
+    alone.fill(Qt::transparent);
+    dot.hide();
+    pill.render(&alone);
+    dot.show();
+    const QRect square(dot.geometry().topLeft() * shown.devicePixelRatio(), dot.size() * shown.devicePixelRatio());
+    int differing = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            differing += shown.pixel(x, y) != alone.pixel(x, y);
+    return differing;
+}
+
 // A frame of the breath repaints the dot's own square: the pill's label and outline, and what lies under the pill,
 // are not painted again; what shows is still the whole pill with the dot at its breath's opacity.
 TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
@@ -319,20 +338,10 @@ TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
 
     // The square holds the dot whole, on the pill's own fill: the pill drawn with the dot's square looks as the
     // pill drawn in one piece.
-    const QImage whole = pill->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    QImage alone(whole.size(), QImage::Format_ARGB32);
-    alone.setDevicePixelRatio(whole.devicePixelRatio());
-    alone.fill(Qt::transparent);
-    dot->hide();
-    pill->render(&alone);
-    dot->show();
-    ASSERT_EQ(whole.size(), alone.size());
-    const QRect square(dot->geometry().topLeft() * whole.devicePixelRatio(), dot->size() * whole.devicePixelRatio());
-    for (int y = square.top(); y <= square.bottom(); ++y) {
-        for (int x = square.left(); x <= square.right(); ++x)
-            ASSERT_EQ(whole.pixel(x, y), alone.pixel(x, y)) << x << "," << y;
-    }
-    EXPECT_EQ(qAlpha(whole.pixel(square.left(), square.top())), 255) << "the square lies on the pill's opaque body";
+    EXPECT_EQ(dotSquareAgainstWholePill(*pill, *dot), 0);
+    const QImage whole = pill->grab().toImage();
+    const QPoint corner = dot->geometry().topLeft() * whole.devicePixelRatio();
+    EXPECT_EQ(qAlpha(whole.pixel(corner)), 255) << "the square lies on the pill's opaque body";
 }
 
 // The dot's frames are kept as pictures, one an opacity: a new colour, appearance or size draws them afresh, and a
@@ -349,22 +358,7 @@ TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QWidget *dot = pill->findChildren<QWidget *>().front();
 
-    // The square as drawn on screen (from the frames it keeps) against the pill drawn in one piece without it.
-    const auto expectDotAsDrawnWhole = [&](const char *when) {
-        const QImage shown = pill->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        QImage alone(shown.size(), QImage::Format_ARGB32);
-        alone.setDevicePixelRatio(shown.devicePixelRatio());
-        alone.fill(Qt::transparent);
-        dot->hide();
-        pill->render(&alone);
-        dot->show();
-        const QRect square(dot->geometry().topLeft() * shown.devicePixelRatio(), dot->size() * shown.devicePixelRatio());
-        int differing = 0;
-        for (int y = square.top(); y <= square.bottom(); ++y)
-            for (int x = square.left(); x <= square.right(); ++x)
-                differing += shown.pixel(x, y) != alone.pixel(x, y);
-        EXPECT_EQ(differing, 0) << when;
-    };
+    const auto expectDotAsDrawnWhole = [&](const char *when) { EXPECT_EQ(dotSquareAgainstWholePill(*pill, *dot), 0) << when; };
     const auto breatheAWhile = [&] {
         // Past a whole breath: every opacity it passes has been drawn and kept.
         QTest::qWait(2600);
