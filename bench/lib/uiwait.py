@@ -11,6 +11,8 @@ Three roles, each its own process so none slows another's clock:
 Block: the longest a ping waited for its answer while a step ran (the main thread answers the window manager's
 ping between events, so a long wait is a frozen window). Work: the main thread's CPU time from the input until the
 step settled (no main-thread work for --quiet ms). Busy run: the longest stretch of back-to-back busy samples.
+Live prices: the main thread's work a poll, and its bursts (work parted by 100 ms of quiet); a burst that holds a
+sample interval the sampler itself came late to (the machine held back) is counted apart.
 With UIWAIT_DUMP=FILE the live-prices step also writes its main-thread samples there (JSON), to lay beside a profile.
 """
 import argparse
