@@ -49,10 +49,11 @@ protected:
     {
         // A breath passes the same few opacities again and again: each is drawn once into a picture of this
         // square, which every later frame at that opacity copies.
+        // The square's size and place change only through the pill (which drops the pictures); a screen of
+        // another scale is seen here.
         const double dpr = devicePixelRatioF();
-        if (size() != m_framesSize || dpr != m_framesDpr) {
+        if (dpr != m_framesDpr) {
             m_frames.clear();
-            m_framesSize = size();
             m_framesDpr = dpr;
         }
         const int step = m_pill->opacityStep();
@@ -73,8 +74,7 @@ protected:
 
 private:
     StatusPill *m_pill;
-    QHash<int, QPixmap> m_frames;
-    QSize m_framesSize;
+    QHash<int, QPixmap> m_frames; // at most one an opacity step
     double m_framesDpr = 0;
 };
 
