@@ -653,7 +653,7 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
             view = page->findChild<NewsView *>();
             ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
-            QTest::qWait(50);
+            quorvanta::test::settle(400); // past the new cards' fade-in, as the user sees the page
             EXPECT_TRUE(noClippedText(page, where));
             EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
 
