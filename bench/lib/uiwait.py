@@ -11,8 +11,9 @@ Three roles, each its own process so none slows another's clock:
 Block: the longest a ping waited for its answer while a step ran (the main thread answers the window manager's
 ping between events, so a long wait is a frozen window). Work: the main thread's CPU time from the input until the
 step settled (no main-thread work for --quiet ms). Busy run: the longest stretch of back-to-back busy samples.
-Live prices: the main thread's work a poll, and its bursts (work parted by 100 ms of quiet); a burst that holds a
-sample interval the sampler itself came late to (the machine held back) is counted apart.
+Live prices: the blocks over a minute with the pings on; then, over a minute without them, the main thread's work a
+poll and its bursts (work parted by 100 ms of quiet); a burst that holds a sample interval the sampler itself came
+late to (the machine held back) is counted apart.
 With UIWAIT_DUMP=FILE the live-prices step also writes its main-thread samples there (JSON), to lay beside a profile.
 """
 import argparse
@@ -401,16 +402,22 @@ class Driver:
         return row
 
     def rest(self, name, seconds, rss_goal):
+        self.pause_pings()
+        try:
+            self.measure_rest(name, seconds, rss_goal)
+        finally:
+            self.resume_pings()
+
+    def pause_pings(self):
         # Two signals pending at once are handled in the order of their numbers, not of their sending: a pause
         # right after a resume (one rest after another) would leave the pings running. The resume is given time to
         # land first.
         time.sleep(max(0.0, self.pings_resumed + 0.1 - time.monotonic()))
         self.helpers[0].send_signal(signal.SIGUSR1)
-        try:
-            self.measure_rest(name, seconds, rss_goal)
-        finally:
-            self.helpers[0].send_signal(signal.SIGUSR2)
-            self.pings_resumed = time.monotonic()
+
+    def resume_pings(self):
+        self.helpers[0].send_signal(signal.SIGUSR2)
+        self.pings_resumed = time.monotonic()
 
     def measure_rest(self, name, seconds, rss_goal):
         # The last ping's answer, then whatever the page still finishes (a fade, a late reply).
@@ -448,13 +455,27 @@ class Driver:
         time.sleep(1)
 
     def live(self, seconds, goal_update):
-        """Stays on the page while prices move; splits the main thread's work into bursts (one per update)."""
+        """Stays on the page while prices move, twice: first with the pings, for the blocks; then without them,
+        splitting the main thread's work into bursts (one per update). A hundred pings a second wake the main thread
+        as often, and this machine now and then charges a wake-up 3 ms of CPU it did not spend on the page (a
+        profile finds such samples inside poll() as interrupts are enabled again): over a minute with the pings on,
+        the work a poll doubled, and runs of those wake-ups parted by less than 100 ms made bursts of 18-33 ms
+        where the same minute without pings reads 6-8 ms at most."""
         start = time.monotonic()
-        polls = self.overview_requests()
         time.sleep(seconds)
         end = time.monotonic()
-        polls = self.overview_requests() - polls
         self.wait_answers(end)
+        waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
+        self.pause_pings()
+        try:
+            time.sleep(0.5)
+            start = time.monotonic()
+            polls = self.overview_requests()
+            time.sleep(seconds)
+            end = time.monotonic()
+            polls = self.overview_requests() - polls
+        finally:
+            self.resume_pings()
         # A burst is (ms of work, whether the machine stalled inside it): when the sampler itself comes late, the
         # whole machine was held back, and the main thread's clock charged it the stall as work it did not do (a
         # profile of such a burst holds a fraction of its samples). Those bursts are shown apart.
@@ -478,7 +499,6 @@ class Driver:
             with open(os.environ["UIWAIT_DUMP"], "w") as f:
                 json.dump({"samples": self.cpu.between(start, end)}, f)
         total = sum(delta for _, _, delta, busy, _ in busy_intervals(self.cpu.between(start, end)) if busy) / 1e6
-        waits = [(a - s) * 1000 for s, a in self.pings.between(start, end) if s >= start]
         row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
                "per_poll": total / polls if polls else 0.0,
                "median": statistics.median(clean) if clean else 0.0, "max": max(clean, default=0.0),
