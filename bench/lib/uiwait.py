@@ -2,7 +2,8 @@
 """What a user waits for, measured from outside the application on an X display.
 
 Three roles, each its own process so none slows another's clock:
-  ping WINDOW OUT     sends _NET_WM_PING to the window every PERIOD ms, one at a time, and writes
+  ping WINDOW OUT     sends _NET_WM_PING to the window every PERIOD ms, one at a time (with --pid, only every
+                      IDLE_PING_MS while that process's main thread waits in its event loop), and writes
                       "<sent> <answered>" (monotonic seconds) for each answer that reached the root window
   sample PID OUT      reads the main thread's CPU time (ns) every 10 ms: "<monotonic seconds> <ns>"
   drive ...           finds the window, starts the two above, plays the steps with real input (xdotool) and
@@ -34,11 +35,45 @@ SAMPLE_S = 0.010
 BUSY_NS = 2_000_000
 # The sampler wakes every 10 ms; an interval this long means the machine held it (and everything else) back.
 STALL_S = 0.025
+# While the main thread waits in its event loop it answers a ping at once, and the ping only wakes it: this machine
+# now and then charges such a wake-up some 3 ms of CPU the application did not spend (a profile finds those samples in
+# poll() as interrupts are enabled again, and the ping's answer then takes 3-20 ms instead of under one), in runs. On
+# an idle page a minute of pings every 10 ms cost the main thread 1.2 s of CPU and 44 busy samples of about 3 ms each
+# (without pings: 43 ms, none busy): steps went on for 10-30 s without settling and counted that as their work. So the
+# pinger looks at the thread every POLL_CHECK_MS and pings every PERIOD ms while it is out of its event loop's poll()
+# (at work, or waiting in anything else, where every block is), but only every IDLE_PING_MS while it waits there.
+IDLE_PING_MS = 250
+POLL_CHECK_MS = 5
 
 
 # ---------------------------------------------------------------- helpers run as their own processes
 
-def ping(window_id, out, period_ms):
+def main_stack(pid):
+    """The address range of the main thread's stack, or None."""
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            for line in f:
+                if line.rstrip().endswith("[stack]"):
+                    low, high = line.split()[0].split("-")
+                    return int(low, 16), int(high, 16)
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def waits_for_events(pid, stack):
+    """Whether the main thread waits in its event loop: in poll() over the loop's own array of descriptors, which
+    lives on the heap (a wait for one socket or child process polls an array on the stack, and blocks); None when that
+    cannot be read."""
+    try:
+        with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
+            words = f.read().split()
+        return words[0] == "7" and not stack[0] <= int(words[1], 16) < stack[1]  # poll on x86-64
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def ping(window_id, out, period_ms, pid=None):
     from Xlib import X, display
     from Xlib.protocol import event
 
@@ -51,6 +86,9 @@ def ping(window_id, out, period_ms):
     win = d.create_resource_object("window", window_id)
     period = period_ms / 1000.0
     stamp = 1
+    stack = main_stack(pid) if pid is not None else None
+    if stack is None or os.uname().machine != "x86_64" or waits_for_events(pid, stack) is None:
+        pid = None  # every PERIOD ms, as when no process is named
     # SIGUSR1 pauses the pings after the one out, SIGUSR2 resumes them (answering costs the main thread CPU, which a
     # measurement of the application at rest must not see).
     paused = [False]
@@ -81,6 +119,9 @@ def ping(window_id, out, period_ms):
             rest = sent + period - time.monotonic()
             if rest > 0:
                 time.sleep(rest)
+            while (pid is not None and not paused[0] and time.monotonic() < sent + IDLE_PING_MS / 1000.0
+                   and waits_for_events(pid, stack)):
+                time.sleep(POLL_CHECK_MS / 1000.0)
 
 
 def cpu_ns(pid):
@@ -280,7 +321,7 @@ class Driver:
         self.pings = Log(self.ping_file, (float, float))
         self.cpu = Log(self.cpu_file, (float, int, lambda word: word == "1", int))
         self.helpers.append(subprocess.Popen([sys.executable, me, "ping", str(self.window), self.ping_file,
-                                              "--period", str(self.args.period)]))
+                                              "--period", str(self.args.period), "--pid", str(self.pid)]))
         self.helpers.append(subprocess.Popen([sys.executable, me, "sample", str(self.pid), self.cpu_file]))
 
     def stop_helpers(self):
@@ -649,6 +690,7 @@ def main():
     p.add_argument("window", type=int)
     p.add_argument("out")
     p.add_argument("--period", type=float, default=5)
+    p.add_argument("--pid", type=int, help="the application, to ping it less while its main thread waits for events")
     s = sub.add_parser("sample")
     s.add_argument("pid", type=int)
     s.add_argument("out")
@@ -669,7 +711,7 @@ def main():
     t.add_argument("results")
     args = parser.parse_args()
     if args.role == "ping":
-        ping(args.window, args.out, args.period)
+        ping(args.window, args.out, args.period, args.pid)
     elif args.role == "sample":
         sample(args.pid, args.out)
     elif args.role == "shot":
