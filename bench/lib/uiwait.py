@@ -497,11 +497,10 @@ class Driver:
 
     def live(self, seconds, goal_update):
         """Stays on the page while prices move, twice: first with the pings, for the blocks; then without them,
-        splitting the main thread's work into bursts (one per update). A hundred pings a second wake the main thread
-        as often, and this machine now and then charges a wake-up 3 ms of CPU it did not spend on the page (a
-        profile finds such samples inside poll() as interrupts are enabled again): over a minute with the pings on,
-        the work a poll doubled, and runs of those wake-ups parted by less than 100 ms made bursts of 18-33 ms
-        where the same minute without pings reads 6-8 ms at most."""
+        splitting the main thread's work into bursts (one per update). The wake-ups the pings cost are at times
+        charged 3 ms each (see IDLE_PING_MS), and an update wakes the main thread out of its wait: with pings every
+        10 ms throughout, a minute's work a poll doubled and runs of such wake-ups made bursts of 18-33 ms where
+        the same minute without pings read 6-8 ms at most."""
         start = time.monotonic()
         time.sleep(seconds)
         end = time.monotonic()
