@@ -158,7 +158,7 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
 
     const QUuid id = index.data(ChatTranscriptModel::IdRole).toUuid();
     // The newest rows are what the list shows first: measure them; older ones are estimated until drawn.
-    const bool wantExact = rows - index.row() <= kExactTail;
+    const bool wantExact = rows - index.row() <= exactTail();
     QHash<QUuid, Height> &heights = heightsAt(int(width));
     auto it = heights.find(id);
     if (it == heights.end() || (wantExact && !it->exact)) {
@@ -172,6 +172,17 @@ int ChatRowDelegate::rowHeight(const QModelIndex &index, int viewWidth) const
         it = heights.insert(id, height);
     }
     return it->content + int(std::ceil(after));
+}
+
+int ChatRowDelegate::exactTail() const
+{
+    // The smallest a row of a turn can be: one line of text in a bubble or a system row, with its caption.
+    const FontMeasures &fonts = fontMeasures();
+    const double line = std::min(fonts.bubbleLine, fonts.systemLine);
+    const double smallest = std::min(line + 2 * kBubblePadY, std::max(iconSize(), line) + 18) + kCaptionGap
+                            + fonts.caption + kRowSpacing;
+    // The list is never taller than its window.
+    return int(std::ceil(m_view->window()->height() / smallest)) + kExactMargin;
 }
 
 QHash<QUuid, ChatRowDelegate::Height> &ChatRowDelegate::heightsAt(int columnWidth) const
@@ -233,17 +244,11 @@ double textWidth(ChatTurn::Role role, double width)
 }
 
 // The mean advance of a character of running text in `font`, from a sample of prose and figures.
-double meanAdvance(const QFont &font)
+double meanAdvance(const QFontMetricsF &metrics)
 {
-    static QHash<QString, double> cache;
-    const QString key = font.key();
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
     const QString sample = u"Banking is 24% of equities; HDFCBANK and ICICIBANK lead. The quick brown fox jumps over "
                            "the lazy dog, then 1,234.56 more (about 7.8%) by 09:59."_s;
-    const double advance = QFontMetricsF(font).horizontalAdvance(sample) / double(sample.size());
-    cache.insert(key, advance);
-    return advance;
+    return metrics.horizontalAdvance(sample) / double(sample.size());
 }
 
 } // namespace
@@ -287,10 +292,12 @@ ChatRowDelegate::TextBox ChatRowDelegate::textBox(const QModelIndex &index, doub
 double ChatRowDelegate::estimateTextHeight(const QModelIndex &index, double columnWidth) const
 {
     const ChatTurn::Role role = turnRole(index);
-    const QFont font = textFont(role);
+    const FontMeasures &fonts = fontMeasures();
+    const bool system = role == ChatTurn::Role::system;
     const QString text = index.data(ChatTranscriptModel::TextRole).toString();
     // Characters per line, a little short of the full width since lines break between words.
-    const double perLine = std::max(1.0, 0.92 * textWidth(role, columnWidth) / meanAdvance(font));
+    const double perLine =
+        std::max(1.0, 0.92 * textWidth(role, columnWidth) / (system ? fonts.systemAdvance : fonts.bubbleAdvance));
     qsizetype lines = 0;
     qsizetype from = 0;
     for (;;) {
@@ -301,7 +308,19 @@ double ChatRowDelegate::estimateTextHeight(const QModelIndex &index, double colu
             break;
         from = end + 1;
     }
-    return double(lines) * QFontMetricsF(font).height();
+    return double(lines) * (system ? fonts.systemLine : fonts.bubbleLine);
+}
+
+const ChatRowDelegate::FontMeasures &ChatRowDelegate::fontMeasures() const
+{
+    const double zoom = UiScale::uiScale();
+    if (m_fonts.zoom != zoom) {
+        const QFontMetricsF bubble(bubbleFont());
+        const QFontMetricsF system(systemFont());
+        m_fonts = FontMeasures{zoom, bubble.height(), meanAdvance(bubble), system.height(), meanAdvance(system),
+                               captionHeight()};
+    }
+    return m_fonts;
 }
 
 int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double textH) const
@@ -313,7 +332,7 @@ int ChatRowDelegate::contentHeight(const QModelIndex &index, double, double text
     case ChatTurn::Role::system: content = std::max(iconSize(), textH) + 18; break;
     case ChatTurn::Role::error: content = 12 + std::max(iconSize() + 4, textH + 6 + retryHeight()) + 12; break;
     }
-    return int(std::ceil(content + kCaptionGap + captionHeight()));
+    return int(std::ceil(content + kCaptionGap + fontMeasures().caption));
 }
 
 void ChatRowDelegate::measuredOnPaint(const QModelIndex &index, int viewWidth) const

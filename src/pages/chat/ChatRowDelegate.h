@@ -43,6 +43,7 @@ public:
     {
         m_sizes.clear();
         m_layouts.clear();
+        m_fonts = {};
     }
     // How many row heights are kept: those of the turns in the model at the latest few column widths.
     qsizetype keptHeights() const;
@@ -50,9 +51,11 @@ public:
     static constexpr int kKeptWidths = 3;
     // Whether the height of a turn's row at this view width was measured (not estimated) already.
     bool measured(const QModelIndex &index, int viewWidth) const;
-    // How many rows from the end are measured exactly whenever the list lays out (the rows a view opened at
-    // its newest turn shows first); rows above them are estimated until they are drawn.
-    static constexpr int kExactTail = 40;
+    // How many rows from the end are measured exactly whenever the list lays out: every row a view opened at its
+    // newest turn can show (as many of the smallest rows as fit in the window's height), and a few more for the
+    // typing row and the space under the newest. Rows above them are estimated until they are drawn.
+    int exactTail() const;
+    static constexpr int kExactMargin = 3;
 
 Q_SIGNALS:
     void retryClicked();
@@ -92,6 +95,18 @@ private:
     TextBox textBox(const QModelIndex &index, double columnWidth) const;
     int contentHeight(const QModelIndex &index, double columnWidth, double textHeight) const;
     double estimateTextHeight(const QModelIndex &index, double columnWidth) const;
+    // What a row's height needs of the fonts, measured once per zoom: a long history estimates thousands of
+    // rows, and each font made and measured anew is a trip through the font database.
+    struct FontMeasures
+    {
+        double zoom = 0; // the scale they were measured at
+        double bubbleLine = 0;
+        double bubbleAdvance = 0; // the mean advance of a character of running text
+        double systemLine = 0;
+        double systemAdvance = 0;
+        double caption = 0; // the caption's height under a row
+    };
+    const FontMeasures &fontMeasures() const;
     // A drawn row turned out taller or shorter than its estimate: lay the list out again.
     void measuredOnPaint(const QModelIndex &index, int viewWidth) const;
 
@@ -100,6 +115,7 @@ private:
     mutable QList<WidthHeights> m_sizes;
     mutable QCache<Key, TextBox> m_layouts{96};
     mutable bool m_relayoutPending = false;
+    mutable FontMeasures m_fonts;
 };
 
 } // namespace quorvanta

@@ -686,7 +686,10 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     const int width = view.viewport()->width();
     const int last = model.lastTurnRow();
     EXPECT_TRUE(delegate->measured(model.index(last), width));
-    EXPECT_TRUE(delegate->measured(model.index(last - ChatRowDelegate::kExactTail + 2), width));
+    // Every row that could show in the window is measured, and no more.
+    const int tail = delegate->exactTail();
+    EXPECT_TRUE(delegate->measured(model.index(last - tail + 1), width));
+    EXPECT_FALSE(delegate->measured(model.index(last - tail - 1), width));
     EXPECT_FALSE(delegate->measured(model.index(1), width));
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));
     // The newest turn's row ends where the list ends.
