@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -111,6 +112,8 @@ double retryHeight() { return std::max(22.0, std::ceil(QFontMetricsF(retryFont()
 ChatRowDelegate::ChatRowDelegate(QAbstractItemView *view)
     : QStyledItemDelegate(view), m_view(view)
 {
+    // A family's name names another face once the application's fonts change: every kept measure is measured again.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, &ChatRowDelegate::clearCache);
 }
 
 QPair<double, double> ChatRowDelegate::column(int viewWidth)

@@ -38,7 +38,7 @@ public:
     // Where the Retry button of an error row and the load-older button sit, in view coordinates.
     QRectF retryRect(const QRect &rowRect, const QModelIndex &index) const;
     QRectF loadOlderRect(const QRect &rowRect) const;
-    // Forgets cached sizes (after a change of zoom or fonts).
+    // Forgets cached sizes and measures (after a change of zoom or fonts; the application's fonts are followed).
     void clearCache()
     {
         m_sizes.clear();

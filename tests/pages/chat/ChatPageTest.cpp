@@ -751,6 +751,32 @@ TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistorie
     }
 }
 
+// Fonts added to the application change what a family's name draws: the heights and measures kept so far are
+// dropped, and the rows are measured again with the faces they are now drawn in.
+TEST(ChatTranscriptLayout, AChangeOfTheApplicationsFontsDropsTheKeptHeights)
+{
+    QList<ChatTurn> turns;
+    for (int i = 0; i < 30; ++i) {
+        ChatTurn t;
+        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+        t.text = QStringLiteral("Turn %1: banking is 24% of equities.").arg(i);
+        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+        turns << t;
+    }
+    ShownTranscript shown({500, 600});
+    auto &[model, view, delegate] = shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    model.setTranscript(turns);
+    QStyleOptionViewItem option;
+    const QSize before = delegate->sizeHint(option, model.index(model.lastTurnRow()));
+    ASSERT_GT(delegate->keptHeights(), 0);
+
+    Q_EMIT qGuiApp->fontDatabaseChanged();
+    EXPECT_EQ(delegate->keptHeights(), 0);
+    EXPECT_EQ(delegate->sizeHint(option, model.index(model.lastTurnRow())), before); // the same faces measure the same
+    EXPECT_GT(delegate->keptHeights(), 0);
+}
+
 // The symbol in front of a system note and of an error card grows with the zoom as the text beside it does: painted
 // at 100 % and at 200 %, the symbol's left half (which no text reaches at either zoom) is twice as tall at 200 %.
 TEST(ChatTranscriptLayout, TheSymbolsOfNotesAndErrorsGrowWithTheZoom)
