@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace quorvanta;
 using namespace quorvanta::test;
 
@@ -644,6 +646,25 @@ TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
 }
 
+namespace {
+
+// `count` turns ten seconds apart, the user's and the assistant's in turn (the user's first), each turn's text
+// `text(i)`.
+QList<ChatTurn> alternatingTurns(int count, const std::function<QString(int)> &text)
+{
+    QList<ChatTurn> turns;
+    for (int i = 0; i < count; ++i) {
+        ChatTurn t;
+        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
+        t.text = text(i);
+        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
+        turns << t;
+    }
+    return turns;
+}
+
+} // namespace
+
 // A transcript view with its delegate and an empty model, shown at `size`.
 struct ShownTranscript
 {
@@ -664,15 +685,10 @@ struct ShownTranscript
 // view is measured then without moving what the user reads.
 TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
 {
-    QList<ChatTurn> turns;
     const QString paragraph = QStringLiteral("Banking is 24% of equities, above the 20% limit; HDFCBANK is 11.8% of the book. ");
-    for (int i = 0; i < 600; ++i) {
-        ChatTurn t;
-        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
-        t.text = i % 2 ? paragraph.repeated(14 + i % 5) + QStringLiteral("\n\nTurn %1.").arg(i) : QStringLiteral("Question %1?").arg(i);
-        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
-        turns << t;
-    }
+    const QList<ChatTurn> turns = alternatingTurns(600, [&paragraph](int i) {
+        return i % 2 ? paragraph.repeated(14 + i % 5) + QStringLiteral("\n\nTurn %1.").arg(i) : QStringLiteral("Question %1?").arg(i);
+    });
     ShownTranscript shown({900, 700});
     auto &[model, view, delegate] = shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -710,15 +726,9 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
 TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistories)
 {
     const auto history = [](int generation) {
-        QList<ChatTurn> turns;
-        for (int i = 0; i < 150; ++i) {
-            ChatTurn t;
-            t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
-            t.text = QStringLiteral("Turn %1 of history %2: banking is 24% of equities.").arg(i).arg(generation);
-            t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
-            turns << t;
-        }
-        return turns;
+        return alternatingTurns(150, [generation](int i) {
+            return QStringLiteral("Turn %1 of history %2: banking is 24% of equities.").arg(i).arg(generation);
+        });
     };
     struct Case
     {
@@ -755,14 +765,8 @@ TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistorie
 // dropped, and the rows are measured again with the faces they are now drawn in.
 TEST(ChatTranscriptLayout, AChangeOfTheApplicationsFontsDropsTheKeptHeights)
 {
-    QList<ChatTurn> turns;
-    for (int i = 0; i < 30; ++i) {
-        ChatTurn t;
-        t.role = i % 2 ? ChatTurn::Role::assistant : ChatTurn::Role::user;
-        t.text = QStringLiteral("Turn %1: banking is 24% of equities.").arg(i);
-        t.createdAt = QDateTime::currentDateTime().addSecs(-6000 + i * 10);
-        turns << t;
-    }
+    const QList<ChatTurn> turns =
+        alternatingTurns(30, [](int i) { return QStringLiteral("Turn %1: banking is 24% of equities.").arg(i); });
     ShownTranscript shown({500, 600});
     auto &[model, view, delegate] = shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
