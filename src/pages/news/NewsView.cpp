@@ -588,6 +588,7 @@ QPushButton *NewsView::gatherButton(const QString &caption, bool prominent, QWid
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(u"news.gather."_s + caption);
     button->setProperty("quorvanta.gather", true);
+    m_gatherButtons.append(button);
     // Several gather buttons can show at once: each one's name says what it gathers.
     button->setAccessibleName(NewsRules::gatherButtonName(caption));
     button->setFont(Theme::body(prominent ? 13 : 11));
@@ -702,14 +703,11 @@ void NewsView::syncToolbar()
     const int spinnerRoom = m_refreshSpinner->sizeHint().width() + static_cast<FlowLayout *>(m_toolbar->layout())->spacing();
     m_caption->setFixedWidth(news.newsRefreshing ? m_captionRoom - spinnerRoom : m_captionRoom);
     m_retry->setVisible(news.newsRefreshFailed);
-    for (QPushButton *button : findChildren<QPushButton *>()) {
-        if (button->property("quorvanta.gather").toBool())
-            button->setEnabled(!news.newsBusy);
-    }
-    for (QPushButton *button : m_toolbar->findChildren<QPushButton *>()) {
-        if (button->property("quorvanta.gather").toBool())
-            button->setEnabled(!news.newsBusy);
-    }
+    // Kept, not searched for: the page holds a card for each headline, and the toolbar is synced several times a
+    // gather.
+    m_gatherButtons.removeIf([](const QPointer<QPushButton> &button) { return button.isNull(); });
+    for (QPushButton *button : std::as_const(m_gatherButtons))
+        button->setEnabled(!news.newsBusy);
     syncCaption();
 }
 

@@ -88,6 +88,9 @@ private:
     int m_captionRoom = 0; // the caption's width with the refresh spinner hidden
     Spinner *m_refreshSpinner = nullptr;
     QPushButton *m_retry = nullptr;
+    // Every gather button made so far (the toolbar's, the banners', the empty and offline states'); those deleted
+    // with the content they stood in are null.
+    QList<QPointer<QPushButton>> m_gatherButtons;
     QTimer *m_tick = nullptr;
     QElapsedTimer m_captionWritten; // since the caption's text was last worked out
 
@@ -103,7 +106,6 @@ private:
     QWidget *m_loading = nullptr;
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelLayout = nullptr;
-    QList<QPushButton *> m_gatherButtons;
 
     // What the result's pieces above the headlines show; a gather that shows the same keeps them as they stand.
     struct Pieces
