@@ -7,7 +7,8 @@
 # page's first open and revisit, scrolling the holdings, then live prices on the portfolio (the clock moved into
 # market hours with libfaketime, prices moving on every overview poll; a minute with the pings for the blocks, one
 # without them for the work of each update), and rest on every page (CPU of the whole process, resident memory).
-# Runs at 5,000 holdings and again at 20,000, then prints one table with the goals. Skips (exit 0) when Xvfb, openbox, xdotool, python3-xlib or libfaketime is missing, or no display starts.
+# Runs at 5,000 holdings and again at 20,000, then prints one table with the goals. Skips (exit 0) when Xvfb,
+# openbox, xdotool, python3-xlib or libfaketime is missing, or no display starts.
 # Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS] <build dir>
 #   --quick     5,000 holdings only, 5 s rest per page, 20 s of live prices (each way)
 #   --source    the source tree whose demo core to run (default: the one this script is in)
