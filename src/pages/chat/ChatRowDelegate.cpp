@@ -420,8 +420,10 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QString caption = IndiaTime::istClockAndAge(createdAt, Clock::system().now());
         p.setFont(captionFont());
         p.setPen(captionColor);
-        const QRectF box = trailing ? QRectF(x0, top, width - 4, captionHeight())
-                                    : QRectF(x0 + captionInset(), top, width - captionInset(), captionHeight());
+        // The height the row's size was worked out with.
+        const double height = fontMeasures().caption;
+        const QRectF box = trailing ? QRectF(x0, top, width - 4, height)
+                                    : QRectF(x0 + captionInset(), top, width - captionInset(), height);
         p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, caption);
     };
 
