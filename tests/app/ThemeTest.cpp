@@ -121,6 +121,12 @@ TEST(AppFonts, TheShippedFamiliesRegisterAndResolve)
 
 TEST(AppFonts, OnlyLowerCaseTtfFilesRegister)
 {
+    // The faces registered here come from files that go with the temporary folder: a later test of the same
+    // process would draw the application's family from a face whose file is gone (a fallback face on screen).
+    struct Forget
+    {
+        ~Forget() { AppFonts::forgetForTesting(); }
+    } forget;
     QTemporaryDir dir;
     const QString source = quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta/fonts/BricolageGrotesque_400Regular.ttf");
     ASSERT_TRUE(QFile::copy(source, dir.filePath(QStringLiteral("B.TTF"))));
