@@ -1,24 +1,24 @@
 #include "control/ControlSession.h"
 
+#include "control/ControlConnections.h"
+#include "control/HttpReplyReader.h"
 #include "control/ReplyDecoder.h"
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
+#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
-#include <qcoro/qcoronetworkreply.h>
-
 #include <algorithm>
 #include <cmath>
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace quorvanta {
 
@@ -26,99 +26,136 @@ namespace {
 
 double g_timerScale = 1.0;
 
-QNetworkAccessManager *makePool()
+// Wakes the call waiting on it: on the next turn of the event loop (bytes came, the connection changed, the call
+// was called off), when its next deadline passes, or at once (the pool ends every call before it goes).
+class CallWaker final : public QObject
 {
-    // Owned by the application object, so the pools go before Qt's network internals do at exit.
-    return ControlSession::newPool(QCoreApplication::instance());
-}
+public:
+    CallWaker()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &CallWaker::now);
+    }
+    void soon() { m_timer.start(0); }
+    void latest(qint64 ms) { m_timer.start(int(std::clamp<qint64>(ms, 0, 2'000'000'000))); }
+    void now()
+    {
+        m_timer.stop();
+        if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
 
-struct CallState
-{
-    bool timedOut = false;
-    bool cancelled = false;
-    QByteArray body; // what has come so far
+    auto wait()
+    {
+        struct Awaiter
+        {
+            CallWaker *waker;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) noexcept { waker->m_waiting = handle; }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiting;
 };
 
-// Moves what the reply holds now to the end of `body`. Read as it arrives, a large reply is copied a piece at a
-// time into one buffer sized from its Content-Length, not all at once when it finishes.
-void drainInto(QNetworkReply &reply, QByteArray &body)
+struct SocketDeleter
 {
-    const qint64 available = reply.bytesAvailable();
-    if (available <= 0)
-        return;
-    if (body.isEmpty()) {
-        bool known = false;
-        const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length >= available && length < (qint64(1) << 31))
-            body = ReplyDecoder::receiveBuffer(qsizetype(length));
+    void operator()(QTcpSocket *socket) const
+    {
+        socket->abort();
+        socket->deleteLater();
     }
-    const qsizetype at = body.size();
-    body.resize(at + qsizetype(available));
-    const qint64 got = reply.read(body.data() + at, available);
-    body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+};
+using Socket = std::unique_ptr<QTcpSocket, SocketDeleter>;
+
+PlatformError cancelledError()
+{
+    return {PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("Request cancelled.")};
 }
 
-// Qt closes a connection whose reply does not begin with an HTTP status line and reports it exactly as a peer
-// that closed without answering. After such a failure the port is asked once more, without the token, for a
-// harmless GET /health: true when the first bytes that come back are not HTTP.
-QCoro::Task<bool> answersWithoutHttp(QUrl url, std::chrono::milliseconds limit, CancelToken cancel)
+ControlError unreadableReply(bool http)
 {
-    if (cancel.isCancelled())
-        co_return false;
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    // One wake-up for whatever comes first: the connection, bytes, the socket closing or failing, the deadline,
-    // or the call being called off (a cancelled probe ends at once instead of holding its socket to the limit).
-    QTimer wake;
-    wake.setSingleShot(true);
-    const auto poke = [&wake] { wake.start(0); };
-    QObject::connect(&socket, &QAbstractSocket::connected, &wake, poke);
-    QObject::connect(&socket, &QIODevice::readyRead, &wake, poke);
-    QObject::connect(&socket, &QAbstractSocket::disconnected, &wake, poke);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wake, poke);
-    if (CancelSignal *signal = cancel.signal())
-        QObject::connect(signal, &CancelSignal::cancelled, &wake, poke);
+    if (!http)
+        return BridgeError::transport(QStringLiteral("non-HTTP response"));
+    return PlatformError{PlatformError::Kind::network, QNetworkReply::ProtocolFailure,
+                         QStringLiteral("The core's reply could not be read.")};
+}
 
-    const QDeadlineTimer deadline(limit);
-    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
-    const QByteArray http("HTTP/");
-    QByteArray head;
-    bool asked = false;
-    while (!cancel.isCancelled() && !deadline.hasExpired()) {
-        if (!asked && socket.state() == QAbstractSocket::ConnectedState) {
-            socket.write("GET /health HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
-            asked = true;
-        }
-        if (socket.bytesAvailable() > 0)
-            head += socket.read(http.size() - head.size());
-        if (head.size() >= http.size() || socket.state() == QAbstractSocket::UnconnectedState)
-            break;
-        wake.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        co_await wake;
+// The transfer errors a control call reports, in the numbering PlatformError carries.
+QNetworkReply::NetworkError transferError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
     }
-    co_return !cancel.isCancelled() && !head.isEmpty() && !http.startsWith(head);
+}
+
+bool headerTextIsSafe(QByteArrayView text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 } // namespace
 
-QNetworkAccessManager *ControlSession::newPool(QObject *parent)
+// Its headers are the request's own (the bearer token, the content type);
+// one holding a line break could add headers of its own making, so such a request is not sent.
+std::expected<QByteArray, ControlError> ControlSession::wireRequest(const ControlRequest &request)
 {
-    auto *nam = new QNetworkAccessManager(parent);
-    nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    nam->setAutoDeleteReplies(false);
-    return nam;
+    const QByteArray verb = request.method.text().toString().toLatin1();
+    QUrl url = request.request.url();
+    QUrl::FormattingOptions format = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment | QUrl::FullyEncoded;
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    else
+        format |= QUrl::NormalizePathSegments;
+    QByteArray out = verb + ' ' + url.toEncoded(format) + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1()
+                     + ':' + QByteArray::number(url.port(80)) + "\r\n";
+    for (const QByteArray &name : request.request.rawHeaderList()) {
+        const QByteArray value = request.request.rawHeader(name);
+        if (!headerTextIsSafe(name) || !headerTextIsSafe(value) || name.isEmpty() || name.contains(':'))
+            return std::unexpected(BridgeError::transport(QStringLiteral("invalid request header")));
+        static const char *const ours[] = {"host", "content-length", "transfer-encoding", "connection"};
+        if (std::any_of(std::begin(ours), std::end(ours),
+                        [&name](const char *own) { return name.compare(own, Qt::CaseInsensitive) == 0; }))
+            continue;
+        out += name + ": " + value + "\r\n";
+    }
+    if (request.body)
+        out += "Content-Length: " + QByteArray::number(request.body->size()) + "\r\n";
+    else if (verb != "GET" && verb != "DELETE")
+        out += "Content-Length: 0\r\n";
+    out += "\r\n";
+    if (request.body)
+        out += *request.body;
+    return out;
 }
 
-QNetworkAccessManager *ControlSession::pool(bool longCalls)
+ControlConnections *ControlSession::newPool(QObject *parent)
+{
+    return new ControlConnections(parent);
+}
+
+ControlConnections *ControlSession::pool(bool longCalls)
 {
     Q_ASSERT(QCoreApplication::instance());
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    static QPointer<QNetworkAccessManager> shortPool;
-    static QPointer<QNetworkAccessManager> longPool;
-    QPointer<QNetworkAccessManager> &slot = longCalls ? longPool : shortPool;
+    static QPointer<ControlConnections> shortPool;
+    static QPointer<ControlConnections> longPool;
+    QPointer<ControlConnections> &slot = longCalls ? longPool : shortPool;
     if (!slot)
-        slot = makePool();
+        slot = newPool(QCoreApplication::instance()); // goes with the application object
     return slot;
 }
 
@@ -134,102 +171,138 @@ double ControlSession::timerScale()
 
 QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request)
 {
-    QNetworkAccessManager *nam = pool(request.operation.isLong());
-    return perform(std::move(request), nam);
+    ControlConnections *connections = pool(request.operation.isLong());
+    return perform(std::move(request), connections);
 }
 
 QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request,
-                                                                           QNetworkAccessManager *nam)
+                                                                           ControlConnections *connections)
 {
     if (request.cancel.isCancelled())
-        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
-                                                QStringLiteral("Request cancelled.")});
-
-    QNetworkRequest netRequest = request.request;
-    netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        co_return std::unexpected(cancelledError());
 
     const QByteArray verb = request.method.text().toString().toLatin1();
-    QNetworkReply *reply = request.body ? nam->sendCustomRequest(netRequest, verb, *request.body)
-                                        : nam->sendCustomRequest(netRequest, verb);
-    QPointer<QNetworkReply> guard(reply);
-    auto state = std::make_shared<CallState>();
+    const std::expected<QByteArray, ControlError> message = wireRequest(request);
+    if (!message)
+        co_return std::unexpected(message.error());
+    const QUrl url = request.request.url();
+    const QString host = url.host();
+    const quint16 port = static_cast<quint16>(url.port(80));
+    const QString path = url.path();
+    // Only a request that may be repeated without harm takes a kept-alive connection: one the core has just
+    // closed is then asked again on a new one, which a POST must never be.
+    const bool repeatable = verb == "GET" || verb == "PUT" || verb == "DELETE";
 
-    // Our own idle timer: the call fails when nothing has come from the core for the timeout. The abort is
-    // queued so that the reply never finishes inside the timer's own signal.
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
     const double ms = std::max(1.0, std::floor(request.timeout * 1000.0 * g_timerScale));
-    timer->setInterval(static_cast<int>(std::min(ms, 2.0e9)));
-    QObject::connect(timer, &QTimer::timeout, reply, [state, reply] {
-        state->timedOut = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    const qint64 idleMs = static_cast<qint64>(std::min(ms, 2.0e9));
+    const QDeadlineTimer overall(static_cast<qint64>(std::min(ms * overallDeadlineFactor, 2.0e9)));
+
+    QPointer<ControlConnections> pool(connections);
+    pool->callStarted(path);
+    CallWaker waker;
+    bool aborted = false;
+    QObject::connect(pool, &ControlConnections::abortRequested, &waker, [&aborted, &waker] {
+        aborted = true;
+        waker.now();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QIODevice::readyRead, reply, [state, reply] { drainInto(*reply, state->body); });
-    // The overall deadline: a reply that keeps dripping restarts the idle timer for ever, so the whole call is
-    // bounded as well, at a few times the operation's timeout.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setInterval(static_cast<int>(std::min(ms * overallDeadlineFactor, 2.0e9)));
-    QObject::connect(deadline, &QTimer::timeout, reply, [state, reply] {
-        state->timedOut = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    QMetaObject::Connection cancelled;
-    if (CancelSignal *signal = request.cancel.signal()) {
-        cancelled = QObject::connect(signal, &CancelSignal::cancelled, reply, [state, reply] {
-            state->cancelled = true;
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+    if (CancelSignal *signal = request.cancel.signal())
+        QObject::connect(signal, &CancelSignal::cancelled, &waker, &CallWaker::soon);
+
+    std::expected<RawReply, ControlError> result = std::unexpected(cancelledError());
+    Socket socket;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = false;
+        if (repeatable && attempt == 0) {
+            socket.reset(pool->takeIdle(host, port));
+            reused = socket != nullptr;
+        }
+        if (!socket) {
+            socket.reset(new QTcpSocket);
+            socket->setProxy(QNetworkProxy::NoProxy);
+        }
+        for (const auto signal : {&QAbstractSocket::connected, &QAbstractSocket::disconnected})
+            QObject::connect(socket.get(), signal, &waker, &CallWaker::soon);
+        QObject::connect(socket.get(), &QIODevice::readyRead, &waker, &CallWaker::soon);
+        QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &waker, &CallWaker::soon);
+        if (!reused)
+            socket->connectToHost(host, port);
+
+        HttpReplyReader reader(verb == "HEAD", &ReplyDecoder::receiveBuffer);
+        QDeadlineTimer idle(idleMs);
+        bool sent = false;
+        bool again = false;
+        while (true) {
+            if (aborted || request.cancel.isCancelled()) {
+                result = std::unexpected(cancelledError());
+                break;
+            }
+            if (!sent && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                socket->write(*message);
+                sent = true;
+            }
+            if (socket->bytesAvailable() > 0) {
+                idle.setRemainingTime(idleMs);
+                const HttpReplyReader::Progress progress = reader.feed(socket->readAll());
+                if (progress == HttpReplyReader::Progress::done) {
+                    result = RawReply{reader.status(), reader.takeBody()};
+                    if (reader.keepAlive() && pool && socket->state() == QAbstractSocket::ConnectedState) {
+                        QObject::disconnect(socket.get(), nullptr, &waker, nullptr);
+                        pool->keep(socket.release(), host, port);
+                    }
+                    break;
+                }
+                if (progress != HttpReplyReader::Progress::more) {
+                    result = std::unexpected(unreadableReply(progress != HttpReplyReader::Progress::notHttp));
+                    break;
+                }
+            }
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                const HttpReplyReader::Ending ending = reader.closed();
+                switch (ending) {
+                case HttpReplyReader::Ending::complete:
+                    result = RawReply{reader.status(), reader.takeBody()};
+                    break;
+                case HttpReplyReader::Ending::nothing:
+                    // A kept-alive connection that ends before any answer was closed by the core as the request
+                    // went out: the core never saw it.
+                    again = reused && attempt == 0;
+                    if (socket->error() == QAbstractSocket::RemoteHostClosedError)
+                        result = std::unexpected(PlatformError{PlatformError::Kind::network,
+                                                               QNetworkReply::RemoteHostClosedError,
+                                                               QStringLiteral("Connection closed")});
+                    else
+                        result = std::unexpected(PlatformError{PlatformError::Kind::network,
+                                                               transferError(socket->error()), socket->errorString()});
+                    break;
+                case HttpReplyReader::Ending::cutShort:
+                    result = std::unexpected(PlatformError{PlatformError::Kind::network,
+                                                           QNetworkReply::RemoteHostClosedError, cutShortText()});
+                    break;
+                case HttpReplyReader::Ending::notHttp:
+                case HttpReplyReader::Ending::malformed:
+                    result = std::unexpected(unreadableReply(ending != HttpReplyReader::Ending::notHttp));
+                    break;
+                }
+                break;
+            }
+            if (idle.hasExpired() || overall.hasExpired()) {
+                result = std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
+                                                       QStringLiteral("Operation timed out")});
+                break;
+            }
+            waker.latest(std::min(idle.remainingTime(), overall.remainingTime()));
+            co_await waker.wait();
+        }
+        if (socket)
+            QObject::disconnect(socket.get(), nullptr, &waker, nullptr);
+        socket.reset();
+        if (!again)
+            break;
     }
-    timer->start();
-    deadline->start();
-
-    if (!reply->isFinished())
-        co_await reply;
-
-    if (!guard) // the pool went away with the application
-        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
-                                                QStringLiteral("Request cancelled.")});
-    timer->stop();
-    deadline->stop();
-    QObject::disconnect(cancelled);
-    reply->deleteLater();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    if (state->timedOut && !state->cancelled && error != QNetworkReply::NoError)
-        co_return std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
-                                                QStringLiteral("Operation timed out")});
-    if (error == QNetworkReply::OperationCanceledError || (state->cancelled && error != QNetworkReply::NoError))
-        co_return std::unexpected(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
-                                                QStringLiteral("Request cancelled.")});
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransferError(error)) {
-        const PlatformError failure{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()};
-        if (error != QNetworkReply::RemoteHostClosedError || status.isValid())
-            co_return std::unexpected(failure);
-        // The reply is deleted later: nothing of it is read after this point.
-        const QUrl url = reply->url();
-        const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::min(ms, 2000.0)));
-        if (co_await answersWithoutHttp(url, limit, request.cancel))
-            co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
-        co_return std::unexpected(failure);
-    }
-
-    if (!status.isValid()) {
-        if (error != QNetworkReply::NoError) // the peer spoke something that is not HTTP
-            co_return std::unexpected(PlatformError{PlatformError::Kind::network, static_cast<int>(error), reply->errorString()});
-        co_return std::unexpected(BridgeError::transport(QStringLiteral("non-HTTP response")));
-    }
-    drainInto(*reply, state->body);
-    QByteArray received = std::move(state->body);
-    if (isCutShort(*reply, received.size()))
-        co_return std::unexpected(PlatformError{PlatformError::Kind::network, QNetworkReply::RemoteHostClosedError,
-                                                cutShortText()});
-    co_return RawReply{status.toInt(), std::move(received)};
+    if (pool)
+        pool->callEnded(path);
+    co_return result;
 }
 
 } // namespace quorvanta

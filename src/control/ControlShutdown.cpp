@@ -1,6 +1,8 @@
 #include "control/ControlShutdown.h"
 
 #include "control/BridgeClient.h"
+#include "control/ControlSession.h"
+#include "control/HttpReplyReader.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
@@ -20,100 +22,38 @@ struct HttpReply
 
 enum class ReadFailure { timedOut, closed, malformed };
 
-// Reads more from the socket until `done` holds; false when the deadline passes or the peer goes away.
-template<class Done>
-std::expected<void, ReadFailure> readUntil(QTcpSocket &socket, QByteArray &buffer, const QDeadlineTimer &deadline,
-                                           Done done)
-{
-    while (!done()) {
-        if (deadline.hasExpired())
-            return std::unexpected(ReadFailure::timedOut);
-        if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-            if (socket.state() != QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::SocketTimeoutError) {
-                buffer += socket.readAll();
-                if (done())
-                    return {};
-                return std::unexpected(deadline.hasExpired() ? ReadFailure::timedOut : ReadFailure::closed);
-            }
-            continue;
-        }
-        buffer += socket.readAll();
-    }
-    return {};
-}
-
-std::optional<QByteArray> dechunk(const QByteArray &data)
-{
-    QByteArray out;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype lineEnd = data.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            return std::nullopt;
-        bool ok = false;
-        const qint64 size = data.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0)
-            return std::nullopt;
-        if (size == 0)
-            return out;
-        const qsizetype start = lineEnd + 2;
-        if (data.size() < start + size + 2)
-            return std::nullopt;
-        out += data.mid(start, size);
-        pos = start + size + 2;
-    }
-}
-
+// Waits for the whole reply, blocking: the supervisor asks for the shutdown from its own thread.
 std::expected<HttpReply, ReadFailure> readReply(QTcpSocket &socket, const QDeadlineTimer &deadline)
 {
-    QByteArray buffer;
-    if (auto r = readUntil(socket, buffer, deadline, [&] { return buffer.contains("\r\n\r\n"); }); !r)
-        return std::unexpected(r.error());
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
-    bool ok = false;
-    HttpReply reply;
-    reply.status = statusLine.size() >= 2 && statusLine.first().startsWith("HTTP/") ? statusLine.at(1).toInt(&ok) : 0;
-    if (!ok)
-        return std::unexpected(ReadFailure::malformed);
-
-    std::optional<qint64> length;
-    bool chunked = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
-        const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
-        if (name == "content-length")
-            length = value.toLongLong();
-        else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
-            chunked = true;
-    }
-    const qsizetype bodyStart = headEnd + 4;
-    if (chunked) {
-        auto r = readUntil(socket, buffer, deadline, [&] { return dechunk(buffer.mid(bodyStart)).has_value(); });
-        if (!r)
-            return std::unexpected(r.error());
-        reply.body = *dechunk(buffer.mid(bodyStart));
-    } else if (length) {
-        auto r = readUntil(socket, buffer, deadline, [&] { return buffer.size() - bodyStart >= *length; });
-        if (!r)
-            return std::unexpected(r.error());
-        reply.body = buffer.mid(bodyStart, *length);
-    } else {
-        // No length: the body runs to the end of the connection.
-        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-            if (socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-                buffer += socket.readAll();
+    HttpReplyReader reader;
+    while (true) {
+        if (socket.bytesAvailable() > 0) {
+            switch (reader.feed(socket.readAll())) {
+            case HttpReplyReader::Progress::done:
+                return HttpReply{reader.status(), reader.takeBody()};
+            case HttpReplyReader::Progress::notHttp:
+            case HttpReplyReader::Progress::malformed:
+                return std::unexpected(ReadFailure::malformed);
+            case HttpReplyReader::Progress::more:
+                break;
+            }
         }
-        buffer += socket.readAll();
-        if (socket.state() == QAbstractSocket::ConnectedState)
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            switch (reader.closed()) {
+            case HttpReplyReader::Ending::complete:
+                return HttpReply{reader.status(), reader.takeBody()};
+            case HttpReplyReader::Ending::notHttp:
+            case HttpReplyReader::Ending::malformed:
+                return std::unexpected(ReadFailure::malformed);
+            case HttpReplyReader::Ending::nothing:
+            case HttpReplyReader::Ending::cutShort:
+                return std::unexpected(ReadFailure::closed);
+            }
+        }
+        if (deadline.hasExpired())
             return std::unexpected(ReadFailure::timedOut);
-        reply.body = buffer.mid(bodyStart);
+        socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     }
-    return reply;
 }
 
 } // namespace
@@ -128,13 +68,10 @@ std::expected<bool, ControlError> ControlShutdown::send(const QString &token, Co
     if (!request)
         return std::unexpected(ControlError(request.error()));
 
+    const std::expected<QByteArray, ControlError> message = ControlSession::wireRequest(*request);
+    if (!message)
+        return std::unexpected(message.error());
     const QUrl url = request->request.url();
-    QByteArray head = request->method.text().toString().toLatin1() + ' ' + url.path(QUrl::FullyEncoded).toLatin1()
-                      + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + ':' + QByteArray::number(url.port()) + "\r\n";
-    for (const QByteArray &name : request->request.rawHeaderList())
-        head += name + ": " + request->request.rawHeader(name) + "\r\n";
-    head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(request->body->size())
-            + "\r\nConnection: close\r\n\r\n";
 
     const QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds * 1000.0));
     const ControlError timedOut = BridgeError::timedOut(timeoutSeconds);
@@ -146,7 +83,7 @@ std::expected<bool, ControlError> ControlShutdown::send(const QString &token, Co
             return std::unexpected(timedOut);
         return std::unexpected(ControlError(PlatformError{PlatformError::Kind::network, socket.error(), socket.errorString()}));
     }
-    socket.write(head + *request->body);
+    socket.write(*message);
     while (socket.bytesToWrite() > 0) {
         if (deadline.hasExpired())
             return std::unexpected(timedOut);

@@ -1,10 +1,9 @@
 #include "control/NetworkThread.h"
 
+#include "control/ControlConnections.h"
 #include "control/ControlSession.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 
@@ -31,13 +30,13 @@ public:
 
     ~Host() override
     {
-        // Every reply still open is aborted on its own thread: the coroutines waiting for them end there and
+        // Every call still open is called off on its own thread: the coroutines waiting for them end there and
         // their callers get a cancellation.
         QMetaObject::invokeMethod(
             m_context,
             [context = m_context] {
-                for (QNetworkReply *reply : context->findChildren<QNetworkReply *>())
-                    reply->abort();
+                for (ControlConnections *pool : context->findChildren<ControlConnections *>())
+                    pool->abortAll();
             },
             Qt::BlockingQueuedConnection);
         m_thread.quit();
@@ -71,14 +70,14 @@ QObject *context()
     return s_host->context();
 }
 
-QNetworkAccessManager *pool()
+ControlConnections *pool()
 {
     Q_ASSERT(t_context);
     QObject *here = t_context;
-    auto *nam = here->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!nam)
-        nam = ControlSession::newPool(here);
-    return nam;
+    auto *connections = here->findChild<ControlConnections *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!connections)
+        connections = ControlSession::newPool(here);
+    return connections;
 }
 
 void stop()

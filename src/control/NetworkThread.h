@@ -13,14 +13,16 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace quorvanta {
+class ControlConnections;
+}
 
 namespace quorvanta::NetworkThread {
 
 // The object that lives on the network thread; the thread starts on first use. Main thread only.
 QObject *context();
 // The network thread's pool (same settings as the main thread's). Network thread only.
-QNetworkAccessManager *pool();
+ControlConnections *pool();
 // Calls off what is in flight on the network thread (its replies end as cancelled), then stops the thread; the
 // next use starts it again. Runs by itself when the application object goes. Main thread only.
 void stop();

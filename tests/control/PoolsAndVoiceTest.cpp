@@ -20,7 +20,7 @@ TEST_F(LongCalls, TheStatePollCompletesWhileEightLongCallsHang)
     CancelSource source;
     const BridgeClient c = client().withCancel(source.token());
 
-    // Eight calls, more than one pool holds connections to one host.
+    // Eight calls, each hanging on a connection of its own.
     std::vector<QCoro::Task<std::expected<ChatResponse, ControlError>>> chats;
     std::vector<QCoro::Task<std::expected<ResearchAdvanceResponse, ControlError>>> advances;
     std::vector<QCoro::Task<std::expected<ResearchAuditResponse, ControlError>>> audits;
@@ -43,13 +43,12 @@ TEST_F(LongCalls, TheStatePollCompletesWhileEightLongCallsHang)
             n += !t.isReady();
         return n;
     };
-    // The pool of long calls is full (six connections to one host; the other two wait in it) before the
-    // poll goes out.
+    // Every one of them reached the core before the poll goes out.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         int hung = 0;
         for (const QJsonObject &r : core().requests())
             hung += r.value("method").toString() == "POST"_L1;
-        return hung >= 6;
+        return hung >= 8;
     }, 10000));
 
     for (int poll = 0; poll < 3; ++poll) {

@@ -301,48 +301,101 @@ TEST_F(ReplyHandling, ACancelledCallIsACancellationNeverATimeout)
     EXPECT_EQ(core().requests().size(), before);
 }
 
-// A port that drops the call without answering, then answers the follow-up probe with a foreign banner, but only
-// after a while: long enough for a probe that heeds a cancel to be gone by then.
-class DroppingThenSlowBannerServer : public QObject
+// A loopback core that answers each request on a connection with a kept-alive reply, except that it closes a
+// connection without a word when a request comes on it after `answersPerConnection` answers (the way a core
+// closes a connection it kept idle as the next request arrives). It logs each request with its connection.
+class KeepAliveServer : public QObject
 {
 public:
-    explicit DroppingThenSlowBannerServer(std::function<void()> onProbe)
+    explicit KeepAliveServer(int answersPerConnection)
     {
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this, onProbe] {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, answersPerConnection] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, onProbe] {
-                    if (!socket->readAll().startsWith("GET /health ")) {
-                        socket->disconnectFromHost(); // the call itself: dropped without a word
-                        return;
+                const int connection = ++m_connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, answersPerConnection] {
+                    QByteArray &pending = m_pending[socket];
+                    pending += socket->readAll();
+                    qsizetype end;
+                    while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
+                        const QByteArray head = pending.left(end);
+                        qsizetype length = 0;
+                        for (const QByteArray &line : head.split('\n'))
+                            if (line.toLower().startsWith("content-length:"))
+                                length = line.mid(15).trimmed().toLongLong();
+                        if (pending.size() < end + 4 + length)
+                            return;
+                        pending.remove(0, end + 4 + length);
+                        m_log << qMakePair(connection, QString::fromLatin1(head.left(head.indexOf(' '))));
+                        int &answered = m_answered[socket];
+                        if (answered == answersPerConnection) {
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        ++answered;
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n"
+                                      "{\"ok\":true}");
                     }
-                    ++m_probes;
-                    onProbe();
-                    QTimer::singleShot(1200, socket, [socket] {
-                        socket->write("SSH-2.0-OpenSSH_9.2\r\n");
-                        socket->disconnectFromHost();
-                    });
                 });
             }
         });
     }
     CorePort port() const { return *CorePort::from(m_server.serverPort()); }
-    int probes() const { return m_probes; }
+    // (connection number, method) of every request, in order.
+    QList<QPair<int, QString>> log() const { return m_log; }
 
 private:
     QTcpServer m_server;
-    int m_probes = 0;
+    int m_connections = 0;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QHash<QTcpSocket *, int> m_answered;
+    QList<QPair<int, QString>> m_log;
 };
 
-TEST_F(ReplyHandling, ACancelEndsTheFollowUpProbeOfADroppedCall)
+TEST_F(ReplyHandling, AKeptConnectionTheCoreClosedIsAskedAgainOnlyByARepeatableCall)
 {
-    CancelSource source;
-    DroppingThenSlowBannerServer server([&] { source.cancel(); });
-    auto r = await(BridgeClient(QStringLiteral("t"), server.port()).withCancel(source.token()).state());
-    ASSERT_FALSE(r);
-    EXPECT_EQ(server.probes(), 1) << "the dropped call was probed";
-    EXPECT_FALSE(r.error().bridge()) << "the probe waited past the cancel for the banner: "
-                                     << r.error().message().toStdString();
+    const auto send = [](const BridgeClient &client, ControlOperation operation) {
+        auto request = client.makeRequest(operation, {}, operation == ControlOperation::flagsSet
+                                                             ? std::optional<QByteArray>("{}")
+                                                             : std::nullopt);
+        EXPECT_TRUE(request);
+        return await(ControlSession::perform(std::move(*request)));
+    };
+    using Log = QList<QPair<int, QString>>;
+    {
+        SCOPED_TRACE("GET");
+        KeepAliveServer server(1);
+        const BridgeClient client(QStringLiteral("t"), server.port());
+        ASSERT_TRUE(send(client, ControlOperation::stateGet));
+        // The second call finds the first one's connection kept; the core closes it unanswered, so the call goes
+        // again on a new connection.
+        const auto second = send(client, ControlOperation::stateGet);
+        ASSERT_TRUE(second) << second.error().message().toStdString();
+        EXPECT_EQ(second->status, 200);
+        EXPECT_EQ(server.log(), (Log{{1, "GET"}, {1, "GET"}, {2, "GET"}}));
+    }
+    {
+        SCOPED_TRACE("POST");
+        KeepAliveServer server(0); // every connection closes unanswered
+        const BridgeClient client(QStringLiteral("t"), server.port());
+        const auto post = send(client, ControlOperation::flagsSet);
+        ASSERT_FALSE(post);
+        ASSERT_TRUE(post.error().platform()) << post.error().message().toStdString();
+        EXPECT_EQ(post.error().platform()->code, QNetworkReply::RemoteHostClosedError);
+        EXPECT_EQ(server.log(), (Log{{1, "POST"}})) << "a POST is never sent twice";
+    }
+    {
+        SCOPED_TRACE("a POST after a kept GET");
+        KeepAliveServer server(5);
+        const BridgeClient client(QStringLiteral("t"), server.port());
+        ASSERT_TRUE(send(client, ControlOperation::stateGet));
+        ASSERT_TRUE(send(client, ControlOperation::flagsSet));
+        ASSERT_TRUE(send(client, ControlOperation::stateGet));
+        const Log log = server.log();
+        ASSERT_EQ(log.size(), 3);
+        EXPECT_EQ(log[1], qMakePair(2, QStringLiteral("POST"))) << "the POST takes a connection of its own";
+        EXPECT_LE(log[2].first, 2) << "the last GET takes a kept connection";
+    }
 }
 
 TEST_F(ReplyHandling, QueryTextsReachTheCoreAsGiven)

@@ -3,17 +3,14 @@
 
 #include "StateFixture.h" // tests/state
 
+#include <control/ControlConnections.h>
 #include <control/ControlSession.h>
 
-#include <QChildEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSet>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -23,68 +20,35 @@ using namespace quorvanta::test;
 
 namespace {
 
-// Counts the requests in flight on a pool per path, from the reply's creation to its end.
+// Counts the requests in flight on a pool per path, from the call's start to its end.
 class InFlightCounter : public QObject
 {
 public:
-    explicit InFlightCounter(QNetworkAccessManager *pool) : m_pool(pool)
+    explicit InFlightCounter(ControlConnections *pool)
     {
-        pool->installEventFilter(this);
-        QObject::connect(pool, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
-            QObject *key = reply;
-            if (m_unclassified.remove(key))
-                classify(reply);
-            const QString path = reply->url().path();
-            m_live[path].remove(key);
+        QObject::connect(pool, &ControlConnections::started, this, [this](const QString &path) {
+            const int live = ++m_live[path];
+            m_max[path] = std::max(m_max.value(path), live);
+        });
+        QObject::connect(pool, &ControlConnections::ended, this, [this](const QString &path) {
+            --m_live[path];
             ++m_finished;
         });
     }
-    ~InFlightCounter() override { m_pool->removeEventFilter(this); }
 
     int maxInFlight(const QString &path) const { return m_max.value(path); }
     QHash<QString, int> maxima() const { return m_max; }
     int live() const
     {
         int n = 0;
-        for (const auto &set : m_live)
-            n += int(set.size());
-        return n + int(m_unclassified.size());
+        for (const int count : m_live)
+            n += count;
+        return n;
     }
     qint64 finished() const { return m_finished; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The reply is still being built when it is added to the pool: read its URL once it is done.
-        if (watched == m_pool && event->type() == QEvent::ChildAdded) {
-            QObject *child = static_cast<QChildEvent *>(event)->child();
-            m_unclassified.insert(child);
-            QPointer<QObject> guard(child);
-            QMetaObject::invokeMethod(
-                this,
-                [this, guard, child] {
-                    if (!guard || !m_unclassified.remove(child))
-                        return;
-                    if (auto *reply = qobject_cast<QNetworkReply *>(guard.data()))
-                        classify(reply);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
 private:
-    void classify(QNetworkReply *reply)
-    {
-        const QString path = reply->url().path();
-        QSet<QObject *> &live = m_live[path];
-        live.insert(reply);
-        m_max[path] = std::max(m_max.value(path), int(live.size()));
-    }
-
-    QNetworkAccessManager *m_pool;
-    QSet<QObject *> m_unclassified;
-    QHash<QString, QSet<QObject *>> m_live;
+    QHash<QString, int> m_live;
     QHash<QString, int> m_max;
     qint64 m_finished = 0;
 };
@@ -155,7 +119,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     AppState &s = makeState();
     s.setResearchMode(ResearchMode::ipos); // the whole batch, the IPO list included
 
-    QNetworkAccessManager *pool = ControlSession::pool(false);
+    ControlConnections *pool = ControlSession::pool(false);
     InFlightCounter inFlight(pool);
 
     // One count per refresh: the batch counter takes each of 1..n once per cycle (and 0 right after n).
@@ -186,8 +150,8 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight.live() == 0; }, 10000));
     QTest::qWait(50); // deleteLater of the last replies
 
-    EXPECT_EQ(pool->findChildren<QNetworkReply *>().size(), 0) << "every reply is gone";
-    EXPECT_EQ(ControlSession::pool(true)->findChildren<QNetworkReply *>().size(), 0);
+    EXPECT_LE(pool->idleCount(), ControlConnections::maxIdle) << "connections do not pile up";
+    EXPECT_LE(ControlSession::pool(true)->idleCount(), ControlConnections::maxIdle);
     EXPECT_LE(countObjects(QCoreApplication::instance()), objectsBefore + 2) << "no objects pile up";
     EXPECT_EQ(countObjects(&s), stateObjectsBefore);
     if (!kSanitized) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTcpSocket;
+
+namespace quorvanta {
+
+// The connections of the control API on one thread: a call takes a kept-alive connection to the core when one
+// is idle, or opens its own, and leaves it here for the next call when the reply allows it. Only the thread the
+// pool lives on uses it.
+class ControlConnections final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ControlConnections(QObject *parent = nullptr);
+    ~ControlConnections() override;
+
+    // At most this many idle connections are kept to one port; more are closed.
+    static constexpr int maxIdle = 6;
+
+    // An idle connection to the port, still open and with nothing unread on it, or none.
+    QTcpSocket *takeIdle(const QString &host, quint16 port);
+    // Keeps a connection whose reply is whole and that may carry another request. The pool owns it from here.
+    void keep(QTcpSocket *socket, const QString &host, quint16 port);
+    int idleCount() const;
+
+    // Ends every call in flight on this pool as cancelled, before this returns.
+    void abortAll();
+
+    // For the calls themselves: a call in flight registers here so that `abortAll` reaches it.
+    void callStarted(const QString &path);
+    void callEnded(const QString &path);
+
+Q_SIGNALS:
+    // A call began or ended (its URL's path): who watches the traffic of the pool.
+    void started(const QString &path);
+    void ended(const QString &path);
+    // `abortAll` was called: every call in flight ends at once.
+    void abortRequested();
+
+private:
+    struct Idle
+    {
+        QString host;
+        quint16 port = 0;
+        QPointer<QTcpSocket> socket;
+    };
+    QList<Idle> m_idle;
+    int m_inFlight = 0;
+};
+
+} // namespace quorvanta
