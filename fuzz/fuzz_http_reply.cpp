@@ -1,0 +1,135 @@
+// Feeds arbitrary connection bytes to the HTTP reply reader, whole and cut in pieces: the pieces never change what
+// it reads, a body never holds more than came in, and bytes after a whole reply only add to its surplus.
+// The first byte steers: its high bit makes the reply one to HEAD, the rest places the cut.
+// fuzz-links: quorvanta_control
+#include "control/HttpReplyReader.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+using namespace quorvanta;
+
+namespace {
+
+using Progress = HttpReplyReader::Progress;
+using Ending = HttpReplyReader::Ending;
+
+struct Read
+{
+    Progress progress = Progress::more;
+    int status = 0;
+    std::optional<qint64> declaredLength;
+    bool keepAlive = false;
+    qsizetype surplus = 0;
+    Ending ending = Ending::nothing;
+    bool finishedAfterClose = false;
+    QByteArray body;
+
+    bool operator==(const Read &) const = default;
+};
+
+// The buffer hook, kept small whatever the peer declares.
+QByteArray smallBuffer(qsizetype length)
+{
+    if (length <= 0)
+        __builtin_trap(); // asked only for a body that has a length
+    QByteArray buffer;
+    buffer.reserve(std::min<qsizetype>(length, 4096));
+    return buffer;
+}
+
+Read readPieces(const std::vector<QByteArrayView> &pieces, bool headRequest, HttpReplyReader::BufferFor bufferFor)
+{
+    HttpReplyReader reader(headRequest, bufferFor);
+    Read read;
+    for (const QByteArrayView piece : pieces) {
+        const Progress before = read.progress;
+        read.progress = reader.feed(piece);
+        if (before != Progress::more && read.progress != before)
+            __builtin_trap(); // an answer past `more` is final
+    }
+    if ((read.progress == Progress::done) != reader.finished())
+        __builtin_trap();
+    read.status = reader.status();
+    read.declaredLength = reader.declaredLength();
+    read.keepAlive = reader.keepAlive();
+    if (read.keepAlive && read.progress != Progress::done)
+        __builtin_trap();
+    read.surplus = reader.surplus();
+    read.ending = reader.closed();
+    read.finishedAfterClose = reader.finished();
+    switch (read.progress) {
+    case Progress::done:
+        if (read.ending != Ending::complete)
+            __builtin_trap();
+        break;
+    case Progress::notHttp:
+        if (read.ending != Ending::notHttp)
+            __builtin_trap();
+        break;
+    case Progress::malformed:
+        if (read.ending != Ending::malformed)
+            __builtin_trap();
+        break;
+    case Progress::more:
+        if (read.ending == Ending::notHttp || read.ending == Ending::malformed)
+            __builtin_trap();
+        if ((read.ending == Ending::complete) != read.finishedAfterClose)
+            __builtin_trap();
+        break;
+    }
+    if (reader.closed() != read.ending)
+        __builtin_trap(); // closing again tells the same
+    read.body = reader.takeBody();
+    return read;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool headRequest = (data[0] & 0x80) != 0;
+    const QByteArrayView input(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const qsizetype cut = (data[0] & 0x7f) * input.size() / 0x7f;
+
+    const Read whole = readPieces({input}, headRequest, nullptr);
+    if (whole.body.size() > input.size() || whole.surplus > input.size())
+        __builtin_trap();
+    if (whole.progress == Progress::done && whole.body.size() + whole.surplus > input.size())
+        __builtin_trap();
+    if (readPieces({input.first(cut), input.sliced(cut)}, headRequest, nullptr) != whole)
+        __builtin_trap();
+    if (readPieces({input}, headRequest, &smallBuffer) != whole)
+        __builtin_trap();
+    if (input.size() <= 4096) {
+        std::vector<QByteArrayView> bytes;
+        for (qsizetype i = 0; i < input.size(); ++i)
+            bytes.push_back(input.sliced(i, 1));
+        if (readPieces(bytes, headRequest, &smallBuffer) != whole)
+            __builtin_trap();
+    }
+
+    // After a whole reply, more bytes only add to the surplus.
+    HttpReplyReader reader(headRequest);
+    if (reader.feed(input) == Progress::done) {
+        const int status = reader.status();
+        const qsizetype surplus = reader.surplus();
+        if (reader.feed(input.first(cut)) != Progress::done || reader.feed(input) != Progress::done)
+            __builtin_trap();
+        if (reader.status() != status || reader.surplus() != surplus + cut + input.size())
+            __builtin_trap();
+        if (reader.keepAlive() != (whole.keepAlive && cut + input.size() == 0))
+            __builtin_trap();
+        if (reader.takeBody() != whole.body)
+            __builtin_trap();
+    }
+    return 0;
+}
