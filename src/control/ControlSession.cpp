@@ -62,12 +62,13 @@ private:
     std::coroutine_handle<> m_waiting;
 };
 
+// A call's connection goes at once: the call runs on its waker's turns, never inside one of the socket's signals.
 struct SocketDeleter
 {
     void operator()(QTcpSocket *socket) const
     {
         socket->abort();
-        socket->deleteLater();
+        delete socket;
     }
 };
 using Socket = std::unique_ptr<QTcpSocket, SocketDeleter>;

@@ -58,6 +58,14 @@ int countObjects(const QObject *root)
     return int(root->findChildren<QObject *>().size());
 }
 
+// The application's objects but the pools' kept connections, which come and go with the traffic (they are
+// bounded on their own).
+int countObjectsOutsidePools()
+{
+    return countObjects(QCoreApplication::instance()) - countObjects(ControlSession::pool(false))
+           - countObjects(ControlSession::pool(true));
+}
+
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -133,7 +141,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     ASSERT_TRUE(connect());
     ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp; }, 60s)) << refreshes;
     QTest::qWait(20);
-    const int objectsBefore = countObjects(QCoreApplication::instance());
+    const int objectsBefore = countObjectsOutsidePools();
     const int stateObjectsBefore = countObjects(&s);
     const qint64 rssBefore = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
@@ -152,7 +160,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
 
     EXPECT_LE(pool->idleCount(), ControlConnections::maxIdle) << "connections do not pile up";
     EXPECT_LE(ControlSession::pool(true)->idleCount(), ControlConnections::maxIdle);
-    EXPECT_LE(countObjects(QCoreApplication::instance()), objectsBefore + 2) << "no objects pile up";
+    EXPECT_LE(countObjectsOutsidePools(), objectsBefore + 2) << "no objects pile up";
     EXPECT_EQ(countObjects(&s), stateObjectsBefore);
     if (!kSanitized) {
         // The sanitizer holds freed memory in its quarantine, so sizes mean something only without it.
