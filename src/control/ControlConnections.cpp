@@ -89,6 +89,20 @@ void ControlConnections::callEnded(const QString &path)
     Q_EMIT ended(path);
 }
 
+bool ControlConnections::tryHold()
+{
+    if (m_held >= maxConnections)
+        return false;
+    ++m_held;
+    return true;
+}
+
+void ControlConnections::letGo()
+{
+    --m_held;
+    Q_EMIT connectionFreed();
+}
+
 } // namespace quorvanta
 
 #include "moc_ControlConnections.cpp"

@@ -21,6 +21,8 @@ public:
 
     // At most this many idle connections are kept to one port; more are closed.
     static constexpr int maxIdle = 6;
+    // At most this many calls of the pool hold a connection at once; more wait their turn.
+    static constexpr int maxConnections = 8;
 
     // An idle connection to the port, still open and with nothing unread on it, or none.
     QTcpSocket *takeIdle(const QString &host, quint16 port);
@@ -31,9 +33,12 @@ public:
     // Ends every call in flight on this pool as cancelled, before this returns.
     void abortAll();
 
-    // For the calls themselves: a call in flight registers here so that `abortAll` reaches it.
+    // For the calls themselves: a call in flight registers here so that `abortAll` reaches it, and holds one of
+    // the pool's connections between `tryHold` (false: all are taken, wait for `connectionFreed`) and `letGo`.
     void callStarted(const QString &path);
     void callEnded(const QString &path);
+    bool tryHold();
+    void letGo();
 
 Q_SIGNALS:
     // A call began or ended (its URL's path): who watches the traffic of the pool.
@@ -41,6 +46,8 @@ Q_SIGNALS:
     void ended(const QString &path);
     // `abortAll` was called: every call in flight ends at once.
     void abortRequested();
+    // A call let go of its connection: one waiting for its turn may take it.
+    void connectionFreed();
 
 private:
     struct Idle
@@ -51,6 +58,7 @@ private:
     };
     QList<Idle> m_idle;
     int m_inFlight = 0;
+    int m_held = 0;
 };
 
 } // namespace quorvanta

@@ -209,9 +209,26 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     if (CancelSignal *signal = request.cancel.signal())
         QObject::connect(signal, &CancelSignal::cancelled, &waker, &CallWaker::soon);
 
+    QObject::connect(pool, &ControlConnections::connectionFreed, &waker, &CallWaker::soon);
+
     std::expected<RawReply, ControlError> result = std::unexpected(cancelledError());
+    // A call waits for its turn when the pool's connections are all taken; the wait counts towards its timeout,
+    // as nothing comes from the core meanwhile.
+    bool holding = false;
+    const QDeadlineTimer queued(idleMs);
+    while (!(holding = pool->tryHold())) {
+        if (aborted || request.cancel.isCancelled())
+            break;
+        if (queued.hasExpired() || overall.hasExpired()) {
+            result = std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
+                                                   QStringLiteral("Operation timed out")});
+            break;
+        }
+        waker.latest(std::min(queued.remainingTime(), overall.remainingTime()));
+        co_await waker.wait();
+    }
     Socket socket;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; holding && attempt < 2; ++attempt) {
         bool reused = false;
         if (repeatable && attempt == 0) {
             socket.reset(pool->takeIdle(host, port));
@@ -301,8 +318,11 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         if (!again)
             break;
     }
-    if (pool)
+    if (pool) {
+        if (holding)
+            pool->letGo();
         pool->callEnded(path);
+    }
     co_return result;
 }
 

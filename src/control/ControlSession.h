@@ -21,9 +21,10 @@ struct RawReply
 };
 
 // The process-wide connection pools of the control API, on the main thread: one for the calls that may run
-// for minutes and one for everything else. Every call speaks HTTP/1.1 straight to 127.0.0.1 on a connection of
-// its own, kept alive for the next call when the core allows it; nothing goes through a proxy or a cache, and no
-// redirect is followed.
+// for minutes and one for everything else, so that hung chat or research turns never hold up the two-second state
+// poll. Every call speaks HTTP/1.1 straight to 127.0.0.1 on a connection of its own (at most eight at once a pool;
+// more wait their turn), kept alive for the next call when the core allows it; nothing goes through a proxy or a
+// cache, and no redirect is followed.
 class ControlSession
 {
 public:

@@ -66,6 +66,34 @@ TEST_F(LongCalls, TheStatePollCompletesWhileEightLongCallsHang)
     }
 }
 
+TEST_F(LongCalls, APoolHoldsEightConnectionsAndTheRestWaitTheirTurn)
+{
+    core().script({{"/state", QJsonObject{{"delay", 30}}}});
+    CancelSource source;
+    const BridgeClient c = client().withCancel(source.token());
+    const auto stateRequests = [&] {
+        int n = 0;
+        for (const QJsonObject &r : core().requests())
+            n += r.value("path").toString() == "/state"_L1;
+        return n;
+    };
+    const int before = stateRequests();
+    const auto reached = [&] { return stateRequests() - before; };
+    std::vector<QCoro::Task<std::expected<StatePayload, ControlError>>> polls;
+    for (int i = 0; i < 10; ++i)
+        polls.push_back(c.state());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached() >= 8; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(reached(), 8) << "two calls wait for a connection";
+
+    source.cancel();
+    for (auto &poll : polls) {
+        auto r = await(std::move(poll));
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().isCancellation()) << r.error().message().toStdString();
+    }
+}
+
 class VoiceCalls : public LiveCoreTest
 {};
 
