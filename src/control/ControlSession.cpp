@@ -78,6 +78,11 @@ PlatformError cancelledError()
     return {PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("Request cancelled.")};
 }
 
+PlatformError timedOutError()
+{
+    return {PlatformError::Kind::timedOut, QNetworkReply::TimeoutError, QStringLiteral("Operation timed out")};
+}
+
 ControlError unreadableReply(bool http)
 {
     if (!http)
@@ -220,8 +225,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         if (aborted || request.cancel.isCancelled())
             break;
         if (queued.hasExpired() || overall.hasExpired()) {
-            result = std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
-                                                   QStringLiteral("Operation timed out")});
+            result = std::unexpected(timedOutError());
             break;
         }
         waker.latest(std::min(queued.remainingTime(), overall.remainingTime()));
@@ -305,8 +309,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
                 break;
             }
             if (idle.hasExpired() || overall.hasExpired()) {
-                result = std::unexpected(PlatformError{PlatformError::Kind::timedOut, QNetworkReply::TimeoutError,
-                                                       QStringLiteral("Operation timed out")});
+                result = std::unexpected(timedOutError());
                 break;
             }
             waker.latest(std::min(idle.remainingTime(), overall.remainingTime()));
