@@ -198,8 +198,9 @@ TEST(ShellGates, ASlowKeyringHoldsTheSplashWhileTheWindowStaysLive)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(10);
-    QTest::qWait(300);
-    EXPECT_GE(ticks, 3);
+    // However loaded the machine, the loop turns while the read waits: the ticks come without the read ending.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
+    EXPECT_TRUE(shell.heldVault->reading.load());
     EXPECT_FALSE(window.booted());
     ASSERT_TRUE(window.splash());
     EXPECT_TRUE(window.splash()->isVisible());
