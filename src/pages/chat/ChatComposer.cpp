@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvanta {
@@ -77,10 +78,21 @@ int DraftField::linesShown() const
     return std::clamp(lines, 1, kMaxLines);
 }
 
+int DraftField::placeholderHeight() const
+{
+    if (placeholderText().isEmpty() || !document()->isEmpty())
+        return 0;
+    // As the field draws it: word-wrapped at the width of its viewport.
+    const int width = std::max(1, viewport()->width() - 2 * int(document()->documentMargin()));
+    return fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignTop | Qt::TextWordWrap, placeholderText())
+        .height();
+}
+
 QSize DraftField::sizeHint() const
 {
     const int line = fontMetrics().lineSpacing();
-    return {200, line * linesShown() + 4};
+    const int text = std::max(line * linesShown(), std::min(placeholderHeight(), line * kMaxLines));
+    return {200, text + 4};
 }
 
 QSize DraftField::minimumSizeHint() const
@@ -110,6 +122,13 @@ void DraftField::keyPressEvent(QKeyEvent *event)
     }
     QPlainTextEdit::keyPressEvent(event);
     // Line counts settle after the layout of the new text.
+    fitHeight();
+}
+
+void DraftField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // A new width wraps the placeholder onto more or fewer lines.
     fitHeight();
 }
 

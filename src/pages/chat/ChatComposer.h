@@ -19,7 +19,8 @@ namespace quorvanta {
 class AppState;
 
 // The draft field: Return and Ctrl+Return send, Shift+Return starts a new line; it grows from one to four
-// lines and scrolls beyond that. Text pasted in stays plain.
+// lines and scrolls beyond that. Text pasted in stays plain. While empty it is as tall as its placeholder
+// needs, wrapped at its width (up to the same four lines), so the hint is read whole at any zoom.
 class DraftField final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -33,10 +34,13 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fitHeight();
     int linesShown() const;
+    // The height the wrapped placeholder takes at the field's width; 0 while the field holds text.
+    int placeholderHeight() const;
 };
 
 // The bar of the context meter: the track and the fill, coloured by the tone.

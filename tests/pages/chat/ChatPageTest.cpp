@@ -632,6 +632,58 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
     UiScale::setForTesting(1.0);
 }
 
+// The empty field's placeholder is read whole: where it does not fit one line (at 200 %, or a narrow window) it
+// wraps and the field is as tall as its lines; a typed word brings the field back to one line, and emptying the
+// field makes room for the placeholder again.
+TEST_F(ChatPage, TheEmptyFieldShowsItsWholePlaceholderAtEveryZoom)
+{
+    struct Case
+    {
+        const char *name;
+        double scale;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"100-smallest", 1.0, QSize(830, 640)},
+        {"100-narrow", 1.0, QSize(520, 640)},
+        {"200", 2.0, QSize(1280, 960)},
+        {"200-smallest", 2.0, QSize(830, 640)},
+    };
+    const QString out = quorvanta::test::testOutputDir();
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        AppStyle::apply();
+        for (const Case &c : cases) {
+            const QString where = QStringLiteral("placeholder-") + (dark ? QStringLiteral("dark-") : QStringLiteral("light-"))
+                                  + QString::fromLatin1(c.name);
+            SCOPED_TRACE(where.toStdString());
+            UiScale::setForTesting(c.scale);
+            page = makeChatPage(*state, nullptr);
+            page->resize(c.size);
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            view = page->findChild<ChatView *>();
+            DraftField *field = view->composer()->field();
+            const auto placeholderFits = [&] {
+                const QRect shown = field->viewport()->rect();
+                const QRect needed = field->fontMetrics().boundingRect(
+                    QRect(0, 0, shown.width(), 1 << 20), Qt::AlignTop | Qt::TextWordWrap, field->placeholderText());
+                return needed.height() <= shown.height();
+            };
+            const int oneLine = field->fontMetrics().lineSpacing() + 4;
+            EXPECT_TRUE(QTest::qWaitFor(placeholderFits, 1000)) << "the placeholder is cut";
+            EXPECT_TRUE(page->grab().save(out + QStringLiteral("/chat-") + where + QStringLiteral(".png")));
+
+            type(QStringLiteral("hi"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == oneLine; }, 1000)) << field->height();
+            field->clear();
+            EXPECT_TRUE(QTest::qWaitFor(placeholderFits, 1000)) << "the room is back once the field is empty";
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
 TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
 {
     ASSERT_TRUE(askAndFail(QStringLiteral("Explain risk")));
