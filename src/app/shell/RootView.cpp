@@ -3,6 +3,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
+#include "app/kit/KeepClear.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PageShell.h"
@@ -614,6 +615,7 @@ void RootView::showPage()
     if (m_pageFade)
         m_pageFade->raise();
     m_banner->raise();
+    placeVoicePanel();
 }
 
 void RootView::fadeOutPage(QWidget *old)
@@ -820,8 +822,18 @@ void RootView::placeVoicePanel()
                              .expandedTo(m_voicePanel->minimumSize());
     // Bottom right, never past the top or left edge.
     const int x = std::max(0, width() - voicePanelMargin - wanted.width());
-    const int y = std::max(0, height() - voicePanelMargin - wanted.height());
-    m_voicePanel->setGeometry(x, y, wanted.width(), wanted.height());
+    int bottom = height() - voicePanelMargin;
+    // Lifted above the controls the page keeps clear (the chat's composer) where it would cover them, and no
+    // taller than the room left above them (never below its smallest size).
+    const QRect cornered(x, bottom - wanted.height(), wanted.width(), wanted.height());
+    for (QWidget *w : KeepClear::shownIn(m_page)) {
+        w->installEventFilter(this); // it moves or grows: the panel follows
+        const QRect area(w->mapTo(this, QPoint(0, 0)), w->size());
+        if (area.intersects(cornered))
+            bottom = std::min(bottom, area.top() - voicePanelMargin);
+    }
+    const int tall = std::max(std::min(wanted.height(), bottom - voicePanelMargin), m_voicePanel->minimumSize().height());
+    m_voicePanel->setGeometry(x, std::max(0, bottom - tall), wanted.width(), tall);
 }
 
 void RootView::syncOnboarding()
@@ -861,6 +873,15 @@ void RootView::syncOnboarding()
 
 bool RootView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_voicePanel && watched != m_voicePanel && watched->property(KeepClear::kProperty).toBool()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: placeVoicePanel(); break;
+        default: break;
+        }
+    }
     if (watched == m_pageColumn && event->type() == QEvent::Resize) {
         placeBanner();
         if (m_pageFade && m_page)

@@ -1,6 +1,7 @@
 #include "pages/chat/ChatComposer.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/KeepClear.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/TintedFrame.h"
 #include "pages/chat/ChatRules.h"
@@ -177,6 +178,8 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     : QWidget(parent), m_app(app)
 {
     setObjectName(u"chat.composer"_s);
+    // Send and Clear History stay in reach while the voice panel floats over the window.
+    KeepClear::mark(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, UiScale::scaled(16), 0, UiScale::scaled(16));
     column->setSpacing(10);

@@ -18,6 +18,7 @@
 #include <app/kit/ShareDir.h>
 #include <app/shell/MainWindow.h>
 #include <app/shell/RootView.h>
+#include <pages/chat/ChatPage.h>
 #include <pages/voice/VoiceButton.h>
 #include <pages/voice/VoicePanel.h>
 #include <pages/voice/VoiceViews.h>
@@ -490,6 +491,72 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
         ASSERT_TRUE(QTest::qWaitFor([&] { return !root->findChild<VoicePanel *>(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == before; }, 2000))
             << "after closing, the focus is on " << focusName().toStdString();
+    });
+}
+
+// Opened on the chat page with no microphone, in the smallest window and at 200 %: the panel says so from the
+// window's trailing side and covers none of the composer (the message field, Send, Clear History), which stay
+// clickable; a taller composer (the busy banner) lifts the panel with it.
+TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
+{
+    ASSERT_TRUE(connect());
+    permissions->granted = false;
+    permissions->missing = true;
+    script({{"POST /chat", status(503)}});
+    state->setSelection(NavItem::chat);
+    eachLook(desktop, [&](const QString &look, bool large) {
+        RootView::Extras extras;
+        extras.voicePanel = [this](QWidget *parent) { return makeVoicePanel(*state, parent); };
+        const RootView::PageFactory pages = [this](NavItem, QWidget *parent) { return makeChatPage(*state, parent); };
+        auto root = std::make_unique<RootView>(*state, *defaults, pages, std::move(extras));
+        root->resize(MainWindow::minimumWindowSize);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+
+        ASSERT_TRUE(awaitTask(state->openVoice()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->voiceController()->state() == State::error; }, 5000));
+        auto *voice = root->findChild<VoicePanel *>(QStringLiteral("voice.panel"));
+        ASSERT_TRUE(voice);
+        auto *error = voice->findChild<QLabel *>(QStringLiteral("voice.error"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 2000));
+        EXPECT_EQ(error->text(), VoiceSessionController::noMicrophoneMessage());
+        QApplication::processEvents();
+
+        const auto covered = [&]() -> QString {
+            for (const char *name : {"chat.draft", "chat.send", "chat.clearHistory", "chat.composer"}) {
+                auto *control = root->findChild<QWidget *>(QString::fromLatin1(name));
+                if (!control || !control->isVisible())
+                    return QString::fromLatin1(name) + QStringLiteral(" is not shown");
+                const QRect at(control->mapTo(root.get(), QPoint(0, 0)), control->size());
+                if (at.intersects(voice->geometry()))
+                    return QString::fromLatin1(name) + QStringLiteral(" is under the panel");
+            }
+            return {};
+        };
+        EXPECT_EQ(covered(), QString());
+        EXPECT_TRUE(root->rect().contains(voice->geometry()));
+        EXPECT_EQ(voice->geometry().right(), root->width() - RootView::voicePanelMargin - 1) << "at the trailing side";
+        EXPECT_GE(voice->height(), VoicePanel::unzoomedSize.height());
+        EXPECT_EQ(voice->width(), large ? 680 : 340);
+        // The button a click at its centre reaches is the button itself, not the panel.
+        for (const char *name : {"chat.send", "chat.clearHistory"}) {
+            auto *button = root->findChild<QWidget *>(QString::fromLatin1(name));
+            EXPECT_EQ(root->childAt(button->mapTo(root.get(), button->rect().center())), button) << name;
+        }
+        EXPECT_TRUE(noClippedText(voice, look));
+        QTest::qWait(30);
+        EXPECT_TRUE(root->grab().save(quorvanta::test::testOutputDir() + "/voice-no-microphone-over-chat-" + look + ".png"));
+
+        // The busy banner makes the composer taller: the panel moves up with it (the banner stays for the
+        // looks after the first).
+        if (!state->chat().chatBusy)
+            ASSERT_TRUE(awaitTask(state->sendChat(QStringLiteral("hello"))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root->findChild<QWidget *>("chat.busyBanner")->isVisible(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(covered(), QString()) << "with the busy banner";
+
+        ASSERT_TRUE(awaitTask(state->closeVoice()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->findChild<VoicePanel *>(); }, 5000));
     });
 }
 
