@@ -19,7 +19,7 @@ namespace quorvanta {
 
 using namespace Qt::StringLiterals;
 
-ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : QDialog(parent), m_page(page)
+ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : SheetDialog(parent), m_page(page)
 {
     setObjectName(u"dossier.exportSheet"_s);
     setWindowTitle(u"Export "_s + page.subject());
@@ -61,7 +61,7 @@ ExportSheet::ExportSheet(DossierDetailView &page, QWidget *parent) : QDialog(par
 
 void ExportSheet::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    SheetDialog::showEvent(event);
     fitToContent();
     // The first control takes the focus, with its ring showing: the sheet is usually opened with the keyboard
     // still in hand, and its first control is where the keyboard goes on.
@@ -71,7 +71,7 @@ void ExportSheet::showEvent(QShowEvent *event)
 
 bool ExportSheet::event(QEvent *event)
 {
-    const bool handled = QDialog::event(event);
+    const bool handled = SheetDialog::event(event);
     if (event->type() == QEvent::WindowActivate && m_markFocus) {
         // Activation hands the focus over without the keyboard's mark: put it back, so the ring shows.
         m_markFocus = false;

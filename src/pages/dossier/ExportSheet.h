@@ -2,7 +2,7 @@
 
 #include "pages/dossier/DossierDetailView.h"
 
-#include <QDialog>
+#include "app/kit/SheetDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ namespace quorvanta {
 
 // The export sheet: asks the core to build the dossier's PDF, optionally delivered through the messaging
 // gateway, and shows the core's answer. The file itself is never opened or read here.
-class ExportSheet final : public QDialog
+class ExportSheet final : public SheetDialog
 {
     Q_OBJECT
 public:

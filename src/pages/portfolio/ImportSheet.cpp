@@ -15,7 +15,7 @@
 
 namespace quorvanta {
 
-ImportSheet::ImportSheet(QWidget *parent) : QDialog(parent)
+ImportSheet::ImportSheet(QWidget *parent) : SheetDialog(parent)
 {
     setObjectName(QStringLiteral("importSheet"));
     setWindowTitle(QStringLiteral("Import Holdings"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/kit/SheetDialog.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -12,7 +12,7 @@ class ActionButton;
 // The CSV import sheet: the pasted text (kept when the sheet is cancelled), the core's header hint, the last
 // import's success message, this attempt's error, Cancel and Import. It parses nothing; the page sends the
 // text to the core.
-class ImportSheet final : public QDialog
+class ImportSheet final : public SheetDialog
 {
     Q_OBJECT
 

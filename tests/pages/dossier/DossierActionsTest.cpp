@@ -2,6 +2,7 @@
 // fetch, a subject change, and the newer audit a run files.
 
 #include "DossierPageFixture.h"
+#include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
 
 #include "pages/dossier/ExportSheet.h"
@@ -299,6 +300,31 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     script({{"POST /research/report", reply(QJsonObject{{"ok", false}, {"error_code", "no_findings"}})}});
     build->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportFailure"_s) == u"no_findings"_s; }, 10000));
+}
+
+// Closed by Close or by Escape, the export sheet leaves the application's windows (a screen reader would list it as
+// an empty one); opened again it is there.
+TEST_F(DossierActions, AClosedExportSheetLeavesTheAccessibleWindows)
+{
+    ASSERT_TRUE(startDemoCore());
+    openPage(u"INFY"_s);
+    ASSERT_TRUE(waitLoaded());
+    const QString title = u"Export INFY"_s;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Close");
+        click(u"dossier.export"_s);
+        auto *sheet = page->findChild<ExportSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+        EXPECT_TRUE(accessibleWindows().contains(title)) << accessibleWindows().join(u'|').toStdString();
+        if (escape)
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else
+            sheet->findChild<QPushButton *>(u"dossier.exportClose"_s)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibleWindows().contains(title); }, 2000))
+            << accessibleWindows().join(u'|').toStdString();
+    }
 }
 
 TEST_F(DossierActions, FailedLoadShowsItsErrorWithRetry)

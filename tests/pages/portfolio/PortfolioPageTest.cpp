@@ -8,6 +8,7 @@
 #include "support/PaintCounter.h"
 #include "support/TextFit.h"
 #include "support/Settle.h"
+#include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
 #include "../../app/FakeAppearanceSource.h"
@@ -449,6 +450,29 @@ TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
     EXPECT_TRUE(sheet->editor()->toPlainText().isEmpty());
     EXPECT_EQ(sheet->successLabel()->text(), QStringLiteral("Imported 2 holding(s)."));
     EXPECT_TRUE(sheet->successLabel()->isVisibleTo(sheet));
+}
+
+// A closed sheet leaves the application's windows, where a screen reader would list it as an empty one; opened
+// again it is there with the text it kept.
+TEST_F(PortfolioPage, AClosedImportSheetLeavesTheAccessibleWindows)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    EXPECT_FALSE(accessibleWindows().contains(QStringLiteral("Import Holdings")));
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        view->openImport();
+        ImportSheet *sheet = view->importSheet();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+        EXPECT_TRUE(accessibleWindows().contains(QStringLiteral("Import Holdings"))) << accessibleWindows().join(u'|').toStdString();
+        if (opening == 0)
+            sheet->editor()->setPlainText(QStringLiteral("symbol\nTCS"));
+        else
+            EXPECT_EQ(sheet->editor()->toPlainText(), QStringLiteral("symbol\nTCS")) << "the text is kept";
+        sheet->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibleWindows().contains(QStringLiteral("Import Holdings")); }, 2000))
+            << accessibleWindows().join(u'|').toStdString();
+    }
 }
 
 TEST_F(PortfolioPage, AFailedImportKeepsTheSheetOpenWithTheTextAndItsOwnError)
