@@ -24,6 +24,9 @@ constexpr int minAxisHeight = 20;
 constexpr int axisGap = 6; // between the plot and the price labels
 
 QFont axisFont() { return Theme::mono(10); }
+QFont previousCloseFont() { return Theme::ui(9); }
+constexpr int minTopRoom = 8;
+constexpr int previousCloseGap = 2; // between the previous close's rule and its label
 
 // Splits a series into its trading sessions (index ranges): on an intraday series a gap of more than eight
 // times the median gap starts a new session (the median found by selection, not by sorting every gap).
@@ -149,7 +152,7 @@ bool PricePlot::transitioning() const
 void PricePlot::updateAccessibility()
 {
     setAccessibleName(QStringLiteral("Price chart for ") + m_data.symbol + QStringLiteral(", ") + ChartRules::label(m_data.range));
-    setAccessibleDescription(ChartRules::accessibilitySummary(m_data.points));
+    setAccessibleDescription(ChartRules::accessibilitySummary(m_data.points, m_data.previousCloseRule));
 }
 
 void PricePlot::setSelectedDate(std::optional<double> time)
@@ -196,6 +199,9 @@ void PricePlot::measureAxes()
         widest = std::max(widest, metrics.horizontalAdvance(yAxisLabel(tick)));
     m_axisWidth = std::max(minAxisWidth, axisGap + int(std::ceil(widest)) + 2);
     m_axisHeight = std::max(minAxisHeight, 3 + int(std::ceil(metrics.height())));
+    m_topRoom = minTopRoom;
+    if (m_data.previousCloseRule)
+        m_topRoom = std::max(minTopRoom, previousCloseGap + int(std::ceil(QFontMetricsF(previousCloseFont()).height())));
 }
 
 QStringList PricePlot::cutTexts() const
@@ -214,7 +220,16 @@ QStringList PricePlot::cutTexts() const
 
 QRectF PricePlot::plotRect() const
 {
-    return QRectF(0, 8, std::max(10, width() - m_axisWidth), plotHeight - 8 - m_axisHeight);
+    return QRectF(0, m_topRoom, std::max(10, width() - m_axisWidth), plotHeight - m_topRoom - m_axisHeight);
+}
+
+QRectF PricePlot::previousCloseLabelRect() const
+{
+    if (!m_data.previousCloseRule)
+        return {};
+    const QRectF r = plotRect();
+    const double height = m_topRoom - previousCloseGap;
+    return QRectF(r.left() + 2, yFor(*m_data.previousCloseRule) - previousCloseGap - height, r.width() - 2, height);
 }
 
 double PricePlot::xFor(double time) const
@@ -395,9 +410,9 @@ void PricePlot::paintSeries(QPainter &painter)
         painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
         const ChartPayload *payload = m_data.payload ? &*m_data.payload : nullptr;
         const QString text = QStringLiteral("prev. close ") + ChartRules::priceText(*m_data.previousCloseRule, m_data.isIndex, payload);
-        painter.setFont(Theme::ui(9));
+        painter.setFont(previousCloseFont());
         painter.setPen(Theme::color(ThemeColor::inkMuted));
-        painter.drawText(QRectF(r.left() + 2, y - 16, r.width(), 14), Qt::AlignLeft | Qt::AlignBottom, text);
+        painter.drawText(previousCloseLabelRect(), Qt::AlignLeft | Qt::AlignBottom, text);
     }
 }
 

@@ -58,6 +58,8 @@ public:
 
     // Geometry, for tests and the benchmark.
     QRectF plotRect() const;
+    // Where the previous close's label is drawn, over its rule (empty without a rule).
+    QRectF previousCloseLabelRect() const;
     double xFor(double time) const;
     double timeFor(double x) const;
     double yFor(double value) const;
@@ -101,6 +103,8 @@ private:
     // The room of the price labels beside the plot and of the time labels under it, from their texts and font.
     int m_axisWidth = 64;
     int m_axisHeight = 20;
+    // The room above the plot: the previous close's label stands over its rule, which can lie at the plot's top.
+    int m_topRoom = 8;
     mutable std::optional<Lines> m_lines;
     qsizetype m_shownCount = 0;
     QPixmap m_previous;

@@ -863,6 +863,66 @@ public:
 
 } // namespace
 
+// A 1D chart of a day that opened low, climbed, and still closes under yesterday: the previous close is the top
+// of the plot. Its label stands whole over its rule, inside the plot's picture, at every zoom and in both
+// appearances; and the description reads the day the way the header's change and the line's colour do, from
+// the previous close.
+TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAndTheDescriptionReadsTheDay)
+{
+    QList<MarketPoint> points;
+    for (int i = 0; i < 12; ++i) {
+        MarketPoint p;
+        p.ts = 1765424700 + i * 300.0;
+        p.close = 1381.51 + i * (1395.96 - 1381.51) / 11;
+        points.append(p);
+    }
+    const double prevClose = 1402.98;
+    const double pad = (prevClose - 1381.51) * 0.06;
+    const QString out = quorvanta::test::testOutputDir();
+    QDir().mkpath(out);
+    for (const double zoom : {1.0, 2.0}) {
+        PageZoom scale(zoom);
+        for (const bool dark : {false, true}) {
+            const QString where = QStringLiteral("portfolio-plot-prev-close-%1-%2")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(zoom > 1.5 ? 200 : 100);
+            SCOPED_TRACE(where.toStdString());
+            Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+            PricePlot plot;
+            plot.resize(640, PricePlot::plotHeight);
+            PricePlot::Data data;
+            data.points = points;
+            data.domain = {1381.51 - pad, prevClose + pad};
+            data.tint = ThemeColor::down;
+            data.previousCloseRule = prevClose;
+            data.intraday = true;
+            data.symbol = QStringLiteral("INFY");
+            plot.setData(data);
+
+            const QRectF label = plot.previousCloseLabelRect();
+            const QFontMetricsF metrics(Theme::ui(9));
+            EXPECT_GE(label.top(), 0) << "the label passes the plot's top";
+            EXPECT_GE(label.height(), metrics.height()) << "the label is shorter than its text";
+            EXPECT_LE(label.bottom(), plot.yFor(prevClose)) << "the label is not over its rule";
+            EXPECT_EQ(plot.accessibleDescription(), QStringLiteral("12 points, down from 1402.98 to 1395.96"));
+            plot.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+            EXPECT_TRUE(plot.grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
+        }
+    }
+    Appearance::instance().forceMode(std::nullopt);
+
+    // Without a previous close (another range), the description reads from the first close shown.
+    PricePlot week;
+    PricePlot::Data data;
+    data.points = points;
+    data.domain = {1380, 1400};
+    data.range = ChartRange::w1;
+    week.setData(data);
+    EXPECT_EQ(week.accessibleDescription(), QStringLiteral("12 points, up from 1381.51 to 1395.96"));
+    EXPECT_TRUE(week.previousCloseLabelRect().isNull());
+}
+
 TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
 {
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
