@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -291,3 +294,65 @@ TEST_F(ViewsTest, ScaffoldScreenshotsInBothAppearances)
 }
 
 } // namespace
+
+// On any page, a control that the keyboard gives the focus to is scrolled into view by that one key, in both
+// directions: from the header (outside the page's scroll area) into content scrolled away above or below, and
+// back; a click's focus scrolls nothing.
+TEST_F(ViewsTest, AControlTheKeyboardFocusesIsScrolledIntoViewOnEveryPage)
+{
+    PageShell page(QStringLiteral("Portfolio"), std::nullopt, std::nullopt, 900);
+    auto *header = new QPushButton(QStringLiteral("Update"));
+    page.setActions(header);
+    auto *body = new QWidget;
+    auto *scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < 30; ++i) {
+        buttons << new QPushButton(QStringLiteral("Control %1").arg(i), content);
+        buttons.last()->setMinimumHeight(40);
+        column->addWidget(buttons.last());
+    }
+    scroll->setWidget(content);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(scroll);
+    page.setContent(body);
+    page.resize(600, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    const auto inView = [&](QWidget *w) {
+        return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));
+    };
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // Scrolled to the end: Tab from the header lands on the first control, above the view, and shows it.
+    bar->setValue(bar->maximum());
+    header->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(header->hasFocus());
+    ASSERT_FALSE(inView(buttons.first()));
+    QTest::keyClick(header, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), buttons.first());
+    EXPECT_TRUE(inView(buttons.first()));
+
+    // Backtab from the header (the focus chain wraps) to the last control, below the view.
+    bar->setValue(0);
+    header->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(inView(buttons.last()));
+    QTest::keyClick(header, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), buttons.last());
+    EXPECT_TRUE(inView(buttons.last()));
+
+    // A click focuses where the pointer is: the page stays where it was.
+    bar->setValue(0);
+    buttons[5]->setFocus(Qt::MouseFocusReason);
+    buttons.last()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(bar->value(), 0);
+}

@@ -7,9 +7,13 @@
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -173,6 +177,50 @@ private:
     QWidgetItem *m_actions = nullptr;
 };
 
+// A control the keyboard (or the program) gives the focus to is scrolled into view in every scroll area that
+// holds it, with Qt's own margin. Qt does this only for a Tab that starts inside the scroll area; a Tab from
+// the page's header (outside its scroll area) into a control scrolled out of view would otherwise leave it unseen
+// until the next Tab. A click's focus scrolls nothing: the control is where the pointer is.
+class ScrollFollowsFocus final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static QPointer<ScrollFollowsFocus> installed;
+        if (installed || !qApp)
+            return;
+        installed = new ScrollFollowsFocus(qApp);
+        qApp->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() && followed(static_cast<QFocusEvent *>(event)->reason()))
+            reveal(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static bool followed(Qt::FocusReason reason)
+    {
+        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
+               || reason == Qt::OtherFocusReason;
+    }
+    static void reveal(QWidget *focused)
+    {
+        for (QWidget *up = focused->parentWidget(); up; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(up);
+            if (scroll && scroll->widget() && scroll->widget() != focused && scroll->widget()->isAncestorOf(focused))
+                scroll->ensureWidgetVisible(focused);
+            if (up->isWindow())
+                break;
+        }
+    }
+};
+
 } // namespace
 
 PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::optional<QString> subtitle, int cap,
@@ -180,6 +228,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     : QWidget(parent)
     , m_cap(cap)
 {
+    ScrollFollowsFocus::install();
     m_main = new QVBoxLayout(this);
     m_main->setContentsMargins(0, 0, 0, 0);
     m_main->setSpacing(0);
