@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace quorvanta {
 
@@ -37,6 +39,94 @@ void replaceMade(QObject *object, QAccessible::Role role)
     if (fresh)
         QAccessible::registerAccessibleInterface(fresh);
 }
+
+// The keyboard of a group made one Tab stop: it keeps the stop on the checked button and moves along the group
+// on the arrow keys. Owned by the first button.
+class ArrowKeys final : public QObject
+{
+public:
+    explicit ArrowKeys(const QList<QAbstractButton *> &buttons) : QObject(buttons.first())
+    {
+        for (QAbstractButton *button : buttons) {
+            m_buttons << button;
+            button->installEventFilter(this);
+            connect(button, &QAbstractButton::toggled, this, &ArrowKeys::placeStop);
+        }
+        placeStop();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const qsizetype at = indexOf(watched);
+        if (at < 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const bool rtl = static_cast<QWidget *>(watched)->layoutDirection() == Qt::RightToLeft;
+        const qsizetype n = m_buttons.size();
+        switch (key->key()) {
+        case Qt::Key_Left: moveTo(at, rtl ? 1 : -1); return true;
+        case Qt::Key_Up: moveTo(at, -1); return true;
+        case Qt::Key_Right: moveTo(at, rtl ? -1 : 1); return true;
+        case Qt::Key_Down: moveTo(at, 1); return true;
+        case Qt::Key_Home: moveTo(n - 1, 1); return true; // the first usable one, looking on from the last
+        case Qt::Key_End: moveTo(0, -1); return true;
+        default: return false;
+        }
+    }
+
+private:
+    qsizetype indexOf(const QObject *object) const
+    {
+        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+            if (m_buttons.at(i) == object)
+                return i;
+        }
+        return -1;
+    }
+    // The next button from `from` in steps of `step` (±1) that takes a press, wrapping; none when none does.
+    QAbstractButton *next(qsizetype from, int step) const
+    {
+        const qsizetype n = m_buttons.size();
+        for (qsizetype i = 1; i <= n; ++i) {
+            QAbstractButton *button = m_buttons.at(((from + step * i) % n + n) % n);
+            if (button && button->isEnabled() && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+    void moveTo(qsizetype from, int step)
+    {
+        QAbstractButton *to = next(from, step);
+        if (!to)
+            return;
+        to->setFocusPolicy(Qt::StrongFocus);
+        to->setFocus(Qt::TabFocusReason);
+        if (!to->isChecked())
+            to->click();
+        placeStop();
+    }
+    void placeStop()
+    {
+        QAbstractButton *stop = nullptr;
+        for (const QPointer<QAbstractButton> &button : std::as_const(m_buttons)) {
+            if (button && button->isChecked())
+                stop = button;
+        }
+        if (!stop && !m_buttons.isEmpty())
+            stop = m_buttons.first();
+        for (const QPointer<QAbstractButton> &button : std::as_const(m_buttons)) {
+            if (button == stop)
+                button->setFocusPolicy(Qt::StrongFocus);
+            else if (button && !button->hasFocus())
+                button->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+
+    QList<QPointer<QAbstractButton>> m_buttons;
+};
 
 } // namespace
 
@@ -87,6 +177,12 @@ void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> 
         button->setProperty(kRadioProperty, true);
         replaceMade(button, QAccessible::RadioButton);
     }
+}
+
+void oneTabStop(const QList<QAbstractButton *> &buttons)
+{
+    if (!buttons.isEmpty())
+        new ArrowKeys(buttons);
 }
 
 } // namespace RadioGroup

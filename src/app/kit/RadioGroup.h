@@ -31,6 +31,11 @@ namespace RadioGroup {
 // `group` holds the buttons (and nothing else a reader should hear as part of the choice); it is named `name`.
 void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> &buttons);
 
+// The buttons are one Tab stop, as a group of radio buttons is: Tab reaches the checked one (the first while none
+// is), and the arrow keys, Home and End move the focus along the buttons, wrapping at the ends, and press the one
+// they reach. A click still focuses any of them.
+void oneTabStop(const QList<QAbstractButton *> &buttons);
+
 } // namespace RadioGroup
 
 } // namespace quorvanta

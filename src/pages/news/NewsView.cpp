@@ -522,6 +522,12 @@ QWidget *NewsView::buildToolbar()
     // The caption's room is set aside for its longest usual text ("refreshing…" with its spinner takes the same
     // room), so the header's actions never need more room while a gather runs, nor as the countdown ticks.
     m_captionRoom = caption->fontMetrics().horizontalAdvance(u"updated 59m ago · next in 300s"_s);
+    m_refreshingWidth = caption->fontMetrics().horizontalAdvance(
+                            NewsRules::refreshCaption(true, std::nullopt, std::nullopt, std::nullopt, QDateTime()))
+                        + 2 * caption->margin() + 1;
+    // The box keeps the room whichever text shows; the spinner stands right after "refreshing…" and the rest of
+    // the room stays empty after it.
+    captionBox->setFixedWidth(m_captionRoom);
     captionLine->addWidget(m_caption);
     m_refreshSpinner = new Spinner(Spinner::Size::small, captionBox);
     m_refreshSpinner->setObjectName(u"news.refreshSpinner"_s);
@@ -531,6 +537,7 @@ QWidget *NewsView::buildToolbar()
     m_caption->setText(u"updated 59m ago · next in 300s"_s);
     m_caption->setFixedHeight(std::max(m_caption->sizeHint().height(), m_refreshSpinner->sizeHint().height()));
     captionLine->addWidget(m_refreshSpinner);
+    captionLine->addStretch(1);
     h->addWidget(captionBox);
     m_retry = gatherButton(u"Retry"_s, false, bar);
     h->addWidget(m_retry);
@@ -570,6 +577,8 @@ QWidget *NewsView::buildMarketRow()
         chipLine->addWidget(chip);
     }
     RadioGroup::expose(chipRow, u"Market"_s, {m_chips.begin(), m_chips.end()});
+    // One Tab stop, as every picker is: the arrows move between the markets.
+    RadioGroup::oneTabStop({m_chips.begin(), m_chips.end()});
     h->addSpacing(12);
     auto *sources = new ElidedLabel(box);
     sources->setElideMode(Qt::ElideRight);
@@ -701,7 +710,7 @@ void NewsView::syncToolbar()
     m_pill->setStatus(status.label, status.color, status.pulsing);
     m_refreshSpinner->setVisible(news.newsRefreshing);
     const int spinnerRoom = m_refreshSpinner->sizeHint().width() + static_cast<FlowLayout *>(m_toolbar->layout())->spacing();
-    m_caption->setFixedWidth(news.newsRefreshing ? m_captionRoom - spinnerRoom : m_captionRoom);
+    m_caption->setFixedWidth(news.newsRefreshing ? std::min(m_refreshingWidth, m_captionRoom - spinnerRoom) : m_captionRoom);
     m_retry->setVisible(news.newsRefreshFailed);
     // Kept, not searched for: the page holds a card for each headline, and the toolbar is synced several times a
     // gather.

@@ -86,6 +86,7 @@ private:
     StatusPill *m_pill = nullptr;
     QLabel *m_caption = nullptr;
     int m_captionRoom = 0; // the caption's width with the refresh spinner hidden
+    int m_refreshingWidth = 0; // the caption's width for "refreshing…", the spinner right after it
     Spinner *m_refreshSpinner = nullptr;
     QPushButton *m_retry = nullptr;
     // Every gather button made so far (the toolbar's, the banners', the empty and offline states'); those deleted

@@ -13,6 +13,7 @@
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
+#include <app/kit/ElidedLabel.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/HeadingRole.h>
 #include <app/kit/RuledSection.h>
@@ -353,6 +354,99 @@ TEST_F(NewsPage, AChipStoresTheMarketAndGathersIt)
     EXPECT_EQ(state->news().activeNewsMarket, QStringLiteral("macro"));
 }
 
+// A chip's description follows the data the page shows: from the first moment Macro's stories are on screen,
+// Macro is described by its feed, never as having no data yet.
+TEST_F(NewsPage, AChipsDescriptionFollowsTheStoriesShown)
+{
+    ASSERT_TRUE(handCoreClient());
+    NewsPreferences::instance().setMarket(QStringLiteral("macro"));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("macro"), 2, {storyJson(7), storyJson(8)}), 200, 0.5)}});
+    openPage();
+    auto *macro = child<QPushButton>(QStringLiteral("news.chip.macro"));
+    auto *headlines = child(QStringLiteral("news.headlines"));
+    ASSERT_TRUE(macro && headlines);
+    // Checked on every change the page is told of, and at every turn of the event loop while the gather runs.
+    QStringList disagreements;
+    const auto check = [&](const char *when) {
+        const bool shown = macro->isChecked() && headlines->isVisibleTo(page) && state->newsResult(QStringLiteral("macro"));
+        if (shown && macro->accessibleDescription() != QStringLiteral("Feed fresh"))
+            disagreements << QString::fromLatin1(when) + QStringLiteral(": ") + macro->accessibleDescription();
+    };
+    const QMetaObject::Connection watch = QObject::connect(state.get(), &AppState::changed, page, [&] { check("on a change"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        check("at a turn");
+        return headlines->isVisibleTo(page) && state->newsResult(QStringLiteral("macro")).has_value();
+    }, 5000));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(disagreements.isEmpty()) << disagreements.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(macro->accessibleDescription(), QStringLiteral("Feed fresh"));
+    EXPECT_EQ(child<QPushButton>(QStringLiteral("news.chip.risk"))->accessibleDescription(), QStringLiteral("No data yet"));
+}
+
+// The three markets are one Tab stop, as every picker is, and the arrows move between them; on a scrolled page
+// the control Tab reaches from the header is scrolled into view by that one Tab.
+TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 12; ++i)
+        items.append(storyJson(i));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 12, items))}});
+    page = makeNewsPage(*state, nullptr);
+    page->resize(1040 - 230, 640);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    view = page->findChild<NewsView *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
+    quorvanta::test::settle(100);
+    auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+    QWidget *india = child(QStringLiteral("news.chip.india"));
+    QWidget *macro = child(QStringLiteral("news.chip.macro"));
+    QWidget *risk = child(QStringLiteral("news.chip.risk"));
+    QWidget *thumbs = child(QStringLiteral("news.thumbnails"));
+    ASSERT_TRUE(scroll && india && macro && risk && thumbs);
+    const auto inView = [&](QWidget *w) {
+        const QRect place(w->mapTo(scroll->viewport(), QPoint()), w->size());
+        return scroll->viewport()->rect().contains(place);
+    };
+
+    // Scrolled to the bottom, the chips are far above the view; Tab from the header's last control reaches the
+    // chosen market and shows it.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(inView(india));
+    ASSERT_TRUE(quorvanta::test::focusByKeyboard(thumbs));
+    QTest::keyClick(thumbs, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), india);
+    EXPECT_TRUE(inView(india)) << "the focused market is " << india->mapTo(scroll->viewport(), QPoint()).y()
+                               << " px from the view's top";
+
+    // One stop: Tab leaves the markets, Backtab comes back to the chosen one.
+    QTest::keyClick(india, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), macro);
+    EXPECT_NE(QApplication::focusWidget(), risk);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), india);
+    const QList<QWidget *> stops = quorvanta::test::tabStops(page);
+    EXPECT_EQ(stops.count(india) + stops.count(macro) + stops.count(risk), 1);
+
+    // The arrows, Home and End move the focus and the choice, wrapping at the ends.
+    struct Step { Qt::Key key; QWidget *to; const char *market; };
+    const Step steps[] = {{Qt::Key_Right, macro, "macro"}, {Qt::Key_Right, risk, "risk"}, {Qt::Key_Right, india, "india"},
+                          {Qt::Key_Left, risk, "risk"},    {Qt::Key_Home, india, "india"}, {Qt::Key_End, risk, "risk"},
+                          {Qt::Key_Up, macro, "macro"},    {Qt::Key_Down, risk, "risk"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.to);
+        EXPECT_EQ(NewsPreferences::instance().market(), QString::fromLatin1(step.market));
+        EXPECT_TRUE(static_cast<QAbstractButton *>(step.to)->isChecked());
+        const QList<QWidget *> now = quorvanta::test::tabStops(page);
+        EXPECT_EQ(now.count(india) + now.count(macro) + now.count(risk), 1);
+        EXPECT_TRUE(now.contains(step.to)) << "the stop is the chosen market";
+    }
+}
+
 TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
 {
     ASSERT_TRUE(handCoreClient());
@@ -577,6 +671,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             QTest::qWait(100);
             if (background) {
                 EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("refreshing…"));
+                EXPECT_EQ(child<ElidedLabel>(QStringLiteral("news.caption"))->displayedText(), QStringLiteral("refreshing…"));
                 EXPECT_TRUE(visible(QStringLiteral("news.refreshSpinner")));
                 EXPECT_TRUE(page->grab().save(quorvanta::test::testOutputDir() + QLatin1Char('/') + where
                                               + QStringLiteral("-refreshing.png")));
@@ -595,7 +690,10 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
                 for (int width = size.width(); width <= 1900 - std::max(210, UiScale::scaled(230)); width += 4) {
                     page->resize(width, size.height());
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                    const QRect c(caption->mapTo(page, QPoint()), caption->size());
+                    QRect c(caption->mapTo(page, QPoint()), caption->size());
+                    // Where "refreshing…" ends, not where the caption's box does.
+                    c.setWidth(std::min(c.width(), static_cast<QLabel *>(caption)->fontMetrics().horizontalAdvance(
+                                                       static_cast<QLabel *>(caption)->text())));
                     const QRect sp(spinner->mapTo(page, QPoint()), spinner->size());
                     ASSERT_TRUE(spinner->isVisible() && state->news().newsRefreshing) << "the gather ended too soon";
                     if (!(sp.top() < c.bottom() && c.top() < sp.bottom() && sp.left() >= c.right()
