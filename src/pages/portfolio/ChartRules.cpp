@@ -337,15 +337,15 @@ QString priceText(double value, bool isIndex, const ChartPayload *payload)
     return Money::format(value);
 }
 
-QString accessibilitySummary(const QList<MarketPoint> &visible, std::optional<double> reference)
+QString accessibilitySummary(const QList<MarketPoint> &visible)
 {
     if (visible.isEmpty())
         return QStringLiteral("no data");
-    const double from = reference.value_or(visible.first().close);
+    const double first = visible.first().close;
     const double last = visible.last().close;
     return QString::number(visible.size()) + QStringLiteral(" points, ")
-           + (from <= last ? QStringLiteral("up") : QStringLiteral("down")) + QStringLiteral(" from ")
-           + printfText("%.2f", from) + QStringLiteral(" to ") + printfText("%.2f", last);
+           + (first <= last ? QStringLiteral("up") : QStringLiteral("down")) + QStringLiteral(" from ")
+           + printfText("%.2f", first) + QStringLiteral(" to ") + printfText("%.2f", last);
 }
 
 QList<QPointF> decimateColumns(const QList<QPointF> &points)

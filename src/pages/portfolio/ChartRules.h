@@ -88,9 +88,7 @@ double rawClose(const MarketPoint &point, const ChartPayload *payload);
 // The readout's price of point `index` of the visible series: the live price at the appended live point.
 double readoutPrice(const View &view, const QList<MarketPoint> &visible, qsizetype index);
 QString priceText(double value, bool isIndex, const ChartPayload *payload);
-// The plot's description: the points, and which way and how far the last close stands from `reference` (the
-// previous close on 1D, which the day's change and the line's colour are measured from), else from the first close.
-QString accessibilitySummary(const QList<MarketPoint> &visible, std::optional<double> reference = std::nullopt);
+QString accessibilitySummary(const QList<MarketPoint> &visible);
 
 // ---- decimation ----
 

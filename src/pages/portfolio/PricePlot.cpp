@@ -152,7 +152,7 @@ bool PricePlot::transitioning() const
 void PricePlot::updateAccessibility()
 {
     setAccessibleName(QStringLiteral("Price chart for ") + m_data.symbol + QStringLiteral(", ") + ChartRules::label(m_data.range));
-    setAccessibleDescription(ChartRules::accessibilitySummary(m_data.points, m_data.previousCloseRule));
+    setAccessibleDescription(ChartRules::accessibilitySummary(m_data.points));
 }
 
 void PricePlot::setSelectedDate(std::optional<double> time)

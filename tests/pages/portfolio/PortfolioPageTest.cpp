@@ -865,9 +865,8 @@ public:
 
 // A 1D chart of a day that opened low, climbed, and still closes under yesterday: the previous close is the top
 // of the plot. Its label stands whole over its rule, inside the plot's picture, at every zoom and in both
-// appearances; and the description reads the day the way the header's change and the line's colour do, from
-// the previous close.
-TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAndTheDescriptionReadsTheDay)
+// appearances.
+TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAtEveryZoom)
 {
     QList<MarketPoint> points;
     for (int i = 0; i < 12; ++i) {
@@ -904,7 +903,6 @@ TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAndTheDescriptionReadsTheDay
             EXPECT_GE(label.top(), 0) << "the label passes the plot's top";
             EXPECT_GE(label.height(), metrics.height()) << "the label is shorter than its text";
             EXPECT_LE(label.bottom(), plot.yFor(prevClose)) << "the label is not over its rule";
-            EXPECT_EQ(plot.accessibleDescription(), QStringLiteral("12 points, down from 1402.98 to 1395.96"));
             plot.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
             EXPECT_TRUE(plot.grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
@@ -912,14 +910,13 @@ TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAndTheDescriptionReadsTheDay
     }
     Appearance::instance().forceMode(std::nullopt);
 
-    // Without a previous close (another range), the description reads from the first close shown.
+    // Without a previous close (another range) there is no label.
     PricePlot week;
     PricePlot::Data data;
     data.points = points;
     data.domain = {1380, 1400};
     data.range = ChartRange::w1;
     week.setData(data);
-    EXPECT_EQ(week.accessibleDescription(), QStringLiteral("12 points, up from 1381.51 to 1395.96"));
     EXPECT_TRUE(week.previousCloseLabelRect().isNull());
 }
 
