@@ -153,11 +153,12 @@ protected:
         return handClientOfCore(runBy, limit);
     }
 
-    // The same with the core playing its demo. The core reads that when it starts, so it runs under the state's
-    // own supervisor.
-    bool handDemoCoreClient(std::chrono::milliseconds limit = 20s)
+    // The same with the core playing its demo, with any further scenario keys ("clock", …). The core reads them
+    // when it starts, so it runs under the state's own supervisor.
+    bool handDemoCoreClient(QJsonObject scenario = {}, std::chrono::milliseconds limit = 20s)
     {
-        core.setScenario({{"demo", true}});
+        scenario.insert(QStringLiteral("demo"), true);
+        core.setScenario(scenario);
         return handClientOfCore(CoreRunBy::state, limit);
     }
 

@@ -20,6 +20,8 @@ Keys (all optional):
                     does while it is open
   today             "YYYY-MM-DD": the day the demo's dated records are set around (default: the day they were
                     written for when a scenario plays the demo, the real date under scripts/run)
+  clock             with demo: seconds since 1970 at which the demo's clock starts (it runs on in real time);
+                    its market opens and closes by that clock, and its today is that clock's date in India
 """
 import json
 import os
@@ -116,6 +118,7 @@ class Scenario:
         self.large = bool(config.get("large", False))
         self.holdings = int(config["holdings"]) if config.get("holdings") else None
         self.live = bool(config.get("live", False))
+        self.clock = float(config["clock"]) if config.get("clock") is not None else None
 
     def before_handshake(self, data_dir):
         if self.stderr_flood:

@@ -30,9 +30,10 @@ class FakeCore:
         self.log_lock = threading.Lock()
         self.arrival_lock = threading.Lock()
         played = getattr(scenario, "demo", False)
-        self.demo = demo.Demo(data_dir, demo.today_of(played, getattr(scenario, "today", None)),
+        clock = getattr(scenario, "clock", None)
+        self.demo = demo.Demo(data_dir, demo.today_of(played, getattr(scenario, "today", None), clock),
                               getattr(scenario, "large", False), getattr(scenario, "holdings", None),
-                              getattr(scenario, "live", False)) if demo.enabled(played) else None
+                              getattr(scenario, "live", False), clock) if demo.enabled(played) else None
         if self.demo:
             self.demo.port = self.port  # the demo's picture links point back at this server
         # (method, path) -> function(query, body) giving (status, reply object, after-reply action or None)

@@ -61,21 +61,28 @@ class Demo:
     """What the demo remembers while the core runs: a lock, the start time, today's date in India and a
     dictionary per module."""
 
-    def __init__(self, data_dir, today=None, large=False, holdings=None, live=False):
+    def __init__(self, data_dir, today=None, large=False, holdings=None, live=False, clock=None):
         self.data_dir = data_dir
         self.large = large  # the large-data scenario (module large)
         self.holdings = holdings  # its number of holdings, None for the module's own
         self.live = live  # its prices move on every overview request
         self.lock = threading.RLock()
         self.started = time.monotonic()
+        # The demo's clock: the real time, or a scenario's moment from which it runs on in real time.
+        self.clock_offset = clock - time.time() if clock is not None else 0.0
         self.memory = {}
-        self.today = today or datetime.datetime.now(IST).date()
+        self.today = today or datetime.datetime.fromtimestamp(self.now(), IST).date()
+
+    def now(self):
+        """Seconds since 1970 on the demo's clock: what its market, prices and trades are timed by."""
+        return time.time() + self.clock_offset
 
     def days_from_reference(self):
         """How many days the dated records move: from REFERENCE_DAY to today."""
         return (self.today - REFERENCE_DAY).days
 
     def elapsed(self):
+        """Seconds since this core started: its uptime."""
         return time.monotonic() - self.started
 
     def store(self, name):
@@ -100,11 +107,13 @@ def enabled(scenario_demo):
     return bool(scenario_demo) or os.path.exists(os.path.join(os.getcwd(), DEMO_FLAG))
 
 
-def today_of(scenario_demo, scenario_today):
-    """The demo's today: the scenario's, else REFERENCE_DAY when only a scenario (a test) plays the demo, else
-    None for the real date (scripts/run)."""
+def today_of(scenario_demo, scenario_today, scenario_clock=None):
+    """The demo's today: the scenario's, else REFERENCE_DAY when only a scenario (a test) plays the demo on the
+    real clock, else None for the date of the demo's clock (scripts/run, or a scenario's own moment)."""
     if scenario_today:
         return datetime.date.fromisoformat(scenario_today)
+    if scenario_clock is not None:
+        return None
     if scenario_demo and not os.path.exists(os.path.join(os.getcwd(), DEMO_FLAG)):
         return REFERENCE_DAY
     return None
@@ -130,6 +139,7 @@ def reply(demo, method, path, query, body):
     _load_modules()
     if (method, path) == ("GET", "/state"):
         state = fixture("state.get")
+        state["uptime_s"] = round(demo.elapsed(), 1)
         for part in STATE_PARTS:
             part(demo, state)
         return 200, json.dumps(state).encode("utf-8")

@@ -1,7 +1,12 @@
 """The portfolio page's demo: a dozen NSE/BSE holdings, an ETF, cash in two currencies and an unclassified
 position, five indices, months of trades, prices that move on every overview poll while the market is open (and
-stand still, stamped with the last trade's time, when it is closed), chart series for every range with a live
-tail, 52-week levels around each price, and a CSV import that reports the rows it took and refused."""
+stand still as the last close, stamped with the close's time, when it is closed), chart series for every range with
+a live tail, 52-week levels around each price, and a CSV import that reports the rows it took and refused.
+
+One state behind every reply: the book is the broker's (venue "kite", priced by the Kite feed, with its trades)
+only while the application has handed this core a Kite token (settings_keys); without one it is the CSV book the
+core keeps (venue "manual", priced by the keyless exchange quotes, no broker trades). The market is open by the
+rule the application uses, on the demo's clock. Sensex and the Nifty ETF follow the Nifty's day move."""
 import csv
 import io
 import json
@@ -10,7 +15,7 @@ import random
 import time
 import zlib
 
-from . import route, state_part
+from . import route, settings_keys, state_part
 
 IST = 19800  # seconds east of UTC
 
@@ -32,6 +37,11 @@ EQUITIES = [
 # The banks among the holdings: the sector the chat and voice answers weigh against the sector cap.
 BANKS = ("HDFCBANK", "ICICIBANK", "SBIN")
 ETF = ("NIFTYBEES", "NSE", 150, 238.20, 271.85)
+# The prices that follow another's day move: (the one followed, the share of its move taken).
+TRACKING = {"BSE:SENSEX": ("NSE:NIFTY 50", 0.97), "NIFTYBEES": ("NSE:NIFTY 50", 0.995)}
+# Who prices the book and draws its charts: the broker's feed, or the keyless quotes of the exchanges.
+KITE_FEED = "kite"
+KEYLESS_FEED = "nse"
 INDICES = [
     ("NSE:NIFTY 50", "Nifty 50", 25910.05),
     ("BSE:SENSEX", "Sensex", 84950.95),
@@ -57,13 +67,30 @@ def _state(demo):
                 store["prev"][spec] = base * (1 - rng.uniform(-0.008, 0.008))
                 store["prices"][spec] = base
             for key, price in store["prices"].items():
+                if key in TRACKING:
+                    continue
                 # The day so far: a short walk from the previous close to the price.
                 walk = _walk(random.Random(_seed(key)), store["prev"][key], 39, 0.0009 if ":" not in key else 0.0004)
                 shift = price / walk[-1]
                 store["tape"][key] = [round(v * shift, 2) for v in walk] + [price]
+            for key, (followed, share) in TRACKING.items():
+                # The previous close that puts today's price on the followed one's move, and the same day's walk.
+                store["prev"][key] = store["prices"][key] / (1 + _move(store, followed) * share)
+                store["tape"][key] = [_tracked(store, key, v) for v in store["tape"][followed]]
             store["imported"] = []
-            store["last_trade"] = last_trade(time.time())
+            store["last_trade"] = last_trade(demo.now())
         return store
+
+
+def _move(store, key, price=None):
+    """The day move of a price as a fraction of its previous close."""
+    return (store["prices"][key] if price is None else price) / store["prev"][key] - 1
+
+
+def _tracked(store, key, followed_price):
+    """The price of a tracking key when the one it follows stands at followed_price."""
+    followed, share = TRACKING[key]
+    return round(store["prev"][key] * (1 + _move(store, followed, followed_price) * share), 2)
 
 
 def _seed(text):
@@ -77,10 +104,18 @@ def last_trade(now):
     return min(now, start + 375 * 60)
 
 
+def market_open(now):
+    """Whether the exchanges trade at this moment, by the application's rule: a weekday, 09:15 to 15:30 India
+    time, both minutes included."""
+    local = now + IST
+    minute = int(local % 86400) // 60
+    return time.gmtime(local).tm_wday < 5 and 9 * 60 + 15 <= minute <= 15 * 60 + 30
+
+
 def _tick(demo):
     """One poll of the simulated market: while a session is open every price takes a small random step."""
     store = _state(demo)
-    now = time.time()
+    now = demo.now()
     with demo.lock:
         traded = last_trade(now)
         if traded <= store["last_trade"]:
@@ -88,44 +123,65 @@ def _tick(demo):
         store["last_trade"] = traded
         rng = store["rng"]
         for key, price in store["prices"].items():
+            if key in TRACKING:
+                continue
             vol = 0.0009 if ":" not in key else 0.0004
             store["prices"][key] = round(price * (1 + rng.gauss(0, vol)), 2)
+        for key, (followed, _) in TRACKING.items():
+            store["prices"][key] = _tracked(store, key, store["prices"][followed])
+        for key in store["prices"]:
             tape = store["tape"][key]
             tape.append(store["prices"][key])
             del tape[:-40]
         return store
 
 
-def _holding(hid, symbol, exchange, qty, avg, price, prev, traded, tape, asset_class="equity", venue="kite"):
+class Feed:
+    """Where the book comes from at this moment: its venue and source, the provider of its prices and charts, and
+    whether its prices are live (the market is open) or the last close."""
+
+    def __init__(self, demo):
+        broker = settings_keys.kite_connected(demo)
+        self.venue = "kite" if broker else "manual"
+        self.source = "kite" if broker else "csv"
+        self.provider = KITE_FEED if broker else KEYLESS_FEED
+        self.broker = broker
+        self.price_source = "live" if market_open(demo.now()) else "close"
+
+
+def _holding(hid, symbol, exchange, qty, avg, price, prev, traded, tape, feed, asset_class="equity", venue=None):
     value = round(price * qty, 2)
     cost = round(avg * qty, 2) if avg is not None else None
     gain = round(value - cost, 2) if cost is not None else None
+    venue = venue or feed.venue
     return {
         "id": hid, "symbol": symbol, "exchange": exchange, "venue": venue, "qty": qty, "avg_cost": avg,
-        "currency": "INR", "source": venue, "asset_class": asset_class, "chart_provider": "kite",
+        "currency": "INR", "source": feed.source if venue == feed.venue else "csv", "asset_class": asset_class,
+        "chart_provider": feed.provider,
         "chart_ticker": exchange + ":" + symbol, "chart_currency": "INR", "chart_available": True,
         "price": price, "price_currency": "INR", "price_as_of": traded, "market_value": value,
         "has_cost_basis": cost is not None, "cost": cost, "gain": gain,
         "gain_pct": round(gain / cost * 100, 4) if cost else None,
         "day_change_pct": round((price / prev - 1) * 100, 3), "sparkline": list(tape) if len(tape) > 1 else [],
-        "spark_span": "tape" if len(tape) > 1 else "none", "price_source": "live",
+        "spark_span": "tape" if len(tape) > 1 else "none", "price_source": feed.price_source,
     }
 
 
-def _holdings(store):
+def _holdings(store, feed):
     """The holdings of the overview at the stored prices; use under the demo's lock."""
     traded = store["last_trade"]
     holdings = []
     for i, (symbol, exchange, qty, avg, _) in enumerate(EQUITIES):
         holdings.append(_holding(101 + i, symbol, exchange, qty, avg, store["prices"][symbol],
-                                 store["prev"][symbol], traded, store["tape"][symbol]))
+                                 store["prev"][symbol], traded, store["tape"][symbol], feed))
     symbol, exchange, qty, avg, _ = ETF
     holdings.append(_holding(130, symbol, exchange, qty, avg, store["prices"][symbol], store["prev"][symbol],
-                             traded, store["tape"][symbol]))
+                             traded, store["tape"][symbol], feed))
     for j, row in enumerate(store["imported"]):
         holdings.append(_holding(200 + j, row["symbol"], row["exchange"], row["qty"], row["avg_cost"],
-                                 row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, traded, [], venue="manual"))
-    holdings.append({"id": 140, "symbol": "CASH-INR", "venue": "kite", "qty": 182450.75, "currency": "INR",
+                                 row["avg_cost"] or 100.0, row["avg_cost"] or 100.0, traded, [], feed,
+                                 venue="manual"))
+    holdings.append({"id": 140, "symbol": "CASH-INR", "venue": feed.venue, "qty": 182450.75, "currency": "INR",
                      "asset_class": "cash", "chart_provider": "none", "price": 1.0, "price_currency": "INR",
                      "market_value": 182450.75, "has_cost_basis": False, "sparkline": [], "spark_span": "none",
                      "price_source": "spot"})
@@ -155,9 +211,10 @@ def _indices(store):
 @route("GET", "/portfolio/overview")
 def overview(demo, query, body):
     store = _tick(demo)
-    now = time.time()
+    feed = Feed(demo)
+    now = demo.now()
     with demo.lock:
-        holdings = _holdings(store)
+        holdings = _holdings(store, feed)
         indices = _indices(store)
     return 200, {"ok": True, "as_of": now, "count": len(holdings), "holdings": holdings, "indices": indices,
                  "by_currency": [], "by_class": {}, "totals": {}, "errors": []}
@@ -181,13 +238,15 @@ class Book:
 
     def __init__(self, demo):
         store = _state(demo)
+        feed = Feed(demo)
         with demo.lock:
-            self.holdings = _holdings(store)
+            self.holdings = _holdings(store, feed)
             indices = _indices(store)
             self.traded = store["last_trade"]
         self.index = {i["label"]: i for i in indices}
-        self.price = {h["symbol"]: h["price"] for h in self.holdings if h.get("chart_provider") == "kite"}
-        self.exchange = {h["symbol"]: h["exchange"] for h in self.holdings if h.get("chart_provider") == "kite"}
+        charted = [h for h in self.holdings if h.get("chart_provider", "none") != "none"]
+        self.price = {h["symbol"]: h["price"] for h in charted}
+        self.exchange = {h["symbol"]: h["exchange"] for h in charted}
         self.day_change = {h["symbol"]: h["day_change_pct"] for h in self.holdings if "day_change_pct" in h}
         rupees = [h for h in self.holdings if h.get("price_currency") == "INR" and h.get("market_value", 0) > 0]
         total = sum(h["market_value"] for h in rupees)
@@ -278,7 +337,8 @@ def chart(demo, query, body):
     if price is None:
         return 200, {"ok": False, "provider": "none", "error": "No chart source for " + symbol + ".", "points": []}
     days = int(query.get("range", "1") or 1)
-    now = time.time()
+    now = demo.now()
+    provider = Feed(demo).provider
     rng = random.Random(hash((symbol, days)) & 0xFFFF)
     if days <= 7:
         interval = "5minute" if days == 1 else "30minute"
@@ -306,20 +366,21 @@ def chart(demo, query, body):
     with demo.lock:
         prev = store["prev"].get(symbol) or store["prev"].get(spec)
     return 200, {
-        "ok": True, "asset_class": "equity", "provider": "kite", "ticker": spec, "currency": "INR",
+        "ok": True, "asset_class": "equity", "provider": provider, "ticker": spec, "currency": "INR",
         "points": normalized, "raw_points": raw, "normalized": True, "interval": interval,
         "prev_close": round(prev, 2) if days == 1 and prev else None, "as_of": traded, "cached": days > 7,
-        "benchmark": {"ticker": "NSE:NIFTY 50", "label": "Nifty 50", "provider": "kite", "normalized": True,
+        "benchmark": {"ticker": "NSE:NIFTY 50", "label": "Nifty 50", "provider": provider, "normalized": True,
                       "points": bench},
     }
 
 
 @route("GET", "/portfolio/activity")
 def activity(demo, query, body):
-    now = time.time()
+    """The broker's trade history; a CSV book has none."""
+    now = demo.now()
     rng = random.Random(11)
     trades = []
-    for i in range(28):
+    for i in range(28 if Feed(demo).broker else 0):
         symbol, exchange, _, avg, base = EQUITIES[i % len(EQUITIES)]
         ts = now - (i * 5.3 + rng.uniform(0, 3)) * 86400
         side = "BUY" if rng.random() < 0.7 else "SELL"
@@ -393,7 +454,8 @@ def levels(demo, query, body):
         return round((a / b - 1) * 100, 2)
 
     return 200, {
-        "ok": True, "provider": "kite", "currency": "INR", "basis": "close", "bars": 248, "window_days": 365,
+        "ok": True, "provider": Feed(demo).provider, "currency": "INR", "basis": "close", "bars": 248,
+        "window_days": 365,
         "last_close": round(prev, 2), "last_close_date": _ist_date(close_day),
         "high_52w": high, "high_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),
         "low_52w": low, "low_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),

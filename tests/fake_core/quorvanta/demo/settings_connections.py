@@ -1,6 +1,6 @@
 """Demo behaviour behind the settings page's Connections pane: the messaging gateway as the .env file of the data
-directory configures it, RSS feeds that stay switched the way the user switched them, and the manual holdings the
-CSV import added."""
+directory configures it, RSS feeds that stay switched the way the user switched them, and the accounts and holdings
+of the portfolio's book (its manual ones counted in the Holdings row)."""
 import json
 import os
 
@@ -107,17 +107,23 @@ def news_state(demo, query, body):
 
 @route("GET", "/portfolio/state")
 def portfolio_state(demo, query, body):
+    """The accounts and holdings behind the overview's book: the Kite account only while the broker is connected,
+    and the manual account with the CSV holdings (the ones the overview tags "manual")."""
     reply = fixture("portfolio.state")
-    store = portfolio_demo._state(demo)
-    with demo.lock:
-        imported = list(store["imported"])
-    if not imported:
-        return None  # the canned state, until the user imports
-    holdings = [h for h in reply.get("holdings", []) if h.get("venue") != "manual"]
-    for n, row in enumerate(imported, start=1000):
-        holdings.append({"id": n, "account_id": 2, "symbol": row["symbol"], "exchange": row["exchange"],
-                         "qty": row["qty"], "avg_cost": row["avg_cost"], "currency": "INR",
-                         "source": "csv", "venue": "manual", "label": "manual"})
+    book = portfolio_demo.Book(demo)
+    broker = any(h.get("venue") == "kite" for h in book.holdings)
+    reply["accounts"] = [a for a in reply.get("accounts", []) if broker or a.get("venue") != "kite"]
+    account = {a.get("venue"): a for a in reply["accounts"]}
+    holdings = []
+    for h in book.holdings:
+        venue = h.get("venue", "manual")
+        row = {"id": h["id"], "account_id": account.get(venue, {}).get("id"), "symbol": h["symbol"],
+               "exchange": h.get("exchange"), "qty": h["qty"], "avg_cost": h.get("avg_cost"),
+               "currency": h.get("currency"), "market_value": h.get("market_value"),
+               "as_of": h.get("price_as_of", book.traded), "source": h.get("source", "csv"), "venue": venue,
+               "label": account.get(venue, {}).get("label", venue)}
+        holdings.append({k: v for k, v in row.items() if v is not None})
     reply["holdings"] = holdings
     reply["holdings_count"] = len(holdings)
+    reply["venues"] = sorted({h["venue"] for h in holdings})
     return 200, reply

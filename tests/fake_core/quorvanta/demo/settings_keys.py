@@ -1,6 +1,7 @@
 """The Keys pane's demo: the capability report follows the keys the application hands over through
 portfolio.credentials, so saving, pausing or removing a market-data key, and connecting or revoking the broker,
-shows up at the next Re-check. Only whether a key is held is kept, never the key."""
+shows up at the next Re-check, and the portfolio's holdings, prices and trades follow the broker token. Only
+whether a key is held is kept, never the key."""
 import json
 import time
 
@@ -16,6 +17,13 @@ def _held(demo):
     keys.setdefault("fundamentals", set())
     keys.setdefault("kite", False)
     return keys
+
+
+def kite_connected(demo):
+    """Whether the application handed this core a Zerodha Kite access token (and did not take it back): the
+    demo's book is then the broker's, priced by its feed; without one it is the CSV book the core keeps."""
+    with demo.lock:
+        return _held(demo)["kite"]
 
 
 @route("POST", "/portfolio/credentials", first=True)
