@@ -29,17 +29,12 @@ double inIndia(int day, QTime time)
     return double(QDateTime(QDate(2026, 12, day), time, QTimeZone(5 * 3600 + 30 * 60)).toSecsSinceEpoch());
 }
 
-// What the Connections pane counts as manual holdings.
-qsizetype manualCount(const QList<PortfolioHolding> &holdings)
+// What the Connections pane counts as manual holdings, of the portfolio state's holdings or the overview's.
+template<typename Holding>
+qsizetype manualCount(const QList<Holding> &holdings)
 {
     return std::count_if(holdings.cbegin(), holdings.cend(),
-                         [](const PortfolioHolding &h) { return h.venue == kManual || h.source == kManual; });
-}
-
-qsizetype manualCount(const QList<EnrichedHolding> &holdings)
-{
-    return std::count_if(holdings.cbegin(), holdings.cend(),
-                         [](const EnrichedHolding &h) { return h.venue == kManual || h.source == kManual; });
+                         [](const Holding &h) { return h.venue == kManual || h.source == kManual; });
 }
 
 } // namespace
