@@ -163,3 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EnvCase{"LLM_API_KEY=\nLLM_MODEL='gemini-3-flash'\nLLM_PROVIDER=google\n", "google", "gemini-3-flash",
                               false},
                       EnvCase{nullptr, "anthropic", "claude-sonnet-4-5", true}));
+
+// Run as the demo, the core's request log lies in the user's own data folder: the keys the application hands over
+// from the keyring are recorded as sent, never as they are.
+TEST_F(DemoData, TheDemoCoresRequestLogKeepsNoKey)
+{
+    AppState &s = makeState();
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-demo-1"));
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_secret")), QStringLiteral("kite-secret-demo-1"));
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("access_token")), QStringLiteral("kite-token-demo-1"));
+    storeSecret(KeychainVault::providerAccount(KeychainVault::DataProvider::genka), QStringLiteral("genka-demo-1"));
+    QFile flag(core.runtimeRoot() + QStringLiteral("/demo-core.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    ASSERT_TRUE(handCoreClient());
+    awaitTask(s.pushKeysToCore());
+
+    const QList<QJsonObject> bodies = bodiesTo(QStringLiteral("/portfolio/credentials"));
+    ASSERT_EQ(bodies.size(), 2);
+    for (const QString &name : {QStringLiteral("PORTFOLIO_KITE_API_KEY"), QStringLiteral("PORTFOLIO_KITE_ACCESS_TOKEN")})
+        EXPECT_EQ(bodies[0][QStringLiteral("credentials")][name].toString(), QStringLiteral("<redacted>")) << name.toStdString();
+    EXPECT_EQ(bodies[1][QStringLiteral("credentials")][QStringLiteral("FUNDAMENTALS_GENKA_API_KEY")].toString(),
+              QStringLiteral("<redacted>"));
+    const QString log = core.requestLines().join(u'\n');
+    for (const char *secret : {"kite-key-demo-1", "kite-secret-demo-1", "kite-token-demo-1", "genka-demo-1"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
+}

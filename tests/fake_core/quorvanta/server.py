@@ -4,6 +4,7 @@ Every request is checked for the bearer token, logged as one JSON line in the da
 handle(), which looks the method and path up in a routing table.
 """
 import json
+import re
 import os
 import secrets
 import sys
@@ -28,6 +29,9 @@ class FakeCore:
         self.httpd.core = self
         self.port = self.httpd.server_address[1]
         self.log_lock = threading.Lock()
+        # Run as the demo (scripts/run, the benchmarks), the log lies in the user's own data folder and the keys
+        # handed over come from the user's own keyring: it records that a secret was sent, never the secret.
+        self.keep_secrets_out = os.path.exists(os.path.join(os.getcwd(), demo.DEMO_FLAG))
         self.arrival_lock = threading.Lock()
         played = getattr(scenario, "demo", False)
         clock = getattr(scenario, "clock", None)
@@ -70,10 +74,34 @@ class FakeCore:
         threading.Thread(target=self.httpd.shutdown, daemon=True).start()
 
     def log_request(self, record):
+        if self.keep_secrets_out:
+            record = dict(record, body=without_secrets(record.get("body", "")))
         line = json.dumps(record, sort_keys=True)
         with self.log_lock:
             with open(os.path.join(self.data_dir, REQUEST_LOG), "a", encoding="utf-8") as log:
                 log.write(line + "\n")
+
+
+SECRET_NAME = re.compile(r"key|token|secret|password|credential", re.IGNORECASE)
+
+
+def without_secrets(body):
+    """The body with every string under a field whose name says it holds a secret replaced by "<redacted>"."""
+    try:
+        value = json.loads(body)
+    except ValueError:
+        return body
+
+    def scrub(item, secret=False):
+        if isinstance(item, dict):
+            return {k: scrub(v, secret or bool(SECRET_NAME.search(str(k)))) for k, v in item.items()}
+        if isinstance(item, list):
+            return [scrub(v, secret) for v in item]
+        if secret and isinstance(item, str) and item:
+            return "<redacted>"
+        return item
+
+    return json.dumps(scrub(value), sort_keys=True)
 
 
 class RequestHandler(BaseHTTPRequestHandler):
