@@ -3,7 +3,9 @@ memory and idle measurements ask for, generated once per run from fixed seeds. 5
 chart with its benchmark for every range, 5,000 chat turns of about 1,300 characters (the whole history whatever
 the limit asked), 500 dossiers whose nine stages carry about 50 KB of findings each, 1,000 news items per gather
 and 300 IPOs. The scenario's "holdings" sets another number of holdings, and "live" moves every price on each
-overview request (without it the market is closed: prices and their time stand still). Every other route plays the ordinary demo."""
+overview request (without it the market is closed: prices and their time stand still). Every UNCLASSIFIED_EVERY-th
+holding (2 %) is one the core could not classify, with a stored price and no chart, as a real portfolio holds a few
+(bonds, unlisted shares). Every other route plays the ordinary demo."""
 import json
 import random
 import time
@@ -17,6 +19,10 @@ DOSSIERS = 500
 STAGE_BYTES = 50 * 1024
 NEWS_ITEMS = 1000
 IPOS = 300
+UNCLASSIFIED_EVERY = 50
+_UNCLASSIFIED_REASONS = ("Sovereign gold bonds have no chart source on this plan.",
+                         "Unlisted shares have no exchange price; the value is the last one imported.",
+                         "No chart source covers this instrument.")
 
 STAGES = ["mandate", "industry", "moat", "financials", "management", "valuation", "premortem", "catalysts",
           "synthesis"]
@@ -60,6 +66,8 @@ def _reprice(row, price):
 def _step(rng, holdings):
     """One second of an open market: every price takes a small random step and its tape moves on."""
     for row in holdings:
+        if row["asset_class"] != "equity":
+            continue  # a stored price stays as it is
         price = round(max(1.0, row["price"] * (1 + rng.gauss(0, 0.0009))), 2)
         previous = row["price"] / (1 + row["day_change_pct"] / 100)
         _reprice(row, price)
@@ -90,6 +98,12 @@ def overview(demo, query, body):
                     "chart_available": True, "price_currency": "INR", "has_cost_basis": True,
                     "cost": round(avg * qty, 2), "day_change_pct": round(rng.gauss(0, 1.2), 3), "sparkline": tape,
                     "spark_span": "tape", "price_source": "live"}
+                if n % UNCLASSIFIED_EVERY == UNCLASSIFIED_EVERY - 1:
+                    row.update({"asset_class": "unknown", "chart_provider": "none", "chart_available": False,
+                                "chart_reason": _UNCLASSIFIED_REASONS[n // UNCLASSIFIED_EVERY % 3],
+                                "sparkline": [], "spark_span": "none", "price_source": "stored"})
+                    for key in ("chart_ticker", "chart_currency"):
+                        del row[key]
                 _reprice(row, price)
                 rows.append(row)
             store["holdings"] = rows
