@@ -6,7 +6,8 @@
 # /proc/<pid>/task/<pid>/schedstat every 10 ms), its longest busy run and the time until it settled. Steps: every
 # page's first open and revisit, scrolling the holdings, then live prices on the portfolio (the clock moved into
 # market hours with libfaketime, prices moving on every overview poll; a minute with the pings for the blocks, one
-# without them for the work of each update), and rest on every page (CPU of the whole process, resident memory).
+# without them for the work of each update), rest on every page (CPU of the whole process, resident memory), and a
+# launch straight onto the portfolio whose first overview the core holds back until the page shows.
 # Runs at 5,000 holdings and again at 20,000, then prints one table with the goals. Skips (exit 0) when Xvfb,
 # openbox, xdotool, python3-xlib or libfaketime is missing, or no display starts.
 # Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS] <build dir>
@@ -33,7 +34,7 @@ while (($#)); do
         --rest) rest_s=${2:?}; shift ;;
         --live) live_s=${2:?}; shift ;;
         --plan) custom_plan=$(realpath "${2:?}"); shift ;;
-        -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}"; exit 0 ;;
+        -h | --help) sed -n '2,16p' "${BASH_SOURCE[0]}"; exit 0 ;;
         *) build=$1 ;;
     esac
     shift
@@ -121,15 +122,15 @@ EOF
 results="$work/results"
 : >"$results"
 
-# One run of the application: <label> <scenario json> <India time> <plan file>.
+# One run of the application: <label> <scenario json> <India time> <plan file> [<page it opens on>].
 run_app() {
-    local label=$1 config=$2 at=$3 plan=$4
+    local label=$1 config=$2 at=$3 plan=$4 page=${5:-settings}
     local data="$work/data-$label" out="$work/out-$label"
     mkdir -p "$data" "$out"
     rm -rf "$XDG_CONFIG_HOME/Quorvanta"
     mkdir -p "$XDG_CONFIG_HOME/Quorvanta"
-    # Opened on Settings, so that every other page's first open is a step of its own.
-    printf '[General]\nquorvanta.setupVersion=bench\nquorvanta.selection=settings\n' \
+    # Opened on Settings unless told, so that every other page's first open is a step of its own.
+    printf '[General]\nquorvanta.setupVersion=bench\nquorvanta.selection=%s\n' "$page" \
         >"$XDG_CONFIG_HOME/Quorvanta/Quorvanta.conf"
     printf '%s\n' "$config" >"$data/fake-core.json"
     # FAKETIME_FORCE_MONOTONIC_FIX=0: with libfaketime's fix a timed wait on the monotonic clock returns at once,
@@ -143,7 +144,8 @@ run_app() {
     local app=$!
     pids+=("$app")
     if ! "$python" "$here/lib/uiwait.py" drive --pid "$app" --plan "$plan" --work "$out" --results "$results" \
-        --label "$label" --data "$data" --start-page Settings ${QUORVANTA_UI_SHOTS:+--shots "$QUORVANTA_UI_SHOTS"}; then
+        --label "$label" --data "$data" --start-page "${page^}" \
+        ${QUORVANTA_UI_SHOTS:+--shots "$QUORVANTA_UI_SHOTS"}; then
         echo "bench_ui_wait: the $label run failed" >&2
         tail -n 5 "$out/stderr" >&2 || true
     fi
@@ -155,7 +157,8 @@ run_app() {
 # The steps of a run, one a line: key|name|keys|goal block ms|goal work ms, click|name|x|y|button|repeat|goal
 # block|goal work (x, y: a fraction of the window up to 1, else pixels from its left or top edge, negative from its
 # right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, portfolio|keys (opens the
-# portfolio and waits until it polls, no figures).
+# portfolio and waits until it polls, no figures), overview|name|seconds the core holds the first overview
+# back|goal block|goal work (from the end of that wait until the page has settled with the holdings).
 # Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
 # Where the clicks land, in pixels of the window as the application first opens it on this display (1600x1000,
 # openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons and its close button, the
@@ -199,6 +202,16 @@ write_plans() {
         done
     } >"$plan"
     printf 'portfolio|ctrl+2\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
+    # The launch onto the portfolio has the page's first-open goals.
+    printf 'overview|Launch onto Portfolio: the overview arrives|%s|%s|300\n' "$overview_delay_s" \
+        "$portfolio_first_block" >"$plan-launch"
+}
+# The launch run's core holds its first overview reply back this long: the window has appeared and settled on the
+# page without it by then (the launch step settles after a second without work).
+overview_delay_s=6
+launch_scenario() {
+    local held='{"GET /portfolio/overview": {"sequence": [{"delay": '"$overview_delay_s"'}, {}]}}'
+    printf '{"demo": true, "large": true, "holdings": %s, "control": %s}' "$1" "$held"
 }
 
 IFS=, read -ra sizes <<<"$holdings"
@@ -207,6 +220,8 @@ for n in "${sizes[@]}"; do
     [[ -n "$custom_plan" ]] && cp "$custom_plan" "$work/plan-$n"
     echo "bench_ui_wait: $n holdings, pages (market closed)" >&2
     run_app "$n" "{\"demo\": true, \"large\": true, \"holdings\": $n}" 20:00 "$work/plan-$n"
+    echo "bench_ui_wait: $n holdings, launch onto Portfolio (its overview after the page shows)" >&2
+    run_app "$n-launch" "$(launch_scenario "$n")" 20:00 "$work/plan-$n-launch" portfolio
     ((live_s > 0)) || continue
     echo "bench_ui_wait: $n holdings, live prices (market open)" >&2
     run_app "$n-live" "{\"demo\": true, \"large\": true, \"holdings\": $n, \"live\": true}" 11:00 "$work/plan-$n-live"

@@ -26,6 +26,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 SAMPLE_S = 0.010
@@ -485,6 +486,44 @@ class Driver:
         except (OSError, TypeError):
             return 0
 
+    def watch_first_overview(self):
+        """Notes, on a thread of its own from the launch on, when the core's request log first holds an overview
+        request (to 10 ms)."""
+        self.first_overview = None
+
+        def watch():
+            while self.alive():
+                if self.overview_requests():
+                    self.first_overview = time.monotonic()
+                    return
+                time.sleep(0.01)
+
+        threading.Thread(target=watch, daemon=True).start()
+
+    def overview_arrival(self, name, held_s, goal_block, goal_work):
+        """The launch onto the portfolio with its first overview coming after the page shows: the core holds that
+        reply back for held_s (the run's scenario says so). Measured from the end of that wait (the core then
+        makes the reply) until the page has settled with the holdings. The launch step before this one has
+        settled by then, so the page was on screen without its overview; when it had not, the row says so."""
+        deadline = time.monotonic() + self.args.timeout
+        while self.first_overview is None and time.monotonic() < deadline and self.alive():
+            time.sleep(0.02)
+        if self.first_overview is None:
+            raise SystemExit("uiwait: the core was never asked for the overview")
+        start = self.first_overview + held_s
+        note = ""
+        if time.monotonic() >= start:
+            note = "the overview came before the launch had settled"
+        else:
+            time.sleep(start - time.monotonic())
+        done, settled = self.settle(start)
+        self.wait_answers(done)
+        work, busy, block = self.window_figures(start, done)
+        row = {"step": name, "block": block, "work": work, "busy": busy, "complete": (done - start) * 1000,
+               "settled": settled, "goal_block": goal_block, "goal_work": goal_work, "note": note}
+        self.rows.append(row)
+        self.progress(row)
+
     def open_polling(self, combo):
         """Opens the portfolio and waits until it has been built and polls again: the third overview request has
         gone out (the first loads it, the loop asks again a second after each answer), then a second more."""
@@ -577,6 +616,9 @@ def run_plan(driver, plan):
             driver.live(float(seconds), float(goal))
         elif command == "portfolio":  # portfolio|keys: opens the portfolio and waits for its polls to go on
             driver.open_polling(words[1])
+        elif command == "overview":  # overview|name|seconds the first overview is held back|goal block|goal work
+            _, name, held, gb, gw = words
+            driver.overview_arrival(name, float(held), number(gb), number(gw))
         else:
             raise SystemExit("uiwait: unknown plan line " + line)
 
@@ -584,6 +626,7 @@ def run_plan(driver, plan):
 def drive(args):
     driver = Driver(args)
     started = process_start(args.pid)
+    driver.watch_first_overview()
     driver.window = driver.find_window()
     appeared = time.monotonic()
     driver.start_helpers()
@@ -677,8 +720,9 @@ def table(results):
                 goals.append("work <= %g" % r["goal_work"])
                 ok = ok and r["work"] <= r["goal_work"]
             settled = "%.0f" % r["complete"] + ("" if r["settled"] else " (never quiet)")
+            step = r["step"] + (" (%s)" % r["note"] if r.get("note") else "")
             print("| %s | %s | %.0f | %.0f | %.0f | %s | %s | %s |" % (
-                run, r["step"], r["block"], r["work"], r["busy"], settled, ", ".join(goals) or "(measured)",
+                run, step, r["block"], r["work"], r["busy"], settled, ", ".join(goals) or "(measured)",
                 met(ok) if goals else ""))
 
 
