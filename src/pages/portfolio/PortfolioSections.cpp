@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 namespace {
@@ -553,6 +555,14 @@ void SimpleRows::fill(Row &row, const EnrichedHolding &h)
 
 void SimpleRows::setHoldings(const QList<EnrichedHolding> &holdings)
 {
+    // A widget put into the layout of a section on screen is shown on its own a moment later, and each such show
+    // lays the whole page out again, measuring every wrapped line: hundreds of new rows cost hundreds of layouts.
+    // So when rows come, go or move, the section is hidden meanwhile: its rows are made and placed as children
+    // of a hidden widget, and all of them come with its one show.
+    const bool same = std::ranges::equal(holdings, m_rows, {}, &EnrichedHolding::id, &Row::id);
+    const bool batch = !same && isVisible();
+    if (batch)
+        hide();
     // Rows are kept by id: a known holding refreshes its row, a new one gets a row, a vanished one loses it.
     QHash<qint64, Row> byId;
     for (const Row &r : std::as_const(m_rows))
@@ -572,6 +582,8 @@ void SimpleRows::setHoldings(const QList<EnrichedHolding> &holdings)
             m_layout->insertWidget(int(i), next[i].widget);
         }
     }
+    if (batch)
+        show();
     m_rows = next;
 }
 

@@ -1261,4 +1261,81 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
     EXPECT_TRUE(noClippedText(host.get(), QStringLiteral("wider total")));
 }
 
+// Holdings the core could not classify arrive with an overview into a page on screen. Every row must come with
+// one layout of the page, not one each: a row put into a shown section on its own is shown a moment later, and
+// each such show lays the whole page out again (a launch at 20,000 holdings froze for over a second that way).
+TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
+{
+    auto unclassified = [](qint64 id, const QString &symbol, bool reason) {
+        QJsonObject h = holdingJson(id, symbol, 100 + id % 7, QStringLiteral("unknown"));
+        h.insert(QStringLiteral("chart_provider"), QStringLiteral("none"));
+        if (reason)
+            h.insert(QStringLiteral("chart_reason"),
+                     QStringLiteral("Sovereign gold bonds have no chart source on this plan, so the value shown is "
+                                    "the last one imported."));
+        if (id % 5 == 0)
+            h.remove(QStringLiteral("market_value"));
+        return h;
+    };
+    auto overview = [&](qint64 firstId, int count, qint64 extraFirst = 0) {
+        QJsonArray holdings = fourHoldings();
+        if (extraFirst)
+            holdings.append(unclassified(extraFirst, QStringLiteral("UNL%1").arg(extraFirst), false));
+        for (int n = 0; n < count; ++n)
+            holdings.append(unclassified(firstId + n, QStringLiteral("UNL%1").arg(firstId + n), n % 2 == 0));
+        return reply(overviewJson(holdings));
+    };
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    SimpleRows *rows = view->unclassifiedRows();
+    ASSERT_TRUE(rows);
+    EXPECT_FALSE(rows->isVisible()) << "no unclassified holdings, no section";
+    auto rowWidgets = [&] { // in the order they stand
+        QList<QWidget *> out;
+        for (int i = 0; i < rows->layout()->count(); ++i)
+            out << rows->layout()->itemAt(i)->widget();
+        return out;
+    };
+
+    // A first overview with them, a longer one, and one with a new holding ahead of all the others (every row moves).
+    struct Case { const char *name; QJsonObject reply; int rows; QString first; };
+    const Case cases[] = {
+        {"first", overview(1000, 60), 60, QStringLiteral("UNL1000")},
+        {"more", overview(1000, 120), 120, QStringLiteral("UNL1000")},
+        {"one ahead", overview(1000, 120, 900), 121, QStringLiteral("UNL900")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventWatch shownLater(rows, QEvent::MetaCall, EventWatch::Scope::within);
+        EventWatch moved(rows, QEvent::Move, EventWatch::Scope::within);
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), c.reply);
+        awaitTask(state->loadPortfolioOverview(true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowWidgets().size() == c.rows && rows->isVisible(); }, 5000));
+        // Whatever a row would do on a later turn of the loop has been done.
+        quorvanta::test::settle();
+        EXPECT_EQ(shownLater.count, 0) << "rows shown one by one, each laying the page out again";
+        // Each layout of the page moves a widget of the section at most once: a few layouts in all, not one a row.
+        const int widgets = int(rows->findChildren<QWidget *>().size());
+        EXPECT_LE(moved.count, 4 * widgets) << moved.count << " moves of " << widgets << " widgets";
+
+        // What the section shows and tells a screen reader.
+        const QStringList texts = rows->rowTexts();
+        ASSERT_EQ(texts.size(), c.rows);
+        EXPECT_TRUE(texts.first().startsWith(c.first + QLatin1Char(' '))) << texts.first().toStdString();
+        for (QWidget *row : rowWidgets()) {
+            EXPECT_TRUE(row->isVisible());
+            EXPECT_GT(row->height(), 0);
+            EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("UNL"))) << row->accessibleName().toStdString();
+        }
+    }
+    const QList<QWidget *> shown = rowWidgets();
+    auto *withReason = shown.at(1)->findChildren<QLabel *>().at(1);
+    EXPECT_TRUE(withReason->isVisible());
+    EXPECT_TRUE(withReason->wordWrap());
+    EXPECT_FALSE(shown.at(2)->findChildren<QLabel *>().at(1)->isVisible()) << "no reason, no second line";
+    EXPECT_EQ(shown.at(1)->accessibleName(),
+              QStringLiteral("UNL1000, Sovereign gold bonds have no chart source on this plan, so the value shown is the "
+                             "last one imported., \u2014"));
+}
+
 } // namespace quorvanta::test
