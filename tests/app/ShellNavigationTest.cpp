@@ -9,9 +9,13 @@
 #include "app/shell/RootView.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+
+#include <atomic>
 
 namespace quorvanta::testing {
 
@@ -40,6 +44,14 @@ protected:
         ASSERT_EQ(shell.window->gate(), MainWindow::Gate::root);
     }
     MainWindow &window() { return *shell.window; }
+    // The selection is saved on a thread of its own: the settings see it a moment after the switch.
+    ::testing::AssertionResult savedSelectionBecomes(const QString &raw)
+    {
+        const QString key = QStringLiteral("quorvanta.selection");
+        if (QTest::qWaitFor([&] { return shell.settings->value(key).toString() == raw; }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "saved " << shell.settings->value(key).toString().toStdString();
+    }
     CommandPalette *palette()
     {
         auto *root = window().findChild<RootView *>();
@@ -49,7 +61,85 @@ protected:
     ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true};
 };
 
+// A settings format of plain "key=value" lines that counts on which thread the file is written.
+struct SettingsWrites
+{
+    std::atomic<int> onUiThread{0};
+    std::atomic<int> elsewhere{0};
+};
+
+SettingsWrites &settingsWrites()
+{
+    static SettingsWrites writes;
+    return writes;
+}
+
+QSettings::Format countingFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("counted"),
+        [](QIODevice &device, QSettings::SettingsMap &map) {
+            while (!device.atEnd()) {
+                const QByteArray line = device.readLine().trimmed();
+                if (const qsizetype eq = line.indexOf('='); eq > 0)
+                    map.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+            }
+            return true;
+        },
+        [](QIODevice &device, const QSettings::SettingsMap &map) {
+            const bool ui = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++(ui ? settingsWrites().onUiThread : settingsWrites().elsewhere);
+            for (auto it = map.begin(); it != map.end(); ++it)
+                device.write(it.key().toUtf8() + '=' + it.value().toString().toUtf8() + '\n');
+            return true;
+        });
+    return format;
+}
+
 } // namespace
+
+// The page shown is remembered for the next launch, and a page switch never waits for the disk: the settings file
+// is written (and synced) on another thread, and what the last switch chose is in the file once the root view is
+// gone, as when the application quits right after it.
+TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQuit)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("user.counted"));
+    QSettings settings(file, countingFormat());
+    settings.setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+    settings.sync();
+    AppState::Dependencies deps;
+    deps.defaults = &settings;
+    deps.secrets = std::make_shared<MemorySecretStore>();
+    deps.dataDir = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(deps.dataDir);
+    AppState app(std::move(deps));
+    auto root = std::make_unique<RootView>(app, settings);
+    root->resize(1000, 700);
+    root->show();
+    QCoreApplication::processEvents(); // whatever set-up wrote is written now
+    settingsWrites().onUiThread = 0;
+    settingsWrites().elsewhere = 0;
+
+    for (const NavItem item : {NavItem::research, NavItem::chat, NavItem::news, NavItem::settings, NavItem::news}) {
+        app.setSelection(item);
+        QCoreApplication::processEvents(); // where the UI thread's own settings would write the file
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return settings.value(QStringLiteral("quorvanta.selection")).toString() == QStringLiteral("news"); }, 5000))
+        << "the settings of the UI thread see what was written";
+
+    // The last switch, and the root view goes at once.
+    app.setSelection(NavItem::chat);
+    root.reset();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().split('\n').contains("quorvanta.selection=chat"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsWrites().onUiThread, 0) << "the UI thread wrote the settings file";
+    EXPECT_GE(settingsWrites().elsewhere, 1);
+    EXPECT_TRUE(awaitTask(app.shutdown(), std::chrono::seconds(10)));
+}
 
 TEST_F(ShellNavigation, MenuCommandsSelectPagesPersistAndForgetTheResearchSubject)
 {
@@ -61,7 +151,7 @@ TEST_F(ShellNavigation, MenuCommandsSelectPagesPersistAndForgetTheResearchSubjec
     action(window(), QStringLiteral("nav.research"))->trigger();
     EXPECT_EQ(shownPage(window()), QStringLiteral("page.research"));
     EXPECT_EQ(shell.app->research().researchOpenSubject, QStringLiteral("NSE:INFY")) << "research keeps the subject";
-    EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.selection")).toString(), QStringLiteral("research"));
+    EXPECT_TRUE(savedSelectionBecomes(QStringLiteral("research")));
 
     struct Case { const char *action; NavItem item; const char *page; const char *refresh; };
     const Case cases[] = {
@@ -76,7 +166,7 @@ TEST_F(ShellNavigation, MenuCommandsSelectPagesPersistAndForgetTheResearchSubjec
         action(window(), QString::fromLatin1(c.action))->trigger();
         EXPECT_EQ(shell.app->shell().selection, c.item);
         EXPECT_EQ(shownPage(window()), QString::fromLatin1(c.page));
-        EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.selection")).toString(), NavItems::rawValue(c.item));
+        EXPECT_TRUE(savedSelectionBecomes(NavItems::rawValue(c.item)));
         EXPECT_EQ(action(window(), QStringLiteral("refresh"))->text(), QString::fromLatin1(c.refresh));
     }
     EXPECT_EQ(shell.app->research().researchOpenSubject, std::nullopt);

@@ -412,7 +412,8 @@ QString RootView::connectionLabel(int conn)
 }
 
 RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras extras, QWidget *parent)
-    : QWidget(parent), m_app(app), m_defaults(defaults), m_pages(pages ? std::move(pages) : PageFactory(defaultPage)),
+    : QWidget(parent), m_app(app), m_selectionWriter(defaults, QString::fromLatin1(kSelectionKey)),
+      m_pages(pages ? std::move(pages) : PageFactory(defaultPage)),
       m_extras(std::move(extras)), m_shown(app.shell().selection)
 {
     setObjectName(QStringLiteral("rootView"));
@@ -660,7 +661,7 @@ void RootView::selectionChanged()
     const NavItem selection = m_app.shell().selection;
     if (selection == m_shown)
         return;
-    m_defaults.setValue(QString::fromLatin1(kSelectionKey), NavItems::rawValue(selection));
+    m_selectionWriter.write(NavItems::rawValue(selection));
     if (selection != NavItem::research) {
         if (m_app.research().researchOpenSubject)
             m_app.setResearchOpenSubject(std::nullopt);

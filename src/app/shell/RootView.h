@@ -2,6 +2,7 @@
 
 #include "app/kit/Presence.h"
 #include "app/shell/CommandPalette.h"
+#include "app/shell/SettingWriter.h"
 #include "state/NavItem.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class QLabel;
-class QSettings;
 class QTimer;
 class QStackedLayout;
 class QVBoxLayout;
@@ -91,7 +91,8 @@ private:
     void restoreFocusAfterPalette();
 
     AppState &m_app;
-    QSettings &m_defaults;
+    // The page shown is remembered for the next launch without the UI thread waiting for the disk.
+    SettingWriter m_selectionWriter;
     PageFactory m_pages;
     Extras m_extras;
     NavItem m_shown;
