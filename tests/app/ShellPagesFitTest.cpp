@@ -147,13 +147,14 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     EXPECT_EQ(window.size(), c.size) << "the window grew to fit a page";
 
+    ControlTraffic traffic(*shell.app);
     for (const Screen &screen : screens()) {
         const QString where = screen.name + QStringLiteral("-") + QString::fromStdString(windowName({c, 0}));
         SCOPED_TRACE(where.toStdString());
         screen.show(*shell.app);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen.loaded(window); }, 10000)) << "not loaded";
-        QTest::qWait(300); // what the page loads on showing arrives
+        EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
         const ::testing::AssertionResult fits = test::noClippedText(&window, where);
         EXPECT_TRUE(fits) << "asking more than the page column gives: "
                           << askingMoreThan(root->page(), root->page()->width() - UiScale::scaled(64))

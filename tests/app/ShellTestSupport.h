@@ -10,6 +10,9 @@
 #include "accounts/AuthManager.h"
 #include "accounts/InMemorySessionVault.h"
 #include "app/shell/MainWindow.h"
+#include "control/ControlConnections.h"
+#include "control/ControlSession.h"
+#include "control/ReplyDecoder.h"
 #include "platform/Clock.h"
 #include "platform/MemorySecretStore.h"
 #include "state/AppState.h"
@@ -168,6 +171,47 @@ public:
     std::vector<SetupCall> setupCalls;
     int coreStarts = 0;
     int drains = 0;
+};
+
+// What the pages have asked the core for, to wait until it has all come: no control call of the main thread in
+// flight, no overview load (it is received on the network thread), no large reply still being decoded, and what
+// the answers set off on the main thread done. Made before the page is shown, so that it sees the page's calls.
+class ControlTraffic : public QObject
+{
+public:
+    explicit ControlTraffic(const AppState &app) : m_app(app)
+    {
+        for (const bool longCalls : {false, true}) {
+            ControlConnections *pool = ControlSession::pool(longCalls);
+            connect(pool, &ControlConnections::started, this, [this] { ++m_live; });
+            connect(pool, &ControlConnections::ended, this, [this] { --m_live; });
+        }
+    }
+
+    // Waits until all of it has come; false when it has not within `ms`.
+    [[nodiscard]] bool awaitAnswered(int ms = 20000)
+    {
+        return QTest::qWaitFor(
+            [this] {
+                if (!idle())
+                    return false;
+                // A decoded reply resumes its caller by a queued call, and an answer may set off the next call.
+                for (int pass = 0; pass < 4; ++pass)
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                return idle();
+            },
+            ms);
+    }
+
+private:
+    bool idle() const
+    {
+        return m_live == 0 && !m_app.portfolio().overviewInFlight
+               && ReplyDecoder::pool().activeThreadCount() == 0;
+    }
+
+    const AppState &m_app;
+    int m_live = 0;
 };
 
 // Saves a picture of the widget under the test output folder.

@@ -105,6 +105,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
 
     SelectableList *pages = root->navList();
+    ControlTraffic traffic(*shell.app);
     ASSERT_TRUE(test::focusByKeyboard(pages));
     for (int i = 0; i < NavItems::all().size(); ++i)
         QTest::keyClick(pages, Qt::Key_Up); // to the first page
@@ -116,7 +117,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
         EXPECT_EQ(shell.app->shell().selection, item);
         ASSERT_TRUE(root->page());
         EXPECT_TRUE(tourSettled(root));
-        QTest::qWait(150); // the page's first loads from the fake core
+        EXPECT_TRUE(traffic.awaitAnswered()) << "the page's first loads never came";
         // Tab through the page: every control draws its focus ring.
         (void)test::walkTabs(&window);
         ASSERT_TRUE(test::focusByKeyboard(pages));
@@ -171,11 +172,12 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
         10000));
 
     SelectableList *pages = root->navList();
+    ControlTraffic traffic(*shell.app);
     for (const NavItem item : NavItems::all()) {
         const QString name = NavItems::rawValue(item);
         SCOPED_TRACE(name.toStdString());
         shell.app->setSelection(item);
-        QTest::qWait(150); // the page's first loads from the fake core
+        ASSERT_TRUE(traffic.awaitAnswered()) << "the page's first loads never came";
         // A gather disables the news page's Update button while it runs, and the test's quick timings gather
         // over and over: the walks see the page at rest, after its first gather, with the automatic ones stopped.
         if (item == NavItem::news) {
