@@ -426,12 +426,8 @@ class Driver:
                 return
             time.sleep(0.02)
 
-    def step(self, name, act, goal_block=None, goal_work=None, note="", prepare=None):
-        if prepare:
-            prepare()
-        self.settle(time.monotonic(), quiet_s=300, timeout_s=5)
-        start = time.monotonic()
-        act()
+    def measure(self, name, start, goal_block, goal_work, note=""):
+        """Waits until the work set off at `start` has settled and records the step's row."""
         done, settled = self.settle(start)
         self.wait_answers(done)
         work, busy, block = self.window_figures(start, done)
@@ -439,6 +435,15 @@ class Driver:
                "settled": settled, "goal_block": goal_block, "goal_work": goal_work, "note": note}
         self.rows.append(row)
         self.progress(row)
+        return row
+
+    def step(self, name, act, goal_block=None, goal_work=None, note="", prepare=None):
+        if prepare:
+            prepare()
+        self.settle(time.monotonic(), quiet_s=300, timeout_s=5)
+        start = time.monotonic()
+        act()
+        row = self.measure(name, start, goal_block, goal_work, note)
         if self.args.shots:
             shot(os.path.join(self.args.shots, "%02d %s.png" % (len(self.rows), name)))
         return row
@@ -516,13 +521,7 @@ class Driver:
             note = "the overview came before the launch had settled"
         else:
             time.sleep(start - time.monotonic())
-        done, settled = self.settle(start)
-        self.wait_answers(done)
-        work, busy, block = self.window_figures(start, done)
-        row = {"step": name, "block": block, "work": work, "busy": busy, "complete": (done - start) * 1000,
-               "settled": settled, "goal_block": goal_block, "goal_work": goal_work, "note": note}
-        self.rows.append(row)
-        self.progress(row)
+        self.measure(name, start, goal_block, goal_work, note)
 
     def open_polling(self, combo):
         """Opens the portfolio and waits until it has been built and polls again: the third overview request has
