@@ -3,6 +3,7 @@
 // control_vs_curl.sh can time curl against the same one), else starts its own under the supervisor.
 // bench-links: quorvanta_control quorvanta_core
 #include "control/BridgeClient.h"
+#include "control/ControlSession.h"
 #include "control/ControlShutdown.h"
 #include "core/CoreSupervisor.h"
 
@@ -21,9 +22,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace quorvanta;
 
@@ -135,6 +144,94 @@ void BM_PlainNetworkState(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainNetworkState)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A peer on a thread of its own that answers every GET on a connection with the same large reply, kept alive.
+class LargeReplyPeer
+{
+public:
+    explicit LargeReplyPeer(qsizetype bodyBytes)
+    {
+        QByteArray body(bodyBytes, ' ');
+        body[0] = '{';
+        body[bodyBytes - 1] = '}';
+        m_reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(bodyBytes)
+                  + "\r\n\r\n" + body;
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(m_listener, 8);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            int fd;
+            while ((fd = ::accept(m_listener, nullptr, nullptr)) >= 0) {
+                m_connection = fd;
+                QByteArray head;
+                char c = 0;
+                while (::read(fd, &c, 1) == 1) {
+                    head += c;
+                    if (!head.endsWith("\r\n\r\n"))
+                        continue;
+                    head.clear();
+                    for (qsizetype sent = 0; sent < m_reply.size();) {
+                        const ssize_t n = ::write(fd, m_reply.constData() + sent, size_t(m_reply.size() - sent));
+                        if (n <= 0)
+                            break;
+                        sent += n;
+                    }
+                }
+                ::close(fd);
+            }
+        });
+    }
+    ~LargeReplyPeer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::shutdown(m_connection, SHUT_RDWR); // the client's pool keeps it open
+        m_thread.join();
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QByteArray m_reply;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_connection = -1;
+    std::thread m_thread;
+};
+
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// A one-off large reply (a chart, an overview at 20,000 holdings) received on the calling thread, each into a
+// new body: the page faults of the calling thread a call (the peer writes from its own thread), and the time.
+void BM_LargeReply(benchmark::State &state)
+{
+    LargeReplyPeer peer(qsizetype(state.range(0)) * 1024 * 1024);
+    const BridgeClient client(QStringLiteral("t"), *CorePort::from(peer.port()));
+    long faults = 0;
+    for (auto _ : state) {
+        auto request = client.makeRequest(ControlOperation::stateGet);
+        const long before = threadFaults();
+        auto reply = QCoro::waitFor(ControlSession::perform(std::move(*request)));
+        if (!reply || reply->body.size() != state.range(0) * 1024 * 1024) {
+            state.SkipWithError("the large reply did not come whole");
+            return;
+        }
+        reply->body = QByteArray(); // let go before the count, as a decoded reply is
+        faults += threadFaults() - before;
+    }
+    state.counters["faults_per_call"] = benchmark::Counter(double(faults) / double(state.iterations()));
+}
+BENCHMARK(BM_LargeReply)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MakeRequest(benchmark::State &state)
 {

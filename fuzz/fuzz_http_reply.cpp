@@ -1,5 +1,6 @@
-// Feeds arbitrary connection bytes to the HTTP reply reader, whole and cut in pieces: the pieces never change what
-// it reads, a body never holds more than came in, and bytes after a whole reply only add to its surplus.
+// Feeds arbitrary connection bytes to the HTTP reply reader, whole and cut in pieces, and read straight into a
+// body's buffer: the pieces and the way never change what it reads, a body never holds more than came in nor more
+// than its bound, and bytes after a whole reply only add to its surplus.
 // The first byte steers: its high bit makes the reply one to HEAD, the rest places the cut.
 // fuzz-links: quorvanta_control
 #include "control/HttpReplyReader.h"
@@ -44,15 +45,32 @@ QByteArray smallBuffer(qsizetype length)
     return buffer;
 }
 
-Read readPieces(const std::vector<QByteArrayView> &pieces, bool headRequest, HttpReplyReader::BufferFor bufferFor)
+// How the bytes reach the reader: in the pieces given, or (`direct`) each piece straight into the body's buffer
+// wherever the reader has room for it, a few bytes at a time.
+Read readPieces(const std::vector<QByteArrayView> &pieces, bool headRequest, HttpReplyReader::BufferFor bufferFor,
+                bool direct = false, qint64 maxBody = HttpReplyReader::maxBodyBytes)
 {
-    HttpReplyReader reader(headRequest, bufferFor);
+    HttpReplyReader reader(headRequest, bufferFor, maxBody);
     Read read;
-    for (const QByteArrayView piece : pieces) {
+    const auto take = [&](Progress now) {
         const Progress before = read.progress;
-        read.progress = reader.feed(piece);
+        read.progress = now;
         if (before != Progress::more && read.progress != before)
             __builtin_trap(); // an answer past `more` is final
+    };
+    for (QByteArrayView piece : pieces) {
+        while (direct && !piece.isEmpty() && reader.bodyRoom() > 0) {
+            if (read.progress != Progress::more)
+                __builtin_trap(); // room only while the body is being read
+            const qint64 n = reader.readBody([&](char *into, qsizetype room) {
+                const qsizetype now = std::min({room, piece.size(), qsizetype(7)});
+                std::copy_n(piece.data(), now, into);
+                return qint64(now);
+            });
+            piece = piece.sliced(qsizetype(n));
+            take(reader.finished() ? Progress::done : Progress::more);
+        }
+        take(reader.feed(piece));
     }
     if ((read.progress == Progress::done) != reader.finished())
         __builtin_trap();
@@ -77,8 +95,16 @@ Read readPieces(const std::vector<QByteArrayView> &pieces, bool headRequest, Htt
         if (read.ending != Ending::malformed)
             __builtin_trap();
         break;
+    case Progress::tooLarge:
+        if (read.ending != Ending::tooLarge)
+            __builtin_trap();
+        break;
+    case Progress::encoded:
+        if (read.ending != Ending::encoded)
+            __builtin_trap();
+        break;
     case Progress::more:
-        if (read.ending == Ending::notHttp || read.ending == Ending::malformed)
+        if (read.ending != Ending::complete && read.ending != Ending::nothing && read.ending != Ending::cutShort)
             __builtin_trap();
         if ((read.ending == Ending::complete) != read.finishedAfterClose)
             __builtin_trap();
@@ -108,6 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (readPieces({input.first(cut), input.sliced(cut)}, headRequest, nullptr) != whole)
         __builtin_trap();
     if (readPieces({input}, headRequest, &smallBuffer) != whole)
+        __builtin_trap();
+    if (readPieces({input.first(cut), input.sliced(cut)}, headRequest, &smallBuffer, true) != whole)
+        __builtin_trap();
+
+    // A small bound: the same reply, or refused as too large; refused whenever the body would pass it.
+    constexpr qint64 smallBound = 16;
+    const Read bounded = readPieces({input.first(cut), input.sliced(cut)}, headRequest, &smallBuffer, true, smallBound);
+    if (bounded.progress != Progress::tooLarge && bounded != whole)
+        __builtin_trap();
+    if (whole.body.size() > smallBound && bounded.progress != Progress::tooLarge)
+        __builtin_trap();
+    if (bounded.body.size() > smallBound)
         __builtin_trap();
     if (input.size() <= 4096) {
         std::vector<QByteArrayView> bytes;

@@ -101,7 +101,7 @@ std::expected<ControlRequest, BridgeError> BridgeClient::makeRequest(ControlOper
     if (!url.isValid() || url.port() != m_port.number())
         return std::unexpected(BridgeError::transport(QStringLiteral("could not construct URL for ") + spec.path));
 
-    ControlRequest out{operation, spec.method, QNetworkRequest(url), std::nullopt, timeout.value_or(spec.timeout),
+    ControlRequest out{operation, spec.method, m_port, QNetworkRequest(url), std::nullopt, timeout.value_or(spec.timeout),
                        m_cancel};
     out.request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
     if (body) {

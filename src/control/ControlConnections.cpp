@@ -2,30 +2,66 @@
 
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace quorvanta {
 
-ControlConnections::ControlConnections(QObject *parent) : QObject(parent) {}
+namespace {
+
+// Whether the system holds nothing for the connection: no bytes the core sent while it was idle, and no close.
+// Asked of the socket itself, as the socket's own notice of them may still wait for a turn of the event loop.
+bool nothingWaiting(QTcpSocket &socket)
+{
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    char byte = 0;
+    const ssize_t n = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void closeSocket(QTcpSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+ControlConnections::ControlConnections(QObject *parent) : QObject(parent)
+{
+    m_expiry.setSingleShot(true);
+    m_expiry.setTimerType(Qt::CoarseTimer);
+    connect(&m_expiry, &QTimer::timeout, this, &ControlConnections::expire);
+}
 
 ControlConnections::~ControlConnections()
 {
     abortAll();
 }
 
-QTcpSocket *ControlConnections::takeIdle(const QString &host, quint16 port)
+void ControlConnections::drop(qsizetype index)
+{
+    const QPointer<QTcpSocket> socket = m_idle.takeAt(index).socket;
+    if (socket) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        closeSocket(socket);
+    }
+}
+
+QTcpSocket *ControlConnections::takeIdle(CorePort port)
 {
     for (qsizetype i = m_idle.size() - 1; i >= 0; --i) {
-        Idle &idle = m_idle[i];
-        if (idle.host != host || idle.port != port)
+        if (m_idle[i].port != port.number())
             continue;
+        const Idle idle = m_idle.takeAt(i);
         QTcpSocket *socket = idle.socket;
-        m_idle.removeAt(i);
         if (!socket)
             continue;
         QObject::disconnect(socket, nullptr, this, nullptr);
         // A connection the core closed, or one with bytes nobody asked for, carries no further request.
-        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
-            socket->abort();
-            socket->deleteLater();
+        if (idle.expires.hasExpired() || !nothingWaiting(*socket)) {
+            closeSocket(socket);
             continue;
         }
         socket->setParent(nullptr);
@@ -34,36 +70,49 @@ QTcpSocket *ControlConnections::takeIdle(const QString &host, quint16 port)
     return nullptr;
 }
 
-void ControlConnections::keep(QTcpSocket *socket, const QString &host, quint16 port)
+void ControlConnections::keep(QTcpSocket *socket, CorePort port)
 {
     socket->setParent(this);
+    if (!nothingWaiting(*socket)) {
+        closeSocket(socket);
+        return;
+    }
     // While idle, a connection the core closes (or that says anything) is dropped at once.
-    const auto drop = [this, socket] {
-        m_idle.removeIf([socket](const Idle &idle) { return idle.socket == socket; });
-        socket->abort();
-        socket->deleteLater();
+    const auto dropSocket = [this, socket] {
+        for (qsizetype i = 0; i < m_idle.size(); ++i) {
+            if (m_idle[i].socket == socket) {
+                drop(i);
+                return;
+            }
+        }
     };
-    connect(socket, &QAbstractSocket::disconnected, this, drop);
-    connect(socket, &QAbstractSocket::errorOccurred, this, drop);
-    connect(socket, &QIODevice::readyRead, this, drop);
-    m_idle.append({host, port, socket});
+    connect(socket, &QAbstractSocket::disconnected, this, dropSocket);
+    connect(socket, &QAbstractSocket::errorOccurred, this, dropSocket);
+    connect(socket, &QIODevice::readyRead, this, dropSocket);
+    m_idle.append({port.number(), socket, QDeadlineTimer(m_idleLifetime)});
+    if (!m_expiry.isActive())
+        m_expiry.start(m_idleLifetime);
     qsizetype same = 0;
     for (const Idle &idle : std::as_const(m_idle))
-        same += idle.host == host && idle.port == port;
+        same += idle.port == port.number();
     if (same > maxIdle) {
         // The oldest goes.
         for (qsizetype i = 0; i < m_idle.size(); ++i) {
-            if (m_idle[i].host == host && m_idle[i].port == port) {
-                QPointer<QTcpSocket> oldest = m_idle.takeAt(i).socket;
-                if (oldest) {
-                    QObject::disconnect(oldest, nullptr, this, nullptr);
-                    oldest->abort();
-                    oldest->deleteLater();
-                }
+            if (m_idle[i].port == port.number()) {
+                drop(i);
                 break;
             }
         }
     }
+}
+
+void ControlConnections::expire()
+{
+    // The oldest come first; the timer waits for the next one to expire.
+    while (!m_idle.isEmpty() && m_idle.front().expires.hasExpired())
+        drop(0);
+    if (!m_idle.isEmpty())
+        m_expiry.start(std::chrono::milliseconds(std::max<qint64>(1, m_idle.front().expires.remainingTime())));
 }
 
 int ControlConnections::idleCount() const

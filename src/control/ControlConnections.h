@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/CorePort.h"
+
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 class QTcpSocket;
 
@@ -23,12 +29,18 @@ public:
     static constexpr int maxIdle = 6;
     // At most this many calls of the pool hold a connection at once; more wait their turn.
     static constexpr int maxConnections = 8;
+    // A connection left idle this long is closed, so that the core does not hold it (and what serves it) for
+    // polls that have stopped.
+    static constexpr std::chrono::milliseconds idleLifetime = std::chrono::minutes(2);
 
-    // An idle connection to the port, still open and with nothing unread on it, or none.
-    QTcpSocket *takeIdle(const QString &host, quint16 port);
+    // An idle connection to the port, still open and with nothing waiting on it (neither bytes nor a close, as
+    // the system tells at this moment), or none.
+    QTcpSocket *takeIdle(CorePort port);
     // Keeps a connection whose reply is whole and that may carry another request. The pool owns it from here.
-    void keep(QTcpSocket *socket, const QString &host, quint16 port);
+    void keep(QTcpSocket *socket, CorePort port);
     int idleCount() const;
+    // Tests shorten how long an idle connection is kept.
+    void setIdleLifetime(std::chrono::milliseconds lifetime) { m_idleLifetime = lifetime; }
 
     // Ends every call in flight on this pool as cancelled, before this returns.
     void abortAll();
@@ -52,11 +64,16 @@ Q_SIGNALS:
 private:
     struct Idle
     {
-        QString host;
         quint16 port = 0;
         QPointer<QTcpSocket> socket;
+        QDeadlineTimer expires;
     };
+    void drop(qsizetype index);
+    void expire();
+
     QList<Idle> m_idle;
+    std::chrono::milliseconds m_idleLifetime = idleLifetime;
+    QTimer m_expiry;
     int m_inFlight = 0;
     int m_held = 0;
 };

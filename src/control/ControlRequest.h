@@ -2,6 +2,7 @@
 
 #include "control/CancelToken.h"
 #include "control/ControlOperation.h"
+#include "core/CorePort.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -15,6 +16,7 @@ struct ControlRequest
 {
     ControlOperation operation;
     ControlMethod method;
+    CorePort port;                   // where the request goes (on 127.0.0.1), whatever the URL says
     QNetworkRequest request;         // URL, Authorization, Content-Type when there is a body
     std::optional<QByteArray> body;
     double timeout = 12;             // seconds without data from the core before the call times out

@@ -1,14 +1,9 @@
 #include "control/ControlSession.h"
 
 #include "control/ControlConnections.h"
-#include "control/HttpReplyReader.h"
-#include "control/ReplyDecoder.h"
-#include "platform/TransferError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
@@ -73,41 +68,6 @@ struct SocketDeleter
 };
 using Socket = std::unique_ptr<QTcpSocket, SocketDeleter>;
 
-PlatformError cancelledError()
-{
-    return {PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("Request cancelled.")};
-}
-
-PlatformError timedOutError()
-{
-    return {PlatformError::Kind::timedOut, QNetworkReply::TimeoutError, QStringLiteral("Operation timed out")};
-}
-
-ControlError unreadableReply(bool http)
-{
-    if (!http)
-        return BridgeError::transport(QStringLiteral("non-HTTP response"));
-    return PlatformError{PlatformError::Kind::network, QNetworkReply::ProtocolFailure,
-                         QStringLiteral("The core's reply could not be read.")};
-}
-
-// The transfer errors a control call reports, in the numbering PlatformError carries.
-QNetworkReply::NetworkError transferError(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError:
-        return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError:
-        return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError:
-        return QNetworkReply::TimeoutError;
-    default:
-        return QNetworkReply::UnknownNetworkError;
-    }
-}
-
 bool headerTextIsSafe(QByteArrayView text)
 {
     return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -127,7 +87,7 @@ std::expected<QByteArray, ControlError> ControlSession::wireRequest(const Contro
     else
         format |= QUrl::NormalizePathSegments;
     QByteArray out = verb + ' ' + url.toEncoded(format) + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1()
-                     + ':' + QByteArray::number(url.port(80)) + "\r\n";
+                     + ':' + QByteArray::number(request.port.number()) + "\r\n";
     for (const QByteArray &name : request.request.rawHeaderList()) {
         const QByteArray value = request.request.rawHeader(name);
         if (!headerTextIsSafe(name) || !headerTextIsSafe(value) || name.isEmpty() || name.contains(':'))
@@ -185,16 +145,13 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
                                                                            ControlConnections *connections)
 {
     if (request.cancel.isCancelled())
-        co_return std::unexpected(cancelledError());
+        co_return std::unexpected(ControlExchange::cancelled());
 
     const QByteArray verb = request.method.text().toString().toLatin1();
     const std::expected<QByteArray, ControlError> message = wireRequest(request);
     if (!message)
         co_return std::unexpected(message.error());
-    const QUrl url = request.request.url();
-    const QString host = url.host();
-    const quint16 port = static_cast<quint16>(url.port(80));
-    const QString path = url.path();
+    const QString path = request.request.url().path();
     // Only a request that may be repeated without harm takes a kept-alive connection: one the core has just
     // closed is then asked again on a new one, which a POST must never be.
     const bool repeatable = verb == "GET" || verb == "PUT" || verb == "DELETE";
@@ -216,7 +173,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
 
     QObject::connect(pool, &ControlConnections::connectionFreed, &waker, &CallWaker::soon);
 
-    std::expected<RawReply, ControlError> result = std::unexpected(cancelledError());
+    std::expected<RawReply, ControlError> result = std::unexpected(ControlExchange::cancelled());
     // A call waits for its turn when the pool's connections are all taken; the wait counts towards its timeout,
     // as nothing comes from the core meanwhile.
     bool holding = false;
@@ -225,7 +182,7 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         if (aborted || request.cancel.isCancelled())
             break;
         if (queued.hasExpired() || overall.hasExpired()) {
-            result = std::unexpected(timedOutError());
+            result = std::unexpected(ControlExchange::timedOut());
             break;
         }
         waker.latest(std::min(queued.remainingTime(), overall.remainingTime()));
@@ -235,81 +192,40 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
     for (int attempt = 0; holding && attempt < 2; ++attempt) {
         bool reused = false;
         if (repeatable && attempt == 0) {
-            socket.reset(pool->takeIdle(host, port));
+            socket.reset(pool->takeIdle(request.port));
             reused = socket != nullptr;
         }
-        if (!socket) {
-            socket.reset(new QTcpSocket);
-            socket->setProxy(QNetworkProxy::NoProxy);
-        }
+        if (!socket)
+            socket.reset(ControlExchange::newSocket());
         for (const auto signal : {&QAbstractSocket::connected, &QAbstractSocket::disconnected})
             QObject::connect(socket.get(), signal, &waker, &CallWaker::soon);
         QObject::connect(socket.get(), &QIODevice::readyRead, &waker, &CallWaker::soon);
         QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &waker, &CallWaker::soon);
         if (!reused)
-            socket->connectToHost(host, port);
+            ControlExchange::connect(*socket, request.port);
 
-        HttpReplyReader reader(verb == "HEAD", &ReplyDecoder::receiveBuffer);
+        ControlExchange exchange(*socket, *message, verb == "HEAD", reused);
         QDeadlineTimer idle(idleMs);
-        bool sent = false;
-        bool again = false;
+        qint64 heard = 0;
         while (true) {
             if (aborted || request.cancel.isCancelled()) {
-                result = std::unexpected(cancelledError());
+                result = std::unexpected(ControlExchange::cancelled());
                 break;
             }
-            if (!sent && socket->state() == QAbstractSocket::ConnectedState) {
-                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                socket->write(*message);
-                sent = true;
+            if (std::optional<ControlExchange::Outcome> outcome = exchange.advance()) {
+                result = std::move(*outcome);
+                if (result && exchange.keepable() && pool) {
+                    QObject::disconnect(socket.get(), nullptr, &waker, nullptr);
+                    pool->keep(socket.release(), request.port);
+                }
+                break;
             }
-            if (socket->bytesAvailable() > 0) {
+            if (exchange.received() != heard) {
+                heard = exchange.received();
                 idle.setRemainingTime(idleMs);
-                const HttpReplyReader::Progress progress = reader.feed(socket->readAll());
-                if (progress == HttpReplyReader::Progress::done) {
-                    result = RawReply{reader.status(), reader.takeBody()};
-                    if (reader.keepAlive() && pool && socket->state() == QAbstractSocket::ConnectedState) {
-                        QObject::disconnect(socket.get(), nullptr, &waker, nullptr);
-                        pool->keep(socket.release(), host, port);
-                    }
-                    break;
-                }
-                if (progress != HttpReplyReader::Progress::more) {
-                    result = std::unexpected(unreadableReply(progress != HttpReplyReader::Progress::notHttp));
-                    break;
-                }
-            }
-            if (socket->state() == QAbstractSocket::UnconnectedState) {
-                const HttpReplyReader::Ending ending = reader.closed();
-                switch (ending) {
-                case HttpReplyReader::Ending::complete:
-                    result = RawReply{reader.status(), reader.takeBody()};
-                    break;
-                case HttpReplyReader::Ending::nothing:
-                    // A kept-alive connection that ends before any answer was closed by the core as the request
-                    // went out: the core never saw it.
-                    again = reused && attempt == 0;
-                    if (socket->error() == QAbstractSocket::RemoteHostClosedError)
-                        result = std::unexpected(PlatformError{PlatformError::Kind::network,
-                                                               QNetworkReply::RemoteHostClosedError,
-                                                               QStringLiteral("Connection closed")});
-                    else
-                        result = std::unexpected(PlatformError{PlatformError::Kind::network,
-                                                               transferError(socket->error()), socket->errorString()});
-                    break;
-                case HttpReplyReader::Ending::cutShort:
-                    result = std::unexpected(PlatformError{PlatformError::Kind::network,
-                                                           QNetworkReply::RemoteHostClosedError, cutShortText()});
-                    break;
-                case HttpReplyReader::Ending::notHttp:
-                case HttpReplyReader::Ending::malformed:
-                    result = std::unexpected(unreadableReply(ending != HttpReplyReader::Ending::notHttp));
-                    break;
-                }
-                break;
             }
             if (idle.hasExpired() || overall.hasExpired()) {
-                result = std::unexpected(timedOutError());
+                result = std::unexpected(ControlExchange::timedOut());
                 break;
             }
             waker.latest(std::min(idle.remainingTime(), overall.remainingTime()));
@@ -318,7 +234,9 @@ QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(Contr
         if (socket)
             QObject::disconnect(socket.get(), nullptr, &waker, nullptr);
         socket.reset();
-        if (!again)
+        // A kept-alive connection that ends before any answer was closed by the core as the request went out:
+        // the core never saw it, and it goes again on a new connection.
+        if (!(exchange.closedUnanswered() && attempt == 0))
             break;
     }
     if (pool) {

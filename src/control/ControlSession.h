@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlError.h"
+#include "control/ControlExchange.h"
 #include "control/ControlRequest.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@
 namespace quorvanta {
 
 class ControlConnections;
-
-// The whole reply of an HTTP exchange, whatever its status.
-struct RawReply
-{
-    int status = 0;
-    QByteArray body;
-};
 
 // The process-wide connection pools of the control API, on the main thread: one for the calls that may run
 // for minutes and one for everything else, so that hung chat or research turns never hold up the two-second state
@@ -37,7 +31,8 @@ public:
 
     // Sends the request and waits for the whole reply. A transfer failure, our timeout (no data from the core
     // for the request's timeout, or the whole call past the overall deadline) and a cancellation come back as
-    // PlatformError; a reply that is not HTTP as BridgeError::transport("non-HTTP response"). A GET, PUT or
+    // PlatformError; a reply that is not HTTP as BridgeError::transport("non-HTTP response"); a body past
+    // HttpReplyReader::maxBodyBytes, or in a content coding, as PlatformError saying so. A GET, PUT or
     // DELETE sent on a kept-alive connection that the core closed before answering is sent once more on a new
     // connection; any other method always goes on a new connection, so it is never sent twice.
     static QCoro::Task<std::expected<RawReply, ControlError>> perform(ControlRequest request);

@@ -1,62 +1,16 @@
 #include "control/ControlShutdown.h"
 
 #include "control/BridgeClient.h"
+#include "control/ControlExchange.h"
 #include "control/ControlSession.h"
-#include "control/HttpReplyReader.h"
 
 #include <QDeadlineTimer>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 
-#include <limits>
+#include <algorithm>
+#include <memory>
 
 namespace quorvanta {
-
-namespace {
-
-struct HttpReply
-{
-    int status = 0;
-    QByteArray body;
-};
-
-enum class ReadFailure { timedOut, closed, malformed };
-
-// Waits for the whole reply, blocking: the supervisor asks for the shutdown from its own thread.
-std::expected<HttpReply, ReadFailure> readReply(QTcpSocket &socket, const QDeadlineTimer &deadline)
-{
-    HttpReplyReader reader;
-    while (true) {
-        if (socket.bytesAvailable() > 0) {
-            switch (reader.feed(socket.readAll())) {
-            case HttpReplyReader::Progress::done:
-                return HttpReply{reader.status(), reader.takeBody()};
-            case HttpReplyReader::Progress::notHttp:
-            case HttpReplyReader::Progress::malformed:
-                return std::unexpected(ReadFailure::malformed);
-            case HttpReplyReader::Progress::more:
-                break;
-            }
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            switch (reader.closed()) {
-            case HttpReplyReader::Ending::complete:
-                return HttpReply{reader.status(), reader.takeBody()};
-            case HttpReplyReader::Ending::notHttp:
-            case HttpReplyReader::Ending::malformed:
-                return std::unexpected(ReadFailure::malformed);
-            case HttpReplyReader::Ending::nothing:
-            case HttpReplyReader::Ending::cutShort:
-                return std::unexpected(ReadFailure::closed);
-            }
-        }
-        if (deadline.hasExpired())
-            return std::unexpected(ReadFailure::timedOut);
-        socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    }
-}
-
-} // namespace
 
 std::expected<bool, ControlError> ControlShutdown::send(const QString &token, CorePort port, double timeoutSeconds)
 {
@@ -67,45 +21,33 @@ std::expected<bool, ControlError> ControlShutdown::send(const QString &token, Co
     auto request = client.makeRequest(ControlOperation::shutdownRequest, {}, *bytes, timeoutSeconds);
     if (!request)
         return std::unexpected(ControlError(request.error()));
-
     const std::expected<QByteArray, ControlError> message = ControlSession::wireRequest(*request);
     if (!message)
         return std::unexpected(message.error());
-    const QUrl url = request->request.url();
 
+    // The exchange every call goes through, moved on by blocking waits: there is no event loop here.
     const QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds * 1000.0));
-    const ControlError timedOut = BridgeError::timedOut(timeoutSeconds);
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
-    if (!socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-        if (deadline.hasExpired() || socket.error() == QAbstractSocket::SocketTimeoutError)
-            return std::unexpected(timedOut);
-        return std::unexpected(ControlError(PlatformError{PlatformError::Kind::network, socket.error(), socket.errorString()}));
-    }
-    socket.write(*message);
-    while (socket.bytesToWrite() > 0) {
+    const std::unique_ptr<QTcpSocket> socket(ControlExchange::newSocket());
+    ControlExchange::connect(*socket, request->port);
+    ControlExchange exchange(*socket, *message, false, false);
+    std::optional<ControlExchange::Outcome> outcome;
+    while (!(outcome = exchange.advance())) {
         if (deadline.hasExpired())
-            return std::unexpected(timedOut);
-        if (!socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
+            return std::unexpected(BridgeError::timedOut(timeoutSeconds));
+        const int wait = static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 2'000'000'000));
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            socket->waitForConnected(wait);
+        else if (socket->bytesToWrite() > 0)
+            socket->waitForBytesWritten(wait);
+        else
+            socket->waitForReadyRead(wait);
     }
-
-    auto reply = readReply(socket, deadline);
-    if (!reply) {
-        switch (reply.error()) {
-        case ReadFailure::timedOut:
-            return std::unexpected(timedOut);
-        case ReadFailure::malformed:
-            return std::unexpected(ControlError(BridgeError::transport(QStringLiteral("non-HTTP response"))));
-        case ReadFailure::closed:
-            break;
-        }
-        return std::unexpected(ControlError(PlatformError{PlatformError::Kind::network, socket.error(), socket.errorString()}));
-    }
-    if (reply->status != 200)
-        return std::unexpected(ControlError(BridgeError::fromStatus(reply->status, BridgeClient::errorDetail(reply->body))));
-    auto resp = BridgeClient::decode<Resp>(reply->body);
+    if (!*outcome)
+        return std::unexpected(outcome->error());
+    if ((*outcome)->status != 200)
+        return std::unexpected(
+            ControlError(BridgeError::fromStatus((*outcome)->status, BridgeClient::errorDetail((*outcome)->body))));
+    auto resp = BridgeClient::decode<Resp>((*outcome)->body);
     if (!resp)
         return std::unexpected(ControlError(resp.error()));
     return resp->ok;

@@ -10,8 +10,8 @@
 namespace quorvanta {
 
 // The shutdown request a stopping supervisor sends its core, on the supervisor's own thread: a blocking
-// HTTP/1.1 POST over a plain socket (no event loop there), built like every other control request and bounded
-// by the timeout as a whole.
+// HTTP/1.1 POST (no event loop there), built, sent and read by the same exchange as every other control call,
+// failing with the same errors, and bounded by the timeout as a whole.
 class ControlShutdown
 {
 public:

@@ -71,8 +71,8 @@ std::optional<qint64> hexadecimal(QByteArrayView text)
 
 } // namespace
 
-HttpReplyReader::HttpReplyReader(bool headRequest, BufferFor bufferFor)
-    : m_headRequest(headRequest), m_bufferFor(bufferFor)
+HttpReplyReader::HttpReplyReader(bool headRequest, BufferFor bufferFor, qint64 maxBody)
+    : m_headRequest(headRequest), m_bufferFor(bufferFor), m_maxBody(maxBody)
 {}
 
 HttpReplyReader::Progress HttpReplyReader::fail(Progress why)
@@ -100,9 +100,27 @@ bool HttpReplyReader::takeLine(QByteArrayView &bytes, qsizetype limit, bool &too
     return true;
 }
 
-void HttpReplyReader::append(QByteArrayView bytes)
+HttpReplyReader::Progress HttpReplyReader::append(QByteArrayView bytes)
 {
+    if (m_body.size() + bytes.size() > m_maxBody)
+        return fail(Progress::tooLarge);
     m_body.append(bytes);
+    return Progress::more;
+}
+
+qsizetype HttpReplyReader::bodyRoom() const
+{
+    if (m_state != State::body)
+        return 0;
+    return qsizetype(std::min<qint64>(m_remaining, m_body.capacity() - m_body.size()));
+}
+
+void HttpReplyReader::bodyArrived(qint64 n)
+{
+    m_started = true;
+    m_remaining -= n;
+    if (m_remaining == 0)
+        m_state = State::done;
 }
 
 HttpReplyReader::Progress HttpReplyReader::feed(QByteArrayView bytes)
@@ -120,7 +138,8 @@ HttpReplyReader::Progress HttpReplyReader::feed(QByteArrayView bytes)
         case State::body:
         case State::chunkData: {
             const qsizetype n = qsizetype(std::min<qint64>(m_remaining, bytes.size()));
-            append(bytes.first(n));
+            if (append(bytes.first(n)) != Progress::more)
+                return m_failure;
             bytes = bytes.sliced(n);
             m_remaining -= n;
             if (m_remaining == 0)
@@ -128,7 +147,8 @@ HttpReplyReader::Progress HttpReplyReader::feed(QByteArrayView bytes)
             break;
         }
         case State::untilClose:
-            append(bytes);
+            if (append(bytes) != Progress::more)
+                return m_failure;
             bytes = {};
             break;
         case State::chunkSize: {
@@ -144,6 +164,8 @@ HttpReplyReader::Progress HttpReplyReader::feed(QByteArrayView bytes)
             m_line.clear();
             if (!size)
                 return fail(Progress::malformed);
+            if (*size > m_maxBody - m_body.size())
+                return fail(Progress::tooLarge);
             m_remaining = *size;
             m_state = *size == 0 ? State::trailers : State::chunkData;
             break;
@@ -258,6 +280,11 @@ bool HttpReplyReader::headerLine(QByteArrayView line)
             else
                 m_otherCoding = true;
         }
+    } else if (sameToken(name, "content-encoding")) {
+        for (const QByteArrayView coding : value.toByteArray().split(',')) {
+            const QByteArrayView token = trimmed(coding);
+            m_encoded = m_encoded || (!token.isEmpty() && !sameToken(token, "identity"));
+        }
     } else if (sameToken(name, "connection")) {
         for (const QByteArrayView option : value.toByteArray().split(',')) {
             const QByteArrayView token = trimmed(option);
@@ -276,14 +303,19 @@ HttpReplyReader::Progress HttpReplyReader::endOfHead()
         // An interim reply: the real one follows on the same connection.
         m_statusRead = false;
         m_status = 0;
-        m_close = m_keepAliveAsked = m_chunked = m_otherCoding = false;
+        m_close = m_keepAliveAsked = m_chunked = m_otherCoding = m_encoded = false;
         m_length.reset();
         return Progress::more;
     }
+    // A length beside a transfer coding: the coding frames the body, but whoever sent both may frame the next
+    // reply another way than this reader thinks, so the connection ends with this reply.
+    m_twoFramings = m_length && (m_chunked || m_otherCoding);
     if (m_headRequest || m_status == 204 || m_status == 304) {
         m_state = State::done;
         return Progress::done;
     }
+    if (m_encoded)
+        return fail(Progress::encoded);
     if (m_chunked || m_otherCoding) {
         m_length.reset(); // a transfer coding outranks a declared length
         m_state = m_chunked ? State::chunkSize : State::untilClose;
@@ -297,6 +329,8 @@ HttpReplyReader::Progress HttpReplyReader::endOfHead()
         m_state = State::done;
         return Progress::done;
     }
+    if (*m_length > m_maxBody)
+        return fail(Progress::tooLarge);
     if (m_bufferFor)
         m_body = m_bufferFor(qsizetype(std::min<qint64>(*m_length, std::numeric_limits<qsizetype>::max())));
     m_remaining = *m_length;
@@ -314,7 +348,16 @@ HttpReplyReader::Ending HttpReplyReader::closed()
         m_close = true;
         return Ending::complete;
     case State::failed:
-        return m_failure == Progress::notHttp ? Ending::notHttp : Ending::malformed;
+        switch (m_failure) {
+        case Progress::notHttp:
+            return Ending::notHttp;
+        case Progress::tooLarge:
+            return Ending::tooLarge;
+        case Progress::encoded:
+            return Ending::encoded;
+        default:
+            return Ending::malformed;
+        }
     case State::head:
         // None, or a few bytes that may have begun a status line: the reply never came. After an interim reply
         // it had.
@@ -326,7 +369,8 @@ HttpReplyReader::Ending HttpReplyReader::closed()
 
 bool HttpReplyReader::keepAlive() const
 {
-    return m_state == State::done && !m_close && m_surplus == 0 && (m_minorVersion >= 1 || m_keepAliveAsked);
+    return m_state == State::done && !m_close && !m_twoFramings && m_surplus == 0
+           && (m_minorVersion >= 1 || m_keepAliveAsked);
 }
 
 } // namespace quorvanta

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +33,10 @@ const char *progressName(ReplyProgress progress)
         return "notHttp";
     case ReplyProgress::malformed:
         return "malformed";
+    case ReplyProgress::tooLarge:
+        return "tooLarge";
+    case ReplyProgress::encoded:
+        return "encoded";
     }
     return "?";
 }
@@ -49,6 +54,10 @@ const char *endingName(ReplyEnding ending)
         return "notHttp";
     case ReplyEnding::malformed:
         return "malformed";
+    case ReplyEnding::tooLarge:
+        return "tooLarge";
+    case ReplyEnding::encoded:
+        return "encoded";
     }
     return "?";
 }
@@ -137,6 +146,8 @@ const std::vector<WholeReply> &wholeReplies()
     constexpr auto done = ReplyProgress::done;
     constexpr auto notHttp = ReplyProgress::notHttp;
     constexpr auto malformed = ReplyProgress::malformed;
+    constexpr auto tooLarge = ReplyProgress::tooLarge;
+    constexpr auto encoded = ReplyProgress::encoded;
     static const std::vector<WholeReply> replies{
         // Content-Length
         {.what = "a declared length",
@@ -157,10 +168,8 @@ const std::vector<WholeReply> &wholeReplies()
         {.what = "bytes after a zero-length reply are surplus",
          .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nXY",
          .progress = done, .status = 200, .keepAlive = false, .declaredLength = 0, .surplus = 2},
-        {.what = "the longest length taken",
-         .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nab",
-         .progress = more, .status = 200, .body = "ab", .declaredLength = 999999999999999999LL,
-         .ending = ReplyEnding::cutShort},
+        {.what = "a length past the body bound",
+         .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nab", .progress = tooLarge},
         {.what = "bare LF line ends",
          .bytes = "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc",
          .progress = done, .status = 200, .body = "abc", .keepAlive = true, .declaredLength = 3},
@@ -176,9 +185,11 @@ const std::vector<WholeReply> &wholeReplies()
          .bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n0003\r\nabc\r\nb\r\n01234567890\r\n"
                   "C\r\nabcdefghijkl\r\n0000\r\n\r\n",
          .progress = done, .status = 200, .body = "abc01234567890abcdefghijkl", .keepAlive = true},
-        {.what = "chunked outranks a declared length",
+        {.what = "chunked outranks a declared length, and the connection ends with the reply",
          .bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
-         .progress = done, .status = 200, .body = "abc", .keepAlive = true},
+         .progress = done, .status = 200, .body = "abc", .keepAlive = false},
+        {.what = "a chunk past the body bound",
+         .bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8000001\r\nab", .progress = tooLarge},
         {.what = "chunked last after another coding",
          .bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nzz\r\n0\r\n\r\n",
          .progress = done, .status = 200, .body = "zz", .keepAlive = true},
@@ -226,6 +237,9 @@ const std::vector<WholeReply> &wholeReplies()
                   "HTTP/1.1 100 Continue\r\n\r\n"
                   "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok",
          .progress = done, .status = 200, .body = "ok", .keepAlive = true, .declaredLength = 2},
+        {.what = "an interim reply's content coding does not carry over",
+         .bytes = "HTTP/1.1 103 Early Hints\r\nContent-Encoding: gzip\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         .progress = done, .status = 200, .body = "ok", .keepAlive = true, .declaredLength = 2},
         {.what = "101 Switching Protocols is refused",
          .bytes = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n",
          .progress = malformed},
@@ -246,6 +260,20 @@ const std::vector<WholeReply> &wholeReplies()
         {.what = "bytes after the reply to HEAD are surplus",
          .bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
          .progress = done, .status = 200, .keepAlive = false, .surplus = 5, .headRequest = true},
+
+        // content codings
+        {.what = "identity is no coding",
+         .bytes = "HTTP/1.1 200 OK\r\nContent-Encoding: Identity\r\nContent-Length: 2\r\n\r\nok",
+         .progress = done, .status = 200, .body = "ok", .keepAlive = true, .declaredLength = 2},
+        {.what = "a compressed body is refused",
+         .bytes = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\nok", .progress = encoded},
+        {.what = "a coding after identity, on a second line, in chunks",
+         .bytes = "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Encoding: br\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+         .progress = encoded},
+        {.what = "a coding of a reply without a body does not matter",
+         .bytes = "HTTP/1.1 304 Not Modified\r\nContent-Encoding: gzip\r\n\r\n",
+         .progress = done, .status = 304, .keepAlive = true},
 
         // framing the reader cannot trust
         {.what = "two different lengths",
@@ -374,6 +402,12 @@ TEST(HttpReplyReader, ReadsEachFramingToItsEnd)
             break;
         case ReplyProgress::malformed:
             EXPECT_STREQ(endingName(out.ending), endingName(ReplyEnding::malformed));
+            break;
+        case ReplyProgress::tooLarge:
+            EXPECT_STREQ(endingName(out.ending), endingName(ReplyEnding::tooLarge));
+            break;
+        case ReplyProgress::encoded:
+            EXPECT_STREQ(endingName(out.ending), endingName(ReplyEnding::encoded));
             break;
         case ReplyProgress::more:
         case ReplyProgress::done:
@@ -548,4 +582,94 @@ TEST(HttpReplyReader, BodyLandsInTheBufferMadeForItsDeclaredLength)
         reader.closed();
         EXPECT_EQ(BufferRequests::lengths, c.lengths);
     }
+}
+
+TEST(HttpReplyReader, ABodyPastItsBoundIsRefusedHoweverItIsFramed)
+{
+    constexpr qint64 bound = 10;
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        ReplyProgress progress;
+    };
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {"a declared length at the bound", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789",
+         ReplyProgress::done},
+        {"a declared length past it, refused before its body", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n",
+         ReplyProgress::tooLarge},
+        {"chunks up to the bound", chunked + "6\r\n012345\r\n4\r\n6789\r\n0\r\n\r\n", ReplyProgress::done},
+        {"chunks past it, refused at the size of the last", chunked + "6\r\n012345\r\n5\r\n", ReplyProgress::tooLarge},
+        {"a body to the close at the bound", "HTTP/1.1 200 OK\r\n\r\n0123456789", ReplyProgress::more},
+        {"a body to the close past it", "HTTP/1.1 200 OK\r\n\r\n0123456789A", ReplyProgress::tooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &pieces : {inOnePiece(c.bytes), byteAtATime(c.bytes)}) {
+            HttpReplyReader reader(false, &reservedBuffer, bound);
+            ReplyProgress progress = ReplyProgress::more;
+            for (const QByteArrayView piece : pieces)
+                progress = reader.feed(piece);
+            EXPECT_STREQ(progressName(progress), progressName(c.progress));
+            if (c.progress == ReplyProgress::tooLarge) {
+                EXPECT_EQ(reader.closed(), ReplyEnding::tooLarge);
+                EXPECT_TRUE(reader.takeBody().isEmpty());
+            } else {
+                EXPECT_EQ(reader.closed(), ReplyEnding::complete);
+                EXPECT_EQ(reader.takeBody(), QByteArray("0123456789"));
+            }
+        }
+    }
+    // The bound by default is the reader's constant.
+    HttpReplyReader atBound;
+    EXPECT_EQ(atBound.feed("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(HttpReplyReader::maxBodyBytes)
+                           + "\r\n\r\n"),
+              ReplyProgress::more);
+    HttpReplyReader pastBound;
+    EXPECT_EQ(pastBound.feed("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(HttpReplyReader::maxBodyBytes + 1)
+                             + "\r\n\r\n"),
+              ReplyProgress::tooLarge);
+}
+
+TEST(HttpReplyReader, ABodyOfDeclaredLengthIsReadStraightIntoItsBuffer)
+{
+    // The connection's bytes go into the buffer made for the body, in place, however few come at a time: no
+    // copy through a buffer of their own, and the body never moves.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\nabc";
+    const QByteArray rest = "defghijklmnopqrstuvwxyz";
+    for (const qsizetype step : {qsizetype(1), qsizetype(5), qsizetype(100)}) {
+        SCOPED_TRACE(step);
+        HttpReplyReader reader(false, &reservedBuffer);
+        ASSERT_EQ(reader.feed(head), ReplyProgress::more);
+        const char *storage = BufferRequests::storage;
+        qsizetype taken = 0;
+        while (reader.bodyRoom() > 0) {
+            EXPECT_EQ(reader.bodyRoom(), rest.size() - taken) << "room for what remains, and no more";
+            // A read that finds nothing leaves the body as it was.
+            EXPECT_EQ(reader.readBody([](char *, qsizetype) { return qint64(0); }), 0);
+            EXPECT_EQ(reader.readBody([](char *, qsizetype) { return qint64(-1); }), -1);
+            const qint64 n = reader.readBody([&](char *into, qsizetype room) {
+                EXPECT_EQ(into, storage + 3 + taken) << "straight into the body's buffer";
+                const qsizetype now = std::min(room, std::min(step, rest.size() - taken));
+                std::copy_n(rest.constData() + taken, now, into);
+                return qint64(now);
+            });
+            taken += qsizetype(n);
+        }
+        EXPECT_TRUE(reader.finished());
+        EXPECT_EQ(reader.feed("X"), ReplyProgress::done);
+        EXPECT_EQ(reader.surplus(), 1) << "bytes past the body are surplus again";
+        const QByteArray body = reader.takeBody();
+        EXPECT_EQ(body, QByteArray("abcdefghijklmnopqrstuvwxyz"));
+        EXPECT_EQ(body.constData(), storage);
+    }
+    // Without a buffer made for the body (no hook, chunks, to the close), there is no room: the bytes come through
+    // `feed`.
+    HttpReplyReader plain;
+    plain.feed("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(plain.bodyRoom(), 0);
+    HttpReplyReader chunks(false, &reservedBuffer);
+    chunks.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n");
+    EXPECT_EQ(chunks.bodyRoom(), 0);
 }

@@ -1,0 +1,285 @@
+// The transport against loopback peers that misbehave: bytes sent on a kept connection nobody asked for, replies
+// framed two ways, compressed or too large, idle connections left for minutes, and the shutdown request's errors.
+#include "LiveCore.h"
+
+#include "control/ControlConnections.h"
+#include "control/ControlSession.h"
+#include "control/HttpReplyReader.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace quorvanta;
+using namespace quorvanta::test;
+
+namespace {
+
+using Raw = std::expected<RawReply, ControlError>;
+
+QByteArray okReply(QByteArrayView body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body.toByteArray();
+}
+
+// A peer on a thread of its own, so that it writes while the test's thread turns no event loop. The n-th
+// connection it accepts is handed to the n-th script, which reads and writes on the blocking descriptor; the
+// connections stay open until the peer goes.
+class ThreadPeer
+{
+public:
+    using Script = std::function<void(int fd)>;
+
+    explicit ThreadPeer(std::vector<Script> scripts) : m_scripts(std::move(scripts))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+        EXPECT_EQ(::listen(m_listener, 8), 0);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (const Script &script : m_scripts) {
+                const int fd = ::accept(m_listener, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                m_open.push_back(fd);
+                ++m_accepted;
+                script(fd);
+            }
+        });
+    }
+    ~ThreadPeer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+        for (const int fd : m_open)
+            ::close(fd);
+    }
+
+    CorePort port() const { return *CorePort::from(m_port); }
+    int accepted() const { return m_accepted; }
+
+    // Reads one request without a body: up to the blank line after its head.
+    static QByteArray readRequest(int fd)
+    {
+        QByteArray head;
+        char c = 0;
+        while (!head.endsWith("\r\n\r\n") && ::read(fd, &c, 1) == 1)
+            head += c;
+        return head;
+    }
+    static void write(int fd, QByteArrayView bytes) { EXPECT_EQ(::write(fd, bytes.data(), size_t(bytes.size())), bytes.size()); }
+
+private:
+    std::vector<Script> m_scripts;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::vector<int> m_open;
+    std::atomic<int> m_accepted = 0;
+};
+
+// A loopback peer that answers every request on every connection with the same bytes, and counts its
+// connections and the ones that were closed.
+class SameAnswerServer : public QObject
+{
+public:
+    explicit SameAnswerServer(QByteArray answer)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, answer] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_closed; });
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                    const QByteArray request = socket->readAll();
+                    for (qsizetype at = 0; (at = request.indexOf("\r\n\r\n", at)) >= 0; at += 4)
+                        socket->write(answer);
+                });
+            }
+        });
+    }
+    CorePort port() const { return *CorePort::from(m_server.serverPort()); }
+    int connections() const { return m_connections; }
+    int closed() const { return m_closed; }
+
+private:
+    QTcpServer m_server;
+    int m_connections = 0;
+    int m_closed = 0;
+};
+
+Raw get(CorePort port, ControlConnections *pool = nullptr)
+{
+    auto request = BridgeClient(QStringLiteral("t"), port).makeRequest(ControlOperation::stateGet);
+    EXPECT_TRUE(request);
+    return await(pool ? ControlSession::perform(std::move(*request), pool) : ControlSession::perform(std::move(*request)));
+}
+
+std::string described(const Raw &r)
+{
+    return (r ? QStringLiteral("%1 %2").arg(r->status).arg(QString::fromUtf8(r->body)) : r.error().message()).toStdString();
+}
+
+// An error with what tells it apart: its kind of error, its code, its text.
+std::string described(const ControlError &e)
+{
+    if (const PlatformError *p = e.platform())
+        return QStringLiteral("platform %1 %2: %3").arg(int(p->kind)).arg(p->code).arg(p->text).toStdString();
+    if (const BridgeError *b = e.bridge())
+        return QStringLiteral("bridge %1: %2").arg(int(b->kind())).arg(b->message()).toStdString();
+    return e.message().toStdString();
+}
+
+} // namespace
+
+TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
+{
+    // The peer answers the first GET, then 5 ms later sends a second reply nobody asked for. The next GET goes
+    // out with no turn of the event loop between (as a poll's batch sends its requests): the connection must
+    // be seen to hold bytes, and the GET go on a new one.
+    std::atomic<bool> strayWritten = false;
+    ThreadPeer peer({
+        [&](int fd) {
+            ThreadPeer::readRequest(fd);
+            ThreadPeer::write(fd, okReply(R"({"answer":1})"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ThreadPeer::write(fd, okReply(R"({"stale":true})"));
+            strayWritten = true;
+        },
+        [](int fd) {
+            ThreadPeer::readRequest(fd);
+            ThreadPeer::write(fd, okReply(R"({"answer":2})"));
+        },
+    });
+    ControlConnections *pool = ControlSession::newPool(nullptr);
+    const Raw first = get(peer.port(), pool);
+    EXPECT_EQ(described(first), R"(200 {"answer":1})");
+    ASSERT_EQ(pool->idleCount(), 1);
+    while (!strayWritten) // no event loop: the stray reply reaches the system, not the socket's signals
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const Raw second = get(peer.port(), pool);
+    EXPECT_EQ(described(second), R"(200 {"answer":2})");
+    EXPECT_EQ(peer.accepted(), 2);
+    delete pool;
+}
+
+TEST(KeptConnections, AReplyFramedTwoWaysEndsItsConnection)
+{
+    // Content-Length beside chunked: the chunks are the body, and the connection is not used again.
+    SameAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 40\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            "3\r\nabc\r\n0\r\n\r\n");
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(described(get(server.port())), "200 abc");
+        EXPECT_EQ(server.connections(), call);
+    }
+}
+
+TEST(KeptConnections, AnIdleConnectionIsClosedAfterItsLifetime)
+{
+    SameAnswerServer server(okReply("{}"));
+    std::unique_ptr<ControlConnections> pool(ControlSession::newPool(nullptr));
+    pool->setIdleLifetime(std::chrono::milliseconds(60));
+    ASSERT_TRUE(get(server.port(), pool.get()));
+    ASSERT_TRUE(get(server.port(), pool.get()));
+    EXPECT_EQ(server.connections(), 1) << "kept while young";
+    EXPECT_EQ(pool->idleCount(), 1);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pool->idleCount() == 0; }, 5000)) << "the pool let it go";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closed() == 1; }, 5000)) << "the core sees it closed";
+    ASSERT_TRUE(get(server.port(), pool.get()));
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(ReplyLimits, AReplyTooLargeOrCompressedFailsWithItsReason)
+{
+    const QString tooLarge = QStringLiteral("The core's reply is larger than %1 MB.").arg(HttpReplyReader::maxBodyBytes >> 20);
+    const QString encoded = QStringLiteral("The core's reply came in a content coding this build does not read.");
+    struct Case
+    {
+        const char *what;
+        QByteArray answer;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a declared length past the bound",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(HttpReplyReader::maxBodyBytes + 1) + "\r\n\r\n{",
+         tooLarge},
+        {"a chunk past the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(HttpReplyReader::maxBodyBytes + 1, 16)
+             + "\r\n{",
+         tooLarge},
+        {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}", encoded},
+        {"identity, then br", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, br\r\nContent-Length: 2\r\n\r\n{}", encoded},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SameAnswerServer server(c.answer);
+        const Raw r = get(server.port());
+        ASSERT_FALSE(r);
+        ASSERT_TRUE(r.error().platform()) << r.error().message().toStdString();
+        EXPECT_EQ(r.error().platform()->kind, PlatformError::Kind::network);
+        EXPECT_EQ(r.error().platform()->code, QNetworkReply::ProtocolFailure);
+        EXPECT_EQ(r.error().message().toStdString(), c.error.toStdString());
+    }
+    // Identity is no coding at all.
+    SameAnswerServer identity("HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(described(get(identity.port())), "200 {}");
+}
+
+TEST(ShutdownErrors, TheShutdownRequestFailsAsEveryOtherCallDoes)
+{
+    // Nothing listening: the same error, code and text as a control call's.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const CorePort freePort = *CorePort::from(probe.serverPort());
+    probe.close();
+    const auto refused = ControlShutdown::send(QStringLiteral("t"), freePort, 2);
+    ASSERT_FALSE(refused);
+    const Raw call = get(freePort);
+    ASSERT_FALSE(call);
+    ASSERT_TRUE(refused.error().platform());
+    EXPECT_EQ(refused.error().platform()->code, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(described(refused.error()), described(call.error()));
+
+    // Closed without an answer, cut short, not HTTP, too large: as a call's.
+    const QByteArray answers[] = {
+        "",
+        "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"ok\"",
+        "SSH-2.0-OpenSSH_9.2\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(HttpReplyReader::maxBodyBytes + 1) + "\r\n\r\n",
+    };
+    for (const QByteArray &answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        const auto closeAfter = [answer](int fd) {
+            ThreadPeer::readRequest(fd);
+            if (!answer.isEmpty())
+                ThreadPeer::write(fd, answer);
+            ::shutdown(fd, SHUT_RDWR);
+        };
+        ThreadPeer peer({closeAfter, closeAfter});
+        const auto shutdown = ControlShutdown::send(QStringLiteral("t"), peer.port(), 4);
+        const Raw failed = get(peer.port());
+        ASSERT_FALSE(shutdown);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(described(shutdown.error()), described(failed.error()));
+    }
+}
