@@ -50,20 +50,6 @@ ControlError unreadable(HttpReplyReader::Ending why)
     }
 }
 
-HttpReplyReader::Ending endingOf(HttpReplyReader::Progress failure)
-{
-    switch (failure) {
-    case HttpReplyReader::Progress::notHttp:
-        return HttpReplyReader::Ending::notHttp;
-    case HttpReplyReader::Progress::tooLarge:
-        return HttpReplyReader::Ending::tooLarge;
-    case HttpReplyReader::Progress::encoded:
-        return HttpReplyReader::Ending::encoded;
-    default:
-        return HttpReplyReader::Ending::malformed;
-    }
-}
-
 // The bytes of a head, of a body in chunks or to the close, are read this many at a time.
 constexpr qsizetype kReadPiece = 32 * 1024;
 
@@ -123,7 +109,7 @@ std::optional<ControlExchange::Outcome> ControlExchange::advance()
         if (progress == HttpReplyReader::Progress::done)
             return RawReply{m_reader.status(), m_reader.takeBody()};
         if (progress != HttpReplyReader::Progress::more)
-            return std::unexpected(unreadable(endingOf(progress)));
+            return std::unexpected(unreadable(m_reader.closed())); // why the reader refused it
     }
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
         return endedByPeer();
