@@ -1,5 +1,6 @@
 // A long run of the poll against the fake core at a 1 ms period: no request of a loader overlaps another of
-// the same loader, and nothing piles up (replies, objects, memory). LeakSanitizer checks the rest at exit.
+// the same loader, and nothing grows (connections open at the core, the application's objects, memory).
+// LeakSanitizer checks the rest at exit.
 
 #include "StateFixture.h" // tests/state
 
@@ -58,12 +59,47 @@ int countObjects(const QObject *root)
     return int(root->findChildren<QObject *>().size());
 }
 
-// The application's objects but the pools' kept connections, which come and go with the traffic (they are
-// bounded on their own).
-int countObjectsOutsidePools()
+// The connections the core holds open on its control port (every TCP state but listening and the wait after
+// a close, which holds nothing of the core's), as the system lists them.
+int coreConnections(quint16 port)
 {
-    return countObjects(QCoreApplication::instance()) - countObjects(ControlSession::pool(false))
-           - countObjects(ControlSession::pool(true));
+    int open = 0;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 4)
+                continue;
+            const QByteArray local = fields[1];
+            const QByteArray state = fields[3];
+            const qsizetype colon = local.lastIndexOf(':');
+            if (colon < 0 || local.mid(colon + 1).toUInt(nullptr, 16) != port)
+                continue;
+            open += state != "0A" && state != "06"; // LISTEN, TIME_WAIT
+        }
+    }
+    return open;
+}
+
+// What must not grow over the soak, sampled as it runs: the connections open at the core and the application's
+// objects (the pools' connections, kept or in flight, among them).
+struct Sample
+{
+    int coreConnections = 0;
+    int objects = 0;
+};
+
+Sample highest(const QList<Sample> &samples, qsizetype from, qsizetype to)
+{
+    Sample top;
+    for (qsizetype i = from; i < to; ++i) {
+        top.coreConnections = std::max(top.coreConnections, samples[i].coreConnections);
+        top.objects = std::max(top.objects, samples[i].objects);
+    }
+    return top;
 }
 
 qint64 residentBytes()
@@ -139,16 +175,30 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     });
 
     ASSERT_TRUE(connect());
+    const quint16 corePort = s.client()->port().number();
     ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp; }, 60s)) << refreshes;
     QTest::qWait(20);
-    const int objectsBefore = countObjectsOutsidePools();
     const int stateObjectsBefore = countObjects(&s);
     const qint64 rssBefore = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
 
+    // A sample every 200 refreshes, wherever the poll is at that moment.
+    QList<Sample> samples;
+    const auto sample = [&] {
+        samples.append({coreConnections(corePort), countObjects(QCoreApplication::instance())});
+    };
+    qint64 sampledAt = 0;
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp + kPolls; }, 420s))
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (refreshes - sampledAt >= 200) {
+                sampledAt = refreshes;
+                sample();
+            }
+            return refreshes >= kWarmUp + kPolls;
+        },
+        420s))
         << refreshes << " refreshes in " << clock.elapsed() << " ms";
     const qint64 elapsed = clock.elapsed();
 
@@ -158,10 +208,20 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight.live() == 0; }, 10000));
     QTest::qWait(50); // deleteLater of the last replies
 
-    EXPECT_LE(pool->idleCount(), ControlConnections::maxIdle) << "connections do not pile up";
-    EXPECT_LE(ControlSession::pool(true)->idleCount(), ControlConnections::maxIdle);
-    EXPECT_LE(countObjectsOutsidePools(), objectsBefore + 2) << "no objects pile up";
+    // Nothing grows: the last quarter of the soak holds no more connections at the core and no more objects than
+    // the first (each sample falls wherever the poll is, so the highest of each quarter is compared), and once the
+    // poll has stopped there are no more than there were while it ran.
+    ASSERT_GE(samples.size(), 40);
+    const qsizetype quarter = samples.size() / 4;
+    const Sample first = highest(samples, 0, quarter);
+    const Sample last = highest(samples, samples.size() - quarter, samples.size());
+    EXPECT_LE(last.coreConnections, first.coreConnections + 1) << "connections pile up at the core";
+    EXPECT_LE(last.objects, first.objects + 2) << "objects pile up";
+    EXPECT_LE(coreConnections(corePort), first.coreConnections);
+    EXPECT_LE(countObjects(QCoreApplication::instance()), first.objects);
     EXPECT_EQ(countObjects(&s), stateObjectsBefore);
+    RecordProperty("core_connections", QStringLiteral("%1 then %2").arg(first.coreConnections).arg(last.coreConnections).toStdString());
+    RecordProperty("objects", QStringLiteral("%1 then %2").arg(first.objects).arg(last.objects).toStdString());
     if (!kSanitized) {
         // The sanitizer holds freed memory in its quarantine, so sizes mean something only without it.
         EXPECT_LT(residentBytes() - rssBefore, 8 * 1024 * 1024);
