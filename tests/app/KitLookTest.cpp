@@ -10,21 +10,26 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/Theme.h"
 #include "app/kit/ThemedWidgets.h"
+#include "pages/research/ResearchWidgets.h"
 #include "state/UiScale.h"
 #include "support/KeyboardWalk.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace quorvanta::testing {
 
@@ -54,6 +59,38 @@ double strongestContrast(const QImage &image, const QColor &against)
         for (int x = 0; x < image.width(); ++x)
             best = std::max(best, contrastOf(QColor(image.pixel(x, y)), against));
     return best;
+}
+
+// The pixels of `after` within `band` pixels of its edge that differ from `before` (by more than 24 in a channel):
+// what a ring along the edge adds (a field's text selected by the focus lies further in).
+QList<QColor> changedAtEdge(const QImage &before, const QImage &after, int band)
+{
+    QList<QColor> out;
+    const int w = std::min(before.width(), after.width());
+    const int h = std::min(before.height(), after.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool nearEdge = x < band || y < band || x >= w - band || y >= h - band;
+            if (nearEdge && channelGap(before.pixelColor(x, y), after.pixelColor(x, y)) > 24)
+                out << after.pixelColor(x, y);
+        }
+    return out;
+}
+
+// The runs of pixels along the row `y` (or the column `x` when `row` is false), from the edge to the middle,
+// where `after` differs from `before`: a ring drawn once crosses the line in one run.
+int changedRuns(const QImage &before, const QImage &after, int at, bool row)
+{
+    const int length = (row ? after.width() : after.height()) / 2;
+    int runs = 0;
+    bool inRun = false;
+    for (int i = 0; i < length; ++i) {
+        const QPoint p = row ? QPoint(i, at) : QPoint(at, i);
+        const bool changed = channelGap(before.pixelColor(p), after.pixelColor(p)) > 12;
+        runs += changed && !inRun ? 1 : 0;
+        inRun = changed;
+    }
+    return runs;
 }
 
 QImage partOf(const QImage &shot, const QRect &area)
@@ -324,6 +361,202 @@ TEST_P(KitLook, ScrollBarsShowOnlyWhenThereIsSomethingToScroll)
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, 1000)) << "tall content scrolls";
     EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+}
+
+// The colours the controls are drawn in, as the theme and the kit's style give them: the label of a prominent
+// button on its one accent fill (at rest and under the pointer) 4.5:1 at least, as text must; a text field's edge
+// and every focus ring 3:1 at least against every background they sit on, as a control's boundary must.
+TEST_P(KitLook, ThemeColoursOfControlsKeepTheirContrast)
+{
+    const Mode m = GetParam();
+    const QList<ThemeColor> backgrounds = {ThemeColor::canvas, ThemeColor::base, ThemeColor::surface,
+                                           ThemeColor::sunken, ThemeColor::raised};
+    const QList<ThemeColor> fills = {ThemeColor::accentFill, ThemeColor::accentFillHover};
+    struct Case
+    {
+        const char *what;
+        QColor front;
+        QList<ThemeColor> behind;
+        double least;
+    };
+    const Case cases[] = {
+        {"label on the accent fill", Theme::color(ThemeColor::onBrand, m), fills, 4.5},
+        {"text field edge", Theme::color(ThemeColor::fieldEdge, m), backgrounds, 3.0},
+        {"focus ring", AppStyle::focusRing(), backgrounds, 3.0},
+        {"filled button's ring, outer band", AppStyle::filledFocusRing().outer, backgrounds, 3.0},
+        {"filled button's ring, inner band", AppStyle::filledFocusRing().inner, fills, 3.0},
+    };
+    for (const Case &c : cases) {
+        for (const ThemeColor behind : c.behind) {
+            const QColor back = Theme::color(behind, m);
+            EXPECT_GE(contrastOf(c.front, back), c.least)
+                << c.what << ": " << c.front.name().toStdString() << " on " << back.name().toStdString() << " ("
+                << int(behind) << ")";
+        }
+    }
+}
+
+// "Import CSV", "Connect", "New Research": every prominent button has the same accent fill, and its label reads
+// on it at 4.5:1 at least.
+TEST_P(KitLook, ProminentButtonsShareOneAccentFillUnderLegibleLabels)
+{
+    QWidget window;
+    Themed::fillWindow(&window, ThemeColor::canvas);
+    auto *column = new QVBoxLayout(&window);
+    auto *action = new ActionButton(QStringLiteral("Import CSV"), QString(), ActionButton::Look::prominent, &window);
+    auto *bordered = new QPushButton(QStringLiteral("Connect"), &window);
+    Themed::setBordered(bordered, true);
+    QPushButton *research = research::button(QStringLiteral("New Research"), &window, /*prominent=*/true);
+    for (QPushButton *b : {static_cast<QPushButton *>(action), bordered, research})
+        column->addWidget(b, 0, Qt::AlignLeft);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::optional<QColor> first;
+    for (QPushButton *button : {static_cast<QPushButton *>(action), bordered, research}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage face = button->grab().toImage().copy(QRect(QPoint(4, 4), button->size() - QSize(8, 8)));
+        const QColor fill = mostUsedColour(face);
+        EXPECT_LE(channelGap(fill, Theme::color(ThemeColor::accentFill)), 2) << "filled with " << fill.name().toStdString();
+        if (!first)
+            first = fill;
+        EXPECT_LE(channelGap(fill, *first), 2) << fill.name().toStdString() << " beside " << first->name().toStdString();
+        EXPECT_GE(strongestContrast(face, fill), 4.5) << "the label on " << fill.name().toStdString();
+    }
+    saveShot(window, QStringLiteral("kit-prominent-buttons-%1.png").arg(mode()));
+}
+
+// The edge of a text field (a line, a box of text) stands 3:1 apart from the sheet or card around it, drawn at the
+// field's outer pixels.
+TEST_P(KitLook, TextFieldEdgesStandApartFromTheSheet)
+{
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        AppStyle::apply();
+        for (const ThemeColor background : {ThemeColor::canvas, ThemeColor::surface, ThemeColor::sunken}) {
+            QWidget window;
+            Themed::fillWindow(&window, background);
+            auto *column = new QVBoxLayout(&window);
+            column->setContentsMargins(20, 20, 20, 20);
+            auto *line = new QLineEdit(QStringLiteral("NSE:RELIANCE"), &window);
+            auto *box = new QPlainTextEdit(QStringLiteral("symbol,quantity"), &window);
+            box->setFixedHeight(80);
+            column->addWidget(line);
+            column->addWidget(box);
+            window.resize(320, 200);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QImage shot = window.grab().toImage();
+            const QColor sheet = Theme::color(background);
+            for (QWidget *field : {static_cast<QWidget *>(line), static_cast<QWidget *>(box)}) {
+                SCOPED_TRACE(::testing::Message() << field->metaObject()->className() << " at " << zoom << " on "
+                                                  << sheet.name().toStdString());
+                // The field's first pixels from its left edge, half-way down.
+                const QPoint origin = field->mapTo(&window, QPoint(0, field->height() / 2));
+                double edge = 1.0;
+                for (int x = 0; x < 2; ++x)
+                    edge = std::max(edge, contrastOf(shot.pixelColor(origin + QPoint(x, 0)), sheet));
+                EXPECT_GE(edge, 3.0);
+            }
+            if (background == ThemeColor::canvas)
+                saveShot(window, QStringLiteral("kit-field-edges-%1-%2.png").arg(mode()).arg(zoom > 1.5 ? 200 : 100));
+        }
+    }
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
+}
+
+// The voice button (a symbol on a tool button in the sidebar), a check box, a text field, a plain button and a
+// combo box: the ring the keyboard's focus adds along the control's edge is drawn 3:1 apart from the page around it.
+TEST_P(KitLook, FocusRingsStandApartFromWhatIsAroundThem)
+{
+    for (const ThemeColor background : {ThemeColor::canvas, ThemeColor::sunken, ThemeColor::surface}) {
+        QWidget window;
+        Themed::fillWindow(&window, background);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *voice = new QToolButton(&window);
+        voice->setObjectName(QStringLiteral("voice.button"));
+        voice->setAutoRaise(true);
+        Themed::setSymbol(voice, QStringLiteral("mic"), 13, ThemeColor::inkSecondary);
+        auto *check = new QCheckBox(QStringLiteral("Lite path"), &window);
+        auto *line = new QLineEdit(QStringLiteral("NSE:RELIANCE"), &window);
+        auto *plain = new QPushButton(QStringLiteral("Cancel"), &window);
+        auto *combo = new QComboBox(&window);
+        combo->addItems({QStringLiteral("Nifty 50"), QStringLiteral("Sensex")});
+        const QList<QWidget *> controls = {voice, check, line, plain, combo};
+        for (QWidget *w : controls)
+            column->addWidget(w, 0, Qt::AlignLeft);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QColor around = Theme::color(background);
+        for (QWidget *control : controls) {
+            SCOPED_TRACE(::testing::Message() << control->metaObject()->className() << " on "
+                                              << around.name().toStdString());
+            window.setFocus();
+            QApplication::processEvents();
+            const QImage before = control->grab().toImage();
+            ASSERT_TRUE(test::focusByKeyboard(control));
+            QTest::qWait(30);
+            const QImage after = control->grab().toImage();
+            const QList<QColor> ring = changedAtEdge(before, after, int(4 * after.devicePixelRatio()));
+            ASSERT_FALSE(ring.isEmpty()) << "the focus shows nothing";
+            QImage ringImage(int(ring.size()), 1, QImage::Format_RGB32);
+            for (qsizetype i = 0; i < ring.size(); ++i)
+                ringImage.setPixelColor(int(i), 0, ring[i]);
+            const QColor drawn = mostUsedColour(ringImage);
+            EXPECT_GE(contrastOf(drawn, around), 3.0) << "the ring is " << drawn.name().toStdString();
+        }
+        if (background == ThemeColor::sunken) {
+            test::focusByKeyboard(voice);
+            saveShot(window, QStringLiteral("kit-focus-rings-%1.png").arg(mode()));
+        }
+    }
+}
+
+// A focused button shows one ring: the kit's, along its edge, and no second rectangle from the style around its
+// label, for every kind of button, at 100 % and 200 %.
+TEST_P(KitLook, AFocusedButtonShowsOneRing)
+{
+    for (const double zoom : {1.0, 2.0}) {
+        UiScale::setForTesting(zoom);
+        AppStyle::apply();
+        QWidget window;
+        Themed::fillWindow(&window, ThemeColor::canvas);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *action = new ActionButton(QStringLiteral("Import CSV"), QStringLiteral("square.and.arrow.down"),
+                                        ActionButton::Look::prominent, &window);
+        auto *actionBordered = new ActionButton(QStringLiteral("Export"), QString(), ActionButton::Look::bordered, &window);
+        auto *prominent = new QPushButton(QStringLiteral("Connect"), &window);
+        Themed::setBordered(prominent, true);
+        auto *bordered = new QPushButton(QStringLiteral("Test connection"), &window);
+        Themed::setBordered(bordered, false);
+        QPushButton *research = research::button(QStringLiteral("New Research"), &window, /*prominent=*/true);
+        auto *plain = new QPushButton(QStringLiteral("Cancel"), &window);
+        const QList<QPushButton *> buttons = {action, actionBordered, prominent, bordered, research, plain};
+        for (QPushButton *b : buttons)
+            column->addWidget(b, 0, Qt::AlignLeft);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QPushButton *button : buttons) {
+            SCOPED_TRACE(::testing::Message() << button->text().toStdString() << " at " << zoom);
+            window.setFocus();
+            QApplication::processEvents();
+            const QImage before = button->grab().toImage();
+            ASSERT_TRUE(test::focusByKeyboard(button));
+            QTest::qWait(30);
+            const QImage after = button->grab().toImage();
+            const qreal ratio = after.devicePixelRatio();
+            EXPECT_EQ(changedRuns(before, after, int(after.height() / 2), /*row=*/true), 1)
+                << "across the middle row, from the left edge";
+            EXPECT_EQ(changedRuns(before, after, int(UiScale::scaled(8) * ratio), /*row=*/false), 1)
+                << "down a column near the left edge";
+        }
+        if (zoom > 1.5)
+            saveShot(window, QStringLiteral("kit-one-ring-%1.png").arg(mode()));
+    }
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
 }
 
 } // namespace quorvanta::testing

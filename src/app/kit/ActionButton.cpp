@@ -69,8 +69,8 @@ void ActionButton::applyTheme()
     QColor text = prominent ? Theme::color(ThemeColor::onBrand) : Theme::color(ThemeColor::ink);
     if (m_look == Look::plain)
         text = Theme::color(ThemeColor::accent);
-    const QColor fill = prominent ? Theme::color(ThemeColor::brand) : Theme::color(ThemeColor::surface);
-    const QColor hover = prominent ? Theme::color(ThemeColor::accent) : Theme::color(ThemeColor::raised);
+    const QColor fill = prominent ? Theme::color(ThemeColor::accentFill) : Theme::color(ThemeColor::surface);
+    const QColor hover = prominent ? Theme::color(ThemeColor::accentFillHover) : Theme::color(ThemeColor::raised);
     const QColor stroke = Theme::color(ThemeColor::hairlineStrong);
     // Disabled, a prominent button leaves the accent for the recessed fill, with muted text that stays legible on it.
     const QColor disabled = Theme::color(prominent ? ThemeColor::inkMuted : ThemeColor::inkFaint);

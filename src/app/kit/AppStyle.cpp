@@ -9,11 +9,16 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -77,14 +82,98 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        if (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck) {
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorItemViewItemCheck:
             drawCheckBox(option, painter);
             return;
+        case PE_FrameFocusRect:
+            drawFocusRect(option, painter, widget);
+            return;
+        case PE_FrameLineEdit:
+            drawFieldFrame(option, painter);
+            return;
+        case PE_Frame:
+            if (isEditableTextBox(widget)) {
+                drawFieldFrame(option, painter);
+                return;
+            }
+            break;
+        case PE_PanelButtonCommand:
+            // A plain push button or a closed combo box: the style's face, and the kit's ring along its edge while
+            // the keyboard's focus is on it (the style's own focus rectangle inside is left out, see below).
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            if (showsKeyboardFocus(option))
+                paintFocusRing(*painter, QRectF(option->rect), UiScale::scaled(3));
+            return;
+        default:
+            break;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
+    static bool showsKeyboardFocus(const QStyleOption *option)
+    {
+        return (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)
+               && (option->state & State_Enabled);
+    }
+
+    static bool isEditableTextBox(const QWidget *widget)
+    {
+        if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+            return !text->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+            return !plain->isReadOnly();
+        return false;
+    }
+
+    // The style's focus rectangle: one ring per control. A control that shows its own ring is left as it is, the
+    // style's faint rectangle inside would be a second one: a control whose style sheet draws a border while it has
+    // the focus, a button with the ring for filled buttons, a plain push button or closed combo box (their ring is
+    // drawn along the edge in PE_PanelButtonCommand). Every other control gets the kit's ring instead of the faint
+    // one: a button's (a tool button, a flat or sheet-styled push button) along its edge, the others' (check boxes,
+    // radio buttons, item views) around the rectangle the control asks for.
+    static void drawFocusRect(const QStyleOption *option, QPainter *painter, const QWidget *widget)
+    {
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        if (widget
+            && (widget->styleSheet().contains(QLatin1String(":focus"))
+                || widget->property("quorvanta.filledRing").toBool()))
+            return;
+        if (qobject_cast<const QComboBox *>(widget))
+            return;
+        const auto *push = qobject_cast<const QPushButton *>(widget);
+        if (push && !push->isFlat() && push->styleSheet().isEmpty())
+            return;
+        QRectF area(option->rect);
+        if (push || qobject_cast<const QToolButton *>(widget))
+            area = QRectF(widget->rect());
+        paintFocusRing(*painter, area, UiScale::scaled(4));
+    }
+
+    // A text field's edge, apart from every background a field sits on; the focus ring in its place while the
+    // field has the focus.
+    static void drawFieldFrame(const QStyleOption *option, QPainter *painter)
+    {
+        const QRectF edge = QRectF(option->rect);
+        if ((option->state & State_HasFocus) && (option->state & State_Enabled)) {
+            paintFocusRing(*painter, edge, UiScale::scaled(3));
+            return;
+        }
+        QColor line = Theme::color(ThemeColor::fieldEdge);
+        if (!(option->state & State_Enabled))
+            line = mixed(option->palette.color(QPalette::Base), line, 0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(line, 1.0));
+        const qreal radius = UiScale::scaled(3);
+        painter->drawRoundedRect(edge.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter->restore();
+    }
+
     // The box of a check box: a frame drawn in the muted ink (seen on every background of both appearances), a
     // surface inside; ticked, filled with the accent and a mark in the colour on it.
     static void drawCheckBox(const QStyleOption *option, QPainter *painter)
@@ -196,6 +285,24 @@ QFont font()
 QColor focusRing()
 {
     return Theme::color(ThemeColor::accent);
+}
+
+int focusRingWidth()
+{
+    return std::max(2, UiScale::scaled(2));
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &edge, qreal radius)
+{
+    const qreal width = focusRingWidth();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(focusRing(), width));
+    const qreal inset = width / 2.0;
+    const qreal corner = std::max(0.0, radius - inset);
+    painter.drawRoundedRect(edge.adjusted(inset, inset, -inset, -inset), corner, corner);
+    painter.restore();
 }
 
 QString focusRingSheet(bool onFill)

@@ -49,6 +49,11 @@ QFont font();
 
 // The colour of a visible keyboard focus ring (the accent), for controls that draw their own.
 QColor focusRing();
+// The width of the ring the style draws, at the current scale.
+int focusRingWidth();
+// The ring the style draws around a control with the keyboard's focus: focusRing() in a band focusRingWidth()
+// wide just inside `edge`, corners of `radius`.
+void paintFocusRing(QPainter &painter, const QRectF &edge, qreal radius);
 
 // Style-sheet rules for a push button styled by a sheet of its own (a sheet replaces the style's focus drawing):
 // a border that is clear at rest and the ring's colour while the button has the keyboard focus, so the ring shows

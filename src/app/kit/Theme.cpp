@@ -42,8 +42,10 @@ constexpr Adaptive adaptive[] = {
     {{0.055, 0.478, 0.322, 1}, {0.184, 0.749, 0.525, 1}}, // up
     {{0.769, 0.239, 0.2, 1}, {1.0, 0.353, 0.302, 1}},     // down
     {{0.541, 0.392, 0.078, 1}, {0.961, 0.71, 0.239, 1}},  // caution
+    {{0.49, 0.51, 0.57, 1}, {0.42, 0.45, 0.53, 1}},       // fieldEdge
+    {{0.19, 0.32, 0.66, 1}, {0.3, 0.44, 0.76, 1}},        // accentFillHover
 };
-static_assert(std::size(adaptive) == std::size_t(ThemeColor::caution) + 1);
+static_assert(std::size(adaptive) == std::size_t(ThemeColor::accentFillHover) + 1);
 
 QColor withOpacity(QColor c, double opacity)
 {
@@ -111,6 +113,7 @@ QColor color(ThemeColor name, Appearance::Mode mode)
     case ThemeColor::warn:
         return pick(ThemeColor::caution);
     case ThemeColor::brand:
+    case ThemeColor::accentFill:
         return rgb({0.227, 0.373, 0.737, 1});
     case ThemeColor::onBrand:
         return rgb({1, 1, 1, 1});

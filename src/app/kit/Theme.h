@@ -13,6 +13,9 @@ namespace quorvanta {
 
 // The named colours of the application. The adaptive ones have a light and a dark variant; the derived ones
 // are another colour at an opacity or under a second name; brand, onBrand and benchmark are fixed.
+// fieldEdge: the edge of a text field, apart (3:1) from every background a field sits on. accentFill and
+// accentFillHover: the one fill of a prominent button at rest and under the pointer, its label (onBrand) legible
+// on both (4.5:1) in light and dark.
 enum class ThemeColor {
     canvas,
     base,
@@ -29,6 +32,8 @@ enum class ThemeColor {
     up,
     down,
     caution,
+    fieldEdge,
+    accentFillHover,
     // derived
     inkFaint,
     accentSoft,
@@ -42,6 +47,7 @@ enum class ThemeColor {
     brand,
     onBrand,
     benchmark,
+    accentFill,
 };
 
 // A shared animation: duration, curve, and whether it repeats (forever, reversing each time).

@@ -110,10 +110,10 @@ void setBordered(QAbstractButton *button, bool prominent)
     if (prominent)
         AppStyle::ringFilledButton(button, [] { return 5; });
     setStyleSheet(button, [prominent] {
-        const QString fill = css(prominent ? ThemeColor::accent : ThemeColor::surface);
-        const QString hover = css(prominent ? ThemeColor::accent : ThemeColor::raised);
+        const QString fill = css(prominent ? ThemeColor::accentFill : ThemeColor::surface);
+        const QString hover = css(prominent ? ThemeColor::accentFillHover : ThemeColor::raised);
         const QString text = css(prominent ? ThemeColor::onBrand : ThemeColor::ink);
-        const QString border = css(prominent ? ThemeColor::accent : ThemeColor::hairlineStrong);
+        const QString border = css(prominent ? ThemeColor::accentFill : ThemeColor::hairlineStrong);
         const QString focus = css(ThemeColor::accent);
         // A disabled button of either kind sits on the recessed fill with muted text: it reads as out of use, and
         // a prominent one loses its accent fill (dark text on it could not be read).

@@ -159,7 +159,7 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 12px; "
                                 "font-weight: 600; } QPushButton:disabled { background: %3; }")
-                     .arg(css(ThemeColor::brand), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
+                     .arg(css(ThemeColor::accentFill), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
     });
     launchRow->addWidget(m_launchButton);
     stack->addLayout(launchRow);

@@ -95,7 +95,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
         return AppStyle::focusRingSheet(/*onFill=*/true)
                + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: %3px; "
                                 "font-weight: 600; } QPushButton:disabled { background: %4; }")
-                     .arg(css(ThemeColor::brand), css(ThemeColor::onBrand))
+                     .arg(css(ThemeColor::accentFill), css(ThemeColor::onBrand))
                      .arg(s(6))
                      .arg(css(ThemeColor::inkMuted));
     });

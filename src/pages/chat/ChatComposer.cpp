@@ -1,5 +1,6 @@
 #include "pages/chat/ChatComposer.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/KeepClear.h"
 #include "app/kit/ThemedWidgets.h"
@@ -36,7 +37,7 @@ QToolButton *iconButton(const QString &name, const QString &symbol, int size, Th
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(u"QToolButton { border: none; background: transparent; padding: 0; }"_s
-                     u"QToolButton:focus { border: 1px solid palette(highlight); border-radius: 4px; }"_s);
+                     u"QToolButton:focus { border: 1px solid %1; border-radius: 4px; }"_s.arg(Themed::css(AppStyle::focusRing())));
     Themed::setSymbol(b, symbol, size, color);
     return b;
 }

@@ -468,7 +468,7 @@ QWidget *NewsView::buildToolbar()
         return u"QPushButton { background: %1; border: 1px solid %1; border-radius: 5px; padding: 3px 10px; }"
                "QPushButton:focus { border: 2px solid %2; }"
                "QPushButton:disabled { background: %3; border-color: %3; }"_s
-            .arg(Themed::css(ThemeColor::accent), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint));
+            .arg(Themed::css(ThemeColor::accentFill), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint));
     });
     auto *inside = new QHBoxLayout(m_update);
     inside->setContentsMargins(10, 3, 10, 3);

@@ -2,6 +2,7 @@
 
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/TextTone.h"
@@ -46,12 +47,17 @@ ImportSheet::ImportSheet(QWidget *parent) : SheetDialog(parent)
     m_editor->setTabChangesFocus(true);
     Appearance::follow(m_editor, [editor = m_editor] {
         const int p = UiScale::scaled(8);
+        // The field's edge stands apart from the sheet; the focus ring takes its place while it has the focus.
         editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                             " border-radius: %4px; padding: %5px; }")
+                                             " border-radius: %4px; padding: %5px; }"
+                                             " QPlainTextEdit:focus { border: %7px solid %6; padding: %8px; }")
                                   .arg(PortfolioWidgets::rgba(Theme::color(ThemeColor::sunken)), PortfolioWidgets::rgba(Theme::color(ThemeColor::ink)),
-                                       PortfolioWidgets::rgba(Theme::color(ThemeColor::hairline)))
+                                       PortfolioWidgets::rgba(Theme::color(ThemeColor::fieldEdge)))
                                   .arg(UiScale::scaled(6))
-                                  .arg(p));
+                                  .arg(p)
+                                  .arg(PortfolioWidgets::rgba(AppStyle::focusRing()))
+                                  .arg(AppStyle::focusRingWidth())
+                                  .arg(std::max(0, p + 1 - AppStyle::focusRingWidth())));
     });
     connect(m_editor, &QPlainTextEdit::textChanged, this, &ImportSheet::updateEnabled);
     layout->addWidget(m_editor);

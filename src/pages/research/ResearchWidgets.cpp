@@ -50,10 +50,11 @@ QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool s
     if (prominent) {
         AppStyle::ringFilledButton(b, [] { return UiScale::scaled(5); });
         Appearance::follow(b, [b] {
-            const QColor accent = Theme::color(ThemeColor::accent);
+            const QColor accent = Theme::color(ThemeColor::accentFill);
             // The keyboard's focus shows the kit's ring for a filled button over the fill and its border.
-            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:2px solid %1;border-radius:%2px;"
-                                            "padding:%3px %4px;}QPushButton:focus{border-color:%7;}"
+            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%8;border:2px solid %1;border-radius:%2px;"
+                                            "padding:%3px %4px;}QPushButton:hover{background:%9;border-color:%9;}"
+                                            "QPushButton:focus{border-color:%7;}"
                                             "QPushButton:disabled{background:%5;border-color:%5;color:%6;}")
                                  .arg(accent.name())
                                  .arg(UiScale::scaled(5))
@@ -61,7 +62,9 @@ QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool s
                                  .arg(std::max(0, UiScale::scaled(10) - 1))
                                  .arg(Theme::color(ThemeColor::raised).name())
                                  .arg(Theme::color(ThemeColor::inkMuted).name())
-                                 .arg(Theme::color(ThemeColor::ink).name()));
+                                 .arg(Theme::color(ThemeColor::ink).name())
+                                 .arg(Theme::color(ThemeColor::onBrand).name())
+                                 .arg(Theme::color(ThemeColor::accentFillHover).name()));
         });
     }
     return b;

@@ -121,7 +121,7 @@ SymbolPickerSheet::SymbolPickerSheet(AppState &app, QWidget *parent)
     Appearance::follow(fieldRow, [fieldRow] {
         fieldRow->setStyleSheet(QStringLiteral("QWidget#picker\\.fieldRow{background:%1;border:1px solid %2;border-radius:6px;}")
                                     .arg(Theme::color(ThemeColor::sunken).name(QColor::HexArgb),
-                                         Theme::color(ThemeColor::hairlineStrong).name(QColor::HexArgb)));
+                                         Theme::color(ThemeColor::fieldEdge).name(QColor::HexArgb)));
     });
     headerLayout->addWidget(fieldRow);
     layout->addWidget(header);

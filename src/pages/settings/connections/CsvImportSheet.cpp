@@ -2,6 +2,7 @@
 
 #include <state/AppState.h>
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/HeadingRole.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"
@@ -104,10 +105,14 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
     m_editor->setMinimumHeight(UiScale::scaled(160));
     m_editor->setTabChangesFocus(true);
     Themed::setStyleSheet(m_editor, [] {
+        // The field's edge stands apart from the sheet; the focus ring takes its place while it has the focus.
         return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                              " padding: 6px; }")
+                              " padding: 6px; }"
+                              " QPlainTextEdit:focus { border: %5px solid %4; padding: %6px; }")
             .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::ink)),
-                 Themed::css(Theme::color(ThemeColor::hairline)));
+                 Themed::css(Theme::color(ThemeColor::fieldEdge)), Themed::css(AppStyle::focusRing()))
+            .arg(AppStyle::focusRingWidth())
+            .arg(std::max(0, 7 - AppStyle::focusRingWidth()));
     });
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         // Editing the text after a refused file is the user choosing the text instead.
