@@ -2,6 +2,7 @@
 
 #include "app/kit/Icons.h"
 #include "app/kit/SignedFigures.h"
+#include "state/UiScale.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,8 +12,9 @@
 namespace quorvanta {
 
 namespace {
-constexpr int arrowSize = 9;
-constexpr int gap = 3;
+// The arrow's side and its gap to the figure, at the interface scale.
+int badgeArrowSize() { return UiScale::scaled(9); }
+int badgeGap() { return UiScale::scaled(3); }
 
 QFont figureFont(std::optional<double> pct)
 {
@@ -63,7 +65,7 @@ QString DayChangeBadge::iconName(std::optional<double> pct)
 int DayChangeBadge::idealWidth(std::optional<double> pct)
 {
     const int textWidth = QFontMetrics(figureFont(pct)).horizontalAdvance(text(pct));
-    return hasMove(pct) ? arrowSize + gap + textWidth : textWidth;
+    return hasMove(pct) ? badgeArrowSize() + badgeGap() + textWidth : textWidth;
 }
 
 void DayChangeBadge::paint(QPainter &painter, const QRect &rect, std::optional<double> pct, Qt::Alignment align)
@@ -73,9 +75,10 @@ void DayChangeBadge::paint(QPainter &painter, const QRect &rect, std::optional<d
     const QColor tone = Theme::color(color(pct));
     const QFont font = figureFont(pct);
     if (hasMove(pct)) {
-        const QPixmap arrow = Icons::pixmap(iconName(pct), arrowSize, tone, painter.device()->devicePixelRatioF());
-        painter.drawPixmap(QRect(x, rect.center().y() - arrowSize / 2, arrowSize, arrowSize), arrow);
-        x += arrowSize + gap;
+        const int side = badgeArrowSize();
+        const QPixmap arrow = Icons::pixmap(iconName(pct), side, tone, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(QRect(x, rect.center().y() - side / 2, side, side), arrow);
+        x += side + badgeGap();
     }
     painter.setFont(font);
     painter.setPen(tone);

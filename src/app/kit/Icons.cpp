@@ -128,6 +128,7 @@ const QHash<QString, Entry> &table()
         {QStringLiteral("minus"), {QStringLiteral("q-minus")}},
         // Settings: the messaging-gateway channels
         {QStringLiteral("chevron.down"), {QStringLiteral("q-chevron-down")}},
+        {QStringLiteral("chevron.left"), {QStringLiteral("q-chevron-left")}},
         {QStringLiteral("paperplane.fill"), {QStringLiteral("q-paper-plane"), Form::fillFirstShape}},
         {QStringLiteral("bubble.left.and.bubble.right.fill"), {QStringLiteral("messages-square"), Form::fillFirstShape}},
         {QStringLiteral("number"), {QStringLiteral("q-number")}},

@@ -20,9 +20,10 @@ namespace quorvanta {
 
 namespace {
 
-constexpr int kSegmentIconSize = 12;
-constexpr int kSegmentGap = 6;      // between the icon, the text and the count
-constexpr int kSegmentSpacing = 4;  // between segments
+// The symbol's side and the gap between the icon, the text and the count, at the interface scale.
+int segmentIconSize() { return UiScale::scaled(12); }
+int segmentGap() { return UiScale::scaled(6); }
+int segmentSpacing() { return UiScale::scaled(4); } // between segments
 
 int segmentPadH() { return UiScale::scaled(12); }
 int segmentPadV() { return UiScale::scaled(8); }
@@ -127,7 +128,7 @@ int SegmentButton::contentStart() const
 
 QRect SegmentButton::textRect() const
 {
-    const int x = contentStart() + (m_symbol.isEmpty() ? 0 : kSegmentIconSize + kSegmentGap);
+    const int x = contentStart() + (m_symbol.isEmpty() ? 0 : segmentIconSize() + segmentGap());
     return QRect(x, 0, QFontMetrics(segmentTitleFont()).horizontalAdvance(text()), height());
 }
 
@@ -136,7 +137,7 @@ QRect SegmentButton::countRect() const
     if (m_count.isEmpty())
         return {};
     const QRect text = textRect();
-    return QRect(text.left() + text.width() + kSegmentGap, 0, QFontMetrics(segmentCountFont()).horizontalAdvance(m_count),
+    return QRect(text.left() + text.width() + segmentGap(), 0, QFontMetrics(segmentCountFont()).horizontalAdvance(m_count),
                  height());
 }
 
@@ -156,11 +157,11 @@ QSize SegmentButton::sizeHint() const
     const QFontMetrics title(segmentTitleFont());
     int w = title.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
-        w += kSegmentIconSize + kSegmentGap;
-    int h = std::max(title.height(), m_symbol.isEmpty() ? 0 : kSegmentIconSize);
+        w += segmentIconSize() + segmentGap();
+    int h = std::max(title.height(), m_symbol.isEmpty() ? 0 : segmentIconSize());
     if (!m_count.isEmpty()) {
         const QFontMetrics small(segmentCountFont());
-        w += kSegmentGap + small.horizontalAdvance(m_count);
+        w += segmentGap() + small.horizontalAdvance(m_count);
         h = std::max(h, small.height());
     }
     return QSize(w + 2 * segmentPadH(), h + 2 * segmentPadV());
@@ -185,9 +186,9 @@ void SegmentButton::paintEvent(QPaintEvent *)
     int x = contentStart();
     const int cy = height() / 2;
     if (!m_symbol.isEmpty()) {
-        p.drawPixmap(QRect(x, cy - kSegmentIconSize / 2, kSegmentIconSize, kSegmentIconSize),
-                     Icons::pixmap(m_symbol, kSegmentIconSize, ink, devicePixelRatioF()));
-        x += kSegmentIconSize + kSegmentGap;
+        const int icon = segmentIconSize();
+        p.drawPixmap(QRect(x, cy - icon / 2, icon, icon), Icons::pixmap(m_symbol, icon, ink, devicePixelRatioF()));
+        x += icon + segmentGap();
     }
     const QFont title = segmentTitleFont();
     const int tw = QFontMetrics(title).horizontalAdvance(text());
@@ -345,7 +346,7 @@ QList<QList<QRect>> SegmentedControl::rowsFor(int width) const
     for (SegmentButton *segment : m_segments) {
         const QSize hint = segment->sizeHint();
         if (!rows.isEmpty() && !rows.last().isEmpty() && x + hint.width() > inner) {
-            y += rowHeight + kSegmentSpacing;
+            y += rowHeight + segmentSpacing();
             x = 0;
             rowHeight = 0;
             rows.append(QList<QRect>());
@@ -353,7 +354,7 @@ QList<QList<QRect>> SegmentedControl::rowsFor(int width) const
         if (rows.isEmpty())
             rows.append(QList<QRect>());
         rows.last().append(QRect(QPoint(pad + x, pad + y), hint));
-        x += hint.width() + kSegmentSpacing;
+        x += hint.width() + segmentSpacing();
         rowHeight = std::max(rowHeight, hint.height());
     }
     // One row in more room than it needs (a picker of a set width): the room left is shared out equally.
@@ -392,7 +393,7 @@ QSize SegmentedControl::sizeHint() const
     int h = 0;
     for (SegmentButton *segment : m_segments) {
         const QSize hint = segment->sizeHint();
-        w += hint.width() + (w > 0 ? kSegmentSpacing : 0);
+        w += hint.width() + (w > 0 ? segmentSpacing() : 0);
         h = std::max(h, hint.height());
     }
     return QSize(std::max(w + 2 * pad, m_trackWidth), h + 2 * pad);

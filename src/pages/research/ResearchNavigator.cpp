@@ -1,6 +1,7 @@
 #include "pages/research/ResearchNavigator.h"
 
 #include "app/kit/PageShell.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/research/ResearchHubView.h"
 #include "pages/research/ResearchWidgets.h"
 #include "state/AppState.h"
@@ -101,9 +102,11 @@ void ResearchNavigator::push(const QString &key, const QString &title, QWidget *
     auto *bar = new QWidget(frame);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(UiScale::scaled(16), UiScale::scaled(8), UiScale::scaled(16), 0);
-    QPushButton *back = research::button(QStringLiteral("‹ Research"), bar);
+    QPushButton *back = research::button(QStringLiteral("Research"), bar);
     back->setObjectName(QStringLiteral("research.back"));
     research::setPlain(back);
+    // The chevron is a symbol as tall as the text's capitals, growing with the zoom as the text does.
+    Themed::setSymbol(back, QStringLiteral("chevron.left"), UiScale::scaled(12), ThemeColor::ink);
     back->setAccessibleName(QStringLiteral("Back to Research"));
     back->setToolTip(QStringLiteral("Back (Escape or Alt+Left)"));
     barLayout->addWidget(back);

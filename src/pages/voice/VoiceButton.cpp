@@ -3,6 +3,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Appearance.h"
 #include "pages/voice/VoicePanelRules.h"
+#include "state/UiScale.h"
 #include "state/AppState.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ VoiceButton::VoiceButton(AppState &app, QWidget *parent) : QToolButton(parent), 
     setObjectName(QStringLiteral("voice.button"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setIconSize(QSize(symbolSize, symbolSize));
+    setIconSize(QSize(UiScale::scaled(symbolSize), UiScale::scaled(symbolSize)));
     setAccessibleDescription(Rules::buttonHint());
     connect(this, &QToolButton::clicked, this, &VoiceButton::toggle);
 

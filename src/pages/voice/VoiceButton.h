@@ -15,6 +15,7 @@ class VoiceButton final : public QToolButton
 {
     Q_OBJECT
 public:
+    // The symbol's side in layout points at 100 %.
     static constexpr int symbolSize = 13;
 
     explicit VoiceButton(AppState &app, QWidget *parent = nullptr);
