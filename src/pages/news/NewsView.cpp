@@ -471,7 +471,8 @@ QWidget *NewsView::buildToolbar()
             .arg(Themed::css(ThemeColor::accentFill), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint));
     });
     auto *inside = new QHBoxLayout(m_update);
-    inside->setContentsMargins(10, 3, 10, 3);
+    // The symbol or spinner and the text keep the padding of every bordered button from the edge.
+    inside->setContentsMargins(s(10), s(3), s(10), s(3));
     inside->setSpacing(s(4));
     m_updateIcon = symbolLabel(u"arrow.clockwise"_s, 11, ThemeColor::onBrand, m_update);
     m_updateSpinner = new Spinner(Spinner::Size::small, m_update);
