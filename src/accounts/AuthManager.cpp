@@ -2,6 +2,7 @@
 
 #include "accounts/AppleSignInCoordinator.h"
 #include "accounts/GoogleSignInFlow.h"
+#include "accounts/KeyringThread.h"
 #include "accounts/Pkce.h"
 #include "accounts/SessionVault.h"
 #include "core/DateText.h"
@@ -11,7 +12,6 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -63,8 +63,7 @@ AuthManager::AuthManager(Services services, QObject *parent)
     const double connectedAt = settings.value(QLatin1String(connectedAtKey), 0.0).toDouble();
     if (connectedAt > 0 && std::isfinite(connectedAt))
         m_connectedAt = QDateTime::fromMSecsSinceEpoch(std::llround(connectedAt * 1000.0));
-    m_keyringThread.setMaxThreadCount(1);
-    m_keyringWrites.setMaxThreadCount(1);
+    m_keyringThread = m_services.keyringThread ? m_services.keyringThread : std::make_shared<KeyringThread>();
 }
 
 AuthManager::~AuthManager() = default;
@@ -74,15 +73,15 @@ QCoro::Task<> AuthManager::restore()
     QPointer<AuthManager> self(this);
     const quint64 changesBefore = m_sessionChanges;
     SessionVault *vault = m_services.vault;
-    const std::optional<QString> stored =
-        co_await QtConcurrent::run(&m_keyringThread, [vault]() -> std::optional<QString> {
-            (void)vault->remove(QLatin1String(legacyRefreshAccount));
-            (void)vault->remove(QLatin1String(legacyAccessAccount));
-            const auto read = vault->read(QLatin1String(sessionAccount));
-            if (read && *read && !(*read)->isEmpty())
-                return **read;
-            return std::nullopt; // nothing stored, or the keyring failed: no session either way
-        });
+    auto reading = m_keyringThread->run([vault]() -> std::optional<QString> {
+        (void)vault->remove(QLatin1String(legacyRefreshAccount));
+        (void)vault->remove(QLatin1String(legacyAccessAccount));
+        const auto read = vault->read(QLatin1String(sessionAccount));
+        if (read && *read && !(*read)->isEmpty())
+            return **read;
+        return std::nullopt; // nothing stored, or the keyring failed: no session either way
+    });
+    const std::optional<QString> stored = co_await std::move(reading);
     if (!self || m_sessionChanges != changesBefore)
         co_return;
     if (stored) {
@@ -97,7 +96,7 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
 {
     QPointer<AuthManager> self(this);
     SessionVault *vault = m_services.vault;
-    auto writing = QtConcurrent::run(&m_keyringWrites, [vault, token] {
+    auto writing = m_keyringThread->run([vault, token] {
         return vault->write(QLatin1String(sessionAccount), token);
     });
     const std::expected<void, VaultError> written = co_await writing;
@@ -221,7 +220,7 @@ QCoro::Task<> AuthManager::signOut()
     }
 
     SessionVault *vault = m_services.vault;
-    auto removing = QtConcurrent::run(&m_keyringWrites, [vault] {
+    auto removing = m_keyringThread->run([vault] {
         (void)vault->remove(QLatin1String(sessionAccount));
         (void)vault->remove(QLatin1String(legacyRefreshAccount));
         (void)vault->remove(QLatin1String(legacyAccessAccount));

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -25,6 +24,7 @@ namespace quorvanta {
 
 class AppleIdentitySource;
 class Clock;
+class KeyringThread;
 class SessionVault;
 class UrlOpener;
 
@@ -57,7 +57,8 @@ public:
         std::chrono::milliseconds accountServerTimeout = AuthAPIClient::defaultTimeout;
     };
 
-    // What the session works with. The pointed-to objects must outlive the manager.
+    // What the session works with. The pointed-to objects must outlive the manager; the vault must also
+    // outlive a keyring call the keyring's thread still runs (see KeyringThread::keepAlive).
     struct Services
     {
         SessionVault *vault = nullptr;
@@ -69,6 +70,7 @@ public:
         AuthEventSink log;                  // may be empty
         std::function<std::unique_ptr<AppleIdentitySource>()> appleSignIn; // empty: AppleSignInCoordinator
         Timing timing;
+        std::shared_ptr<KeyringThread> keyringThread; // the keyring's thread; none: one of the manager's own
     };
 
     explicit AuthManager(Services services, QObject *parent = nullptr);
@@ -140,12 +142,10 @@ private:
     std::optional<QString> m_sessionToken;
     quint64 m_sessionChanges = 0; // sessions saved or ended so far
 
-    // One thread for the keyring reads of restore, one read at a time, and one for the session's writes and
-    // removals, in the order they were asked: a sign-in never waits behind a start-up read held by a locked
-    // keyring (whichever changes the session later wins, by m_sessionChanges). Last: destroyed first, each waits
-    // for a call still running.
-    QThreadPool m_keyringThread;
-    QThreadPool m_keyringWrites;
+    // The keyring's one thread, shared with the rest of the application: the session's read, writes and
+    // removals run in the order they were asked, among every other keyring call. A session saved or ended
+    // while the start-up read waited wins over what the read found (by m_sessionChanges).
+    std::shared_ptr<KeyringThread> m_keyringThread;
 };
 
 } // namespace quorvanta

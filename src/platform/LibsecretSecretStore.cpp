@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -127,12 +128,9 @@ SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const 
                             systemMessage};
 }
 
-LibsecretSecretStore::~LibsecretSecretStore()
-{
-    // A prefetch still running ends before the store does.
-    if (m_prefetched.valid())
-        m_prefetched.wait();
-}
+// A prefetch still running (held by an unanswered unlock prompt, say) is left to end on its own thread, which
+// owns everything it uses.
+LibsecretSecretStore::~LibsecretSecretStore() = default;
 
 QString LibsecretSecretStore::prefetchKey(const QString &service, const QString &account)
 {
@@ -146,16 +144,17 @@ void LibsecretSecretStore::prefetch(const QString &service, const QStringList &a
         return; // one prefetch per store
     for (const QString &account : accounts)
         m_prefetchUsable.insert(prefetchKey(service, account), true);
-    m_prefetched = std::async(std::launch::async, [service, accounts] {
-                       // Loading libsecret and the keyring's key exchange take CPU time the start-up's own thread
-                       // needs more: this thread (and the GDBus threads it starts) yields to it where the cores
-                       // are few.
-                       lowerThisThreadsPriority();
-                       QHash<QString, ReadResult> answers;
-                       for (const QString &account : accounts)
-                           answers.insert(prefetchKey(service, account), lookUp(service, account));
-                       return answers;
-                   }).share();
+    std::promise<QHash<QString, ReadResult>> answering;
+    m_prefetched = answering.get_future().share();
+    std::thread([service, accounts, answering = std::move(answering)]() mutable {
+        // Loading libsecret and the keyring's key exchange take CPU time the start-up's own thread needs more:
+        // this thread (and the GDBus threads it starts) yields to it where the cores are few.
+        lowerThisThreadsPriority();
+        QHash<QString, ReadResult> answers;
+        for (const QString &account : accounts)
+            answers.insert(prefetchKey(service, account), lookUp(service, account));
+        answering.set_value(std::move(answers));
+    }).detach();
 }
 
 std::expected<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore::read(const QString &service,

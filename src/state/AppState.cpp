@@ -115,13 +115,15 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     m_voiceServices = std::move(dependencies.voiceServices);
 
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
-    m_vault = std::make_unique<KeychainVault>(dependencies.secrets, m_defaults);
+    m_vault = std::make_shared<KeychainVault>(dependencies.secrets, m_defaults);
     m_log = std::make_unique<AppEventLog>(QDir(m_dataDir), *m_clock, m_appVersion, MachineInfo::osName());
     // The vault outlives the log (declared before it).
     m_log->setSecretSource([vault = m_vault.get()] { return vault->cachedSecrets(); });
 
-    m_brokerKeyring = std::make_unique<VaultBrokerKeyring>(*m_vault);
+    m_brokerKeyring = std::make_shared<VaultBrokerKeyring>(*m_vault);
     m_keyringThread = std::make_shared<KeyringThread>();
+    m_keyringThread->keepAlive(m_vault);
+    m_keyringThread->keepAlive(m_brokerKeyring);
     ConnectionsStore::Dependencies stores;
     stores.keyring = m_brokerKeyring.get();
     stores.keyringThread = m_keyringThread;

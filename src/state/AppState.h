@@ -104,6 +104,7 @@ public:
         int batchEvery = 5;                                // every n-th refresh loads the batch
         std::chrono::milliseconds newsInterval{30000};     // the news auto-refresh
         std::chrono::milliseconds runBusyPause{20000};     // a run waits this long after a busy core
+        std::chrono::milliseconds keyringAtQuit{2000};     // keyring calls still queued at quit, beside the core's stop
     };
 
     // What the state is made with. Pointers must outlive the state.
@@ -172,6 +173,8 @@ public:
     KeychainVault &vault() const { return *m_vault; }
     // Where the UI's keyring reads and writes run (the vault is safe to call from it).
     KeyringThread &keyringThread() const { return *m_keyringThread; }
+    // The same thread for the other owners of keyring calls (the account session): one thread for every call.
+    const std::shared_ptr<KeyringThread> &sharedKeyringThread() const { return m_keyringThread; }
     // Opens outside links (the desktop's handler unless the dependencies gave another).
     UrlOpener &urlOpener() const { return *m_urlOpener; }
     AppEventLog &eventLog() const { return *m_log; }
@@ -545,9 +548,9 @@ private:
     EnvFile m_env;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager *m_network = nullptr;
-    std::unique_ptr<KeychainVault> m_vault;
+    std::shared_ptr<KeychainVault> m_vault; // shared with the keyring's thread, which may outlive the state
     std::unique_ptr<AppEventLog> m_log;
-    std::unique_ptr<BrokerKeyring> m_brokerKeyring;
+    std::shared_ptr<BrokerKeyring> m_brokerKeyring;
     // Declared after the vault and the keyring it serves, so that it ends (waiting for its call) before them.
     std::shared_ptr<KeyringThread> m_keyringThread;
     std::unique_ptr<ConnectionsStore> m_connections;

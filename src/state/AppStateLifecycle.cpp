@@ -3,10 +3,15 @@
 
 #include "state/AppState.h"
 
+#include "accounts/KeyringThread.h"
+
+#include <QDeadlineTimer>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 namespace quorvanta {
 
@@ -187,6 +192,10 @@ QCoro::Task<> AppState::shutdown()
     ++m_stopEpoch;
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
+    // Keyring calls still queued (a key just saved) have until the core has stopped, and at least a short
+    // while, to end; one waiting at an unanswered unlock prompt is left behind with the state.
+    const QDeadlineTimer keyringDeadline(m_timing.keyringAtQuit);
+    QFuture<void> keyringIdle = m_keyringThread->run([] {});
     // The microphone and recognition stop before anything else, and no voice task is left waiting at exit.
     if (m_voiceController || m_shell.voiceOpen) {
         auto closing = closeVoice();
@@ -204,6 +213,12 @@ QCoro::Task<> AppState::shutdown()
             co_return;
     }
     clearConnection(Conn::disconnected);
+    if (!keyringIdle.isFinished() && !keyringDeadline.hasExpired()) {
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(keyringIdle);
+        (void)co_await qCoro(&watcher, &QFutureWatcher<void>::finished,
+                             std::chrono::milliseconds(keyringDeadline.remainingTime()));
+    }
 }
 
 QCoro::Task<> AppState::restartCore()

@@ -107,14 +107,24 @@ private:
 // A keyring that takes its time: a read takes the stored value at once, then waits until the test lets it
 // return, the way a locked keyring waits on the desktop's unlock prompt. Writes and removals pass straight
 // through, unless holdWrites is set: then they wait the same way, after taking effect. holdReads off lets
-// reads pass.
+// reads pass. Going, it releases its calls and waits until none is inside (the keyring's thread does not wait
+// for them when their owner goes).
 class HeldVault final : public SessionVault
 {
 public:
     explicit HeldVault(SessionVault &inner) : m_inner(inner) {}
+    ~HeldVault() override
+    {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_inside == 0; });
+    }
+    HeldVault(const HeldVault &) = delete;
+    HeldVault &operator=(const HeldVault &) = delete;
 
     std::expected<std::optional<QString>, VaultError> read(const QString &account) override
     {
+        const Inside inside(*this);
         auto value = m_inner.read(account);
         if (!holdReads)
             return value;
@@ -126,12 +136,14 @@ public:
     }
     std::expected<void, VaultError> write(const QString &account, const QString &value) override
     {
+        const Inside inside(*this);
         auto written = m_inner.write(account, value);
         holdWrite();
         return written;
     }
     std::expected<bool, VaultError> remove(const QString &account) override
     {
+        const Inside inside(*this);
         auto removed = m_inner.remove(account);
         holdWrite();
         return removed;
@@ -154,6 +166,25 @@ public:
     std::atomic<QThread *> writeThread = nullptr;
 
 private:
+    // Counts a call while it is inside.
+    struct Inside
+    {
+        explicit Inside(HeldVault &vault) : m_vault(vault)
+        {
+            const std::lock_guard lock(m_vault.m_mutex);
+            ++m_vault.m_inside;
+        }
+        ~Inside()
+        {
+            {
+                const std::lock_guard lock(m_vault.m_mutex);
+                --m_vault.m_inside;
+            }
+            m_vault.m_released.notify_all();
+        }
+        HeldVault &m_vault;
+    };
+
     void holdWrite()
     {
         if (!holdWrites)
@@ -170,6 +201,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_open = false;
+    int m_inside = 0;
 };
 
 } // namespace quorvanta::testing

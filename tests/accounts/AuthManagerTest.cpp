@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QThread>
 
+#include <future>
 #include <thread>
 
 using namespace quorvanta;
@@ -199,8 +200,8 @@ TEST_F(AuthManagerTest, RestoreDropsLegacyItemsAndTreatsEmptyOrUnreadableAsSigne
     EXPECT_EQ(unreadable->notice(), std::nullopt);
 }
 
-// The keyring is read on a thread of its own while the main thread goes on; what the read finds only counts
-// when no session was saved or ended in the meantime.
+// The keyring is read on the keyring's thread while the main thread goes on; a session saved or ended while the
+// read waits is written after it, in the order asked, and wins over what the read found.
 TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhileWins)
 {
     ASSERT_TRUE(server.started());
@@ -223,15 +224,17 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
         EXPECT_EQ(auth->phase(), Phase::SignedOut);
         EXPECT_EQ(auth->sessionToken(), std::nullopt);
 
+        std::optional<QCoro::Task<>> changing;
         switch (meanwhile) {
         case Meanwhile::nothing: break;
-        case Meanwhile::signIn: ASSERT_TRUE(awaitTask(auth->signInWithGoogle())); break;
-        case Meanwhile::signOut: ASSERT_TRUE(awaitTask(auth->signOut())); break;
+        case Meanwhile::signIn: changing = auth->signInWithGoogle(); break;
+        case Meanwhile::signOut: changing = auth->signOut(); break;
         }
-        const std::optional<QString> tokenBefore = auth->sessionToken();
 
         heldVault->release();
         ASSERT_TRUE(awaitTask(std::move(restoring)));
+        if (changing)
+            ASSERT_TRUE(awaitTask(std::move(*changing)));
         switch (meanwhile) {
         case Meanwhile::nothing:
             EXPECT_EQ(auth->phase(), Phase::SignedIn);
@@ -239,9 +242,9 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
             break;
         case Meanwhile::signIn:
             EXPECT_EQ(auth->phase(), Phase::SignedIn);
-            ASSERT_TRUE(tokenBefore);
-            EXPECT_NE(*tokenBefore, QString("qv_stored"));
-            EXPECT_EQ(auth->sessionToken(), tokenBefore) << "the new session, not the one read before it";
+            ASSERT_TRUE(auth->sessionToken());
+            EXPECT_NE(*auth->sessionToken(), QString("qv_stored")) << "the new session, not the one read before it";
+            EXPECT_EQ(vault.items.value("auth.session"), *auth->sessionToken());
             break;
         case Meanwhile::signOut:
             EXPECT_EQ(auth->phase(), Phase::SignedOut);
@@ -287,7 +290,9 @@ TEST_F(AuthManagerTest, SigningInAndOutWaitForTheKeyringOffTheMainThread)
     }
 }
 
-TEST_F(AuthManagerTest, AManagerGoneDuringARestoreWaitsForTheReadAndChangesNothing)
+// Quitting while the keyring's unlock prompt is up: the manager goes without waiting for the read, which ends
+// once the keyring answers and changes nothing.
+TEST_F(AuthManagerTest, AManagerGoneDuringARestoreDoesNotWaitForTheReadAndChangesNothing)
 {
     vault.items = {{"auth.session", "qv_stored"}};
     heldVault = std::make_unique<HeldVault>(vault);
@@ -297,12 +302,18 @@ TEST_F(AuthManagerTest, AManagerGoneDuringARestoreWaitsForTheReadAndChangesNothi
     QCoro::Task<> restoring = auth->restore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->reading.load(); }, 5000));
 
-    std::thread releaser([this] {
-        std::this_thread::sleep_for(50ms);
+    // A fail-safe, so that a manager that waits for the read still ends the test.
+    std::atomic<bool> releasedByFailSafe = false;
+    std::promise<void> managerGone;
+    std::thread releaser([&, gone = managerGone.get_future()] {
+        if (gone.wait_for(3s) == std::future_status::timeout)
+            releasedByFailSafe = true;
         heldVault->release();
     });
-    auth.reset(); // returns once the read is over, so the vault it used may go next
+    auth.reset();
+    managerGone.set_value();
     releaser.join();
+    EXPECT_FALSE(releasedByFailSafe.load()) << "the manager waited for the keyring to answer";
     EXPECT_TRUE(awaitTask(std::move(restoring)));
     EXPECT_EQ(phases.size(), 0);
 }

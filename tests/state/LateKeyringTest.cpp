@@ -1,14 +1,21 @@
 // The keyring calls made for the UI wait on the keyring's own thread: with a keyring that answers late (its
 // unlock prompt still open, or a slow Secret Service) the event loop keeps running, the login shows busy, and
-// each operation's result arrives once the keyring answers.
+// each operation's result arrives once the keyring answers. One thread serves every keyring call, in order, and
+// quitting does not wait for the keyring.
 
 #include "StateFixture.h"
 
+#include "support/RecordingOpener.h"
+
+#include <accounts/AuthManager.h>
 #include <accounts/ConnectionsStore.h>
+#include <accounts/KeyringThread.h>
+#include <accounts/SessionVault.h>
 
 #include <QTimer>
 
 #include <functional>
+#include <mutex>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -169,4 +176,109 @@ TEST_F(LateKeyring, VerifyingTheBrokerReadsItsKeysWhileTheEventLoopRuns)
     EXPECT_NE((*outcome)->kind, BrokerVerification::Kind::unreachable);
     EXPECT_EQ(credentialsOf(lastBodyTo(QStringLiteral("/portfolio/credentials"))),
               (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-7"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "kite-token-7"}}));
+}
+
+namespace {
+
+// The account session's items in the state's vault, as the application keeps them.
+class StateSessionVault final : public SessionVault
+{
+public:
+    explicit StateSessionVault(KeychainVault &vault) : m_vault(vault) {}
+    std::expected<std::optional<QString>, VaultError> read(const QString &account) override
+    {
+        const auto value = m_vault.read(account);
+        if (!value)
+            return std::unexpected(VaultError{VaultError::Kind::Store, value.error().message()});
+        return *value;
+    }
+    std::expected<void, VaultError> write(const QString &account, const QString &value) override
+    {
+        const auto written = m_vault.write(value, account);
+        if (!written)
+            return std::unexpected(VaultError{VaultError::Kind::Store, written.error().message()});
+        return {};
+    }
+    std::expected<bool, VaultError> remove(const QString &account) override
+    {
+        const auto removed = m_vault.remove(account);
+        if (!removed)
+            return std::unexpected(VaultError{VaultError::Kind::Store, removed.error().message()});
+        return *removed;
+    }
+
+private:
+    KeychainVault &m_vault;
+};
+
+} // namespace
+
+// The state's keyring calls and the account session's share one thread: with the keyring locked only one call
+// waits at it, and once it answers they run in the order they were asked, whoever asked.
+TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrder)
+{
+    makeState();
+    auto sessionVault = std::make_shared<StateSessionVault>(state->vault());
+    state->keyringThread().keepAlive(sessionVault);
+    test::RecordingOpener opener;
+    AuthManager::Services services;
+    services.vault = sessionVault.get();
+    services.settings = defaults.get();
+    services.urlOpener = &opener;
+    services.keyringThread = state->sharedKeyringThread();
+    AuthManager auth(std::move(services));
+
+    secrets->put(kLateService, QLatin1String(AuthManager::sessionAccount), "stored-session");
+    QStringList reads;
+    std::mutex readsLock;
+    secrets->setAfterFetchHook([&](const QString &account) {
+        const std::lock_guard lock(readsLock);
+        reads << account;
+    });
+    secrets->holdCalls(20s);
+    KeychainVault *vault = &state->vault();
+    auto before = state->keyringThread().run([vault] { return vault->read(kLateGenka); });
+    QCoro::Task<> restoring = auth.restore();
+    auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
+    auto after = state->keyringThread().run([vault] { return vault->read(kLateMistral); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return secrets->heldCalls() > 1; }, 300))
+        << "the account session asked the keyring beside the state's call";
+
+    secrets->releaseCalls();
+    ASSERT_TRUE(awaitTask(std::move(restoring)));
+    EXPECT_EQ(awaitTask(std::move(saving)), std::optional(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after.isFinished(); }, 10000));
+    EXPECT_EQ(auth.sessionToken(), QStringLiteral("stored-session"));
+    const std::lock_guard lock(readsLock);
+    EXPECT_EQ(reads, (QStringList{kLateGenka, QLatin1String(AuthManager::sessionAccount), kLateMistral}));
+    EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-after"));
+}
+
+// Quitting with the keyring's unlock prompt unanswered: the state's shutdown ends within its bound and the state
+// goes without waiting for the keyring; the call left behind ends once the keyring answers, touching nothing
+// freed, and the call queued behind it is not cut short.
+TEST_F(LateKeyring, QuittingWhileTheKeyringHoldsACallDoesNotWaitForIt)
+{
+    timing.keyringAtQuit = 100ms;
+    makeState();
+    secrets->holdCalls(20s);
+    auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-held"));
+    auto outcome = std::make_shared<std::optional<bool>>();
+    auto watching = std::move(saving).then([outcome](bool saved) { *outcome = saved; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    auto removing = state->removeFundamentalsKey(KeychainVault::DataProvider::genka);
+    Q_UNUSED(removing);
+
+    EXPECT_TRUE(awaitTask(state->shutdown(), 5s)) << "the shutdown waited for the keyring";
+    state.reset();
+    EXPECT_EQ(secrets->heldCalls(), 1) << "the state waited for the keyring to answer";
+    EXPECT_FALSE(outcome->has_value());
+
+    secrets->releaseCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->writeCount() == 1 && secrets->removeCount() == 1; }, 10000))
+        << "the calls left behind did not end";
+    EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-held")) << "a write is whole or not made";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000));
+    EXPECT_EQ(*outcome, std::optional(false)) << "a save whose state went reports nothing done";
 }

@@ -4,6 +4,7 @@
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
 #include "accounts/DeploymentSettings.h"
+#include "accounts/KeyringThread.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Icons.h"
@@ -86,9 +87,11 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     deps.connectionsLater = true;
     m_app = std::make_unique<AppState>(std::move(deps));
 
-    m_sessionVault = std::make_unique<KeyringSessionVault>(m_app->vault());
+    m_sessionVault = std::make_shared<KeyringSessionVault>(m_app->vault());
+    m_app->keyringThread().keepAlive(m_sessionVault);
     AuthManager::Services services;
     services.vault = m_sessionVault.get();
+    services.keyringThread = m_app->sharedKeyringThread();
     services.settings = &m_settings;
     services.network = m_network.get();
     services.urlOpener = m_opener.get();
