@@ -8,11 +8,15 @@ namespace {
 
 KeychainVault::VaultError toVaultError(const SecretStoreError &error)
 {
-    if (error.kind == SecretStoreError::Kind::unexpectedData)
-        return {KeychainVault::VaultError::Kind::unexpectedData, 0, {}};
-    if (error.kind == SecretStoreError::Kind::unavailable)
-        return {KeychainVault::VaultError::Kind::unavailable, error.code, error.systemMessage};
-    return {KeychainVault::VaultError::Kind::status, error.code, error.systemMessage};
+    using Kind = KeychainVault::VaultError::Kind;
+    switch (error.kind) {
+    case SecretStoreError::Kind::unexpectedData: return {Kind::unexpectedData, 0, {}};
+    case SecretStoreError::Kind::unavailable: return {Kind::unavailable, error.code, error.systemMessage};
+    case SecretStoreError::Kind::cancelled: return {Kind::cancelled, error.code, error.systemMessage};
+    case SecretStoreError::Kind::locked: return {Kind::locked, error.code, error.systemMessage};
+    case SecretStoreError::Kind::status: break;
+    }
+    return {Kind::status, error.code, error.systemMessage};
 }
 
 } // namespace
@@ -21,6 +25,10 @@ QString KeychainVault::VaultError::message() const
 {
     if (kind == Kind::unavailable)
         return noKeyringText();
+    if (kind == Kind::cancelled)
+        return keyringCancelledText();
+    if (kind == Kind::locked)
+        return keyringLockedText();
     if (kind == Kind::unexpectedData)
         return QStringLiteral("The keyring returned an unreadable item.");
     if (!systemMessage.isEmpty())
@@ -32,7 +40,7 @@ bool KeychainVault::VaultError::operator==(const VaultError &other) const
 {
     if (kind != other.kind)
         return false;
-    return kind == Kind::unexpectedData || code == other.code;
+    return kind == Kind::unexpectedData || kind == Kind::cancelled || kind == Kind::locked || code == other.code;
 }
 
 KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults)

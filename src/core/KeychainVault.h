@@ -29,14 +29,15 @@ public:
 
     struct VaultError
     {
-        // unavailable: no system keyring could be reached at all (its message says what provides one).
-        enum class Kind { status, unexpectedData, unavailable };
+        // unavailable: no system keyring could be reached at all (its message says what provides one);
+        // cancelled: the user dismissed the keyring's prompt; locked: the keyring stayed locked.
+        enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
         Kind kind = Kind::status;
-        int code = 0;          // the keyring's status code, for `status` and `unavailable`
+        int code = 0;          // the keyring's status code, for `status`, `unavailable` and `locked`
         QString systemMessage; // the keyring's own text for the status, when it gave one
 
         QString message() const;
-        // Equal when both are `unexpectedData`, or both `status` with the same code.
+        // Equal when both are of the same kind, with the same code for `status` and `unavailable`.
         bool operator==(const VaultError &other) const;
     };
 

@@ -100,10 +100,16 @@ SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const 
     // GIO's error domains by their names (the quarks G_IO_ERROR and G_DBUS_ERROR stand for), without GIO.
     const GQuark ioError = g_quark_from_static_string("g-io-error-quark");
     const GQuark dbusError = g_quark_from_static_string("g-dbus-error-quark");
+    const GQuark secretError = g_quark_from_static_string("secret-error"); // SECRET_ERROR, without libsecret
     bool unavailable = false;
+    if (domain == ioError && code == G_IO_ERROR_CANCELLED)
+        return SecretStoreError{SecretStoreError::Kind::cancelled, code, systemMessage};
+    // The keyring stayed locked: its unlock prompt was dismissed, or refused the password.
+    if (domain == secretError && code == SECRET_ERROR_IS_LOCKED)
+        return SecretStoreError{SecretStoreError::Kind::locked, code, systemMessage};
     if (domain == ioError) {
-        // No session bus to reach (none running, or none that can be started here). A cancelled call is not.
-        unavailable = code != G_IO_ERROR_CANCELLED;
+        // No session bus to reach (none running, or none that can be started here).
+        unavailable = true;
     } else if (domain == dbusError) {
         switch (code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:   // nothing provides org.freedesktop.secrets
@@ -217,8 +223,8 @@ std::expected<void, SecretStoreError> LibsecretSecretStore::write(const QString 
     calls.unrefValue(secret);
     if (error)
         return std::unexpected(takeError(error));
-    if (!ok)
-        return std::unexpected(SecretStoreError{SecretStoreError::Kind::status, -1, {}});
+    if (!ok) // no error, nothing stored: the prompt the store raised was dismissed
+        return std::unexpected(SecretStoreError{SecretStoreError::Kind::cancelled, -1, {}});
     return {};
 }
 

@@ -9,10 +9,24 @@ QString noKeyringText()
                           "Service integration turned on), then try again.");
 }
 
+QString keyringCancelledText()
+{
+    return QStringLiteral("The keyring's prompt was cancelled.");
+}
+
+QString keyringLockedText()
+{
+    return QStringLiteral("The keyring is locked and was not unlocked.");
+}
+
 QString SecretStoreError::message() const
 {
     if (kind == Kind::unavailable)
         return noKeyringText();
+    if (kind == Kind::cancelled)
+        return keyringCancelledText();
+    if (kind == Kind::locked)
+        return keyringLockedText();
     if (kind == Kind::unexpectedData)
         return QStringLiteral("The keyring returned an unreadable item.");
     if (!systemMessage.isEmpty())

@@ -11,12 +11,17 @@ namespace quorvanta {
 // The sentence for a desktop without a usable system keyring: what is missing and what provides one.
 QString noKeyringText();
 
+// Why the keyring did not do what it was asked, in a sentence for the user.
+QString keyringCancelledText();
+QString keyringLockedText();
+
 // A failure of the system's secret store. `status` carries the store's own code and message; `unavailable`
 // means no Secret Service could be reached at all (no session bus, nothing providing the service, or no
-// default keyring in it), with the system's text in `systemMessage`.
+// default keyring in it), with the system's text in `systemMessage`; `cancelled` that the user dismissed the
+// keyring's prompt; `locked` that the keyring stayed locked (its unlock was refused or never answered).
 struct SecretStoreError
 {
-    enum class Kind { status, unexpectedData, unavailable };
+    enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
     Kind kind = Kind::status;
     int code = 0;
     QString systemMessage;

@@ -1,5 +1,5 @@
-// How failures of the Secret Service are told apart: no keyring at all (the user must install one) against a
-// keyring that refused (the user must unlock it or try again).
+// How failures of the Secret Service are told apart: no keyring at all (the user must install one), a prompt the
+// user cancelled, a keyring left locked, and a keyring that refused (the user must unlock it or try again).
 #include "platform/LibsecretSecretStore.h"
 
 #include <gio/gio.h>
@@ -23,9 +23,10 @@ TEST(SecretStoreError, NoReachableSecretServiceIsUnavailable)
         {"nothing provides the service", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, SecretStoreError::Kind::unavailable},
         {"service activation failed", G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, SecretStoreError::Kind::unavailable},
         {"no default keyring", G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, SecretStoreError::Kind::unavailable},
-        {"a cancelled call", G_IO_ERROR, G_IO_ERROR_CANCELLED, SecretStoreError::Kind::status},
+        {"a cancelled call or prompt", G_IO_ERROR, G_IO_ERROR_CANCELLED, SecretStoreError::Kind::cancelled},
+        {"a collection left locked", g_quark_from_static_string("secret-error"), 2, SecretStoreError::Kind::locked},
         {"access denied", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, SecretStoreError::Kind::status},
-        {"a locked collection", G_DBUS_ERROR, G_DBUS_ERROR_FAILED, SecretStoreError::Kind::status},
+        {"a service's own failure", G_DBUS_ERROR, G_DBUS_ERROR_FAILED, SecretStoreError::Kind::status},
     };
     for (const Case &c : cases) {
         const SecretStoreError error = LibsecretSecretStore::errorFor(c.domain, c.code, QStringLiteral("system text"));
@@ -36,6 +37,10 @@ TEST(SecretStoreError, NoReachableSecretServiceIsUnavailable)
             EXPECT_TRUE(error.message().startsWith("No system keyring is available.")) << c.name;
             for (const char *provider : {"GNOME Keyring", "KWallet", "KeePassXC"})
                 EXPECT_TRUE(error.message().contains(provider)) << c.name << ": " << provider;
+        } else if (c.kind == SecretStoreError::Kind::cancelled) {
+            EXPECT_EQ(error.message(), "The keyring's prompt was cancelled.") << c.name;
+        } else if (c.kind == SecretStoreError::Kind::locked) {
+            EXPECT_EQ(error.message(), "The keyring is locked and was not unlocked.") << c.name;
         } else {
             EXPECT_EQ(error.message(), "system text") << c.name;
         }
