@@ -63,6 +63,7 @@ std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::
     const auto fetched = m_store->read(QString::fromLatin1(service), account);
     if (!fetched)
         return std::unexpected(toVaultError(fetched.error()));
+    ++m_answers;
 
     std::optional<QString> value;
     if (fetched->has_value()) {
@@ -88,7 +89,18 @@ QStringList KeychainVault::cachedSecrets()
         if (value && !value->isEmpty())
             secrets.append(*value);
     }
+    for (const QString &former : std::as_const(m_formerSecrets)) {
+        if (!secrets.contains(former))
+            secrets.append(former);
+    }
     return secrets;
+}
+
+void KeychainVault::keepFormerSecret(const QString &account, const QString &replacement)
+{
+    const auto it = m_cache.constFind(account);
+    if (it != m_cache.constEnd() && *it && !(*it)->isEmpty() && **it != replacement)
+        m_formerSecrets.insert(**it);
 }
 
 std::optional<std::optional<QString>> KeychainVault::cachedRead(const QString &account)
@@ -105,7 +117,9 @@ std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QStrin
     const auto stored = m_store->write(QString::fromLatin1(service), account, value.toUtf8());
     if (!stored)
         return std::unexpected(toVaultError(stored.error()));
+    ++m_answers;
     std::lock_guard lock(m_lock);
+    keepFormerSecret(account, value);
     m_cache.insert(account, value);
     ++m_generation[account];
     return {};
@@ -116,11 +130,13 @@ std::expected<bool, KeychainVault::VaultError> KeychainVault::remove(const QStri
     const auto removed = m_store->remove(QString::fromLatin1(service), account);
     {
         std::lock_guard lock(m_lock);
+        keepFormerSecret(account, {});
         m_cache.remove(account);
         ++m_generation[account];
     }
     if (!removed)
         return std::unexpected(toVaultError(removed.error()));
+    ++m_answers;
     return *removed;
 }
 

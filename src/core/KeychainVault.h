@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,9 @@ public:
     std::expected<void, VaultError> write(const QString &value, const QString &account);
     // Removes the item: true when one was removed, false when there was none.
     std::expected<bool, VaultError> remove(const QString &account);
+    // How many calls the keyring has answered so far (reads, writes and removals that did not fail): a failure
+    // seen at one count may be worth asking again at a later one.
+    quint64 keyringAnswers() const { return m_answers.load(); }
     // What the read cache knows of the account, without asking the keyring: no value when the keyring has not
     // answered for it yet, else the answer a read would give (a string, or no value for an absent item).
     std::optional<std::optional<QString>> cachedRead(const QString &account);
@@ -104,8 +108,9 @@ public:
 
     // Every non-empty value held under the accounts the application uses, for scrubbing them from reports.
     QStringList storedSecrets();
-    // The non-empty values the read cache holds (every secret read or written in this process). Never asks
-    // the keyring, so it answers at once on any thread; for scrubbing them from each log line.
+    // The non-empty values the read cache holds (every secret read or written in this process), and those it
+    // held before they were replaced or removed (an old key may still turn up in a later line). Never asks the
+    // keyring, so it answers at once on any thread; for scrubbing them from each log line.
     QStringList cachedSecrets();
 
     // The masked form of a stored key.
@@ -113,6 +118,8 @@ public:
 
 private:
     std::optional<QString> presentValue(const QString &account);
+    // Remembers the account's cached value, unless it is `replacement`, among the former secrets. Under m_lock.
+    void keepFormerSecret(const QString &account, const QString &replacement);
 
     std::shared_ptr<SecretStore> m_store;
     QSettings *m_defaults;
@@ -123,6 +130,8 @@ private:
     std::mutex m_lock;
     QHash<QString, std::optional<QString>> m_cache;
     QHash<QString, quint64> m_generation;
+    QSet<QString> m_formerSecrets; // values the cache held before a write or delete replaced them
+    std::atomic<quint64> m_answers = 0;
 };
 
 } // namespace quorvanta

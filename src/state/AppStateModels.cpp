@@ -116,16 +116,18 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
     KeychainVault *vault = m_vault.get();
-    auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id] {
+    using Stored = std::pair<std::optional<QString>, std::optional<KeychainVault::VaultError>>;
+    auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id]() -> Stored {
         if (!effectiveKey.isEmpty()) {
-            (void)vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy
-            return std::optional<QString>();
+            const auto saved = vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy
+            return {std::nullopt, saved ? std::nullopt : std::optional(saved.error())};
         }
-        return vault->llmKey(id);
+        return {vault->llmKey(id), std::nullopt};
     });
-    const std::optional<QString> stored = co_await std::move(storing);
+    const auto [stored, keyringFailure] = co_await std::move(storing);
     if (!self)
         co_return false;
+    m_lastLLMKeyringFailure = keyringFailure;
     if (effectiveKey.isEmpty()) {
         if (stored)
             effectiveKey = stored->trimmed();

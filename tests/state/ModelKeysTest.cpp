@@ -284,3 +284,73 @@ TEST_F(ModelKeys, CatalogueAgreesWithTheKeyringsProviderList)
     EXPECT_EQ(ProviderOption::lookup(QString()).id, "openai");
     EXPECT_EQ(ProviderOption::lookup(QStringLiteral("codex")).name, "ChatGPT (Codex subscription)");
 }
+
+// Every save to the keyring tells what the keyring did, and why when it did not keep the key: a model key it did
+// not keep leaves the settings saved (the key in `.env` only) with the keyring's reason beside them; a market-data
+// or broker key fails with it.
+TEST_F(ModelKeys, ASaveTheKeyringDidNotKeepSaysWhy)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient());
+    const QString service = QString::fromLatin1(KeychainVault::service);
+    const struct
+    {
+        const char *name;
+        SecretStoreError error;
+        QString why;
+    } refusals[] = {
+        {"its prompt cancelled", {SecretStoreError::Kind::cancelled, -1, {}}, "The keyring's prompt was cancelled."},
+        {"left locked", {SecretStoreError::Kind::locked, 2, "Cannot create an item in a locked collection"},
+         "The keyring is locked and was not unlocked."},
+        {"no keyring at all", {SecretStoreError::Kind::unavailable, 2, "no such name"}, noKeyringText()},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        secrets->failNextCalls(1, r.error);
+        EXPECT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"),
+                                              QStringLiteral("sk-openai-1"))),
+                  true);
+        ASSERT_TRUE(s.lastLLMKeyringFailure());
+        EXPECT_EQ(s.lastLLMKeyringFailure()->message(), r.why);
+        EXPECT_EQ(envFile().read().value(kKey), QStringLiteral("sk-openai-1"));
+        EXPECT_FALSE(secrets->peek(service, KeychainVault::llmAccount(QStringLiteral("openai"))));
+
+        secrets->failNextCalls(1, r.error);
+        EXPECT_EQ(awaitTask(s.saveFundamentalsKey(QStringLiteral("genka-1"), KeychainVault::DataProvider::genka)),
+                  false);
+        EXPECT_EQ(s.connections().lastError(), QStringLiteral("Genka: ") + r.why);
+
+        secrets->failNextCalls(1, r.error);
+        QMap<QString, QString> typed;
+        typed.insert(QStringLiteral("api_key"), QStringLiteral("kite-key-1"));
+        EXPECT_EQ(awaitTask(s.connections().saveKiteCredentials(typed, ConnectionScope::readOnly)), false);
+        EXPECT_EQ(s.connections().lastError(), QStringLiteral("Could not save Zerodha Kite keys: ") + r.why);
+    }
+
+    // A save the keyring kept leaves no reason behind.
+    EXPECT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"),
+                                          QStringLiteral("sk-openai-2"))),
+              true);
+    EXPECT_FALSE(s.lastLLMKeyringFailure());
+    EXPECT_EQ(secrets->peek(service, KeychainVault::llmAccount(QStringLiteral("openai"))), QByteArray("sk-openai-2"));
+}
+
+// A key replaced or removed may still turn up in a later line (an error that quotes it, a stale setting): it is
+// scrubbed from the log like the keys stored now.
+TEST_F(ModelKeys, KeysReplacedOrRemovedStayScrubbedFromTheLog)
+{
+    AppState &s = makeState();
+    const QString first = QStringLiteral("sk-first-0123456789abcdef");
+    const QString second = QStringLiteral("sk-second-0123456789abcdef");
+    const QString genka = QStringLiteral("genka-removed-0123456789");
+    ASSERT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"), first)), true);
+    ASSERT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"), second)), true);
+    ASSERT_TRUE(s.vault().saveProviderKey(genka, KeychainVault::DataProvider::genka));
+    ASSERT_EQ(awaitTask(s.removeFundamentalsKey(KeychainVault::DataProvider::genka)), true);
+
+    s.eventLog().log(AppLogCategory::error, QStringLiteral("test.quote"), first + u' ' + second + u' ' + genka);
+    const QString line = logLines().constLast();
+    EXPECT_TRUE(line.contains(QStringLiteral("test.quote"))) << line.toStdString();
+    for (const QString &secret : {first, second, genka})
+        EXPECT_FALSE(line.contains(secret)) << secret.toStdString() << " in " << line.toStdString();
+}

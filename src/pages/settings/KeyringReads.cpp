@@ -29,6 +29,10 @@ std::optional<std::optional<QString>> KeyringReads::value(const QString &account
         return presentValue(*cached);
     if (const auto answer = m_answers.constFind(account); answer != m_answers.constEnd())
         return *answer;
+    if (m_app.vault().keyringAnswers() != m_failedAtAnswers)
+        m_failed.clear(); // the keyring has answered since: what failed may read now
+    if (m_failed.contains(account))
+        return std::optional<QString>();
     if (!m_pending.contains(account))
         m_pending.append(account);
     schedule();
@@ -58,17 +62,26 @@ QCoro::Task<> KeyringReads::readPending()
     const QStringList accounts = std::exchange(m_pending, {});
     KeychainVault *vault = &m_app.vault();
     auto reading = m_app.keyringThread().run([vault, accounts] {
-        QHash<QString, std::optional<QString>> answers;
+        std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed
         for (const QString &account : accounts) {
             const auto read = vault->read(account);
-            answers.insert(account, read ? presentValue(*read) : std::nullopt);
+            answers.first.insert(account, read ? presentValue(*read) : std::nullopt);
+            if (!read)
+                answers.second.append(account);
         }
         return answers;
     });
-    QHash<QString, std::optional<QString>> answers = co_await std::move(reading);
+    auto [answers, failed] = co_await std::move(reading);
     if (!self)
         co_return;
     m_reading = false;
+    if (!failed.isEmpty()) {
+        if (m_app.vault().keyringAnswers() != m_failedAtAnswers)
+            m_failed.clear();
+        m_failedAtAnswers = m_app.vault().keyringAnswers();
+        for (const QString &account : std::as_const(failed))
+            m_failed.insert(account);
+    }
     for (auto it = answers.cbegin(); it != answers.cend(); ++it)
         m_pending.removeAll(it.key()); // asked again while this read ran: answered now
     m_answers = std::move(answers);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,9 @@ class AppState;
 // What a settings view shows of the keyring, without ever waiting on it: the vault's cache answers at once, and
 // an account the cache has no answer for is read on the keyring thread while the view shows busy; answered()
 // asks the view to show it again, with the keyring's answer. A read that failed reads as no key, as a key the
-// keyring does not hold; the cache keeps no failure, so the next showing after that asks the keyring again.
+// keyring does not hold, and is not asked again (each asking may raise the keyring's unlock prompt) until the
+// keyring has answered some call since (a save, another view's read: it may be unlocked now) or the view forgets
+// the failures because the user acted.
 class KeyringReads final : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ public:
     std::optional<std::optional<QString>> value(const QString &account);
     // Whether the keyring is being asked.
     bool reading() const { return m_reading || !m_pending.isEmpty(); }
+    // The accounts whose read failed are asked again at their next showing.
+    void forgetFailures() { m_failed.clear(); }
 
 Q_SIGNALS:
     // The keyring answered: show again, with the answers value() gives while this is emitted.
@@ -39,6 +44,8 @@ private:
     AppState &m_app;
     QStringList m_pending;                          // asked for, not yet sent to the keyring thread
     QHash<QString, std::optional<QString>> m_answers; // the keyring's answers, during answered()
+    QSet<QString> m_failed;                           // accounts whose read failed, shown as no key
+    quint64 m_failedAtAnswers = 0;                    // the vault's keyringAnswers() when they failed
     bool m_reading = false;
     bool m_scheduled = false;
 };

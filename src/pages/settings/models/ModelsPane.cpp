@@ -224,7 +224,7 @@ void ModelsPane::syncSummary()
         m_modelPicker->setCurrentIndex(entry.models.indexOf(m_activeModel));
     }
     m_useCatalogModel->setVisible(!entry.models.contains(m_activeModel));
-    m_switch->setEnabled(!m_busyID && !m_activeModel.isEmpty() && m_activeModel != llm.model);
+    m_switch->setEnabled(!anyBusy() && !m_activeModel.isEmpty() && m_activeModel != llm.model);
     m_useCatalogUrl->setVisible(m_baseUrl->text() != entry.baseUrl);
 
     m_noteLabel->setVisible(m_note.has_value());
@@ -240,9 +240,14 @@ void ModelsPane::setNote(const QString &text, bool ok)
     announce(m_noteLabel, text);
 }
 
-void ModelsPane::setBusy(std::optional<QString> id)
+void ModelsPane::setBusy(const QString &providerId, bool on)
 {
-    m_busyID = std::move(id);
+    if (on) {
+        ++m_busy[providerId];
+        m_keyring->forgetFailures(); // the user acts: the keyring may answer now
+    } else if (auto it = m_busy.find(providerId); it != m_busy.end() && --*it <= 0) {
+        m_busy.erase(it);
+    }
     syncSummary();
     syncRows();
     syncAddForm();
@@ -252,7 +257,7 @@ QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
 {
     QPointer<ModelsPane> self(this);
     const QString providerId = activeId();
-    setBusy(providerId);
+    setBusy(providerId, true);
     ProviderOption entry = ProviderOption::lookup(providerId);
     const QString url = ModelsRules::trimmedBaseUrl(baseUrl.value_or(m_baseUrl->text()));
     if (!url.isEmpty())
@@ -265,7 +270,7 @@ QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
     if (!saved) {
         const auto note = ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that configuration."));
         setNote(note.text, note.ok);
-        setBusy(std::nullopt);
+        setBusy(providerId, false);
         Q_EMIT actionFinished();
         co_return;
     }
@@ -274,7 +279,7 @@ QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
     m_customModel->clear();
     if (!outcome.ok) {
         setNote(outcome.text, false);
-        setBusy(std::nullopt);
+        setBusy(providerId, false);
         Q_EMIT actionFinished();
         co_return;
     }
@@ -285,7 +290,7 @@ QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
     if (!self)
         co_return;
     m_note = outcome.text + ModelsRules::probeSuffix(app->providers().capability, providerId);
-    setBusy(std::nullopt);
+    setBusy(providerId, false);
     Q_EMIT actionFinished();
 }
 
@@ -372,7 +377,7 @@ void ModelsPane::updateRow(const QString &providerId)
                {QStringLiteral("Storage"),
                 signIn ? QStringLiteral("OAuth token file (mode 600)") : QStringLiteral("system keyring, device-only")},
                {QStringLiteral("Active"), active ? QStringLiteral("yes \u2014 this model does the research") : QStringLiteral("no")}};
-    c.busy = m_busyID == providerId || reading;
+    c.busy = busy(providerId) || reading;
 
     QPointer<QPushButton> &button = m_makeActive[providerId];
     if (active) {
@@ -383,7 +388,7 @@ void ModelsPane::updateRow(const QString &providerId)
             button->setObjectName(QStringLiteral("models.makeActive.") + providerId);
             connect(button, &QPushButton::clicked, this, [this, providerId] { runDetached(makeActive(providerId)); });
         }
-        button->setEnabled(!m_busyID && (!signIn || m_app.codex().codexSignedIn));
+        button->setEnabled(!anyBusy() && (!signIn || m_app.codex().codexSignedIn));
         c.accessory = button;
     }
     row->setConfig(std::move(c));
@@ -440,7 +445,7 @@ QCoro::Task<> ModelsPane::makeActive(QString providerId)
 {
     QPointer<ModelsPane> self(this);
     AppState *app = &m_app;
-    setBusy(providerId);
+    setBusy(providerId, true);
     const bool saved = co_await app->activateModel(providerId, std::nullopt);
     if (!self)
         co_return;
@@ -449,7 +454,7 @@ QCoro::Task<> ModelsPane::makeActive(QString providerId)
                                                      app->lastLLMHandOver(), app->conn().lastError)
                             : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not switch provider."));
     setNote(note.text, note.ok);
-    setBusy(std::nullopt);
+    setBusy(providerId, false);
     Q_EMIT actionFinished();
 }
 
@@ -458,7 +463,7 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     QPointer<ModelsPane> self(this);
     AppState *app = &m_app;
     const ProviderOption entry = ProviderOption::lookup(providerId);
-    setBusy(providerId);
+    setBusy(providerId, true);
     KeychainVault *vault = &app->vault();
     auto saving = app->keyringThread().run([vault, key, id = entry.id] { return vault->saveLLMKey(key, id); });
     const auto stored = co_await std::move(saving);
@@ -466,14 +471,14 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
         co_return;
     if (!stored) {
         setNote(QStringLiteral("Could not save the key: ") + stored.error().message(), false);
-        setBusy(std::nullopt);
+        setBusy(providerId, false);
         Q_EMIT actionFinished();
         co_return;
     }
     const LLMConnection llm = app->connections().llm();
     if (providerId != llm.providerName) {
         setNote(entry.name + QStringLiteral(" key replaced."), true);
-        setBusy(std::nullopt);
+        setBusy(providerId, false);
         Q_EMIT actionFinished();
         co_return;
     }
@@ -484,7 +489,7 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
         co_return;
     const auto note = ModelsRules::activeKeyReplaced(saved, app->lastLLMHandOver(), app->conn().lastError);
     setNote(note.text, note.ok);
-    setBusy(std::nullopt);
+    setBusy(providerId, false);
     Q_EMIT actionFinished();
 }
 
@@ -493,7 +498,7 @@ QCoro::Task<> ModelsPane::removeProvider(QString providerId)
     QPointer<ModelsPane> self(this);
     AppState *app = &m_app;
     const QString name = ProviderOption::lookup(providerId).name;
-    setBusy(providerId);
+    setBusy(providerId, true);
     auto forgetting = app->forgetModelKey(providerId);
     const bool removed = co_await std::move(forgetting);
     if (!self)
@@ -504,7 +509,7 @@ QCoro::Task<> ModelsPane::removeProvider(QString providerId)
         const auto note = ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not remove that provider."));
         setNote(note.text, note.ok);
     }
-    setBusy(std::nullopt);
+    setBusy(providerId, false);
     Q_EMIT actionFinished();
 }
 
@@ -602,19 +607,19 @@ void ModelsPane::syncAddForm()
                                  + QStringLiteral(" is the starting model \u2014 change it above."));
         m_getKey->setVisible(keyPage(entry).has_value());
     }
-    m_connect->setEnabled(!m_busyID && SecretRow::canSave(m_addingKey->text()));
+    m_connect->setEnabled(!anyBusy() && SecretRow::canSave(m_addingKey->text()));
 }
 
 QCoro::Task<> ModelsPane::connectProvider()
 {
     const QString id = m_providerPicker->currentData().toString();
     const QString key = SecretRow::trimmedKey(m_addingKey->text());
-    if (id.isEmpty() || key.isEmpty() || m_busyID)
+    if (id.isEmpty() || key.isEmpty() || anyBusy())
         co_return;
     QPointer<ModelsPane> self(this);
     AppState *app = &m_app;
     const ProviderOption entry = ProviderOption::lookup(id);
-    setBusy(id);
+    setBusy(id, true);
     const bool saved = co_await app->saveLLMSettings(entry, entry.defaultModel, key);
     if (!self)
         co_return;
@@ -622,11 +627,13 @@ QCoro::Task<> ModelsPane::connectProvider()
         m_addingKey->clear();
         m_providerPicker->setCurrentIndex(0);
     }
-    const auto note = saved ? ModelsRules::afterSave(entry.name + QStringLiteral(" connected and made active."),
-                                                     app->lastLLMHandOver(), app->conn().lastError)
-                            : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that key."));
+    auto note = saved ? ModelsRules::afterSave(entry.name + QStringLiteral(" connected and made active."),
+                                               app->lastLLMHandOver(), app->conn().lastError)
+                      : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that key."));
+    if (saved && app->lastLLMKeyringFailure())
+        note = ModelsRules::connectedWithoutKeyring(entry.name, app->lastLLMKeyringFailure()->message(), note);
     setNote(note.text, note.ok);
-    setBusy(std::nullopt); // the lists follow: a stored key joins the connected providers
+    setBusy(id, false); // the lists follow: a stored key joins the connected providers
     Q_EMIT actionFinished();
 }
 

@@ -2,6 +2,7 @@
 
 #include "pages/settings/SettingsBlocks.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -30,7 +31,9 @@ public:
 
     const std::optional<QString> &note() const { return m_note; }
     bool noteOK() const { return m_noteOK; }
-    const std::optional<QString> &busyID() const { return m_busyID; }
+    // Whether an action of this provider's row runs; whether any does (the buttons that start one wait).
+    bool busy(const QString &providerId) const { return m_busy.value(providerId) > 0; }
+    bool anyBusy() const { return !m_busy.isEmpty(); }
     QString activeModel() const { return m_activeModel; }
     const QStringList &connected() const { return m_connected; }
     SecretRow *row(const QString &providerId) const { return m_rows.value(providerId); }
@@ -59,14 +62,15 @@ private:
     void syncAddForm();
     SecretRow *makeRow(const QString &providerId);
     void updateRow(const QString &providerId);
-    void setBusy(std::optional<QString> id);
+    // An action of the provider's row starts (true) or ends (false); each row is busy while one of its runs.
+    void setBusy(const QString &providerId, bool on);
     QString activeId() const;
 
     AppState &m_app;
     KeyringReads *m_keyring = nullptr; // the stored keys shown, never waited for
     std::optional<QString> m_note;
     bool m_noteOK = false;
-    std::optional<QString> m_busyID;
+    QHash<QString, int> m_busy; // provider id: its actions running
     QString m_activeModel;
     QString m_baseUrlFor; // the provider the base URL field was filled for
     QStringList m_connected;

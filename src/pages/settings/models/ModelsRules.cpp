@@ -55,6 +55,15 @@ Note afterSave(const QString &success, LLMHandOver handOver, const std::optional
     return {success, true};
 }
 
+Note connectedWithoutKeyring(const QString &name, const QString &keyringReason, const Note &afterSave)
+{
+    QString text = name + QStringLiteral(" is active, but its key is only in the .env file: the keyring did not keep it. ")
+                   + keyringReason;
+    if (!afterSave.ok)
+        text += u' ' + afterSave.text;
+    return {text, false};
+}
+
 Note activeKeyReplaced(bool saved, LLMHandOver handOver, const std::optional<QString> &lastError)
 {
     if (!saved)

@@ -41,6 +41,9 @@ struct Note
 Note afterSave(const QString &success, LLMHandOver handOver, const std::optional<QString> &lastError);
 // The note of replacing the active provider's key.
 Note activeKeyReplaced(bool saved, LLMHandOver handOver, const std::optional<QString> &lastError);
+// The note of a connect whose settings were saved while the keyring did not keep the key (it is only in `.env`):
+// never good news, with the keyring's reason, and the core's refusal after it when it refused too.
+Note connectedWithoutKeyring(const QString &name, const QString &keyringReason, const Note &afterSave);
 // A failure's note: the state's reason when it gave one, else the fallback.
 Note failure(const std::optional<QString> &lastError, const QString &fallback);
 

@@ -300,6 +300,94 @@ TEST_F(ModelsPaneTest, RowsOfferMakeActiveAndRemoveOnlyWhereTheyApply)
     EXPECT_FALSE(codex->config().reveal);
 }
 
+// A locked keyring whose unlock prompt the user cancels: the provider is connected and active (its key in .env),
+// and the note says in red that the keyring did not keep the key, and why, instead of reporting a success.
+TEST_F(ModelsPaneTest, AConnectWhoseKeyTheKeyringDidNotKeepSaysSoAndWhy)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    auto *picker = child<QComboBox>(&pane, QStringLiteral("models.providerPicker"));
+    auto *key = child<QLineEdit>(&pane, QStringLiteral("models.addingKey"));
+    ASSERT_TRUE(picker && key);
+    picker->setCurrentIndex(picker->findData(QStringLiteral("zai_coding")));
+    Q_EMIT picker->activated(picker->currentIndex());
+    key->setText(kOpenAIKey);
+
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::cancelled, -1, {}});
+    run(pane, pane.connectProvider());
+    const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
+    EXPECT_EQ(pane.note(), name + QStringLiteral(" is active, but its key is only in the .env file: the keyring did "
+                                                 "not keep it. The keyring's prompt was cancelled."));
+    EXPECT_FALSE(pane.noteOK());
+    EXPECT_EQ(env().value(QStringLiteral("LLM_PROVIDER")), QStringLiteral("zai_coding"));
+    EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), kOpenAIKey);
+    EXPECT_FALSE(secrets->peek(QString::fromLatin1(KeychainVault::service),
+                               KeychainVault::llmAccount(QStringLiteral("zai_coding"))));
+
+    // The same connect with the keyring keeping the key is a success again.
+    picker->setCurrentIndex(picker->findData(QStringLiteral("openai")));
+    Q_EMIT picker->activated(picker->currentIndex());
+    key->setText(kOpenAIKey);
+    run(pane, pane.connectProvider());
+    EXPECT_EQ(pane.note(), QStringLiteral("OpenAI connected and made active."));
+    EXPECT_TRUE(pane.noteOK());
+}
+
+// Each row has its own busy mark: an action of one provider that ends leaves another provider's action, still
+// running, marked busy on its row.
+TEST_F(ModelsPaneTest, EachRowKeepsItsOwnBusyMark)
+{
+    settingsState();
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    ASSERT_TRUE(state->vault().saveLLMKey(kOpenAIKey, QStringLiteral("openai")));
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    ASSERT_TRUE(pane.row(QStringLiteral("groq")) && pane.row(QStringLiteral("openai")));
+
+    // Making OpenAI active waits for the core; meanwhile Groq's key is replaced, which asks only the keyring.
+    script({{"POST /runtime/config", QJsonObject{{"delay", 2.0}}}});
+    QCoro::Task<> activating = pane.makeActive(QStringLiteral("openai"));
+    EXPECT_TRUE(pane.busy(QStringLiteral("openai")));
+    run(pane, pane.replaceKey(QStringLiteral("groq"), QStringLiteral("gsk_groq_second_0123456789")));
+    EXPECT_EQ(pane.note(), QStringLiteral("Groq key replaced."));
+    EXPECT_FALSE(pane.busy(QStringLiteral("groq")));
+    EXPECT_FALSE(pane.row(QStringLiteral("groq"))->config().busy);
+    EXPECT_TRUE(pane.busy(QStringLiteral("openai"))) << "Groq's action ending cleared OpenAI's busy mark";
+    EXPECT_TRUE(pane.row(QStringLiteral("openai"))->config().busy);
+    EXPECT_FALSE(child<QPushButton>(&pane, QStringLiteral("models.connect"))->isEnabled());
+
+    ASSERT_TRUE(awaitTask(std::move(activating)));
+    EXPECT_FALSE(pane.anyBusy());
+    EXPECT_FALSE(pane.row(QStringLiteral("openai"))->config().busy);
+}
+
+// With the keyring refusing reads (locked, its prompt cancelled), typing in the model and base-URL fields does not
+// ask it again at every keystroke, each of which could raise a new unlock prompt; the user's next action does.
+TEST_F(ModelsPaneTest, AFailedKeyringReadIsNotAskedAgainAtEveryKeystroke)
+{
+    settingsState();
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(state->connections().llm().keySet);
+    (void)state->vault().remove(KeychainVault::llmAccount(QStringLiteral("anthropic"))); // nothing cached
+    secrets->failNextCalls(1000, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
+    ModelsPane &pane = keep(new ModelsPane(*state));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    const int readsBefore = secrets->readCount();
+    ASSERT_GT(readsBefore, 0);
+
+    QTest::keyClicks(child<QLineEdit>(&pane, QStringLiteral("models.customModel")), QStringLiteral("my-model"));
+    QTest::keyClicks(child<QLineEdit>(&pane, QStringLiteral("models.baseUrl")), QStringLiteral("/v2"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return secrets->readCount() > readsBefore; }, 300))
+        << secrets->readCount() - readsBefore << " keyring reads while typing";
+
+    // The user acts: the keyring is asked again.
+    secrets->failNextCalls(0, {});
+    run(pane, pane.applyModel(std::nullopt));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->readCount() > readsBefore; }, 5000));
+}
+
 TEST_F(ModelsPaneTest, Screenshots)
 {
     settingsState();
@@ -311,6 +399,14 @@ TEST_F(ModelsPaneTest, Screenshots)
     shootAround(QStringLiteral("settings-models"), [&]() -> QWidget * {
         auto *pane = new ModelsPane(*state);
         pane->setNote(QStringLiteral("Groq key replaced."), true);
+        return pane;
+    });
+    const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
+    const auto refused = ModelsRules::connectedWithoutKeyring(
+        name, keyringCancelledText(), ModelsRules::Note{name + QStringLiteral(" connected and made active."), true});
+    shootAround(QStringLiteral("settings-models-keyring-refused"), [&]() -> QWidget * {
+        auto *pane = new ModelsPane(*state);
+        pane->setNote(refused.text, refused.ok);
         return pane;
     });
 }
