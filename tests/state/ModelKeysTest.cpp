@@ -340,9 +340,10 @@ TEST_F(ModelKeys, ASaveTheKeyringDidNotKeepSaysWhy)
 TEST_F(ModelKeys, KeysReplacedOrRemovedStayScrubbedFromTheLog)
 {
     AppState &s = makeState();
-    const QString first = QStringLiteral("sk-first-0123456789abcdef");
-    const QString second = QStringLiteral("sk-second-0123456789abcdef");
-    const QString genka = QStringLiteral("genka-removed-0123456789");
+    // Plain words: only the vault's own list can scrub them (no pattern of a token matches).
+    const QString first = QStringLiteral("firstkeyword");
+    const QString second = QStringLiteral("secondkeyword");
+    const QString genka = QStringLiteral("removedkeyword");
     ASSERT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"), first)), true);
     ASSERT_EQ(awaitTask(s.saveLLMSettings(QStringLiteral("openai"), QStringLiteral("gpt-5.5"), second)), true);
     ASSERT_TRUE(s.vault().saveProviderKey(genka, KeychainVault::DataProvider::genka));
