@@ -8,7 +8,8 @@
 // Overview decode: what decoding such a reply costs (done off the main thread).
 // Chart paint: the price plot given new data and painted, 1,000 to 100,000 points (each iteration new data, so
 // the decimation is redone every time).
-// Chart memory: the resident size before a 100,000-point chart is opened, while it is open and after it closed.
+// Chart memory: the resident size before a 100,000-point chart is opened, while it is open, at once after it closed
+// and once the allocator has handed the freed pages back on its own.
 
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
@@ -35,12 +36,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <thread>
 
 using namespace quorvanta;
 
@@ -262,10 +261,15 @@ void BM_ChartMemory(benchmark::State &state)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         freed = residentMb();
-#ifdef __GLIBC__
-        malloc_trim(0); // what the page does once a chart sheet is gone
-#endif
-        after = residentMb();
+        // The allocator hands pages back a moment after they are freed: the size once it stops falling.
+        after = freed;
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const double now = residentMb();
+            if (now > after - 0.5 && i >= 4)
+                break;
+            after = std::min(after, now);
+        }
     }
     state.counters["rss_before_mb"] = before;
     state.counters["rss_open_mb"] = open;

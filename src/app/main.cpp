@@ -5,7 +5,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuorvantaApp.h"
 #include "app/wiring/PageWiring.h"
-#include "platform/HeapTrim.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +141,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    quorvanta::HeapTrim::configureAllocator();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorvanta"));
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));

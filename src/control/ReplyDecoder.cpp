@@ -1,7 +1,6 @@
 #include "control/ReplyDecoder.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace quorvanta::ReplyDecoder {
 
@@ -18,54 +17,11 @@ QThreadPool &pool()
     return *decoder;
 }
 
-namespace {
-
-std::mutex s_spareLock;
-QByteArray s_spare; // guarded by s_spareLock
-
-void dropSpare()
-{
-    QByteArray gone;
-    {
-        const std::lock_guard lock(s_spareLock);
-        std::swap(gone, s_spare);
-    }
-}
-
-} // namespace
-
 QByteArray receiveBuffer(qsizetype length)
 {
-    length = std::clamp<qsizetype>(length, 0, presizeLimitBytes);
     QByteArray buffer;
-    if (length > offThreadDecodeBytes) {
-        const std::lock_guard lock(s_spareLock);
-        if (s_spare.capacity() >= length)
-            std::swap(buffer, s_spare);
-    }
-    buffer.resize(0);
-    // Room to spare: the next poll's reply is rarely the same size to the byte.
-    if (buffer.capacity() < length)
-        buffer.reserve(length > offThreadDecodeBytes ? length + length / 8 : length);
+    buffer.reserve(std::clamp<qsizetype>(length, 0, presizeLimitBytes));
     return buffer;
-}
-
-void recycle(QByteArray &&body)
-{
-    if (body.capacity() <= offThreadDecodeBytes || !body.isDetached())
-        return;
-    static const bool dropsAtTrim = [] {
-        HeapTrim::beforeTrim(&dropSpare);
-        return true;
-    }();
-    Q_UNUSED(dropsAtTrim);
-    QByteArray old;
-    {
-        const std::lock_guard lock(s_spareLock);
-        if (body.capacity() < s_spare.capacity())
-            return;
-        old = std::exchange(s_spare, std::move(body));
-    }
 }
 
 } // namespace quorvanta::ReplyDecoder

@@ -3,14 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace quorvanta {
 
@@ -148,35 +142,6 @@ std::expected<QJsonValue, DecodeError> parseJsonBody(const QByteArray &body)
     if (doc.isArray())
         return QJsonValue(doc.array());
     return std::unexpected(DecodeError{DecodeError::Kind::Malformed, {}, {}, {}, QStringLiteral("no JSON value")});
-}
-
-ParseGapFill::ParseGapFill(qsizetype bodySize)
-{
-#if defined(__GLIBC__)
-    if (bodySize < largeBody)
-        return;
-    // The allocator hands out the smallest free block that fits, so as many of the smallest blocks as there are
-    // free blocks take the small gaps first (a gap is rarely larger than one of them). Never more than the body
-    // could have left: a heap with many free blocks elsewhere costs no more than this.
-    const qsizetype count = std::min<qsizetype>(qsizetype(mallinfo2().ordblks), bodySize / 64);
-    m_blocks = static_cast<void **>(std::malloc(std::size_t(count) * sizeof(void *)));
-    if (!m_blocks)
-        return;
-    for (; m_count < count; ++m_count) {
-        m_blocks[m_count] = std::malloc(1);
-        if (!m_blocks[m_count])
-            break;
-    }
-#else
-    Q_UNUSED(bodySize);
-#endif
-}
-
-ParseGapFill::~ParseGapFill()
-{
-    for (qsizetype i = 0; i < m_count; ++i)
-        std::free(m_blocks[i]);
-    std::free(m_blocks);
 }
 
 } // namespace quorvanta

@@ -310,28 +310,6 @@ struct JsonRead<QMap<QString, T>>
 // Parses a body and reads it as T. Not JSON at all (an empty body, an HTML page) fails as malformed at the root.
 std::expected<QJsonValue, DecodeError> parseJsonBody(const QByteArray &body);
 
-// The parse of a large body leaves thousands of small free blocks between the blocks of its document (each
-// object's lists outgrow their first block). The values read from the document would be placed in them, one or
-// two every few kilobytes, and once the document is freed its memory would lie in as many small runs between
-// them: each run handed back to the system on its own by the next trim (on a large portfolio thousands of system
-// calls, a good part of a second), and pieced together again by the next large reply. While the values are read,
-// ParseGapFill holds those free blocks itself and lets them go with the document, so that the values are placed
-// apart from it and the document's memory is freed in one piece. Small bodies are left alone.
-class ParseGapFill
-{
-public:
-    explicit ParseGapFill(qsizetype bodySize);
-    ~ParseGapFill();
-    ParseGapFill(const ParseGapFill &) = delete;
-    ParseGapFill &operator=(const ParseGapFill &) = delete;
-
-    static constexpr qsizetype largeBody = 128 * 1024;
-
-private:
-    void **m_blocks = nullptr;
-    qsizetype m_count = 0;
-};
-
 template<class T>
 std::expected<T, DecodeError> decodeJsonValue(const QJsonValue &value)
 {
@@ -349,7 +327,6 @@ std::expected<T, DecodeError> decodeJson(const QByteArray &body)
     auto value = parseJsonBody(body);
     if (!value)
         return std::unexpected(value.error());
-    const ParseGapFill gaps(body.size()); // let go before the document
     return decodeJsonValue<T>(*value);
 }
 

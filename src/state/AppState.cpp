@@ -9,7 +9,6 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
-#include "platform/HeapTrim.h"
 #include "platform/MachineInfo.h"
 #include "platform/PolkitOwnerAuthenticator.h"
 #include "platform/UrlOpener.h"
@@ -153,11 +152,6 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     restoreDefaults();
     // The poll skips a reply equal to the last one it applied only while its field still holds that one.
     connect(this, &AppState::changed, this, &AppState::forgetPolledFingerprint);
-    // A page built or left frees what it no longer needs; the allocator hands it back once things are quiet.
-    connect(this, &AppState::changed, this, [](Field field) {
-        if (field == Field::selection)
-            HeapTrim::soon();
-    });
 }
 
 OwnerAuthenticator &AppState::ownerAuthenticator() const

@@ -2,7 +2,6 @@
 // while the news page is on screen, and switching one feed on or off.
 
 #include "state/AppState.h"
-#include "platform/HeapTrim.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -147,9 +146,6 @@ QCoro::Task<> AppState::runNewsAutoRefresh(CancelToken cancel)
         const bool background = m_news.newsByMarket.contains(market);
         auto gathering = gatherNews(market, background, cancel);
         co_await std::move(gathering);
-        // What the gather took (its reply, the parse, the new items) is taken again at the next one: it stays
-        // with the process while the loop runs, instead of being handed back and faulted in again every period.
-        HeapTrim::soon(HeapTrim::pollQuiet);
         if (!self || cancel.isCancelled())
             co_return;
         // The pause ends early when the loop is cancelled, so a page that leaves stops it at once.

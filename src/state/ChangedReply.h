@@ -9,7 +9,6 @@
 #include "control/NetworkThread.h"
 #include "control/ReplyDecoder.h"
 #include "control/ReplyStamp.h"
-#include "platform/HeapTrim.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -115,13 +114,11 @@ QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlReque
     if (!raw)
         co_return std::unexpected(std::move(raw.error()));
     auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest, stampKey));
-    ReplyDecoder::recycle(std::move(raw->body));
     if (out && out->value && derive)
         out->derived = derive(*out->value);
     // What the derivation holds (it may be the last hold on the previous value) is let go here, not on the
     // main thread.
     derive = nullptr;
-    HeapTrim::soon(HeapTrim::pollQuiet);
     co_return out;
 }
 

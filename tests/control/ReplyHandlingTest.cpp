@@ -5,7 +5,6 @@
 
 #include "control/ControlSession.h"
 #include "control/ReplyDecoder.h"
-#include "platform/HeapTrim.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -517,11 +516,10 @@ TEST_F(ReplyHandling, ARefusedQueryKeySendsNothing)
     EXPECT_EQ(log.last().value("path").toString(), "/profile");
 }
 
-TEST_F(ReplyHandling, ALargeReplyArrivesWholeAndReusesTheSpareBuffer)
+TEST_F(ReplyHandling, ALargeReplyArrivesWhole)
 {
     // A reply of megabytes comes in many pieces: each is read as it arrives, into one buffer sized from the
-    // Content-Length. The body a decode handed back serves the next large reply, so a reply polled every second
-    // writes into pages already mapped.
+    // Content-Length.
     QByteArray big(3 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char('a' + i % 26);
@@ -533,60 +531,19 @@ TEST_F(ReplyHandling, ALargeReplyArrivesWholeAndReusesTheSpareBuffer)
         EXPECT_TRUE(raw) << (raw ? "" : raw.error().message().toStdString());
         return raw ? raw->body : QByteArray();
     };
-    QByteArray first = receive();
-    ASSERT_EQ(first.size(), big.size());
-    EXPECT_TRUE(first == big) << "every piece in order";
-    const char *pages = first.constData();
-    ReplyDecoder::recycle(std::move(first));
-
-    const QByteArray second = receive();
-    EXPECT_TRUE(second == big);
-    EXPECT_EQ(second.constData(), pages) << "the spare buffer took the second reply";
+    const QByteArray body = receive();
+    ASSERT_EQ(body.size(), big.size());
+    EXPECT_TRUE(body == big) << "every piece in order";
 }
 
-TEST(ReplyDecoderSpare, ADeclaredLengthSetsAsideNoMoreThanTheLimit)
+TEST(ReplyDecoderBuffer, ADeclaredLengthSetsAsideNoMoreThanTheLimit)
 {
     // The length is the peer's word: a Content-Length of gigabytes must not reserve gigabytes before a byte came.
     for (const qsizetype declared : {qsizetype(0), qsizetype(-1), offThreadDecodeBytes, ReplyDecoder::presizeLimitBytes / 2,
                                      ReplyDecoder::presizeLimitBytes + 1, qsizetype(2'000'000'000)}) {
         const QByteArray buffer = ReplyDecoder::receiveBuffer(declared);
         EXPECT_TRUE(buffer.isEmpty()) << declared;
-        EXPECT_LE(buffer.capacity(), ReplyDecoder::presizeLimitBytes + ReplyDecoder::presizeLimitBytes / 8) << declared;
+        EXPECT_LE(buffer.capacity(), ReplyDecoder::presizeLimitBytes) << declared;
         EXPECT_GE(buffer.capacity(), std::min(std::max<qsizetype>(declared, 0), ReplyDecoder::presizeLimitBytes)) << declared;
     }
-}
-
-TEST(ReplyDecoderSpare, OnlyALargeUnsharedBodyIsKeptAndATrimLetsItGo)
-{
-    const qsizetype large = 4 * offThreadDecodeBytes;
-
-    QByteArray kept(large, 'x');
-    const char *keptPages = kept.constData();
-    ReplyDecoder::recycle(std::move(kept));
-    QByteArray reused = ReplyDecoder::receiveBuffer(large / 2);
-    EXPECT_EQ(reused.constData(), keptPages) << "a smaller reply fits the spare";
-    EXPECT_TRUE(reused.isEmpty());
-    EXPECT_GE(reused.capacity(), large);
-
-    // Taken, the spare is gone: the next buffer is a new one.
-    const QByteArray fresh = ReplyDecoder::receiveBuffer(large / 2);
-    EXPECT_NE(fresh.constData(), keptPages);
-
-    // A body someone else still holds is not written over; a small one is not worth keeping.
-    QByteArray shared(large, 'y');
-    const QByteArray holder = shared;
-    ReplyDecoder::recycle(std::move(shared));
-    EXPECT_NE(ReplyDecoder::receiveBuffer(large).constData(), holder.constData());
-    QByteArray small(offThreadDecodeBytes / 2, 'z');
-    const char *smallPages = small.constData();
-    ReplyDecoder::recycle(std::move(small));
-    QByteArray notKept = ReplyDecoder::receiveBuffer(offThreadDecodeBytes / 4);
-    EXPECT_NE(notKept.constData(), smallPages);
-
-    // When the polling pauses the heap is trimmed, and the spare goes with it.
-    ReplyDecoder::recycle(std::move(reused));
-    const quint64 trims = HeapTrim::trimsRun();
-    HeapTrim::soon();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return HeapTrim::trimsRun() > trims; }, 3 * HeapTrim::quietMs));
-    EXPECT_LT(ReplyDecoder::receiveBuffer(large / 2).capacity(), large) << "a new buffer, sized for the reply";
 }

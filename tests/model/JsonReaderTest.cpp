@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"alias_wrong_type", R"({"id":"a","count":1,"label":4})", "label is not a string"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A reply large enough that the reader keeps its values apart from the document's memory while it reads them: every
-// value arrives whole, and a failure deep inside still names its place.
+// A reply of hundreds of kilobytes: every value arrives whole, and a failure deep inside still names its place.
 TEST(JsonReader, ALargeReplyReadsWholeAndItsFailuresNameTheirPlace)
 {
     constexpr int kItems = 6000;
@@ -121,7 +120,7 @@ TEST(JsonReader, ALargeReplyReadsWholeAndItsFailuresNameTheirPlace)
     for (int i = 0; i < kItems; ++i)
         body += (i ? "," : "") + QByteArray(R"({"name":"holding-)") + QByteArray::number(i) + R"(","spark":[1,2,3]})";
     body += R"(],"caps":{"m":2.5}})";
-    ASSERT_GE(body.size(), ParseGapFill::largeBody);
+    ASSERT_GE(body.size(), 128 * 1024);
 
     const auto s = decodeJson<Sample>(body);
     ASSERT_TRUE(s.has_value()) << s.error().describe().toStdString();

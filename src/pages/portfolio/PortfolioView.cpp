@@ -24,7 +24,6 @@
 #include "pages/portfolio/OverviewParts.h"
 #include "pages/portfolio/PortfolioSections.h"
 #include "pages/portfolio/PriceChartSheet.h"
-#include "platform/HeapTrim.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -460,9 +459,6 @@ void PortfolioView::openChart(const ChartSubject &subject)
         if (opener)
             opener->setFocus(Qt::OtherFocusReason);
     });
-    // A long series leaves large freed blocks behind: they go back to the system a moment after the sheet is
-    // gone (a trim at once held up whatever the user did next).
-    connect(m_chart, &QObject::destroyed, this, [] { HeapTrim::soonAfterRelease(); });
     m_chart->show();
 }
 
