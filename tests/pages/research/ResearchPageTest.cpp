@@ -798,8 +798,17 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
     script({{"GET /research/calibration", reply(QJsonObject{{"ok", false}, {"status", "error"}, {"detail", "Price store offline."}})}});
     audit.runButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibrationError().has_value(); }, 10000));
-    EXPECT_EQ(audit.findChild<QLabel *>(QStringLiteral("audit.calibrationError"))->text(),
-              QStringLiteral("The latest run failed: Price store offline."));
+    // The card's earlier labels are hidden at once and deleted later, and the new one is shown once the loop turns:
+    // the one shown is the latest.
+    const auto shownErrors = [&] {
+        QStringList texts;
+        for (QLabel *label : audit.findChildren<QLabel *>(QStringLiteral("audit.calibrationError")))
+            if (label->isVisibleTo(&audit))
+                texts.append(label->text());
+        return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownErrors().isEmpty(); }, 10000));
+    EXPECT_EQ(shownErrors(), QStringList{QStringLiteral("The latest run failed: Price store offline.")});
     EXPECT_FALSE(audit.findChildren<QWidget *>(QStringLiteral("audit.band")).isEmpty());
     script({});
 

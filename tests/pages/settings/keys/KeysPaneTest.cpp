@@ -195,7 +195,8 @@ TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
     EXPECT_TRUE(p.noteOK());
     EXPECT_FALSE(state->vault().hasProviderKey(DataProvider::indianAPI));
     EXPECT_EQ(bodiesTo(kCredentials).last().value("remove").toArray(), (QJsonArray{kIndianAPIKey}));
-    EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->config().fingerprint);
+    // The row reads the keyring again on the keyring's thread, behind any call still queued there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.providerRow(DataProvider::indianAPI)->config().fingerprint; }, 10000));
     EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "a success clears the store's error";
 }
 
