@@ -171,23 +171,23 @@ write_plans() {
     if ((n > 5000)); then portfolio_first_block=250 live_goal=50; fi
     local plan="$work/plan-$n" i
     {
-        echo "rest|Settings|$rest_s|120"
+        echo "rest|Settings|$rest_s|130"
         for i in "${!pages[@]}"; do
             [[ ${pages[i]} == Settings ]] && continue # opened at start-up
             local block=100
             [[ ${pages[i]} == Portfolio ]] && block=$portfolio_first_block
             echo "key|${pages[i]} open|ctrl+$((i + 1))|$block|300"
-            echo "rest|${pages[i]}|$rest_s|120"
+            echo "rest|${pages[i]}|$rest_s|130"
         done
         echo "key|Research|ctrl+3||"
         echo "click|Dossier open|$first_dossier|1|1|100|300"
-        echo "rest|Dossier|$rest_s|120"
+        echo "rest|Dossier|$rest_s|130"
         echo "click|Dossier stage expand|$first_stage|1|1|50|"
         echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
         echo "click|Dossier revisit|$first_dossier|1|1|100|300"
         echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
         echo "click|IPO list open|$ipo_switch|1|1|100|300"
-        echo "rest|IPO list|$rest_s|120"
+        echo "rest|IPO list|$rest_s|130"
         echo "click|Stocks list|$stocks_switch|1|1|100|300"
         echo "click|IPO list revisit|$ipo_switch|1|1|100|300"
         for i in "${!pages[@]}"; do
