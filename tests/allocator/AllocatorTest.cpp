@@ -5,8 +5,6 @@
 
 #include <mimalloc.h>
 
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -17,13 +15,22 @@ extern "C" bool mi_option_is_enabled(mi_option_t option) __attribute__((weak));
 
 namespace {
 
+// Resident memory the process still holds: its resident pages less those it has handed back to the kernel to take
+// whenever it likes (MADV_FREE, which mimalloc's reset uses; the kernel counts them resident until it takes them).
 double residentMb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    double kb = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "Rss:")
+            kb += fields[1].toDouble();
+        else if (fields.size() >= 2 && fields[0] == "LazyFree:")
+            kb -= fields[1].toDouble();
+    }
+    return kb / 1024.0;
 }
 
 } // namespace
