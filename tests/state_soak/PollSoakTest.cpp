@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -102,6 +104,17 @@ Sample highest(const QList<Sample> &samples, qsizetype from, qsizetype to)
     return top;
 }
 
+// The objects one open connection to the core adds (the socket and what it holds: its engine and notifiers).
+int objectsPerConnection(quint16 port)
+{
+    QObject root;
+    auto *socket = new QTcpSocket(&root);
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000))
+        return 0;
+    return countObjects(&root);
+}
+
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -176,6 +189,8 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
 
     ASSERT_TRUE(connect());
     const quint16 corePort = s.client()->port().number();
+    const int perConnection = objectsPerConnection(corePort);
+    ASSERT_GT(perConnection, 0);
     ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp; }, 60s)) << refreshes;
     QTest::qWait(20);
     const int stateObjectsBefore = countObjects(&s);
@@ -216,12 +231,13 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     const Sample first = highest(samples, 0, quarter);
     const Sample last = highest(samples, samples.size() - quarter, samples.size());
     EXPECT_LE(last.coreConnections, first.coreConnections + 1) << "connections pile up at the core";
-    EXPECT_LE(last.objects, first.objects + 2) << "objects pile up";
+    // One more connection in flight at the sampled moment is jitter, not growth: it brings its socket's objects.
+    EXPECT_LE(last.objects, first.objects + perConnection) << "objects pile up";
     EXPECT_LE(coreConnections(corePort), first.coreConnections);
     EXPECT_LE(countObjects(QCoreApplication::instance()), first.objects);
     EXPECT_EQ(countObjects(&s), stateObjectsBefore);
     RecordProperty("core_connections", QStringLiteral("%1 then %2").arg(first.coreConnections).arg(last.coreConnections).toStdString());
-    RecordProperty("objects", QStringLiteral("%1 then %2").arg(first.objects).arg(last.objects).toStdString());
+    RecordProperty("objects", QStringLiteral("%1 then %2 (%3 a connection)").arg(first.objects).arg(last.objects).arg(perConnection).toStdString());
     if (!kSanitized) {
         // The sanitizer holds freed memory in its quarantine, so sizes mean something only without it.
         EXPECT_LT(residentBytes() - rssBefore, 8 * 1024 * 1024);
