@@ -433,6 +433,13 @@ private:
     qint64 m_researchWaitingTicket = 0;
     qint64 m_ipoWaitingTicket = 0;
     quint64 m_symbolSearchGeneration = 0;
+    // Two reads of one dossier can be in flight at once (the run's reload after a turn, the page's own) and answer
+    // in either order. Each read takes a number as it is asked; a reply asked before the last one shown of the
+    // same subject is older than it and is dropped, so the stages never step back. Clearing a dossier counts as
+    // its newest read.
+    quint64 m_researchDetailAsked = 0;
+    QHash<QString, quint64> m_researchDetailShown;
+    void showResearchDetail(const QString &subject, quint64 asked, std::optional<ResearchListResponse> detail);
 
     // ---- chat and news helpers (AppStateChat.cpp, AppStateNews.cpp) ---------------------------------------
     // One gather; a fired token calls off its request, which then changes nothing but the busy flags.

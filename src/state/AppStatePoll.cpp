@@ -316,17 +316,17 @@ QCoro::Task<> AppState::loadResearchWith(std::optional<QString> subject, CancelT
     if (!client)
         co_return;
     QPointer<AppState> self(this);
+    const bool dossier = subject && !subject->isEmpty();
+    const quint64 asked = dossier ? ++m_researchDetailAsked : 0;
     auto request = client->researchState(subject);
     auto reply = co_await std::move(request);
     if (!self)
         co_return;
 
-    const bool dossier = subject && !subject->isEmpty();
     if (reply) {
         assign(Field::researchListError, m_research.researchListError, std::optional<QString>());
         if (dossier)
-            assignAlways(Field::researchDetail, m_research.researchDetail,
-                         std::optional<ResearchListResponse>(std::move(*reply)));
+            showResearchDetail(*subject, asked, std::move(*reply));
         else
             assignAlways(Field::researchResponse, m_research.researchResponse,
                          std::optional<ResearchListResponse>(std::move(*reply)));

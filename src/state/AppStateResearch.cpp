@@ -53,6 +53,7 @@ QCoro::Task<std::optional<qint64>> AppState::reloadDossier(QString subject)
     QPointer<AppState> self(this);
     const BridgeClient client = *m_client;
     const std::optional<QString> query = subject;
+    const quint64 asked = ++m_researchDetailAsked;
     auto call = client.researchState(query);
     auto reply = co_await std::move(call);
     if (!self)
@@ -69,8 +70,17 @@ QCoro::Task<std::optional<qint64>> AppState::reloadDossier(QString subject)
     if (reply->dossier && (reply->dossier->subject.isEmpty() || reply->dossier->subject == subject))
         dossierId = reply->dossier->id;
     if (!viewed || *viewed == subject)
-        assignAlways(Field::researchDetail, m_research.researchDetail, std::move(*reply));
+        showResearchDetail(subject, asked, std::move(*reply));
     co_return dossierId;
+}
+
+void AppState::showResearchDetail(const QString &subject, quint64 asked, std::optional<ResearchListResponse> detail)
+{
+    quint64 &shown = m_researchDetailShown[subject];
+    if (asked <= shown)
+        return;
+    shown = asked;
+    assignAlways(Field::researchDetail, m_research.researchDetail, std::move(detail));
 }
 
 QCoro::Task<> AppState::searchSymbols(QString query)
@@ -228,7 +238,7 @@ QCoro::Task<bool> AppState::restartDossier(QString subject)
     // No stale stages of the old revision stay on screen; another subject's dossier is left alone.
     const std::optional<QString> viewed = viewedDossierSubject();
     if (!viewed || *viewed == subject)
-        assignAlways(Field::researchDetail, m_research.researchDetail, std::nullopt);
+        showResearchDetail(subject, ++m_researchDetailAsked, std::nullopt);
     auto dossier = reloadDossier(subject);
     co_await std::move(dossier);
     if (!self)

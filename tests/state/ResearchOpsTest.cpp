@@ -101,6 +101,53 @@ TEST_F(ResearchOps, AnOlderSearchAnsweringLateNeverOverwritesANewerOne)
     EXPECT_FALSE(s.research().symbolSearchBusy);
 }
 
+TEST_F(ResearchOps, AnOlderReadOfADossierAnsweringLateNeverStepsItsStagesBack)
+{
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient(CoreRunBy::state));
+    const auto withMandate = [](const char *status) {
+        QJsonObject d = dossierState("TCS", 7);
+        d.insert("stages", QJsonArray{QJsonObject{{"id", 700}, {"stage_key", "mandate"}, {"status", status}}});
+        return d;
+    };
+    const auto mandateStatus = [&]() -> QString {
+        const auto &detail = s.research().researchDetail;
+        if (!detail || !detail->stages || detail->stages->isEmpty())
+            return QStringLiteral("none");
+        return detail->stages->first().status.value_or(QString());
+    };
+
+    // The page's read is asked first and answered last: the run's newer read stays.
+    script({{kResearchState, sequence({reply(withMandate("pending"), 200, 0.5), reply(withMandate("complete"))})}});
+    auto older = s.loadResearch(QStringLiteral("TCS"));
+    ASSERT_TRUE(waitForRequests(kResearchState, 1));
+    ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("TCS"))));
+    EXPECT_EQ(mandateStatus(), "complete");
+    ASSERT_TRUE(awaitTask(std::move(older)));
+    EXPECT_EQ(mandateStatus(), "complete") << "the late reply stepped the stage back";
+
+    // A read asked before a restart cleared the dossier brings none of the old revision's stages back.
+    QJsonObject fresh = dossierState("TCS", 7);
+    fresh.insert("stages", QJsonArray{});
+    script({{kResearchRestart, reply(QJsonObject{{"ok", true}})},
+            {kResearchState, sequence({reply(withMandate("complete"), 200, 0.5), reply(fresh)})}});
+    const qsizetype readsBefore = countOf(kResearchState);
+    auto beforeRestart = s.loadResearch(QStringLiteral("TCS"));
+    ASSERT_TRUE(waitForRequests(kResearchState, int(readsBefore) + 1));
+    ASSERT_TRUE(awaitTask(s.restartDossier(QStringLiteral("TCS"))));
+    ASSERT_TRUE(awaitTask(std::move(beforeRestart)));
+    EXPECT_EQ(mandateStatus(), "none");
+
+    // Reads of another subject are not ordered against these: its reply is shown, then this subject's again.
+    script({{kResearchState, reply(dossierState("INFY", 8))}});
+    ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("INFY"))));
+    ASSERT_TRUE(s.research().researchDetail && s.research().researchDetail->subject);
+    EXPECT_EQ(*s.research().researchDetail->subject, "INFY");
+    script({{kResearchState, reply(withMandate("complete"))}});
+    ASSERT_TRUE(awaitTask(s.loadResearch(QStringLiteral("TCS"))));
+    EXPECT_EQ(mandateStatus(), "complete");
+}
+
 TEST_F(ResearchOps, OpeningADossier)
 {
     AppState &s = makeState();
