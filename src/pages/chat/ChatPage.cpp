@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -178,13 +179,20 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     connect(m_model, &ChatTranscriptModel::typingRowResized, m_list, &ChatTranscriptView::relayout);
     m_stack->addWidget(m_list);
 
-    m_empty = new QWidget(m_stack);
-    m_empty->setObjectName(u"chat.empty"_s);
-    auto *emptyColumn = new QVBoxLayout(m_empty);
+    // At a large zoom in a short window the empty state is taller than its room: it scrolls instead of being cut.
+    auto *emptyScroll = new QScrollArea(m_stack);
+    emptyScroll->setObjectName(u"chat.empty"_s);
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    emptyScroll->setFocusPolicy(Qt::NoFocus);
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_empty = emptyScroll;
+    auto *emptyContent = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyContent);
     emptyColumn->setContentsMargins(0, 8, 0, 0);
     emptyColumn->setSpacing(16);
     auto *surface = new EmptySurface(ChatRules::emptyTitle(), ChatRules::emptyMessage(),
-                                     u"bubble.left.and.bubble.right"_s, m_empty);
+                                     u"bubble.left.and.bubble.right"_s, emptyContent);
     surface->setMinimumHeight(280);
     emptyColumn->addWidget(surface, 1);
     auto *chips = new QHBoxLayout;
@@ -192,7 +200,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     chips->addStretch(1);
     const QList<ChatRules::Suggestion> suggestions = ChatRules::suggestions();
     for (int i = 0; i < suggestions.size(); ++i) {
-        QPushButton *chip = suggestionChip(suggestions[i], i, m_empty);
+        QPushButton *chip = suggestionChip(suggestions[i], i, emptyContent);
         const QString text = suggestions[i].text;
         // A chip only fills the composer; the user reads, edits and sends.
         connect(chip, &QPushButton::clicked, this, [this, text] { m_composer->setDraft(text); });
@@ -201,6 +209,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     chips->addStretch(1);
     emptyColumn->addLayout(chips);
     emptyColumn->addStretch(1);
+    emptyScroll->setWidget(emptyContent);
     m_stack->addWidget(m_empty);
 
     m_loading = new LoadingBars(m_stack);

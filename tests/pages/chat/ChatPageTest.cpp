@@ -634,8 +634,9 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
 
 // The empty field's placeholder is read whole: where it does not fit one line (at 200 %, or a narrow window) it
 // wraps and the field is as tall as its lines; a typed word brings the field back to one line, and emptying the
-// field makes room for the placeholder again.
-TEST_F(ChatPage, TheEmptyFieldShowsItsWholePlaceholderAtEveryZoom)
+// field makes room for the placeholder again. The empty state above it is never cut either: where it does not fit
+// it scrolls, and the page still fits the window.
+TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
 {
     struct Case
     {
@@ -672,6 +673,14 @@ TEST_F(ChatPage, TheEmptyFieldShowsItsWholePlaceholderAtEveryZoom)
             };
             const int oneLine = field->fontMetrics().lineSpacing() + 4;
             EXPECT_TRUE(QTest::qWaitFor(placeholderFits, 1000)) << "the placeholder is cut";
+            EXPECT_LE(page->minimumSizeHint().height(), c.size.height()) << "the page is taller than the window";
+            const auto *message = page->findChild<QLabel *>(QStringLiteral("emptyMessage"));
+            ASSERT_TRUE(message && message->isVisible());
+            EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the empty state is cut";
+            for (const QPushButton *chip : body()->findChildren<QPushButton *>()) {
+                EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry()))
+                    << chip->text().toStdString() << " is cut";
+            }
             EXPECT_TRUE(page->grab().save(out + QStringLiteral("/chat-") + where + QStringLiteral(".png")));
 
             type(QStringLiteral("hi"));
