@@ -71,7 +71,7 @@ AuthManager::~AuthManager() = default;
 QCoro::Task<> AuthManager::restore()
 {
     QPointer<AuthManager> self(this);
-    const quint64 changesBefore = m_sessionChanges;
+    const quint64 changesBefore = m_sessionChangesAsked;
     SessionVault *vault = m_services.vault;
     auto reading = m_keyringThread->run([vault]() -> std::optional<QString> {
         (void)vault->remove(QLatin1String(legacyRefreshAccount));
@@ -82,7 +82,7 @@ QCoro::Task<> AuthManager::restore()
         return std::nullopt; // nothing stored, or the keyring failed: no session either way
     });
     const std::optional<QString> stored = co_await std::move(reading);
-    if (!self || m_sessionChanges != changesBefore)
+    if (!self || m_sessionChangesAsked != changesBefore)
         co_return;
     if (stored) {
         m_sessionToken = *stored;
@@ -95,6 +95,7 @@ QCoro::Task<> AuthManager::restore()
 QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> email, QString provider)
 {
     QPointer<AuthManager> self(this);
+    ++m_sessionChangesAsked;
     SessionVault *vault = m_services.vault;
     auto writing = m_keyringThread->run([vault, token] {
         return vault->write(QLatin1String(sessionAccount), token);
@@ -112,7 +113,6 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
         co_return;
     }
     m_sessionToken = token;
-    ++m_sessionChanges;
     if (email) {
         setEmail(*email);
         settings.setValue(QLatin1String(emailKey), *email);
@@ -212,6 +212,7 @@ QCoro::Task<> AuthManager::signInWithApple()
 QCoro::Task<> AuthManager::signOut()
 {
     QPointer<AuthManager> self(this);
+    ++m_sessionChangesAsked;
     if (m_sessionToken) {
         const AuthAPIClient api = m_api;
         (void)co_await api.logout(*m_sessionToken);
@@ -230,7 +231,6 @@ QCoro::Task<> AuthManager::signOut()
         co_return;
 
     m_sessionToken.reset();
-    ++m_sessionChanges;
     setEmail(std::nullopt);
     setProvider(std::nullopt);
     setConnectedAt(std::nullopt);

@@ -140,11 +140,14 @@ private:
     std::optional<QString> m_notice;
     bool m_awaitingBrowser = false;
     std::optional<QString> m_sessionToken;
-    quint64 m_sessionChanges = 0; // sessions saved or ended so far
+    // Sessions asked to be saved or ended so far, counted as they are asked: their keyring calls queue behind the
+    // start-up read and end after it, yet the read must not take up a session the user has just replaced or ended.
+    quint64 m_sessionChangesAsked = 0;
 
     // The keyring's one thread, shared with the rest of the application: the session's read, writes and
     // removals run in the order they were asked, among every other keyring call. A session saved or ended
-    // while the start-up read waited wins over what the read found (by m_sessionChanges).
+    // while the start-up read waited wins over what the read found (by m_sessionChangesAsked), and the read's
+    // session is never shown, not even for a moment.
     std::shared_ptr<KeyringThread> m_keyringThread;
 };
 

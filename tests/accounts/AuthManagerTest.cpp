@@ -213,6 +213,10 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
         auto auth = makeManager();
         const auto letGo = qScopeGuard([this] { heldVault->release(); }); // before the manager waits for the read
         QCoro::Task<> restoring = auth->restore();
+        // Every phase the manager passes through, with the session it holds there.
+        QList<std::pair<Phase, std::optional<QString>>> phases;
+        QObject::connect(auth.get(), &AuthManager::phaseChanged, auth.get(),
+                         [&phases, a = auth.get()] { phases.append({a->phase(), a->sessionToken()}); });
 
         // The main thread's loop runs while the read waits.
         int ticks = 0;
@@ -250,6 +254,12 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
             EXPECT_EQ(auth->phase(), Phase::SignedOut);
             EXPECT_EQ(auth->sessionToken(), std::nullopt);
             break;
+        }
+        // Asked before the read ended (a sign-out is asked at once; a sign-in only once its browser step is done,
+        // which may come after the read), the change wins from the start: the ended session never shows.
+        if (meanwhile == Meanwhile::signOut) {
+            for (const auto &[phase, token] : phases)
+                EXPECT_NE(token, QString("qv_stored")) << "the session read before the change was taken up for a moment";
         }
     }
 }
