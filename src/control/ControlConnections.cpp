@@ -90,7 +90,9 @@ void ControlConnections::keep(QTcpSocket *socket, CorePort port)
     connect(socket, &QAbstractSocket::errorOccurred, this, dropSocket);
     connect(socket, &QIODevice::readyRead, this, dropSocket);
     m_idle.append({port.number(), socket, QDeadlineTimer(m_idleLifetime)});
-    if (!m_expiry.isActive())
+    // The timer waits for the first connection to expire: one kept for less time than the rest (after the
+    // lifetime was shortened) may be that one.
+    if (!m_expiry.isActive() || m_expiry.remainingTimeAsDuration() > m_idleLifetime)
         m_expiry.start(m_idleLifetime);
     qsizetype same = 0;
     for (const Idle &idle : std::as_const(m_idle))
@@ -108,11 +110,17 @@ void ControlConnections::keep(QTcpSocket *socket, CorePort port)
 
 void ControlConnections::expire()
 {
-    // The oldest come first; the timer waits for the next one to expire.
-    while (!m_idle.isEmpty() && m_idle.front().expires.hasExpired())
-        drop(0);
-    if (!m_idle.isEmpty())
-        m_expiry.start(std::chrono::milliseconds(std::max<qint64>(1, m_idle.front().expires.remainingTime())));
+    qint64 next = -1; // ms until the next one expires
+    for (qsizetype i = m_idle.size() - 1; i >= 0; --i) {
+        if (m_idle[i].expires.hasExpired()) {
+            drop(i);
+            continue;
+        }
+        const qint64 left = std::max<qint64>(1, m_idle[i].expires.remainingTime());
+        next = next < 0 ? left : std::min(next, left);
+    }
+    if (next >= 0)
+        m_expiry.start(std::chrono::milliseconds(next));
 }
 
 int ControlConnections::idleCount() const

@@ -83,14 +83,17 @@ PlatformError ControlExchange::timedOut()
 
 std::optional<ControlExchange::Outcome> ControlExchange::advance()
 {
+    // An unbuffered socket whose write or read fails (the core reset the connection) keeps calling itself
+    // connected and says so by no signal: the call ends here, or it would wait out its whole timeout.
+    bool failed = false;
     if (!m_sent && m_socket.state() == QAbstractSocket::ConnectedState) {
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket.write(m_message);
+        failed = m_socket.write(m_message) < 0;
         m_sent = true;
     }
     // The socket is unbuffered: each read takes what the system holds, until it holds nothing (0) or the
-    // connection ended (-1, and the socket is unconnected).
-    while (m_socket.state() == QAbstractSocket::ConnectedState) {
+    // connection ended (-1).
+    while (!failed && m_socket.state() == QAbstractSocket::ConnectedState) {
         qint64 n = 0;
         HttpReplyReader::Progress progress = HttpReplyReader::Progress::more;
         if (m_reader.bodyRoom() > 0) {
@@ -103,6 +106,7 @@ std::optional<ControlExchange::Outcome> ControlExchange::advance()
             if (n > 0)
                 progress = m_reader.feed(QByteArrayView(piece, qsizetype(n)));
         }
+        failed = n < 0;
         if (n <= 0)
             break;
         m_received += n;
@@ -110,6 +114,11 @@ std::optional<ControlExchange::Outcome> ControlExchange::advance()
             return RawReply{m_reader.status(), m_reader.takeBody()};
         if (progress != HttpReplyReader::Progress::more)
             return std::unexpected(unreadable(m_reader.closed())); // why the reader refused it
+    }
+    if (failed) {
+        std::optional<Outcome> outcome = endedByPeer(); // while the socket still holds the error
+        m_socket.abort();
+        return outcome;
     }
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
         return endedByPeer();

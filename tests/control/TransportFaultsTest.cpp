@@ -3,6 +3,7 @@
 #include "LiveCore.h"
 
 #include "control/ControlConnections.h"
+#include "control/ControlExchange.h"
 #include "control/ControlSession.h"
 #include "control/HttpReplyReader.h"
 
@@ -12,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,15 +154,18 @@ std::string described(const ControlError &e)
 
 TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
 {
-    // The peer answers the first GET, then 5 ms later sends a second reply nobody asked for. The next GET goes
+    // The peer answers the first GET, then, once the connection is kept, sends a second reply nobody asked for. The next GET goes
     // out with no turn of the event loop between (as a poll's batch sends its requests): the connection must
     // be seen to hold bytes, and the GET go on a new one.
+    std::atomic<bool> kept = false;
     std::atomic<bool> strayWritten = false;
     ThreadPeer peer({
         [&](int fd) {
             ThreadPeer::readRequest(fd);
             ThreadPeer::write(fd, okReply(R"({"answer":1})"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Once the pool holds the connection (however slow the machine), the stray reply.
+            for (int waited = 0; !kept && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ThreadPeer::write(fd, okReply(R"({"stale":true})"));
             strayWritten = true;
         },
@@ -172,7 +177,8 @@ TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
     ControlConnections *pool = ControlSession::newPool(nullptr);
     const Raw first = get(peer.port(), pool);
     EXPECT_EQ(described(first), R"(200 {"answer":1})");
-    ASSERT_EQ(pool->idleCount(), 1);
+    EXPECT_EQ(pool->idleCount(), 1);
+    kept = true;
     while (!strayWritten) // no event loop: the stray reply reaches the system, not the socket's signals
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
@@ -180,6 +186,48 @@ TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
     EXPECT_EQ(described(second), R"(200 {"answer":2})");
     EXPECT_EQ(peer.accepted(), 2);
     delete pool;
+}
+
+TEST(KeptConnections, AConnectionTheCoreResetBeforeTheRequestEndsTheCallAtOnce)
+{
+    // The core resets the connection (it stopped, or crashed) before the request goes out. The unbuffered socket
+    // learns of it only from the failed write, with no signal: the exchange must end there, not wait out its
+    // timeout. A kept connection ended that way never carried the request, so its call may go again.
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "new");
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        std::thread peer([listener] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        });
+        std::unique_ptr<QTcpSocket> socket(ControlExchange::newSocket());
+        ControlExchange::connect(*socket, *CorePort::from(ntohs(address.sin_port)));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        peer.join();
+        ::close(listener);
+        // The reset has reached the system; no event loop has run, so the socket's signals know nothing of it.
+        pollfd waiting{int(socket->socketDescriptor()), POLLIN, 0};
+        ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
+
+        const QByteArray request = "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        ControlExchange exchange(*socket, request, false, kept);
+        const std::optional<ControlExchange::Outcome> outcome = exchange.advance();
+        ASSERT_TRUE(outcome.has_value()) << "the call waits for its timeout";
+        ASSERT_FALSE(*outcome);
+        ASSERT_TRUE(outcome->error().platform()) << described(outcome->error());
+        EXPECT_EQ(outcome->error().platform()->code, QNetworkReply::RemoteHostClosedError) << described(outcome->error());
+        EXPECT_EQ(exchange.closedUnanswered(), kept);
+        EXPECT_NE(socket->state(), QAbstractSocket::ConnectedState);
+    }
 }
 
 TEST(KeptConnections, AReplyFramedTwoWaysEndsItsConnection)
@@ -197,10 +245,13 @@ TEST(KeptConnections, AnIdleConnectionIsClosedAfterItsLifetime)
 {
     SameAnswerServer server(okReply("{}"));
     std::unique_ptr<ControlConnections> pool(ControlSession::newPool(nullptr));
-    pool->setIdleLifetime(std::chrono::milliseconds(60));
     ASSERT_TRUE(get(server.port(), pool.get()));
     ASSERT_TRUE(get(server.port(), pool.get()));
     EXPECT_EQ(server.connections(), 1) << "kept while young";
+    // Kept once more, now for a short while.
+    pool->setIdleLifetime(std::chrono::milliseconds(60));
+    ASSERT_TRUE(get(server.port(), pool.get()));
+    EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(pool->idleCount(), 1);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return pool->idleCount() == 0; }, 5000)) << "the pool let it go";
