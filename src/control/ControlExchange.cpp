@@ -44,7 +44,7 @@ ControlError unreadable(HttpReplyReader::Ending why)
         return protocolFailure(QStringLiteral("The core's reply is larger than %1 MB.")
                                    .arg(HttpReplyReader::maxBodyBytes / (1024 * 1024)));
     case HttpReplyReader::Ending::encoded:
-        return protocolFailure(QStringLiteral("The core's reply came in a content coding this build does not read."));
+        return protocolFailure(QStringLiteral("The core's reply came in a coding this build does not read."));
     default:
         return protocolFailure(QStringLiteral("The core's reply could not be read."));
     }

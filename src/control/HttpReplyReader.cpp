@@ -314,11 +314,12 @@ HttpReplyReader::Progress HttpReplyReader::endOfHead()
         m_state = State::done;
         return Progress::done;
     }
-    if (m_encoded)
+    // A body compressed, as content or in transfer, would reach the JSON decoder as it came.
+    if (m_encoded || m_otherCoding)
         return fail(Progress::encoded);
-    if (m_chunked || m_otherCoding) {
+    if (m_chunked) {
         m_length.reset(); // a transfer coding outranks a declared length
-        m_state = m_chunked ? State::chunkSize : State::untilClose;
+        m_state = State::chunkSize;
         return Progress::more;
     }
     if (!m_length) {

@@ -13,7 +13,7 @@ namespace quorvanta {
 // headers, then a body sized by Content-Length, sent in chunks, or running to the end of the connection. Interim
 // replies (100 Continue and the like) are passed over. Nothing here trusts the peer: every size is checked, a head
 // larger than `maxHeadBytes` and a body larger than `maxBodyBytes` are refused, and so is a body in a content
-// coding (gzip and the like), which nobody here would undo.
+// or transfer coding other than chunked (gzip and the like), which nobody here would undo.
 class HttpReplyReader
 {
 public:
@@ -23,7 +23,7 @@ public:
         notHttp,   // the first bytes are not an HTTP status line
         malformed, // an HTTP reply that breaks the protocol (or a head too large)
         tooLarge,  // a body larger than the reader's bound
-        encoded,   // a body in a content coding other than identity
+        encoded,   // a body in a content coding other than identity, or a transfer coding other than chunked
     };
     // What the bytes that came before the peer closed the connection amount to.
     enum class Ending {

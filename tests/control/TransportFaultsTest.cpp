@@ -263,7 +263,7 @@ TEST(KeptConnections, AnIdleConnectionIsClosedAfterItsLifetime)
 TEST(ReplyLimits, AReplyTooLargeOrCompressedFailsWithItsReason)
 {
     const QString tooLarge = QStringLiteral("The core's reply is larger than %1 MB.").arg(HttpReplyReader::maxBodyBytes >> 20);
-    const QString encoded = QStringLiteral("The core's reply came in a content coding this build does not read.");
+    const QString encoded = QStringLiteral("The core's reply came in a coding this build does not read.");
     struct Case
     {
         const char *what;
@@ -280,6 +280,7 @@ TEST(ReplyLimits, AReplyTooLargeOrCompressedFailsWithItsReason)
          tooLarge},
         {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}", encoded},
         {"identity, then br", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, br\r\nContent-Length: 2\r\n\r\n{}", encoded},
+        {"gzip in transfer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", encoded},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
