@@ -57,8 +57,9 @@ Note afterSave(const QString &success, LLMHandOver handOver, const std::optional
 
 Note connectedWithoutKeyring(const QString &name, const QString &keyringReason, const Note &afterSave)
 {
-    QString text = name + QStringLiteral(" is active, but its key is only in the .env file: the keyring did not keep it. ")
-                   + keyringReason;
+    // Active only when the core took the settings over; otherwise they wait in .env for its next start.
+    QString text = name + (afterSave.ok ? QStringLiteral(" is active") : QStringLiteral(" is saved"))
+                   + QStringLiteral(", but its key is only in the .env file: the keyring did not keep it. ") + keyringReason;
     if (!afterSave.ok)
         text += u' ' + afterSave.text;
     return {text, false};

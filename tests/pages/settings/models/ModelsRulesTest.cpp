@@ -132,6 +132,17 @@ TEST(ModelsRules, NotesNeverClaimWhatTheCoreDidNotDo)
     EXPECT_EQ(ModelsRules::afterSave(QStringLiteral("OK"), Hand::failed, refused), (Note{*refused, false}));
     EXPECT_EQ(ModelsRules::failure(QString(), QStringLiteral("Could not switch provider.")),
               (Note{QStringLiteral("Could not switch provider."), false}));
+
+    // A connect the keyring did not keep: the provider is called active only when the core took it over.
+    const QString cancelled = QStringLiteral("The keyring's prompt was cancelled.");
+    EXPECT_EQ(ModelsRules::connectedWithoutKeyring(QStringLiteral("Groq"), cancelled, Note{QStringLiteral("OK"), true}),
+              (Note{QStringLiteral("Groq is active, but its key is only in the .env file: the keyring did not keep it. ")
+                        + cancelled,
+                    false}));
+    EXPECT_EQ(ModelsRules::connectedWithoutKeyring(QStringLiteral("Groq"), cancelled, Note{*refused, false}),
+              (Note{QStringLiteral("Groq is saved, but its key is only in the .env file: the keyring did not keep it. ")
+                        + cancelled + u' ' + *refused,
+                    false}));
 }
 
 TEST(ModelsRules, ProbeNamesTheActiveProvidersRow)
