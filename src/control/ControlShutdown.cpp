@@ -42,8 +42,12 @@ std::expected<bool, ControlError> ControlShutdown::send(const QString &token, Co
         else
             socket->waitForReadyRead(wait);
     }
-    if (!*outcome)
+    if (!*outcome) {
+        // A connect that waited out the deadline ends as the socket's own timeout: the timeout of every call.
+        if (socket->error() == QAbstractSocket::SocketTimeoutError)
+            return std::unexpected(BridgeError::timedOut(timeoutSeconds));
         return std::unexpected(outcome->error());
+    }
     if ((*outcome)->status != 200)
         return std::unexpected(
             ControlError(BridgeError::fromStatus((*outcome)->status, BridgeClient::errorDetail((*outcome)->body))));

@@ -312,6 +312,30 @@ TEST(ShutdownErrors, TheShutdownRequestFailsAsEveryOtherCallDoes)
     EXPECT_EQ(refused.error().platform()->code, QNetworkReply::ConnectionRefusedError);
     EXPECT_EQ(described(refused.error()), described(call.error()));
 
+    // A core whose backlog is full never takes the connection up: the deadline ends it as a call's timeout.
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+        ASSERT_EQ(::listen(listener, 0), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        std::vector<int> queued; // fill the backlog: later connects wait for room that never comes
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), size);
+            queued.push_back(fd);
+        }
+        const auto late = ControlShutdown::send(QStringLiteral("t"), *CorePort::from(ntohs(address.sin_port)), 1);
+        ASSERT_FALSE(late);
+        EXPECT_EQ(described(late.error()), described(ControlError(BridgeError::timedOut(1))));
+        for (const int fd : queued)
+            ::close(fd);
+        ::close(listener);
+    }
+
     // Closed without an answer, cut short, not HTTP, too large: as a call's.
     const QByteArray answers[] = {
         "",
