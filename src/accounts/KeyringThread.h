@@ -71,7 +71,7 @@ public:
         return future;
     }
 
-    // True while a call is queued or running (for tests and the quit's wait).
+    // True while a call is queued or running (for tests).
     bool busy() const
     {
         std::lock_guard lock(m_queue->mutex);

@@ -34,7 +34,7 @@ public:
         // cancelled: the user dismissed the keyring's prompt; locked: the keyring stayed locked.
         enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
         Kind kind = Kind::status;
-        int code = 0;          // the keyring's status code, for `status`, `unavailable` and `locked`
+        int code = 0;          // the keyring's status code, for every kind but `unexpectedData`
         QString systemMessage; // the keyring's own text for the status, when it gave one
 
         QString message() const;

@@ -561,7 +561,8 @@ private:
     std::shared_ptr<KeychainVault> m_vault; // shared with the keyring's thread, which may outlive the state
     std::unique_ptr<AppEventLog> m_log;
     std::shared_ptr<BrokerKeyring> m_brokerKeyring;
-    // Declared after the vault and the keyring it serves, so that it ends (waiting for its call) before them.
+    // The keyring's one worker. It never waits for a call as it ends: it holds the vault and the broker keyring
+    // (keepAlive) until its last call has ended.
     std::shared_ptr<KeyringThread> m_keyringThread;
     std::unique_ptr<ConnectionsStore> m_connections;
     std::unique_ptr<CoreSupervisor> m_supervisor;

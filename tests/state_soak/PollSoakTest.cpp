@@ -87,7 +87,8 @@ int coreConnections(quint16 port)
 }
 
 // What must not grow over the soak, sampled as it runs: the connections open at the core and the application's
-// objects (the pools' connections, kept or in flight, among them).
+// objects (the pools' kept connections among them; a connection in flight belongs to no object, and one that
+// leaked would stay open at the core).
 struct Sample
 {
     int coreConnections = 0;
@@ -231,7 +232,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     const Sample first = highest(samples, 0, quarter);
     const Sample last = highest(samples, samples.size() - quarter, samples.size());
     EXPECT_LE(last.coreConnections, first.coreConnections + 1) << "connections pile up at the core";
-    // One more connection in flight at the sampled moment is jitter, not growth: it brings its socket's objects.
+    // One more connection kept at the sampled moment is jitter, not growth: it brings its socket's objects.
     EXPECT_LE(last.objects, first.objects + perConnection) << "objects pile up";
     EXPECT_LE(coreConnections(corePort), first.coreConnections);
     EXPECT_LE(countObjects(QCoreApplication::instance()), first.objects);
