@@ -36,6 +36,20 @@ QByteArray okReply(QByteArrayView body)
            + "\r\n\r\n" + body.toByteArray();
 }
 
+// A listening socket on a free loopback port; `address` is where it listens.
+int listenOnLoopback(int backlog, sockaddr_in &address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+    EXPECT_EQ(::listen(listener, backlog), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+    return listener;
+}
+
 // A peer on a thread of its own, so that it writes while the test's thread turns no event loop. The n-th
 // connection it accepts is handed to the n-th script, which reads and writes on the blocking descriptor; the
 // connections stay open until the peer goes.
@@ -46,14 +60,8 @@ public:
 
     explicit ThreadPeer(std::vector<Script> scripts) : m_scripts(std::move(scripts))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-        EXPECT_EQ(::listen(m_listener, 8), 0);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_listener = listenOnLoopback(8, address);
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] {
             for (const Script &script : m_scripts) {
@@ -195,14 +203,8 @@ TEST(KeptConnections, AConnectionTheCoreResetBeforeTheRequestEndsTheCallAtOnce)
     // timeout. A kept connection ended that way never carried the request, so its call may go again.
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "kept" : "new");
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        const int listener = listenOnLoopback(1, address);
         std::thread peer([listener] {
             const int fd = ::accept(listener, nullptr, nullptr);
             const linger reset{1, 0};
@@ -314,18 +316,12 @@ TEST(ShutdownErrors, TheShutdownRequestFailsAsEveryOtherCallDoes)
 
     // A core whose backlog is full never takes the connection up: the deadline ends it as a call's timeout.
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-        ASSERT_EQ(::listen(listener, 0), 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        const int listener = listenOnLoopback(0, address);
         std::vector<int> queued; // fill the backlog: later connects wait for room that never comes
         for (int i = 0; i < 4; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), size);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
             queued.push_back(fd);
         }
         const auto late = ControlShutdown::send(QStringLiteral("t"), *CorePort::from(ntohs(address.sin_port)), 1);
