@@ -5,6 +5,7 @@
 
 #include "model/PortfolioOverview.h"
 #include "pages/portfolio/PortfolioRules.h"
+#include "pages/portfolio/SimpleRows.h"
 
 #include <QWidget>
 
@@ -102,34 +103,6 @@ private:
     QVBoxLayout *m_lines;
     QList<QWidget *> m_lineWidgets;
     QLabel *m_noCost;
-};
-
-// Rows of label and amount, keyed by holding id: the cash balances and the unclassified holdings.
-class SimpleRows final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    enum class Kind { cash, unclassified };
-    explicit SimpleRows(Kind kind, QWidget *parent = nullptr);
-    void setHoldings(const QList<EnrichedHolding> &holdings);
-    QStringList rowTexts() const;
-
-private:
-    struct Row
-    {
-        qint64 id = 0;
-        QWidget *widget = nullptr;
-        QLabel *title = nullptr;
-        QLabel *detail = nullptr;
-        QLabel *amount = nullptr;
-    };
-    Row makeRow();
-    void fill(Row &row, const EnrichedHolding &holding);
-
-    Kind m_kind;
-    QVBoxLayout *m_layout;
-    QList<Row> m_rows;
 };
 
 // The line under the Equities sections: where prices come from and how old the overview is.

@@ -37,15 +37,19 @@
 #include <app/kit/IndiaTime.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include <tuple>
 
@@ -1261,81 +1265,239 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
     EXPECT_TRUE(noClippedText(host.get(), QStringLiteral("wider total")));
 }
 
-// Holdings the core could not classify arrive with an overview into a page on screen. Every row must come with
-// one layout of the page, not one each: a row put into a shown section on its own is shown a moment later, and
-// each such show lays the whole page out again (a launch at 20,000 holdings froze for over a second that way).
+// The accessible names of a list's items, in order, as a screen reader meeting the list now gets them.
+QStringList accessibleItems(QWidget *list, QAccessible::Role role = QAccessible::ListItem)
+{
+    QStringList out;
+    // Items read before are kept by place, and with no reader running nothing tells them of rows that came since.
+    if (QAccessibleInterface *kept = QAccessible::queryAccessibleInterface(list))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    if (!iface)
+        return out;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *item = iface->child(i);
+        if (item && item->role() == role)
+            out << item->text(QAccessible::Name);
+    }
+    return out;
+}
+
+// Holdings the core could not classify arrive with an overview into a page on screen, hundreds of them. They come
+// with a few layouts of the page whatever their number (a row shown on its own once laid the whole page out again,
+// and a launch at 20,000 holdings froze for over a second), and later overviews update the rows in place: a known
+// holding keeps its row, new ones come in where they stand, vanished ones leave, one that moved is moved, and a
+// row whose value changed is measured again on its own.
 TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
 {
-    auto unclassified = [](qint64 id, const QString &symbol, bool reason) {
-        QJsonObject h = holdingJson(id, symbol, 100 + id % 7, QStringLiteral("unknown"));
+    const QString reason = QStringLiteral("Sovereign gold bonds have no chart source on this plan, so the value shown is "
+                                          "the last one imported.");
+    auto unclassified = [&](qint64 id, bool withReason, double price) {
+        QJsonObject h = holdingJson(id, QStringLiteral("UNL%1").arg(id), price, QStringLiteral("unknown"));
         h.insert(QStringLiteral("chart_provider"), QStringLiteral("none"));
-        if (reason)
-            h.insert(QStringLiteral("chart_reason"),
-                     QStringLiteral("Sovereign gold bonds have no chart source on this plan, so the value shown is "
-                                    "the last one imported."));
+        if (withReason)
+            h.insert(QStringLiteral("chart_reason"), reason);
         if (id % 5 == 0)
             h.remove(QStringLiteral("market_value"));
         return h;
     };
-    auto overview = [&](qint64 firstId, int count, qint64 extraFirst = 0) {
+    // The ids in the order the core lists them; UNL1001's price is `price`.
+    auto overview = [&](const QList<qint64> &ids, double price = 101) {
         QJsonArray holdings = fourHoldings();
-        if (extraFirst)
-            holdings.append(unclassified(extraFirst, QStringLiteral("UNL%1").arg(extraFirst), false));
-        for (int n = 0; n < count; ++n)
-            holdings.append(unclassified(firstId + n, QStringLiteral("UNL%1").arg(firstId + n), n % 2 == 0));
+        for (qint64 id : ids)
+            holdings.append(unclassified(id, id % 2 == 0, id == 1001 ? price : 100 + id % 7));
         return reply(overviewJson(holdings));
+    };
+    auto range = [](qint64 first, int count) {
+        QList<qint64> ids;
+        for (int n = 0; n < count; ++n)
+            ids << first + n;
+        return ids;
     };
     openPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
     SimpleRows *rows = view->unclassifiedRows();
     ASSERT_TRUE(rows);
     EXPECT_FALSE(rows->isVisible()) << "no unclassified holdings, no section";
-    auto rowWidgets = [&] { // in the order they stand
-        QList<QWidget *> out;
-        for (int i = 0; i < rows->layout()->count(); ++i)
-            out << rows->layout()->itemAt(i)->widget();
+    SimpleRowsModel *model = rows->model();
+    auto *panel = view->findChild<QWidget *>(QStringLiteral("equitiesPanel"));
+    ASSERT_TRUE(panel);
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    auto ids = [&] {
+        QList<qint64> out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r).data(SimpleRowsModel::IdRole).toLongLong();
         return out;
     };
+    // The rows of UNL1001 and UNL1003, from their first overview on.
+    QPersistentModelIndex kept, third;
 
-    // A first overview with them, a longer one, and one with a new holding ahead of all the others (every row moves).
-    struct Case { const char *name; QJsonObject reply; int rows; QString first; };
-    const Case cases[] = {
-        {"first", overview(1000, 60), 60, QStringLiteral("UNL1000")},
-        {"more", overview(1000, 120), 120, QStringLiteral("UNL1000")},
-        {"one ahead", overview(1000, 120, 900), 121, QStringLiteral("UNL900")},
+    struct Case
+    {
+        const char *name;
+        QList<qint64> ids;
+        double price;
+        // The signals the model gives, as [first, last] row runs, and whether rows are moved.
+        QList<std::pair<int, int>> inserted, removed;
+        bool moves;
+        QList<std::pair<int, int>> changed;
+        // At most this many texts measured: new rows' symbols and amounts, new reasons, changed amounts.
+        int measures;
     };
+    const QList<qint64> hundred = range(1000, 120);
+    QList<qint64> swapped = hundred;
+    swapped.swapItemsAt(3, 7);
+    QList<qint64> withoutSome = swapped;
+    withoutSome.remove(10, 5);
+    const Case cases[] = {
+        {"first", range(1000, 60), 101, {{0, 59}}, {}, false, {}, 2 * 60 + 6},
+        {"more", hundred, 101, {{60, 119}}, {}, false, {}, 2 * 60 + 6},
+        {"one ahead of all", QList<qint64>{900} + hundred, 101, {{0, 0}}, {}, false, {}, 2 + 6},
+        {"the one ahead gone", hundred, 101, {}, {{0, 0}}, false, {}, 0},
+        {"the same again", hundred, 101, {}, {}, false, {}, 0},
+        {"a value moved", hundred, 102, {}, {}, false, {{1, 1}}, 1},
+        {"two swapped", swapped, 102, {}, {}, true, {}, 0},
+        {"some gone", withoutSome, 102, {}, {{10, 14}}, false, {}, 0},
+    };
+    QList<qint64> before;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EventWatch shownLater(rows, QEvent::MetaCall, EventWatch::Scope::within);
-        EventWatch moved(rows, QEvent::Move, EventWatch::Scope::within);
-        scriptRoute(QStringLiteral("GET /portfolio/overview"), c.reply);
+        for (QSignalSpy *spy : {&resets, &inserted, &removed, &moved, &changed})
+            spy->clear();
+        const int measuredBefore = rows->measuredTexts();
+        EventWatch layouts(panel, QEvent::LayoutRequest);
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), overview(c.ids, c.price));
         awaitTask(state->loadPortfolioOverview(true));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowWidgets().size() == c.rows && rows->isVisible(); }, 5000));
-        // Whatever a row would do on a later turn of the loop has been done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == c.ids && rows->isVisible(); }, 5000));
+        // Whatever the list would do on a later turn of the loop has been done.
         quorvanta::test::settle();
-        EXPECT_EQ(shownLater.count, 0) << "rows shown one by one, each laying the page out again";
-        // Each layout of the page moves a widget of the section at most once: a few layouts in all, not one a row.
-        const int widgets = int(rows->findChildren<QWidget *>().size());
-        EXPECT_LE(moved.count, 4 * widgets) << moved.count << " moves of " << widgets << " widgets";
+        if (!kept.isValid()) {
+            kept = model->index(1);
+            third = model->index(3);
+        }
+
+        // In place: never reset, only what came, went or moved is announced, and only rows whose texts changed.
+        EXPECT_EQ(resets.count(), 0);
+        auto spans = [](const QSignalSpy &spy, int firstArg, int lastArg) {
+            QList<std::pair<int, int>> out;
+            for (const QList<QVariant> &args : spy) {
+                if (args.at(firstArg).canConvert<QModelIndex>())
+                    out.append({args.at(firstArg).toModelIndex().row(), args.at(lastArg).toModelIndex().row()});
+                else
+                    out.append({args.at(firstArg).toInt(), args.at(lastArg).toInt()});
+            }
+            return out;
+        };
+        EXPECT_EQ(spans(inserted, 1, 2), c.inserted);
+        EXPECT_EQ(spans(removed, 1, 2), c.removed);
+        EXPECT_EQ(!moved.isEmpty(), c.moves);
+        EXPECT_EQ(spans(changed, 0, 1), c.changed);
+        ASSERT_TRUE(kept.isValid() && third.isValid()) << "the row of a holding still listed was dropped";
+        EXPECT_EQ(kept.data(SimpleRowsModel::IdRole).toLongLong(), 1001);
+        EXPECT_EQ(third.data(SimpleRowsModel::IdRole).toLongLong(), 1003);
+        // A row is measured when its texts are new, not at every overview; the page is laid out a few times
+        // whatever the number of rows (none when no row's height changed).
+        EXPECT_LE(rows->measuredTexts() - measuredBefore, c.measures);
+        EXPECT_LE(layouts.count, 4);
+        if (c.ids == before)
+            EXPECT_EQ(layouts.count, 0);
+        before = c.ids;
+
+        // The list is exactly as tall as its rows, each under the one before, and never scrolls.
+        QListView *list = rows->view();
+        ASSERT_EQ(list->height(), rows->height());
+        int y = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QRect at = list->visualRect(model->index(r));
+            ASSERT_EQ(at.top(), y) << r;
+            ASSERT_EQ(at.height(), rows->rowHeight(r, rows->width())) << r;
+            y += at.height();
+        }
+        EXPECT_EQ(y, rows->height());
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
 
         // What the section shows and tells a screen reader.
         const QStringList texts = rows->rowTexts();
-        ASSERT_EQ(texts.size(), c.rows);
-        EXPECT_TRUE(texts.first().startsWith(c.first + QLatin1Char(' '))) << texts.first().toStdString();
-        for (QWidget *row : rowWidgets()) {
-            EXPECT_TRUE(row->isVisible());
-            EXPECT_GT(row->height(), 0);
-            EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("UNL"))) << row->accessibleName().toStdString();
+        ASSERT_EQ(texts.size(), c.ids.size());
+        EXPECT_TRUE(texts.first().startsWith(QStringLiteral("UNL%1 ").arg(c.ids.first()))) << texts.first().toStdString();
+        const QStringList items = accessibleItems(list);
+        ASSERT_EQ(items.size(), c.ids.size());
+        for (int r = 0; r < items.size(); ++r)
+            ASSERT_TRUE(items[r].startsWith(QStringLiteral("UNL%1, ").arg(c.ids[r]))) << items[r].toStdString();
+    }
+    const QStringList items = accessibleItems(rows->view());
+    const int at1000 = int(ids().indexOf(1000));
+    const int at1001 = int(ids().indexOf(1001));
+    EXPECT_EQ(items.at(at1000), QStringLiteral("UNL1000, ") + reason + QStringLiteral(", \u2014")) << "no value, a dash";
+    EXPECT_EQ(items.at(at1001), QStringLiteral("UNL1001, \u20b91,020.00")) << "no reason, no reason part";
+    EXPECT_EQ(rows->view()->focusPolicy(), Qt::NoFocus) << "rows to read, not a stop of the Tab key";
+}
+
+// The Unclassified and Cash Balances sections, pictured in light and dark at 100 % and 200 %, in a wide and a
+// narrow page: the reason under a symbol wraps in a narrow page, every row ends with its hairline.
+TEST_F(PortfolioPage, PicturesOfTheUnclassifiedAndCashSections)
+{
+    QJsonArray holdings = fourHoldings();
+    QJsonObject usd = holdingJson(15, QStringLiteral("CASH-USD"), 1, QStringLiteral("cash"));
+    usd.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+    usd.insert(QStringLiteral("price_currency"), QStringLiteral("USD"));
+    usd.insert(QStringLiteral("qty"), 1250.5);
+    holdings.append(usd);
+    auto unclassified = [](qint64 id, const QString &symbol, const char *reason, bool valued) {
+        QJsonObject h = holdingJson(id, symbol, 5926, QStringLiteral("unknown"));
+        h.insert(QStringLiteral("chart_provider"), QStringLiteral("none"));
+        if (reason)
+            h.insert(QStringLiteral("chart_reason"), QString::fromUtf8(reason));
+        if (!valued)
+            h.remove(QStringLiteral("market_value"));
+        return h;
+    };
+    holdings.append(unclassified(150, QStringLiteral("SGB-2031"),
+                                 "Sovereign gold bonds have no chart source on this plan, so the value shown is the last "
+                                 "one imported from the statement.",
+                                 true));
+    holdings.append(unclassified(151, QStringLiteral("PRIVATE-REIT"), nullptr, true));
+    holdings.append(unclassified(152, QStringLiteral("UNLISTED-CO"), "No price source.", false));
+    openPage(60000, [&] { scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(holdings))); });
+    struct Size { const char *name; double zoom; QSize page; };
+    const Size sizes[] = {{"wide-100", 1.0, QSize(1100, 780)}, {"narrow-100", 1.0, QSize(560, 620)},
+                          {"wide-200", 2.0, QSize(1100, 780)}, {"narrow-200", 2.0, QSize(820, 620)}};
+    std::map<QString, int> reasonRow; // the height of the row with the long reason, per size
+    for (const bool dark : {false, true}) {
+        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+        desktop.setDark(dark);
+        AppStyle::apply();
+        for (const Size &size : sizes) {
+            PageZoom zoom(size.zoom);
+            rebuildPage(size.page);
+            const QString where = QString::fromLatin1(dark ? "dark-" : "light-") + QString::fromLatin1(size.name);
+            SCOPED_TRACE(where.toStdString());
+            ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->unclassifiedRows() && view->unclassifiedRows()->isVisible(); }, 5000));
+            QTest::qWait(100);
+            SimpleRows *rows = view->unclassifiedRows();
+            EXPECT_EQ(rows->rowTexts().size(), 3);
+            EXPECT_EQ(rows->height(), rows->heightForWidth(rows->width())) << "as tall as its rows";
+            reasonRow[QString::fromLatin1(size.name)] = rows->view()->visualRect(rows->model()->index(0)).height();
+            shot(*rows->parentWidget(), QStringLiteral("unclassified-") + where);
+            view->setTab(AssetClassTab::cash);
+            ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::cash));
+            QTest::qWait(100);
+            EXPECT_EQ(view->cashRows()->rowTexts(), (QStringList{QStringLiteral("INR \u20b910.00"), QStringLiteral("USD $1,250.50")}));
+            EXPECT_EQ(accessibleItems(view->cashRows()->view()),
+                      (QStringList{QStringLiteral("INR, \u20b910.00"), QStringLiteral("USD, $1,250.50")}));
+            EXPECT_EQ(view->cashRows()->height(), view->cashRows()->heightForWidth(view->cashRows()->width()));
+            shot(*view->cashRows()->parentWidget(), QStringLiteral("cash-section-") + where);
         }
     }
-    const QList<QWidget *> shown = rowWidgets();
-    auto *withReason = shown.at(1)->findChildren<QLabel *>().at(1);
-    EXPECT_TRUE(withReason->isVisible());
-    EXPECT_TRUE(withReason->wordWrap());
-    EXPECT_FALSE(shown.at(2)->findChildren<QLabel *>().at(1)->isVisible()) << "no reason, no second line";
-    EXPECT_EQ(shown.at(1)->accessibleName(),
-              QStringLiteral("UNL1000, Sovereign gold bonds have no chart source on this plan, so the value shown is the "
-                             "last one imported., \u2014"));
+    // The long reason takes more lines in the narrow page than in the wide one, at either zoom.
+    EXPECT_GT(reasonRow["narrow-100"], reasonRow["wide-100"]);
+    EXPECT_GT(reasonRow["narrow-200"], reasonRow["wide-200"]);
+    AppStyle::apply();
 }
 
 } // namespace quorvanta::test
