@@ -364,24 +364,23 @@ const SimpleRows::Fonts &SimpleRows::fonts() const
     return *m_fonts;
 }
 
-int SimpleRows::titleWidth(const SimpleRowsModel::Row &row) const
+int SimpleRows::keptWidth(int &kept, const QFont &font, const QString &text) const
 {
-    const Fonts &f = fonts();
-    if (row.titleWidth < 0) {
-        row.titleWidth = lineWidth(QFontMetrics(f.title), row.title);
+    if (kept < 0) {
+        kept = lineWidth(QFontMetrics(font), text);
         ++m_measured;
     }
-    return row.titleWidth;
+    return kept;
+}
+
+int SimpleRows::titleWidth(const SimpleRowsModel::Row &row) const
+{
+    return keptWidth(row.titleWidth, fonts().title, row.title);
 }
 
 int SimpleRows::amountWidth(const SimpleRowsModel::Row &row) const
 {
-    const Fonts &f = fonts();
-    if (row.amountWidth < 0) {
-        row.amountWidth = lineWidth(QFontMetrics(f.amount), row.amount);
-        ++m_measured;
-    }
-    return row.amountWidth;
+    return keptWidth(row.amountWidth, fonts().amount, row.amount);
 }
 
 SimpleRows::DetailMeasure &SimpleRows::detailMeasure(const QString &text) const

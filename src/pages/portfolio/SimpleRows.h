@@ -50,13 +50,14 @@ public:
 
     // Applies the holdings; returns the number of rows whose texts changed (new rows included).
     int setHoldings(const QList<EnrichedHolding> &holdings);
-    Row rowFor(const EnrichedHolding &holding) const;
 
     Kind kind() const { return m_kind; }
     const Row &rowAt(int row) const { return m_rows.at(row); }
     const QList<Row> &rows() const { return m_rows; }
 
 private:
+    Row rowFor(const EnrichedHolding &holding) const;
+
     Kind m_kind;
     QList<Row> m_rows;
 };
@@ -112,6 +113,8 @@ private:
         QHash<int, int> heights; // per width of the text column
     };
     const Fonts &fonts() const;
+    // The width of one line of `text`, measured into `kept` when it holds none yet.
+    int keptWidth(int &kept, const QFont &font, const QString &text) const;
     int titleWidth(const SimpleRowsModel::Row &row) const;
     int amountWidth(const SimpleRowsModel::Row &row) const;
     int detailHeight(const QString &text, int width) const;

@@ -1400,9 +1400,10 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         EXPECT_EQ(kept.data(SimpleRowsModel::IdRole).toLongLong(), 1001);
         EXPECT_EQ(third.data(SimpleRowsModel::IdRole).toLongLong(), 1003);
         // A row is measured when its texts are new, not at every overview; the page is laid out a few times
-        // whatever the number of rows (none when no row's height changed).
+        // whatever the number of rows (the section's first showing moves the page's scroll bar as well), and not
+        // at all when no row's height changed.
         EXPECT_LE(rows->measuredTexts() - measuredBefore, c.measures);
-        EXPECT_LE(layouts.count, 4);
+        EXPECT_LE(layouts.count, 8);
         if (c.ids == before)
             EXPECT_EQ(layouts.count, 0);
         before = c.ids;
