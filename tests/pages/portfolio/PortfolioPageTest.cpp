@@ -1269,7 +1269,8 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
 QStringList accessibleItems(QWidget *list, QAccessible::Role role = QAccessible::ListItem)
 {
     QStringList out;
-    // Items read before are kept by place, and with no reader running nothing tells them of rows that came since.
+    // Items read before are kept by place, and the offscreen platform runs no reader to tell them of rows that came
+    // since: the list is met afresh.
     if (QAccessibleInterface *kept = QAccessible::queryAccessibleInterface(list))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
@@ -1436,6 +1437,18 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
     EXPECT_EQ(items.at(at1000), QStringLiteral("UNL1000, ") + reason + QStringLiteral(", \u2014")) << "no value, a dash";
     EXPECT_EQ(items.at(at1001), QStringLiteral("UNL1001, \u20b91,020.00")) << "no reason, no reason part";
     EXPECT_EQ(rows->view()->focusPolicy(), Qt::NoFocus) << "rows to read, not a stop of the Tab key";
+
+    // The wheel over the rows is left to the page's scroll area (Qt hands a wheel turn a widget leaves to the one
+    // holding it): the list never keeps a turn for itself.
+    QWidget *under = rows->view()->viewport();
+    const QPointF at(under->width() / 2.0, 10);
+    for (const int delta : {-120, 120}) {
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        EXPECT_FALSE(wheel.isAccepted()) << delta;
+    }
+    EXPECT_EQ(rows->view()->verticalScrollBar()->value(), 0);
 }
 
 // The Unclassified and Cash Balances sections, pictured in light and dark at 100 % and 200 %, in a wide and a
