@@ -320,6 +320,9 @@ void SimpleRows::rowsChanged()
     const int was = m_totals.value(width(), -1);
     m_totals.clear();
     m_minimumWidth = -1;
+    // Reasons of holdings that left are not kept for ever: a table grown well past the rows starts again.
+    if (m_details.size() > 2 * m_model->rowCount() + 16)
+        m_details.clear();
     if (width() <= 0 || heightForWidth(width()) != was)
         updateGeometry();
 }
@@ -407,6 +410,9 @@ int SimpleRows::detailHeight(const QString &text, int width) const
     auto it = m.heights.constFind(width);
     if (it != m.heights.constEnd())
         return *it;
+    // A window dragged through many widths does not leave a height for each of them.
+    if (m.heights.size() > 64)
+        m.heights.clear();
     ++m_measured;
     return *m.heights.insert(width, wrappedHeight(QFontMetrics(f.detail), text, width));
 }
