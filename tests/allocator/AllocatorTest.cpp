@@ -12,11 +12,13 @@
 // Weak, so that a build without mimalloc still links and this check fails instead.
 extern "C" bool mi_is_in_heap_region(const void *p) __attribute__((weak));
 extern "C" bool mi_option_is_enabled(mi_option_t option) __attribute__((weak));
+extern "C" long mi_option_get(mi_option_t option) __attribute__((weak));
 
 namespace {
 
-// Resident memory the process still holds: its resident pages less those it has handed back to the kernel to take
-// whenever it likes (MADV_FREE, which mimalloc's reset uses; the kernel counts them resident until it takes them).
+// Resident memory the process holds, as the system counts it (and as a user's tools show it). Pages only handed
+// back to the kernel to take whenever it likes (MADV_FREE, a reset) still count until the kernel takes them; memory
+// decommitted leaves at once.
 double residentMb()
 {
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
@@ -27,8 +29,6 @@ double residentMb()
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 2 && fields[0] == "Rss:")
             kb += fields[1].toDouble();
-        else if (fields.size() >= 2 && fields[0] == "LazyFree:")
-            kb -= fields[1].toDouble();
     }
     return kb / 1024.0;
 }
@@ -43,9 +43,11 @@ TEST(Allocator, MimallocServesMallocAndHandsEmptiedPagesBack)
     EXPECT_TRUE(mi_is_in_heap_region(block)) << "malloc is mimalloc's";
     std::free(block);
     EXPECT_TRUE(mi_option_is_enabled(mi_option_page_reset));
+    EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 0);
+    EXPECT_EQ(mi_option_get(mi_option_segment_decommit_delay), 0);
 }
 
-// Memory freed goes back to the system by itself within a few seconds, with no call of ours, also when blocks still
+// Memory freed leaves the resident size by itself within a few seconds, with no call of ours, also when blocks still
 // in use lie between the freed ones (the C library's allocator hands back only what lies at the top of its heap).
 TEST(Allocator, FreedMemoryGoesBackWithoutAnyCallOfOurs)
 {
