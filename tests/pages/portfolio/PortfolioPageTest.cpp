@@ -865,6 +865,32 @@ public:
     ~PageZoom() { UiScale::setForTesting(1.0); }
 };
 
+// A size of the page's area at a zoom, named for its pictures.
+struct Look
+{
+    const char *name;
+    double zoom;
+    QSize page;
+};
+
+// Goes over every look, light then dark, with motion reduced: `rebuild` makes the page anew at the look's size and
+// zoom, then `check` runs, given "light-NAME" or "dark-NAME". The kit style follows the session again afterwards.
+template<class Rebuild, class Check>
+void forEachLook(std::initializer_list<Look> looks, Rebuild rebuild, Check check)
+{
+    for (const bool dark : {false, true}) {
+        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+        desktop.setDark(dark);
+        AppStyle::apply();
+        for (const Look &look : looks) {
+            PageZoom zoom(look.zoom);
+            rebuild(look.page);
+            check(QString::fromLatin1(dark ? "dark-" : "light-") + QString::fromLatin1(look.name), look);
+        }
+    }
+    AppStyle::apply();
+}
+
 } // namespace
 
 // A 1D chart of a day that opened low, climbed, and still closes under yesterday: the previous close is the top
@@ -1158,19 +1184,12 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
     openPage();
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    struct Size { const char *name; double zoom; QSize page; };
     // The page's area in the smallest window, and in the default and the smallest window at 200 %.
-    const Size sizes[] = {{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}, {"small-200", 2.0, QSize(820, 620)}};
-    for (const bool dark : {false, true}) {
-        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
-        desktop.setDark(dark);
-        AppStyle::apply();
-        for (const Size &size : sizes) {
-            PageZoom zoom(size.zoom);
-            rebuildPage(size.page);
+    const auto rebuild = [&](QSize page) { rebuildPage(page); };
+    forEachLook({{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}, {"small-200", 2.0, QSize(820, 620)}},
+                rebuild, [&](const QString &mode, const Look &) {
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
             QTest::qWait(100);
-            const QString mode = QString::fromLatin1(dark ? "dark" : "light") + QLatin1Char('-') + QString::fromLatin1(size.name);
             for (AssetClassTab tab : AssetClassTabs::all()) {
                 view->setTab(tab);
                 QTest::qWait(tab == AssetClassTab::activity ? 400 : 100);
@@ -1206,9 +1225,7 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
             shot(*sheet, QStringLiteral("chart-sheet-") + mode);
             sheet->close();
             ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
-        }
-    }
-    AppStyle::apply();
+        });
 }
 
 // In market hours every poll brings new prices, totals, gains and a new clock. When no figure needs another
@@ -1477,41 +1494,32 @@ TEST_F(PortfolioPage, PicturesOfTheUnclassifiedAndCashSections)
     holdings.append(unclassified(151, QStringLiteral("PRIVATE-REIT"), nullptr, true));
     holdings.append(unclassified(152, QStringLiteral("UNLISTED-CO"), "No price source.", false));
     openPage(60000, [&] { scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(holdings))); });
-    struct Size { const char *name; double zoom; QSize page; };
-    const Size sizes[] = {{"wide-100", 1.0, QSize(1100, 780)}, {"narrow-100", 1.0, QSize(560, 620)},
-                          {"wide-200", 2.0, QSize(1100, 780)}, {"narrow-200", 2.0, QSize(820, 620)}};
     std::map<QString, int> reasonRow; // the height of the row with the long reason, per size
-    for (const bool dark : {false, true}) {
-        testing::ScopedDesktop desktop(/*reduceMotion=*/true);
-        desktop.setDark(dark);
-        AppStyle::apply();
-        for (const Size &size : sizes) {
-            PageZoom zoom(size.zoom);
-            rebuildPage(size.page);
-            const QString where = QString::fromLatin1(dark ? "dark-" : "light-") + QString::fromLatin1(size.name);
+    const auto rebuild = [&](QSize page) { rebuildPage(page); };
+    forEachLook({{"wide-100", 1.0, QSize(1100, 780)}, {"narrow-100", 1.0, QSize(560, 620)},
+                 {"wide-200", 2.0, QSize(1100, 780)}, {"narrow-200", 2.0, QSize(820, 620)}},
+                rebuild, [&](const QString &where, const Look &look) {
             SCOPED_TRACE(where.toStdString());
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
             ASSERT_TRUE(QTest::qWaitFor([&] { return view->unclassifiedRows() && view->unclassifiedRows()->isVisible(); }, 5000));
-            QTest::qWait(100);
+            quorvanta::test::settle();
             SimpleRows *rows = view->unclassifiedRows();
             EXPECT_EQ(rows->rowTexts().size(), 3);
             EXPECT_EQ(rows->height(), rows->heightForWidth(rows->width())) << "as tall as its rows";
-            reasonRow[QString::fromLatin1(size.name)] = rows->view()->visualRect(rows->model()->index(0)).height();
+            reasonRow[QString::fromLatin1(look.name)] = rows->view()->visualRect(rows->model()->index(0)).height();
             shot(*rows->parentWidget(), QStringLiteral("unclassified-") + where);
             view->setTab(AssetClassTab::cash);
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::cash));
-            QTest::qWait(100);
+            quorvanta::test::settle();
             EXPECT_EQ(view->cashRows()->rowTexts(), (QStringList{QStringLiteral("INR \u20b910.00"), QStringLiteral("USD $1,250.50")}));
             EXPECT_EQ(accessibleItems(view->cashRows()->view()),
                       (QStringList{QStringLiteral("INR, \u20b910.00"), QStringLiteral("USD, $1,250.50")}));
             EXPECT_EQ(view->cashRows()->height(), view->cashRows()->heightForWidth(view->cashRows()->width()));
             shot(*view->cashRows()->parentWidget(), QStringLiteral("cash-section-") + where);
-        }
-    }
+        });
     // The long reason takes more lines in the narrow page than in the wide one, at either zoom.
     EXPECT_GT(reasonRow["narrow-100"], reasonRow["wide-100"]);
     EXPECT_GT(reasonRow["narrow-200"], reasonRow["wide-200"]);
-    AppStyle::apply();
 }
 
 } // namespace quorvanta::test
