@@ -11,14 +11,13 @@
 
 // Weak, so that a build without mimalloc still links and this check fails instead.
 extern "C" bool mi_is_in_heap_region(const void *p) __attribute__((weak));
-extern "C" bool mi_option_is_enabled(mi_option_t option) __attribute__((weak));
 extern "C" long mi_option_get(mi_option_t option) __attribute__((weak));
 
 namespace {
 
 // Resident memory the process holds, as the system counts it (and as a user's tools show it). Pages only handed
-// back to the kernel to take whenever it likes (MADV_FREE, a reset) still count until the kernel takes them; memory
-// decommitted leaves at once.
+// back to the kernel to take whenever it likes (MADV_FREE, mimalloc's page reset) still count until the kernel
+// takes them; memory decommitted leaves at once.
 double residentMb()
 {
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
@@ -35,14 +34,13 @@ double residentMb()
 
 } // namespace
 
-// mimalloc serves this process's malloc (and so Qt's), set up to hand emptied pages back.
-TEST(Allocator, MimallocServesMallocAndHandsEmptiedPagesBack)
+// mimalloc serves this process's malloc (and so Qt's), set up to decommit what is freed at once.
+TEST(Allocator, MimallocServesMallocAndDecommitsWhatIsFreedAtOnce)
 {
     ASSERT_NE(&mi_is_in_heap_region, nullptr) << "mimalloc is not linked";
     void *volatile block = std::malloc(1 << 20);
     EXPECT_TRUE(mi_is_in_heap_region(block)) << "malloc is mimalloc's";
     std::free(block);
-    EXPECT_TRUE(mi_option_is_enabled(mi_option_page_reset));
     EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 0);
     EXPECT_EQ(mi_option_get(mi_option_segment_decommit_delay), 0);
 }
