@@ -681,6 +681,10 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
                 EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry()))
                     << chip->text().toStdString() << " is cut";
             }
+            EXPECT_TRUE(noClippedText(page, where));
+            // The keyboard reaches the chips, scrolled into view, and the composer.
+            ASSERT_TRUE(focusByKeyboard(field));
+            EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
             EXPECT_TRUE(page->grab().save(out + QStringLiteral("/chat-") + where + QStringLiteral(".png")));
 
             type(QStringLiteral("hi"));
