@@ -1,6 +1,7 @@
 // Feeds arbitrary connection bytes to the HTTP reply reader, whole and cut in pieces, and read straight into a
 // body's buffer: the pieces and the way never change what it reads, a body never holds more than came in nor more
-// than its bound, and bytes after a whole reply only add to its surplus.
+// than its bound (nor has room for more than its bound or declared length), and bytes after a whole reply only add
+// to its surplus.
 // The first byte steers: its high bit makes the reply one to HEAD, the rest places the cut.
 // fuzz-links: quorvanta_control
 #include "control/HttpReplyReader.h"
@@ -145,8 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     if (whole.body.size() > smallBound && bounded.progress != Progress::tooLarge)
         __builtin_trap();
-    if (bounded.body.size() > smallBound)
-        __builtin_trap();
+    if (bounded.body.size() > smallBound || bounded.body.capacity() > smallBound)
+        __builtin_trap(); // nor room for more
+    if (whole.declaredLength && whole.progress == Progress::done && whole.body.capacity() > *whole.declaredLength)
+        __builtin_trap(); // a body of declared length is given room for no more
     if (input.size() <= 4096) {
         std::vector<QByteArrayView> bytes;
         for (qsizetype i = 0; i < input.size(); ++i)

@@ -102,8 +102,15 @@ bool HttpReplyReader::takeLine(QByteArrayView &bytes, qsizetype limit, bool &too
 
 HttpReplyReader::Progress HttpReplyReader::append(QByteArrayView bytes)
 {
-    if (m_body.size() + bytes.size() > m_maxBody)
+    const qint64 needed = qint64(m_body.size()) + bytes.size();
+    if (needed > m_maxBody)
         return fail(Progress::tooLarge);
+    if (needed > m_body.capacity()) {
+        // Doubled as the bytes come, but never past what the body can come to: its declared length, or else the
+        // bound. (A full QByteArray grows by itself to about twice what it holds: past the bound near it.)
+        const qint64 most = m_state == State::body ? *m_length : m_maxBody;
+        m_body.reserve(qsizetype(std::clamp<qint64>(2 * qint64(m_body.capacity()), needed, most)));
+    }
     m_body.append(bytes);
     return Progress::more;
 }

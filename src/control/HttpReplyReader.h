@@ -36,7 +36,9 @@ public:
         encoded,
     };
 
-    // Makes a buffer with room for a body of the given declared length; none: the body grows as it comes.
+    // Makes a buffer with room for a body of the given declared length (never past the reader's bound); none: the
+    // body grows as it comes. Whichever way, the body's buffer never grows past its declared length, or past the
+    // bound for a body in chunks or to the close.
     using BufferFor = QByteArray (*)(qsizetype length);
 
     static constexpr qsizetype maxHeadBytes = 64 * 1024;

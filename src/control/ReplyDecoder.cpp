@@ -1,5 +1,7 @@
 #include "control/ReplyDecoder.h"
 
+#include "control/HttpReplyReader.h"
+
 #include <algorithm>
 
 namespace quorvanta::ReplyDecoder {
@@ -20,7 +22,7 @@ QThreadPool &pool()
 QByteArray receiveBuffer(qsizetype length)
 {
     QByteArray buffer;
-    buffer.reserve(std::clamp<qsizetype>(length, 0, presizeLimitBytes));
+    buffer.reserve(qsizetype(std::clamp<qint64>(length, 0, HttpReplyReader::maxBodyBytes)));
     return buffer;
 }
 

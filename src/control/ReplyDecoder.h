@@ -23,10 +23,10 @@ namespace ReplyDecoder {
 // The pool of the one decoder thread; the thread stays alive between replies.
 QThreadPool &pool();
 
-// An empty buffer with room for a reply of `length` bytes. The length comes from the peer's Content-Length, so no
-// more than presizeLimitBytes is set aside before the bytes come: a reply that announces gigabytes and sends a few
-// gets an ordinary buffer that grows as they arrive.
-inline constexpr qsizetype presizeLimitBytes = qsizetype(64) * 1024 * 1024;
+// An empty buffer with room for a reply of exactly `length` bytes, so that it is never grown (growing it once full
+// would take room for about twice the body). The length is the peer's Content-Length, which the reply reader has
+// held to its bound before it asks; no more than that bound is set aside whatever is asked. Room set aside and not
+// yet written is address space, not memory: a reply that announces more than it sends costs what it sent.
 QByteArray receiveBuffer(qsizetype length);
 
 // Runs `decode(body)` on the decoder thread when the body is large, at once otherwise; resumes on the caller's

@@ -673,3 +673,66 @@ TEST(HttpReplyReader, ABodyOfDeclaredLengthIsReadStraightIntoItsBuffer)
     chunks.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n");
     EXPECT_EQ(chunks.bodyRoom(), 0);
 }
+
+namespace {
+
+// A hook that sets aside room for only part of the declared length: the rest comes through `feed`.
+QByteArray halfBuffer(qsizetype length)
+{
+    QByteArray buffer;
+    buffer.reserve(length / 2);
+    return buffer;
+}
+
+QByteArray chunkedReply(const QByteArray &body, qsizetype chunk)
+{
+    QByteArray reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray part = body.mid(at, chunk);
+        reply += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return reply + "0\r\n\r\n";
+}
+
+} // namespace
+
+// The body's buffer grows as its bytes come, but never past what the body can come to: the bound for a body in
+// chunks or to the close, the declared length for the others, whatever the buffer made for it held to begin with.
+// (Left to itself a full QByteArray takes room for about twice what it holds.) A bound that is no power of two,
+// with bodies a little short of it, shows a growth that overshoots.
+TEST(HttpReplyReader, ItsBufferNeverGrowsPastTheBodyItCanHold)
+{
+    constexpr qint64 bound = 3000;
+    QByteArray body(2990, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char('a' + i % 26);
+    const QByteArray declared = "HTTP/1.1 200 OK\r\nContent-Length: 2990\r\n\r\n" + body;
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        HttpReplyReader::BufferFor bufferFor;
+        qint64 most; // the capacity the body may reach
+    };
+    const Case cases[] = {
+        {"small chunks", chunkedReply(body, 100), nullptr, bound},
+        {"one chunk", chunkedReply(body, body.size()), nullptr, bound},
+        {"to the close", "HTTP/1.1 200 OK\r\n\r\n" + body, nullptr, bound},
+        {"a declared length, no buffer made for it", declared, nullptr, body.size()},
+        {"a declared length, a buffer made for half of it", declared, &halfBuffer, body.size()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(97), qsizetype(1024), c.bytes.size()}) {
+            SCOPED_TRACE(piece);
+            HttpReplyReader reader(false, c.bufferFor, bound);
+            for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+                reader.feed(QByteArrayView(c.bytes).sliced(at, std::min(piece, c.bytes.size() - at)));
+            EXPECT_EQ(reader.closed(), ReplyEnding::complete);
+            // A buffer's room only ever grows: the body's at the end is the most it had.
+            const QByteArray read = reader.takeBody();
+            EXPECT_EQ(read, body);
+            EXPECT_LE(read.capacity(), c.most);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "LiveCore.h"
 
 #include "control/ControlSession.h"
+#include "control/HttpReplyReader.h"
 #include "control/ReplyDecoder.h"
 
 #include <QElapsedTimer>
@@ -536,14 +537,17 @@ TEST_F(ReplyHandling, ALargeReplyArrivesWhole)
     EXPECT_TRUE(body == big) << "every piece in order";
 }
 
-TEST(ReplyDecoderBuffer, ADeclaredLengthSetsAsideNoMoreThanTheLimit)
+TEST(ReplyDecoderBuffer, ADeclaredLengthGetsRoomForExactlyItself)
 {
-    // The length is the peer's word: a Content-Length of gigabytes must not reserve gigabytes before a byte came.
-    for (const qsizetype declared : {qsizetype(0), qsizetype(-1), offThreadDecodeBytes, ReplyDecoder::presizeLimitBytes / 2,
-                                     ReplyDecoder::presizeLimitBytes + 1, qsizetype(2'000'000'000)}) {
+    // Exactly the body, so that it is never grown, up to the largest body any reader takes: one near that bound
+    // (tens of megabytes) is not given room for twice itself. Past it (the reader asks no such thing) no more.
+    const qsizetype bound = qsizetype(HttpReplyReader::maxBodyBytes);
+    for (const qsizetype declared : {qsizetype(0), qsizetype(1), offThreadDecodeBytes, qsizetype(100) << 20, bound - 1,
+                                     bound}) {
         const QByteArray buffer = ReplyDecoder::receiveBuffer(declared);
         EXPECT_TRUE(buffer.isEmpty()) << declared;
-        EXPECT_LE(buffer.capacity(), ReplyDecoder::presizeLimitBytes) << declared;
-        EXPECT_GE(buffer.capacity(), std::min(std::max<qsizetype>(declared, 0), ReplyDecoder::presizeLimitBytes)) << declared;
+        EXPECT_EQ(buffer.capacity(), declared) << declared;
     }
+    for (const qsizetype declared : {qsizetype(-1), bound + 1, qsizetype(2'000'000'000)})
+        EXPECT_LE(ReplyDecoder::receiveBuffer(declared).capacity(), bound) << declared;
 }
