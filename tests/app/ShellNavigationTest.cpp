@@ -28,6 +28,21 @@ QAction *action(MainWindow &window, const QString &name)
     return a;
 }
 
+// The selection as the settings file on disk has it ("key=value" lines, in INI or the counting format below). The
+// settings objects of the UI thread read the file again only when they next write or sync it.
+QString selectionOnDisk(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "quorvanta.selection=";
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.sliced(key.size()).trimmed());
+    }
+    return {};
+}
+
 QString shownPage(MainWindow &window)
 {
     auto *root = window.findChild<RootView *>();
@@ -44,13 +59,13 @@ protected:
         ASSERT_EQ(shell.window->gate(), MainWindow::Gate::root);
     }
     MainWindow &window() { return *shell.window; }
-    // The selection is saved on a thread of its own: the settings see it a moment after the switch.
+    // The selection is saved on a thread of its own: the file has it a moment after the switch.
     ::testing::AssertionResult savedSelectionBecomes(const QString &raw)
     {
-        const QString key = QStringLiteral("quorvanta.selection");
-        if (QTest::qWaitFor([&] { return shell.settings->value(key).toString() == raw; }, 5000))
+        const QString path = shell.settings->fileName();
+        if (QTest::qWaitFor([&] { return selectionOnDisk(path) == raw; }, 5000))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "saved " << shell.settings->value(key).toString().toStdString();
+        return ::testing::AssertionFailure() << "saved " << selectionOnDisk(path).toStdString();
     }
     CommandPalette *palette()
     {
@@ -126,8 +141,12 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
         QCoreApplication::processEvents(); // where the UI thread's own settings would write the file
     }
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return settings.value(QStringLiteral("quorvanta.selection")).toString() == QStringLiteral("news"); }, 5000))
-        << "the settings of the UI thread see what was written";
+        [&] {
+            settings.sync(); // nothing of its own to write: it reads the file again if it changed
+            return settings.value(QStringLiteral("quorvanta.selection")).toString() == QStringLiteral("news");
+        },
+        5000))
+        << "the settings of the UI thread see what was written once they read the file again";
 
     // The last switch, and the root view goes at once.
     app.setSelection(NavItem::chat);
