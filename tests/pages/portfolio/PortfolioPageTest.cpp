@@ -36,6 +36,7 @@
 #include <app/kit/ActionButton.h>
 #include <app/kit/IndiaTime.h>
 #include <app/kit/SymbolView.h>
+#include <app/kit/ThemedWidgets.h>
 #include <app/kit/DayChangeBadge.h>
 #include <app/kit/PnlText.h>
 
@@ -961,7 +962,7 @@ TEST(IndexCard, ArrowFiguresAndColourAgreeAtTheBoundaries)
         for (const bool dark : {false, true}) {
             Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
             QWidget strip;
-            Theme::tint(&strip);
+            Themed::fillWindow(&strip, ThemeColor::canvas);
             auto *grid = new QGridLayout(&strip);
             int column = 0;
             for (const double pct : {-0.05, -0.04, 0.0, 0.04}) {
