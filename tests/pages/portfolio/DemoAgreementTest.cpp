@@ -223,8 +223,8 @@ TEST_F(DemoAgreement, TheSensexAndTheNiftyETFMoveWithTheNifty)
 
 // The Nifty 50's chart sheet and its tape tile show one move: the sheet's "pts today" is the tile's points, which are
 // the index's value less the previous close the sheet's own 1D reply carries, and that reply ends at the tile's
-// value. The sheet's source row names the feed the book is priced by in this state, and its tags name the index's
-// feed; with the broker's key both are Kite's, and the live badge shows the tile's time.
+// value. The sheet's source row names the feed that drew the chart, Kite's only with the broker's key; its tags are
+// the index's own (KITE, NSE, INDEX) in either state, and with the key its live badge shows the tape's time.
 TEST_F(DemoAgreement, TheNiftysChartSheetAndItsTileShowOneMove)
 {
     for (const bool broker : {false, true}) {
