@@ -62,14 +62,12 @@ QString printfText(const char *format, Args... args)
     return QString::fromStdString(large);
 }
 
-// printfText of one signed figure, where a figure that rounds to zero is written as zero itself: "%+.1f%%" of
-// -0.04 (or -0.0) is "+0.0%", as of 0, never "-0.0%" (a loss that is not there). `format` holds one conversion.
+// printfText of one signed figure whose sign is the sign of the value, so the text agrees with an arrow or a colour
+// chosen by `value < 0`: a small loss keeps its minus even when it rounds to zero ("%+.1f%%" of -0.04 is "-0.0%"),
+// and only zero itself, of either sign, reads as zero ("+0.0%" for 0 and -0.0). `format` holds one conversion.
 inline QString printfFigure(const char *format, double value)
 {
-    QString text = printfText(format, value);
-    if (std::signbit(value) && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
-        text = printfText(format, 0.0);
-    return text;
+    return printfText(format, value == 0 ? 0.0 : value);
 }
 
 } // namespace quorvanta

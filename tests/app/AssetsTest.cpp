@@ -5,6 +5,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/PaletteCommand.h"
 #include "app/kit/ShareDir.h"
+#include "app/kit/SignedFigures.h"
 #include "state/NavItem.h"
 #include "state/UiScale.h"
 
@@ -58,11 +59,13 @@ TEST(Icons, EverySymbolTheShellAsksForDraws)
         names.append(c.icon);
     for (NavItem item : NavItems::all())
         names.append(NavItems::icon(item));
+    // The arrows of every signed figure come from one kit rule.
+    names << SignedFigures::arrowIcon(1) << SignedFigures::arrowIcon(-1);
     const QStringList named = symbolsNamedBy(quorvanta::test::sourceDir() + QStringLiteral("/src/app/shell"))
                               + symbolsNamedBy(quorvanta::test::sourceDir() + QStringLiteral("/src/app/kit"));
     // The scan finds what the views name, the sign-in button's globe among them.
     for (const char *expected : {"globe", "exclamationmark.triangle.fill", "checkmark.seal.fill", "eye.slash",
-                                 "arrow.down.right", "magnifyingglass", "shield.fill"})
+                                 "magnifyingglass", "shield.fill"})
         EXPECT_TRUE(named.contains(QString::fromLatin1(expected))) << expected;
     names << named;
     for (const QString &name : names) {

@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A loss carries a minus sign, never accounting brackets.
         FormatCase{-1234567.5, std::nullopt, QStringLiteral("-₹12,34,567.50")},
         FormatCase{-0.5, QStringLiteral("INR"), QStringLiteral("-₹0.50")},
-        FormatCase{-0.001, std::nullopt, QStringLiteral("₹0.00")},
+        // Even one too small to show, so the amount agrees with the loss colour; zero of either sign has none.
+        FormatCase{-0.001, std::nullopt, QStringLiteral("-₹0.00")},
+        FormatCase{-0.0, std::nullopt, QStringLiteral("₹0.00")},
+        FormatCase{-0.4, QStringLiteral("JPY"), QStringLiteral("-¥0")},
         // Other codes take the United States form for that code.
         FormatCase{1234567.5, QStringLiteral("usd"), QStringLiteral("$1,234,567.50")},
         FormatCase{-1234.5, QStringLiteral("USD"), QStringLiteral("-$1,234.50")},

@@ -45,10 +45,10 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
         {0.05, QStringLiteral("+0.1%"), ThemeColor::up},
         {-0.05, minus + QStringLiteral("0.1%"), ThemeColor::down},
         {-100, minus + QStringLiteral("100.0%"), ThemeColor::down},
-        // A figure that rounds to zero reads as zero does, whichever side of zero it came from: never a minus.
+        // The sign is the value's own: a small loss keeps its minus, only zero itself is unsigned.
         {0, QStringLiteral("+0.0%"), ThemeColor::flat},
         {-0.0, QStringLiteral("+0.0%"), ThemeColor::flat},
-        {-0.04, QStringLiteral("+0.0%"), ThemeColor::down},
+        {-0.04, minus + QStringLiteral("0.0%"), ThemeColor::down},
         {0.04, QStringLiteral("+0.0%"), ThemeColor::up},
     };
     for (const Case &c : cases) {
@@ -60,21 +60,109 @@ TEST(SignedFigures, PercentUsesTheMinusSignAndOneDecimal)
     EXPECT_FALSE(SignedFigures::signedPercent(-5).contains(QLatin1Char('-')));
 }
 
-TEST(SignedFigures, EveryFormatWritesARoundedZeroAsZero)
+TEST(SignedFigures, EveryFormatKeepsTheSignOfTheValue)
 {
     struct Case { double value; const char *format; QString text; };
     const Case cases[] = {
-        {-0.4, "%+.0f%%", QStringLiteral("+0%")},
+        {-0.4, "%+.0f%%", minus + QStringLiteral("0%")},
         {0.4, "%+.0f%%", QStringLiteral("+0%")},
-        {-0.4, "%.0f%%", QStringLiteral("0%")},
+        {-0.0, "%+.0f%%", QStringLiteral("+0%")},
+        {-0.4, "%.0f%%", minus + QStringLiteral("0%")},
+        {-0.0, "%.0f%%", QStringLiteral("0%")},
         {-0.6, "%+.0f%%", minus + QStringLiteral("1%")},
-        {-0.004, "%+.2f", QStringLiteral("+0.00")},
+        {-0.004, "%+.2f", minus + QStringLiteral("0.00")},
         {-0.006, "%+.2f", minus + QStringLiteral("0.01")},
         {10.0, "%+.0f%%", QStringLiteral("+10%")},
         {-10.0, "%+.1f", minus + QStringLiteral("10.0")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SignedFigures::signedFormat(c.value, c.format), c.text) << c.value << " " << c.format;
+}
+
+namespace {
+
+// The direction a figure's text, arrow and colour each tell: -1 a fall, +1 a rise or no move, 0 no figure at all.
+int textSide(const QString &text)
+{
+    if (text.isEmpty() || text == dash)
+        return 0;
+    return text.contains(minus) || text.contains(QLatin1Char('-')) ? -1 : 1;
+}
+int arrowSide(const QString &icon)
+{
+    return icon.isEmpty() ? 0 : icon == QStringLiteral("arrow.down.right") ? -1 : 1;
+}
+int colorSide(ThemeColor color)
+{
+    return color == ThemeColor::down ? -1 : color == ThemeColor::inkMuted ? 0 : 1;
+}
+
+struct BoundaryCase
+{
+    std::optional<double> value;
+    QString percent; // the day badge's text
+    QString icon;
+    ThemeColor color;
+    QString rupees; // PnlText's amount
+};
+
+// The boundaries of one decimal and of zero, each side, and the figures that are not there.
+const BoundaryCase boundaryCases[] = {
+    {0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat, QStringLiteral("\u20B90.00")},
+    {-0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat, QStringLiteral("\u20B90.00")},
+    {-0.04, minus + QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down,
+     QStringLiteral("-\u20B90.04")},
+    {-0.05, minus + QStringLiteral("0.1%"), QStringLiteral("arrow.down.right"), ThemeColor::down,
+     QStringLiteral("-\u20B90.05")},
+    {-0.004, minus + QStringLiteral("0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down,
+     QStringLiteral("-\u20B90.00")},
+    {0.04, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::up, QStringLiteral("\u20B90.04")},
+    {0.05, QStringLiteral("+0.1%"), QStringLiteral("arrow.up.right"), ThemeColor::up, QStringLiteral("\u20B90.05")},
+    {0.004, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::up, QStringLiteral("\u20B90.00")},
+    {nan_, dash, QString(), ThemeColor::inkMuted, QString()},
+    {inf_, dash, QString(), ThemeColor::inkMuted, QString()},
+    {-inf_, dash, QString(), ThemeColor::inkMuted, QString()},
+    {std::nullopt, dash, QString(), ThemeColor::inkMuted, dash},
+};
+
+} // namespace
+
+// The day badge's text, arrow and colour over the boundaries: each as the figures' rule writes it, and all three
+// telling the same direction (a loss that rounds to zero is "−0.0%" with the falling arrow in the loss colour).
+TEST(DayChangeBadge, TextArrowAndColourAgreeAtEveryBoundary)
+{
+    for (const BoundaryCase &c : boundaryCases) {
+        SCOPED_TRACE(c.value ? std::to_string(*c.value) : std::string("absent"));
+        const QString text = DayChangeBadge::text(c.value);
+        const QString icon = DayChangeBadge::iconName(c.value);
+        const ThemeColor color = DayChangeBadge::color(c.value);
+        EXPECT_EQ(text, c.percent);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(textSide(text), arrowSide(icon)) << text.toStdString() << " beside " << icon.toStdString();
+        EXPECT_EQ(textSide(text), colorSide(color)) << text.toStdString();
+        // The badge on screen shows the same text.
+        DayChangeBadge badge(c.value);
+        EXPECT_EQ(badge.accessibleName(), c.percent);
+    }
+}
+
+// PnlText's amount carries the sign its colour shows, also when the amount rounds to zero; its percent follows the
+// same rule as the day badge.
+TEST(PnlText, AmountAndColourAgreeAtEveryBoundary)
+{
+    for (const BoundaryCase &c : boundaryCases) {
+        if (c.value && !std::isfinite(*c.value))
+            continue; // a money amount is always finite
+        SCOPED_TRACE(c.value ? std::to_string(*c.value) : std::string("absent"));
+        PnlText pnl(c.value, std::nullopt, c.value, Theme::mono(13));
+        const QLabel *amount = pnl.amountLabel();
+        EXPECT_EQ(amount->text(), c.rupees);
+        EXPECT_EQ(amount->palette().color(QPalette::WindowText), Theme::color(c.color));
+        EXPECT_EQ(textSide(amount->text()), colorSide(c.color)) << amount->text().toStdString();
+        if (c.value)
+            EXPECT_EQ(PnlText::percentText(c.value, c.value), QStringLiteral("(") + c.percent + QStringLiteral(")"));
+    }
 }
 
 TEST(FullSparkline, GeometryFollowsTheFrameRules)
@@ -236,24 +324,6 @@ TEST(SteadyLabel, AsksForANewLayoutOnlyWhenItsSizeMoves)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(requests.count, 1);
     EXPECT_EQ(steady->size(), steady->naturalSize());
-}
-
-TEST(DayChangeBadge, ArrowTextAndColourFollowTheMove)
-{
-    struct Case { std::optional<double> pct; QString text; QString icon; ThemeColor color; };
-    const Case cases[] = {
-        {0.0, QStringLiteral("+0.0%"), QStringLiteral("arrow.up.right"), ThemeColor::flat},
-        {-0.04, QStringLiteral("+0.0%"), QStringLiteral("arrow.down.right"), ThemeColor::down},
-        {1.26, QStringLiteral("+1.3%"), QStringLiteral("arrow.up.right"), ThemeColor::up},
-        {inf_, dash, QString(), ThemeColor::inkMuted},
-        {nan_, dash, QString(), ThemeColor::inkMuted},
-        {std::nullopt, dash, QString(), ThemeColor::inkMuted},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(DayChangeBadge::text(c.pct), c.text);
-        EXPECT_EQ(DayChangeBadge::iconName(c.pct), c.icon);
-        EXPECT_EQ(DayChangeBadge::color(c.pct), c.color);
-    }
 }
 
 TEST(PortfolioPanels, EmptyAndErrorPanelsSayWhatTheTabLacks)

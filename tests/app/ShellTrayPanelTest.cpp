@@ -5,6 +5,7 @@
 #include "app/shell/TrayPanel.h"
 
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/Icons.h"
 #include "app/kit/Sparkline.h"
 #include "control/BridgeClient.h"
 
@@ -162,11 +163,78 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
 TEST(ShellTrayPanel, IndexChangeText)
 {
     struct Case { double pct; const char16_t *text; };
-    const Case cases[] = {{1.26, u"+1.3%"}, {-1.3, u"\u22121.3%"}, {0.0, u"+0.0%"}, {-0.04, u"+0.0%"},
+    const Case cases[] = {{1.26, u"+1.3%"}, {-1.3, u"\u22121.3%"}, {0.0, u"+0.0%"}, {-0.0, u"+0.0%"},
+                          {-0.04, u"\u22120.0%"}, {0.04, u"+0.0%"}, {-0.05, u"\u22120.1%"}, {0.05, u"+0.1%"},
                           {std::numeric_limits<double>::infinity(), u"\u2014"},
                           {std::numeric_limits<double>::quiet_NaN(), u"\u2014"}};
     for (const Case &c : cases)
         EXPECT_EQ(TrayPanel::indexChangeText(c.pct), QString::fromUtf16(c.text)) << c.pct;
+}
+
+// The day move's figure, arrow and colour, and a tape row's change and its colour, tell the same direction at the
+// boundaries of rounding: a fall too small to show reads "-0.00%" with the falling arrow in the loss colour, no move
+// "+0.00%" with the rising arrow in the flat colour.
+TEST(ShellTrayPanel, FigureArrowAndColourAgreeAtTheBoundaries)
+{
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    ASSERT_TRUE(shell.fakeCore->isValid());
+    ASSERT_TRUE(awaitTask(shell.app->startCore()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    auto overview = [](double move) {
+        const QJsonObject json{{"ok", true},
+                               {"holdings", QJsonArray{holding("INFY", "equity", 1000, move, "INR", "INR")}},
+                               {"indices", QJsonArray{index("Nifty 50", 25910.05, move)}}};
+        return BridgeClient::decode<PortfolioOverview>(QJsonDocument(json).toJson()).value();
+    };
+    struct Case
+    {
+        double move;
+        const char16_t *day;  // the day move's figure
+        const char16_t *tape; // the tape row's change
+        const char *arrow;
+        ThemeColor color;
+    };
+    const Case cases[] = {
+        {0.0, u"+0.00%", u"+0.0%", "arrow.up.right", ThemeColor::flat},
+        {-0.0, u"+0.00%", u"+0.0%", "arrow.up.right", ThemeColor::flat},
+        {-0.004, u"-0.00%", u"\u22120.0%", "arrow.down.right", ThemeColor::down},
+        {-0.04, u"-0.04%", u"\u22120.0%", "arrow.down.right", ThemeColor::down},
+        {-0.05, u"-0.05%", u"\u22120.1%", "arrow.down.right", ThemeColor::down},
+        {0.004, u"+0.00%", u"+0.0%", "arrow.up.right", ThemeColor::up},
+        {0.05, u"+0.05%", u"+0.1%", "arrow.up.right", ThemeColor::up},
+    };
+    shell.app->setPortfolioOverviewForTesting(overview(1.0));
+    TrayPanel panel(*shell.app, {});
+    panel.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.move);
+        shell.app->setPortfolioOverviewForTesting(overview(c.move));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidget *dayRow = panel.findChild<QWidget *>(QStringLiteral("trayDayMoveRow"));
+        const QWidget *tapeRow = panel.findChild<QWidget *>(QStringLiteral("trayTapeRow"));
+        ASSERT_TRUE(dayRow && tapeRow);
+        const QLabel *figure = nullptr;
+        const QLabel *arrow = nullptr;
+        for (const QLabel *label : dayRow->findChildren<QLabel *>()) {
+            if (label->text().endsWith(u'%'))
+                figure = label;
+            else if (!label->pixmap().isNull())
+                arrow = label;
+        }
+        ASSERT_TRUE(figure && arrow);
+        EXPECT_EQ(figure->text(), QString::fromUtf16(c.day));
+        EXPECT_EQ(figure->palette().color(QPalette::WindowText), Theme::color(c.color));
+        const QPixmap expected =
+            Icons::pixmap(QString::fromLatin1(c.arrow), 10, Theme::color(c.color), arrow->devicePixelRatioF());
+        EXPECT_EQ(arrow->pixmap().toImage(), expected.toImage()) << "the " << c.arrow << " in the figure's colour";
+
+        const QLabel *change = nullptr;
+        for (const QLabel *label : tapeRow->findChildren<QLabel *>())
+            if (label->text() == QString::fromUtf16(c.tape))
+                change = label;
+        ASSERT_TRUE(change) << tapeRow->accessibleName().toStdString();
+        EXPECT_EQ(change->palette().color(QPalette::WindowText), Theme::color(c.color));
+    }
 }
 
 // A poll that moves prices changes the figures of the rows on screen; only a new form (another currency) builds

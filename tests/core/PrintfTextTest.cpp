@@ -54,12 +54,14 @@ TEST(PrintfText, IgnoresTheProcessLocale)
 namespace quorvanta {
 namespace {
 
-// A signed figure that rounds to zero reads as zero does: never a minus for a loss that is not there.
-TEST(PrintfText, ARoundedZeroFigureReadsAsZero)
+// A signed figure keeps the sign of its value, so it agrees with an arrow or colour chosen by the sign: a small loss
+// that rounds to zero keeps its minus; only zero itself, of either sign, is written as zero.
+TEST(PrintfText, ASignedFigureKeepsTheSignOfItsValue)
 {
     const PrintfCase cases[] = {
-        {"%+.1f%%", -0.04, "+0.0%"}, {"%+.1f%%", -0.0, "+0.0%"}, {"%+.1f%%", 0.04, "+0.0%"},
-        {"%+.1f%%", -0.05, "-0.1%"}, {"%.1f", -0.04, "0.0"},      {"%+.2f", -0.004, "+0.00"},
+        {"%+.1f%%", -0.04, "-0.0%"}, {"%+.1f%%", -0.0, "+0.0%"}, {"%+.1f%%", 0.0, "+0.0%"},
+        {"%+.1f%%", 0.04, "+0.0%"},  {"%+.1f%%", -0.05, "-0.1%"}, {"%+.1f%%", 0.05, "+0.1%"},
+        {"%.1f", -0.04, "-0.0"},     {"%.1f", -0.0, "0.0"},      {"%+.2f", -0.004, "-0.00"},
         {"%+.0f%%", -12.0, "-12%"},  {"%+.1f%%", 4.25, "+4.2%"},
     };
     for (const PrintfCase &c : cases)

@@ -66,10 +66,9 @@ QString CurrencyFormatter::format(double amount) const
     if (!std::isfinite(amount))
         return {};
     const QString digits = locale.toString(std::fabs(amount), 'f', fractionDigits);
-    // A loss is written with a leading minus sign; an amount that rounds to zero carries none.
-    const bool negative = amount < 0
-        && std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
-    return (negative ? QStringLiteral("-") : QString()) + symbol + digits;
+    // A loss is written with a leading minus sign, also one too small to show (-₹0.00), so the amount agrees with
+    // a colour chosen by its sign; zero of either sign carries none.
+    return (amount < 0 ? QStringLiteral("-") : QString()) + symbol + digits;
 }
 
 CurrencyFormatterCache &CurrencyFormatterCache::shared()

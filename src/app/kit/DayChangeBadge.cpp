@@ -59,7 +59,7 @@ QString DayChangeBadge::iconName(std::optional<double> pct)
 {
     if (!hasMove(pct))
         return {};
-    return *pct >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right");
+    return SignedFigures::arrowIcon(*pct);
 }
 
 int DayChangeBadge::idealWidth(std::optional<double> pct)

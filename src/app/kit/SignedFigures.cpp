@@ -5,7 +5,6 @@ namespace quorvanta::SignedFigures {
 
 QString signedFormat(double value, const char *format)
 {
-    // A figure that rounds to zero reads as zero does ("+0.0%"), never "−0.0%".
     return printfFigure(format, value).replace(QLatin1Char('-'), minusSign);
 }
 
@@ -26,6 +25,11 @@ ThemeColor signColor(double value)
 ThemeColor signColor(std::optional<double> value)
 {
     return value ? signColor(*value) : ThemeColor::inkMuted;
+}
+
+QString arrowIcon(double value)
+{
+    return value < 0 ? QStringLiteral("arrow.down.right") : QStringLiteral("arrow.up.right");
 }
 
 } // namespace quorvanta::SignedFigures

@@ -7,6 +7,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
 #include "app/kit/SheetSize.h"
+#include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
@@ -56,7 +57,7 @@ QString TrayPanel::indexChangeText(double pct)
 {
     if (!std::isfinite(pct))
         return QStringLiteral("\u2014");
-    return printfFigure("%+.1f%%", pct).replace(QLatin1Char('-'), QChar(0x2212));
+    return SignedFigures::signedPercent(pct);
 }
 
 TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
@@ -126,15 +127,6 @@ void TrayPanel::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-namespace {
-
-ThemeColor toneOf(double move)
-{
-    return move > 0 ? ThemeColor::up : move < 0 ? ThemeColor::down : ThemeColor::flat;
-}
-
-} // namespace
-
 TrayPanel::Shown TrayPanel::shown() const
 {
     Shown out;
@@ -159,7 +151,7 @@ TrayPanel::Shown TrayPanel::shown() const
             DayLine line;
             line.key = it.key();
             line.move = move;
-            line.pct = printfText("%+.2f", move);
+            line.pct = printfFigure("%+.2f", move);
             line.money = it.key().isEmpty() ? Money::format(it->value) : Money::format(it->value, QStringView(it.key()));
             out.day.append(line);
         }
@@ -226,13 +218,13 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
     for (qsizetype i = 0; i < shown.day.size() && i < m_dayRows.size(); ++i) {
         const DayLine &line = shown.day[i];
         const DayRow &row = m_dayRows[i];
-        const ThemeColor tone = toneOf(line.move);
+        const ThemeColor tone = SignedFigures::signColor(line.move);
         row.row->setAccessibleName(QStringLiteral("Day move %1 percent over %2 valued").arg(line.pct, line.money));
         // The arrow and the tone are set again only when the move changes direction.
-        const bool sameTone = before && toneOf(before->day[i].move) == tone && (before->day[i].move >= 0) == (line.move >= 0);
+        const bool sameTone = before && SignedFigures::signColor(before->day[i].move) == tone
+            && SignedFigures::arrowIcon(before->day[i].move) == SignedFigures::arrowIcon(line.move);
         if (!sameTone) {
-            setSymbol(row.arrow, line.move >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
-                      10, tone);
+            setSymbol(row.arrow, SignedFigures::arrowIcon(line.move), 10, tone);
             setTextColor(row.pct, tone);
         }
         row.pct->setText(line.pct + QLatin1Char('%'));
@@ -255,8 +247,9 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
         if (index.dayChangePct && row.change) {
             const double pct = *index.dayChangePct;
             row.change->setText(indexChangeText(pct));
-            if (!before || !before->tape[i].dayChangePct || toneOf(*before->tape[i].dayChangePct) != toneOf(pct))
-                setTextColor(row.change, toneOf(pct));
+            if (!before || !before->tape[i].dayChangePct
+                || SignedFigures::signColor(*before->tape[i].dayChangePct) != SignedFigures::signColor(pct))
+                setTextColor(row.change, SignedFigures::signColor(pct));
             spoken << indexChangeText(pct);
         }
         row.row->setAccessibleName(spoken.join(QStringLiteral(", ")));

@@ -242,7 +242,7 @@ void IndexCard::setIndex(const MarketIndex &index)
         setTextTone(m_move, ThemeColor::inkMuted);
     } else if (move) {
         auto *arrow = static_cast<SymbolView *>(m_arrow);
-        arrow->setSymbol(*points >= 0 ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"));
+        arrow->setSymbol(SignedFigures::arrowIcon(*points));
         arrow->setColor(tone);
         m_move->setFont(Theme::mono(12, QFont::DemiBold));
         m_move->setText(PortfolioRules::indexPointsText(*points));

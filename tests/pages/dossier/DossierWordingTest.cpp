@@ -239,8 +239,10 @@ TEST(DossierWording, PositionTexts)
         EXPECT_EQ(z.relation, QString::fromUtf8(c.relation)) << c.v;
     }
     EXPECT_EQ(signedPercent2(0), u"+0.00%"_s);
-    EXPECT_EQ(signedPercent2(-0.004), u"+0.00%"_s);
-    EXPECT_EQ(signedPercent1(-0.04), u"+0.0%"_s);
+    EXPECT_EQ(signedPercent2(-0.0), u"+0.00%"_s);
+    EXPECT_EQ(signedPercent2(-0.004), u"-0.00%"_s); // a fall too small to show keeps its sign
+    EXPECT_EQ(signedPercent1(-0.04), u"-0.0%"_s);
+    EXPECT_EQ(signedPercent1(0.04), u"+0.0%"_s);
     EXPECT_EQ(signedPercent1(-4.06), u"-4.1%"_s);
 
     PriceLevels refused;

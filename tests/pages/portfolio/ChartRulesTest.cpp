@@ -165,7 +165,8 @@ TEST(ChartRules, AxisLabelsAndTicks)
         EXPECT_EQ(axisFractionDigits({10, 10 + c.span}), c.digits) << c.span;
     EXPECT_EQ(percentText(3.4), QStringLiteral("+3%"));
     EXPECT_EQ(percentText(0), QStringLiteral("+0%"));
-    EXPECT_EQ(percentText(-0.4), QStringLiteral("+0%"));
+    EXPECT_EQ(percentText(-0.0), QStringLiteral("+0%"));
+    EXPECT_EQ(percentText(-0.4), minus + QStringLiteral("0%")); // its readout colour is the loss colour
     EXPECT_EQ(percentText(-3), minus + QStringLiteral("3%"));
 
     const QList<double> ticks = yTicks({88.8, 111.2});

@@ -7,9 +7,13 @@
 #include "state/StateFixture.h"
 
 #include <accounts/Venue.h>
+#include <app/kit/Money.h>
+#include <pages/portfolio/ChartRules.h>
 #include <pages/portfolio/PortfolioRules.h>
+#include <pages/portfolio/PriceChartSheet.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimeZone>
 
 #include <cmath>
@@ -213,6 +217,58 @@ TEST_F(DemoAgreement, TheSensexAndTheNiftyETFMoveWithTheNifty)
         for (const double follower : {*sensex, *etf}) {
             EXPECT_EQ(std::signbit(follower), std::signbit(*nifty)) << follower << " beside the Nifty's " << *nifty;
             EXPECT_NEAR(follower, *nifty, 0.1);
+        }
+    }
+}
+
+// The Nifty 50's chart sheet and its tape tile show one move: the sheet's "pts today" is the tile's points, which are
+// the index's value less the previous close the sheet's own 1D reply carries, and that reply ends at the tile's
+// value. The sheet's source row names the feed that drew the chart, Kite's only with the broker's key; its tags are
+// the index's own (KITE, NSE, INDEX) in either state, and with the key its live badge shows the tape's time.
+TEST_F(DemoAgreement, TheNiftysChartSheetAndItsTileShowOneMove)
+{
+    for (const bool broker : {false, true}) {
+        SCOPED_TRACE(broker ? "Kite's keys in the keyring" : "no broker keys");
+        if (state) {
+            awaitTask(state->shutdown(), 30s);
+            state.reset();
+        }
+        startDemo(inIndia(15, QTime(11, 0)), broker);
+        for (int poll = 0; poll < 3; ++poll) {
+            SCOPED_TRACE(poll);
+            const PortfolioOverview book = overview();
+            const auto nifty = std::find_if(book.indices.cbegin(), book.indices.cend(),
+                                            [](const MarketIndex &i) { return i.label == u"Nifty 50"_s; });
+            ASSERT_NE(nifty, book.indices.cend());
+            const auto points = PortfolioRules::indexPoints(*nifty);
+            ASSERT_TRUE(points.has_value());
+            const QString tile = PortfolioRules::indexPointsText(*points);
+
+            PriceChartSheet sheet(*state, ChartSubject::fromIndex(*nifty), {});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.payload().has_value(); }, 10000));
+            const ChartPayload &reply = *sheet.payload();
+            ASSERT_TRUE(reply.ok);
+            ASSERT_TRUE(reply.prevClose.has_value());
+            EXPECT_EQ(Money::plain(*reply.prevClose), Money::plain(*nifty->prevClose)) << "the sheet's previous close";
+            ASSERT_FALSE(reply.rawPoints.isEmpty());
+            EXPECT_EQ(Money::plain(reply.rawPoints.last().close), Money::plain(*nifty->price)) << "the reply's last bar";
+            EXPECT_EQ(PortfolioRules::indexPointsText(*nifty->price - *reply.prevClose), tile);
+
+            const auto *dayChange = sheet.findChild<QLabel *>(u"chart.dayChange"_s);
+            ASSERT_TRUE(dayChange);
+            EXPECT_EQ(dayChange->text(), tile + u" pts today"_s);
+            EXPECT_EQ(sheet.priceLabel()->text(), Money::plain(*nifty->price));
+
+            EXPECT_EQ(sheet.badgeTexts(), (QStringList{u"KITE"_s, u"NSE"_s, u"INDEX"_s}));
+            EXPECT_EQ(reply.provider == kKite, broker) << reply.provider.toStdString();
+            EXPECT_TRUE(sheet.sourceLabel()->text().startsWith(u"Source: "_s + reply.provider.toUpper() + u" \u00B7 "_s))
+                << sheet.sourceLabel()->text().toStdString();
+            if (broker) {
+                const auto *live = sheet.findChild<QLabel *>(u"chart.live"_s);
+                ASSERT_TRUE(live);
+                EXPECT_EQ(live->text(), ChartRules::liveBadgeText(sheet.liveSubject()));
+                EXPECT_EQ(live->text(), PortfolioRules::tapeTime(book.indices));
+            }
         }
     }
 }

@@ -35,10 +35,15 @@
 #include <pages/portfolio/PricePlot.h>
 #include <app/kit/ActionButton.h>
 #include <app/kit/IndiaTime.h>
+#include <app/kit/SymbolView.h>
+#include <app/kit/ThemedWidgets.h>
+#include <app/kit/DayChangeBadge.h>
+#include <app/kit/PnlText.h>
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDir>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
@@ -892,6 +897,99 @@ void forEachLook(std::initializer_list<Look> looks, Rebuild rebuild, Check check
 }
 
 } // namespace
+
+// An index card's arrow, points, percent and colour tell the same direction at the boundaries of rounding: a fall of
+// 0.04 % reads "−0.0%" with the falling arrow in the loss colour; no move "+0.00" and "+0.0%" with the rising arrow
+// in the flat colour.
+TEST(IndexCard, ArrowFiguresAndColourAgreeAtTheBoundaries)
+{
+    const QString minus = QStringLiteral("\u2212");
+    struct Case
+    {
+        double pct;
+        QString points;
+        QString percent;
+        const char *arrow;
+        ThemeColor color;
+    };
+    const Case cases[] = {
+        {0.0, u"+0.00"_s, u"+0.0%"_s, "arrow.up.right", ThemeColor::flat},
+        {-0.0, u"+0.00"_s, u"+0.0%"_s, "arrow.up.right", ThemeColor::flat},
+        {-0.04, minus + u"10.37"_s, minus + u"0.0%"_s, "arrow.down.right", ThemeColor::down},
+        {-0.05, minus + u"12.96"_s, minus + u"0.1%"_s, "arrow.down.right", ThemeColor::down},
+        {0.04, u"+10.36"_s, u"+0.0%"_s, "arrow.up.right", ThemeColor::up},
+        {0.05, u"+12.95"_s, u"+0.1%"_s, "arrow.up.right", ThemeColor::up},
+    };
+    IndexCard card;
+    card.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pct);
+        MarketIndex index;
+        index.spec = u"NSE:NIFTY 50"_s;
+        index.label = u"Nifty 50"_s;
+        index.price = 25910.05;
+        // The previous close that gives this move, to the paisa.
+        index.prevClose = std::round(25910.05 / (1 + c.pct / 100) * 100) / 100;
+        index.dayChangePct = c.pct;
+        card.setIndex(index);
+        EXPECT_EQ(card.moveLabel()->text(), c.points);
+        EXPECT_EQ(card.moveLabel()->palette().color(QPalette::WindowText), Theme::color(c.color));
+        const SymbolView *arrow = nullptr;
+        for (const SymbolView *symbol : card.findChildren<SymbolView *>())
+            if (symbol->symbol().startsWith(u"arrow."_s))
+                arrow = symbol;
+        QStringList texts;
+        for (const QLabel *label : card.findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(c.percent)) << texts.join(u'|').toStdString();
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->symbol(), QString::fromLatin1(c.arrow));
+        EXPECT_EQ(arrow->color(), c.color);
+    }
+    MarketIndex pending;
+    pending.label = u"Sensex"_s;
+    pending.price = 84950.95;
+    pending.prevClose = 84000;
+    pending.dayChangePct = std::numeric_limits<double>::quiet_NaN();
+    card.setIndex(pending);
+    EXPECT_EQ(card.moveLabel()->text(), u"day move pending"_s);
+
+    // Pictures of the boundaries: cards, day badges and gains just under, at and just over zero.
+    const QString out = quorvanta::test::testOutputDir();
+    QDir().mkpath(out);
+    for (const double zoom : {1.0, 2.0}) {
+        PageZoom scale(zoom);
+        for (const bool dark : {false, true}) {
+            Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+            QWidget strip;
+            Themed::fillWindow(&strip, ThemeColor::canvas);
+            auto *grid = new QGridLayout(&strip);
+            int column = 0;
+            for (const double pct : {-0.05, -0.04, 0.0, 0.04}) {
+                auto *tile = new IndexCard(&strip);
+                MarketIndex index;
+                index.spec = u"NSE:NIFTY 50"_s;
+                index.label = u"Nifty 50"_s;
+                index.price = 25910.05;
+                index.prevClose = std::round(25910.05 / (1 + pct / 100) * 100) / 100;
+                index.dayChangePct = pct;
+                tile->setIndex(index);
+                grid->addWidget(tile, 0, column);
+                grid->addWidget(new DayChangeBadge(pct, &strip), 1, column);
+                grid->addWidget(new PnlText(pct / 10, std::nullopt, pct, Theme::mono(13, QFont::DemiBold), &strip), 2,
+                                column);
+                ++column;
+            }
+            strip.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+            const QString where = QStringLiteral("portfolio-boundary-figures-%1-%2.png")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(zoom > 1.5 ? 200 : 100);
+            EXPECT_TRUE(strip.grab().save(out + QLatin1Char('/') + where));
+        }
+    }
+    Appearance::instance().forceMode(std::nullopt);
+}
 
 // A 1D chart of a day that opened low, climbed, and still closes under yesterday: the previous close is the top
 // of the plot. Its label stands whole over its rule, inside the plot's picture, at every zoom and in both

@@ -201,6 +201,8 @@ TEST(PortfolioRules, FiguresAndLabels)
     EXPECT_EQ(holdingAccessibilityLabel(spoken), QStringLiteral("TCS, day ") + minusSign + QStringLiteral("1.3%"));
     spoken.dayChangePct = 0.04;
     EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day +0.0%")));
+    spoken.dayChangePct = -0.04;
+    EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day ") + minusSign + QStringLiteral("0.0%")));
     spoken.dayChangePct = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(holdingAccessibilityLabel(spoken).endsWith(QStringLiteral("day ") + dash));
 
@@ -406,8 +408,12 @@ TEST(PortfolioRules, IndexTapeFigures)
     flat.dayChangePct = 0;
     EXPECT_EQ(indexMoveColor(flat), ThemeColor::flat);
     EXPECT_EQ(indexPercentText(flat), QStringLiteral("+0.0%"));
-    flat.dayChangePct = -0.04;
+    flat.dayChangePct = -0.0;
+    EXPECT_EQ(indexMoveColor(flat), ThemeColor::flat);
     EXPECT_EQ(indexPercentText(flat), QStringLiteral("+0.0%"));
+    flat.dayChangePct = -0.04;
+    EXPECT_EQ(indexMoveColor(flat), ThemeColor::down);
+    EXPECT_EQ(indexPercentText(flat), minusSign + QStringLiteral("0.0%"));
     MarketIndex pending = up;
     pending.prevClose = 0;
     EXPECT_FALSE(indexPoints(pending).has_value());

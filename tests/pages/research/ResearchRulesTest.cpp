@@ -496,10 +496,16 @@ TEST(AuditRulesTest, BandOrderAndTexts)
     EXPECT_EQ(order({"0-40", "80-100", "40-60", "60-80"}), (QStringList{s("80-100"), s("60-80"), s("40-60"), s("0-40")}));
     EXPECT_EQ(order({"all", "80-100", "40-60"}), (QStringList{s("80-100"), s("40-60"), s("all")}));
 
-    EXPECT_EQ(AuditRules::signedPct(-0.04), s("+0.0%")); // a rounded zero never reads as a loss
-    EXPECT_FALSE(AuditRules::nonNegative(-0.04));
-    EXPECT_EQ(AuditRules::signedPct(0), s("+0.0%"));
-    EXPECT_TRUE(AuditRules::nonNegative(0));
+    // A band's mean or median and its colour tell the same direction: a mean of -0.04 is "-0.0%" in the loss
+    // colour, zero (of either sign) "+0.0%" in the gain colour.
+    struct BandCase { double value; const char *text; bool nonNegative; };
+    for (const BandCase &c : {BandCase{0.0, "+0.0%", true}, BandCase{-0.0, "+0.0%", true},
+                              BandCase{-0.04, "-0.0%", false}, BandCase{-0.05, "-0.1%", false},
+                              BandCase{0.04, "+0.0%", true}, BandCase{0.05, "+0.1%", true}}) {
+        EXPECT_EQ(AuditRules::signedPct(c.value), s(c.text)) << c.value;
+        EXPECT_EQ(AuditRules::nonNegative(c.value), c.nonNegative) << c.value;
+        EXPECT_EQ(AuditRules::signedPct(c.value).startsWith(u'-'), !c.nonNegative) << c.value;
+    }
     EXPECT_EQ(AuditRules::killRate(std::nullopt), s("—"));
     EXPECT_EQ(AuditRules::killRate(30.04), s("30.0%"));
     EXPECT_EQ(AuditRules::insufficientText(3, 20),

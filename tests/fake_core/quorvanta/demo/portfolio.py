@@ -60,11 +60,12 @@ def _state(demo):
             store["prices"] = {}
             store["prev"] = {}
             store["tape"] = {}
+            # A previous close is a settled price, to the paisa, like every price.
             for symbol, _, _, _, base in EQUITIES + [ETF]:
-                store["prev"][symbol] = base * (1 - rng.uniform(-0.015, 0.015))
+                store["prev"][symbol] = round(base * (1 - rng.uniform(-0.015, 0.015)), 2)
                 store["prices"][symbol] = base
             for spec, _, base in INDICES:
-                store["prev"][spec] = base * (1 - rng.uniform(-0.008, 0.008))
+                store["prev"][spec] = round(base * (1 - rng.uniform(-0.008, 0.008)), 2)
                 store["prices"][spec] = base
             for key, price in store["prices"].items():
                 if key in TRACKING:
@@ -75,7 +76,7 @@ def _state(demo):
                 store["tape"][key] = [round(v * shift, 2) for v in walk] + [price]
             for key, (followed, share) in TRACKING.items():
                 # The previous close that puts today's price on the followed one's move, and the same day's walk.
-                store["prev"][key] = store["prices"][key] / (1 + _move(store, followed) * share)
+                store["prev"][key] = round(store["prices"][key] / (1 + _move(store, followed) * share), 2)
                 store["tape"][key] = [_tracked(store, key, v) for v in store["tape"][followed]]
             store["imported"] = []
             store["last_trade"] = last_trade(demo.now())
@@ -85,6 +86,12 @@ def _state(demo):
 def _move(store, key, price=None):
     """The day move of a price as a fraction of its previous close."""
     return (store["prices"][key] if price is None else price) / store["prev"][key] - 1
+
+
+def _change_pct(price, prev):
+    """The day move in percent, unrounded: the application works the day's amount out of it (price less price over
+    one plus the move), and only the exact move gives back price less previous close, the tape's points."""
+    return (price / prev - 1) * 100
 
 
 def _tracked(store, key, followed_price):
@@ -162,7 +169,7 @@ def _holding(hid, symbol, exchange, qty, avg, price, prev, traded, tape, feed, a
         "price": price, "price_currency": "INR", "price_as_of": traded, "market_value": value,
         "has_cost_basis": cost is not None, "cost": cost, "gain": gain,
         "gain_pct": round(gain / cost * 100, 4) if cost else None,
-        "day_change_pct": round((price / prev - 1) * 100, 3), "sparkline": list(tape) if len(tape) > 1 else [],
+        "day_change_pct": _change_pct(price, prev), "sparkline": list(tape) if len(tape) > 1 else [],
         "spark_span": "tape" if len(tape) > 1 else "none", "price_source": feed.price_source,
     }
 
@@ -203,7 +210,7 @@ def _indices(store):
         price = store["prices"][spec]
         prev = store["prev"][spec]
         indices.append({"spec": spec, "label": label, "currency": "INR", "price": price,
-                        "prev_close": round(prev, 2), "day_change_pct": round((price / prev - 1) * 100, 3),
+                        "prev_close": prev, "day_change_pct": _change_pct(price, prev),
                         "as_of": store["last_trade"], "sparkline": list(store["tape"][spec]), "spark_span": "tape"})
     return indices
 
@@ -368,7 +375,7 @@ def chart(demo, query, body):
     return 200, {
         "ok": True, "asset_class": "equity", "provider": provider, "ticker": spec, "currency": "INR",
         "points": normalized, "raw_points": raw, "normalized": True, "interval": interval,
-        "prev_close": round(prev, 2) if days == 1 and prev else None, "as_of": traded, "cached": days > 7,
+        "prev_close": prev if days == 1 and prev else None, "as_of": traded, "cached": days > 7,
         "benchmark": {"ticker": "NSE:NIFTY 50", "label": "Nifty 50", "provider": provider, "normalized": True,
                       "points": bench},
     }
@@ -456,7 +463,7 @@ def levels(demo, query, body):
     return 200, {
         "ok": True, "provider": Feed(demo).provider, "currency": "INR", "basis": "close", "bars": 248,
         "window_days": 365,
-        "last_close": round(prev, 2), "last_close_date": _ist_date(close_day),
+        "last_close": prev, "last_close_date": _ist_date(close_day),
         "high_52w": high, "high_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),
         "low_52w": low, "low_52w_date": _ist_date(traded - rng.randint(40, 300) * 86400),
         "recent_high": recent_high, "recent_high_date": _ist_date(traded - rng.randint(1, recent_days - 1) * 86400),
