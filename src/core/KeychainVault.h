@@ -28,20 +28,6 @@ class KeychainVault
 public:
     static constexpr auto service = "in.quorvanta.core.vault";
 
-    struct VaultError
-    {
-        // unavailable: no system keyring could be reached at all (its message says what provides one);
-        // cancelled: the user dismissed the keyring's prompt; locked: the keyring stayed locked.
-        enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
-        Kind kind = Kind::status;
-        int code = 0;          // the keyring's status code, for every kind but `unexpectedData`
-        QString systemMessage; // the keyring's own text for the status, when it gave one
-
-        QString message() const;
-        // Equal when both are of the same kind, with the same code for `status` and `unavailable`.
-        bool operator==(const VaultError &other) const;
-    };
-
     // The market-data providers, in order.
     enum class DataProvider { indianAPI, genka };
     static const QList<DataProvider> &dataProviders();
@@ -65,11 +51,11 @@ public:
     KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults);
 
     // The stored string, or no value when the item does not exist.
-    std::expected<std::optional<QString>, VaultError> read(const QString &account);
+    std::expected<std::optional<QString>, SecretStoreError> read(const QString &account);
     // Stores the string under the account, replacing any earlier value.
-    std::expected<void, VaultError> write(const QString &value, const QString &account);
+    std::expected<void, SecretStoreError> write(const QString &value, const QString &account);
     // Removes the item: true when one was removed, false when there was none.
-    std::expected<bool, VaultError> remove(const QString &account);
+    std::expected<bool, SecretStoreError> remove(const QString &account);
     // How many calls the keyring has answered so far (reads, writes and removals that did not fail): a failure
     // seen at one count may be worth asking again at a later one.
     quint64 keyringAnswers() const { return m_answers.load(); }
@@ -78,16 +64,16 @@ public:
     std::optional<std::optional<QString>> cachedRead(const QString &account);
 
     // LLM provider keys (provider: its catalogue id).
-    std::expected<void, VaultError> saveLLMKey(const QString &key, const QString &provider);
+    std::expected<void, SecretStoreError> saveLLMKey(const QString &key, const QString &provider);
     std::optional<QString> llmKey(const QString &provider);
     bool hasLLMKey(const QString &provider);
     QStringList providersWithLLMKeys();
 
     // Market-data provider keys.
-    std::expected<void, VaultError> saveProviderKey(const QString &key, DataProvider provider);
+    std::expected<void, SecretStoreError> saveProviderKey(const QString &key, DataProvider provider);
     std::optional<QString> providerKey(DataProvider provider);
     bool hasProviderKey(DataProvider provider);
-    std::expected<bool, VaultError> deleteProviderKey(DataProvider provider);
+    std::expected<bool, SecretStoreError> deleteProviderKey(DataProvider provider);
     std::optional<QString> maskedProviderKey(DataProvider provider);
     void setProviderEnabled(bool enabled, const QString &enablementId);
     QStringList pausedKeys() const;
@@ -102,7 +88,7 @@ public:
     std::optional<QSet<QString>> cachedKiteFields();
     QMap<QString, QString> kiteShareableValues();
     Environment kiteCoreEnvironment();
-    std::expected<void, VaultError> deleteKiteCredentials();
+    std::expected<void, SecretStoreError> deleteKiteCredentials();
     std::optional<QString> maskedKiteKey();
     QString kiteRevealText();
 

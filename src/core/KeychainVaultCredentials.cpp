@@ -94,7 +94,7 @@ std::optional<QString> KeychainVault::presentValue(const QString &account)
     return **value;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::saveLLMKey(const QString &key, const QString &provider)
+std::expected<void, SecretStoreError> KeychainVault::saveLLMKey(const QString &key, const QString &provider)
 {
     const QString trimmed = trimmedKey(key);
     if (trimmed.isEmpty())
@@ -122,7 +122,7 @@ QStringList KeychainVault::providersWithLLMKeys()
     return result;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::saveProviderKey(const QString &key,
+std::expected<void, SecretStoreError> KeychainVault::saveProviderKey(const QString &key,
                                                                               DataProvider provider)
 {
     const QString trimmed = trimmedKey(key);
@@ -141,7 +141,7 @@ bool KeychainVault::hasProviderKey(DataProvider provider)
     return presentValue(providerAccount(provider)).has_value();
 }
 
-std::expected<bool, KeychainVault::VaultError> KeychainVault::deleteProviderKey(DataProvider provider)
+std::expected<bool, SecretStoreError> KeychainVault::deleteProviderKey(DataProvider provider)
 {
     return remove(providerAccount(provider));
 }
@@ -250,7 +250,7 @@ KeychainVault::Environment KeychainVault::kiteCoreEnvironment()
     return environment;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::deleteKiteCredentials()
+std::expected<void, SecretStoreError> KeychainVault::deleteKiteCredentials()
 {
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
         if (const auto removed = remove(kiteAccount(field.key)); !removed)

@@ -300,7 +300,7 @@ public:
     LLMHandOver lastLLMHandOver() const { return m_lastLLMHandOver; }
     // Why the keyring did not keep the key the last saveLLMSettings was given (the settings are saved without
     // it, the key only in `.env`); none when it kept it, or when that save had no key to store.
-    const std::optional<KeychainVault::VaultError> &lastLLMKeyringFailure() const { return m_lastLLMKeyringFailure; }
+    const std::optional<SecretStoreError> &lastLLMKeyringFailure() const { return m_lastLLMKeyringFailure; }
     // The base URL for the provider: the one `.env` holds when `.env` names this provider (a custom address
     // stays), else the catalogue's.
     QString llmBaseUrl(const QString &providerId) const;
@@ -578,7 +578,7 @@ private:
     OwnerAuthenticator *m_ownerAuthenticator = nullptr;
     mutable std::unique_ptr<OwnerAuthenticator> m_ownOwnerAuthenticator; // made on first use
     LLMHandOver m_lastLLMHandOver = LLMHandOver::noCore;
-    std::optional<KeychainVault::VaultError> m_lastLLMKeyringFailure;
+    std::optional<SecretStoreError> m_lastLLMKeyringFailure;
 };
 
 // The state object that last started the core; none until then. The supervisor's event relay, the

@@ -116,7 +116,7 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
     KeychainVault *vault = m_vault.get();
-    using Stored = std::pair<std::optional<QString>, std::optional<KeychainVault::VaultError>>;
+    using Stored = std::pair<std::optional<QString>, std::optional<SecretStoreError>>;
     auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id]() -> Stored {
         if (!effectiveKey.isEmpty()) {
             const auto saved = vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy

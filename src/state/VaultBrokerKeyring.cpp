@@ -4,7 +4,7 @@ namespace quorvanta {
 
 namespace {
 
-BrokerKeyring::Error wrap(const KeychainVault::VaultError &error)
+BrokerKeyring::Error wrap(const SecretStoreError &error)
 {
     return BrokerKeyring::Error{error.message()};
 }

@@ -95,7 +95,7 @@ TEST_P(VaultContractTest, ItemThatIsNotUtf8IsUnreadableAndNotCached)
     ASSERT_TRUE(store->write(vaultService, a, QByteArray("\xff\xfe\x01", 3)).has_value());
     const auto result = vault.read(a);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), (KeychainVault::VaultError{KeychainVault::VaultError::Kind::unexpectedData, 0, {}}));
+    EXPECT_EQ(result.error(), (SecretStoreError{SecretStoreError::Kind::unexpectedData, 0, {}}));
     EXPECT_EQ(result.error().message(), "The keyring returned an unreadable item.");
 
     ASSERT_TRUE(store->write(vaultService, a, "fixed").has_value());
@@ -156,7 +156,7 @@ TEST_F(VaultCacheTest, AnswersRepeatedReadsFromMemory)
 
 TEST_F(VaultCacheTest, FailuresAreNotCachedAndKeepEarlierValues)
 {
-    const KeychainVault::VaultError locked{KeychainVault::VaultError::Kind::status, 2, "Cannot create an item in a locked collection"};
+    const SecretStoreError locked{SecretStoreError::Kind::status, 2, "Cannot create an item in a locked collection"};
     store->failNextCalls(1, {SecretStoreError::Kind::status, 2, "Cannot create an item in a locked collection"});
     const auto failedRead = vault.read("a");
     ASSERT_FALSE(failedRead.has_value());
@@ -180,7 +180,7 @@ TEST_F(VaultCacheTest, FailuresAreNotCachedAndKeepEarlierValues)
 
 TEST_F(VaultCacheTest, ErrorEquality)
 {
-    using E = KeychainVault::VaultError;
+    using E = SecretStoreError;
     EXPECT_EQ((E{E::Kind::status, 4, "a"}), (E{E::Kind::status, 4, "b"}));
     EXPECT_NE((E{E::Kind::status, 4, {}}), (E{E::Kind::status, 5, {}}));
     EXPECT_EQ((E{E::Kind::unexpectedData, 1, {}}), (E{E::Kind::unexpectedData, 2, {}}));

@@ -6,11 +6,11 @@ namespace quorvanta {
 
 namespace {
 
-VaultError translated(const KeychainVault::VaultError &error)
+VaultError translated(const SecretStoreError &error)
 {
-    if (error.kind == KeychainVault::VaultError::Kind::unexpectedData)
+    if (error.kind == SecretStoreError::Kind::unexpectedData)
         return VaultError{VaultError::Kind::UnreadableItem, error.message()};
-    if (error.kind == KeychainVault::VaultError::Kind::unavailable)
+    if (error.kind == SecretStoreError::Kind::unavailable)
         return VaultError{VaultError::Kind::Unavailable, error.message()};
     return VaultError{VaultError::Kind::Store, error.message()};
 }

@@ -313,11 +313,11 @@ TEST_F(ModelsPaneTest, AConnectWhoseKeyTheKeyringDidNotKeepSaysSoAndWhy)
     Q_EMIT picker->activated(picker->currentIndex());
     key->setText(kOpenAIKey);
 
-    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::cancelled, -1, {}});
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, -1, {}});
     run(pane, pane.connectProvider());
     const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
     EXPECT_EQ(pane.note(), name + QStringLiteral(" is active, but its key is only in the .env file: the keyring did "
-                                                 "not keep it. The keyring's prompt was cancelled."));
+                                                 "not keep it. The keyring stayed locked: its prompt was cancelled or not answered."));
     EXPECT_FALSE(pane.noteOK());
     EXPECT_EQ(env().value(QStringLiteral("LLM_PROVIDER")), QStringLiteral("zai_coding"));
     EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), kOpenAIKey);
@@ -403,7 +403,7 @@ TEST_F(ModelsPaneTest, Screenshots)
     });
     const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
     const auto refused = ModelsRules::connectedWithoutKeyring(
-        name, keyringCancelledText(), ModelsRules::Note{name + QStringLiteral(" connected and made active."), true});
+        name, keyringLockedText(), ModelsRules::Note{name + QStringLiteral(" connected and made active."), true});
     shootAround(QStringLiteral("settings-models-keyring-refused"), [&]() -> QWidget * {
         auto *pane = new ModelsPane(*state);
         pane->setNote(refused.text, refused.ok);
