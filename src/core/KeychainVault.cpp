@@ -4,9 +4,7 @@
 
 namespace quorvanta {
 
-KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults)
-    : m_store(std::move(store))
-    , m_defaults(defaults)
+KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store) : m_store(std::move(store))
 {
 }
 

@@ -21,8 +21,10 @@ class QSettings;
 namespace quorvanta {
 
 // The one store of every secret the application keeps: one item of the system keyring per account, all under
-// the service "in.quorvanta.core.vault", with a read cache in front. The three basic operations may be called
-// from any thread; the named credential operations that use the user defaults belong to the main thread.
+// the service "in.quorvanta.core.vault", with a read cache in front. Every operation may be called from any
+// thread; the vault holds nothing but its store and the cache, so a call made on the keyring's thread needs no
+// more than the vault itself (shared with the call) to stay valid. The paused-key list lives in the user
+// defaults, which the caller reads on its own thread and hands over.
 class KeychainVault
 {
 public:
@@ -47,8 +49,7 @@ public:
     // Pairs of (setting name, value) in a fixed order.
     using Environment = QList<std::pair<QString, QString>>;
 
-    // `defaults` is the user-defaults store for the paused-key list; it must outlive the vault.
-    KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults);
+    explicit KeychainVault(std::shared_ptr<SecretStore> store);
 
     // The stored string, or no value when the item does not exist.
     std::expected<std::optional<QString>, SecretStoreError> read(const QString &account);
@@ -75,10 +76,10 @@ public:
     bool hasProviderKey(DataProvider provider);
     std::expected<bool, SecretStoreError> deleteProviderKey(DataProvider provider);
     std::optional<QString> maskedProviderKey(DataProvider provider);
-    void setProviderEnabled(bool enabled, const QString &enablementId);
-    QStringList pausedKeys() const;
-    Environment providerEnvironment();
-    // The same with the paused-key list given (for a caller off the main thread).
+    // The paused-key list in the user defaults, and a key paused (enabled false) or resumed there.
+    static QStringList pausedKeys(const QSettings &defaults);
+    static void setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId);
+    // The stored market-data keys by setting name, leaving out those in `paused`.
     Environment providerEnvironment(const QStringList &paused);
 
     // Broker credentials.
@@ -108,7 +109,6 @@ private:
     void keepFormerSecret(const QString &account, const QString &replacement);
 
     std::shared_ptr<SecretStore> m_store;
-    QSettings *m_defaults;
 
     // The read cache: an entry with a value is the stored string, an entry without one a known-absent item.
     // `m_generation` counts the writes and deletes of each account, so that a read that raced one of them does

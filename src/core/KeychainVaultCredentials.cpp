@@ -154,18 +154,14 @@ std::optional<QString> KeychainVault::maskedProviderKey(DataProvider provider)
     return mask(**value);
 }
 
-QStringList KeychainVault::pausedKeys() const
+QStringList KeychainVault::pausedKeys(const QSettings &defaults)
 {
-    if (!m_defaults)
-        return {};
-    return m_defaults->value(QString::fromLatin1(pausedKeysSetting)).toStringList();
+    return defaults.value(QString::fromLatin1(pausedKeysSetting)).toStringList();
 }
 
-void KeychainVault::setProviderEnabled(bool enabled, const QString &enablementId)
+void KeychainVault::setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId)
 {
-    if (!m_defaults)
-        return;
-    const QStringList current = pausedKeys();
+    const QStringList current = pausedKeys(defaults);
     QSet<QString> set(current.cbegin(), current.cend());
     if (enabled)
         set.remove(enablementId);
@@ -173,12 +169,7 @@ void KeychainVault::setProviderEnabled(bool enabled, const QString &enablementId
         set.insert(enablementId);
     QStringList sorted(set.cbegin(), set.cend());
     std::sort(sorted.begin(), sorted.end());
-    m_defaults->setValue(QString::fromLatin1(pausedKeysSetting), sorted);
-}
-
-KeychainVault::Environment KeychainVault::providerEnvironment()
-{
-    return providerEnvironment(pausedKeys());
+    defaults.setValue(QString::fromLatin1(pausedKeysSetting), sorted);
 }
 
 KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList &paused)

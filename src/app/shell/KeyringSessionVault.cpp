@@ -19,7 +19,7 @@ VaultError translated(const SecretStoreError &error)
 
 std::expected<std::optional<QString>, VaultError> KeyringSessionVault::read(const QString &account)
 {
-    auto value = m_vault.read(account);
+    auto value = m_vault->read(account);
     if (!value)
         return std::unexpected(translated(value.error()));
     return *value;
@@ -27,7 +27,7 @@ std::expected<std::optional<QString>, VaultError> KeyringSessionVault::read(cons
 
 std::expected<void, VaultError> KeyringSessionVault::write(const QString &account, const QString &value)
 {
-    auto written = m_vault.write(value, account);
+    auto written = m_vault->write(value, account);
     if (!written)
         return std::unexpected(translated(written.error()));
     return {};
@@ -35,7 +35,7 @@ std::expected<void, VaultError> KeyringSessionVault::write(const QString &accoun
 
 std::expected<bool, VaultError> KeyringSessionVault::remove(const QString &account)
 {
-    auto removed = m_vault.remove(account);
+    auto removed = m_vault->remove(account);
     if (!removed)
         return std::unexpected(translated(removed.error()));
     return *removed;
