@@ -33,7 +33,7 @@ public:
 struct SettingsBench
 {
     bench::BenchAppState state;
-    InMemorySessionVault vault;
+    std::shared_ptr<InMemorySessionVault> vault = std::make_shared<InMemorySessionVault>();
     QNetworkAccessManager network;
     NoOpener opener;
     std::unique_ptr<AuthManager> auth;
@@ -41,7 +41,7 @@ struct SettingsBench
     explicit SettingsBench(SettingsPane pane)
     {
         AuthManager::Services services;
-        services.vault = &vault;
+        services.vault = vault;
         services.settings = &state.defaults;
         services.network = &network;
         services.urlOpener = &opener;

@@ -72,7 +72,7 @@ QCoro::Task<> AuthManager::restore()
 {
     QPointer<AuthManager> self(this);
     const quint64 changesBefore = m_sessionChangesAsked;
-    SessionVault *vault = m_services.vault;
+    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
     auto reading = m_keyringThread->run([vault]() -> std::optional<QString> {
         (void)vault->remove(QLatin1String(legacyRefreshAccount));
         (void)vault->remove(QLatin1String(legacyAccessAccount));
@@ -96,7 +96,7 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
 {
     QPointer<AuthManager> self(this);
     ++m_sessionChangesAsked;
-    SessionVault *vault = m_services.vault;
+    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
     auto writing = m_keyringThread->run([vault, token] {
         return vault->write(QLatin1String(sessionAccount), token);
     });
@@ -220,7 +220,7 @@ QCoro::Task<> AuthManager::signOut()
             co_return;
     }
 
-    SessionVault *vault = m_services.vault;
+    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
     auto removing = m_keyringThread->run([vault] {
         (void)vault->remove(QLatin1String(sessionAccount));
         (void)vault->remove(QLatin1String(legacyRefreshAccount));

@@ -57,11 +57,11 @@ public:
         std::chrono::milliseconds accountServerTimeout = AuthAPIClient::defaultTimeout;
     };
 
-    // What the session works with. The pointed-to objects must outlive the manager; the vault must also
-    // outlive a keyring call the keyring's thread still runs (see KeyringThread::keepAlive).
+    // What the session works with. The objects behind the plain pointers must outlive the manager; the vault is
+    // shared with each keyring call, which holds it for as long as it runs (it may outlive the manager).
     struct Services
     {
-        SessionVault *vault = nullptr;
+        std::shared_ptr<SessionVault> vault;
         QSettings *settings = nullptr;
         QNetworkAccessManager *network = nullptr;
         UrlOpener *urlOpener = nullptr;

@@ -142,7 +142,7 @@ void ConnectionsStore::reload()
 QCoro::Task<> ConnectionsStore::reloadInBackground()
 {
     QPointer<ConnectionsStore> self(this);
-    BrokerKeyring *keyring = m_deps.keyring;
+    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
     auto reading = m_deps.keyringThread->run([keyring] { return readStoredState(*keyring); });
     const StoredState state = co_await std::move(reading);
     if (self)
@@ -202,7 +202,7 @@ QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> v
         std::optional<BrokerKeyring::Error> error;
         StoredState state;
     };
-    BrokerKeyring *keyring = m_deps.keyring;
+    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
     auto saving = m_deps.keyringThread->run([keyring, values] {
         Saved result;
         for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
@@ -275,7 +275,7 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
 QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
-    BrokerKeyring *keyring = m_deps.keyring;
+    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
     KeyringThread *keyringThread = m_deps.keyringThread.get(); // asked only while this store is there
     auto reading = keyringThread->run([keyring] {
         return std::pair(readOrAbsent(*keyring, kiteAccount("api_key")).value_or(QString()),

@@ -41,7 +41,8 @@ public:
 
     struct Dependencies
     {
-        BrokerKeyring *keyring = nullptr;
+        // Shared with each keyring call, which holds it for as long as it runs.
+        std::shared_ptr<BrokerKeyring> keyring;
         // Where the saves and the revoke ask the keyring; the store makes its own when none is given.
         std::shared_ptr<KeyringThread> keyringThread;
         QSettings *defaults = nullptr;
@@ -54,7 +55,7 @@ public:
         bool loadAtOnce = true;
     };
 
-    // Every pointer in `dependencies` must outlive the store. The rows are loaded at once unless the
+    // Every plain pointer in `dependencies` must outlive the store. The rows are loaded at once unless the
     // dependencies say otherwise.
     explicit ConnectionsStore(Dependencies dependencies, QObject *parent = nullptr);
     ~ConnectionsStore() override;

@@ -13,7 +13,6 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace quorvanta {
 
@@ -23,10 +22,12 @@ namespace quorvanta {
 // whoever made them.
 //
 // Destroying this object never waits: a call still waiting at the keyring is abandoned, and the calls queued
-// behind it run after it on the same thread if the process lives that long. The thread holds what the calls
-// use (keepAlive) until its last call has ended, so a call that outlives this object touches nothing freed. A
-// call waiting at the prompt has written nothing yet; one cut short by the process's exit leaves what it had
-// not yet asked for unwritten.
+// behind it run after it on the same thread if the process lives that long. Each call holds what it uses for as
+// long as it runs: it captures shared ownership of the vault or store it asks (never a raw pointer or a
+// reference to an object someone else frees) and copies of the values it reads, so a call that outlives this
+// object, and the objects that asked it, touches nothing freed; what it captured goes when it ends. A call
+// waiting at the prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet
+// asked for unwritten.
 class KeyringThread
 {
 public:
@@ -39,14 +40,6 @@ public:
     }
     KeyringThread(const KeyringThread &) = delete;
     KeyringThread &operator=(const KeyringThread &) = delete;
-
-    // An object the calls use (the vault, a wrapper around it): held by the thread until its last call has
-    // ended, so that it outlives a call this object abandoned.
-    void keepAlive(std::shared_ptr<const void> object)
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->kept.push_back(std::move(object));
-    }
 
     // Runs `call` on the keyring's thread, after every call asked before it. A coroutine awaits the future
     // (QCoro), made in a statement of its own (a closure made inside a co_await expression is destroyed twice by
@@ -85,7 +78,6 @@ private:
         mutable std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> calls;
-        std::vector<std::shared_ptr<const void>> kept;
         bool started = false;
         bool running = false;
         bool closed = false;
@@ -115,13 +107,10 @@ private:
             queue->running = true;
             lock.unlock();
             call();
-            call = nullptr; // what the call captured goes before the kept objects can
+            call = nullptr; // what the call captured goes now, outside the lock
             lock.lock();
             queue->running = false;
         }
-        // The kept objects go on this thread when this object went before the thread's last call ended.
-        std::vector<std::shared_ptr<const void>> kept = std::move(queue->kept);
-        lock.unlock();
     }
 
     std::shared_ptr<Queue> m_queue;

@@ -4,52 +4,11 @@
 
 namespace quorvanta {
 
-namespace {
-
-KeychainVault::VaultError toVaultError(const SecretStoreError &error)
-{
-    using Kind = KeychainVault::VaultError::Kind;
-    switch (error.kind) {
-    case SecretStoreError::Kind::unexpectedData: return {Kind::unexpectedData, 0, {}};
-    case SecretStoreError::Kind::unavailable: return {Kind::unavailable, error.code, error.systemMessage};
-    case SecretStoreError::Kind::cancelled: return {Kind::cancelled, error.code, error.systemMessage};
-    case SecretStoreError::Kind::locked: return {Kind::locked, error.code, error.systemMessage};
-    case SecretStoreError::Kind::status: break;
-    }
-    return {Kind::status, error.code, error.systemMessage};
-}
-
-} // namespace
-
-QString KeychainVault::VaultError::message() const
-{
-    if (kind == Kind::unavailable)
-        return noKeyringText();
-    if (kind == Kind::cancelled)
-        return keyringCancelledText();
-    if (kind == Kind::locked)
-        return keyringLockedText();
-    if (kind == Kind::unexpectedData)
-        return QStringLiteral("The keyring returned an unreadable item.");
-    if (!systemMessage.isEmpty())
-        return systemMessage;
-    return QStringLiteral("keyring error %1.").arg(code);
-}
-
-bool KeychainVault::VaultError::operator==(const VaultError &other) const
-{
-    if (kind != other.kind)
-        return false;
-    return kind == Kind::unexpectedData || kind == Kind::cancelled || kind == Kind::locked || code == other.code;
-}
-
-KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults)
-    : m_store(std::move(store))
-    , m_defaults(defaults)
+KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store) : m_store(std::move(store))
 {
 }
 
-std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::read(const QString &account)
+std::expected<std::optional<QString>, SecretStoreError> KeychainVault::read(const QString &account)
 {
     quint64 generation = 0;
     {
@@ -62,7 +21,7 @@ std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::
 
     const auto fetched = m_store->read(QString::fromLatin1(service), account);
     if (!fetched)
-        return std::unexpected(toVaultError(fetched.error()));
+        return std::unexpected(fetched.error());
     ++m_answers;
 
     std::optional<QString> value;
@@ -70,7 +29,7 @@ std::expected<std::optional<QString>, KeychainVault::VaultError> KeychainVault::
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(**fetched);
         if (decoder.hasError())
-            return std::unexpected(VaultError{VaultError::Kind::unexpectedData, 0, {}});
+            return std::unexpected(SecretStoreError{SecretStoreError::Kind::unexpectedData, 0, {}});
         value = std::move(text);
     }
 
@@ -112,11 +71,11 @@ std::optional<std::optional<QString>> KeychainVault::cachedRead(const QString &a
     return *it;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QString &value, const QString &account)
+std::expected<void, SecretStoreError> KeychainVault::write(const QString &value, const QString &account)
 {
     const auto stored = m_store->write(QString::fromLatin1(service), account, value.toUtf8());
     if (!stored)
-        return std::unexpected(toVaultError(stored.error()));
+        return std::unexpected(stored.error());
     ++m_answers;
     std::lock_guard lock(m_lock);
     keepFormerSecret(account, value);
@@ -125,7 +84,7 @@ std::expected<void, KeychainVault::VaultError> KeychainVault::write(const QStrin
     return {};
 }
 
-std::expected<bool, KeychainVault::VaultError> KeychainVault::remove(const QString &account)
+std::expected<bool, SecretStoreError> KeychainVault::remove(const QString &account)
 {
     const auto removed = m_store->remove(QString::fromLatin1(service), account);
     {
@@ -135,7 +94,7 @@ std::expected<bool, KeychainVault::VaultError> KeychainVault::remove(const QStri
         ++m_generation[account];
     }
     if (!removed)
-        return std::unexpected(toVaultError(removed.error()));
+        return std::unexpected(removed.error());
     ++m_answers;
     return *removed;
 }

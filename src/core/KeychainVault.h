@@ -21,26 +21,14 @@ class QSettings;
 namespace quorvanta {
 
 // The one store of every secret the application keeps: one item of the system keyring per account, all under
-// the service "in.quorvanta.core.vault", with a read cache in front. The three basic operations may be called
-// from any thread; the named credential operations that use the user defaults belong to the main thread.
+// the service "in.quorvanta.core.vault", with a read cache in front. Every operation may be called from any
+// thread; the vault holds nothing but its store and the cache, so a call made on the keyring's thread needs no
+// more than the vault itself (shared with the call) to stay valid. The paused-key list lives in the user
+// defaults, which the caller reads on its own thread and hands over.
 class KeychainVault
 {
 public:
     static constexpr auto service = "in.quorvanta.core.vault";
-
-    struct VaultError
-    {
-        // unavailable: no system keyring could be reached at all (its message says what provides one);
-        // cancelled: the user dismissed the keyring's prompt; locked: the keyring stayed locked.
-        enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
-        Kind kind = Kind::status;
-        int code = 0;          // the keyring's status code, for every kind but `unexpectedData`
-        QString systemMessage; // the keyring's own text for the status, when it gave one
-
-        QString message() const;
-        // Equal when both are of the same kind, with the same code for `status` and `unavailable`.
-        bool operator==(const VaultError &other) const;
-    };
 
     // The market-data providers, in order.
     enum class DataProvider { indianAPI, genka };
@@ -61,15 +49,14 @@ public:
     // Pairs of (setting name, value) in a fixed order.
     using Environment = QList<std::pair<QString, QString>>;
 
-    // `defaults` is the user-defaults store for the paused-key list; it must outlive the vault.
-    KeychainVault(std::shared_ptr<SecretStore> store, QSettings *defaults);
+    explicit KeychainVault(std::shared_ptr<SecretStore> store);
 
     // The stored string, or no value when the item does not exist.
-    std::expected<std::optional<QString>, VaultError> read(const QString &account);
+    std::expected<std::optional<QString>, SecretStoreError> read(const QString &account);
     // Stores the string under the account, replacing any earlier value.
-    std::expected<void, VaultError> write(const QString &value, const QString &account);
+    std::expected<void, SecretStoreError> write(const QString &value, const QString &account);
     // Removes the item: true when one was removed, false when there was none.
-    std::expected<bool, VaultError> remove(const QString &account);
+    std::expected<bool, SecretStoreError> remove(const QString &account);
     // How many calls the keyring has answered so far (reads, writes and removals that did not fail): a failure
     // seen at one count may be worth asking again at a later one.
     quint64 keyringAnswers() const { return m_answers.load(); }
@@ -78,21 +65,21 @@ public:
     std::optional<std::optional<QString>> cachedRead(const QString &account);
 
     // LLM provider keys (provider: its catalogue id).
-    std::expected<void, VaultError> saveLLMKey(const QString &key, const QString &provider);
+    std::expected<void, SecretStoreError> saveLLMKey(const QString &key, const QString &provider);
     std::optional<QString> llmKey(const QString &provider);
     bool hasLLMKey(const QString &provider);
     QStringList providersWithLLMKeys();
 
     // Market-data provider keys.
-    std::expected<void, VaultError> saveProviderKey(const QString &key, DataProvider provider);
+    std::expected<void, SecretStoreError> saveProviderKey(const QString &key, DataProvider provider);
     std::optional<QString> providerKey(DataProvider provider);
     bool hasProviderKey(DataProvider provider);
-    std::expected<bool, VaultError> deleteProviderKey(DataProvider provider);
+    std::expected<bool, SecretStoreError> deleteProviderKey(DataProvider provider);
     std::optional<QString> maskedProviderKey(DataProvider provider);
-    void setProviderEnabled(bool enabled, const QString &enablementId);
-    QStringList pausedKeys() const;
-    Environment providerEnvironment();
-    // The same with the paused-key list given (for a caller off the main thread).
+    // The paused-key list in the user defaults, and a key paused (enabled false) or resumed there.
+    static QStringList pausedKeys(const QSettings &defaults);
+    static void setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId);
+    // The stored market-data keys by setting name, leaving out those in `paused`.
     Environment providerEnvironment(const QStringList &paused);
 
     // Broker credentials.
@@ -102,7 +89,7 @@ public:
     std::optional<QSet<QString>> cachedKiteFields();
     QMap<QString, QString> kiteShareableValues();
     Environment kiteCoreEnvironment();
-    std::expected<void, VaultError> deleteKiteCredentials();
+    std::expected<void, SecretStoreError> deleteKiteCredentials();
     std::optional<QString> maskedKiteKey();
     QString kiteRevealText();
 
@@ -122,7 +109,6 @@ private:
     void keepFormerSecret(const QString &account, const QString &replacement);
 
     std::shared_ptr<SecretStore> m_store;
-    QSettings *m_defaults;
 
     // The read cache: an entry with a value is the stored string, an entry without one a known-absent item.
     // `m_generation` counts the writes and deletes of each account, so that a read that raced one of them does

@@ -94,7 +94,7 @@ std::optional<QString> KeychainVault::presentValue(const QString &account)
     return **value;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::saveLLMKey(const QString &key, const QString &provider)
+std::expected<void, SecretStoreError> KeychainVault::saveLLMKey(const QString &key, const QString &provider)
 {
     const QString trimmed = trimmedKey(key);
     if (trimmed.isEmpty())
@@ -122,7 +122,7 @@ QStringList KeychainVault::providersWithLLMKeys()
     return result;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::saveProviderKey(const QString &key,
+std::expected<void, SecretStoreError> KeychainVault::saveProviderKey(const QString &key,
                                                                               DataProvider provider)
 {
     const QString trimmed = trimmedKey(key);
@@ -141,7 +141,7 @@ bool KeychainVault::hasProviderKey(DataProvider provider)
     return presentValue(providerAccount(provider)).has_value();
 }
 
-std::expected<bool, KeychainVault::VaultError> KeychainVault::deleteProviderKey(DataProvider provider)
+std::expected<bool, SecretStoreError> KeychainVault::deleteProviderKey(DataProvider provider)
 {
     return remove(providerAccount(provider));
 }
@@ -154,18 +154,14 @@ std::optional<QString> KeychainVault::maskedProviderKey(DataProvider provider)
     return mask(**value);
 }
 
-QStringList KeychainVault::pausedKeys() const
+QStringList KeychainVault::pausedKeys(const QSettings &defaults)
 {
-    if (!m_defaults)
-        return {};
-    return m_defaults->value(QString::fromLatin1(pausedKeysSetting)).toStringList();
+    return defaults.value(QString::fromLatin1(pausedKeysSetting)).toStringList();
 }
 
-void KeychainVault::setProviderEnabled(bool enabled, const QString &enablementId)
+void KeychainVault::setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId)
 {
-    if (!m_defaults)
-        return;
-    const QStringList current = pausedKeys();
+    const QStringList current = pausedKeys(defaults);
     QSet<QString> set(current.cbegin(), current.cend());
     if (enabled)
         set.remove(enablementId);
@@ -173,12 +169,7 @@ void KeychainVault::setProviderEnabled(bool enabled, const QString &enablementId
         set.insert(enablementId);
     QStringList sorted(set.cbegin(), set.cend());
     std::sort(sorted.begin(), sorted.end());
-    m_defaults->setValue(QString::fromLatin1(pausedKeysSetting), sorted);
-}
-
-KeychainVault::Environment KeychainVault::providerEnvironment()
-{
-    return providerEnvironment(pausedKeys());
+    defaults.setValue(QString::fromLatin1(pausedKeysSetting), sorted);
 }
 
 KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList &paused)
@@ -250,7 +241,7 @@ KeychainVault::Environment KeychainVault::kiteCoreEnvironment()
     return environment;
 }
 
-std::expected<void, KeychainVault::VaultError> KeychainVault::deleteKiteCredentials()
+std::expected<void, SecretStoreError> KeychainVault::deleteKiteCredentials()
 {
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
         if (const auto removed = remove(kiteAccount(field.key)); !removed)

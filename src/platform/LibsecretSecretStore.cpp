@@ -102,10 +102,9 @@ SecretStoreError LibsecretSecretStore::errorFor(quint32 domain, int code, const 
     const GQuark dbusError = g_quark_from_static_string("g-dbus-error-quark");
     const GQuark secretError = g_quark_from_static_string("secret-error"); // SECRET_ERROR, without libsecret
     bool unavailable = false;
-    if (domain == ioError && code == G_IO_ERROR_CANCELLED)
-        return SecretStoreError{SecretStoreError::Kind::cancelled, code, systemMessage};
-    // The keyring stayed locked: its unlock prompt was dismissed, or refused the password.
-    if (domain == secretError && code == SECRET_ERROR_IS_LOCKED)
+    // The keyring stayed locked: a prompt that was cancelled, and (GNOME Keyring) an unlock prompt that was
+    // dismissed or never answered, which it reports as a locked collection.
+    if ((domain == ioError && code == G_IO_ERROR_CANCELLED) || (domain == secretError && code == SECRET_ERROR_IS_LOCKED))
         return SecretStoreError{SecretStoreError::Kind::locked, code, systemMessage};
     if (domain == ioError) {
         // No session bus to reach (none running, or none that can be started here).
@@ -224,7 +223,7 @@ std::expected<void, SecretStoreError> LibsecretSecretStore::write(const QString 
     if (error)
         return std::unexpected(takeError(error));
     if (!ok) // no error, nothing stored: the prompt the store raised was dismissed
-        return std::unexpected(SecretStoreError{SecretStoreError::Kind::cancelled, -1, {}});
+        return std::unexpected(SecretStoreError{SecretStoreError::Kind::locked, -1, {}});
     return {};
 }
 

@@ -9,22 +9,15 @@ QString noKeyringText()
                           "Service integration turned on), then try again.");
 }
 
-QString keyringCancelledText()
-{
-    return QStringLiteral("The keyring's prompt was cancelled.");
-}
-
 QString keyringLockedText()
 {
-    return QStringLiteral("The keyring is locked and was not unlocked.");
+    return QStringLiteral("The keyring stayed locked: its prompt was cancelled or not answered.");
 }
 
 QString SecretStoreError::message() const
 {
     if (kind == Kind::unavailable)
         return noKeyringText();
-    if (kind == Kind::cancelled)
-        return keyringCancelledText();
     if (kind == Kind::locked)
         return keyringLockedText();
     if (kind == Kind::unexpectedData)
@@ -32,6 +25,13 @@ QString SecretStoreError::message() const
     if (!systemMessage.isEmpty())
         return systemMessage;
     return QStringLiteral("keyring error %1.").arg(code);
+}
+
+bool SecretStoreError::operator==(const SecretStoreError &other) const
+{
+    if (kind != other.kind)
+        return false;
+    return kind == Kind::unexpectedData || kind == Kind::locked || code == other.code;
 }
 
 } // namespace quorvanta

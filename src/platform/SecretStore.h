@@ -11,22 +11,25 @@ namespace quorvanta {
 // The sentence for a desktop without a usable system keyring: what is missing and what provides one.
 QString noKeyringText();
 
-// Why the keyring did not do what it was asked, in a sentence for the user.
-QString keyringCancelledText();
+// The keyring stayed locked, in a sentence for the user. GNOME Keyring reports an unlock prompt the user cancelled
+// as a keyring left locked, so the sentence holds for both.
 QString keyringLockedText();
 
-// A failure of the system's secret store. `status` carries the store's own code and message; `unavailable`
-// means no Secret Service could be reached at all (no session bus, nothing providing the service, or no
-// default keyring in it), with the system's text in `systemMessage`; `cancelled` that the user dismissed the
-// keyring's prompt; `locked` that the keyring stayed locked (its unlock was refused or never answered).
+// A failure of the system's secret store, as every layer above it reports one. `status` carries the store's own
+// code and message; `unexpectedData` an item whose bytes could not be read as text; `unavailable` means no Secret
+// Service could be reached at all (no session bus, nothing providing the service, or no default keyring in it),
+// with the system's text in `systemMessage`; `locked` that the keyring stayed locked: its prompt was cancelled or
+// not answered (the Secret Service does not tell the two apart).
 struct SecretStoreError
 {
-    enum class Kind { status, unexpectedData, unavailable, cancelled, locked };
+    enum class Kind { status, unexpectedData, unavailable, locked };
     Kind kind = Kind::status;
-    int code = 0;
-    QString systemMessage;
+    int code = 0;          // the keyring's status code, for every kind but `unexpectedData`
+    QString systemMessage; // the keyring's own text for the status, when it gave one
 
     QString message() const;
+    // Equal when both are of the same kind, with the same code for `status` and `unavailable`.
+    bool operator==(const SecretStoreError &other) const;
 };
 
 // Generic-password items of the system's secret store: one item per (service, account).

@@ -114,17 +114,15 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
     m_voiceServices = std::move(dependencies.voiceServices);
 
     m_shell.uiZoom = UiScale::storedUIZoom(*m_defaults);
-    m_vault = std::make_shared<KeychainVault>(dependencies.secrets, m_defaults);
+    m_vault = std::make_shared<KeychainVault>(dependencies.secrets);
     m_log = std::make_unique<AppEventLog>(QDir(m_dataDir), *m_clock, m_appVersion, MachineInfo::osName());
     // The vault outlives the log (declared before it).
     m_log->setSecretSource([vault = m_vault.get()] { return vault->cachedSecrets(); });
 
-    m_brokerKeyring = std::make_shared<VaultBrokerKeyring>(*m_vault);
+    m_brokerKeyring = std::make_shared<VaultBrokerKeyring>(m_vault);
     m_keyringThread = std::make_shared<KeyringThread>();
-    m_keyringThread->keepAlive(m_vault);
-    m_keyringThread->keepAlive(m_brokerKeyring);
     ConnectionsStore::Dependencies stores;
-    stores.keyring = m_brokerKeyring.get();
+    stores.keyring = m_brokerKeyring;
     stores.keyringThread = m_keyringThread;
     stores.defaults = m_defaults;
     stores.clock = m_clock;
@@ -202,6 +200,19 @@ void AppState::restoreDefaults()
 void AppState::setSelection(NavItem item)
 {
     assign(Field::selection, m_shell.selection, item);
+}
+
+void AppState::setSettingsNote(SettingsNote note)
+{
+    m_settingsNotes.insert(note.pane, note);
+    m_lastSettingsNote = std::move(note);
+    Q_EMIT changed(Field::settingsNote);
+}
+
+std::optional<AppState::SettingsNote> AppState::settingsNote(SettingsPane pane) const
+{
+    const auto it = m_settingsNotes.constFind(pane);
+    return it == m_settingsNotes.constEnd() ? std::nullopt : std::optional(*it);
 }
 
 void AppState::setSettingsPane(SettingsPane pane)

@@ -171,6 +171,8 @@ public:
     CoreSupervisor &supervisor() const { return *m_supervisor; }
     ConnectionsStore &connections() const { return *m_connections; }
     KeychainVault &vault() const { return *m_vault; }
+    // The vault for a keyring call, which holds it for as long as it runs.
+    const std::shared_ptr<KeychainVault> &sharedVault() const { return m_vault; }
     // Where the UI's keyring reads and writes run (the vault is safe to call from it).
     KeyringThread &keyringThread() const { return *m_keyringThread; }
     // The same thread for the other owners of keyring calls (the account session): one thread for every call.
@@ -190,6 +192,23 @@ public:
     // ---- fields the pages write -------------------------------------------------------------------------
     void setSelection(NavItem item);
     void setSettingsPane(SettingsPane pane);
+    // The outcome of a settings pane's last action (a save, a removal, a switch): a sentence, and whether it is
+    // good news. The state holds it, not the pane that asked: an action runs on when its pane goes (the user
+    // switched panes while the keyring's prompt was up), and its outcome is told wherever the user is when it
+    // ends, and by the pane when the user comes back to it. Every outcome notifies (settingsNote), a repeated
+    // one included, so that it is told again.
+    struct SettingsNote
+    {
+        SettingsPane pane = SettingsPane::account;
+        QString text;
+        bool ok = false;
+        bool announced = true; // false: shown, not spoken (a first part the next outcome completes)
+        bool operator==(const SettingsNote &) const = default;
+    };
+    void setSettingsNote(SettingsNote note);
+    std::optional<SettingsNote> settingsNote(SettingsPane pane) const;
+    // The outcome told last, of whichever pane.
+    const std::optional<SettingsNote> &lastSettingsNote() const { return m_lastSettingsNote; }
     // Re-running setup from the settings page shows first-run setup again; the stored setup version is kept.
     void setNeedsSetup(bool needsSetup);
     void setUiZoom(double zoom);
@@ -300,7 +319,7 @@ public:
     LLMHandOver lastLLMHandOver() const { return m_lastLLMHandOver; }
     // Why the keyring did not keep the key the last saveLLMSettings was given (the settings are saved without
     // it, the key only in `.env`); none when it kept it, or when that save had no key to store.
-    const std::optional<KeychainVault::VaultError> &lastLLMKeyringFailure() const { return m_lastLLMKeyringFailure; }
+    const std::optional<SecretStoreError> &lastLLMKeyringFailure() const { return m_lastLLMKeyringFailure; }
     // The base URL for the provider: the one `.env` holds when `.env` names this provider (a custom address
     // stays), else the catalogue's.
     QString llmBaseUrl(const QString &providerId) const;
@@ -497,6 +516,8 @@ public:
 private:
     // One poll tick; every request of it, the loads it starts included, is called off when `cancel` fires.
     QCoro::Task<> refreshWith(CancelToken cancel);
+    // One state read of the refresh, without its batch of loads: the state, and the LLM connection copied from it.
+    QCoro::Task<> readState(BridgeClient client);
     static QCoro::Task<> pollLoop(QPointer<AppState> self, CancelToken cancel);
     void applyStateFailure();
     void cancelTask(const std::optional<TaskHandle> &task);
@@ -558,11 +579,12 @@ private:
     EnvFile m_env;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager *m_network = nullptr;
-    std::shared_ptr<KeychainVault> m_vault; // shared with the keyring's thread, which may outlive the state
+    QMap<SettingsPane, SettingsNote> m_settingsNotes;
+    std::optional<SettingsNote> m_lastSettingsNote;
+    std::shared_ptr<KeychainVault> m_vault; // shared with each keyring call, which may outlive the state
     std::unique_ptr<AppEventLog> m_log;
-    std::shared_ptr<BrokerKeyring> m_brokerKeyring;
-    // The keyring's one worker. It never waits for a call as it ends: it holds the vault and the broker keyring
-    // (keepAlive) until its last call has ended.
+    std::shared_ptr<BrokerKeyring> m_brokerKeyring; // shared with the connections store's keyring calls
+    // The keyring's one worker. It never waits for a call as it ends; each call holds what it uses.
     std::shared_ptr<KeyringThread> m_keyringThread;
     std::unique_ptr<ConnectionsStore> m_connections;
     std::unique_ptr<CoreSupervisor> m_supervisor;
@@ -578,7 +600,7 @@ private:
     OwnerAuthenticator *m_ownerAuthenticator = nullptr;
     mutable std::unique_ptr<OwnerAuthenticator> m_ownOwnerAuthenticator; // made on first use
     LLMHandOver m_lastLLMHandOver = LLMHandOver::noCore;
-    std::optional<KeychainVault::VaultError> m_lastLLMKeyringFailure;
+    std::optional<SecretStoreError> m_lastLLMKeyringFailure;
 };
 
 // The state object that last started the core; none until then. The supervisor's event relay, the

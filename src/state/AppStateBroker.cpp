@@ -69,7 +69,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AppState::readKiteAppCre
 {
     QPointer<AppState> self(this);
     assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto reading = m_keyringThread->run([vault] {
         return std::pair(readKiteField(*vault, QStringLiteral("api_key")),
                          readKiteField(*vault, QStringLiteral("api_secret")));
@@ -287,10 +287,10 @@ QCoro::Task<> AppState::saveKiteCredentials()
     if (!m_client)
         co_return;
     // A paused broker keeps its keys in the keyring; resuming hands them over.
-    if (CoreCredentials::kitePaused(*m_vault))
+    if (CoreCredentials::kitePaused(*m_defaults))
         co_return;
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client || credentials.isEmpty())
@@ -338,11 +338,11 @@ QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
 {
     if (!m_client)
         co_return BrokerVerification::unreachable();
-    if (CoreCredentials::kitePaused(*m_vault))
+    if (CoreCredentials::kitePaused(*m_defaults))
         co_return BrokerVerification::failed(
             QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client)

@@ -67,9 +67,9 @@ QCoro::Task<bool> AppState::pushKeysToCore()
         QMap<QString, QString> broker, marketData;
         bool anyMarketData = false;
     };
-    KeychainVault *vault = m_vault.get();
-    const bool kitePaused = CoreCredentials::kitePaused(*m_vault);
-    auto reading = m_keyringThread->run([vault, kitePaused, paused = m_vault->pausedKeys()] {
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
+    const bool kitePaused = CoreCredentials::kitePaused(*m_defaults);
+    auto reading = m_keyringThread->run([vault, kitePaused, paused = KeychainVault::pausedKeys(*m_defaults)] {
         Stored s;
         s.kite = vault->kiteCredentialsComplete();
         if (s.kite && !kitePaused)
@@ -148,7 +148,7 @@ QCoro::Task<bool> AppState::resendKeys(QStringList dropFromFundamentals)
 
 QCoro::Task<bool> AppState::setFundamentalsKeyEnabled(bool enabled, KeychainVault::DataProvider provider)
 {
-    m_vault->setProviderEnabled(enabled, KeychainVault::enablementId(provider));
+    KeychainVault::setProviderEnabled(*m_defaults, enabled, KeychainVault::enablementId(provider));
     log(AppLogCategory::key, QStringLiteral("keys.toggle"),
         KeychainVault::id(provider) + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
     const QStringList drop = enabled ? QStringList() : QStringList{KeychainVault::settingName(provider)};
@@ -157,7 +157,7 @@ QCoro::Task<bool> AppState::setFundamentalsKeyEnabled(bool enabled, KeychainVaul
 
 QCoro::Task<bool> AppState::setVenueEnabled(bool enabled)
 {
-    m_vault->setProviderEnabled(enabled, QString::fromLatin1(KeychainVault::kiteEnablementId));
+    KeychainVault::setProviderEnabled(*m_defaults, enabled, QString::fromLatin1(KeychainVault::kiteEnablementId));
     log(AppLogCategory::key, QStringLiteral("venue.toggle"),
         QStringLiteral("zerodhaKite") + (enabled ? QStringLiteral(" on") : QStringLiteral(" off")));
     // Pausing drops the broker's keys at the core by handing over the portfolio set without them.
@@ -177,7 +177,7 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         co_return false;
     }
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto saving = m_keyringThread->run([vault, trimmed, provider] { return vault->saveProviderKey(trimmed, provider); });
     const auto saved = co_await std::move(saving);
     if (!self)
@@ -188,7 +188,7 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
     }
 
     // A paused provider keeps its new key in the keyring only; resuming hands it over.
-    if (CoreCredentials::providerPaused(*m_vault, provider)) {
+    if (CoreCredentials::providerPaused(*m_defaults, provider)) {
         m_connections->setLastError(std::nullopt);
         log(AppLogCategory::key, QStringLiteral("keys.save"), KeychainVault::id(provider));
         co_return true;
@@ -224,7 +224,7 @@ QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider pr
 {
     const QString name = displayName(provider);
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto deleting = m_keyringThread->run([vault, provider] { return vault->deleteProviderKey(provider); });
     const auto deleted = co_await std::move(deleting);
     if (!self)

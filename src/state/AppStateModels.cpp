@@ -93,7 +93,7 @@ QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QStr
     provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto reading = m_keyringThread->run([vault, id = provider.id] { return vault->llmKey(id); });
     const std::optional<QString> key = co_await std::move(reading);
     if (!self)
@@ -115,8 +115,8 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     // file must not keep an earlier provider's key beside this provider's address.
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
-    using Stored = std::pair<std::optional<QString>, std::optional<KeychainVault::VaultError>>;
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
+    using Stored = std::pair<std::optional<QString>, std::optional<SecretStoreError>>;
     auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id]() -> Stored {
         if (!effectiveKey.isEmpty()) {
             const auto saved = vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy
@@ -187,6 +187,10 @@ QCoro::Task<> AppState::hydrateRuntime(ProviderOption provider, QString model, s
     if (sent) {
         m_lastLLMHandOver = LLMHandOver::applied;
         log(AppLogCategory::action, QStringLiteral("runtime.hydrate"), QStringLiteral("llm ") + provider.id);
+        // What the core runs now is read at once rather than at the next poll, so that an outcome told when this
+        // ends ("… is now the research model.") never stands beside a card that still shows the former model.
+        auto reading = readState(client);
+        co_await std::move(reading);
         co_return;
     }
     m_lastLLMHandOver = LLMHandOver::failed;
@@ -209,7 +213,7 @@ QCoro::Task<bool> AppState::forgetModelKey(QString providerId)
     const bool envNamesIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
     const bool compareStored = !envKey.isEmpty() && !envNamesIt;
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto removing = m_keyringThread->run([vault, providerId, compareStored, envKey] {
         bool storedInEnv = false;
         if (compareStored) {
@@ -256,7 +260,7 @@ QCoro::Task<> AppState::migrateVaultFromEnv()
     if (key.isEmpty())
         co_return;
     QPointer<AppState> self(this);
-    KeychainVault *vault = m_vault.get();
+    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     auto moving = m_keyringThread->run([vault, provider, key] {
         if (vault->hasLLMKey(provider))
             return false;

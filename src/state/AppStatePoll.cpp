@@ -91,22 +91,10 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
     if (!client)
         co_return; // no core: nothing changes and the batch counter stays
 
-    // An idle core answers the same state tick after tick: it is decoded only when its bytes changed.
-    auto request = fetchIfChanged<StatePayload>(*client, ControlOperation::stateGet,
-                                                m_conn.state ? m_polled.state : QByteArray());
-    auto reply = co_await std::move(request);
+    auto reading = readState(*client);
+    co_await std::move(reading);
     if (!self)
         co_return;
-
-    if (reply && reply->value) {
-        applyPolled(m_applyingPolled, m_polled.state, std::move(reply->digest),
-                    [&] { applyStateReply(std::move(*reply->value)); });
-    } else if (reply && m_conn.state) {
-        applyStateReply(*m_conn.state); // the same state: only the time of the last good one moves
-    } else {
-        applyStateFailure(); // never shown, cancellation included
-    }
-    syncLLMConnection();
 
     std::vector<QCoro::Task<>> children;
     children.push_back(pollGatewayState(client));
@@ -124,6 +112,27 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
     // The children run concurrently; the refresh ends when all of them have.
     for (QCoro::Task<> &child : children)
         co_await std::move(child);
+}
+
+QCoro::Task<> AppState::readState(BridgeClient client)
+{
+    QPointer<AppState> self(this);
+    // An idle core answers the same state tick after tick: it is decoded only when its bytes changed.
+    auto request = fetchIfChanged<StatePayload>(client, ControlOperation::stateGet,
+                                                m_conn.state ? m_polled.state : QByteArray());
+    auto reply = co_await std::move(request);
+    if (!self)
+        co_return;
+
+    if (reply && reply->value) {
+        applyPolled(m_applyingPolled, m_polled.state, std::move(reply->digest),
+                    [&] { applyStateReply(std::move(*reply->value)); });
+    } else if (reply && m_conn.state) {
+        applyStateReply(*m_conn.state); // the same state: only the time of the last good one moves
+    } else {
+        applyStateFailure(); // never shown, cancellation included
+    }
+    syncLLMConnection();
 }
 
 void AppState::applyStateReply(StatePayload fresh)

@@ -27,14 +27,14 @@ inline QMap<QString, QString> fromEnvironment(const KeychainVault::Environment &
 }
 
 // True while the user has paused the broker: its keys stay in the keyring and never reach the core.
-inline bool kitePaused(const KeychainVault &vault)
+inline bool kitePaused(const QSettings &defaults)
 {
-    return vault.pausedKeys().contains(QString::fromLatin1(KeychainVault::kiteEnablementId));
+    return KeychainVault::pausedKeys(defaults).contains(QString::fromLatin1(KeychainVault::kiteEnablementId));
 }
 
-inline bool providerPaused(const KeychainVault &vault, KeychainVault::DataProvider provider)
+inline bool providerPaused(const QSettings &defaults, KeychainVault::DataProvider provider)
 {
-    return vault.pausedKeys().contains(KeychainVault::enablementId(provider));
+    return KeychainVault::pausedKeys(defaults).contains(KeychainVault::enablementId(provider));
 }
 
 } // namespace quorvanta::CoreCredentials

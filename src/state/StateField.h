@@ -19,7 +19,7 @@ enum class Field {
     connection, client, lastStateOK, bridgeStale, coreStderrTail, state, researchConcern, concernHistory,
     lastError, portfolioResearchPollTicks, pollTask, newsAutoTask,
     // set-up, navigation, panels
-    needsSetup, selection, settingsPane, uiZoom, showPalette, showProfileOnboarding, voiceOpen, voiceController,
+    needsSetup, selection, settingsPane, settingsNote, uiZoom, showPalette, showProfileOnboarding, voiceOpen, voiceController,
     // ChatGPT sign-in of the core
     codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
     // chat

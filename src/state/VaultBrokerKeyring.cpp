@@ -4,7 +4,7 @@ namespace quorvanta {
 
 namespace {
 
-BrokerKeyring::Error wrap(const KeychainVault::VaultError &error)
+BrokerKeyring::Error wrap(const SecretStoreError &error)
 {
     return BrokerKeyring::Error{error.message()};
 }
@@ -13,7 +13,7 @@ BrokerKeyring::Error wrap(const KeychainVault::VaultError &error)
 
 std::expected<std::optional<QString>, BrokerKeyring::Error> VaultBrokerKeyring::read(const QString &account)
 {
-    auto value = m_vault.read(account);
+    auto value = m_vault->read(account);
     if (!value)
         return std::unexpected(wrap(value.error()));
     return *value;
@@ -21,7 +21,7 @@ std::expected<std::optional<QString>, BrokerKeyring::Error> VaultBrokerKeyring::
 
 std::expected<void, BrokerKeyring::Error> VaultBrokerKeyring::write(const QString &value, const QString &account)
 {
-    auto written = m_vault.write(value, account);
+    auto written = m_vault->write(value, account);
     if (!written)
         return std::unexpected(wrap(written.error()));
     return {};
@@ -29,7 +29,7 @@ std::expected<void, BrokerKeyring::Error> VaultBrokerKeyring::write(const QStrin
 
 std::expected<bool, BrokerKeyring::Error> VaultBrokerKeyring::remove(const QString &account)
 {
-    auto removed = m_vault.remove(account);
+    auto removed = m_vault->remove(account);
     if (!removed)
         return std::unexpected(wrap(removed.error()));
     return *removed;
@@ -37,17 +37,17 @@ std::expected<bool, BrokerKeyring::Error> VaultBrokerKeyring::remove(const QStri
 
 bool VaultBrokerKeyring::kiteCredentialsComplete()
 {
-    return m_vault.kiteCredentialsComplete();
+    return m_vault->kiteCredentialsComplete();
 }
 
 QMap<QString, QString> VaultBrokerKeyring::kiteShareableValues()
 {
-    return m_vault.kiteShareableValues();
+    return m_vault->kiteShareableValues();
 }
 
 std::expected<void, BrokerKeyring::Error> VaultBrokerKeyring::deleteKiteCredentials()
 {
-    auto deleted = m_vault.deleteKiteCredentials();
+    auto deleted = m_vault->deleteKiteCredentials();
     if (!deleted)
         return std::unexpected(wrap(deleted.error()));
     return {};

@@ -3,13 +3,15 @@
 #include "accounts/BrokerKeyring.h"
 #include "core/KeychainVault.h"
 
+#include <memory>
+
 namespace quorvanta {
 
 // The keyring vault as the broker login and the connections store see it.
 class VaultBrokerKeyring final : public BrokerKeyring
 {
 public:
-    explicit VaultBrokerKeyring(KeychainVault &vault) : m_vault(vault) {}
+    explicit VaultBrokerKeyring(std::shared_ptr<KeychainVault> vault) : m_vault(std::move(vault)) {}
 
     std::expected<std::optional<QString>, Error> read(const QString &account) override;
     std::expected<void, Error> write(const QString &value, const QString &account) override;
@@ -19,7 +21,7 @@ public:
     std::expected<void, Error> deleteKiteCredentials() override;
 
 private:
-    KeychainVault &m_vault;
+    std::shared_ptr<KeychainVault> m_vault; // a call on the keyring's thread that holds this wrapper holds it too
 };
 
 } // namespace quorvanta

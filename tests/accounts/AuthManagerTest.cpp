@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<AuthManager> makeManager()
     {
         AuthManager::Services services;
-        services.vault = heldVault ? static_cast<SessionVault *>(heldVault.get()) : &vault;
+        services.vault = heldVault ? std::shared_ptr<SessionVault>(heldVault) : std::shared_ptr<SessionVault>(sharedVault);
         services.settings = settings.get();
         services.network = &network;
         services.urlOpener = &opener;
@@ -97,8 +97,9 @@ protected:
     DemoAccountServer server;
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> settings;
-    InMemorySessionVault vault;
-    std::unique_ptr<HeldVault> heldVault; // when set, the managers made next use it
+    std::shared_ptr<InMemorySessionVault> sharedVault = std::make_shared<InMemorySessionVault>();
+    InMemorySessionVault &vault = *sharedVault;
+    std::shared_ptr<HeldVault> heldVault; // when set, the managers made next use it
     QNetworkAccessManager network;
     RecordingOpener opener;
     FollowingBrowser browser;
@@ -209,7 +210,7 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
     for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::signIn, Meanwhile::signOut}) {
         SCOPED_TRACE(int(meanwhile));
         vault.items = {{"auth.session", "qv_stored"}};
-        heldVault = std::make_unique<HeldVault>(vault);
+        heldVault = std::make_shared<HeldVault>(vault);
         auto auth = makeManager();
         const auto letGo = qScopeGuard([this] { heldVault->release(); }); // before the manager waits for the read
         QCoro::Task<> restoring = auth->restore();
@@ -273,7 +274,7 @@ TEST_F(AuthManagerTest, SigningInAndOutWaitForTheKeyringOffTheMainThread)
     for (const bool signingIn : {true, false}) {
         SCOPED_TRACE(signingIn ? "sign in" : "sign out");
         vault.items = signingIn ? decltype(vault.items){} : decltype(vault.items){{"auth.session", "qv_stored"}};
-        heldVault = std::make_unique<HeldVault>(vault);
+        heldVault = std::make_shared<HeldVault>(vault);
         heldVault->holdReads = false;
         auto auth = makeManager();
         ASSERT_TRUE(awaitTask(auth->restore()));
@@ -305,7 +306,7 @@ TEST_F(AuthManagerTest, SigningInAndOutWaitForTheKeyringOffTheMainThread)
 TEST_F(AuthManagerTest, AManagerGoneDuringARestoreDoesNotWaitForTheReadAndChangesNothing)
 {
     vault.items = {{"auth.session", "qv_stored"}};
-    heldVault = std::make_unique<HeldVault>(vault);
+    heldVault = std::make_shared<HeldVault>(vault);
     auto auth = makeManager();
     QSignalSpy phases(auth.get(), &AuthManager::phaseChanged);
     const auto letGo = qScopeGuard([this] { heldVault->release(); });
@@ -517,10 +518,9 @@ TEST(AuthManagerNames, FromEmailAddressesAndTheirInitials)
         QTemporaryDir dir;
         QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
         AuthManager::saveDisplayName(settings, c.name);
-        InMemorySessionVault vault;
         RecordingOpener opener;
         AuthManager::Services services;
-        services.vault = &vault;
+        services.vault = std::make_shared<InMemorySessionVault>();
         services.settings = &settings;
         services.urlOpener = &opener;
         if (c.email)

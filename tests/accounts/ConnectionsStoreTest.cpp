@@ -54,7 +54,7 @@ protected:
     {
         ConnectionsStore::Dependencies deps;
         deps.loadAtOnce = loadAtOnce;
-        deps.keyring = &keyring;
+        deps.keyring = sharedKeyring;
         deps.defaults = &defaults;
         deps.clock = &clock;
         deps.network = &network;
@@ -66,7 +66,8 @@ protected:
 
     QTemporaryDir dir;
     QSettings defaults;
-    MemoryKeyring keyring;
+    std::shared_ptr<MemoryKeyring> sharedKeyring = std::make_shared<MemoryKeyring>();
+    MemoryKeyring &keyring = *sharedKeyring;
     ManualClock clock;
     QNetworkAccessManager network;
     FakeKiteServer broker;

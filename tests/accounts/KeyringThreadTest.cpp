@@ -85,8 +85,8 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
 }
 
 // The owner goes (the application quits) while the keyring holds a call, with another queued behind it: the
-// owner does not wait, what the calls use stays alive until they have ended, and the queued call runs after the
-// held one once the keyring answers.
+// owner does not wait, each call holds what it uses (it captured its share) until it has ended, and the queued
+// call runs after the held one once the keyring answers.
 TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatItUses)
 {
     auto target = std::make_shared<CallTarget>();
@@ -94,11 +94,9 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     const std::shared_ptr<MemorySecretStore> store = target->store;
     const std::weak_ptr<CallTarget> watch = target;
     auto thread = std::make_unique<KeyringThread>();
-    thread->keepAlive(target);
-    CallTarget *t = target.get();
     store->holdCalls(10s);
-    auto held = thread->run([t] { return t->read(QStringLiteral("session")); });
-    auto queued = thread->run([t] { t->write(QStringLiteral("session"), "new"); });
+    auto held = thread->run([target] { return target->read(QStringLiteral("session")); });
+    auto queued = thread->run([target] { target->write(QStringLiteral("session"), "new"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->heldCalls() == 1; }, 5000));
 
     thread.reset();
@@ -112,14 +110,3 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 5000)) << "the thread kept what its calls used";
 }
 
-TEST(KeyringThread, AnOwnerThatNeverCalledGoesAtOnce)
-{
-    auto target = std::make_shared<int>(7);
-    const std::weak_ptr<int> watch = target;
-    {
-        KeyringThread thread;
-        thread.keepAlive(std::move(target));
-        EXPECT_FALSE(thread.busy());
-    }
-    EXPECT_TRUE(watch.expired());
-}

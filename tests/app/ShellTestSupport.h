@@ -78,21 +78,21 @@ public:
         QDir().mkpath(deps.dataDir);
         app = std::make_unique<AppState>(std::move(deps));
 
-        makeAuth(vault);
+        makeAuth(sharedVault);
         browser.attach(opener);
     }
 
     // The account session is made anew over a keyring whose reads wait until heldVault->release().
     void holdKeyringReads()
     {
-        heldVault = std::make_unique<HeldVault>(vault);
-        makeAuth(*heldVault);
+        heldVault = std::make_shared<HeldVault>(vault);
+        makeAuth(heldVault);
     }
 
-    void makeAuth(SessionVault &keyring)
+    void makeAuth(std::shared_ptr<SessionVault> keyring)
     {
         AuthManager::Services services;
-        services.vault = &keyring;
+        services.vault = std::move(keyring);
         services.settings = settings.get();
         services.network = &network;
         services.urlOpener = &opener;
@@ -157,8 +157,9 @@ public:
 
     QTemporaryDir dir;
     std::unique_ptr<QSettings> settings;
-    InMemorySessionVault vault;
-    std::unique_ptr<HeldVault> heldVault;
+    std::shared_ptr<InMemorySessionVault> sharedVault = std::make_shared<InMemorySessionVault>();
+    InMemorySessionVault &vault = *sharedVault;
+    std::shared_ptr<HeldVault> heldVault;
     QNetworkAccessManager network;
     RecordingOpener opener;
     FollowingBrowser browser;

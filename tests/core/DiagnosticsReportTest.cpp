@@ -43,7 +43,7 @@ protected:
     QTemporaryDir dir;
     QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
-    KeychainVault vault{store, &defaults};
+    KeychainVault vault{store};
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0), QTimeZone(19800))};
     DiagnosticInputs inputs;
 
@@ -59,7 +59,7 @@ protected:
         store->put(QString::fromLatin1(KeychainVault::service), account, value);
     }
 
-    Diagnostics::KeyringFacts keyring() { return Diagnostics::keyringFacts(vault, vault.pausedKeys()); }
+    Diagnostics::KeyringFacts keyring() { return Diagnostics::keyringFacts(vault, KeychainVault::pausedKeys(defaults)); }
     QStringList headerLines() { return Diagnostics::reportHeader("QV-0000-0000", inputs, keyring(), clock).split('\n'); }
 
     QString headerValue(const QString &key)
@@ -86,7 +86,7 @@ TEST_F(DiagnosticsReportTest, GoldenReport)
     put("llm.openai.api_key", "sk-live-abc123");
     put("llm.mistral.api_key", "ms-key-42");
     put("auth.session", "session-token-xyz");
-    vault.setProviderEnabled(false, "venue.zerodhaKite");
+    KeychainVault::setProviderEnabled(defaults, false, "venue.zerodhaKite");
 
     inputs.state = DiagnosticInputs::CoreState{"0.9.1", "openai", "gpt-4o", true, 3725.9, "paper", true};
     inputs.connection = DiagnosticInputs::Connection::connected;

@@ -68,7 +68,7 @@ protected:
 
 TEST_P(VaultContractTest, ReadWriteDelete)
 {
-    KeychainVault vault(store, nullptr);
+    KeychainVault vault(store);
     const QString a = account("a");
     const auto absent = vault.read(a);
     ASSERT_TRUE(absent.has_value()) << absent.error().message().toStdString();
@@ -79,23 +79,23 @@ TEST_P(VaultContractTest, ReadWriteDelete)
     ASSERT_TRUE(vault.write(secret + "2", a).has_value()) << "a second write replaces the item";
 
     // A fresh vault has no cache, so this answer comes from the store itself.
-    KeychainVault fresh(store, nullptr);
+    KeychainVault fresh(store);
     EXPECT_EQ(fresh.read(a).value(), std::optional<QString>(secret + "2"));
 
     EXPECT_EQ(vault.remove(a).value(), true);
     EXPECT_EQ(vault.remove(a).value(), false);
     EXPECT_FALSE(vault.read(a).value().has_value());
-    EXPECT_FALSE(KeychainVault(store, nullptr).read(a).value().has_value());
+    EXPECT_FALSE(KeychainVault(store).read(a).value().has_value());
 }
 
 TEST_P(VaultContractTest, ItemThatIsNotUtf8IsUnreadableAndNotCached)
 {
-    KeychainVault vault(store, nullptr);
+    KeychainVault vault(store);
     const QString a = account("binary");
     ASSERT_TRUE(store->write(vaultService, a, QByteArray("\xff\xfe\x01", 3)).has_value());
     const auto result = vault.read(a);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), (KeychainVault::VaultError{KeychainVault::VaultError::Kind::unexpectedData, 0, {}}));
+    EXPECT_EQ(result.error(), (SecretStoreError{SecretStoreError::Kind::unexpectedData, 0, {}}));
     EXPECT_EQ(result.error().message(), "The keyring returned an unreadable item.");
 
     ASSERT_TRUE(store->write(vaultService, a, "fixed").has_value());
@@ -104,7 +104,7 @@ TEST_P(VaultContractTest, ItemThatIsNotUtf8IsUnreadableAndNotCached)
 
 TEST_P(VaultContractTest, ReadRacingWritesEndsWithTheLastWrite)
 {
-    KeychainVault vault(store, nullptr);
+    KeychainVault vault(store);
     const QString a = account("race");
     ASSERT_TRUE(vault.write("v0", a).has_value());
     constexpr int rounds = 25;
@@ -133,7 +133,7 @@ class VaultCacheTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
-    KeychainVault vault{store, nullptr};
+    KeychainVault vault{store};
 };
 
 TEST_F(VaultCacheTest, AnswersRepeatedReadsFromMemory)
@@ -156,7 +156,7 @@ TEST_F(VaultCacheTest, AnswersRepeatedReadsFromMemory)
 
 TEST_F(VaultCacheTest, FailuresAreNotCachedAndKeepEarlierValues)
 {
-    const KeychainVault::VaultError locked{KeychainVault::VaultError::Kind::status, 2, "Cannot create an item in a locked collection"};
+    const SecretStoreError locked{SecretStoreError::Kind::status, 2, "Cannot create an item in a locked collection"};
     store->failNextCalls(1, {SecretStoreError::Kind::status, 2, "Cannot create an item in a locked collection"});
     const auto failedRead = vault.read("a");
     ASSERT_FALSE(failedRead.has_value());
@@ -180,7 +180,7 @@ TEST_F(VaultCacheTest, FailuresAreNotCachedAndKeepEarlierValues)
 
 TEST_F(VaultCacheTest, ErrorEquality)
 {
-    using E = KeychainVault::VaultError;
+    using E = SecretStoreError;
     EXPECT_EQ((E{E::Kind::status, 4, "a"}), (E{E::Kind::status, 4, "b"}));
     EXPECT_NE((E{E::Kind::status, 4, {}}), (E{E::Kind::status, 5, {}}));
     EXPECT_EQ((E{E::Kind::unexpectedData, 1, {}}), (E{E::Kind::unexpectedData, 2, {}}));

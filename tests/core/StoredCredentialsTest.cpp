@@ -23,7 +23,7 @@ protected:
     QTemporaryDir dir;
     QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
-    KeychainVault vault{store, &defaults};
+    KeychainVault vault{store};
 
     void put(const QString &account, const QByteArray &value) { store->put(storedVaultService, account, value); }
 };
@@ -75,7 +75,7 @@ TEST_F(StoredCredentialsTest, MasksShowOnlyTheEndsOfLongKeys)
 
     EXPECT_EQ(vault.maskedKiteKey(), std::nullopt);
     put("venue.zerodhaKite.api_key", "kiteapikey123456");
-    EXPECT_EQ(KeychainVault(store, &defaults).maskedKiteKey(), "kit" + b12 + "3456");
+    EXPECT_EQ(KeychainVault(store).maskedKiteKey(), "kit" + b12 + "3456");
 }
 
 TEST_F(StoredCredentialsTest, PausedProvidersStayOutOfTheCoreEnvironment)
@@ -83,23 +83,23 @@ TEST_F(StoredCredentialsTest, PausedProvidersStayOutOfTheCoreEnvironment)
     put("provider.indianAPI.api_key", "ia-key");
     put("provider.genka.api_key", "gk-key");
     using Env = KeychainVault::Environment;
-    EXPECT_EQ(vault.providerEnvironment(),
+    EXPECT_EQ(vault.providerEnvironment(KeychainVault::pausedKeys(defaults)),
               (Env{{"FUNDAMENTALS_INDIANAPI_API_KEY", "ia-key"}, {"FUNDAMENTALS_GENKA_API_KEY", "gk-key"}}));
 
-    vault.setProviderEnabled(false, "venue.zerodhaKite");
-    vault.setProviderEnabled(false, "provider.genka");
-    vault.setProviderEnabled(false, "provider.genka");
+    KeychainVault::setProviderEnabled(defaults, false, "venue.zerodhaKite");
+    KeychainVault::setProviderEnabled(defaults, false, "provider.genka");
+    KeychainVault::setProviderEnabled(defaults, false, "provider.genka");
     EXPECT_EQ(defaults.value("quorvanta.keys.disabled").toStringList(),
               (QStringList{"provider.genka", "venue.zerodhaKite"}));
-    EXPECT_EQ(vault.providerEnvironment(), (Env{{"FUNDAMENTALS_INDIANAPI_API_KEY", "ia-key"}}));
+    EXPECT_EQ(vault.providerEnvironment(KeychainVault::pausedKeys(defaults)), (Env{{"FUNDAMENTALS_INDIANAPI_API_KEY", "ia-key"}}));
 
-    vault.setProviderEnabled(true, "provider.genka");
-    EXPECT_EQ(vault.pausedKeys(), QStringList{"venue.zerodhaKite"});
-    EXPECT_EQ(vault.providerEnvironment().size(), 2);
+    KeychainVault::setProviderEnabled(defaults, true, "provider.genka");
+    EXPECT_EQ(KeychainVault::pausedKeys(defaults), QStringList{"venue.zerodhaKite"});
+    EXPECT_EQ(vault.providerEnvironment(KeychainVault::pausedKeys(defaults)).size(), 2);
 
     store->failNextCalls(1, {SecretStoreError::Kind::status, 3, {}});
-    KeychainVault fresh(store, &defaults);
-    EXPECT_EQ(fresh.providerEnvironment(), (Env{{"FUNDAMENTALS_GENKA_API_KEY", "gk-key"}}))
+    KeychainVault fresh(store);
+    EXPECT_EQ(fresh.providerEnvironment(KeychainVault::pausedKeys(defaults)), (Env{{"FUNDAMENTALS_GENKA_API_KEY", "gk-key"}}))
         << "an unreadable key skips its provider";
 }
 
@@ -115,7 +115,7 @@ TEST_F(StoredCredentialsTest, PartialBrokerCredentials)
     EXPECT_EQ(vault.kiteRevealText(), "api_key = key\napi_secret = secret\naccess_token = (not stored)");
 
     put("venue.zerodhaKite.access_token", "tok");
-    KeychainVault fresh(store, &defaults);
+    KeychainVault fresh(store);
     EXPECT_TRUE(fresh.kiteCredentialsComplete());
     EXPECT_EQ(fresh.kiteCoreEnvironment(), (KeychainVault::Environment{{"PORTFOLIO_KITE_API_KEY", "key"},
                                                                        {"PORTFOLIO_KITE_ACCESS_TOKEN", "tok"}}))

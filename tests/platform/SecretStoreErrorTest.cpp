@@ -23,7 +23,8 @@ TEST(SecretStoreError, NoReachableSecretServiceIsUnavailable)
         {"nothing provides the service", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, SecretStoreError::Kind::unavailable},
         {"service activation failed", G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, SecretStoreError::Kind::unavailable},
         {"no default keyring", G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, SecretStoreError::Kind::unavailable},
-        {"a cancelled call or prompt", G_IO_ERROR, G_IO_ERROR_CANCELLED, SecretStoreError::Kind::cancelled},
+        {"a cancelled call or prompt", G_IO_ERROR, G_IO_ERROR_CANCELLED, SecretStoreError::Kind::locked},
+        // GNOME Keyring 42 answers a cancelled unlock prompt this way too.
         {"a collection left locked", g_quark_from_static_string("secret-error"), 2, SecretStoreError::Kind::locked},
         {"access denied", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, SecretStoreError::Kind::status},
         {"a service's own failure", G_DBUS_ERROR, G_DBUS_ERROR_FAILED, SecretStoreError::Kind::status},
@@ -37,10 +38,8 @@ TEST(SecretStoreError, NoReachableSecretServiceIsUnavailable)
             EXPECT_TRUE(error.message().startsWith("No system keyring is available.")) << c.name;
             for (const char *provider : {"GNOME Keyring", "KWallet", "KeePassXC"})
                 EXPECT_TRUE(error.message().contains(provider)) << c.name << ": " << provider;
-        } else if (c.kind == SecretStoreError::Kind::cancelled) {
-            EXPECT_EQ(error.message(), "The keyring's prompt was cancelled.") << c.name;
         } else if (c.kind == SecretStoreError::Kind::locked) {
-            EXPECT_EQ(error.message(), "The keyring is locked and was not unlocked.") << c.name;
+            EXPECT_EQ(error.message(), "The keyring stayed locked: its prompt was cancelled or not answered.") << c.name;
         } else {
             EXPECT_EQ(error.message(), "system text") << c.name;
         }

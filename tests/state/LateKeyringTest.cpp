@@ -184,31 +184,31 @@ namespace {
 class StateSessionVault final : public SessionVault
 {
 public:
-    explicit StateSessionVault(KeychainVault &vault) : m_vault(vault) {}
+    explicit StateSessionVault(std::shared_ptr<KeychainVault> vault) : m_vault(std::move(vault)) {}
     std::expected<std::optional<QString>, VaultError> read(const QString &account) override
     {
-        const auto value = m_vault.read(account);
+        const auto value = m_vault->read(account);
         if (!value)
             return std::unexpected(VaultError{VaultError::Kind::Store, value.error().message()});
         return *value;
     }
     std::expected<void, VaultError> write(const QString &account, const QString &value) override
     {
-        const auto written = m_vault.write(value, account);
+        const auto written = m_vault->write(value, account);
         if (!written)
             return std::unexpected(VaultError{VaultError::Kind::Store, written.error().message()});
         return {};
     }
     std::expected<bool, VaultError> remove(const QString &account) override
     {
-        const auto removed = m_vault.remove(account);
+        const auto removed = m_vault->remove(account);
         if (!removed)
             return std::unexpected(VaultError{VaultError::Kind::Store, removed.error().message()});
         return *removed;
     }
 
 private:
-    KeychainVault &m_vault;
+    std::shared_ptr<KeychainVault> m_vault;
 };
 
 } // namespace
@@ -218,11 +218,9 @@ private:
 TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrder)
 {
     makeState();
-    auto sessionVault = std::make_shared<StateSessionVault>(state->vault());
-    state->keyringThread().keepAlive(sessionVault);
     test::RecordingOpener opener;
     AuthManager::Services services;
-    services.vault = sessionVault.get();
+    services.vault = std::make_shared<StateSessionVault>(state->sharedVault());
     services.settings = defaults.get();
     services.urlOpener = &opener;
     services.keyringThread = state->sharedKeyringThread();
@@ -236,7 +234,7 @@ TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrd
         reads << account;
     });
     secrets->holdCalls(20s);
-    KeychainVault *vault = &state->vault();
+    std::shared_ptr<KeychainVault> vault = state->sharedVault();
     auto before = state->keyringThread().run([vault] { return vault->read(kLateGenka); });
     QCoro::Task<> restoring = auth.restore();
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
@@ -281,4 +279,48 @@ TEST_F(LateKeyring, QuittingWhileTheKeyringHoldsACallDoesNotWaitForIt)
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-held")) << "a write is whole or not made";
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000));
     EXPECT_EQ(*outcome, std::optional(false)) << "a save whose state went reports nothing done";
+}
+
+// Each keyring call holds what it uses for as long as it runs. With the keyring holding a call of the state, one of
+// the connections store (through its wrapper around the vault) and one of the account session (through its own),
+// quitting frees the account session, the state and the user defaults while the calls wait; once the keyring
+// answers they end touching nothing freed (the sanitized build checks), and the vault goes with the last of them.
+TEST_F(LateKeyring, CallsAnsweredAfterQuitHoldWhatTheyUse)
+{
+    timing.keyringAtQuit = 100ms;
+    makeState();
+    test::RecordingOpener opener;
+    AuthManager::Services services;
+    services.vault = std::make_shared<StateSessionVault>(state->sharedVault());
+    services.settings = defaults.get();
+    services.urlOpener = &opener;
+    services.keyringThread = state->sharedKeyringThread();
+    auto auth = std::make_unique<AuthManager>(std::move(services));
+    const std::weak_ptr<KeychainVault> vault = state->sharedVault();
+    const std::weak_ptr<KeyringThread> thread = state->sharedKeyringThread();
+
+    const int removesBefore = secrets->removeCount();
+    secrets->holdCalls(20s);
+    auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-late"));
+    Q_UNUSED(saving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    QMap<QString, QString> typed;
+    typed.insert(QStringLiteral("api_key"), QStringLiteral("kite-late"));
+    auto brokerSaving = state->connections().saveKiteCredentials(typed, ConnectionScope::readOnly);
+    Q_UNUSED(brokerSaving);
+    auto restoring = auth->restore(); // removes the legacy items, reads the session
+    Q_UNUSED(restoring);
+
+    EXPECT_TRUE(awaitTask(state->shutdown(), 5s));
+    auth.reset();
+    state.reset();
+    defaults.reset();
+    EXPECT_FALSE(vault.expired()) << "the vault went while a call that uses it waits at the keyring";
+    EXPECT_TRUE(thread.expired()) << "the calls keep the keyring's thread object, not only what they use";
+
+    secrets->releaseCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-late"));
+    EXPECT_EQ(secrets->peek(kLateService, kLateKiteKey), QByteArray("kite-late"));
+    EXPECT_EQ(secrets->removeCount(), removesBefore + 2) << "the account session's call did not run";
 }

@@ -299,9 +299,9 @@ TEST_F(ModelKeys, ASaveTheKeyringDidNotKeepSaysWhy)
         SecretStoreError error;
         QString why;
     } refusals[] = {
-        {"its prompt cancelled", {SecretStoreError::Kind::cancelled, -1, {}}, "The keyring's prompt was cancelled."},
+        {"its prompt dismissed, nothing stored", {SecretStoreError::Kind::locked, -1, {}}, keyringLockedText()},
         {"left locked", {SecretStoreError::Kind::locked, 2, "Cannot create an item in a locked collection"},
-         "The keyring is locked and was not unlocked."},
+         "The keyring stayed locked: its prompt was cancelled or not answered."},
         {"no keyring at all", {SecretStoreError::Kind::unavailable, 2, "no such name"}, noKeyringText()},
     };
     for (const auto &r : refusals) {

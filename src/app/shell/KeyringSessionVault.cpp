@@ -6,11 +6,11 @@ namespace quorvanta {
 
 namespace {
 
-VaultError translated(const KeychainVault::VaultError &error)
+VaultError translated(const SecretStoreError &error)
 {
-    if (error.kind == KeychainVault::VaultError::Kind::unexpectedData)
+    if (error.kind == SecretStoreError::Kind::unexpectedData)
         return VaultError{VaultError::Kind::UnreadableItem, error.message()};
-    if (error.kind == KeychainVault::VaultError::Kind::unavailable)
+    if (error.kind == SecretStoreError::Kind::unavailable)
         return VaultError{VaultError::Kind::Unavailable, error.message()};
     return VaultError{VaultError::Kind::Store, error.message()};
 }
@@ -19,7 +19,7 @@ VaultError translated(const KeychainVault::VaultError &error)
 
 std::expected<std::optional<QString>, VaultError> KeyringSessionVault::read(const QString &account)
 {
-    auto value = m_vault.read(account);
+    auto value = m_vault->read(account);
     if (!value)
         return std::unexpected(translated(value.error()));
     return *value;
@@ -27,7 +27,7 @@ std::expected<std::optional<QString>, VaultError> KeyringSessionVault::read(cons
 
 std::expected<void, VaultError> KeyringSessionVault::write(const QString &account, const QString &value)
 {
-    auto written = m_vault.write(value, account);
+    auto written = m_vault->write(value, account);
     if (!written)
         return std::unexpected(translated(written.error()));
     return {};
@@ -35,7 +35,7 @@ std::expected<void, VaultError> KeyringSessionVault::write(const QString &accoun
 
 std::expected<bool, VaultError> KeyringSessionVault::remove(const QString &account)
 {
-    auto removed = m_vault.remove(account);
+    auto removed = m_vault->remove(account);
     if (!removed)
         return std::unexpected(translated(removed.error()));
     return *removed;

@@ -2,6 +2,8 @@
 
 #include "accounts/SessionVault.h"
 
+#include <memory>
+
 namespace quorvanta {
 
 class KeychainVault;
@@ -10,14 +12,14 @@ class KeychainVault;
 class KeyringSessionVault final : public SessionVault
 {
 public:
-    explicit KeyringSessionVault(KeychainVault &vault) : m_vault(vault) {}
+    explicit KeyringSessionVault(std::shared_ptr<KeychainVault> vault) : m_vault(std::move(vault)) {}
 
     std::expected<std::optional<QString>, VaultError> read(const QString &account) override;
     std::expected<void, VaultError> write(const QString &account, const QString &value) override;
     std::expected<bool, VaultError> remove(const QString &account) override;
 
 private:
-    KeychainVault &m_vault;
+    std::shared_ptr<KeychainVault> m_vault; // a keyring call that holds this vault holds it too
 };
 
 } // namespace quorvanta

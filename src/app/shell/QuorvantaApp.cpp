@@ -87,10 +87,9 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     deps.connectionsLater = true;
     m_app = std::make_unique<AppState>(std::move(deps));
 
-    m_sessionVault = std::make_shared<KeyringSessionVault>(m_app->vault());
-    m_app->keyringThread().keepAlive(m_sessionVault);
+    m_sessionVault = std::make_shared<KeyringSessionVault>(m_app->sharedVault());
     AuthManager::Services services;
-    services.vault = m_sessionVault.get();
+    services.vault = m_sessionVault;
     services.keyringThread = m_app->sharedKeyringThread();
     services.settings = &m_settings;
     services.network = m_network.get();

@@ -52,7 +52,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<UrlOpener> m_opener;
     std::unique_ptr<AppState> m_app;
-    std::shared_ptr<KeyringSessionVault> m_sessionVault; // shared with the keyring's thread
+    std::shared_ptr<KeyringSessionVault> m_sessionVault; // shared with the account session and its keyring calls
     std::unique_ptr<AuthManager> m_auth;
     std::unique_ptr<MainWindow> m_window;
     QPointer<QSystemTrayIcon> m_tray;

@@ -285,7 +285,7 @@ void PortfolioView::renderHeaderActions()
 
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
 {
-    KeychainVault *vault = &app->vault();
+    std::shared_ptr<KeychainVault> vault = app->sharedVault();
     auto reading = app->keyringThread().run([vault] { return vault->storedKiteFields(); });
     const QSet<QString> fields = co_await std::move(reading);
     if (!self)

@@ -60,7 +60,7 @@ QCoro::Task<> KeyringReads::readPending()
     QPointer<KeyringReads> self(this);
     m_reading = true;
     const QStringList accounts = std::exchange(m_pending, {});
-    KeychainVault *vault = &m_app.vault();
+    std::shared_ptr<KeychainVault> vault = m_app.sharedVault();
     auto reading = m_app.keyringThread().run([vault, accounts] {
         std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed
         for (const QString &account : accounts) {

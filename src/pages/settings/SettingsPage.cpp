@@ -15,6 +15,7 @@
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -92,6 +93,19 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     m_announcer = new Announcer(this);
     stack->addWidget(m_announcer);
 
+    // The outcome of an action asked in another pane that ended while this one is shown (the user switched panes
+    // while the keyring's prompt was up): told here, until the user goes to that pane, whose note then holds it.
+    m_elsewhereNote = Themed::label(QString(), Theme::ui(11, QFont::Medium), ThemeColor::down, this, true);
+    m_elsewhereNote->setObjectName(QStringLiteral("settings.elsewhereNote"));
+    m_elsewhereNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *noteHolder = new QWidget(this);
+    auto *noteMargins = new QVBoxLayout(noteHolder);
+    noteMargins->setContentsMargins(0, UiScale::scaled(4), 0, UiScale::scaled(4));
+    noteMargins->addWidget(new PageColumn(m_elsewhereNote, settingsColumnCap(), noteHolder));
+    m_elsewhereHolder = noteHolder;
+    noteHolder->hide();
+    stack->addWidget(noteHolder);
+
     auto *paneHost = new QWidget(this);
     paneHost->setObjectName(QStringLiteral("settings.paneArea"));
     m_paneArea = new QVBoxLayout(paneHost);
@@ -99,6 +113,10 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     stack->addWidget(paneHost, 1);
 
     connect(&app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::settingsNote) {
+            showElsewhereNote();
+            return;
+        }
         if (field == AppState::Field::settingsPane) {
             const SettingsPane pane = m_app.shell().settingsPane;
             if (pane == m_shown)
@@ -137,7 +155,7 @@ void SettingsView::refreshTiles()
     m_tiles[0]->setStatus(account.value, account.tone);
     const TileStatus model = SettingsTiles::model(m_app.connections().llm());
     m_tiles[1]->setStatus(model.value, model.tone);
-    const QStringList pausedList = m_app.vault().pausedKeys();
+    const QStringList pausedList = KeychainVault::pausedKeys(m_app.defaults());
     const auto stored = [this](const QString &account) -> std::optional<bool> {
         const auto value = m_keyring->value(account);
         return value ? std::optional<bool>(value->has_value()) : std::nullopt;
@@ -149,9 +167,26 @@ void SettingsView::refreshTiles()
     m_tiles[3]->setStatus(core.value, core.tone);
 }
 
+void SettingsView::showElsewhereNote()
+{
+    const auto &told = m_app.lastSettingsNote();
+    if (!told || told->pane == m_shown)
+        return; // the shown pane tells its own
+    m_elsewherePane = told->pane;
+    m_elsewhereNote->setText(settingsPaneTitle(told->pane) + QStringLiteral(": ") + told->text);
+    Themed::setTextColor(m_elsewhereNote, told->ok ? ThemeColor::up : ThemeColor::down);
+    m_elsewhereHolder->show();
+    if (told->announced)
+        m_announcer->say(m_elsewhereNote->text());
+}
+
 void SettingsView::showPane(SettingsPane pane)
 {
     m_shown = pane;
+    if (m_elsewherePane == pane) {
+        m_elsewherePane.reset();
+        m_elsewhereHolder->hide();
+    }
     if (m_picker)
         m_picker->select(pane);
     if (m_pane) {

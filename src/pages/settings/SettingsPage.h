@@ -6,9 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace quorvanta {
@@ -42,6 +45,8 @@ public:
     SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker *picker, QWidget *parent = nullptr);
 
     SettingsPane shownPane() const { return m_shown; }
+    // The line that tells the outcome of an action asked in another pane, while it shows one.
+    QLabel *elsewhereNote() const { return m_elsewhereNote; }
     QWidget *pane() const { return m_pane; }
     StatusTile *tile(SettingsPane pane) const;
     Announcer *announcer() const { return m_announcer; }
@@ -57,6 +62,7 @@ protected:
 
 private:
     void showPane(SettingsPane pane);
+    void showElsewhereNote();
     QCoro::Task<> loadPaneData(quint64 showing);
 
     AppState &m_app;
@@ -68,6 +74,9 @@ private:
     QList<StatusTile *> m_tiles;
     QPointer<QWidget> m_pane;
     SettingsPane m_shown = SettingsPane::account;
+    QLabel *m_elsewhereNote = nullptr;
+    QWidget *m_elsewhereHolder = nullptr;
+    std::optional<SettingsPane> m_elsewherePane; // whose outcome the line tells
     quint64 m_showing = 0;
     int m_loadsStarted = 0;
 };

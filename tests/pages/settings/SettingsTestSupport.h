@@ -61,7 +61,7 @@ protected:
     void makeAuth()
     {
         AuthManager::Services services;
-        services.vault = &sessionVault;
+        services.vault = sharedSessionVault;
         services.settings = defaults.get();
         services.network = &network;
         services.urlOpener = &opener;
@@ -95,7 +95,8 @@ protected:
         return *view;
     }
 
-    InMemorySessionVault sessionVault;
+    std::shared_ptr<InMemorySessionVault> sharedSessionVault = std::make_shared<InMemorySessionVault>();
+    InMemorySessionVault &sessionVault = *sharedSessionVault;
     QNetworkAccessManager network;
     RecordingOpener opener;
     std::unique_ptr<AuthManager> auth;

@@ -58,6 +58,22 @@ QLabel *underRowLine(ThemeColor color, QWidget *parent)
     return line;
 }
 
+// An outcome of this pane, held by the state (see AppState::setSettingsNote).
+void tellKeys(AppState &app, const QString &text, bool ok)
+{
+    app.setSettingsNote({SettingsPane::keys, text, ok});
+}
+
+// The failure an operation of the state left in the connections store's last error is that operation's outcome:
+// told in the pane's note, where it was asked, and taken out of the store, so that the line under the broker row
+// does not tell it a second time.
+QString takeFailure(ConnectionsStore &store, const QString &fallback)
+{
+    const std::optional<QString> error = store.lastError();
+    store.setLastError(std::nullopt);
+    return error.value_or(fallback);
+}
+
 // The row's own buttons read the same in every row ("Save", "Cancel", "Copy", "Hide"); a screen reader hears
 // which key each one acts on.
 void nameKeyRowButtons(SecretRow *row)
@@ -102,6 +118,13 @@ KeysPane::KeysPane(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
         case AppState::Field::connection:
             refresh();
             break;
+        case AppState::Field::settingsNote:
+            if (const auto &told = m_app.lastSettingsNote(); told && told->pane == SettingsPane::keys) {
+                showNote();
+                if (told->announced)
+                    announce(m_noteLabel, told->text);
+            }
+            break;
         default:
             break;
         }
@@ -112,6 +135,7 @@ KeysPane::KeysPane(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
     connect(&store, &ConnectionsStore::verificationNoticeChanged, this, &KeysPane::refreshBroker);
     connect(&store, &ConnectionsStore::busyVenueChanged, this, &KeysPane::refreshBroker);
     refresh();
+    showNote();
 }
 
 KeysPane::~KeysPane()
@@ -272,7 +296,7 @@ void KeysPane::refreshProviders()
         if (row.fingerprint) {
             AppState *app = &m_app;
             row.reveal = [app, provider] {
-                KeychainVault *vault = &app->vault();
+                std::shared_ptr<KeychainVault> vault = app->sharedVault();
                 return app->keyringThread().run([vault, provider] { return vault->providerKey(provider); });
             };
             row.onRemove = [this, provider] { runDetached(removeKey(provider)); };
@@ -342,7 +366,7 @@ void KeysPane::refreshBroker()
     if (credentials) {
         AppState *app = &m_app;
         row.reveal = [app] {
-            KeychainVault *vault = &app->vault();
+            std::shared_ptr<KeychainVault> vault = app->sharedVault();
             return app->keyringThread().run([vault]() -> std::optional<QString> { return vault->kiteRevealText(); });
         };
         row.onRemove = [this] { runDetached(revokeBroker()); };
@@ -386,66 +410,89 @@ void KeysPane::setBusyID(std::optional<QString> id)
 
 void KeysPane::setNote(const QString &text, bool ok)
 {
-    m_note = text;
-    m_noteOK = ok;
-    m_noteLabel->setText(text);
-    Themed::setTextColor(m_noteLabel, ok ? ThemeColor::up : ThemeColor::down);
-    m_noteLabel->show();
-    announce(m_noteLabel, text);
+    tellKeys(m_app, text, ok);
 }
 
+std::optional<QString> KeysPane::note() const
+{
+    const auto held = m_app.settingsNote(SettingsPane::keys);
+    return held ? std::optional(held->text) : std::nullopt;
+}
+
+bool KeysPane::noteOK() const
+{
+    const auto held = m_app.settingsNote(SettingsPane::keys);
+    return held && held->ok;
+}
+
+void KeysPane::showNote()
+{
+    const auto note = m_app.settingsNote(SettingsPane::keys);
+    m_noteLabel->setText(note ? note->text : QString());
+    Themed::setTextColor(m_noteLabel, note && note->ok ? ThemeColor::up : ThemeColor::down);
+    m_noteLabel->setVisible(note.has_value());
+}
+
+// Each operation tells its outcome to the state, and then, when this pane is still there, ends its busy mark: one
+// whose pane went (the user switched panes while the keyring's prompt was up) runs on to its end all the same.
 QCoro::Task<> KeysPane::submitKey(DataProvider provider, QString key)
 {
     QPointer<KeysPane> self(this);
-    AppState &app = m_app;
+    QPointer<AppState> app(&m_app);
     const DataProviderInfo &info = dataProvider(provider);
     setBusyID(rawID(provider));
-    const bool saved = co_await app.saveFundamentalsKey(std::move(key), provider);
-    if (!self)
+    auto saving = app->saveFundamentalsKey(std::move(key), provider);
+    const bool saved = co_await std::move(saving);
+    if (!app)
         co_return;
     if (saved)
-        setNote(savedNote(info.displayName), true);
+        tellKeys(*app, savedNote(info.displayName), true);
     else
-        setNote(app.connections().lastError().value_or(QStringLiteral("Could not save that key.")), false);
-    setBusyID(std::nullopt);
+        tellKeys(*app, takeFailure(app->connections(), QStringLiteral("Could not save that key.")), false);
+    if (self)
+        setBusyID(std::nullopt);
 }
 
 QCoro::Task<> KeysPane::removeKey(DataProvider provider)
 {
     QPointer<KeysPane> self(this);
-    AppState &app = m_app;
+    QPointer<AppState> app(&m_app);
     const DataProviderInfo &info = dataProvider(provider);
     setBusyID(rawID(provider));
-    const bool removed = co_await app.removeFundamentalsKey(provider);
-    if (!self)
+    auto removing = app->removeFundamentalsKey(provider);
+    const bool removed = co_await std::move(removing);
+    if (!app)
         co_return;
     if (removed)
-        setNote(removedNote(info.displayName), true);
+        tellKeys(*app, removedNote(info.displayName), true);
     else
-        setNote(app.connections().lastError().value_or(QStringLiteral("Could not remove that key.")), false);
-    setBusyID(std::nullopt);
+        tellKeys(*app, takeFailure(app->connections(), QStringLiteral("Could not remove that key.")), false);
+    if (self)
+        setBusyID(std::nullopt);
 }
 
 QCoro::Task<> KeysPane::toggleProvider(DataProvider provider, bool enabled)
 {
     QPointer<KeysPane> self(this);
-    AppState &app = m_app;
+    QPointer<AppState> app(&m_app);
     const DataProviderInfo &info = dataProvider(provider);
     setBusyID(rawID(provider));
     // A pause counts only once the core confirmed it dropped the key; a resume only once it took it again.
-    const bool done = co_await app.setFundamentalsKeyEnabled(enabled, provider);
-    if (!self)
+    auto toggling = app->setFundamentalsKeyEnabled(enabled, provider);
+    const bool done = co_await std::move(toggling);
+    if (!app)
         co_return;
     if (done)
-        setNote(enabled ? resumedNote(info.displayName) : pausedNote(info.displayName), true);
+        tellKeys(*app, enabled ? resumedNote(info.displayName) : pausedNote(info.displayName), true);
     else
-        setNote(app.connections().lastError().value_or(
-                    (enabled ? QStringLiteral("Could not hand ") + info.displayName
-                                   + QStringLiteral(" to the local core.")
-                             : QStringLiteral("Could not pause ") + info.displayName
-                                   + QStringLiteral(" at the local core."))),
-                false);
-    setBusyID(std::nullopt);
+        tellKeys(*app,
+             takeFailure(app->connections(),
+                         enabled ? QStringLiteral("Could not hand ") + info.displayName + QStringLiteral(" to the local core.")
+                                 : QStringLiteral("Could not pause ") + info.displayName
+                                       + QStringLiteral(" at the local core.")),
+             false);
+    if (self)
+        setBusyID(std::nullopt);
 }
 
 QCoro::Task<> KeysPane::recheckProviders()
@@ -456,53 +503,54 @@ QCoro::Task<> KeysPane::recheckProviders()
 
 QCoro::Task<> KeysPane::verifyBroker()
 {
-    QPointer<KeysPane> self(this);
-    AppState &app = m_app;
-    QPointer<ConnectionsStore> store(&app.connections());
+    QPointer<AppState> app(&m_app);
+    QPointer<ConnectionsStore> store(&app->connections());
     co_await store->verifyKite();
-    if (!store)
+    if (!app || !store)
         co_return;
     const BrokerConnection connection = store->kiteConnection();
     const bool verified = connection.status.kind == ConnectionStatus::Kind::verified;
-    app.eventLog().log(AppLogCategory::key, QStringLiteral("venue.verify"),
-                       QStringLiteral("zerodhaKite ") + (verified ? QStringLiteral("ok") : QStringLiteral("failed")));
-    if (!self)
-        co_return;
+    app->eventLog().log(AppLogCategory::key, QStringLiteral("venue.verify"),
+                        QStringLiteral("zerodhaKite ") + (verified ? QStringLiteral("ok") : QStringLiteral("failed")));
     if (verified)
-        setNote(kVerifiedNote, true);
+        tellKeys(*app, kVerifiedNote, true);
     else
-        setNote(store->verificationNotice().value_or(statusText(connection.status)), false);
+        tellKeys(*app, store->verificationNotice().value_or(statusText(connection.status)), false);
 }
 
 QCoro::Task<> KeysPane::revokeBroker()
 {
     QPointer<KeysPane> self(this);
-    AppState &app = m_app;
-    const bool revoked = co_await app.revokeBroker();
-    if (!self)
+    QPointer<AppState> app(&m_app);
+    auto revoking = app->revokeBroker();
+    const bool revoked = co_await std::move(revoking);
+    if (!app)
         co_return;
     if (revoked)
-        setNote(kRevokedNote, true);
+        tellKeys(*app, kRevokedNote, true);
     else
-        setNote(app.connections().lastError().value_or(QStringLiteral("Could not revoke Zerodha Kite.")), false);
-    refresh();
+        tellKeys(*app, takeFailure(app->connections(), QStringLiteral("Could not revoke Zerodha Kite.")), false);
+    if (self)
+        refresh();
 }
 
 QCoro::Task<> KeysPane::setBrokerSync(bool enabled)
 {
     QPointer<KeysPane> self(this);
-    AppState &app = m_app;
-    const bool done = co_await app.setVenueEnabled(enabled);
-    if (!self)
+    QPointer<AppState> app(&m_app);
+    auto toggling = app->setVenueEnabled(enabled);
+    const bool done = co_await std::move(toggling);
+    if (!app)
         co_return;
     if (done)
-        setNote(enabled ? kSyncResumedNote : kSyncPausedNote, true);
+        tellKeys(*app, enabled ? kSyncResumedNote : kSyncPausedNote, true);
     else
-        setNote(app.connections().lastError().value_or(
-                    enabled ? QStringLiteral("Could not hand Zerodha Kite to the local core.")
-                            : QStringLiteral("Could not pause Zerodha Kite at the local core.")),
-                false);
-    refreshBroker();
+        tellKeys(*app,
+             takeFailure(app->connections(), enabled ? QStringLiteral("Could not hand Zerodha Kite to the local core.")
+                                                     : QStringLiteral("Could not pause Zerodha Kite at the local core.")),
+             false);
+    if (self)
+        refreshBroker();
 }
 
 void KeysPane::editBroker()

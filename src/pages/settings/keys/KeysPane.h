@@ -3,7 +3,7 @@
 // The Keys pane of the settings page: the market-data provider keys with their probed capabilities, the
 // broker connection (verify, pause, remove, scope, the credential sheet) and the read-only banner. It shows
 // what the state, the keyring and the connections store hold, marks the row whose operation runs, and reports
-// every outcome in its one status note.
+// every outcome in its one status note, which the state holds.
 
 #include "core/KeychainVault.h"
 
@@ -49,8 +49,9 @@ public:
     // The single way the pane reports an outcome: the note under the market-data card, spoken to assistive
     // technology.
     void setNote(const QString &text, bool ok);
-    std::optional<QString> note() const { return m_note; }
-    bool noteOK() const { return m_noteOK; }
+    // The note: the outcome the state holds for the Keys pane.
+    std::optional<QString> note() const;
+    bool noteOK() const;
     // The raw id of the provider row whose operation runs.
     std::optional<QString> busyID() const { return m_busyID; }
     VenueCredentialSheet *credentialSheet() const { return m_sheet; }
@@ -66,14 +67,13 @@ private:
     void refreshProviders();
     void refreshWarnings();
     void refreshBroker();
+    void showNote();
     void setBusyID(std::optional<QString> id);
     QPushButton *verifyButton();
 
     AppState &m_app;
     KeyringReads *m_keyring = nullptr; // the rows' masks, never waited for
     std::optional<QString> m_busyID;
-    std::optional<QString> m_note;
-    bool m_noteOK = false;
 
     SettingsSurface *m_surface = nullptr;
     SettingsCard *m_marketData = nullptr;

@@ -137,6 +137,15 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
 
+    // Why the last "Save to keyring" stored nothing, told here where it was asked, over the buttons so it stays in
+    // view; the fields' notes still say which value is not saved.
+    m_saveError = Themed::label(QString(), Theme::display(11, QFont::Medium), ThemeColor::down, this, true);
+    m_saveError->setObjectName(QStringLiteral("keys.sheet.saveError"));
+    m_saveError->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_saveError->setContentsMargins(pad, 0, pad, 0);
+    m_saveError->hide();
+    outer->addWidget(m_saveError);
+
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(pad, 0, pad, 0);
     QPushButton *cancel = settingsButton(QStringLiteral("Cancel"), SettingsButtonStyle::bordered, this);
@@ -363,7 +372,7 @@ void VenueCredentialSheet::load()
 QCoro::Task<> VenueCredentialSheet::readStored(bool withValues)
 {
     QPointer<VenueCredentialSheet> self(this);
-    KeychainVault *vault = &m_app.vault();
+    std::shared_ptr<KeychainVault> vault = m_app.sharedVault();
     auto read = [vault] { return std::pair(vault->kiteShareableValues(), vault->storedKiteFields()); };
     std::pair<QMap<QString, QString>, QSet<QString>> answer;
     if (vault->cachedKiteFields()) {
@@ -426,15 +435,22 @@ QCoro::Task<> VenueCredentialSheet::saveToKeyring()
     QPointer<VenueCredentialSheet> self(this);
     AppState &app = m_app;
     m_saving = true;
+    m_saveError->hide();
     refresh();
     auto saving = app.connections().saveKiteCredentials(m_values, m_scope);
     const bool saved = co_await std::move(saving);
     if (saved)
         runDetached(app.saveKiteCredentials()); // the keys are stored, whatever became of the sheet
     if (!self)
-        co_return;
+        co_return; // a refusal stays in the store's last error, under the broker row
     m_saving = false;
     if (!saved) {
+        // Told here, and taken out of the store so that the pane behind the sheet does not tell it again.
+        ConnectionsStore &store = app.connections();
+        m_saveError->setText(store.lastError().value_or(QStringLiteral("Could not save Zerodha Kite keys.")));
+        store.setLastError(std::nullopt);
+        m_saveError->show();
+        announce(m_saveError, m_saveError->text());
         refresh();
         co_return;
     }

@@ -40,7 +40,7 @@ public:
     bool hasCredential(const QString &fieldKey) const;
 
     // "Save to keyring": stores every typed value; on success hands them to the core in the background and
-    // closes. On failure the sheet stays as it is (the store's error shows in the pane). The keyring is asked
+    // closes. On failure the sheet stays open with everything typed and says why over its buttons. The keyring is asked
     // on its own thread; the sheet's actions wait meanwhile.
     QCoro::Task<> saveToKeyring();
     // True while the sheet waits for the keyring (reading what it holds, or saving): its actions are disabled.
@@ -99,6 +99,7 @@ private:
     QPushButton *m_exchange = nullptr;
     QList<QPushButton *> m_scopeSegments;
     QPushButton *m_save = nullptr;
+    QLabel *m_saveError = nullptr; // why the last save stored nothing
 };
 
 } // namespace quorvanta

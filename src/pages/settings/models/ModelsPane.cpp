@@ -39,6 +39,12 @@ QHBoxLayout *line(QWidget *owner, int spacing = UiScale::scaled(8))
     return layout;
 }
 
+// An outcome of this pane, held by the state (see AppState::setSettingsNote); `announced` false leaves it unspoken.
+void tellModels(AppState &app, const ModelsRules::Note &note, bool announced = true)
+{
+    app.setSettingsNote({SettingsPane::models, note.text, note.ok, announced});
+}
+
 std::optional<QUrl> keyPage(const ProviderOption &entry)
 {
     const QUrl url(entry.keyURL, QUrl::StrictMode);
@@ -67,6 +73,13 @@ ModelsPane::ModelsPane(AppState &app, QWidget *parent) : SettingsSurface(parent)
         if (field == AppState::Field::codexSignedIn) {
             syncRows();
             syncAddForm();
+        } else if (field == AppState::Field::settingsNote) {
+            const auto &told = m_app.lastSettingsNote();
+            if (!told || told->pane != SettingsPane::models)
+                return;
+            syncSummary();
+            if (told->announced)
+                announce(m_noteLabel, told->text);
         }
     });
     sync();
@@ -227,17 +240,28 @@ void ModelsPane::syncSummary()
     m_switch->setEnabled(!anyBusy() && !m_activeModel.isEmpty() && m_activeModel != llm.model);
     m_useCatalogUrl->setVisible(m_baseUrl->text() != entry.baseUrl);
 
-    m_noteLabel->setVisible(m_note.has_value());
-    m_noteLabel->setText(m_note.value_or(QString()));
-    Themed::setTextColor(m_noteLabel, m_noteOK ? ThemeColor::ok : ThemeColor::danger);
+    // The outcome the state holds for this pane: of an action asked here, or in an earlier pane of this kind.
+    const auto note = m_app.settingsNote(SettingsPane::models);
+    m_noteLabel->setVisible(note.has_value());
+    m_noteLabel->setText(note ? note->text : QString());
+    Themed::setTextColor(m_noteLabel, note && note->ok ? ThemeColor::ok : ThemeColor::danger);
 }
 
 void ModelsPane::setNote(const QString &text, bool ok)
 {
-    m_note = text;
-    m_noteOK = ok;
-    syncSummary();
-    announce(m_noteLabel, text);
+    tellModels(m_app, {text, ok});
+}
+
+std::optional<QString> ModelsPane::note() const
+{
+    const auto held = m_app.settingsNote(SettingsPane::models);
+    return held ? std::optional(held->text) : std::nullopt;
+}
+
+bool ModelsPane::noteOK() const
+{
+    const auto held = m_app.settingsNote(SettingsPane::models);
+    return held && held->ok;
 }
 
 void ModelsPane::setBusy(const QString &providerId, bool on)
@@ -253,9 +277,19 @@ void ModelsPane::setBusy(const QString &providerId, bool on)
     syncAddForm();
 }
 
+void ModelsPane::finish(const QString &providerId)
+{
+    setBusy(providerId, false);
+    Q_EMIT actionFinished();
+}
+
+// Each action tells its outcome to the state, and then, when this pane is still there, ends its busy mark: an
+// action whose pane went (the user switched panes while the keyring's prompt was up) runs on to its end all the
+// same, and the outcome is told wherever the user is then.
 QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
 {
     QPointer<ModelsPane> self(this);
+    QPointer<AppState> app(&m_app);
     const QString providerId = activeId();
     setBusy(providerId, true);
     ProviderOption entry = ProviderOption::lookup(providerId);
@@ -263,35 +297,34 @@ QCoro::Task<> ModelsPane::applyModel(std::optional<QString> baseUrl)
     if (!url.isEmpty())
         entry.baseUrl = url;
     const QString model = m_activeModel;
-    AppState *app = &m_app;
-    const bool saved = co_await app->saveLLMSettings(entry, model, std::nullopt);
-    if (!self)
+    auto saving = app->saveLLMSettings(entry, model, std::nullopt);
+    const bool saved = co_await std::move(saving);
+    if (!app)
         co_return;
     if (!saved) {
-        const auto note = ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that configuration."));
-        setNote(note.text, note.ok);
-        setBusy(providerId, false);
-        Q_EMIT actionFinished();
+        tellModels(*app, ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that configuration.")));
+        if (self)
+            finish(providerId);
         co_return;
     }
     const auto outcome = ModelsRules::afterSave(QStringLiteral("Stored to .env + keyring \u2713 (model: ") + model + u')',
                                                 app->lastLLMHandOver(), app->conn().lastError);
-    m_customModel->clear();
+    if (self)
+        m_customModel->clear();
     if (!outcome.ok) {
-        setNote(outcome.text, false);
-        setBusy(providerId, false);
-        Q_EMIT actionFinished();
+        tellModels(*app, outcome);
+        if (self)
+            finish(providerId);
         co_return;
     }
-    m_note = outcome.text;
-    m_noteOK = true;
-    syncSummary();
-    co_await app->loadCapability(true);
-    if (!self)
+    tellModels(*app, outcome, false); // told in full once the probe answers
+    auto loading = app->loadCapability(true);
+    co_await std::move(loading);
+    if (!app)
         co_return;
-    m_note = outcome.text + ModelsRules::probeSuffix(app->providers().capability, providerId);
-    setBusy(providerId, false);
-    Q_EMIT actionFinished();
+    tellModels(*app, {outcome.text + ModelsRules::probeSuffix(app->providers().capability, providerId), true});
+    if (self)
+        finish(providerId);
 }
 
 // ---- connected providers --------------------------------------------------------------------------------------
@@ -358,7 +391,7 @@ void ModelsPane::updateRow(const QString &providerId)
         c.addPrompt = entry.keyHint;
         AppState *app = &m_app;
         c.reveal = [app, providerId] {
-            KeychainVault *vault = &app->vault();
+            std::shared_ptr<KeychainVault> vault = app->sharedVault();
             return app->keyringThread().run([vault, providerId] { return vault->llmKey(providerId); });
         };
         c.onSubmit = [this, providerId](const QString &key) { runDetached(replaceKey(providerId, key)); };
@@ -444,73 +477,69 @@ void ModelsPane::syncRows()
 QCoro::Task<> ModelsPane::makeActive(QString providerId)
 {
     QPointer<ModelsPane> self(this);
-    AppState *app = &m_app;
+    QPointer<AppState> app(&m_app);
     setBusy(providerId, true);
-    const bool saved = co_await app->activateModel(providerId, std::nullopt);
-    if (!self)
+    auto activating = app->activateModel(providerId, std::nullopt);
+    const bool saved = co_await std::move(activating);
+    if (!app)
         co_return;
     const QString name = ProviderOption::lookup(providerId).name;
-    const auto note = saved ? ModelsRules::afterSave(name + QStringLiteral(" is now the research model."),
-                                                     app->lastLLMHandOver(), app->conn().lastError)
-                            : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not switch provider."));
-    setNote(note.text, note.ok);
-    setBusy(providerId, false);
-    Q_EMIT actionFinished();
+    tellModels(*app, saved ? ModelsRules::afterSave(name + QStringLiteral(" is now the research model."),
+                                              app->lastLLMHandOver(), app->conn().lastError)
+                     : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not switch provider.")));
+    if (self)
+        finish(providerId);
 }
 
 QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
 {
     QPointer<ModelsPane> self(this);
-    AppState *app = &m_app;
+    QPointer<AppState> app(&m_app);
     const ProviderOption entry = ProviderOption::lookup(providerId);
     setBusy(providerId, true);
-    KeychainVault *vault = &app->vault();
+    std::shared_ptr<KeychainVault> vault = app->sharedVault();
     auto saving = app->keyringThread().run([vault, key, id = entry.id] { return vault->saveLLMKey(key, id); });
     const auto stored = co_await std::move(saving);
-    if (!self)
+    if (!app)
         co_return;
     if (!stored) {
-        setNote(QStringLiteral("Could not save the key: ") + stored.error().message(), false);
-        setBusy(providerId, false);
-        Q_EMIT actionFinished();
+        tellModels(*app, {QStringLiteral("Could not save the key: ") + stored.error().message(), false});
+        if (self)
+            finish(providerId);
         co_return;
     }
     const LLMConnection llm = app->connections().llm();
     if (providerId != llm.providerName) {
-        setNote(entry.name + QStringLiteral(" key replaced."), true);
-        setBusy(providerId, false);
-        Q_EMIT actionFinished();
+        tellModels(*app, {entry.name + QStringLiteral(" key replaced."), true});
+        if (self)
+            finish(providerId);
         co_return;
     }
     // The active provider: the new key goes to .env and the running core, with the model the core runs now.
     const std::optional<QString> model = llm.model.isEmpty() ? std::nullopt : std::optional<QString>(llm.model);
-    const bool saved = co_await app->activateModel(providerId, model);
-    if (!self)
+    auto activating = app->activateModel(providerId, model);
+    const bool saved = co_await std::move(activating);
+    if (!app)
         co_return;
-    const auto note = ModelsRules::activeKeyReplaced(saved, app->lastLLMHandOver(), app->conn().lastError);
-    setNote(note.text, note.ok);
-    setBusy(providerId, false);
-    Q_EMIT actionFinished();
+    tellModels(*app, ModelsRules::activeKeyReplaced(saved, app->lastLLMHandOver(), app->conn().lastError));
+    if (self)
+        finish(providerId);
 }
 
 QCoro::Task<> ModelsPane::removeProvider(QString providerId)
 {
     QPointer<ModelsPane> self(this);
-    AppState *app = &m_app;
+    QPointer<AppState> app(&m_app);
     const QString name = ProviderOption::lookup(providerId).name;
     setBusy(providerId, true);
     auto forgetting = app->forgetModelKey(providerId);
     const bool removed = co_await std::move(forgetting);
-    if (!self)
+    if (!app)
         co_return;
-    if (removed)
-        setNote(name + QStringLiteral(" removed from this computer."), true);
-    else {
-        const auto note = ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not remove that provider."));
-        setNote(note.text, note.ok);
-    }
-    setBusy(providerId, false);
-    Q_EMIT actionFinished();
+    tellModels(*app, removed ? ModelsRules::Note{name + QStringLiteral(" removed from this computer."), true}
+                       : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not remove that provider.")));
+    if (self)
+        finish(providerId);
 }
 
 // ---- connecting another provider ------------------------------------------------------------------------------
@@ -617,24 +646,26 @@ QCoro::Task<> ModelsPane::connectProvider()
     if (id.isEmpty() || key.isEmpty() || anyBusy())
         co_return;
     QPointer<ModelsPane> self(this);
-    AppState *app = &m_app;
+    QPointer<AppState> app(&m_app);
     const ProviderOption entry = ProviderOption::lookup(id);
     setBusy(id, true);
-    const bool saved = co_await app->saveLLMSettings(entry, entry.defaultModel, key);
+    auto saving = app->saveLLMSettings(entry, entry.defaultModel, key);
+    const bool saved = co_await std::move(saving);
+    if (!app)
+        co_return;
+    auto note = saved ? ModelsRules::afterSave(entry.name + QStringLiteral(" connected and made active."),
+                                               app->lastLLMHandOver(), app->conn().lastError)
+                      : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that key."));
+    if (saved && app->lastLLMKeyringFailure())
+        note = ModelsRules::connectedWithoutKeyring(entry.name, app->lastLLMKeyringFailure()->message(), note);
+    tellModels(*app, note);
     if (!self)
         co_return;
     if (saved) {
         m_addingKey->clear();
         m_providerPicker->setCurrentIndex(0);
     }
-    auto note = saved ? ModelsRules::afterSave(entry.name + QStringLiteral(" connected and made active."),
-                                               app->lastLLMHandOver(), app->conn().lastError)
-                      : ModelsRules::failure(app->conn().lastError, QStringLiteral("Could not save that key."));
-    if (saved && app->lastLLMKeyringFailure())
-        note = ModelsRules::connectedWithoutKeyring(entry.name, app->lastLLMKeyringFailure()->message(), note);
-    setNote(note.text, note.ok);
-    setBusy(id, false); // the lists follow: a stored key joins the connected providers
-    Q_EMIT actionFinished();
+    finish(id); // the lists follow: a stored key joins the connected providers
 }
 
 void ModelsPane::sync()

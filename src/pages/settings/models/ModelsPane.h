@@ -29,8 +29,9 @@ class ModelsPane final : public SettingsSurface
 public:
     explicit ModelsPane(AppState &app, QWidget *parent = nullptr);
 
-    const std::optional<QString> &note() const { return m_note; }
-    bool noteOK() const { return m_noteOK; }
+    // The pane's note: the outcome the state holds for the Models pane.
+    std::optional<QString> note() const;
+    bool noteOK() const;
     // Whether an action of this provider's row runs; whether any does (the buttons that start one wait).
     bool busy(const QString &providerId) const { return m_busy.value(providerId) > 0; }
     bool anyBusy() const { return !m_busy.isEmpty(); }
@@ -64,12 +65,12 @@ private:
     void updateRow(const QString &providerId);
     // An action of the provider's row starts (true) or ends (false); each row is busy while one of its runs.
     void setBusy(const QString &providerId, bool on);
+    // An action of the provider's row has ended: its busy mark goes.
+    void finish(const QString &providerId);
     QString activeId() const;
 
     AppState &m_app;
     KeyringReads *m_keyring = nullptr; // the stored keys shown, never waited for
-    std::optional<QString> m_note;
-    bool m_noteOK = false;
     QHash<QString, int> m_busy; // provider id: its actions running
     QString m_activeModel;
     QString m_baseUrlFor; // the provider the base URL field was filled for

@@ -56,9 +56,9 @@ QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
     if (const auto &client = app.client())
         tokens.append(client->token());
     QPointer<AppState> self(&app);
-    KeychainVault *vault = &app.vault();
+    std::shared_ptr<KeychainVault> vault = app.sharedVault();
     auto gathering = app.keyringThread().run(
-        [vault, paused = vault->pausedKeys()] { return Diagnostics::keyringFacts(*vault, paused); });
+        [vault, paused = KeychainVault::pausedKeys(app.defaults())] { return Diagnostics::keyringFacts(*vault, paused); });
     const Diagnostics::KeyringFacts keyring = co_await std::move(gathering);
     if (!self)
         co_return {};

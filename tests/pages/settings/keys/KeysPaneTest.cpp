@@ -180,14 +180,14 @@ TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
     EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().fingerprint);
     EXPECT_FALSE(p.providerRow(DataProvider::genka)->config().onRemove);
 
-    // A key the core rejects stays in the keyring; the note is red and the broker row shows the error too.
+    // A key the core rejects stays in the keyring; the note says so in red, once: the broker row, which this
+    // save is not about, does not repeat it.
     script({{kCredentials, reply({{"ok", false}})}});
     awaitTask(p.submitKey(DataProvider::genka, QStringLiteral("gk-key-1234567890abcd")));
     EXPECT_EQ(p.note(), "Genka: core rejected the key.");
     EXPECT_FALSE(p.noteOK());
     EXPECT_TRUE(p.providerRow(DataProvider::genka)->config().fingerprint);
-    EXPECT_TRUE(shown(child<QLabel>(&p, "keys.lastError")));
-    EXPECT_EQ(child<QLabel>(&p, "keys.lastError")->text(), "Genka: core rejected the key.");
+    EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "the failure is told a second time under Brokers";
 
     script({});
     awaitTask(p.removeKey(DataProvider::indianAPI));
@@ -230,7 +230,7 @@ TEST_F(KeysPaneTest, AProviderPauseIsDoneOnlyWhenTheCoreDroppedTheKey)
         script(row.drop.isEmpty() ? QJsonObject() : QJsonObject{{kCredentials, row.drop}});
         awaitTask(p.toggleProvider(DataProvider::indianAPI, false));
         EXPECT_EQ(bodiesTo(kCredentials).first().value("remove").toArray(), QJsonArray()) << "sanity";
-        EXPECT_TRUE(state->vault().pausedKeys().contains(paused)) << "the key stays off here either way";
+        EXPECT_TRUE(KeychainVault::pausedKeys(*defaults).contains(paused)) << "the key stays off here either way";
         EXPECT_TRUE(state->vault().hasProviderKey(DataProvider::indianAPI));
         EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->enabled()) << "shown paused";
         if (!row.reason) {
@@ -256,8 +256,8 @@ TEST_F(KeysPaneTest, TheBrokerPauseIsDoneOnlyWhenTheCoreDroppedItsKeys)
     EXPECT_FALSE(p.noteOK());
     EXPECT_EQ(p.note(), "Could not hand your keys to the local core \u2014 live prices will fall back to the last "
                         "close. portfolio scope locked");
-    EXPECT_TRUE(state->vault().pausedKeys().contains("venue.zerodhaKite"));
-    EXPECT_TRUE(shown(child<QLabel>(&p, "keys.lastError")));
+    EXPECT_TRUE(KeychainVault::pausedKeys(*defaults).contains("venue.zerodhaKite"));
+    EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "told in the note, not again under the row";
 
     script({});
     awaitTask(p.setBrokerSync(false));
@@ -533,13 +533,20 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
     type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-1"));
     EXPECT_TRUE(save->isEnabled());
 
-    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::status, 36, QStringLiteral("locked")});
+    // The keyring refuses: the sheet, where the save was asked, says so and why (a sheet that looked as it did
+    // before the save would tell nothing), and the pane behind it does not tell it again.
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.keyringBusy(); }));
     EXPECT_EQ(pane->credentialSheet(), &sheet) << "a failed save leaves the sheet open";
     EXPECT_EQ(sheet.values().value("api_secret"), "kite-SECRET-1") << "with everything typed";
-    ASSERT_TRUE(state->connections().lastError());
-    EXPECT_TRUE(state->connections().lastError()->startsWith("Could not save Zerodha Kite keys: "));
+    auto *saveError = child<QLabel>(&sheet, "keys.sheet.saveError");
+    ASSERT_NE(saveError, nullptr) << "the sheet has no place for a refused save";
+    EXPECT_TRUE(saveError->isVisible());
+    EXPECT_EQ(saveError->text(), QStringLiteral("Could not save Zerodha Kite keys: ") + keyringLockedText());
+    EXPECT_EQ(child<QLabel>(&sheet, "keys.sheet.note.api_secret")->text(), "Not saved yet.");
+    EXPECT_FALSE(shown(child<QLabel>(pane, "keys.lastError"))) << "the pane behind the sheet tells it too";
+    EXPECT_FALSE(pane->note());
 
     type(child<QLineEdit>(&sheet, "keys.sheet.input.access_token"), QStringLiteral("at-typed"));
     QTest::mouseClick(save, Qt::LeftButton);
@@ -846,6 +853,14 @@ TEST_F(KeysPaneTest, Screenshots)
             EXPECT_TRUE(noClippedText(&sheet, QStringLiteral("credential sheet %1%2").arg(mode, suffix)));
             saveShot(*child<QWidget>(&sheet, "keys.sheet.content"),
                      QStringLiteral("settings-keys-sheet-full-%1%2.png").arg(mode, suffix));
+            // A save the keyring refused: the sheet says so and why, over its buttons.
+            type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-2"));
+            secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
+            QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.save"), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&sheet, "keys.sheet.saveError")->isVisible(); }, 10000));
+            QApplication::processEvents();
+            saveShot(sheet, QStringLiteral("settings-keys-sheet-refused-%1%2.png").arg(mode, suffix));
+            EXPECT_TRUE(noClippedText(&sheet, QStringLiteral("refused sheet %1%2").arg(mode, suffix)));
             sheet.reject();
             QApplication::processEvents();
         }

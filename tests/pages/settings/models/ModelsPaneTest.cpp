@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+
 namespace quorvanta::test {
 namespace {
 
@@ -313,11 +315,11 @@ TEST_F(ModelsPaneTest, AConnectWhoseKeyTheKeyringDidNotKeepSaysSoAndWhy)
     Q_EMIT picker->activated(picker->currentIndex());
     key->setText(kOpenAIKey);
 
-    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::cancelled, -1, {}});
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, -1, {}});
     run(pane, pane.connectProvider());
     const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
     EXPECT_EQ(pane.note(), name + QStringLiteral(" is active, but its key is only in the .env file: the keyring did "
-                                                 "not keep it. The keyring's prompt was cancelled."));
+                                                 "not keep it. The keyring stayed locked: its prompt was cancelled or not answered."));
     EXPECT_FALSE(pane.noteOK());
     EXPECT_EQ(env().value(QStringLiteral("LLM_PROVIDER")), QStringLiteral("zai_coding"));
     EXPECT_EQ(env().value(QStringLiteral("LLM_API_KEY")), kOpenAIKey);
@@ -331,6 +333,53 @@ TEST_F(ModelsPaneTest, AConnectWhoseKeyTheKeyringDidNotKeepSaysSoAndWhy)
     run(pane, pane.connectProvider());
     EXPECT_EQ(pane.note(), QStringLiteral("OpenAI connected and made active."));
     EXPECT_TRUE(pane.noteOK());
+}
+
+// The outcome names the provider the card above names: what the core runs is read as soon as it took the new
+// settings, before the note is told, not at the next poll; for a connect and for making another provider active.
+TEST_F(ModelsPaneTest, TheNoteAndTheCardNameTheSameProvider)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    auto *detail = child<QLabel>(&pane, QStringLiteral("models.summaryDetail"));
+    auto *title = child<QLabel>(&pane, QStringLiteral("models.summaryTitle"));
+    ASSERT_TRUE(detail && title);
+
+    auto *picker = child<QComboBox>(&pane, QStringLiteral("models.providerPicker"));
+    picker->setCurrentIndex(picker->findData(QStringLiteral("openai")));
+    Q_EMIT picker->activated(picker->currentIndex());
+    child<QLineEdit>(&pane, QStringLiteral("models.addingKey"))->setText(kOpenAIKey);
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> act;
+        QString provider;
+        QString note;
+    } cases[] = {
+        {"connect", [&] { return pane.connectProvider(); }, QStringLiteral("openai"),
+         QStringLiteral("OpenAI connected and made active.")},
+        {"make active", [&] { return pane.makeActive(QStringLiteral("groq")); }, QStringLiteral("groq"),
+         QStringLiteral("Groq is now the research model.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProviderOption entry = ProviderOption::lookup(c.provider);
+        // From the hand-over on, the core reports the provider it was handed.
+        QJsonObject taken = wireFixture(QStringLiteral("state.get"));
+        taken.insert(QStringLiteral("llm"), QJsonObject{{"provider", c.provider}, {"model", entry.defaultModel}, {"key_set", true}});
+        script({{"GET /state", reply(taken)}});
+        QString detailAtNote;
+        QString titleAtNote;
+        auto watch = QObject::connect(&pane, &ModelsPane::actionFinished, [&] {
+            detailAtNote = detail->text();
+            titleAtNote = title->text();
+        });
+        run(pane, c.act());
+        QObject::disconnect(watch);
+        EXPECT_EQ(pane.note(), c.note);
+        EXPECT_TRUE(detailAtNote.startsWith(entry.name + QStringLiteral(" \u00b7 key"))) << detailAtNote.toStdString();
+        EXPECT_EQ(titleAtNote, entry.defaultModel);
+    }
 }
 
 // Each row has its own busy mark: an action of one provider that ends leaves another provider's action, still
@@ -403,7 +452,7 @@ TEST_F(ModelsPaneTest, Screenshots)
     });
     const QString name = ProviderOption::lookup(QStringLiteral("zai_coding")).name;
     const auto refused = ModelsRules::connectedWithoutKeyring(
-        name, keyringCancelledText(), ModelsRules::Note{name + QStringLiteral(" connected and made active."), true});
+        name, keyringLockedText(), ModelsRules::Note{name + QStringLiteral(" connected and made active."), true});
     shootAround(QStringLiteral("settings-models-keyring-refused"), [&]() -> QWidget * {
         auto *pane = new ModelsPane(*state);
         pane->setNote(refused.text, refused.ok);

@@ -3,6 +3,7 @@
 
 #include "pages/settings/models/ModelsRules.h"
 #include "state/ProviderOption.h"
+#include "platform/SecretStore.h"
 
 #include <QSet>
 
@@ -134,7 +135,7 @@ TEST(ModelsRules, NotesNeverClaimWhatTheCoreDidNotDo)
               (Note{QStringLiteral("Could not switch provider."), false}));
 
     // A connect the keyring did not keep: the provider is called active only when the core took it over.
-    const QString cancelled = QStringLiteral("The keyring's prompt was cancelled.");
+    const QString cancelled = keyringLockedText();
     EXPECT_EQ(ModelsRules::connectedWithoutKeyring(QStringLiteral("Groq"), cancelled, Note{QStringLiteral("OK"), true}),
               (Note{QStringLiteral("Groq is active, but its key is only in the .env file: the keyring did not keep it. ")
                         + cancelled,

@@ -7,10 +7,14 @@
 #include "core/AppEventLog.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
+#include "pages/settings/models/ModelsPane.h"
+#include "app/kit/SecretRow.h"
 #include "support/PaintCounter.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
 #include <QPushButton>
@@ -252,6 +256,52 @@ TEST_F(SettingsPageTest, AScreenReaderMeetsNamedControlsAndHeadings)
     }
 }
 
+// The user connects a provider, switches panes while the keyring's prompt is up, then cancels it: the outcome is
+// told on the pane the user is on when it ends, and the Models pane holds it when the user comes back (it is the
+// state's, not the pane's that asked).
+TEST_F(SettingsPageTest, ASaveEndingInAnotherPaneIsToldThereAndKeptForItsOwn)
+{
+    settingsState();
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(awaitTask(state->refresh()));
+    state->setSettingsPane(SettingsPane::models);
+    QWidget &p = page();
+    SettingsView *v = view(p);
+    auto *models = qobject_cast<ModelsPane *>(v->pane());
+    ASSERT_TRUE(models);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !models->row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    auto *picker = child<QComboBox>(models, QStringLiteral("models.providerPicker"));
+    picker->setCurrentIndex(picker->findData(QStringLiteral("zai_coding")));
+    Q_EMIT picker->activated(picker->currentIndex());
+    child<QLineEdit>(models, QStringLiteral("models.addingKey"))->setText(QStringLiteral("sk-zai-0123456789abcdef"));
+
+    secrets->holdCalls(20s);
+    QTest::mouseClick(child<QPushButton>(models, QStringLiteral("models.connect")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    state->setSettingsPane(SettingsPane::keys);
+    ASSERT_EQ(v->shownPane(), SettingsPane::keys);
+    EXPECT_FALSE(v->elsewhereNote()->isVisible());
+
+    secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
+    secrets->releaseCalls();
+    const QString told = ProviderOption::lookup(QStringLiteral("zai_coding")).name
+                         + QStringLiteral(" is active, but its key is only in the .env file: the keyring did not keep "
+                                          "it. ")
+                         + keyringLockedText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->elsewhereNote()->isVisible(); }, 10000))
+        << "the outcome is told nowhere the user is";
+    EXPECT_EQ(v->elsewhereNote()->text(), QStringLiteral("Models: ") + told);
+    EXPECT_EQ(v->announcer()->lastAnnouncement(), QStringLiteral("Models: ") + told);
+
+    state->setSettingsPane(SettingsPane::models);
+    auto *back = qobject_cast<ModelsPane *>(v->pane());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->note(), told) << "the Models pane does not say why its provider has no key";
+    EXPECT_FALSE(back->noteOK());
+    EXPECT_TRUE(child<QLabel>(back, QStringLiteral("models.note"))->isVisible());
+    EXPECT_FALSE(v->elsewhereNote()->isVisible()) << "told twice on the Models pane";
+}
+
 TEST_F(SettingsPageTest, Screenshots)
 {
     settingsState();
@@ -261,6 +311,18 @@ TEST_F(SettingsPageTest, Screenshots)
         shootAround(QStringLiteral("settings-page-") + SettingsPanes::rawValue(pane),
                     [&] { return makeSettingsPage(*state, *auth, nullptr); });
     }
+    // An outcome of the Models pane told on the Support pane, where the user went meanwhile.
+    state->setSettingsPane(SettingsPane::support);
+    shootAround(QStringLiteral("settings-page-elsewhere-note"), [&] {
+        QWidget *p = makeSettingsPage(*state, *auth, nullptr);
+        state->setSettingsNote({SettingsPane::models,
+                                ProviderOption::lookup(QStringLiteral("zai_coding")).name
+                                    + QStringLiteral(" is active, but its key is only in the .env file: the keyring "
+                                                     "did not keep it. ")
+                                    + keyringLockedText(),
+                                false});
+        return p;
+    });
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
     QTemporaryDir dir;
     QSettings defaults{dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
-    KeychainVault vault{store, &defaults};
+    KeychainVault vault{store};
 
     void put(const QString &account, const QString &value) { ASSERT_TRUE(vault.write(value, account)); }
     void putProvider(KeychainVault::DataProvider p) { put(KeychainVault::providerAccount(p), QStringLiteral("pk-1234567890abcdef")); }
@@ -107,7 +107,7 @@ TEST_F(StoredKeys, EmptyValueOrFailedReadCountsAsAbsent)
     put(KeychainVault::providerAccount(KeychainVault::DataProvider::indianAPI), QString());
     EXPECT_EQ(tile().value, QStringLiteral("none stored"));
 
-    KeychainVault fresh(store, &defaults); // no read cache yet
+    KeychainVault fresh(store); // no read cache yet
     store->put(QString::fromLatin1(KeychainVault::service), KeychainVault::providerAccount(KeychainVault::DataProvider::genka),
                "pk-abcdef");
     store->failNextCalls(100, SecretStoreError{});
