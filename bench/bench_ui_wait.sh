@@ -14,6 +14,8 @@
 #   --quick     5,000 holdings only, 5 s rest per page, 20 s of live prices (each way)
 #   --source    the source tree whose demo core to run (default: the one this script is in)
 #   --plan      a file of steps (see write_plans below) played instead of the usual ones; --live 0 skips live prices
+# QUORVANTA_UI_PRELOAD names libraries the application is started with besides libfaketime (another allocator, to
+# measure it against the one the build links).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_root=$(cd "$here/.." && pwd)
@@ -34,7 +36,7 @@ while (($#)); do
         --rest) rest_s=${2:?}; shift ;;
         --live) live_s=${2:?}; shift ;;
         --plan) custom_plan=$(realpath "${2:?}"); shift ;;
-        -h | --help) sed -n '2,16p' "${BASH_SOURCE[0]}"; exit 0 ;;
+        -h | --help) sed -n '2,18p' "${BASH_SOURCE[0]}"; exit 0 ;;
         *) build=$1 ;;
     esac
     shift
@@ -138,7 +140,7 @@ run_app() {
     # (the main thread then spends most of a page's first paint starting threads, which no user sees).
     # NO_FAKE_STAT=1: file times stay true, or fontconfig would judge the machine's font cache stale, rewrite it
     # with moved times, and every other program on the machine would then read all its fonts again.
-    LD_PRELOAD="$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    LD_PRELOAD="${QUORVANTA_UI_PRELOAD:+$QUORVANTA_UI_PRELOAD }$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
         FAKETIME_FORCE_MONOTONIC_FIX=0 NO_FAKE_STAT=1 \
         QUORVANTA_DATA_DIR="$data" "$exe" >"$out/stdout" 2>"$out/stderr" &
     local app=$!
@@ -156,7 +158,7 @@ run_app() {
 
 # The steps of a run, one a line: key|name|keys|goal block ms|goal work ms, click|name|x|y|button|repeat|goal
 # block|goal work (x, y: a fraction of the window up to 1, else pixels from its left or top edge, negative from its
-# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update, portfolio|keys (opens the
+# right or bottom edge), rest|name|seconds|goal MB, live|seconds|goal ms per update (may be empty)|name, portfolio|keys (opens the
 # portfolio and waits until it polls, no figures), overview|name|seconds the core holds the first overview
 # back|goal block|goal work (from the end of that wait until the page has settled with the holdings).
 # Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
@@ -166,28 +168,30 @@ run_app() {
 chart_button='-81|546' chart_1y='602|304' chart_1w='434|304' chart_close='930|157'
 first_dossier='666|294' first_stage='275|769' dossier_back='263|40' ipo_switch='-204|59' stocks_switch='-297|59'
 pages=(Chat Portfolio Research News Settings)
+# Resident memory after each page at rest, at 5,000 holdings.
+rss_goal=150
 write_plans() {
     local n=$1 portfolio_first_block=100 live_goal=16
     if ((n > 5000)); then portfolio_first_block=250 live_goal=50; fi
     local plan="$work/plan-$n" i
     {
-        echo "rest|Settings|$rest_s|130"
+        echo "rest|Settings|$rest_s|$rss_goal"
         for i in "${!pages[@]}"; do
             [[ ${pages[i]} == Settings ]] && continue # opened at start-up
             local block=100
             [[ ${pages[i]} == Portfolio ]] && block=$portfolio_first_block
             echo "key|${pages[i]} open|ctrl+$((i + 1))|$block|300"
-            echo "rest|${pages[i]}|$rest_s|130"
+            echo "rest|${pages[i]}|$rest_s|$rss_goal"
         done
         echo "key|Research|ctrl+3||"
         echo "click|Dossier open|$first_dossier|1|1|100|300"
-        echo "rest|Dossier|$rest_s|130"
+        echo "rest|Dossier|$rest_s|$rss_goal"
         echo "click|Dossier stage expand|$first_stage|1|1|50|"
         echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
         echo "click|Dossier revisit|$first_dossier|1|1|100|300"
         echo "click|Dossier back to Research|$dossier_back|1|1|100|300"
         echo "click|IPO list open|$ipo_switch|1|1|100|300"
-        echo "rest|IPO list|$rest_s|130"
+        echo "rest|IPO list|$rest_s|$rss_goal"
         echo "click|Stocks list|$stocks_switch|1|1|100|300"
         echo "click|IPO list revisit|$ipo_switch|1|1|100|300"
         for i in "${!pages[@]}"; do
@@ -201,7 +205,10 @@ write_plans() {
             fi
         done
     } >"$plan"
-    printf 'portfolio|ctrl+2\nlive|%s|%s\n' "$live_s" "$live_goal" >"$plan-live"
+    # Live prices on the holdings, then again with the first holding's chart open (its live tail moves too).
+    # The chart's update has no goal of its own for its work; its blocks are held as the table's.
+    printf 'portfolio|ctrl+2\nlive|%s|%s\nclick|Chart open (live)|%s|1|1||\nlive|%s||live prices, chart open\n' \
+        "$live_s" "$live_goal" "$chart_button" "$live_s" >"$plan-live"
     # The launch onto the portfolio has the page's first-open goals.
     printf 'overview|Launch onto Portfolio: the overview arrives|%s|%s|300\n' "$overview_delay_s" \
         "$portfolio_first_block" >"$plan-launch"

@@ -23,19 +23,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake")
 # follows the build type's flags on the command line, so it wins; debug builds keep their -O0.
 set(QUORVANTA_TEST_CODE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
 
-# quorvanta_link_allocator(<target>)
-# Links mimalloc into an executable in place of the C library's allocator, set up by src/app/Allocator.cpp to hand
-# freed memory back to the system by itself: the application, the benchmarks and the check of both. A sanitized
-# build keeps the sanitizer's own allocator.
-function(quorvanta_link_allocator target)
-    if(QUORVANTA_SANITIZE OR QUORVANTA_FUZZ)
-        return()
-    endif()
-    find_library(QUORVANTA_MIMALLOC_LIBRARY mimalloc REQUIRED)
-    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/app/Allocator.cpp")
-    target_link_libraries(${target} PRIVATE "${QUORVANTA_MIMALLOC_LIBRARY}")
-endfunction()
-
 # quorvanta_library(<folder> [LINK libs...] [EXCLUDE_DIRS dirs...])
 # Builds every .cpp of src/<folder>/ (except the listed subfolders) into the static library quorvanta_<folder>.
 function(quorvanta_library folder)

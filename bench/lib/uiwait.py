@@ -533,7 +533,7 @@ class Driver:
             time.sleep(0.1)
         time.sleep(1)
 
-    def live(self, seconds, goal_update):
+    def live(self, seconds, goal_update, name="live prices"):
         """Stays on the page while prices move, twice: first with the pings, for the blocks; then without them,
         splitting the main thread's work into bursts (one per update). The wake-ups the pings cost are at times
         charged 3 ms each (see IDLE_PING_MS), and an update wakes the main thread out of its wait: with pings every
@@ -577,7 +577,7 @@ class Driver:
             with open(os.environ["UIWAIT_DUMP"], "w") as f:
                 json.dump({"samples": self.cpu.between(start, end)}, f)
         total = sum(delta for _, _, delta, busy, _ in busy_intervals(self.cpu.between(start, end)) if busy) / 1e6
-        row = {"step": "live prices", "seconds": seconds, "updates": len(bursts), "polls": polls,
+        row = {"step": name, "seconds": seconds, "updates": len(bursts), "polls": polls,
                "per_poll": total / polls if polls else 0.0,
                "median": statistics.median(clean) if clean else 0.0, "max": max(clean, default=0.0),
                "stalls": len(stalls), "stall_max": max(stalls, default=0.0),
@@ -610,9 +610,9 @@ def run_plan(driver, plan):
         elif command == "rest":  # rest|name|seconds|rss goal
             _, name, seconds, goal = words
             driver.rest(name, float(seconds), float(goal))
-        elif command == "live":  # live|seconds|goal per update
-            _, seconds, goal = words
-            driver.live(float(seconds), float(goal))
+        elif command == "live":  # live|seconds|goal per update[|name]
+            seconds, goal = words[1], words[2]
+            driver.live(float(seconds), number(goal), *words[3:4])
         elif command == "portfolio":  # portfolio|keys: opens the portfolio and waits for its polls to go on
             driver.open_polling(words[1])
         elif command == "overview":  # overview|name|seconds the first overview is held back|goal block|goal work
@@ -698,11 +698,15 @@ def table(results):
             print("| %s | %s | CPU %.2f %% | RSS %.0f MB | | | %s | %s |"
                   % (run, r["step"], r["cpu"], r["rss"], goal, met(ok)))
         elif "updates" in r:
-            goal = "<= %g ms an update" % r["goal_update"]
-            ok = r["per_poll"] <= r["goal_update"] and r["max"] <= r["goal_update"]
+            # Without a goal for the work of an update (the chart's own live tail), the blocks alone are held.
+            goals, ok = [], True
+            if r["goal_update"] is not None:
+                goals.append("<= %g ms an update" % r["goal_update"])
+                ok = r["per_poll"] <= r["goal_update"] and r["max"] <= r["goal_update"]
             if run.startswith("5000"):
-                goal += ", no block >= 100 ms"
+                goals.append("no block >= 100 ms")
                 ok = ok and r["blocks100"] == 0
+            goal = ", ".join(goals) or "(measured)"
             stalls = ""
             if r.get("stalls"):
                 stalls = "; %d with a stall of the machine inside, max %.1f" % (r["stalls"], r["stall_max"])
