@@ -7,6 +7,7 @@
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
+#include "app/shell/SetupView.h"
 #include "app/wiring/PageWiring.h"
 #include "support/WheelTurn.h"
 
@@ -70,9 +71,12 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     window.resize(1040, 680);
     shell.boot();
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    // A new zoom builds the root view afresh: the one made at 100 % goes first.
+    QPointer<RootView> root = window.findChild<RootView *>();
     shell.app->setUiZoom(2.0);
-    QPointer<RootView> root;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (root = window.findChild<RootView *>()) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.isNull(); }, 5000));
+    root = window.findChild<RootView *>();
+    ASSERT_TRUE(root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
@@ -83,9 +87,8 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     for (const WheelPage &page : wheelPages()) {
         SCOPED_TRACE(page.name.toStdString());
         page.show(*shell.app);
-        // A new zoom builds the root view afresh.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (root = window.findChild<RootView *>()) && !root->isAnimating(); },
-                                    3000));
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
         EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
         const test::WheelWalk walk = test::walkWheelOverControls(root->page(), page.name);
         EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
@@ -98,6 +101,30 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     }
     EXPECT_GE(controls, 1) << "no control that takes the wheel was found on any page";
     shell.app->setUiZoom(1.0);
+}
+
+
+// The first-run set-up screen's provider and model pickers, at 200 % in the smallest window, where it scrolls.
+TEST(ShellWheel, TheSetUpScreensPickersLeaveAnUnfocusedWheelToIt)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    ShellHarness shell;
+    UiScale::setForTesting(2.0);
+    AppStyle::apply();
+    SetupView view(*shell.app, &shell.opener,
+                   [](QString, QString, std::optional<QString>) -> QCoro::Task<bool> { co_return true; });
+    view.resize(1040, 680);
+    view.show();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const test::WheelWalk walk = test::walkWheelOverControls(&view, QStringLiteral("set-up"));
+    EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(walk.controls, 2) << "the provider and the model";
+    EXPECT_GE(walk.inScrolling, 1) << "no picker in a part that scrolls";
+    UiScale::resetForTesting();
+    AppStyle::apply();
 }
 
 } // namespace quorvanta::testing
