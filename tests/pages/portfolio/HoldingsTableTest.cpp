@@ -588,11 +588,16 @@ TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
                 QApplication::setActiveWindow(&h.host);
                 ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
                 QApplication::processEvents();
-                const QImage plain = grid->viewport()->grab().toImage();
+                // The rows as they show on the page: the table is see-through, the page's canvas lies behind it.
+                const auto shown = [&] {
+                    return h.host.grab(QRect(grid->viewport()->mapTo(&h.host, QPoint(0, 0)), grid->viewport()->size()))
+                        .toImage();
+                };
+                const QImage plain = shown();
                 grid->setFocus(Qt::TabFocusReason);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
                 QApplication::processEvents();
-                const QImage ringed = grid->viewport()->grab().toImage();
+                const QImage ringed = shown();
                 const qreal ratio = ringed.devicePixelRatio();
                 const QRect row = h.table->view()->visualRect(h.table->model()->index(1, HoldingsModel::holding));
                 const QRect edge(row.topLeft() * ratio, row.size() * ratio);
@@ -635,7 +640,7 @@ TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
                 grid->selectionModel()->setCurrentIndex(h.table->model()->index(1, HoldingsModel::actions),
                                                         QItemSelectionModel::NoUpdate);
                 QApplication::processEvents();
-                const QImage onButton = grid->viewport()->grab().toImage();
+                const QImage onButton = shown();
                 const QRect button = HoldingsTable::researchButtonRect(
                     grid->visualRect(h.table->model()->index(1, HoldingsModel::actions)));
                 const QRect buttonEdge(button.topLeft() * ratio, button.size() * ratio);
