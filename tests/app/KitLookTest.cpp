@@ -12,6 +12,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "pages/research/ResearchWidgets.h"
 #include "state/UiScale.h"
+#include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 
 #include <QCheckBox>
@@ -37,29 +38,8 @@ namespace {
 
 using Mode = Appearance::Mode;
 
-// Relative luminance and contrast ratio as the accessibility guidelines define them.
-double luminanceOf(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrastOf(const QColor &a, const QColor &b)
-{
-    const double la = luminanceOf(a);
-    const double lb = luminanceOf(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast of the pixel in `image` that stands out most against `against`: the ink of a text or a frame.
-double strongestContrast(const QImage &image, const QColor &against)
-{
-    double best = 1.0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            best = std::max(best, contrastOf(QColor(image.pixel(x, y)), against));
-    return best;
-}
+using test::contrastOf;
+using test::strongestContrast;
 
 // The pixels of `after` within `band` pixels of its edge that differ from `before` (by more than 24 in a channel):
 // what a ring along the edge adds (a field's text selected by the focus lies further in).

@@ -8,7 +8,9 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/SegmentedControl.h"
+#include "app/kit/Theme.h"
 #include "state/UiScale.h"
+#include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
 
@@ -137,6 +139,59 @@ TEST(SegmentedControl, OneTabStopWhoseArrowsMoveTheChoiceAndTheRing)
         EXPECT_FALSE(test::tabStops(&w.window).contains(w.picker->segment(i)));
     ASSERT_TRUE(test::focusByKeyboard(w.before));
     EXPECT_TRUE(test::tabsThroughInReadingOrder(&w.window, QStringLiteral("picker window")));
+}
+
+// The ring on the focused segment stands 3:1 apart from what lies on either side of it: the page outside and the
+// chosen segment's wash inside, light and dark, at 100 % and 200 %. Read from the painted pixels, across the left
+// edge and down through the top edge: the ring is where the focused picture differs from the unfocused one.
+TEST(SegmentedControl, TheFocusRingStandsApartFromTheChosenSegmentAndThePage)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    for (const bool dark : {false, true}) {
+        desktop.setDark(dark);
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        for (const double zoom : {1.0, 2.0}) {
+            const QString where = QStringLiteral("%1-%2").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(int(zoom * 100));
+            SCOPED_TRACE(where.toStdString());
+            UiScale::setForTesting(zoom);
+            AppStyle::apply();
+            PickerWindow w(/*chosen=*/1);
+            w.window.resize(UiScale::scaled(1000), UiScale::scaled(80));
+            SegmentButton *chosen = w.picker->segment(1);
+            ASSERT_TRUE(test::focusByKeyboard(w.before));
+            QTest::qWait(10);
+            const QImage plain = w.window.grab().toImage();
+            ASSERT_TRUE(test::focusByKeyboard(chosen));
+            QTest::qWait(10);
+            const QImage ringed = w.window.grab().toImage();
+            const qreal ratio = ringed.devicePixelRatio();
+            const QRect edge(chosen->mapTo(&w.window, QPoint(0, 0)) * ratio, chosen->size() * ratio);
+            // Across the left edge at half height, and down through the top edge at a quarter of the width (clear
+            // of the text): from two pixels outside to the middle.
+            const auto across = [&](const QImage &image, bool row) {
+                QList<QColor> pixels;
+                const int reach = (row ? edge.width() : edge.height()) / 2;
+                for (int i = -2; i < reach; ++i)
+                    pixels << image.pixelColor(row ? QPoint(edge.left() + i, edge.center().y())
+                                                   : QPoint(edge.left() + edge.width() / 4, edge.top() + i));
+                return pixels;
+            };
+            for (const bool row : {true, false}) {
+                const test::DrawnLine ring = test::firstDrawnRun(across(plain, row), across(ringed, row));
+                ASSERT_TRUE(ring.found) << (row ? "no ring across the left edge" : "no ring down the top edge");
+                EXPECT_GE(ring.contrast(), 3.0)
+                    << (row ? "left" : "top") << " edge: the ring (" << ring.drawn.size() << " px, "
+                    << ring.drawn.first().name().toStdString() << ") between " << ring.before.name().toStdString()
+                    << " outside and " << ring.after.name().toStdString() << " inside";
+            }
+            saveShot(w.window, QStringLiteral("segmented-focus-ring-%1.png").arg(where));
+        }
+    }
+    Appearance::instance().forceMode(std::nullopt);
+    UiScale::resetForTesting();
+    AppStyle::apply();
 }
 
 // "Connections" and "Preferences" keep every letter at 200 %: each segment has the room its text and padding

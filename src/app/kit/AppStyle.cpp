@@ -8,13 +8,17 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -45,6 +49,51 @@ QColor mixed(const QColor &from, const QColor &to, double t)
     return over(from, top);
 }
 
+// A control that changes its value under the wheel (a combo box, a spin box or date field, a slider) takes the wheel
+// only while it has the focus. Unfocused, it leaves the turn to the widgets holding it, so the page it stands in
+// scrolls on past it: Qt hands a wheel event that a widget leaves unaccepted on to its parent.
+class WheelNeedsFocus final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static WheelNeedsFocus *instance()
+    {
+        static QPointer<WheelNeedsFocus> guard;
+        if (!guard)
+            guard = new WheelNeedsFocus(qApp);
+        return guard;
+    }
+
+    static bool appliesTo(const QWidget *widget)
+    {
+        if (qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+            return true;
+        // A scroll bar is what scrolls, not a value to keep.
+        return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
+    }
+
+    void attach(QWidget *widget)
+    {
+        // The wheel no longer gives these controls the focus (Qt's default for them): a turn over one while
+        // scrolling would otherwise take the focus and then the value.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(this);
+    }
+
+    void detach(QWidget *widget) { widget->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType() || static_cast<QWidget *>(watched)->hasFocus())
+            return false;
+        event->ignore(); // on to the parent, up to the scroll area
+        return true;
+    }
+};
+
 // The application's style: Fusion with the kit's own check boxes, selection colours in item views, and scroll
 // bars that show only when there is something to scroll.
 class KitStyle final : public QProxyStyle
@@ -67,8 +116,18 @@ public:
                 view, [view] { view->setPalette(itemViewSelection(view->palette())); },
                 QStringLiteral("appStyle.itemSelection"));
         }
+        if (WheelNeedsFocus::appliesTo(widget))
+            WheelNeedsFocus::instance()->attach(widget);
     }
     using QProxyStyle::polish;
+
+    void unpolish(QWidget *widget) override
+    {
+        if (WheelNeedsFocus::appliesTo(widget))
+            WheelNeedsFocus::instance()->detach(widget);
+        QProxyStyle::unpolish(widget);
+    }
+    using QProxyStyle::unpolish;
 
     // The box of a check box grows with the zoom, as its text does (never below its 100 % size).
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override

@@ -19,7 +19,9 @@ namespace quorvanta {
 // the kit's own check boxes, soft selection in item views and scroll bars only where something scrolls) with
 // a palette made from the theme for the current appearance and the application's text face at the interface
 // scale. Our own views take their colours from Theme directly; these settings make every standard control
-// (the pages' too) match them.
+// (the pages' too) match them. The style also keeps the wheel for scrolling: a combo box, spin box or slider takes
+// a wheel turn only while it has the focus, and the wheel never gives it the focus; unfocused, the turn scrolls
+// the page it stands in.
 namespace AppStyle {
 
 // Sets the style, the palette and the font now and again after every change of appearance. The first call

@@ -177,10 +177,9 @@ void SegmentButton::paintEvent(QPaintEvent *)
     const QColor fill = mixColor(RowHover::fill(m_hover->progress()), Theme::color(ThemeColor::accentSoft), chosen);
     if (fill.alpha() > 0)
         p.fillPath(CardStyle::shape(QRectF(rect()), radius), fill);
-    if (hasFocus()) {
-        p.setPen(QPen(AppStyle::focusRing(), 1.5));
-        p.drawPath(CardStyle::shape(QRectF(rect()).adjusted(1, 1, -1, -1), radius));
-    }
+    // The style's ring: whole pixels of the focus colour along the edge, apart from the chosen segment's wash.
+    if (hasFocus())
+        AppStyle::paintFocusRing(p, QRectF(rect()), radius);
     const QColor ink = isEnabled() ? mixColor(Theme::color(ThemeColor::inkSecondary), Theme::color(ThemeColor::accent), chosen)
                                    : Theme::color(ThemeColor::inkFaint);
     int x = contentStart();

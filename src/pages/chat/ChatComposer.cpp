@@ -236,7 +236,8 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     // Input row.
     auto *input = new QHBoxLayout;
     input->setSpacing(12);
-    auto *box = new TintedFrame(ThemeColor::surface, 1, ThemeColor::hairline, 1, UiScale::scaled(6), this);
+    // The field's edge, apart from the page as every text field's is.
+    auto *box = new TintedFrame(ThemeColor::surface, 1, ThemeColor::fieldEdge, 1, UiScale::scaled(6), this);
     box->setObjectName(u"chat.fieldBox"_s);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 11, 14, 11);

@@ -177,7 +177,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
 
     IpoCard::Look inset;
     inset.fill = ThemeColor::sunken;
-    inset.stroke = ThemeColor::hairlineStrong;
+    inset.stroke = ThemeColor::fieldEdge; // the search field's edge, apart from the card as every field's is
     inset.radius = 6;
     auto *searchRow = new IpoCard(inset, 0, search);
     searchRow->column()->setContentsMargins(UiScale::scaled(12), UiScale::scaled(8), UiScale::scaled(12),

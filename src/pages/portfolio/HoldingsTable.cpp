@@ -1,5 +1,6 @@
 #include "pages/portfolio/HoldingsTable.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/DayChangeBadge.h"
 #include "app/kit/EasedState.h"
@@ -98,17 +99,19 @@ public:
         // The divider under every row.
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
                           Theme::color(ThemeColor::hairline));
-        // The keyboard's current row shows a ring while the table has the focus.
+        // The keyboard's current row shows a ring while the table has the focus: whole bands of the focus colour
+        // along the row's edges above the divider, as wide as the style's rings (a line of one pixel is smeared
+        // over two half-tinted ones and reads faint against the row).
         const QModelIndex current = m_table->view()->currentIndex();
         if (m_table->view()->hasFocus() && current.isValid() && current.row() == index.row()
             && index.column() != HoldingsModel::actions) {
-            painter->setPen(QPen(Theme::color(ThemeColor::accent), 1));
-            painter->setBrush(Qt::NoBrush);
+            const QColor ring = AppStyle::focusRing();
+            const int band = AppStyle::focusRingWidth();
             const QRect r = option.rect.adjusted(0, 0, 0, -1);
-            painter->drawLine(r.topLeft(), r.topRight());
-            painter->drawLine(r.bottomLeft(), r.bottomRight());
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), band), ring);
+            painter->fillRect(QRect(r.left(), r.bottom() - band + 1, r.width(), band), ring);
             if (index.column() == HoldingsModel::holding)
-                painter->drawLine(r.topLeft(), r.bottomLeft());
+                painter->fillRect(QRect(r.left(), r.top(), band, r.height()), ring);
         }
 
         const QRect cell = option.rect.adjusted(UiScale::scaled(6), 0, -UiScale::scaled(6), 0);
@@ -203,9 +206,9 @@ public:
             const QRect button = HoldingsTable::researchButtonRect(option.rect);
             // The keyboard reaches the button by moving to this cell (Right arrow); Return then opens the dossier.
             const bool keyboard = option.state.testFlag(QStyle::State_HasFocus) && m_table->view()->hasFocus();
-            CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface,
-                      keyboard ? ThemeColor::accent : ThemeColor::hairlineStrong, 0}
-                .paint(*painter, button);
+            CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface, ThemeColor::hairlineStrong, 0}.paint(*painter, button);
+            if (keyboard)
+                AppStyle::paintFocusRing(*painter, QRectF(button), UiScale::scaled(5));
             const int icon = 12;
             painter->drawPixmap(QRect(button.center().x() - icon / 2 + 1, button.center().y() - icon / 2 + 1, icon, icon),
                                 Icons::pixmap(QStringLiteral("text.magnifyingglass"), icon,

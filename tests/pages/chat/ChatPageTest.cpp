@@ -3,6 +3,7 @@
 // with its suggestions, and screenshots of the main states in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
 #include "support/Settle.h"
@@ -748,6 +749,42 @@ struct ShownTranscript
 // A long history is not laid out in full when the list opens: the newest rows are measured, older ones are
 // estimated until they are drawn; the list still opens exactly at its newest turn, and a row scrolled into
 // view is measured then without moving what the user reads.
+// The composer's box is the message field's edge: it stands 3:1 apart from the page around it, as every text
+// field's does, and so does the ring it shows while the field has the focus, light and dark, at 100 % and 200 %.
+// Read from the painted pixels.
+TEST_F(ChatPage, TheComposersEdgeAndRingStandApartFromThePage)
+{
+    for (const bool dark : {false, true}) {
+        Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        for (const bool large : {false, true}) {
+            UiScale::setForTesting(large ? 2.0 : 1.0);
+            AppStyle::apply();
+            const QString where = QStringLiteral("composer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                  + (large ? QStringLiteral("-200") : QStringLiteral("-100"));
+            SCOPED_TRACE(where.toStdString());
+            openPage();
+            auto *box = child(QStringLiteral("chat.fieldBox"));
+            ASSERT_NE(box, nullptr);
+            const auto edgeOf = [&](const QImage &image) {
+                const qreal ratio = image.devicePixelRatio();
+                return QRect(box->mapTo(page, QPoint(0, 0)) * ratio, box->size() * ratio);
+            };
+            view->composer()->field()->clearFocus();
+            quorvanta::test::settle(30);
+            const QImage plain = page->grab().toImage();
+            EXPECT_GE(quorvanta::test::boundaryContrast(plain, edgeOf(plain)), 3.0) << "the box's edge";
+
+            ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
+            quorvanta::test::settle(30);
+            const QImage ringed = page->grab().toImage();
+            EXPECT_GE(quorvanta::test::boundaryContrast(ringed, edgeOf(ringed)), 3.0) << "the focus ring";
+            shot(*page, where);
+            delete page;
+        }
+    }
+    UiScale::setForTesting(1.0);
+}
+
 TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
 {
     const QString paragraph = QStringLiteral("Banking is 24% of equities, above the 20% limit; HDFCBANK is 11.8% of the book. ");

@@ -5,6 +5,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "StateFixture.h"
+#include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/RecordingOpener.h"
 #include "support/Settle.h"
@@ -144,6 +145,47 @@ TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
         QTest::qWait(100);
         EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
         save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
+        view.reset();
+    });
+}
+
+// "Issuer or IPO name": the search box's edge stands 3:1 apart from the card around it, as every text field's does,
+// and its focus ring 3:1 apart from the box, light and dark, smallest and at 200 %. Read from the painted pixels.
+TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
+{
+    AppState &s = demoState();
+    inEveryLook([&](QSize size, const QString &where) {
+        SCOPED_TRACE(where.toStdString());
+        auto &list = show<IpoListView>(size, s);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        auto *field = list.findChild<QLineEdit *>(QStringLiteral("query"));
+        ASSERT_NE(field, nullptr);
+        QWidget *box = field->parentWidget(); // the inset row the field stands in, its visible edge
+        QWidget *page = list.widget();
+        const auto edgeOf = [&](const QImage &image, QWidget *w) {
+            const qreal ratio = image.devicePixelRatio();
+            return QRect(w->mapTo(page, QPoint(0, 0)) * ratio, w->size() * ratio);
+        };
+        field->clearFocus();
+        quorvanta::test::settle(0);
+        const QImage plain = page->grab().toImage();
+        EXPECT_GE(boundaryContrast(plain, edgeOf(plain, box)), 3.0) << "the search box's edge";
+
+        ASSERT_TRUE(focusByKeyboard(field));
+        quorvanta::test::settle(0);
+        const QImage ringed = page->grab().toImage();
+        const QRect ring = edgeOf(ringed, field);
+        QList<QColor> before, after;
+        for (int x = ring.left() - 2; x < ring.center().x(); ++x) {
+            before << plain.pixelColor(x, ring.center().y());
+            after << ringed.pixelColor(x, ring.center().y());
+        }
+        const DrawnLine drawn = firstDrawnRun(before, after);
+        ASSERT_TRUE(drawn.found) << "no focus ring across the field's left edge";
+        EXPECT_GE(drawn.contrast(), 3.0) << "the ring " << drawn.drawn.first().name().toStdString() << " between "
+                                         << drawn.before.name().toStdString() << " and "
+                                         << drawn.after.name().toStdString();
+        save(list, QStringLiteral("ipo-search-box-") + where + QStringLiteral(".png"));
         view.reset();
     });
 }

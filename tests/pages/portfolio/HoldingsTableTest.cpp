@@ -3,6 +3,7 @@
 // row hover, the selection's look over the page, and the table as one keyboard stop.
 
 #include "../../app/FakeAppearanceSource.h"
+#include "support/Contrast.h"
 #include "support/EventWatch.h"
 #include "support/TestPaths.h"
 
@@ -552,6 +553,116 @@ TEST(HoldingsTable, IsOneTabStopAndTheArrowsMoveWithinIt)
     h.after->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_NE(grid->viewport()->grab().toImage(), focused) << "the current row looks the same with and without the focus";
+}
+
+
+// The keyboard's row, as the table draws it while it has the focus, stands 3:1 apart from what lies on either side
+// of its outline (the row above or the divider outside, the row's own fill inside), chosen or not, light and dark, at
+// 100 % and 200 %. Read from the painted pixels down through its top edge, up through its bottom edge and across its
+// leading edge.
+TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
+{
+    for (const bool dark : {false, true}) {
+        for (const double zoom : {1.0, 2.0}) {
+            for (const bool selected : {false, true}) {
+                const QString where = QStringLiteral("%1-%2%3")
+                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(int(zoom * 100))
+                                          .arg(selected ? QStringLiteral("-selected") : QString());
+                SCOPED_TRACE(where.toStdString());
+                quorvanta::testing::ScopedDesktop desktop(true);
+                desktop.setDark(dark);
+                ZoomGuard scale(zoom);
+                AppStyle::apply();
+                TableHost h(UiScale::scaled(1200));
+                h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100),
+                        tableHolding(3, QStringLiteral("WIPRO"), 560)});
+                QTableView *grid = h.table->view();
+                grid->setCurrentIndex(h.table->model()->index(1, HoldingsModel::holding));
+                if (selected)
+                    grid->selectRow(1);
+                else
+                    grid->clearSelection();
+                h.after->setFocus(Qt::TabFocusReason);
+                h.host.activateWindow();
+                QApplication::setActiveWindow(&h.host);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+                QApplication::processEvents();
+                // The rows as they show on the page: the table is see-through, the page's canvas lies behind it.
+                const auto shown = [&] {
+                    return h.host.grab(QRect(grid->viewport()->mapTo(&h.host, QPoint(0, 0)), grid->viewport()->size()))
+                        .toImage();
+                };
+                const QImage plain = shown();
+                grid->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+                QApplication::processEvents();
+                const QImage ringed = shown();
+                const qreal ratio = ringed.devicePixelRatio();
+                const QRect row = h.table->view()->visualRect(h.table->model()->index(1, HoldingsModel::holding));
+                const QRect edge(row.topLeft() * ratio, row.size() * ratio);
+                // From the middle of the row above down, from the middle of the row below up (two pixels into the
+                // row's cell, clear of its text), and from the row's leading edge rightwards.
+                const auto line = [&](const QImage &image, QPoint from, QPoint step, int count) {
+                    QList<QColor> pixels;
+                    for (int i = 0; i < count; ++i)
+                        pixels << image.pixelColor(from + step * i);
+                    return pixels;
+                };
+                const int x = edge.left() + int(UiScale::scaled(3) * ratio);
+                const struct
+                {
+                    const char *name;
+                    QPoint from;
+                    QPoint step;
+                    int count;
+                } reads[] = {
+                    {"top", QPoint(x, edge.top() - edge.height() / 2), QPoint(0, 1), edge.height()},
+                    {"bottom", QPoint(x, edge.bottom() + edge.height() / 2), QPoint(0, -1), edge.height()},
+                };
+                for (const auto &r : reads) {
+                    const test::DrawnLine ring = test::firstDrawnRun(line(plain, r.from, r.step, r.count),
+                                                                     line(ringed, r.from, r.step, r.count));
+                    ASSERT_TRUE(ring.found) << r.name << ": no outline";
+                    EXPECT_GE(ring.contrast(), 3.0)
+                        << r.name << " edge: the outline (" << ring.drawn.size() << " px, "
+                        << ring.drawn.first().name().toStdString() << ") between " << ring.before.name().toStdString()
+                        << " and " << ring.after.name().toStdString();
+                }
+                // The leading edge starts at the viewport's first pixel: what lies beside it is the row's fill.
+                const QList<QColor> lead = line(ringed, QPoint(edge.left(), edge.center().y()), QPoint(1, 0),
+                                                int(UiScale::scaled(5) * ratio));
+                const QColor fill = plain.pixelColor(QPoint(edge.left() + int(UiScale::scaled(5) * ratio), edge.center().y()));
+                EXPECT_GE(test::contrastOf(lead.first(), fill), 3.0)
+                    << "leading edge " << lead.first().name().toStdString() << " beside " << fill.name().toStdString();
+
+                // Moved on to the research button's cell, the button shows the ring instead.
+                grid->selectionModel()->setCurrentIndex(h.table->model()->index(1, HoldingsModel::actions),
+                                                        QItemSelectionModel::NoUpdate);
+                QApplication::processEvents();
+                const QImage onButton = shown();
+                const QRect button = HoldingsTable::researchButtonRect(
+                    grid->visualRect(h.table->model()->index(1, HoldingsModel::actions)));
+                const QRect buttonEdge(button.topLeft() * ratio, button.size() * ratio);
+                const QPoint buttonFrom(buttonEdge.left() - 2, buttonEdge.center().y());
+                const test::DrawnLine buttonRing =
+                    test::firstDrawnRun(line(plain, buttonFrom, QPoint(1, 0), buttonEdge.width() / 3),
+                                        line(onButton, buttonFrom, QPoint(1, 0), buttonEdge.width() / 3));
+                ASSERT_TRUE(buttonRing.found) << "no ring on the research button";
+                EXPECT_GE(buttonRing.contrast(), 3.0)
+                    << "the research button's ring (" << buttonRing.drawn.size() << " px, "
+                    << buttonRing.drawn.first().name().toStdString() << ") between "
+                    << buttonRing.before.name().toStdString() << " and " << buttonRing.after.name().toStdString();
+                if (!selected) {
+                    const QString out = test::testOutputDir();
+                    QDir().mkpath(out);
+                    ringed.save(out + QStringLiteral("/holdings-keyboard-row-%1.png").arg(where));
+                    onButton.save(out + QStringLiteral("/holdings-keyboard-button-%1.png").arg(where));
+                }
+            }
+        }
+    }
+    AppStyle::apply();
 }
 
 } // namespace quorvanta::test

@@ -5,6 +5,7 @@
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
+#include "support/WheelTurn.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/HeadingRole.h"
@@ -1225,6 +1226,44 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
         Appearance::instance().forceMode(std::nullopt);
     }
     UiScale::setForTesting(1.0);
+}
+
+// The research sheets' pickers and date fields (the macro sheet's drivers and as-of date, the planning sheet's
+// calculator, the inputs' as-of times): a wheel turn over one that does not have the focus leaves its value and
+// scrolls the sheet on past it where the sheet scrolls; a focused one takes the turn. At 200 % in the smallest
+// window, where the sheets scroll.
+TEST_F(ResearchPageTest, TheSheetsPickersAndDatesLeaveAnUnfocusedWheelToTheSheet)
+{
+    connectDemo();
+    UiScale::setForTesting(2.0);
+    AppStyle::apply();
+    showPage();
+    window->resize(1040 - UiScale::scaled(230), 680);
+    int inScrolling = 0;
+    for (const SheetCase &c : researchSheets()) {
+        const QByteArray name(c.name);
+        if (name != "macro" && name != "planning" && name != "inputs")
+            continue;
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
+        sheet->show();
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        // The inputs' cards come with the core's answer; a card's as-of time shows once it is opened to answer.
+        if (auto *inputs = qobject_cast<ResearchInputsSheet *>(sheet.get())) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return inputs->loaded() && !inputs->inputs().isEmpty(); }, 10000));
+            inputs->cardFor(inputs->inputs().first().id)->expand();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !test::wheelValueControls(sheet.get()).isEmpty(); }, 10000))
+            << "no picker or date field shows";
+        settle(sheet.get());
+        const test::WheelWalk walk = test::walkWheelOverControls(sheet.get(), QString::fromLatin1(c.name));
+        EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(walk.controls, 1);
+        inScrolling += walk.inScrolling;
+    }
+    EXPECT_GE(inScrolling, 1) << "no picker or date field stood in a sheet that scrolls";
 }
 
 // The hub's stocks list at 200 %, light and dark. In the default window and the smallest nothing runs past the page
