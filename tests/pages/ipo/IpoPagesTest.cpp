@@ -627,10 +627,11 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
     EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
     EXPECT_TRUE(child<QPushButton>(&page, "run")->isVisibleTo(&page));
     const qsizetype chats = countOf(kChat);
-    QTest::qWait(2000); // the turn in flight (perhaps not yet logged) finishes
+    // The turn in flight (perhaps not yet logged) finishes.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
     EXPECT_LE(countOf(kChat), chats + 1);
     const qsizetype settled = countOf(kChat);
-    QTest::qWait(2000);
+    QTest::qWait(2000); // a time in which nothing may happen: no further turn is sent
     EXPECT_EQ(countOf(kChat), settled) << "no further turn after Stop";
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 
@@ -702,9 +703,9 @@ TEST_F(IpoPages, UnavailableRetryAndAnotherOfferingsState)
 
     // Leaving the page ends its reloads.
     page.hide();
-    QTest::qWait(400);
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/ipo/state"))) << "the read in flight never finished";
     const qsizetype reads = countOf(kState);
-    QTest::qWait(900);
+    QTest::qWait(900); // three reload periods in which nothing may happen: no read is sent
     EXPECT_EQ(countOf(kState), reads);
 }
 
