@@ -83,9 +83,12 @@ protected:
         return QTest::qWaitFor([&] { return shown(name) != nullptr; }, int(limit.count()));
     }
 
+    // Clicks the shown button of that name. A row made anew shows its buttons a turn of the loop later, so the
+    // button is waited for.
     void click(const QString &name)
     {
-        QAbstractButton *button = shown<QAbstractButton>(name);
+        QAbstractButton *button = nullptr;
+        (void)QTest::qWaitFor([&] { return (button = shown<QAbstractButton>(name)) != nullptr; }, 5000);
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
         button->click();

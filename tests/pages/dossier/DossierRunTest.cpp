@@ -116,6 +116,11 @@ TEST_F(DossierRun, AnotherSubjectsRunNeverPaintsThisPageAndDisablesStart)
     QTest::qWait(300); // a time in which nothing may happen: the page keeps TCS while the state holds RELIANCE
     ASSERT_NE(p.detail(), nullptr);
     EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
+    // The page has taken in the other run. Its status row is made anew as that run goes on and shows a turn of the
+    // loop later, so it is read once it shows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown<QAbstractButton>(u"dossier.start"_s) && !shownText(u"dossier.otherRun"_s).isEmpty(); },
+        5000));
     EXPECT_EQ(shownText(u"dossier.runStatus"_s), paused);
     QAbstractButton *start = shown<QAbstractButton>(u"dossier.start"_s);
     ASSERT_NE(start, nullptr);

@@ -495,18 +495,24 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             10000))
             << step.name;
         child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
-        QTest::qWait(50);
-        QApplication::processEvents();
-        const QImage onScreen =
-            list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
-        qsizetype differing = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x)
-                differing += whole.pixel(x, y) != onScreen.pixel(x, y);
-        }
-        EXPECT_EQ(differing, 0) << step.name;
+        // The window as it stands on screen against the page drawn whole, once the window has been drawn again
+        // after the change: a part of the page left out of the window stays different.
+        const auto differing = [&] {
+            const QImage onScreen =
+                list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (onScreen.size() != whole.size())
+                return qsizetype(-1);
+            qsizetype n = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x)
+                    n += whole.pixel(x, y) != onScreen.pixel(x, y);
+            }
+            return n;
+        };
+        qsizetype left = 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (left = differing()) == 0; }, 5000))
+            << step.name << ": " << left << " pixels differ (-1: another size)";
     }
     script({});
 }

@@ -362,7 +362,8 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->holdingAt(model->rowOf(11)).price == 1612.5; }, 5000));
     // Three more polls with the same bytes, answered.
     overviewLoads->count = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overviewLoads->count >= 7 && !state->portfolio().overviewInFlight; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overviewLoads->count >= 7 && !state->portfolio().overviewInFlight; }, 10000))
         << overviewLoads->count;
     ASSERT_EQ(changed.count(), 1) << "one row, once: equal replies are not applied again";
     const QModelIndex topLeft = changed.first().at(0).value<QModelIndex>();

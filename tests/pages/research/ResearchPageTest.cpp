@@ -646,7 +646,8 @@ TEST_F(ResearchPageTest, InputLoadsAreOrdered)
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/inputs"), 1));
     ASSERT_TRUE(test::awaitTask(sheet.load()));
     EXPECT_TRUE(sheet.inputs().isEmpty());
-    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/research/inputs"), 2)) << "the superseded first reply never came";
+    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/research/inputs"), 2))
+        << "the superseded first reply never came";
     EXPECT_TRUE(sheet.inputs().isEmpty());
     EXPECT_EQ(sheet.bodyText(), QStringLiteral("No pending requests."));
     EXPECT_EQ(queryOf(requestsTo(QStringLiteral("GET /research/inputs")).last()).value(QStringLiteral("subject")).toString(),
@@ -1419,7 +1420,8 @@ bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
 
 // A sheet opened with the focus on `opener`: the focus goes into it, Tab walks it in reading order, Escape closes
 // it and the focus comes back to the opener.
-void expectSheetTrip(test::ControlCalls &calls, QWidget *opener, const std::function<void()> &open, const std::function<QWidget *()> &find,
+void expectSheetTrip(test::ControlCalls &calls, QWidget *opener, const std::function<void()> &open,
+                     const std::function<QWidget *()> &find,
                      const QString &where, const std::function<bool(QWidget *)> &loaded = {})
 {
     const std::string name = where.toStdString();
