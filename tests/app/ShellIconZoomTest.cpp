@@ -104,9 +104,14 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
 
     std::map<double, QList<QSizeF>> sizes;
+    ControlTraffic traffic(*shell.app);
     for (const double zoom : {1.0, 2.0}) {
+        // A new zoom builds the root view afresh; the old one goes on the next turn of the loop.
+        QPointer<RootView> before = window.findChild<RootView *>();
+        const int builds = window.gateBuilds();
         shell.app->setUiZoom(zoom);
-        QTest::qWait(50); // a new zoom builds the root view afresh
+        if (window.gateBuilds() != builds)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 3000)) << "the old root view stays";
         QPointer<RootView> root = window.findChild<RootView *>();
         ASSERT_TRUE(root);
         const QList<Measure> list = measures();
@@ -115,7 +120,7 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
             SCOPED_TRACE(::testing::Message() << m.what.toStdString() << " at " << zoom);
             m.show(*shell.app);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
-            QTest::qWait(200);
+            EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
             sizes[zoom] << m.size(window);
             saveShot(window, QStringLiteral("shell-icon-zoom-%1-%2.png").arg(i).arg(int(zoom * 100)));
         }

@@ -140,8 +140,12 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
     window.resize(c.size);
     shell.boot();
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    // A new zoom builds the root view afresh; the old one goes on the next turn of the loop.
+    QPointer<RootView> before = window.findChild<RootView *>();
+    const int builds = window.gateBuilds();
     shell.app->setUiZoom(c.zoom);
-    QTest::qWait(50); // a new zoom builds the root view afresh
+    if (window.gateBuilds() != builds)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 3000)) << "the old root view stays";
     QPointer<RootView> root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));

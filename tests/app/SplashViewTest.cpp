@@ -46,7 +46,8 @@ TEST(SplashView, FadeStartsAndEndsOnTheClock)
             clock.advance(t - now);
             now = t;
         };
-        // Real time enough for a wait of `wait` to have woken the view at least once.
+        // Real time enough for a wait of `wait` to have woken the view at least once: a time in which nothing may
+        // happen, as the clock it reads stands still.
         const auto letWake = [](ms wait) { QTest::qWait(int(wait.count()) + 60); };
 
         moveTo(row.readyAt);

@@ -1,5 +1,6 @@
 #include "app/kit/AppFonts.h"
 #include "support/TestPaths.h"
+#include "support/Settle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/StageRail.h"
 #include "state/UiScale.h"
@@ -254,7 +255,8 @@ TEST_F(StageRailTest, Screenshots)
                                    &host);
         full->setGeometry(10, 30, 420, 30);
         host.show();
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(host.grab().save(out + (mode == Appearance::Mode::dark ? QStringLiteral("/kit-stage-rail-dark.png")

@@ -83,7 +83,7 @@ TEST_F(LongCalls, APoolHoldsEightConnectionsAndTheRestWaitTheirTurn)
     for (int i = 0; i < 10; ++i)
         polls.push_back(c.state());
     ASSERT_TRUE(QTest::qWaitFor([&] { return reached() >= 8; }, 10000));
-    QTest::qWait(300);
+    QTest::qWait(300); // a time in which nothing may happen: no ninth call reaches the core
     EXPECT_EQ(reached(), 8) << "two calls wait for a connection";
 
     source.cancel();

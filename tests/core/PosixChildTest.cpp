@@ -169,7 +169,8 @@ TEST(PosixChild, OutlivesTheThreadThatLaunchedIt)
 {
     auto sleeper = spawnFromEndedThread();
     ASSERT_TRUE(sleeper);
-    QTest::qWait(300); // a parent-death signal tied to the ended thread would have landed by now
+    // A time in which nothing may happen: a parent-death signal tied to the ended thread would have landed.
+    QTest::qWait(300);
     EXPECT_EQ(sleeper->pollExit(), std::nullopt);
     EXPECT_TRUE(test::processRunning(sleeper->pid()));
     EXPECT_TRUE(sleeper->killGroupAndWait());
@@ -189,7 +190,7 @@ TEST(PosixChild, DISABLED_ParentThatLaunchesAndWaits)
     file.write(QByteArray::number(sleeper->pid()));
     file.close();
     ASSERT_TRUE(QFile::rename(pidFile + ".part", pidFile));
-    std::this_thread::sleep_for(120s);
+    std::this_thread::sleep_for(120s); // killed by the test that launched it long before this ends
 }
 
 TEST(PosixChild, ParentKilledTakesItsChildAlong)

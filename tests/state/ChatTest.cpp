@@ -191,7 +191,8 @@ TEST_F(Chat, CancelAbandonsTheTurnAndItsAnswer)
     EXPECT_EQ(s.chat().chatGeneration, 2) << "the send and the cancel each add one";
 
     ASSERT_TRUE(awaitTask(std::move(turn)));
-    QTest::qWait(800); // past the moment the core would have answered
+    // The abandoned call has ended and its outcome been handled: nothing of it can come after.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat")));
     EXPECT_EQ(texts(s), QStringList{"never mind"}) << "no answer and no error turn";
     EXPECT_FALSE(s.chat().lastReply.has_value());
     EXPECT_EQ(s.conn().lastError, "kept") << "a cancellation is never shown";

@@ -433,7 +433,7 @@ TEST_F(Lifecycle, SignOutDuringARestartLeavesTheCoreStopped)
     const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
     ASSERT_EQ(stopped, std::optional<bool>(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return *restartDone; }, 5000)) << "the loop's end ends the restart's wait";
-    QTest::qWait(300);
+    QTest::qWait(300); // a time in which nothing may happen: the ended restart starts no core
     EXPECT_FALSE(s.supervisor().loopAlive());
     EXPECT_EQ(core.starts().size(), 2);
     EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);

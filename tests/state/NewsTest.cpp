@@ -168,9 +168,10 @@ TEST_F(News, AutoRefreshRunsWithThePageAndStopsWithIt)
 
     s.stopNewsAutoRefresh();
     EXPECT_FALSE(s.conn().newsAutoTask.has_value());
-    QTest::qWait(300); // a request already on its way is still logged
+    // A request already on its way is still logged.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/news/gather"))) << "the gather in flight never finished";
     const int stoppedAt = countOf("POST /news/gather");
-    QTest::qWait(500);
+    QTest::qWait(500); // five periods in which nothing may happen: no gather is sent
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "no gather after the page left";
     EXPECT_FALSE(s.news().newsBusy);
     EXPECT_FALSE(s.news().newsRefreshing);
@@ -190,9 +191,10 @@ TEST_F(News, StartingTheLoopAgainReplacesIt)
 
     ASSERT_TRUE(waitForRequests("POST /news/gather", 4));
     s.stopNewsAutoRefresh();
-    QTest::qWait(300); // a request already on its way is still logged
+    // A request already on its way is still logged.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/news/gather"))) << "the gather in flight never finished";
     const int stoppedAt = countOf("POST /news/gather");
-    QTest::qWait(500);
+    QTest::qWait(500); // five periods in which nothing may happen: no gather is sent
     EXPECT_EQ(countOf("POST /news/gather"), stoppedAt) << "the first loop ended when the second started";
 }
 
@@ -215,7 +217,7 @@ TEST_F(News, LeavingThePageLetsTheGatherInFlightFinishAndStartsNoOther)
     EXPECT_EQ(s.conn().lastError, std::nullopt);
     EXPECT_FALSE(s.news().newsRefreshFailed);
     EXPECT_FALSE(s.news().newsNextRefreshAt.has_value());
-    QTest::qWait(400);
+    QTest::qWait(400); // four periods in which nothing may happen: no further gather is sent
     EXPECT_EQ(countOf("POST /news/gather"), 1);
 }
 

@@ -460,9 +460,9 @@ TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
     EXPECT_NE(*s.conn().pollTask, first);
     AppState::TaskHandle second = *s.conn().pollTask;
     second.cancel.cancel();
-    QTest::qWait(300);
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/state"))) << "the request in flight never ended";
     const qsizetype requests = core.requests().size();
-    QTest::qWait(300);
+    QTest::qWait(300); // a time in which nothing may happen: no further request is sent
     EXPECT_EQ(core.requests().size(), requests);
     EXPECT_FALSE(s.conn().state.has_value());
     EXPECT_FALSE(s.conn().lastError.has_value());

@@ -5,6 +5,7 @@
 // core and hands its client to the state, scripts the core's replies and reads back what the core was sent.
 
 #include "support/TestPaths.h"
+#include "support/ControlCalls.h"
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
 #include "support/QtPrinters.h"
@@ -287,6 +288,8 @@ protected:
     }
 
     FakeCore core;
+    // Every control call of the test, from its start: a test waits on it for the reply it means.
+    ControlCalls controlCalls;
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> defaults;
     std::shared_ptr<MemorySecretStore> secrets;

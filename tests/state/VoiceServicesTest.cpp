@@ -316,7 +316,7 @@ TEST_F(VoiceSessionWithCore, StopAbortsTheTurnAndItsLateReplyIsDropped)
     EXPECT_EQ(lastBodyTo("POST /voice/abort").value("turn_id"), lastBodyTo("POST /voice/turn").value("turn_id"));
     EXPECT_EQ(lastBodyTo("POST /voice/abort").value("session_id"), "vs-7f3a");
 
-    QTest::qWait(1500);
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/voice/turn"))) << "the stopped turn's late reply never came";
     EXPECT_TRUE(controller().agentCaption().isEmpty());
     EXPECT_TRUE(speaker->spoken.isEmpty());
     EXPECT_EQ(state->shell().selection, before) << "the late reply's action never ran";

@@ -7,6 +7,7 @@
 #include <pages/chat/ChatTranscriptModel.h>
 #include <platform/Clock.h>
 
+#include <QAbstractAnimation>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,7 +84,10 @@ TEST_P(ConcernFade, ATurnThatEndsMidFadeTakesTheLineWithIt)
     model.setThinking(true, QStringLiteral("stale"));
     model.setThinking(false, std::nullopt);
     EXPECT_EQ(model.typingRow(), -1);
-    QTest::qWait(300);
+    // Whatever fade the ended turn left has run out: it must not bring the old line back into the next turn.
+    auto *fade = model.findChild<QAbstractAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; }, 2000));
     // A new turn starts clean.
     model.setThinking(true, std::nullopt);
     EXPECT_EQ(shown(model), QString());

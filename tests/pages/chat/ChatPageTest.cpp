@@ -228,7 +228,7 @@ TEST_F(ChatPage, ALateReplyOfAnOlderTurnIsDropped)
     type(QStringLiteral("second"));
     pressReturn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
-    QTest::qWait(1300); // the first reply has arrived by now
+    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/chat"), 2)) << "the first turn's late reply never came";
     EXPECT_EQ(rowTexts(*view->model()),
               (QStringList{QStringLiteral("user: first"), QStringLiteral("user: second"),
                            QStringLiteral("assistant: fresh answer")}));
@@ -243,7 +243,8 @@ TEST_F(ChatPage, StopEndsTheTurnWithoutARow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
     child<QToolButton>(QStringLiteral("chat.stop"))->click();
     EXPECT_FALSE(view->model()->thinking());
-    QTest::qWait(1000);
+    // The stopped call has ended and its outcome been handled: nothing of it can reach the transcript after.
+    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/chat"), 1));
     EXPECT_EQ(rowTexts(*view->model()), QStringList{QStringLiteral("user: long question")});
 }
 

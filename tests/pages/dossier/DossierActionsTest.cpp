@@ -392,7 +392,7 @@ TEST_F(DossierActions, SubjectChangeDropsTheOldSubjectsStateAndLateReplies)
     EXPECT_FALSE(p.pageState().valuation.reply);
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitShown(u"dossier.screen.pe_ratio"_s));
-    QTest::qWait(1300);
+    ASSERT_TRUE(controlCalls.awaitIdle(u"/research/valuation"_s)) << "INFY's late valuation never came";
     EXPECT_EQ(shown(u"dossier.screen.only_infy"_s), nullptr);
     EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
     EXPECT_EQ(page->findChild<QLabel *>(u"dossier.title"_s)->text(), u"TCS"_s);

@@ -22,12 +22,9 @@ class DossierPageFixture : public StateFixture
 protected:
     void TearDown() override
     {
-        // Requests still on their way (a last reload after a stop) land before the page and the state go.
-        qsizetype seen = -1;
-        for (int i = 0; i < 12 && requestLines().size() != seen; ++i) {
-            seen = requestLines().size();
-            QTest::qWait(400);
-        }
+        // Requests still on their way (a last reload after a stop) land before the page and the state go; a
+        // test that leaves a call hanging on purpose is not held up past the limit.
+        (void)controlCalls.awaitQuiet(5000);
         page.reset();
         StateFixture::TearDown();
     }
@@ -86,9 +83,12 @@ protected:
         return QTest::qWaitFor([&] { return shown(name) != nullptr; }, int(limit.count()));
     }
 
+    // Clicks the shown button of that name. A row made anew shows its buttons a turn of the loop later, so the
+    // button is waited for.
     void click(const QString &name)
     {
-        QAbstractButton *button = shown<QAbstractButton>(name);
+        QAbstractButton *button = nullptr;
+        (void)QTest::qWaitFor([&] { return (button = shown<QAbstractButton>(name)) != nullptr; }, 5000);
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
         button->click();

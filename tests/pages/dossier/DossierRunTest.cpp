@@ -85,7 +85,8 @@ TEST_F(DossierRun, StopDuringTheReloadSendsNoFurtherTurnAndResumeGoesOn)
     click(u"dossier.stop"_s);
     // The stopped row shows at once, while the reload is still on its way.
     ASSERT_TRUE(waitShown(u"dossier.start"_s, std::chrono::seconds(2)));
-    QTest::qWait(2500);
+    ASSERT_TRUE(controlCalls.awaitIdle(u"/research/state"_s)) << "the reload in flight never came";
+    QTest::qWait(1000); // a time in which nothing may happen: the landed reload sends no further turn
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);
     EXPECT_FALSE(state->research().researchRunSubject.has_value());
 
@@ -112,9 +113,14 @@ TEST_F(DossierRun, AnotherSubjectsRunNeverPaintsThisPageAndDisablesStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().researchDetail
                                              && state->research().researchDetail->subject == u"RELIANCE"_s; },
                                 5000));
-    QTest::qWait(300);
+    QTest::qWait(300); // a time in which nothing may happen: the page keeps TCS while the state holds RELIANCE
     ASSERT_NE(p.detail(), nullptr);
     EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
+    // The page has taken in the other run. Its status row is made anew as that run goes on and shows a turn of the
+    // loop later, so it is read once it shows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown<QAbstractButton>(u"dossier.start"_s) && !shownText(u"dossier.otherRun"_s).isEmpty(); },
+        5000));
     EXPECT_EQ(shownText(u"dossier.runStatus"_s), paused);
     QAbstractButton *start = shown<QAbstractButton>(u"dossier.start"_s);
     ASSERT_NE(start, nullptr);

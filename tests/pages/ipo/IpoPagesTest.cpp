@@ -495,18 +495,24 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             10000))
             << step.name;
         child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
-        QTest::qWait(50);
-        QApplication::processEvents();
-        const QImage onScreen =
-            list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
-        qsizetype differing = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x)
-                differing += whole.pixel(x, y) != onScreen.pixel(x, y);
-        }
-        EXPECT_EQ(differing, 0) << step.name;
+        // The window as it stands on screen against the page drawn whole, once the window has been drawn again
+        // after the change: a part of the page left out of the window stays different.
+        const auto differing = [&] {
+            const QImage onScreen =
+                list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (onScreen.size() != whole.size())
+                return qsizetype(-1);
+            qsizetype n = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x)
+                    n += whole.pixel(x, y) != onScreen.pixel(x, y);
+            }
+            return n;
+        };
+        qsizetype left = 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (left = differing()) == 0; }, 5000))
+            << step.name << ": " << left << " pixels differ (-1: another size)";
     }
     script({});
 }
@@ -627,10 +633,11 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
     EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
     EXPECT_TRUE(child<QPushButton>(&page, "run")->isVisibleTo(&page));
     const qsizetype chats = countOf(kChat);
-    QTest::qWait(2000); // the turn in flight (perhaps not yet logged) finishes
+    // The turn in flight (perhaps not yet logged) finishes.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
     EXPECT_LE(countOf(kChat), chats + 1);
     const qsizetype settled = countOf(kChat);
-    QTest::qWait(2000);
+    QTest::qWait(2000); // a time in which nothing may happen: no further turn is sent
     EXPECT_EQ(countOf(kChat), settled) << "no further turn after Stop";
     EXPECT_FALSE(s.ipo().ipoRunOfferingID.has_value());
 
@@ -702,9 +709,9 @@ TEST_F(IpoPages, UnavailableRetryAndAnotherOfferingsState)
 
     // Leaving the page ends its reloads.
     page.hide();
-    QTest::qWait(400);
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/ipo/state"))) << "the read in flight never finished";
     const qsizetype reads = countOf(kState);
-    QTest::qWait(900);
+    QTest::qWait(900); // three reload periods in which nothing may happen: no read is sent
     EXPECT_EQ(countOf(kState), reads);
 }
 

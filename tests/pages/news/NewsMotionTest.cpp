@@ -13,9 +13,11 @@
 #include <pages/news/NewsWidgets.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -240,12 +242,16 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     wakeCounter.wakes = &wakes;
     for (QTimer *timer : pill.findChildren<QTimer *>())
         timer->installEventFilter(&wakeCounter);
-    // A whole breath: 1.2 s each way.
+    // A time watched, a whole breath (1.2 s each way): what the breathing draws and wakes for in it. A loaded
+    // machine may make it longer, so the frames allowed follow the time it took.
+    QElapsedTimer watched;
+    watched.start();
     QTest::qWait(2600);
+    const qint64 watchedMs = watched.elapsed();
     if (motion) {
         EXPECT_TRUE(pill.breathing());
-        // Far fewer frames than the display's 60 a second (156 in this time).
-        EXPECT_LE(frames, 2600 / StatusPill::kPulseFrameMs + 4);
+        // Far fewer frames than the display's 60 a second (156 in 2.6 s).
+        EXPECT_LE(frames, watchedMs / StatusPill::kPulseFrameMs + 4) << "in " << watchedMs << " ms";
         // Nearly every wake draws a step the eye tells apart (one either side of a turn of the breath may not):
         // wakes for nothing cost the idle page as much as drawn ones.
         EXPECT_GE(frames + 2, wakes) << frames << " frames for " << wakes << " wakes";
@@ -323,9 +329,10 @@ TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
     ASSERT_EQ(parts.size(), 1);
     QWidget *dot = parts.front();
     dot->installEventFilter(&painted);
-    QTest::qWait(3 * StatusPill::kPulseFrameMs + 100);
+    // Three frames of the breath drawn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.seen.count(dot) >= 3; }, 20 * StatusPill::kPulseFrameMs))
+        << "the dot breathes";
     ASSERT_TRUE(pill->breathing());
-    EXPECT_FALSE(painted.seen.isEmpty()) << "the dot breathes";
     EXPECT_FALSE(painted.seen.contains(pill)) << "the pill's label and outline stay as drawn";
     EXPECT_FALSE(painted.seen.contains(&host)) << "nothing under the pill is painted again";
 
@@ -359,9 +366,11 @@ TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
     QWidget *dot = pill->findChildren<QWidget *>().front();
 
     const auto expectDotAsDrawnWhole = [&](const char *when) { EXPECT_EQ(dotSquareAgainstWholePill(*pill, *dot), 0) << when; };
+    QSignalSpy frames(pill, &StatusPill::frameDue);
     const auto breatheAWhile = [&] {
-        // Past a whole breath: every opacity it passes has been drawn and kept.
-        QTest::qWait(2600);
+        // Past a whole breath (seven frames): every opacity it passes has been drawn and kept.
+        frames.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 8; }, 20000)) << "the dot stopped breathing";
         ASSERT_TRUE(pill->breathing());
     };
 

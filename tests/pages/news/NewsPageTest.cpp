@@ -234,7 +234,8 @@ TEST_F(NewsPage, LeavingWhileTheFirstLoadIsAwaitedStartsNoLoop)
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /news/state"), 1));
     page->hide(); // the page leaves before the state arrives
     EXPECT_FALSE(view->shown());
-    QTest::qWait(1300);
+    // The first load's late state arrives and is handled: it starts nothing.
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/news/state"))) << "the first load's state never came";
     EXPECT_FALSE(state->conn().newsAutoTask.has_value());
     EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 0);
 
@@ -808,7 +809,7 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
     };
     windowSystem(QHideEvent());
     const QString frozen = text(QStringLiteral("news.caption"));
-    QTest::qWait(2200);
+    QTest::qWait(2200); // a time in which nothing may happen: two of the countdown's seconds pass without a tick
     EXPECT_EQ(text(QStringLiteral("news.caption")), frozen);
     EXPECT_TRUE(state->conn().newsAutoTask.has_value()) << "the wire keeps gathering";
 

@@ -361,10 +361,15 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    const auto overviewLoads = watch(AppState::Field::overviewInFlight); // each load raises it and lowers it
 
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(fourHoldings(1612.5))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->holdingAt(model->rowOf(11)).price == 1612.5; }, 5000));
-    QTest::qWait(350); // more polls with the same bytes
+    // Three more polls with the same bytes, answered.
+    overviewLoads->count = 0;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overviewLoads->count >= 7 && !state->portfolio().overviewInFlight; }, 10000))
+        << overviewLoads->count;
     ASSERT_EQ(changed.count(), 1) << "one row, once: equal replies are not applied again";
     const QModelIndex topLeft = changed.first().at(0).value<QModelIndex>();
     const QModelIndex bottomRight = changed.first().at(1).value<QModelIndex>();
@@ -592,7 +597,8 @@ TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week"); }, 5000));
     sheet->setRange(ChartRange::d1);
     ASSERT_TRUE(sheet->isLoading());
-    QTest::qWait(900); // the first 1D reply lands now
+    // The first 1D reply lands now (the 1W one came before it; the second 1D one comes later still).
+    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/market/chart"), 2)) << "the first 1D reply never came";
     EXPECT_EQ(sheet->payload()->ticker, QStringLiteral("week")) << "the stale 1D reply is dropped";
     EXPECT_TRUE(sheet->isLoading()) << "the current load still owns the loading state";
     EXPECT_FALSE(sheet->loadError().has_value());
@@ -641,7 +647,7 @@ TEST_F(PortfolioPage, WorkThatOutlivesItsViewNeverTouchesIt)
     QPointer<ActivityView> gone(activity);
     QTest::mouseClick(view->toggle()->segment(AssetClassTab::equities), Qt::LeftButton);
     EXPECT_TRUE(gone.isNull());
-    QTest::qWait(900);
+    ASSERT_TRUE(controlCalls.awaitQuiet()) << "the sync and its reload never came";
 
     // A chart's Retry after the sheet closed.
     scriptRoute(QStringLiteral("GET /market/chart"), status(500));
@@ -659,7 +665,7 @@ TEST_F(PortfolioPage, WorkThatOutlivesItsViewNeverTouchesIt)
     view->importSheet()->editor()->setPlainText(QStringLiteral("symbol,exchange,qty\nA,NSE,1"));
     QTest::mouseClick(view->importSheet()->importButton(), Qt::LeftButton);
     host.reset();
-    QTest::qWait(900);
+    ASSERT_TRUE(controlCalls.awaitQuiet()) << "the import's answer and the chart's retry never came";
     EXPECT_TRUE(state->portfolio().portfolioSyncMessage.has_value()) << "the import itself still completed";
 }
 
@@ -677,7 +683,7 @@ TEST_F(PortfolioPage, PicturesOfEachTabAndChartRangeInLightAndDark)
         view->setTab(AssetClassTab::cash);
         shot(*host, QStringLiteral("cash-") + mode);
         view->setTab(AssetClassTab::activity);
-        QTest::qWait(300);
+        EXPECT_TRUE(controlCalls.awaitQuiet()) << "the activity never came";
         shot(*host, QStringLiteral("activity-") + mode);
         view->setTab(AssetClassTab::equities);
         view->openImport();
@@ -1290,7 +1296,10 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
             QTest::qWait(100);
             for (AssetClassTab tab : AssetClassTabs::all()) {
                 view->setTab(tab);
-                QTest::qWait(tab == AssetClassTab::activity ? 400 : 100);
+                // The tab's content is up and what it loads on showing (the activity's pages) has come.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->contentKind() != PortfolioRules::TabContent::skeleton; },
+                                            10000));
+                EXPECT_TRUE(controlCalls.awaitQuiet()) << "what the tab loads never came";
                 const QString where = AssetClassTabs::rawValue(tab) + QLatin1Char('-') + mode;
                 shot(*host, QStringLiteral("page-") + where);
                 EXPECT_TRUE(noClippedText(host.get(), where));

@@ -308,7 +308,7 @@ TEST_F(ResearchPageTest, PickerIgnoresTheLateReplyOfAnOlderQuery)
     picker.searchField()->setText(QStringLiteral("itc"));
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/search"), 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker.rows().size() == 1 && picker.rows()[0].symbol == QStringLiteral("ITC"); }, 5000));
-    QTest::qWait(1500); // the older reply arrives now and changes nothing
+    ASSERT_TRUE(controlCalls.awaitQuiet()) << "the older query's late reply never came";
     ASSERT_EQ(picker.rows().size(), 1);
     EXPECT_EQ(picker.rows()[0].symbol, QStringLiteral("ITC"));
 }
@@ -647,7 +647,8 @@ TEST_F(ResearchPageTest, InputLoadsAreOrdered)
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/inputs"), 1));
     ASSERT_TRUE(test::awaitTask(sheet.load()));
     EXPECT_TRUE(sheet.inputs().isEmpty());
-    QTest::qWait(1300); // the superseded first reply arrives and is dropped
+    ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/research/inputs"), 2))
+        << "the superseded first reply never came";
     EXPECT_TRUE(sheet.inputs().isEmpty());
     EXPECT_EQ(sheet.bodyText(), QStringLiteral("No pending requests."));
     EXPECT_EQ(queryOf(requestsTo(QStringLiteral("GET /research/inputs")).last()).value(QStringLiteral("subject")).toString(),
@@ -1215,7 +1216,7 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
             for (const SheetCase &c : researchSheets()) {
                 std::unique_ptr<research::Sheet> sheet(c.make(*state, window.get()));
                 sheet->show();
-                QTest::qWait(400); // what the sheet loads on showing arrives
+                EXPECT_TRUE(controlCalls.awaitQuiet()) << "what the sheet loads on showing never came";
                 settle(sheet.get());
                 const QString where = QString::fromLatin1(c.name) + suffix;
                 EXPECT_TRUE(test::noClippedText(sheet.get(), where));
@@ -1458,7 +1459,8 @@ bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
 
 // A sheet opened with the focus on `opener`: the focus goes into it, Tab walks it in reading order, Escape closes
 // it and the focus comes back to the opener.
-void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const std::function<QWidget *()> &find,
+void expectSheetTrip(test::ControlCalls &calls, QWidget *opener, const std::function<void()> &open,
+                     const std::function<QWidget *()> &find,
                      const QString &where, const std::function<bool(QWidget *)> &loaded = {})
 {
     const std::string name = where.toStdString();
@@ -1468,7 +1470,7 @@ void expectSheetTrip(QWidget *opener, const std::function<void()> &open, const s
     ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find()) && sheet->isVisible(); }, 3000)) << name << ": no sheet";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000))
         << name << ": the focus is on " << test::focusName().toStdString();
-    QTest::qWait(400); // what the sheet loads on showing arrives
+    EXPECT_TRUE(calls.awaitQuiet()) << name << ": what the sheet loads on showing never came";
     if (loaded) { // a sheet whose controls come with a reply: on a loaded machine it may take longer
         EXPECT_TRUE(QTest::qWaitFor([&] { return sheet && loaded(sheet); }, 10000)) << name << ": never loaded";
     }
@@ -1516,7 +1518,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
         };
         for (const auto &t : tiles) {
             auto *tile = nav.findChild<QPushButton *>(QLatin1String(t.tile));
-            expectSheetTrip(tile, [tile] { QTest::keyClick(tile, Qt::Key_Space); }, t.find,
+            expectSheetTrip(controlCalls, tile, [tile] { QTest::keyClick(tile, Qt::Key_Space); }, t.find,
                             QString::fromLatin1(t.name) + suffix);
         }
         // The sheets a dossier page opens, from a button standing in for the page's.
@@ -1532,7 +1534,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
             const auto loaded = name == "brief"
                 ? std::function<bool(QWidget *)>([](QWidget *sheet) { return !sheet->findChildren<QCheckBox *>().isEmpty(); })
                 : std::function<bool(QWidget *)>();
-            expectSheetTrip(opener.get(), [&] { research::present(made = c.make(*state, window.get())); },
+            expectSheetTrip(controlCalls, opener.get(), [&] { research::present(made = c.make(*state, window.get())); },
                             [&] { return made.data(); }, QString::fromLatin1(c.name) + suffix, loaded);
         }
         opener.reset();

@@ -311,7 +311,7 @@ TEST_F(VoicePanelTest, TheTimeoutNoticeSitsAboveTheErrorLineAndStopAbandonsTheTu
     EXPECT_TRUE(shown("voice.timeout"));
     EXPECT_LT(child("voice.timeout")->y(), child("voice.error")->y());
     saveShot(*panel, "panel-timeout-error-light");
-    QTest::qWait(2000);
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/voice/turn"))) << "the stopped turn's late answer never came";
     EXPECT_FALSE(shown("voice.agentCaption")) << "the stopped turn's answer was dropped";
 }
 
