@@ -1,7 +1,9 @@
 // Every page of the application, the real pages over the fake core playing the demo, in the whole window as the
-// user has it (the sidebar beside the page): the smallest window at 200 % and at 100 %, and the default window at
-// 200 %. No text is cut and nothing runs past the page column or under a scroll bar. A page checked on its own in
-// a window sized by hand misses what the real sidebar leaves it; this walk measures each in the window itself.
+// user has it (the sidebar beside the page): the smallest window from 80 % to 200 %, and the default window at
+// 200 %. Each research tab and settings pane is measured once what it loads is in. No text is cut, nothing runs
+// past the page column or under a scroll bar, and no shown widget lies past the right edge of the view it is seen
+// through. A page checked on its own in a window sized by hand misses what the real sidebar leaves it; this walk
+// measures each in the window itself.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
@@ -9,8 +11,10 @@
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
+#include "pages/settings/models/ModelsPane.h"
 #include "support/TextFit.h"
 
+#include <QLineEdit>
 #include <functional>
 
 namespace quorvanta::testing {
@@ -40,6 +44,8 @@ struct Screen
     QString name;
     std::function<void(AppState &)> show;
     std::function<bool(QWidget &)> loaded;
+    // What the user does on the screen before it is measured, if anything.
+    std::function<void(QWidget &)> then = {};
 };
 
 bool hasVisible(QWidget &window, const char *objectName)
@@ -61,9 +67,11 @@ QList<Screen> screens()
                       app.setResearchMode(ResearchMode::stocks);
                   },
                   [](QWidget &w) { return hasVisible(w, "research.card"); }};
-    out << Screen{QStringLiteral("research-ipos"), [](AppState &app) { app.setResearchMode(ResearchMode::ipos); }, any};
+    // The IPO page once the exchange's current issues are in (their rows are the widest of the page).
+    out << Screen{QStringLiteral("research-ipos"), [](AppState &app) { app.setResearchMode(ResearchMode::ipos); },
+                  [](QWidget &w) { return hasVisible(w, "candidateRow"); }};
     out << Screen{QStringLiteral("research-audit"), [](AppState &app) { app.setResearchMode(ResearchMode::system); },
-                  any};
+                  [](QWidget &w) { return hasVisible(w, "audit.item") || hasVisible(w, "audit.band"); }};
     out << Screen{QStringLiteral("dossier"),
                   [](AppState &app) {
                       app.setResearchMode(ResearchMode::stocks);
@@ -84,6 +92,19 @@ QList<Screen> screens()
                       },
                       any};
     }
+    // The Models pane at its widest: a model id typed in (which shows "Use catalog value" beside Switch) and the
+    // long note of a key the keyring did not keep under the model row.
+    out << Screen{QStringLiteral("settings-models-typed"),
+                  [](AppState &app) { app.setSettingsPane(SettingsPane::models); },
+                  [](QWidget &w) { return hasVisible(w, "models.switch"); },
+                  [](QWidget &w) {
+                      QTest::keyClicks(w.findChild<QLineEdit *>(QStringLiteral("models.customModel")),
+                                       QStringLiteral("my-own-model"));
+                      w.findChild<ModelsPane *>()->setNote(
+                          QStringLiteral("Anthropic (Claude) is active, but its key is only in the .env file: the "
+                                         "keyring did not keep it. The keyring is locked."),
+                          false);
+                  }};
     return out;
 }
 
@@ -155,11 +176,14 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen.loaded(window); }, 10000)) << "not loaded";
         EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
+        if (screen.then)
+            screen.then(window);
         const ::testing::AssertionResult fits = test::noClippedText(&window, where);
         EXPECT_TRUE(fits) << "asking more than the page column gives: "
                           << askingMoreThan(root->page(), root->page()->width() - UiScale::scaled(64))
                                  .join(QStringLiteral("; "))
                                  .toStdString();
+        EXPECT_TRUE(test::nothingPastTheRightEdge(&window, where));
         EXPECT_EQ(window.size(), c.size)
             << "the window grew to fit the page: "
             << askingMoreThan(root->page(), root->page()->width() - (window.width() - c.size.width()) - UiScale::scaled(48))
@@ -171,7 +195,9 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShellPagesFit,
                          ::testing::Values(WindowCase{{1040, 680}, 2.0, false}, WindowCase{{1040, 680}, 2.0, true},
-                                           WindowCase{{1320, 840}, 2.0, false}, WindowCase{{1040, 680}, 1.0, false}),
+                                           WindowCase{{1320, 840}, 2.0, false}, WindowCase{{1040, 680}, 1.0, false}, WindowCase{{1040, 680}, 0.8, false},
+                                           WindowCase{{1040, 680}, 1.2, false}, WindowCase{{1040, 680}, 1.5, false},
+                                           WindowCase{{1040, 680}, 1.7, true}),
                          windowName);
 
 } // namespace quorvanta::testing
