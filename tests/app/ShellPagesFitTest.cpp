@@ -11,10 +11,16 @@
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
+#include "pages/portfolio/HoldingsModel.h"
+#include "pages/portfolio/HoldingsTable.h"
 #include "pages/settings/models/ModelsPane.h"
 #include "support/TextFit.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QTableView>
 #include <functional>
 
 namespace quorvanta::testing {
@@ -190,6 +196,126 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
                    .join(QStringLiteral("; "))
                    .toStdString();
         saveShot(window, QStringLiteral("shell-pages-fit-%1.png").arg(where));
+    }
+}
+
+namespace {
+
+// A sheet of the walk: the screen it opens from and how the user opens it there.
+struct SheetOpening
+{
+    QString name;
+    std::function<void(AppState &)> screen;
+    std::function<void(QWidget &)> open;
+};
+
+void clickShown(QWidget &window, const char *name)
+{
+    QAbstractButton *button = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+                if (candidate->isVisible() && candidate->isEnabled())
+                    button = candidate;
+            return button != nullptr;
+        },
+        10000))
+        << name << " not shown";
+    if (button)
+        button->click();
+}
+
+QList<SheetOpening> sheetOpenings()
+{
+    const auto stocks = [](AppState &app) {
+        app.setSelection(NavItem::research);
+        app.setResearchMode(ResearchMode::stocks);
+        app.setResearchOpenSubject(std::nullopt);
+    };
+    const auto connections = [](AppState &app) {
+        app.setSelection(NavItem::settings);
+        app.setSettingsPane(SettingsPane::connections);
+    };
+    const auto portfolio = [](AppState &app) { app.setSelection(NavItem::portfolio); };
+    const auto click = [](const char *name) { return [name](QWidget &w) { clickShown(w, name); }; };
+    return {
+        {QStringLiteral("import"), portfolio, click("portfolio.import")},
+        {QStringLiteral("chart"), portfolio,
+         [](QWidget &w) {
+             HoldingsTable *table = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     for (HoldingsTable *candidate : w.findChildren<HoldingsTable *>())
+                         if (candidate->isVisible())
+                             table = candidate;
+                     return table != nullptr;
+                 },
+                 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
+             QTableView *view = table->view();
+             const QRect holding = view->visualRect(view->model()->index(0, HoldingsModel::holding));
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, holding.center());
+         }},
+        {QStringLiteral("symbol-picker"), stocks, click("research.newResearch")},
+        {QStringLiteral("sizing"), stocks, click("research.sizing")},
+        {QStringLiteral("inputs"), stocks, click("research.inputs")},
+        {QStringLiteral("csv-import"), connections, click("importCsvButton")},
+    };
+}
+
+QDialog *shownSheet()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+// Each sheet the pages open, in the smallest window: it is no wider than the window, no text in it is cut and
+// nothing in it lies past its right edge.
+TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
+{
+    const WindowCase c = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    desktop.setDark(c.dark);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    shell.fakeCore->setScenario({{"demo", true}});
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(c.size);
+    shell.boot();
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    shell.app->setUiZoom(c.zoom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ControlTraffic traffic(*shell.app);
+    for (const SheetOpening &sheet : sheetOpenings()) {
+        const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
+                              + QString::fromStdString(windowName({c, 0}));
+        SCOPED_TRACE(where.toStdString());
+        QPointer<RootView> root;
+        for (RootView *candidate : window.findChildren<RootView *>())
+            if (candidate->isVisible())
+                root = candidate;
+        ASSERT_TRUE(root);
+        sheet.screen(*shell.app);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(traffic.awaitAnswered());
+        sheet.open(window);
+        QPointer<QDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 5000)) << "no sheet opened";
+        EXPECT_TRUE(traffic.awaitAnswered());
+        EXPECT_LE(dialog->width(), window.width()) << "the sheet is wider than the window";
+        EXPECT_TRUE(test::noClippedText(dialog, where));
+        EXPECT_TRUE(test::nothingPastTheRightEdge(dialog, where));
+        QDir().mkpath(quorvanta::test::testOutputDir());
+        dialog->grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/shell-pages-fit-%1.png").arg(where));
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
     }
 }
 
