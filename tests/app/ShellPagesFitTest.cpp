@@ -201,7 +201,9 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
 
 namespace {
 
-// A sheet of the walk: the screen it opens from and how the user opens it there.
+// A sheet of the walk: the screen it opens from and how the user opens it there. The broker's credential sheet
+// (opened from a menu), the diagnostic review (opened once a report is built), the decision brief and the research
+// profile sheet are not among them yet.
 struct SheetOpening
 {
     QString name;
@@ -260,6 +262,13 @@ QList<SheetOpening> sheetOpenings()
         {QStringLiteral("sizing"), stocks, click("research.sizing")},
         {QStringLiteral("inputs"), stocks, click("research.inputs")},
         {QStringLiteral("csv-import"), connections, click("importCsvButton")},
+        {QStringLiteral("export"),
+         [](AppState &app) {
+             app.setSelection(NavItem::research);
+             app.setResearchMode(ResearchMode::stocks);
+             app.setResearchOpenSubject(QStringLiteral("TCS"));
+         },
+         click("dossier.export")},
     };
 }
 
