@@ -1,7 +1,9 @@
 // Every page of the application, the real pages over the fake core playing the demo, in the whole window as the
-// user has it (the sidebar beside the page): the smallest window at 200 % and at 100 %, and the default window at
-// 200 %. No text is cut and nothing runs past the page column or under a scroll bar. A page checked on its own in
-// a window sized by hand misses what the real sidebar leaves it; this walk measures each in the window itself.
+// user has it (the sidebar beside the page): the smallest window from 80 % to 200 %, and the default window at
+// 200 %. Each research tab and settings pane is measured once what it loads is in. No text is cut, nothing runs
+// past the page column or under a scroll bar, and no shown widget lies past the right edge of the view it is seen
+// through. A page checked on its own in a window sized by hand misses what the real sidebar leaves it; this walk
+// measures each in the window itself.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
@@ -9,8 +11,16 @@
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
+#include "pages/portfolio/HoldingsModel.h"
+#include "pages/portfolio/HoldingsTable.h"
+#include "pages/settings/models/ModelsPane.h"
 #include "support/TextFit.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableView>
 #include <functional>
 
 namespace quorvanta::testing {
@@ -40,6 +50,8 @@ struct Screen
     QString name;
     std::function<void(AppState &)> show;
     std::function<bool(QWidget &)> loaded;
+    // What the user does on the screen before it is measured, if anything.
+    std::function<void(QWidget &)> then = {};
 };
 
 bool hasVisible(QWidget &window, const char *objectName)
@@ -61,9 +73,11 @@ QList<Screen> screens()
                       app.setResearchMode(ResearchMode::stocks);
                   },
                   [](QWidget &w) { return hasVisible(w, "research.card"); }};
-    out << Screen{QStringLiteral("research-ipos"), [](AppState &app) { app.setResearchMode(ResearchMode::ipos); }, any};
+    // The IPO page once the exchange's current issues are in (their rows are the widest of the page).
+    out << Screen{QStringLiteral("research-ipos"), [](AppState &app) { app.setResearchMode(ResearchMode::ipos); },
+                  [](QWidget &w) { return hasVisible(w, "candidateRow"); }};
     out << Screen{QStringLiteral("research-audit"), [](AppState &app) { app.setResearchMode(ResearchMode::system); },
-                  any};
+                  [](QWidget &w) { return hasVisible(w, "audit.item") || hasVisible(w, "audit.band"); }};
     out << Screen{QStringLiteral("dossier"),
                   [](AppState &app) {
                       app.setResearchMode(ResearchMode::stocks);
@@ -84,6 +98,19 @@ QList<Screen> screens()
                       },
                       any};
     }
+    // The Models pane at its widest: a model id typed in (which shows "Use catalog value" beside Switch) and the
+    // long note of a key the keyring did not keep under the model row.
+    out << Screen{QStringLiteral("settings-models-typed"),
+                  [](AppState &app) { app.setSettingsPane(SettingsPane::models); },
+                  [](QWidget &w) { return hasVisible(w, "models.switch"); },
+                  [](QWidget &w) {
+                      QTest::keyClicks(w.findChild<QLineEdit *>(QStringLiteral("models.customModel")),
+                                       QStringLiteral("my-own-model"));
+                      w.findChild<ModelsPane *>()->setNote(
+                          QStringLiteral("Anthropic (Claude) is active, but its key is only in the .env file: the "
+                                         "keyring did not keep it. The keyring is locked."),
+                          false);
+                  }};
     return out;
 }
 
@@ -159,11 +186,14 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen.loaded(window); }, 10000)) << "not loaded";
         EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
+        if (screen.then)
+            screen.then(window);
         const ::testing::AssertionResult fits = test::noClippedText(&window, where);
         EXPECT_TRUE(fits) << "asking more than the page column gives: "
                           << askingMoreThan(root->page(), root->page()->width() - UiScale::scaled(64))
                                  .join(QStringLiteral("; "))
                                  .toStdString();
+        EXPECT_TRUE(test::nothingPastTheRightEdge(&window, where));
         EXPECT_EQ(window.size(), c.size)
             << "the window grew to fit the page: "
             << askingMoreThan(root->page(), root->page()->width() - (window.width() - c.size.width()) - UiScale::scaled(48))
@@ -173,9 +203,140 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
     }
 }
 
+namespace {
+
+// A sheet of the walk: the screen it opens from and how the user opens it there. The broker's credential sheet
+// (opened from a menu), the diagnostic review (opened once a report is built), the decision brief and the research
+// profile sheet are not among them yet.
+struct SheetOpening
+{
+    QString name;
+    std::function<void(AppState &)> screen;
+    std::function<void(QWidget &)> open;
+};
+
+void clickShown(QWidget &window, const char *name)
+{
+    QAbstractButton *button = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+                if (candidate->isVisible() && candidate->isEnabled())
+                    button = candidate;
+            return button != nullptr;
+        },
+        10000))
+        << name << " not shown";
+    if (button)
+        button->click();
+}
+
+QList<SheetOpening> sheetOpenings()
+{
+    const auto stocks = [](AppState &app) {
+        app.setSelection(NavItem::research);
+        app.setResearchMode(ResearchMode::stocks);
+        app.setResearchOpenSubject(std::nullopt);
+    };
+    const auto connections = [](AppState &app) {
+        app.setSelection(NavItem::settings);
+        app.setSettingsPane(SettingsPane::connections);
+    };
+    const auto portfolio = [](AppState &app) { app.setSelection(NavItem::portfolio); };
+    const auto click = [](const char *name) { return [name](QWidget &w) { clickShown(w, name); }; };
+    return {
+        {QStringLiteral("import"), portfolio, click("portfolio.import")},
+        {QStringLiteral("chart"), portfolio,
+         [](QWidget &w) {
+             HoldingsTable *table = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     for (HoldingsTable *candidate : w.findChildren<HoldingsTable *>())
+                         if (candidate->isVisible())
+                             table = candidate;
+                     return table != nullptr;
+                 },
+                 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
+             QTableView *view = table->view();
+             const QRect holding = view->visualRect(view->model()->index(0, HoldingsModel::holding));
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, holding.center());
+         }},
+        {QStringLiteral("symbol-picker"), stocks, click("research.newResearch")},
+        {QStringLiteral("sizing"), stocks, click("research.sizing")},
+        {QStringLiteral("inputs"), stocks, click("research.inputs")},
+        {QStringLiteral("csv-import"), connections, click("importCsvButton")},
+        {QStringLiteral("export"),
+         [](AppState &app) {
+             app.setSelection(NavItem::research);
+             app.setResearchMode(ResearchMode::stocks);
+             app.setResearchOpenSubject(QStringLiteral("TCS"));
+         },
+         click("dossier.export")},
+    };
+}
+
+QDialog *shownSheet()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+// Each sheet the pages open, in the smallest window: it is no wider than the window, no text in it is cut and
+// nothing in it lies past its right edge.
+TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
+{
+    const WindowCase c = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    desktop.setDark(c.dark);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    shell.fakeCore->setScenario({{"demo", true}});
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(c.size);
+    shell.boot();
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    shell.app->setUiZoom(c.zoom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ControlTraffic traffic(*shell.app);
+    for (const SheetOpening &sheet : sheetOpenings()) {
+        const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
+                              + QString::fromStdString(windowName({c, 0}));
+        SCOPED_TRACE(where.toStdString());
+        QPointer<RootView> root;
+        for (RootView *candidate : window.findChildren<RootView *>())
+            if (candidate->isVisible())
+                root = candidate;
+        ASSERT_TRUE(root);
+        sheet.screen(*shell.app);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(traffic.awaitAnswered());
+        sheet.open(window);
+        QPointer<QDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 5000)) << "no sheet opened";
+        EXPECT_TRUE(traffic.awaitAnswered());
+        EXPECT_LE(dialog->width(), window.width()) << "the sheet is wider than the window";
+        EXPECT_TRUE(test::noClippedText(dialog, where));
+        EXPECT_TRUE(test::nothingPastTheRightEdge(dialog, where));
+        QDir().mkpath(quorvanta::test::testOutputDir());
+        dialog->grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/shell-pages-fit-%1.png").arg(where));
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, ShellPagesFit,
                          ::testing::Values(WindowCase{{1040, 680}, 2.0, false}, WindowCase{{1040, 680}, 2.0, true},
-                                           WindowCase{{1320, 840}, 2.0, false}, WindowCase{{1040, 680}, 1.0, false}),
+                                           WindowCase{{1320, 840}, 2.0, false}, WindowCase{{1040, 680}, 1.0, false}, WindowCase{{1040, 680}, 0.8, false},
+                                           WindowCase{{1040, 680}, 1.2, false}, WindowCase{{1040, 680}, 1.5, false},
+                                           WindowCase{{1040, 680}, 1.7, true}),
                          windowName);
 
 } // namespace quorvanta::testing

@@ -181,6 +181,61 @@ inline QStringList pastTheColumn(const QWidget *root)
     return found;
 }
 
+
+// The viewport a widget is seen through: the nearest scroll area's viewport above it, else its window.
+inline const QWidget *seenThrough(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
+            return w;
+        if (w->isWindow())
+            return w;
+    }
+    return widget;
+}
+
+// Every shown widget under `root` whose right edge lies past the right edge of what it is seen through (the
+// nearest scroll area's viewport, else the window), or whose left edge lies before its left edge: what the user
+// cannot reach, whether the view scrolls sideways or not. Only the outermost widget that runs over is named.
+inline QStringList pastTheViewport(const QWidget *root)
+{
+    QStringList found;
+    QList<const QWidget *> named;
+    const auto insideNamed = [&named](const QWidget *widget) {
+        for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (named.contains(w))
+                return true;
+        return false;
+    };
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->isWindow() || widget->width() <= 0 || insideNamed(widget))
+            continue;
+        const QWidget *viewport = seenThrough(widget);
+        if (viewport == widget)
+            continue;
+        // A view that scrolls sideways (a wide table) shows its bar: what lies past its edge is within reach.
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget());
+            area && area->horizontalScrollBar()->isVisible())
+            continue;
+        const int left = widget->mapTo(viewport, QPoint(0, 0)).x();
+        const int right = left + widget->width();
+        if (left >= 0 && right <= viewport->width())
+            continue;
+        named << widget;
+        QString name = nameOf(widget);
+        // An unnamed widget is found by the named ones it lies in.
+        for (const QWidget *w = widget->parentWidget(); w && w != viewport && name.count(QStringLiteral(" in ")) < 2;
+             w = w->parentWidget())
+            name += QStringLiteral(" in ") + nameOf(w);
+        found << name + QStringLiteral(": spans %1 to %2 in %3, %4 wide")
+                            .arg(left)
+                            .arg(right)
+                            .arg(nameOf(viewport->parentWidget() ? viewport->parentWidget() : viewport))
+                            .arg(viewport->width());
+    }
+    return found;
+}
+
 } // namespace textfit
 
 // Every visible label and button text under `root` (a shown widget) that is cut, one line each naming the
@@ -250,6 +305,25 @@ inline ::testing::AssertionResult noClippedText(const QWidget *root, const QStri
     if (found.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
+                                         << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// For EXPECT_TRUE: passes when every shown widget under `root` lies within the width of the viewport or window
+// it is seen through (textfit::pastTheViewport), after the layouts have had `settleMs` to settle.
+inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {},
+                                                          int settleMs = 3000)
+{
+    QPointer<const QWidget> watched(root);
+    QStringList found = textfit::pastTheViewport(root);
+    QDeadlineTimer settled(settleMs);
+    while (!found.isEmpty() && !settled.hasExpired() && watched) {
+        QTest::qWait(20);
+        if (watched)
+            found = textfit::pastTheViewport(root);
+    }
+    if (found.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ": past the right edge\n  "
                                          << found.join(QStringLiteral("\n  ")).toStdString();
 }
 

@@ -227,7 +227,8 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     clear->setObjectName(u"chat.clearHistory"_s);
     clear->setFont(Theme::ui(10));
     clear->setToolTip(u"Delete the durable transcript and start a new session"_s);
-    Themed::setSymbol(clear, u"trash"_s, 11, ThemeColor::inkSecondary);
+    // The symbol belongs to the label, so it grows with the zoom as the label's text does.
+    Themed::setSymbol(clear, u"trash"_s, UiScale::scaled(11), ThemeColor::inkSecondary);
     Themed::setBordered(clear);
     connect(clear, &QPushButton::clicked, this, &ChatComposer::clearHistoryRequested);
     meter->addWidget(clear);

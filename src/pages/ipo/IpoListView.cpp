@@ -6,6 +6,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/SelectableList.h"
@@ -528,14 +529,16 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QW
     rowWidget->setLayout(layout);
 
     auto *lines = column(4);
-    auto *nameRow = row(8);
+    // Symbol, name and badge side by side; where the card is narrow (the smallest window at a large zoom) the
+    // badge, then the name, go to a line of their own instead of pushing Open past the card's edge.
+    auto *nameRow = new FlowLayout(nullptr, UiScale::scaled(8));
+    nameRow->setCentredRows(true);
     if (candidate.symbol)
         nameRow->addWidget(listLabel(*candidate.symbol, Face::monoMedium, 12, ThemeColor::inkSecondary, rowWidget));
     QLabel *name = listLabel(candidate.canonicalName, Face::displayMedium, 13, ThemeColor::ink, rowWidget);
     name->setObjectName(QStringLiteral("candidateName"));
     nameRow->addWidget(name);
     nameRow->addWidget(new Badge(candidate.isOfficiallyVerified(), rowWidget));
-    nameRow->addStretch(1);
     lines->addLayout(nameRow);
     const QString facts = listFactsLine(candidate.board, candidate.exchanges, candidate.status);
     QLabel *factsLabel = listLabel(facts, Face::displayMedium, 11, ThemeColor::inkSecondary, rowWidget);

@@ -33,6 +33,17 @@ namespace quorvanta {
 namespace {
 
 constexpr int sparkWidth = 64;
+
+// The row actions' symbols are sized like the row's text, and so follow the zoom, as does the gap beside them.
+int actionSymbolSize()
+{
+    return UiScale::scaled(12);
+}
+
+int actionGap()
+{
+    return UiScale::scaled(6);
+}
 constexpr int sparkHeight = 20;
 
 int rowHeight()
@@ -209,11 +220,11 @@ public:
             CardStyle{qreal(UiScale::scaled(5)), ThemeColor::surface, ThemeColor::hairlineStrong, 0}.paint(*painter, button);
             if (keyboard)
                 AppStyle::paintFocusRing(*painter, QRectF(button), UiScale::scaled(5));
-            const int icon = 12;
+            const int icon = actionSymbolSize();
             painter->drawPixmap(QRect(button.center().x() - icon / 2 + 1, button.center().y() - icon / 2 + 1, icon, icon),
                                 Icons::pixmap(QStringLiteral("text.magnifyingglass"), icon,
                                               Theme::color(ThemeColor::ink), painter->device()->devicePixelRatioF()));
-            painter->drawPixmap(QRect(button.right() + 6, button.center().y() - icon / 2 + 1, icon, icon),
+            painter->drawPixmap(QRect(button.right() + 1 + actionGap(), button.center().y() - icon / 2 + 1, icon, icon),
                                 Icons::pixmap(QStringLiteral("chart.line.uptrend.xyaxis"), icon,
                                               Theme::color(ThemeColor::inkMuted), painter->device()->devicePixelRatioF()));
             break;
@@ -296,8 +307,9 @@ protected:
 
 QRect HoldingsTable::researchButtonRect(const QRect &cell)
 {
-    const int size = 22;
-    return QRect(cell.left() + 6, cell.center().y() - size / 2, size + 6, size);
+    // A small bordered button round its symbol, both as large as the zoom makes the row's text.
+    const int size = UiScale::scaled(22);
+    return QRect(cell.left() + actionGap(), cell.center().y() - size / 2, size + actionGap(), size);
 }
 
 HoldingsTable::HoldingsTable(QWidget *parent)
@@ -560,6 +572,8 @@ bool HoldingsTable::fitColumns(const WidestFigures *known)
     for (const Widest::Entry &e : dayW.entries)
         day = std::max(day, DayChangeBadge::idealWidth(rows.at(e.row).dayChangePct));
     need[HoldingsModel::day] = day;
+    // The research button and the chart symbol, with a gap before, between and after them.
+    need[HoldingsModel::actions] = researchButtonRect(QRect()).width() + 3 * actionGap() + actionSymbolSize();
 
     bool widened = false;
     for (int c = HoldingsModel::qty; c < HoldingsModel::columnCount_; ++c) {

@@ -7,6 +7,7 @@
 #include "app/kit/DayChangeBadge.h"
 #include "app/kit/ColorMix.h"
 #include "app/kit/EasedState.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
@@ -167,18 +168,28 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(UiScale::scaled(20));
 
-    // Price row.
-    auto *priceRow = new QHBoxLayout;
-    priceRow->setSpacing(12);
-    m_price = PortfolioWidgets::label(QString(), Theme::mono(28, QFont::DemiBold), ThemeColor::ink, body);
+    // Price row: the price and the day's change on one baseline, then the day badge and the live badge. Where the
+    // sheet is narrow for them (a large zoom) the badges take a line of their own below the figures.
+    auto *priceRow = new FlowLayout(nullptr, 12);
+    priceRow->setCentredRows(true);
+    auto *figures = new QWidget(body);
+    auto *figuresLine = new QHBoxLayout(figures);
+    figuresLine->setContentsMargins(0, 0, 0, 0);
+    figuresLine->setSpacing(12);
+    m_price = PortfolioWidgets::label(QString(), Theme::mono(28, QFont::DemiBold), ThemeColor::ink, figures);
     m_price->setObjectName(QStringLiteral("chart.price"));
-    priceRow->addWidget(m_price, 0, Qt::AlignBaseline);
-    m_dayChange = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, body);
+    figuresLine->addWidget(m_price, 0, Qt::AlignBaseline);
+    m_dayChange = PortfolioWidgets::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, figures);
     m_dayChange->setObjectName(QStringLiteral("chart.dayChange"));
-    priceRow->addWidget(m_dayChange, 0, Qt::AlignBaseline);
-    m_badge = new DayChangeBadge(std::nullopt, body);
-    priceRow->addWidget(m_badge, 0, Qt::AlignVCenter);
-    m_liveBadge = new QWidget(body);
+    figuresLine->addWidget(m_dayChange, 0, Qt::AlignBaseline);
+    priceRow->addWidget(figures);
+    auto *badges = new QWidget(body);
+    auto *badgesLine = new QHBoxLayout(badges);
+    badgesLine->setContentsMargins(0, 0, 0, 0);
+    badgesLine->setSpacing(12);
+    m_badge = new DayChangeBadge(std::nullopt, badges);
+    badgesLine->addWidget(m_badge, 0, Qt::AlignVCenter);
+    m_liveBadge = new QWidget(badges);
     auto *live = new QHBoxLayout(m_liveBadge);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
@@ -186,8 +197,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     m_liveText = PortfolioWidgets::label(QString(), Theme::ui(10), ThemeColor::inkSecondary, m_liveBadge);
     m_liveText->setObjectName(QStringLiteral("chart.live"));
     live->addWidget(m_liveText);
-    priceRow->addWidget(m_liveBadge, 0, Qt::AlignVCenter);
-    priceRow->addStretch(1);
+    badgesLine->addWidget(m_liveBadge, 0, Qt::AlignVCenter);
+    priceRow->addWidget(badges);
     column->addLayout(priceRow);
 
     // Controls row.
