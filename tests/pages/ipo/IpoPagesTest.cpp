@@ -504,17 +504,28 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             10000))
             << step.name;
         child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
-        QTest::qWait(50);
-        QApplication::processEvents();
-        const QImage onScreen =
-            list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(onScreen.size(), whole.size()) << step.name;
-        qsizetype differing = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x)
-                differing += whole.pixel(x, y) != onScreen.pixel(x, y);
-        }
+        // The window's frame catches up once the updates the change asked for are painted: on a busy machine that
+        // is some turns of the event loop later. It must then hold what painting the page whole shows.
+        qsizetype differing = -1;
+        QSize sizes[2];
+        (void)QTest::qWaitFor(
+            [&] {
+                const QImage onScreen = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(
+                    QImage::Format_ARGB32_Premultiplied);
+                const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                sizes[0] = onScreen.size();
+                sizes[1] = whole.size();
+                if (onScreen.size() != whole.size())
+                    return false;
+                differing = 0;
+                for (int y = 0; y < whole.height(); ++y) {
+                    for (int x = 0; x < whole.width(); ++x)
+                        differing += whole.pixel(x, y) != onScreen.pixel(x, y);
+                }
+                return differing == 0;
+            },
+            10000);
+        ASSERT_EQ(sizes[0], sizes[1]) << step.name;
         EXPECT_EQ(differing, 0) << step.name;
     }
     script({});
