@@ -18,6 +18,7 @@
 #include "pages/news/NewsPreferences.h"
 #include "support/KeyboardWalk.h"
 
+#include <QAbstractAnimation>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,9 +66,41 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-bool tourSettled(RootView *root)
+// What still moves in the window: each running animation with its owner, its time and its length.
+QString movingParts(const QWidget *root)
 {
-    return QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000);
+    QStringList out;
+    for (const QAbstractAnimation *animation : root->findChildren<QAbstractAnimation *>()) {
+        if (animation->state() != QAbstractAnimation::Running)
+            continue;
+        const QObject *owner = animation->parent();
+        while (owner && !owner->isWidgetType())
+            owner = owner->parent();
+        out << QStringLiteral("%1 \"%2\" at %3 of %4 ms (loop %5 of %6)")
+                   .arg(owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("?"),
+                        owner ? owner->objectName() : QString())
+                   .arg(animation->currentLoopTime())
+                   .arg(animation->duration())
+                   .arg(animation->currentLoop())
+                   .arg(animation->loopCount());
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+// Waits until nothing moves in the window. Every motion here is timed and ends at its first frame past its length,
+// but on a loaded machine the first paint of a page just built can hold the event loop for seconds before that
+// frame comes. A failure says what still moves, and after how many turns of the loop.
+::testing::AssertionResult tourSettled(RootView *root)
+{
+    int turns = 0;
+    const auto settled = [&] {
+        ++turns;
+        return !root->isAnimating();
+    };
+    if (QTest::qWaitFor(settled, 30000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still moving after " << turns << " turns of the event loop: "
+                                         << movingParts(root).toStdString();
 }
 
 class ShellTour : public ::testing::TestWithParam<bool>

@@ -389,7 +389,12 @@ TEST_F(DossierActions, SubjectChangeDropsTheOldSubjectsStateAndLateReplies)
     p.setSubject(u"TCS"_s);
     EXPECT_FALSE(p.pageState().expandedStage);
     EXPECT_FALSE(p.pageState().deliverViaTelegram);
-    EXPECT_FALSE(p.pageState().valuation.reply);
+    // INFY's valuation goes with it. TCS's own may be in already: a call on a kept-alive connection reads right
+    // after it writes, and takes an answer the core was quick to give there and then.
+    if (const auto &reply = p.pageState().valuation.reply) {
+        EXPECT_EQ(reply->subject, u"TCS"_s);
+        EXPECT_FALSE(reply->screens.contains(u"only_infy"_s));
+    }
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitShown(u"dossier.screen.pe_ratio"_s));
     ASSERT_TRUE(controlCalls.awaitIdle(u"/research/valuation"_s)) << "INFY's late valuation never came";

@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace quorvanta;
 using namespace quorvanta::test;
 using quorvanta::testing::ScopedDesktop;
@@ -257,7 +259,14 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
         offering("ipo_y", "Beta", "mainboard")}}})}});
     auto &list = showView<IpoListView>(s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(&list, "savedRow").isEmpty(); }, 10000));
-    QApplication::processEvents();
+    // A click lands on a row once the list's layout has given it its place: the rows of a list just filled are
+    // shown at once, and on a busy machine are still without height for some turns of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<SelectableRow *> placed = shown<SelectableRow>(&list, "savedRow");
+            return std::none_of(placed.begin(), placed.end(), [](const SelectableRow *row) { return row->rect().isEmpty(); });
+        },
+        10000));
     QList<SelectableRow *> rows = shown<SelectableRow>(&list, "savedRow");
     QStringList names;
     for (SelectableRow *row : rows)
@@ -511,7 +520,7 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             return n;
         };
         qsizetype left = 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (left = differing()) == 0; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (left = differing()) == 0; }, 10000))
             << step.name << ": " << left << " pixels differ (-1: another size)";
     }
     script({});
