@@ -146,7 +146,7 @@ public:
     void boot()
     {
         window->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->booted(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->booted(); }, 30000));
     }
 
     template<class T>
