@@ -3,7 +3,7 @@
 // sidebar's voice button, in the whole window over the fake core playing the demo.
 
 #include "FakeAppearanceSource.h"
-#include "ShellTestSupport.h"
+#include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/AssetClassTab.h"
@@ -94,26 +94,15 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    shell.fakeCore->setScenario({{"demo", true}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(1600, 1000);
-    shell.boot();
+    MainWindow &window = bootDemoPages(shell, QSize(1600, 1000));
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
 
     std::map<double, QList<QSizeF>> sizes;
     ControlTraffic traffic(*shell.app);
     for (const double zoom : {1.0, 2.0}) {
-        // A new zoom builds the root view afresh; the old one goes on the next turn of the loop.
-        QPointer<RootView> before = window.findChild<RootView *>();
-        const int builds = window.gateBuilds();
-        shell.app->setUiZoom(zoom);
-        if (window.gateBuilds() != builds)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 3000)) << "the old root view stays";
-        QPointer<RootView> root = window.findChild<RootView *>();
-        ASSERT_TRUE(root);
+        QPointer<RootView> root = zoomTo(window, *shell.app, zoom);
+        ASSERT_TRUE(root) << "the old root view stays";
         const QList<Measure> list = measures();
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Measure &m = list[i];

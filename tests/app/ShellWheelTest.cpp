@@ -3,7 +3,7 @@
 // its value and the page scrolls on; only a focused one takes the turn.
 
 #include "FakeAppearanceSource.h"
-#include "ShellTestSupport.h"
+#include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
@@ -64,19 +64,10 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    shell.fakeCore->setScenario({{"demo", true}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(1040, 680);
-    shell.boot();
+    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    // A new zoom builds the root view afresh: the one made at 100 % goes first.
-    QPointer<RootView> root = window.findChild<RootView *>();
-    shell.app->setUiZoom(2.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.isNull(); }, 5000));
-    root = window.findChild<RootView *>();
-    ASSERT_TRUE(root);
+    QPointer<RootView> root = zoomTo(window, *shell.app, 2.0);
+    ASSERT_TRUE(root) << "the root view made at 100 % stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     window.activateWindow();
     QApplication::setActiveWindow(&window);

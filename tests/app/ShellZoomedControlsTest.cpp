@@ -4,7 +4,7 @@
 // the whole window over the fake core playing the demo.
 
 #include "FakeAppearanceSource.h"
-#include "ShellTestSupport.h"
+#include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
@@ -142,25 +142,15 @@ TEST(ShellZoomedControls, FollowTheZoomUnlessFixedInPoints)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    shell.fakeCore->setScenario({{"demo", true}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(1600, 1000);
-    shell.boot();
+    MainWindow &window = bootDemoPages(shell, QSize(1600, 1000));
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
 
     std::map<double, QList<QSizeF>> sizes;
     ControlTraffic traffic(*shell.app);
     for (const double zoom : {1.0, 2.0}) {
-        shell.app->setUiZoom(zoom);
-        // A new zoom builds the root view afresh; the old one is hidden until it is deleted.
-        QPointer<RootView> root;
-        for (RootView *candidate : window.findChildren<RootView *>())
-            if (candidate->isVisible())
-                root = candidate;
-        ASSERT_TRUE(root);
+        QPointer<RootView> root = zoomTo(window, *shell.app, zoom);
+        ASSERT_TRUE(root) << "the old root view stays";
         const QList<ZoomedControl> list = zoomedControls();
         for (qsizetype i = 0; i < list.size(); ++i) {
             const ZoomedControl &c = list[i];

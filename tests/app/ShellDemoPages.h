@@ -1,0 +1,39 @@
+#pragma once
+
+// The main window with the application's real pages over the demo core, for the tests that walk every page.
+
+#include "ShellTestSupport.h"
+
+#include "app/shell/RootView.h"
+#include "app/wiring/PageWiring.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace quorvanta::testing {
+
+// The window with the real pages over the demo core, at `size`, past its splash (check its gate after).
+inline MainWindow &bootDemoPages(ShellHarness &shell, QSize size)
+{
+    shell.fakeCore->setScenario({{"demo", true}});
+    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+        wirePages(*shell.app, *shell.auth, options);
+    });
+    window.resize(size);
+    shell.boot();
+    return window;
+}
+
+// Sets the zoom and gives the root view the window shows at it: a new zoom builds the root view afresh, and the old
+// one goes on a later turn of the loop. Null when the old one stays.
+inline RootView *zoomTo(MainWindow &window, AppState &app, double zoom)
+{
+    QPointer<RootView> before = window.findChild<RootView *>();
+    const int builds = window.gateBuilds();
+    app.setUiZoom(zoom);
+    if (window.gateBuilds() != builds && !QTest::qWaitFor([&] { return before.isNull(); }, 10000))
+        return nullptr;
+    return window.findChild<RootView *>();
+}
+
+} // namespace quorvanta::testing
