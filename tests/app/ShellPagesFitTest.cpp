@@ -13,6 +13,8 @@
 #include "app/wiring/PageWiring.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
+#include "pages/settings/keys/KeysPane.h"
+#include "pages/settings/keys/VenueCredentialSheet.h"
 #include "pages/settings/models/ModelsPane.h"
 #include "support/TextFit.h"
 
@@ -221,9 +223,7 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
 
 namespace {
 
-// A sheet of the walk: the screen it opens from and how the user opens it there. The broker's credential sheet
-// (opened from a menu), the diagnostic review (opened once a report is built) and the decision brief are not among
-// them yet.
+// A sheet of the walk: the screen it opens from and how the user opens it there.
 struct SheetOpening
 {
     QString name;
@@ -292,6 +292,33 @@ QList<SheetOpening> sheetOpenings()
              const bool stored = hasVisible(w, "editProfileButton");
              clickShown(w, stored ? "editProfileButton" : "setUpProfileButton");
          }},
+        // The broker's credential sheet, as its row's menu opens it.
+        {QStringLiteral("broker-credentials"),
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::keys);
+         },
+         [](QWidget &w) {
+             KeysPane *pane = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = w.findChild<KeysPane *>()) != nullptr; }, 10000));
+             pane->editBroker();
+         }},
+        // The diagnostic review, once the report is built.
+        {QStringLiteral("diagnostic-review"),
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::support);
+         },
+         click("support.build")},
+        // The decision brief the research list asks for after a run.
+        {QStringLiteral("brief"),
+         [](AppState &app) {
+             app.setSelection(NavItem::research);
+             app.setResearchMode(ResearchMode::stocks);
+             app.setResearchOpenSubject(std::nullopt);
+             app.setBriefPromptSubject(QStringLiteral("TCS"));
+         },
+         [](QWidget &) {}},
         {QStringLiteral("export"),
          [](AppState &app) {
              app.setSelection(NavItem::research);
