@@ -13,10 +13,14 @@
 #include "app/wiring/PageWiring.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
+#include "pages/settings/keys/KeysPane.h"
+#include "pages/settings/keys/VenueCredentialSheet.h"
 #include "pages/settings/models/ModelsPane.h"
 #include "support/TextFit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -98,17 +102,22 @@ QList<Screen> screens()
                       },
                       any};
     }
-    // The Models pane at its widest: a model id typed in (which shows "Use catalog value" beside Switch) and the
-    // long note of a key the keyring did not keep under the model row.
+    // The Models pane at its widest: OpenAI active (see runsOpenAi) with its longest model picked, a model id
+    // typed in (which shows "Use catalog value" beside Switch) and the long note of a key the keyring did not keep
+    // under the model row.
     out << Screen{QStringLiteral("settings-models-typed"),
                   [](AppState &app) { app.setSettingsPane(SettingsPane::models); },
                   [](QWidget &w) { return hasVisible(w, "models.switch"); },
                   [](QWidget &w) {
+                      auto *picker = w.findChild<QComboBox *>(QStringLiteral("models.modelPicker"));
+                      if (const int terra = picker->findData(QStringLiteral("gpt-5.6-terra")); terra >= 0)
+                          picker->setCurrentIndex(terra);
                       QTest::keyClicks(w.findChild<QLineEdit *>(QStringLiteral("models.customModel")),
-                                       QStringLiteral("my-own-model"));
+                                       QStringLiteral("gpt-5.6-sol-2026-12-01-preview"));
                       w.findChild<ModelsPane *>()->setNote(
-                          QStringLiteral("Anthropic (Claude) is active, but its key is only in the .env file: the "
-                                         "keyring did not keep it. The keyring is locked."),
+                          QStringLiteral("OpenAI is active, but its key is only in the .env file: the keyring did "
+                                         "not keep it. The keyring stayed locked: its prompt was cancelled or not "
+                                         "answered."),
                           false);
                   }};
     return out;
@@ -140,6 +149,14 @@ QStringList askingMoreThan(QWidget *root, int room)
     return out;
 }
 
+// The core runs OpenAI, as chosen at setup: its model names ("gpt-5.6-terra") are among the catalog's longest.
+void runsOpenAi(const test::FakeCore &core)
+{
+    QFile env(core.dataDir() + QStringLiteral("/.env"));
+    ASSERT_TRUE(env.open(QIODevice::WriteOnly));
+    env.write("LLM_PROVIDER=openai\nLLM_MODEL=gpt-5.6-terra\nLLM_API_KEY=sk-fit-walk\n");
+}
+
 class ShellPagesFit : public ::testing::TestWithParam<WindowCase>
 {
 protected:
@@ -165,6 +182,7 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
         wirePages(*shell.app, *shell.auth, options);
     });
     window.resize(c.size);
+    runsOpenAi(*shell.fakeCore);
     shell.boot();
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     // A new zoom builds the root view afresh; the old one goes on the next turn of the loop.
@@ -205,9 +223,7 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
 
 namespace {
 
-// A sheet of the walk: the screen it opens from and how the user opens it there. The broker's credential sheet
-// (opened from a menu), the diagnostic review (opened once a report is built), the decision brief and the research
-// profile sheet are not among them yet.
+// A sheet of the walk: the screen it opens from and how the user opens it there.
 struct SheetOpening
 {
     QString name;
@@ -266,6 +282,43 @@ QList<SheetOpening> sheetOpenings()
         {QStringLiteral("sizing"), stocks, click("research.sizing")},
         {QStringLiteral("inputs"), stocks, click("research.inputs")},
         {QStringLiteral("csv-import"), connections, click("importCsvButton")},
+        // The research profile sheet: "Set Up Profile" before a profile is stored, "Edit Profile" once it is.
+        {QStringLiteral("profile"),
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::preferences);
+         },
+         [](QWidget &w) {
+             const bool stored = hasVisible(w, "editProfileButton");
+             clickShown(w, stored ? "editProfileButton" : "setUpProfileButton");
+         }},
+        // The broker's credential sheet, as its row's menu opens it.
+        {QStringLiteral("broker-credentials"),
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::keys);
+         },
+         [](QWidget &w) {
+             KeysPane *pane = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = w.findChild<KeysPane *>()) != nullptr; }, 10000));
+             pane->editBroker();
+         }},
+        // The diagnostic review, once the report is built.
+        {QStringLiteral("diagnostic-review"),
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::support);
+         },
+         click("support.build")},
+        // The decision brief the research list asks for after a run.
+        {QStringLiteral("brief"),
+         [](AppState &app) {
+             app.setSelection(NavItem::research);
+             app.setResearchMode(ResearchMode::stocks);
+             app.setResearchOpenSubject(std::nullopt);
+             app.setBriefPromptSubject(QStringLiteral("TCS"));
+         },
+         [](QWidget &) {}},
         {QStringLiteral("export"),
          [](AppState &app) {
              app.setSelection(NavItem::research);

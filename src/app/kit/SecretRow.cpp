@@ -283,7 +283,7 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     titleRow->addStretch(1);
     textColumn->addWidget(titleLine);
 
-    m_detail = Themed::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, texts);
+    m_detail = Themed::label(QString(), Theme::mono(11), ThemeColor::inkSecondary, texts, true); // wraps in a narrow pane
     m_detail->setObjectName(QStringLiteral("secretRowDetail"));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     textColumn->addWidget(m_detail);

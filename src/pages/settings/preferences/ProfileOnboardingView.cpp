@@ -304,12 +304,23 @@ void ProfileOnboardingView::buildConsentCard(QVBoxLayout *column)
     QVBoxLayout *box = inset(card);
     box->setSpacing(UiScale::scaled(2));
     QWidget *host = card->parentWidget();
-    m_consent = new QCheckBox(u"I consent to Quorvanta storing these answers locally"_s, host);
+    // The box's words are a wrapping label beside it, so at a large zoom they take a second line instead of
+    // widening the sheet past its edge. A click on them ticks the box, as on a box's own text.
+    const QString consent = u"I consent to Quorvanta storing these answers locally"_s;
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(UiScale::scaled(6));
+    m_consent = new QCheckBox(host);
     m_consent->setObjectName(u"consentBox"_s);
     m_consent->setFont(Theme::body(13));
+    m_consentText = Themed::label(consent, Theme::body(13), ThemeColor::ink, host, true);
+    m_consentText->setObjectName(u"consentText"_s);
+    m_consentText->installEventFilter(this);
+    line->addWidget(m_consent, 0, Qt::AlignTop);
+    line->addWidget(m_consentText, 1);
     const QString detail = u"Stored only on this computer in the Quorvanta database. Never transmitted. You can review, "
                            u"edit, or delete your profile at any time in Settings."_s;
-    m_consent->setAccessibleName(m_consent->text());
+    m_consent->setAccessibleName(consent);
     m_consent->setAccessibleDescription(detail);
     connect(m_consent, &QCheckBox::toggled, this, [this](bool on) {
         m_answers.consent = on;
@@ -317,8 +328,17 @@ void ProfileOnboardingView::buildConsentCard(QVBoxLayout *column)
     });
     QLabel *note = Themed::label(detail, Theme::body(11, QFont::Medium), ThemeColor::inkSecondary, host, true);
     note->setContentsMargins(m_consent->style()->pixelMetric(QStyle::PM_IndicatorWidth) + UiScale::scaled(6), 0, 0, 0);
-    box->addWidget(m_consent);
+    box->addLayout(line);
     box->addWidget(note);
+}
+
+bool ProfileOnboardingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_consentText && event->type() == QEvent::MouseButtonRelease && m_consent->isEnabled()) {
+        m_consent->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *ProfileOnboardingView::buildFooter()

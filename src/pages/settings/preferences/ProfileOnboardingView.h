@@ -65,6 +65,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Question
@@ -110,6 +111,7 @@ private:
     QWidget *m_riskBlock = nullptr;
     QLineEdit *m_riskPhrase = nullptr;
     QCheckBox *m_consent = nullptr;
+    QLabel *m_consentText = nullptr; // the box's words, wrapping beside it; a click on them ticks the box
     QPushButton *m_save = nullptr;
     QPushButton *m_skip = nullptr;
     QPushButton *m_done = nullptr;

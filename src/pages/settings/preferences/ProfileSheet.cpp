@@ -1,5 +1,6 @@
 #include "pages/settings/preferences/ProfileSheet.h"
 
+#include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/preferences/ProfileOnboardingView.h"
 
@@ -19,7 +20,13 @@ QDialog *openProfileSheet(AppState &app, bool editing, QWidget *presenter, QLabe
     sheet->setObjectName(editing ? QStringLiteral("profileEditorSheet") : QStringLiteral("profileRetakeSheet"));
     sheet->setWindowTitle(editing ? QStringLiteral("Research Profile") : QStringLiteral("Tailor your research"));
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setMinimumSize(560, 640);
+    // 560 by 640 at 100 %, growing with the zoom up to the window it opens over (and the screen), so its
+    // questions keep their room at a large zoom without the sheet leaving the window.
+    const QSize base(560, 640);
+    QSize size = SheetSize::zoomed(sheet, base);
+    if (const QWidget *window = presenter ? presenter->window() : nullptr)
+        size = size.boundedTo(window->size()).expandedTo(base);
+    sheet->setMinimumSize(size);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);

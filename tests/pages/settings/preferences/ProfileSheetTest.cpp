@@ -215,7 +215,11 @@ TEST_F(ProfileSheets, FirstRunSendsWhatTheControlsSay)
     tap(view, u"none"_s);
     type(view->currencyField(), u" usd "_s);
     type(view->exclusionsField(), u" tobacco ,, Defence, "_s);
-    view->consentBox()->click();
+    // The consent words wrap beside the box; a click on them ticks it, as on a box's own text.
+    auto *consentWords = view->findChild<QLabel *>(u"consentText"_s);
+    ASSERT_TRUE(consentWords);
+    QTest::mouseClick(consentWords, Qt::LeftButton, {}, consentWords->rect().center());
+    EXPECT_TRUE(view->consentBox()->isChecked());
     ASSERT_TRUE(view->saveButton()->isEnabled());
     view->saveButton()->click();
 
