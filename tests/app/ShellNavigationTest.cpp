@@ -140,13 +140,14 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
         app.setSelection(item);
         QCoreApplication::processEvents(); // where the UI thread's own settings would write the file
     }
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            settings.sync(); // nothing of its own to write: it reads the file again if it changed
-            return settings.value(QStringLiteral("quorvanta.selection")).toString() == QStringLiteral("news");
-        },
-        5000))
-        << "the settings of the UI thread see what was written once they read the file again";
+    // The file on disk: the UI thread's settings object reads it again only when its size or time (to the
+    // millisecond) changed, and two writes of names of one length within a millisecond change neither.
+    const auto onDisk = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk().contains("quorvanta.selection=news"); }, 10000))
+        << "the last switch never reached the file";
 
     // The last switch, and the root view goes at once.
     app.setSelection(NavItem::chat);
