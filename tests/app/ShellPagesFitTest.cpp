@@ -6,7 +6,7 @@
 // measures each in the window itself.
 
 #include "FakeAppearanceSource.h"
-#include "ShellTestSupport.h"
+#include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
@@ -177,22 +177,11 @@ TEST_P(ShellPagesFit, EveryPageFitsTheWholeWindow)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    shell.fakeCore->setScenario({{"demo", true}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(c.size);
     runsOpenAi(*shell.fakeCore);
-    shell.boot();
+    MainWindow &window = bootDemoPages(shell, c.size);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    // A new zoom builds the root view afresh; the old one goes on the next turn of the loop.
-    QPointer<RootView> before = window.findChild<RootView *>();
-    const int builds = window.gateBuilds();
-    shell.app->setUiZoom(c.zoom);
-    if (window.gateBuilds() != builds)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 3000)) << "the old root view stays";
-    QPointer<RootView> root = window.findChild<RootView *>();
-    ASSERT_TRUE(root);
+    QPointer<RootView> root = zoomTo(window, *shell.app, c.zoom);
+    ASSERT_TRUE(root) << "the old root view stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     EXPECT_EQ(window.size(), c.size) << "the window grew to fit a page";
 
@@ -349,14 +338,9 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    shell.fakeCore->setScenario({{"demo", true}});
-    MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
-        wirePages(*shell.app, *shell.auth, options);
-    });
-    window.resize(c.size);
-    shell.boot();
+    MainWindow &window = bootDemoPages(shell, c.size);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    shell.app->setUiZoom(c.zoom);
+    ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     ControlTraffic traffic(*shell.app);
     for (const SheetOpening &sheet : sheetOpenings()) {
