@@ -169,8 +169,7 @@ TEST(PosixChild, OutlivesTheThreadThatLaunchedIt)
 {
     auto sleeper = spawnFromEndedThread();
     ASSERT_TRUE(sleeper);
-    // A time in which nothing may happen: a parent-death signal tied to the ended thread would have landed.
-    QTest::qWait(300);
+    QTest::qWait(300); // a time in which nothing may happen: a parent-death signal tied to the ended thread lands
     EXPECT_EQ(sleeper->pollExit(), std::nullopt);
     EXPECT_TRUE(test::processRunning(sleeper->pid()));
     EXPECT_TRUE(sleeper->killGroupAndWait());
