@@ -575,6 +575,10 @@ private:
     {
         QByteArray state, gateway, researchList, pendingInputs, ipoList;
     } m_polled;
+    // State reads are numbered as they are asked; a reply asked before the last one applied is dropped, so the
+    // poll's read answering after the one a model switch asked never brings the former model back.
+    quint64 m_stateReadsAsked = 0;
+    quint64 m_stateReadApplied = 0;
     bool m_applyingPolled = false;
     EnvFile m_env;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;

@@ -117,12 +117,14 @@ QCoro::Task<> AppState::refreshWith(CancelToken cancel)
 QCoro::Task<> AppState::readState(BridgeClient client)
 {
     QPointer<AppState> self(this);
+    const quint64 asked = ++m_stateReadsAsked;
     // An idle core answers the same state tick after tick: it is decoded only when its bytes changed.
     auto request = fetchIfChanged<StatePayload>(client, ControlOperation::stateGet,
                                                 m_conn.state ? m_polled.state : QByteArray());
     auto reply = co_await std::move(request);
-    if (!self)
+    if (!self || asked < m_stateReadApplied)
         co_return;
+    m_stateReadApplied = asked;
 
     if (reply && reply->value) {
         applyPolled(m_applyingPolled, m_polled.state, std::move(reply->digest),

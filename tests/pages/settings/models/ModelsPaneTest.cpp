@@ -382,6 +382,29 @@ TEST_F(ModelsPaneTest, TheNoteAndTheCardNameTheSameProvider)
     }
 }
 
+// A state read the poll asked before a switch, answering after the switch's own read, is dropped: the card keeps
+// the provider the core was handed instead of stepping back to the former one.
+TEST_F(ModelsPaneTest, AnOlderStateReadAnsweringLateNeverBringsTheFormerProviderBack)
+{
+    ModelsPane &pane = paneWithCore();
+    ASSERT_TRUE(state->vault().saveLLMKey(kGroqKey, QStringLiteral("groq")));
+    const QString former = state->connections().llm().providerName;
+    ASSERT_NE(former, QStringLiteral("groq"));
+    QJsonObject before = wireFixture(QStringLiteral("state.get"));
+    QJsonObject taken = before;
+    taken.insert(QStringLiteral("llm"), QJsonObject{{"provider", "groq"},
+                                                    {"model", ProviderOption::lookup(QStringLiteral("groq")).defaultModel},
+                                                    {"key_set", true}});
+    // The poll's read answers late with the state from before the switch; the switch's read answers at once.
+    script({{"GET /state", sequence({QJsonObject{{"delay", 1.0}, {"json", before}}, QJsonObject{{"json", taken}}})}});
+    QCoro::Task<> polling = state->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controlCalls.started(QStringLiteral("/state")) >= 1; }, 10000));
+    run(pane, pane.makeActive(QStringLiteral("groq")));
+    ASSERT_EQ(state->connections().llm().providerName, QStringLiteral("groq"));
+    ASSERT_TRUE(awaitTask(std::move(polling)));
+    EXPECT_EQ(state->connections().llm().providerName, QStringLiteral("groq")) << "the late read stepped back";
+}
+
 // Each row has its own busy mark: an action of one provider that ends leaves another provider's action, still
 // running, marked busy on its row.
 TEST_F(ModelsPaneTest, EachRowKeepsItsOwnBusyMark)
