@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -312,7 +313,6 @@ void ProfileOnboardingView::buildConsentCard(QVBoxLayout *column)
     line->setSpacing(UiScale::scaled(6));
     m_consent = new QCheckBox(host);
     m_consent->setObjectName(u"consentBox"_s);
-    m_consent->setFont(Theme::body(13));
     m_consentText = Themed::label(consent, Theme::body(13), ThemeColor::ink, host, true);
     m_consentText->setObjectName(u"consentText"_s);
     m_consentText->installEventFilter(this);
@@ -334,7 +334,8 @@ void ProfileOnboardingView::buildConsentCard(QVBoxLayout *column)
 
 bool ProfileOnboardingView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_consentText && event->type() == QEvent::MouseButtonRelease && m_consent->isEnabled()) {
+    if (watched == m_consentText && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_consent->isEnabled()) {
         m_consent->click();
         return true;
     }
