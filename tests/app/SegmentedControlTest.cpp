@@ -161,10 +161,8 @@ TEST(SegmentedControl, TheFocusRingStandsApartFromTheChosenSegmentAndThePage)
             w.window.resize(UiScale::scaled(1000), UiScale::scaled(80));
             SegmentButton *chosen = w.picker->segment(1);
             ASSERT_TRUE(test::focusByKeyboard(w.before));
-            QTest::qWait(10);
             const QImage plain = w.window.grab().toImage();
             ASSERT_TRUE(test::focusByKeyboard(chosen));
-            QTest::qWait(10);
             const QImage ringed = w.window.grab().toImage();
             const qreal ratio = ringed.devicePixelRatio();
             const QRect edge(chosen->mapTo(&w.window, QPoint(0, 0)) * ratio, chosen->size() * ratio);
