@@ -72,11 +72,10 @@ QCoro::Task<> AuthManager::restore()
 {
     QPointer<AuthManager> self(this);
     const quint64 changesBefore = m_sessionChangesAsked;
-    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
-    auto reading = m_keyringThread->run([vault]() -> std::optional<QString> {
-        (void)vault->remove(QLatin1String(legacyRefreshAccount));
-        (void)vault->remove(QLatin1String(legacyAccessAccount));
-        const auto read = vault->read(QLatin1String(sessionAccount));
+    auto reading = m_keyringThread->run(m_services.vault, [](SessionVault &vault) -> std::optional<QString> {
+        (void)vault.remove(QLatin1String(legacyRefreshAccount));
+        (void)vault.remove(QLatin1String(legacyAccessAccount));
+        const auto read = vault.read(QLatin1String(sessionAccount));
         if (read && *read && !(*read)->isEmpty())
             return **read;
         return std::nullopt; // nothing stored, or the keyring failed: no session either way
@@ -96,10 +95,10 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
 {
     QPointer<AuthManager> self(this);
     ++m_sessionChangesAsked;
-    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
-    auto writing = m_keyringThread->run([vault, token] {
-        return vault->write(QLatin1String(sessionAccount), token);
-    });
+    auto writing = m_keyringThread->run(
+        m_services.vault,
+        [](SessionVault &vault, const QString &session) { return vault.write(QLatin1String(sessionAccount), session); },
+        token);
     const std::expected<void, VaultError> written = co_await writing;
     if (!self)
         co_return;
@@ -220,11 +219,10 @@ QCoro::Task<> AuthManager::signOut()
             co_return;
     }
 
-    std::shared_ptr<SessionVault> vault = m_services.vault; // held by the call while it runs
-    auto removing = m_keyringThread->run([vault] {
-        (void)vault->remove(QLatin1String(sessionAccount));
-        (void)vault->remove(QLatin1String(legacyRefreshAccount));
-        (void)vault->remove(QLatin1String(legacyAccessAccount));
+    auto removing = m_keyringThread->run(m_services.vault, [](SessionVault &vault) {
+        (void)vault.remove(QLatin1String(sessionAccount));
+        (void)vault.remove(QLatin1String(legacyRefreshAccount));
+        (void)vault.remove(QLatin1String(legacyAccessAccount));
     });
     co_await removing;
     if (!self)

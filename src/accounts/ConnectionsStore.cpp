@@ -142,8 +142,8 @@ void ConnectionsStore::reload()
 QCoro::Task<> ConnectionsStore::reloadInBackground()
 {
     QPointer<ConnectionsStore> self(this);
-    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
-    auto reading = m_deps.keyringThread->run([keyring] { return readStoredState(*keyring); });
+    auto reading =
+        m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &keyring) { return readStoredState(keyring); });
     const StoredState state = co_await std::move(reading);
     if (self)
         rebuildRows(state);
@@ -202,24 +202,26 @@ QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> v
         std::optional<BrokerKeyring::Error> error;
         StoredState state;
     };
-    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
-    auto saving = m_deps.keyringThread->run([keyring, values] {
-        Saved result;
-        for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
-            const auto given = values.constFind(field.key);
-            if (given == values.constEnd())
-                continue;
-            const QString trimmed = given->trimmed();
-            if (trimmed.isEmpty())
-                continue;
-            if (auto written = keyring->write(trimmed, keychainAccount(Venue::zerodhaKite, field.key)); !written) {
-                result.error = written.error();
-                return result;
+    auto saving = m_deps.keyringThread->run(
+        m_deps.keyring,
+        [](BrokerKeyring &keyring, const QMap<QString, QString> &typed) {
+            Saved result;
+            for (const CredentialField &field : credentialFields(Venue::zerodhaKite)) {
+                const auto given = typed.constFind(field.key);
+                if (given == typed.constEnd())
+                    continue;
+                const QString trimmed = given->trimmed();
+                if (trimmed.isEmpty())
+                    continue;
+                if (auto written = keyring.write(trimmed, keychainAccount(Venue::zerodhaKite, field.key)); !written) {
+                    result.error = written.error();
+                    return result;
+                }
             }
-        }
-        result.state = readStoredState(*keyring);
-        return result;
-    });
+            result.state = readStoredState(keyring);
+            return result;
+        },
+        values);
     const Saved saved = co_await std::move(saving);
     if (!self)
         co_return false;
@@ -275,11 +277,9 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
 QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
-    std::shared_ptr<BrokerKeyring> keyring = m_deps.keyring; // held by the call while it runs
-    KeyringThread *keyringThread = m_deps.keyringThread.get(); // asked only while this store is there
-    auto reading = keyringThread->run([keyring] {
-        return std::pair(readOrAbsent(*keyring, kiteAccount("api_key")).value_or(QString()),
-                         readOrAbsent(*keyring, kiteAccount("access_token")).value_or(QString()));
+    auto reading = m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &stored) {
+        return std::pair(readOrAbsent(stored, kiteAccount("api_key")).value_or(QString()),
+                         readOrAbsent(stored, kiteAccount("access_token")).value_or(QString()));
     });
     const auto [apiKey, accessToken] = co_await std::move(reading);
     if (!self)
@@ -296,9 +296,9 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         }
     }
 
-    auto deleting = keyringThread->run([keyring] {
-        auto credentials = keyring->deleteKiteCredentials();
-        return std::pair(std::move(credentials), keyring->remove(kitePinnedUserAccount()));
+    auto deleting = m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &stored) {
+        auto credentials = stored.deleteKiteCredentials();
+        return std::pair(std::move(credentials), stored.remove(kitePinnedUserAccount()));
     });
     const auto [deleted, unpinned] = co_await std::move(deleting);
     if (!self)

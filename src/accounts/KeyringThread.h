@@ -1,20 +1,94 @@
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArrayView>
 #include <QFuture>
 #include <QFutureInterface>
+#include <QLatin1StringView>
+#include <QPointer>
+#include <QStringView>
+#include <QtGlobal>
 
 #include <QCoro/QCoroFuture>
 
+#include <concepts>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 namespace quorvanta {
+
+namespace keyring_call {
+
+// Types that refer to what they do not own: a keyring call handed one could find it freed while it waits at the
+// keyring.
+template <typename T>
+struct Borrows : std::bool_constant<std::is_pointer_v<T> || std::is_member_pointer_v<T> || std::is_reference_v<T>
+                                    || std::is_null_pointer_v<T>>
+{
+};
+template <typename T>
+struct Borrows<std::reference_wrapper<T>> : std::true_type
+{
+};
+template <typename T>
+struct Borrows<std::weak_ptr<T>> : std::true_type
+{
+};
+template <typename T>
+struct Borrows<QPointer<T>> : std::true_type
+{
+};
+template <typename Char, typename Traits>
+struct Borrows<std::basic_string_view<Char, Traits>> : std::true_type
+{
+};
+template <typename T, std::size_t N>
+struct Borrows<std::span<T, N>> : std::true_type
+{
+};
+template <>
+struct Borrows<QStringView> : std::true_type
+{
+};
+template <>
+struct Borrows<QLatin1StringView> : std::true_type
+{
+};
+template <>
+struct Borrows<QByteArrayView> : std::true_type
+{
+};
+template <>
+struct Borrows<QAnyStringView> : std::true_type
+{
+};
+
+// A value the call holds as its own: not a pointer, a reference or a view into something else.
+template <typename T>
+concept Owned = !Borrows<std::remove_cv_t<T>>::value;
+
+// A capture-less lambda or a function object without members: it can carry nothing to the keyring's thread.
+template <typename Call>
+concept CapturesNothing = std::is_empty_v<Call>;
+
+template <typename Call, typename Owner, typename... Args>
+concept ReturnsOwned = Owned<std::invoke_result_t<Call &, Owner &, Args &...>>;
+
+// What KeyringThread::run takes: a call that captures nothing, asked with the object it uses and copies of values.
+template <typename Call, typename Owner, typename... Args>
+concept Runnable = CapturesNothing<Call> && (Owned<Args> && ...) && std::invocable<Call &, Owner &, Args &...>
+                   && ReturnsOwned<Call, Owner, Args...>;
+
+} // namespace keyring_call
 
 // The one worker thread every keyring call is made on. A keyring call can wait for as long as the desktop's
 // unlock prompt stays unanswered, or for a slow Secret Service, so none runs on the UI thread: the caller awaits
@@ -23,11 +97,12 @@ namespace quorvanta {
 //
 // Destroying this object never waits: a call still waiting at the keyring is abandoned, and the calls queued
 // behind it run after it on the same thread if the process lives that long. Each call holds what it uses for as
-// long as it runs: it captures shared ownership of the vault or store it asks (never a raw pointer or a
-// reference to an object someone else frees) and copies of the values it reads, so a call that outlives this
-// object, and the objects that asked it, touches nothing freed; what it captured goes when it ends. A call
-// waiting at the prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet
-// asked for unwritten.
+// long as it runs, so a call that outlives this object, and the objects that asked it, touches nothing freed:
+// run() takes shared ownership of the vault or store the call asks and copies of the values it reads, and hands
+// the call those; the call itself captures nothing (its type says so), so it cannot reach a raw pointer or a
+// reference to an object someone else frees. What the call was handed goes when it ends. A call waiting at the
+// prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet asked for
+// unwritten.
 class KeyringThread
 {
 public:
@@ -41,27 +116,28 @@ public:
     KeyringThread(const KeyringThread &) = delete;
     KeyringThread &operator=(const KeyringThread &) = delete;
 
-    // Runs `call` on the keyring's thread, after every call asked before it. A coroutine awaits the future
-    // (QCoro), made in a statement of its own (a closure made inside a co_await expression is destroyed twice by
-    // g++ 12), and resumes on its own thread with the result; one of an object that can go meanwhile checks it
-    // is still there.
-    template <typename Call>
-    QFuture<std::invoke_result_t<Call>> run(Call call)
+    // Runs `call(*owner, args...)` on the keyring's thread, after every call asked before it. The call holds its
+    // share of `owner` and its own copies of `args` until it ends. `call` is a capture-less lambda or a function
+    // object without members; no argument and not the result is a pointer, a reference or a view: anything else the
+    // call needs is handed to it here, by value or as a shared_ptr. A coroutine awaits the future (QCoro), made in a
+    // statement of its own (a closure made inside a co_await expression is destroyed twice by g++ 12), and resumes
+    // on its own thread with the result; one of an object that can go meanwhile checks it is still there.
+    template <typename Owner, typename Call, typename... Args>
+        requires keyring_call::Runnable<Call, Owner, Args...>
+    QFuture<std::invoke_result_t<Call &, Owner &, Args &...>> run(std::shared_ptr<Owner> owner, Call call,
+                                                                   Args... args)
     {
-        using Result = std::invoke_result_t<Call>;
-        QFutureInterface<Result> promise;
-        promise.reportStarted();
-        QFuture<Result> future = promise.future();
-        enqueue([promise, call = std::move(call)]() mutable {
-            if constexpr (std::is_void_v<Result>) {
-                call();
-            } else {
-                Result result = call();
-                promise.reportResult(std::move(result));
-            }
-            promise.reportFinished();
+        Q_ASSERT(owner);
+        using Result = std::invoke_result_t<Call &, Owner &, Args &...>;
+        return post<Result>([owner = std::move(owner), call, ... args = std::move(args)]() mutable -> Result {
+            return std::invoke(call, *owner, args...);
         });
-        return future;
+    }
+
+    // Finishes once every call asked before it has ended.
+    QFuture<void> settled()
+    {
+        return post<void>([] {});
     }
 
     // True while a call is queued or running (for tests).
@@ -71,7 +147,32 @@ public:
         return m_queue->running || !m_queue->calls.empty();
     }
 
+    // How many calls wait behind the one running (for tests).
+    std::size_t queued() const
+    {
+        std::lock_guard lock(m_queue->mutex);
+        return m_queue->calls.size();
+    }
+
 private:
+    template <typename Result, typename Work>
+    QFuture<Result> post(Work work)
+    {
+        QFutureInterface<Result> promise;
+        promise.reportStarted();
+        QFuture<Result> future = promise.future();
+        enqueue([promise, work = std::move(work)]() mutable {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+            } else {
+                Result result = work();
+                promise.reportResult(std::move(result));
+            }
+            promise.reportFinished();
+        });
+        return future;
+    }
+
     // Shared by this object and its thread: the thread ends once it is closed and empty, and lets go of it.
     struct Queue
     {

@@ -69,10 +69,9 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AppState::readKiteAppCre
 {
     QPointer<AppState> self(this);
     assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto reading = m_keyringThread->run([vault] {
-        return std::pair(readKiteField(*vault, QStringLiteral("api_key")),
-                         readKiteField(*vault, QStringLiteral("api_secret")));
+    auto reading = m_keyringThread->run(m_vault, [](KeychainVault &vault) {
+        return std::pair(readKiteField(vault, QStringLiteral("api_key")),
+                         readKiteField(vault, QStringLiteral("api_secret")));
     });
     const auto [apiKey, apiSecret] = co_await std::move(reading);
     if (!self)
@@ -174,8 +173,8 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
     };
 
     // The account check comes before anything is stored.
-    BrokerKeyring *keyring = m_brokerKeyring.get();
-    auto reading = m_keyringThread->run([keyring] { return keyring->read(kitePinnedUserAccount()); });
+    auto reading = m_keyringThread->run(m_brokerKeyring,
+                                        [](BrokerKeyring &keyring) { return keyring.read(kitePinnedUserAccount()); });
     const auto pinned = co_await std::move(reading);
     if (!self)
         co_return {};
@@ -193,7 +192,9 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
                               "disconnect Zerodha Kite in Settings \u203A Connections first."));
         co_return {};
     }
-    auto pinning = m_keyringThread->run([keyring, userID] { return KiteLogin::pinAccount(*keyring, userID); });
+    auto pinning = m_keyringThread->run(
+        m_brokerKeyring, [](BrokerKeyring &keyring, const QString &id) { return KiteLogin::pinAccount(keyring, id); },
+        userID);
     const auto pin = co_await std::move(pinning);
     if (!self)
         co_return {};
@@ -290,8 +291,8 @@ QCoro::Task<> AppState::saveKiteCredentials()
     if (CoreCredentials::kitePaused(*m_defaults))
         co_return;
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
+    auto reading = m_keyringThread->run(
+        m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client || credentials.isEmpty())
         co_return;
@@ -342,8 +343,8 @@ QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
         co_return BrokerVerification::failed(
             QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto reading = m_keyringThread->run([vault] { return CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment()); });
+    auto reading = m_keyringThread->run(
+        m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client)
         co_return BrokerVerification::unreachable();

@@ -67,17 +67,19 @@ QCoro::Task<bool> AppState::pushKeysToCore()
         QMap<QString, QString> broker, marketData;
         bool anyMarketData = false;
     };
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    const bool kitePaused = CoreCredentials::kitePaused(*m_defaults);
-    auto reading = m_keyringThread->run([vault, kitePaused, paused = KeychainVault::pausedKeys(*m_defaults)] {
-        Stored s;
-        s.kite = vault->kiteCredentialsComplete();
-        if (s.kite && !kitePaused)
-            s.broker = CoreCredentials::fromEnvironment(vault->kiteCoreEnvironment());
-        s.marketData = CoreCredentials::fromEnvironment(vault->providerEnvironment(paused));
-        s.anyMarketData = vault->hasProviderKey(DataProvider::indianAPI) || vault->hasProviderKey(DataProvider::genka);
-        return s;
-    });
+    auto reading = m_keyringThread->run(
+        m_vault,
+        [](KeychainVault &vault, bool kitePaused, const QStringList &paused) {
+            Stored s;
+            s.kite = vault.kiteCredentialsComplete();
+            if (s.kite && !kitePaused)
+                s.broker = CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment());
+            s.marketData = CoreCredentials::fromEnvironment(vault.providerEnvironment(paused));
+            s.anyMarketData =
+                vault.hasProviderKey(DataProvider::indianAPI) || vault.hasProviderKey(DataProvider::genka);
+            return s;
+        },
+        CoreCredentials::kitePaused(*m_defaults), KeychainVault::pausedKeys(*m_defaults));
     const Stored stored = co_await std::move(reading);
     if (!self)
         co_return false;
@@ -177,8 +179,12 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         co_return false;
     }
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto saving = m_keyringThread->run([vault, trimmed, provider] { return vault->saveProviderKey(trimmed, provider); });
+    auto saving = m_keyringThread->run(
+        m_vault,
+        [](KeychainVault &vault, const QString &key, DataProvider provider) {
+            return vault.saveProviderKey(key, provider);
+        },
+        trimmed, provider);
     const auto saved = co_await std::move(saving);
     if (!self)
         co_return false;
@@ -224,8 +230,9 @@ QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider pr
 {
     const QString name = displayName(provider);
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto deleting = m_keyringThread->run([vault, provider] { return vault->deleteProviderKey(provider); });
+    auto deleting = m_keyringThread->run(
+        m_vault, [](KeychainVault &vault, DataProvider provider) { return vault.deleteProviderKey(provider); },
+        provider);
     const auto deleted = co_await std::move(deleting);
     if (!self)
         co_return false;

@@ -195,7 +195,7 @@ QCoro::Task<> AppState::shutdown()
     // Keyring calls still queued (a key just saved) have until the core has stopped, and at least a short
     // while, to end; one waiting at an unanswered unlock prompt is left behind with the state.
     const QDeadlineTimer keyringDeadline(m_timing.keyringAtQuit);
-    QFuture<void> keyringIdle = m_keyringThread->run([] {});
+    QFuture<void> keyringIdle = m_keyringThread->settled();
     // The microphone and recognition stop before anything else, and no voice task is left waiting at exit.
     if (m_voiceController || m_shell.voiceOpen) {
         auto closing = closeVoice();

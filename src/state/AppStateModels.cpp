@@ -93,8 +93,8 @@ QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QStr
     provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto reading = m_keyringThread->run([vault, id = provider.id] { return vault->llmKey(id); });
+    auto reading = m_keyringThread->run(
+        m_vault, [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); }, provider.id);
     const std::optional<QString> key = co_await std::move(reading);
     if (!self)
         co_return false;
@@ -115,15 +115,17 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     // file must not keep an earlier provider's key beside this provider's address.
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
     using Stored = std::pair<std::optional<QString>, std::optional<SecretStoreError>>;
-    auto storing = m_keyringThread->run([vault, effectiveKey, id = provider.id]() -> Stored {
-        if (!effectiveKey.isEmpty()) {
-            const auto saved = vault->saveLLMKey(effectiveKey, id); // the settings work without the keyring copy
-            return {std::nullopt, saved ? std::nullopt : std::optional(saved.error())};
-        }
-        return {vault->llmKey(id), std::nullopt};
-    });
+    auto storing = m_keyringThread->run(
+        m_vault,
+        [](KeychainVault &vault, const QString &given, const QString &id) -> Stored {
+            if (!given.isEmpty()) {
+                const auto saved = vault.saveLLMKey(given, id); // the settings work without the keyring copy
+                return {std::nullopt, saved ? std::nullopt : std::optional(saved.error())};
+            }
+            return {vault.llmKey(id), std::nullopt};
+        },
+        effectiveKey, provider.id);
     const auto [stored, keyringFailure] = co_await std::move(storing);
     if (!self)
         co_return false;
@@ -213,15 +215,17 @@ QCoro::Task<bool> AppState::forgetModelKey(QString providerId)
     const bool envNamesIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
     const bool compareStored = !envKey.isEmpty() && !envNamesIt;
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto removing = m_keyringThread->run([vault, providerId, compareStored, envKey] {
-        bool storedInEnv = false;
-        if (compareStored) {
-            const std::optional<QString> storedKey = vault->llmKey(providerId);
-            storedInEnv = storedKey && storedKey->trimmed() == envKey;
-        }
-        return std::pair(storedInEnv, vault->remove(KeychainVault::llmAccount(providerId)));
-    });
+    auto removing = m_keyringThread->run(
+        m_vault,
+        [](KeychainVault &vault, const QString &id, bool compare, const QString &inEnv) {
+            bool storedInEnv = false;
+            if (compare) {
+                const std::optional<QString> storedKey = vault.llmKey(id);
+                storedInEnv = storedKey && storedKey->trimmed() == inEnv;
+            }
+            return std::pair(storedInEnv, vault.remove(KeychainVault::llmAccount(id)));
+        },
+        providerId, compareStored, envKey);
     const auto [storedInEnv, removed] = co_await std::move(removing);
     if (!self)
         co_return false;
@@ -260,13 +264,15 @@ QCoro::Task<> AppState::migrateVaultFromEnv()
     if (key.isEmpty())
         co_return;
     QPointer<AppState> self(this);
-    std::shared_ptr<KeychainVault> vault = m_vault; // held by the call while it runs
-    auto moving = m_keyringThread->run([vault, provider, key] {
-        if (vault->hasLLMKey(provider))
-            return false;
-        (void)vault->saveLLMKey(key, provider);
-        return true;
-    });
+    auto moving = m_keyringThread->run(
+        m_vault,
+        [](KeychainVault &vault, const QString &id, const QString &oldKey) {
+            if (vault.hasLLMKey(id))
+                return false;
+            (void)vault.saveLLMKey(oldKey, id);
+            return true;
+        },
+        provider, key);
     const bool moved = co_await std::move(moving);
     if (!self || !moved)
         co_return;

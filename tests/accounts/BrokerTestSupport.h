@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 namespace quorvanta::test {
 
@@ -129,6 +130,14 @@ public:
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 
+    // Answers the requests left unanswered while `answer` was false, and every one after.
+    void answerHeld()
+    {
+        answer = true;
+        for (QTcpSocket *socket : std::exchange(m_unanswered, {}))
+            sendReply(socket);
+    }
+
 private:
     void read(QTcpSocket *socket)
     {
@@ -153,8 +162,15 @@ private:
         request.body = buffer.mid(headEnd + 4, length);
         m_buffers.remove(socket);
         requests.append(request);
-        if (!answer)
+        if (!answer) {
+            m_unanswered.append(socket);
             return;
+        }
+        sendReply(socket);
+    }
+
+    void sendReply(QTcpSocket *socket)
+    {
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\ncontent-type: application/json\r\n"
                            "content-length: " + QByteArray::number(body.size()) + "\r\nconnection: close\r\n\r\n"
                            + (cutAt >= 0 ? body.left(cutAt) : body);
@@ -166,6 +182,7 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QTcpSocket *> m_unanswered;
 };
 
 // Runs a task to its end on the test's event loop.

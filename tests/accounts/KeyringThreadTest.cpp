@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace quorvanta;
 using namespace std::chrono_literals;
@@ -53,6 +57,63 @@ private:
     }
 };
 
+// A call is asked with the object it uses (run() holds its share) and copies of values: the call itself captures
+// nothing, and no argument or result refers to what the call does not own, so a call left waiting at the keyring
+// after its asker went cannot reach anything freed. Whether run() takes a call and these arguments:
+template <typename Call, typename... Args>
+constexpr bool runTakes = requires(KeyringThread &thread, std::shared_ptr<CallTarget> owner, Call call, Args... args) {
+    thread.run(owner, call, args...);
+};
+
+struct ReadsAccount
+{
+    QString operator()(CallTarget &target, const QString &account) const { return target.read(account); }
+};
+struct CarriesTarget // what a lambda capturing a raw pointer is
+{
+    CallTarget *other;
+    QString operator()(CallTarget &target, const QString &account) const
+    {
+        return target.read(account) + other->read(account);
+    }
+};
+struct CarriesShare // captured shared ownership is still a capture: hand it to run() instead
+{
+    std::shared_ptr<CallTarget> other;
+    QString operator()(CallTarget &target) const { return target.read(QString()) + other->read(QString()); }
+};
+struct ReturnsTarget
+{
+    CallTarget *operator()(CallTarget &target) const { return &target; }
+};
+struct ReturnsStore
+{
+    std::shared_ptr<MemorySecretStore> operator()(CallTarget &target) const { return target.store; }
+};
+struct UsesStore
+{
+    void operator()(CallTarget &, const std::shared_ptr<MemorySecretStore> &) const {}
+};
+struct UsesObject
+{
+    void operator()(CallTarget &, const QPointer<QObject> &) const {}
+};
+
+static_assert(runTakes<ReadsAccount, QString>);
+static_assert(runTakes<ReturnsStore>, "an owning result is the call's own");
+static_assert(runTakes<UsesStore, std::shared_ptr<MemorySecretStore>>, "a second owner travels as an argument");
+static_assert(!runTakes<CarriesTarget, QString>, "a call that captures a pointer");
+static_assert(!runTakes<CarriesShare>, "a call that captures anything");
+static_assert(!runTakes<ReturnsTarget>, "a result that points into the owner");
+static_assert(!runTakes<ReadsAccount, const char *>, "a pointer argument");
+static_assert(!runTakes<ReadsAccount, QStringView>, "a view of a string someone else owns");
+static_assert(!runTakes<ReadsAccount, std::string_view>);
+static_assert(!runTakes<ReadsAccount, QLatin1StringView>);
+static_assert(!runTakes<ReadsAccount, std::reference_wrapper<const QString>>, "a reference in a wrapper");
+static_assert(!runTakes<UsesObject, QPointer<QObject>>, "a guarded pointer, which another thread cannot use");
+static_assert(!runTakes<ReadsAccount>, "too few arguments");
+static_assert(!runTakes<ReadsAccount, QString, QString>, "too many arguments");
+
 } // namespace
 
 TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
@@ -63,18 +124,27 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
     CallTarget *t = target.get();
     t->store->holdCalls(10s);
     // Reads and writes of one account, as different owners ask for them while the keyring is locked.
-    auto first = thread.run([t] { return t->read(QStringLiteral("a")); });
-    auto written = thread.run([t] { t->write(QStringLiteral("a"), "one"); });
-    auto second = thread.run([t] { return t->read(QStringLiteral("a")); });
-    auto rewritten = thread.run([t] { t->write(QStringLiteral("a"), "two"); });
-    auto third = thread.run([t] { return t->read(QStringLiteral("a")); });
+    const auto read = [](CallTarget &asked, const QString &account) { return asked.read(account); };
+    const auto write = [](CallTarget &asked, const QString &account, const QByteArray &value) {
+        asked.write(account, value);
+    };
+    const QString a = QStringLiteral("a");
+    auto first = thread.run(target, read, a);
+    auto written = thread.run(target, write, a, QByteArray("one"));
+    auto second = thread.run(target, read, a);
+    auto rewritten = thread.run(target, write, a, QByteArray("two"));
+    auto third = thread.run(target, read, a);
+    QFuture<void> settled = thread.settled();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->store->heldCalls() == 1; }, 5000));
     EXPECT_FALSE(QTest::qWaitFor([&] { return t->store->heldCalls() > 1; }, 200))
         << "a second call reached the keyring while the first waited";
     EXPECT_TRUE(thread.busy());
+    EXPECT_EQ(thread.queued(), 5u);
+    EXPECT_FALSE(settled.isFinished()) << "settled before the calls asked ahead of it";
 
     t->store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return third.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
+    EXPECT_TRUE(third.isFinished());
     EXPECT_EQ(first.result(), QString());
     EXPECT_EQ(second.result(), QStringLiteral("one"));
     EXPECT_EQ(third.result(), QStringLiteral("two"));
@@ -95,8 +165,10 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     const std::weak_ptr<CallTarget> watch = target;
     auto thread = std::make_unique<KeyringThread>();
     store->holdCalls(10s);
-    auto held = thread->run([target] { return target->read(QStringLiteral("session")); });
-    auto queued = thread->run([target] { target->write(QStringLiteral("session"), "new"); });
+    auto held = thread->run(target, [](CallTarget &t) { return t.read(QStringLiteral("session")); });
+    auto queued = thread->run(
+        target, [](CallTarget &t, const QByteArray &value) { t.write(QStringLiteral("session"), value); },
+        QByteArray("new"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->heldCalls() == 1; }, 5000));
 
     thread.reset();

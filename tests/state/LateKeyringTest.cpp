@@ -5,15 +5,19 @@
 
 #include "StateFixture.h"
 
+#include "accounts/BrokerTestSupport.h"
 #include "support/RecordingOpener.h"
 
 #include <accounts/AuthManager.h>
 #include <accounts/ConnectionsStore.h>
 #include <accounts/KeyringThread.h>
+#include <accounts/KiteLogin.h>
+#include <accounts/Venue.h>
 #include <accounts/SessionVault.h>
 
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -234,11 +238,12 @@ TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrd
         reads << account;
     });
     secrets->holdCalls(20s);
-    std::shared_ptr<KeychainVault> vault = state->sharedVault();
-    auto before = state->keyringThread().run([vault] { return vault->read(kLateGenka); });
+    const std::shared_ptr<KeychainVault> vault = state->sharedVault();
+    const auto read = [](KeychainVault &asked, const QString &account) { return asked.read(account); };
+    auto before = state->keyringThread().run(vault, read, kLateGenka);
     QCoro::Task<> restoring = auth.restore();
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
-    auto after = state->keyringThread().run([vault] { return vault->read(kLateMistral); });
+    auto after = state->keyringThread().run(vault, read, kLateMistral);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
     EXPECT_FALSE(QTest::qWaitFor([&] { return secrets->heldCalls() > 1; }, 300))
         << "the account session asked the keyring beside the state's call";
@@ -323,4 +328,50 @@ TEST_F(LateKeyring, CallsAnsweredAfterQuitHoldWhatTheyUse)
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-late"));
     EXPECT_EQ(secrets->peek(kLateService, kLateKiteKey), QByteArray("kite-late"));
     EXPECT_EQ(secrets->removeCount(), removesBefore + 2) << "the account session's call did not run";
+}
+
+// The broker login's account check queued behind a model-key save the keyring holds, and the application quits:
+// the state, its connections store and the broker keyring wrapper they share go while both calls wait. Once the
+// keyring answers, the account check still reads through the wrapper it was handed (the sanitized build checks
+// that nothing freed is touched), finds the state gone and stores nothing.
+TEST_F(LateKeyring, ABrokerLoginsAccountCheckAnsweredAfterQuitTouchesNothingFreed)
+{
+    timing.keyringAtQuit = 100ms;
+    FakeKiteServer kite;
+    kite.answer = false; // the token exchange waits until the save is held
+    defaults->setValue(QLatin1StringView(KiteEndpoints::loginSetting), kite.base());
+    defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+    secrets->put(kLateService, kLateKiteKey, "kite-key-8");
+    secrets->put(kLateService, KeychainVault::kiteAccount(QStringLiteral("api_secret")), "kite-secret-8");
+    makeState();
+    const std::weak_ptr<KeychainVault> vault = state->sharedVault();
+    const QString pinned = kitePinnedUserAccount();
+    (void)state->vault().remove(pinned); // asked at the keyring by the account check, not the vault's cache
+    std::atomic<int> pinReads = 0;
+    secrets->setAfterFetchHook([&](const QString &account) {
+        if (account == pinned)
+            ++pinReads;
+    });
+
+    auto login = state->submitKiteRequestToken(QStringLiteral("RT-8"));
+    Q_UNUSED(login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kite.requests.size() == 1; }, 10000)) << "the token was not exchanged";
+    secrets->holdCalls(20s);
+    auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-quit"));
+    Q_UNUSED(saving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    kite.answerHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->keyringThread().queued() == 1; }, 10000))
+        << "the account check was not asked";
+
+    EXPECT_TRUE(awaitTask(state->shutdown(), 5s));
+    state.reset();
+    EXPECT_FALSE(vault.expired()) << "the vault went while a call that uses it waits at the keyring";
+
+    secrets->releaseCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    EXPECT_EQ(pinReads.load(), 1) << "the account check did not ask the keyring";
+    EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-quit"));
+    EXPECT_EQ(secrets->peek(kLateService, pinned), std::nullopt) << "a login whose state went bound an account";
+    EXPECT_EQ(secrets->peek(kLateService, KeychainVault::kiteAccount(QStringLiteral("access_token"))), std::nullopt);
 }

@@ -285,8 +285,8 @@ void PortfolioView::renderHeaderActions()
 
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
 {
-    std::shared_ptr<KeychainVault> vault = app->sharedVault();
-    auto reading = app->keyringThread().run([vault] { return vault->storedKiteFields(); });
+    auto reading =
+        app->keyringThread().run(app->sharedVault(), [](KeychainVault &vault) { return vault.storedKiteFields(); });
     const QSet<QString> fields = co_await std::move(reading);
     if (!self)
         co_return;

@@ -60,17 +60,19 @@ QCoro::Task<> KeyringReads::readPending()
     QPointer<KeyringReads> self(this);
     m_reading = true;
     const QStringList accounts = std::exchange(m_pending, {});
-    std::shared_ptr<KeychainVault> vault = m_app.sharedVault();
-    auto reading = m_app.keyringThread().run([vault, accounts] {
-        std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed
-        for (const QString &account : accounts) {
-            const auto read = vault->read(account);
-            answers.first.insert(account, read ? presentValue(*read) : std::nullopt);
-            if (!read)
-                answers.second.append(account);
-        }
-        return answers;
-    });
+    auto reading = m_app.keyringThread().run(
+        m_app.sharedVault(),
+        [](KeychainVault &vault, const QStringList &asked) {
+            std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed
+            for (const QString &account : asked) {
+                const auto read = vault.read(account);
+                answers.first.insert(account, read ? presentValue(*read) : std::nullopt);
+                if (!read)
+                    answers.second.append(account);
+            }
+            return answers;
+        },
+        accounts);
     auto [answers, failed] = co_await std::move(reading);
     if (!self)
         co_return;

@@ -296,8 +296,9 @@ void KeysPane::refreshProviders()
         if (row.fingerprint) {
             AppState *app = &m_app;
             row.reveal = [app, provider] {
-                std::shared_ptr<KeychainVault> vault = app->sharedVault();
-                return app->keyringThread().run([vault, provider] { return vault->providerKey(provider); });
+                return app->keyringThread().run(
+                    app->sharedVault(),
+                    [](KeychainVault &vault, DataProvider which) { return vault.providerKey(which); }, provider);
             };
             row.onRemove = [this, provider] { runDetached(removeKey(provider)); };
         }
@@ -366,8 +367,9 @@ void KeysPane::refreshBroker()
     if (credentials) {
         AppState *app = &m_app;
         row.reveal = [app] {
-            std::shared_ptr<KeychainVault> vault = app->sharedVault();
-            return app->keyringThread().run([vault]() -> std::optional<QString> { return vault->kiteRevealText(); });
+            return app->keyringThread().run(app->sharedVault(), [](KeychainVault &vault) -> std::optional<QString> {
+                return vault.kiteRevealText();
+            });
         };
         row.onRemove = [this] { runDetached(revokeBroker()); };
         row.accessory = verifyButton();

@@ -373,14 +373,14 @@ QCoro::Task<> VenueCredentialSheet::readStored(bool withValues)
 {
     QPointer<VenueCredentialSheet> self(this);
     std::shared_ptr<KeychainVault> vault = m_app.sharedVault();
-    auto read = [vault] { return std::pair(vault->kiteShareableValues(), vault->storedKiteFields()); };
+    auto read = [](KeychainVault &asked) { return std::pair(asked.kiteShareableValues(), asked.storedKiteFields()); };
     std::pair<QMap<QString, QString>, QSet<QString>> answer;
     if (vault->cachedKiteFields()) {
-        answer = read(); // every field's answer is in the cache
+        answer = read(*vault); // every field's answer is in the cache
     } else {
         ++m_reading;
         refresh();
-        auto reading = m_app.keyringThread().run(read);
+        auto reading = m_app.keyringThread().run(vault, read);
         answer = co_await std::move(reading);
         if (!self)
             co_return;

@@ -391,8 +391,9 @@ void ModelsPane::updateRow(const QString &providerId)
         c.addPrompt = entry.keyHint;
         AppState *app = &m_app;
         c.reveal = [app, providerId] {
-            std::shared_ptr<KeychainVault> vault = app->sharedVault();
-            return app->keyringThread().run([vault, providerId] { return vault->llmKey(providerId); });
+            return app->keyringThread().run(
+                app->sharedVault(), [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); },
+                providerId);
         };
         c.onSubmit = [this, providerId](const QString &key) { runDetached(replaceKey(providerId, key)); };
         // The active provider cannot be removed; the ChatGPT sign-in is not a key this pane can remove.
@@ -497,8 +498,10 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     QPointer<AppState> app(&m_app);
     const ProviderOption entry = ProviderOption::lookup(providerId);
     setBusy(providerId, true);
-    std::shared_ptr<KeychainVault> vault = app->sharedVault();
-    auto saving = app->keyringThread().run([vault, key, id = entry.id] { return vault->saveLLMKey(key, id); });
+    auto saving = app->keyringThread().run(
+        app->sharedVault(),
+        [](KeychainVault &vault, const QString &typed, const QString &id) { return vault.saveLLMKey(typed, id); }, key,
+        entry.id);
     const auto stored = co_await std::move(saving);
     if (!app)
         co_return;

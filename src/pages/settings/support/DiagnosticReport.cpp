@@ -56,9 +56,10 @@ QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
     if (const auto &client = app.client())
         tokens.append(client->token());
     QPointer<AppState> self(&app);
-    std::shared_ptr<KeychainVault> vault = app.sharedVault();
     auto gathering = app.keyringThread().run(
-        [vault, paused = KeychainVault::pausedKeys(app.defaults())] { return Diagnostics::keyringFacts(*vault, paused); });
+        app.sharedVault(),
+        [](KeychainVault &vault, const QStringList &paused) { return Diagnostics::keyringFacts(vault, paused); },
+        KeychainVault::pausedKeys(app.defaults()));
     const Diagnostics::KeyringFacts keyring = co_await std::move(gathering);
     if (!self)
         co_return {};
