@@ -1,11 +1,13 @@
 #include "pages/research/SystemAuditView.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/research/AuditRules.h"
 #include "pages/research/ResearchWidgets.h"
 #include "state/AppState.h"
@@ -48,10 +50,10 @@ QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
 }
 
 // The calibration's band table: the band, then its count, mean, median, worst and best return. Where the card is
-// wide each band is one line with the figures in columns at the trailing end; where it is narrow for that (the
-// smallest window at a large zoom) the band's name stands on a line of its own above its figures, and the figures'
-// columns share the card's width. Each figure column is as wide as its widest text, so nothing is cut and every
-// row's columns line up.
+// wide each band is one line with the figures in columns at the trailing end, each column as wide as its widest
+// text; where it is narrow for that (the smallest window at a large zoom) the band's name stands on a line of its
+// own above its figures, and the figures' columns share the card's width in proportion to their widest texts (a
+// figure with too little room is cut with an ellipsis and shows whole on hover). Every row's columns line up.
 class BandTable final : public QWidget
 {
 public:
@@ -89,14 +91,8 @@ public:
         arrange();
     }
 
-    QSize minimumSizeHint() const override
-    {
-        int figures = 0;
-        for (int w : figureWidths(false))
-            figures += w;
-        const int least = std::max(nameWidth(), figures + (kFigures - 1) * spacing());
-        return {least, QWidget::minimumSizeHint().height()};
-    }
+    // As narrow as the widest band name: the figures under it share what there is.
+    QSize minimumSizeHint() const override { return {nameWidth(), QWidget::minimumSizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -154,7 +150,11 @@ private:
             const int figureRow = oneLine ? 0 : 1;
             line.grid->addWidget(line.name, 0, 0, 1, oneLine ? 1 : kFigures);
             for (int i = 0; i < line.figures.size(); ++i) {
-                line.figures[i]->setMinimumWidth(widths.value(i));
+                // On one line each figure keeps its column's width; under the name the columns share the width by
+                // their stretch alone, the same in every row.
+                line.figures[i]->setMinimumWidth(oneLine ? widths.value(i) : 0);
+                line.figures[i]->setSizePolicy(oneLine ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                               QSizePolicy::Preferred);
                 line.grid->addWidget(line.figures[i], figureRow, first + i);
             }
             for (int col = 0; col <= kFigures; ++col)
@@ -163,7 +163,7 @@ private:
                 line.grid->setColumnStretch(0, 1);
             } else {
                 for (int col = 0; col < kFigures; ++col)
-                    line.grid->setColumnStretch(col, 1);
+                    line.grid->setColumnStretch(col, std::max(1, widths.value(col)));
             }
         }
         updateGeometry();
@@ -394,8 +394,14 @@ void SystemAuditView::rebuildCalibration()
     // Band table.
     auto *table = new BandTable(body);
     table->setObjectName(QStringLiteral("audit.bands"));
-    const auto figure = [](const QString &text, ThemeColor color) {
-        return research::label(text, Theme::mono(11, QFont::Medium), color, nullptr);
+    const auto figure = [](const QString &text, ThemeColor color) -> QLabel * {
+        auto *cell = new ElidedLabel;
+        cell->setElideMode(Qt::ElideRight);
+        cell->setTextFormat(Qt::PlainText);
+        cell->setText(text);
+        cell->setFont(Theme::mono(11, QFont::Medium));
+        Themed::setTextColor(cell, color);
+        return cell;
     };
     QList<QLabel *> titles;
     for (const char *title : {"n", "Mean", "Median", "Worst", "Best"})
