@@ -1,6 +1,7 @@
 #include "pages/ipo/IpoDossierSections.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/ToneDot.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoWidgets.h"
@@ -12,13 +13,77 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta::ipo {
 
 namespace {
+
+// Tiles in as many columns as fit, up to a most, sharing the width: in a narrow page (the smallest window at a large
+// zoom) they take fewer columns instead of cutting their texts. A column is as wide as the widest tile asks: its
+// ideal width, or its least width for tiles that share out whatever they get (a metric tile wraps its caption).
+class TileColumns final : public QWidget
+{
+public:
+    enum class Least { idealWidth, leastWidth };
+
+    TileColumns(QList<QWidget *> tiles, int mostColumns, double spacing, Least least, QWidget *parent)
+        : QWidget(parent), m_tiles(std::move(tiles)), m_most(mostColumns), m_least(least), m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(UiScale::scaled(spacing));
+        // The grid's columns follow the width: the most columns' least width is no least of the whole.
+        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+        for (QWidget *tile : std::as_const(m_tiles))
+            tile->setParent(this);
+        place(m_most);
+    }
+
+    // One column at the least: a narrower grid takes fewer columns, so it never holds the page wider.
+    QSize minimumSizeHint() const override { return {columnLeast(), QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int spacing = m_grid->horizontalSpacing();
+        place(std::clamp((width() + spacing) / (columnLeast() + spacing), 1, m_most));
+    }
+
+private:
+    int columnLeast() const
+    {
+        int least = 1;
+        for (const QWidget *tile : m_tiles)
+            least = std::max(least, m_least == Least::idealWidth ? tile->sizeHint().width()
+                                                                 : tile->minimumSizeHint().width());
+        return least;
+    }
+
+    void place(int columns)
+    {
+        if (columns == m_columns)
+            return;
+        m_columns = columns;
+        while (m_grid->count() > 0)
+            delete m_grid->takeAt(0); // the item only; the tile stays
+        for (qsizetype i = 0; i < m_tiles.size(); ++i)
+            m_grid->addWidget(m_tiles[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
+        for (int col = 0; col < m_most; ++col)
+            m_grid->setColumnStretch(col, col < columns ? 1 : 0);
+    }
+
+    QList<QWidget *> m_tiles;
+    int m_most;
+    Least m_least;
+    QGridLayout *m_grid;
+    int m_columns = 0;
+};
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
@@ -34,26 +99,24 @@ IpoCard *card(const QString &name, double spacing, QWidget *parent, const IpoCar
     return c;
 }
 
-// A row of metric tiles sharing the width, 24 apart.
+// A row of metric tiles sharing the width, 24 apart; fewer to a row where the page is narrow for their captions.
 QWidget *tileRow(const QList<MetricTileText> &tiles, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = row(24);
-    box->setLayout(layout);
+    QList<QWidget *> shown;
     for (const MetricTileText &tile : tiles)
-        layout->addWidget(metricTile(tile.label, tile.value, box), 1, Qt::AlignTop);
-    return box;
+        shown << metricTile(tile.label, tile.value, parent);
+    return new TileColumns(shown, int(std::max<qsizetype>(1, shown.size())), 24, TileColumns::Least::leastWidth, parent);
 }
 
-// A label and its content in one leading row with a flexible space, e.g. title … badge.
-QHBoxLayout *spacedRow(QWidget *lead, QWidget *trail)
+// A label and its content in one row, e.g. title … badge: the content at the row's end, or under the label where
+// the row is narrow for both.
+QWidget *spacedRow(QWidget *lead, QWidget *trail, QWidget *parent)
 {
-    auto *layout = row(8);
-    layout->addWidget(lead);
-    layout->addStretch(1);
-    if (trail)
-        layout->addWidget(trail);
-    return layout;
+    if (!trail) {
+        lead->setParent(parent);
+        return lead;
+    }
+    return new SideOrUnder(lead, trail, parent);
 }
 
 QWidget *linkOrDash(const std::optional<QString> &url, const std::optional<qint64> &page, const QString &what,
@@ -77,7 +140,7 @@ IpoCard *stageSection(const IPOStateResponse &state, QWidget *parent)
     QLabel *count = label(QString::number(filed) + QStringLiteral(" / 9 filed"), Face::monoMedium, 11,
                           ThemeColor::inkSecondary, c);
     count->setObjectName(QStringLiteral("filedCount"));
-    c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Nine-stage IPO analysis"), c), count));
+    c->column()->addWidget(spacedRow(sectionTitle(QStringLiteral("Nine-stage IPO analysis"), c), count, c));
 
     auto *bar = new QProgressBar(c);
     bar->setObjectName(QStringLiteral("filedProgress"));
@@ -98,9 +161,7 @@ IpoCard *stageSection(const IPOStateResponse &state, QWidget *parent)
         QStringLiteral("ipo.progress"));
     c->column()->addWidget(bar);
 
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(UiScale::scaled(8));
+    QList<QWidget *> tiles;
     const QList<StageLabel> &table = stageTable();
     for (int i = 0; i < table.size(); ++i) {
         const int position = i + 1;
@@ -130,12 +191,11 @@ IpoCard *stageSection(const IPOStateResponse &state, QWidget *parent)
         tileRowLayout->addStretch(1);
         tile->column()->addLayout(tileRowLayout);
         tile->setAccessibleName(name->text() + QStringLiteral(": ") + status->text());
-        tile->setMinimumWidth(10);
-        grid->addWidget(tile, i / 3, i % 3);
+        tiles << tile;
     }
-    for (int col = 0; col < 3; ++col)
-        grid->setColumnStretch(col, 1);
-    c->column()->addLayout(grid);
+    auto *grid = new TileColumns(tiles, 3, 8, TileColumns::Least::idealWidth, c);
+    grid->setObjectName(QStringLiteral("stageGrid"));
+    c->column()->addWidget(grid);
     return c;
 }
 
@@ -188,9 +248,10 @@ IpoCard *timelineSection(const IPOStateResponse &state, QWidget *parent)
 IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWidget *parent)
 {
     IpoCard *c = card(QStringLiteral("financialsSection"), 12, parent);
-    c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Restated financial statements"), c),
-                                     label(QStringLiteral("YoY / interim periods stay on their disclosed basis"),
-                                           Face::displayMedium, 10, ThemeColor::inkMuted, c)));
+    c->column()->addWidget(spacedRow(sectionTitle(QStringLiteral("Restated financial statements"), c),
+                                     wrappedLabel(QStringLiteral("YoY / interim periods stay on their disclosed basis"),
+                                                  Face::displayMedium, 10, ThemeColor::inkMuted, c),
+                                     c));
     if (state.financials.isEmpty()) {
         c->column()->addWidget(sectionNote(QStringLiteral("No verified financial rows have been extracted yet."), c));
     } else {
@@ -246,20 +307,21 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
                                      ThemeColor::ink, c));
         for (const IPOFinancialComparison &comparison : state.financialComparisons) {
             const ComparisonText text = comparisonText(comparison);
-            auto *line = new QWidget(c);
-            line->setObjectName(QStringLiteral("comparisonRow"));
-            auto *layout = row(12);
-            line->setLayout(layout);
-            layout->addWidget(label(text.metric, Face::displayRegular, 13, ThemeColor::ink, line));
-            layout->addWidget(label(text.kind, Face::displayMedium, 9, ThemeColor::inkMuted, line));
-            layout->addWidget(label(text.periods, Face::monoMedium, 10, ThemeColor::inkSecondary, line));
-            layout->addStretch(1);
+            // The metric, its kind and periods (wrapping onto lines of their own where the card is narrow), and
+            // the growth at the row's end or under them.
+            auto *names = new QWidget(c);
+            auto *flow = new FlowLayout(names, UiScale::scaled(12));
+            flow->setCentredRows(true);
+            flow->addWidget(label(text.metric, Face::displayRegular, 13, ThemeColor::ink, names));
+            flow->addWidget(label(text.kind, Face::displayMedium, 9, ThemeColor::inkMuted, names));
+            flow->addWidget(label(text.periods, Face::monoMedium, 10, ThemeColor::inkSecondary, names));
             QLabel *growth = text.growthPositive
                                  ? label(text.growth, Face::monoSemiBold, 12,
-                                         *text.growthPositive ? ThemeColor::up : ThemeColor::down, line)
-                                 : label(text.growth, Face::displayMedium, 10, ThemeColor::caution, line);
+                                         *text.growthPositive ? ThemeColor::up : ThemeColor::down, c)
+                                 : label(text.growth, Face::displayMedium, 10, ThemeColor::caution, c);
             growth->setObjectName(QStringLiteral("growth"));
-            layout->addWidget(growth);
+            auto *line = new SideOrUnder(names, growth, c);
+            line->setObjectName(QStringLiteral("comparisonRow"));
             c->column()->addWidget(line);
         }
     }
@@ -291,7 +353,7 @@ IpoCard *earningsSection(const IPOStateResponse &state, QWidget *parent)
         title->setObjectName(temporary ? QStringLiteral("temporaryFlag") : QStringLiteral("lastingFlag"));
         QLabel *severity = flag.severity ? label(flag.severity->toUpper(), Face::displayMedium, 9, ThemeColor::inkMuted, box)
                                          : nullptr;
-        box->column()->addLayout(spacedRow(title, severity));
+        box->column()->addWidget(spacedRow(title, severity, box));
         if (flag.detail)
             box->column()->addWidget(wrappedLabel(*flag.detail, Face::displayRegular, 13, ThemeColor::inkSecondary, box));
         c->column()->addWidget(box);
@@ -313,7 +375,7 @@ IpoCard *earningsSection(const IPOStateResponse &state, QWidget *parent)
         layout->addLayout(header);
         if (driver.narrative)
             layout->addWidget(wrappedLabel(*driver.narrative, Face::displayRegular, 13, ThemeColor::inkSecondary, box));
-        QLabel *footer = label(driverFooterLine(driver), Face::displayMedium, 10, ThemeColor::inkMuted, box);
+        QLabel *footer = wrappedLabel(driverFooterLine(driver), Face::displayMedium, 10, ThemeColor::inkMuted, box);
         footer->setObjectName(QStringLiteral("driverFooter"));
         layout->addWidget(footer);
         c->column()->addWidget(box);
@@ -335,7 +397,7 @@ IpoCard *valuationAndSynthesis(const IPOStateResponse &state, QWidget *parent)
                                            QStringLiteral("GMP boundary unresolved"), Face::displayMedium, 10,
                                            ThemeColor::down, c);
         badge->setObjectName(QStringLiteral("gmpBadge"));
-        c->column()->addLayout(spacedRow(sectionTitle(QStringLiteral("Price-band valuation"), c), badge));
+        c->column()->addWidget(spacedRow(sectionTitle(QStringLiteral("Price-band valuation"), c), badge, c));
         QWidget *tiles = tileRow(valuationTiles(*valuation), c);
         tiles->setObjectName(QStringLiteral("valuationTiles"));
         c->column()->addWidget(tiles);
@@ -412,7 +474,7 @@ IpoCard *demandAndGreyMarket(const IPOStateResponse &state, QWidget *parent)
     grey->setLayout(greyColumn);
     greyColumn->addWidget(symbolLabel(QStringLiteral("exclamationmark.shield.fill"),
                                       QStringLiteral("Unofficial grey market — not an exchange market"),
-                                      Face::displaySemiBold, 15, ThemeColor::caution, grey));
+                                      Face::displaySemiBold, 15, ThemeColor::caution, grey, true));
     greyColumn->addWidget(wrappedLabel(QStringLiteral("GMP, Kostak and subject-to-sauda quotes are unregulated "
                                                       "observations from third parties. They may be stale, "
                                                       "unverifiable or manipulated. They are excluded from "
@@ -423,22 +485,23 @@ IpoCard *demandAndGreyMarket(const IPOStateResponse &state, QWidget *parent)
                                                          "explicit abstention, not a zero premium."),
                                           grey));
     for (const IPOGMPObservation &observation : state.gmp) {
-        auto *line = new QWidget(grey);
-        line->setObjectName(QStringLiteral("gmpRow"));
-        auto *layout = row(8);
-        line->setLayout(layout);
+        // The quote and its provider, then the premium and its time: at the row's end, or under them where the
+        // card is narrow for both.
         auto *names = new QVBoxLayout;
         names->setContentsMargins(0, 0, 0, 0);
         names->setSpacing(2);
-        names->addWidget(label(gmpQuoteTypeLabel(observation), Face::displayMedium, 10, ThemeColor::inkSecondary, line));
-        names->addWidget(label(gmpProviderLine(observation), Face::displayMedium, 10, ThemeColor::inkMuted, line));
-        layout->addLayout(names);
-        layout->addStretch(1);
-        QLabel *premium = label(gmpPremiumText(observation), Face::monoSemiBold, 12, ThemeColor::caution, line);
+        names->addWidget(wrappedLabel(gmpQuoteTypeLabel(observation), Face::displayMedium, 10, ThemeColor::inkSecondary, grey));
+        names->addWidget(wrappedLabel(gmpProviderLine(observation), Face::displayMedium, 10, ThemeColor::inkMuted, grey));
+        auto *reading = new QWidget(grey);
+        auto *readingRow = row(8);
+        reading->setLayout(readingRow);
+        QLabel *premium = label(gmpPremiumText(observation), Face::monoSemiBold, 12, ThemeColor::caution, reading);
         premium->setObjectName(QStringLiteral("premium"));
-        layout->addWidget(premium);
-        layout->addWidget(label(QStringLiteral("as of ") + readingTime(observation.sourceUpdatedAt, observation.fetchedAt),
-                                Face::displayMedium, 10, ThemeColor::inkMuted, line));
+        readingRow->addWidget(premium);
+        readingRow->addWidget(label(QStringLiteral("as of ") + readingTime(observation.sourceUpdatedAt, observation.fetchedAt),
+                                    Face::displayMedium, 10, ThemeColor::inkMuted, reading));
+        auto *line = new SideOrUnder(names, reading, grey);
+        line->setObjectName(QStringLiteral("gmpRow"));
         greyColumn->addWidget(line);
     }
     c->column()->addWidget(grey);
@@ -463,7 +526,7 @@ IpoCard *evidenceSection(const IPOStateResponse &state, UrlOpener &opener, QWidg
         layout->addWidget(mark, 0, Qt::AlignTop);
         auto *lines = column(4);
         lines->addWidget(wrappedLabel(evidence.claim, Face::displayRegular, 13, ThemeColor::ink, line));
-        QLabel *meta = label(evidenceMetaLine(evidence), Face::displayMedium, 10, ThemeColor::inkMuted, line);
+        QLabel *meta = wrappedLabel(evidenceMetaLine(evidence), Face::displayMedium, 10, ThemeColor::inkMuted, line);
         meta->setObjectName(QStringLiteral("evidenceMeta"));
         lines->addWidget(meta);
         layout->addLayout(lines, 1);

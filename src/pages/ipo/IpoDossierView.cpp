@@ -4,6 +4,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "pages/ipo/IpoDossierSections.h"
@@ -92,7 +93,6 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     header->setObjectName(QStringLiteral("header"));
     auto *headerColumn = column(12);
     header->setLayout(headerColumn);
-    auto *titleRow = row(12);
     auto *titleBlock = column(4);
     m_title = headingLabel(QString(), Face::displayBold, 20, ThemeColor::ink, header, true);
     m_title->setObjectName(QStringLiteral("title"));
@@ -103,17 +103,18 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     titleBlock->addWidget(m_title);
     titleBlock->addWidget(m_facts);
     titleBlock->addWidget(m_cin);
-    titleRow->addLayout(titleBlock, 1);
-    auto *controls = row(8);
-    m_refresh = smallButton(QStringLiteral("refresh"), header);
+    auto *controlsBox = new QWidget(header);
+    controlsBox->setObjectName(QStringLiteral("runControls"));
+    auto *controls = new FlowLayout(controlsBox, UiScale::scaled(8));
+    m_refresh = smallButton(QStringLiteral("refresh"), controlsBox);
     m_refresh->setToolTip(QStringLiteral("Recompute lifecycle and reload stored snapshots; Run Analysis gathers new "
                                          "source evidence"));
-    m_restart = smallButton(QStringLiteral("restart"), header);
+    m_restart = smallButton(QStringLiteral("restart"), controlsBox);
     m_restart->setText(QStringLiteral("Restart"));
-    m_stop = smallButton(QStringLiteral("stop"), header);
+    m_stop = smallButton(QStringLiteral("stop"), controlsBox);
     m_stop->setText(QStringLiteral("Stop"));
     m_stop->setToolTip(QStringLiteral("Finish the current stage, then stop"));
-    m_run = smallButton(QStringLiteral("run"), header);
+    m_run = smallButton(QStringLiteral("run"), controlsBox);
     m_run->setDefault(true);
     for (QPushButton *b : {m_refresh, m_restart, m_stop, m_run})
         controls->addWidget(b);
@@ -124,9 +125,9 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
             m_run->setIcon(Icons::get(QStringLiteral("play.fill"), Theme::color(ThemeColor::ink)));
         },
         QStringLiteral("ipo.controls"));
-    titleRow->addLayout(controls);
-    titleRow->setAlignment(controls, Qt::AlignTop);
-    headerColumn->addLayout(titleRow);
+    // The controls beside the title block where both fit, else under it; they wrap where one row of them is
+    // wider than the page.
+    headerColumn->addWidget(new SideOrUnder(titleBlock, controlsBox, header));
 
     m_blockedRow = new QWidget(header);
     m_blockedRow->setObjectName(QStringLiteral("blockedRow"));
@@ -142,7 +143,7 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     auto *statusLayout = row(8);
     m_statusRow->setLayout(statusLayout);
     statusLayout->addWidget(spinner(m_statusRow, QStringLiteral("Analysis running")));
-    m_statusText = label(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, m_statusRow);
+    m_statusText = wrappedLabel(QString(), Face::displayMedium, 11, ThemeColor::inkSecondary, m_statusRow);
     m_statusText->setObjectName(QStringLiteral("runStatus"));
     statusLayout->addWidget(m_statusText, 1);
     headerColumn->addWidget(m_statusRow);

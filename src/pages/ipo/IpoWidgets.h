@@ -105,6 +105,31 @@ private:
     QVBoxLayout *m_column;
 };
 
+// A leading part and a trailing one on one row, the trailing one at the row's end and level with the top, where
+// both fit side by side at the width they ask; else the trailing one goes under the leading one at the leading edge
+// (a narrow page: the smallest window at a large zoom), so neither widens the page.
+class SideOrUnder final : public QWidget
+{
+public:
+    SideOrUnder(QLayout *lead, QWidget *trail, QWidget *parent);
+    SideOrUnder(QWidget *lead, QWidget *trail, QWidget *parent);
+
+    bool sideBySide() const;
+    // As narrow as the wider of the two parts' least widths.
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    QLayout *m_lead;
+    QWidget *m_trail;
+    QBoxLayout *m_row;
+};
+
 // A message banner: a symbol and selectable text in the tint, on a card of the tint at 7 % / 28 %.
 IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent);
 

@@ -1,23 +1,27 @@
 #include "pages/research/SystemAuditView.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/ElidedLabel.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
+#include "app/kit/ThemedWidgets.h"
 #include "pages/research/AuditRules.h"
 #include "pages/research/ResearchWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace quorvanta {
 
@@ -45,47 +49,128 @@ QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
     return cell;
 }
 
-QLabel *numberCell(const QString &text, ThemeColor color, QWidget *parent)
-{
-    QLabel *l = research::label(text, Theme::mono(11, QFont::Medium), color, parent);
-    l->setFixedWidth(UiScale::scaled(52));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-// A table wider than its card scrolls sideways instead of widening the page (the band table in the smallest
-// window at a large zoom); it is as high as the table, and the scroll bar's height more while it shows.
-class SidewaysArea final : public QScrollArea
+// The calibration's band table: the band, then its count, mean, median, worst and best return. Where the card is
+// wide each band is one line with the figures in columns at the trailing end, each column as wide as its widest
+// text; where it is narrow for that (the smallest window at a large zoom) the band's name stands on a line of its
+// own above its figures, and the figures' columns share the card's width in proportion to their widest texts (a
+// figure with too little room is cut with an ellipsis and shows whole on hover). Every row's columns line up.
+class BandTable final : public QWidget
 {
 public:
-    SidewaysArea(QWidget *content, QWidget *parent)
-        : QScrollArea(parent)
+    explicit BandTable(QWidget *parent) : QWidget(parent)
     {
-        setFrameShape(QFrame::NoFrame);
-        setFocusPolicy(Qt::NoFocus);
-        setWidgetResizable(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setAutoFillBackground(false);
-        viewport()->setAutoFillBackground(false);
-        setWidget(content);
-        content->setAutoFillBackground(false);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        // The rows' arrangement follows the width: the one-line arrangement's least width is no least of the table.
+        column->setSizeConstraint(QLayout::SetNoConstraint);
     }
-    QSize sizeHint() const override
+
+    // A line of the table: the header (`row` null) or a band's row, with its name and five figures.
+    void addLine(QWidget *row, QLabel *name, const QList<QLabel *> &figures)
     {
-        const int width = widget()->sizeHint().width();
-        return {width, heightForWidth(width)};
+        QWidget *line = row ? row : new QWidget(this);
+        line->setParent(this);
+        auto *grid = new QGridLayout(line);
+        grid->setContentsMargins(0, row ? 6 : 0, 0, row ? 6 : 0);
+        grid->setHorizontalSpacing(UiScale::scaled(8));
+        grid->setVerticalSpacing(UiScale::scaled(2));
+        name->setParent(line);
+        for (QLabel *figure : figures) {
+            figure->setParent(line);
+            figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        column->addWidget(line);
+        if (row)
+            column->addWidget(research::divider(this));
+        else
+            column->addSpacing(2);
+        m_lines.append({grid, name, figures});
+        m_arranged.reset();
+        arrange();
     }
-    QSize minimumSizeHint() const override { return {UiScale::scaled(120), heightForWidth(0)}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+
+    // As narrow as the widest band name: the figures under it share what there is.
+    QSize minimumSizeHint() const override { return {nameWidth(), QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
     {
-        const bool scrolls = width < widget()->minimumSizeHint().width();
-        return widget()->sizeHint().height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0);
+        QWidget::resizeEvent(event);
+        arrange();
     }
+
+private:
+    static constexpr int kFigures = 5;
+
+    struct Line
+    {
+        QGridLayout *grid;
+        QLabel *name;
+        QList<QLabel *> figures;
+    };
+
+    int spacing() const { return UiScale::scaled(8); }
+    int nameWidth() const
+    {
+        int widest = 0;
+        for (const Line &line : m_lines)
+            widest = std::max(widest, line.name->sizeHint().width());
+        return widest;
+    }
+    // Each figure column's width: its widest text, and at least 52 points on one line.
+    QList<int> figureWidths(bool oneLine) const
+    {
+        QList<int> widths(kFigures, oneLine ? UiScale::scaled(52) : 0);
+        for (const Line &line : m_lines)
+            for (int i = 0; i < kFigures && i < line.figures.size(); ++i)
+                widths[i] = std::max(widths[i], line.figures[i]->sizeHint().width());
+        return widths;
+    }
+    bool fitsOneLine() const
+    {
+        int need = nameWidth() + kFigures * spacing();
+        for (int w : figureWidths(true))
+            need += w;
+        return width() >= need;
+    }
+
+    void arrange()
+    {
+        const bool oneLine = fitsOneLine();
+        if (m_arranged == oneLine)
+            return;
+        m_arranged = oneLine;
+        const QList<int> widths = figureWidths(oneLine);
+        for (const Line &line : std::as_const(m_lines)) {
+            while (line.grid->count() > 0)
+                delete line.grid->takeAt(0); // the item only; the label stays
+            const int first = oneLine ? 1 : 0;
+            const int figureRow = oneLine ? 0 : 1;
+            line.grid->addWidget(line.name, 0, 0, 1, oneLine ? 1 : kFigures);
+            for (int i = 0; i < line.figures.size(); ++i) {
+                // On one line each figure keeps its column's width; under the name the columns share the width by
+                // their stretch alone, the same in every row.
+                line.figures[i]->setMinimumWidth(oneLine ? widths.value(i) : 0);
+                line.figures[i]->setSizePolicy(oneLine ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                               QSizePolicy::Preferred);
+                line.grid->addWidget(line.figures[i], figureRow, first + i);
+            }
+            for (int col = 0; col <= kFigures; ++col)
+                line.grid->setColumnStretch(col, 0);
+            if (oneLine) {
+                line.grid->setColumnStretch(0, 1);
+            } else {
+                for (int col = 0; col < kFigures; ++col)
+                    line.grid->setColumnStretch(col, std::max(1, widths.value(col)));
+            }
+        }
+        updateGeometry();
+    }
+
+    QList<Line> m_lines;
+    std::optional<bool> m_arranged;
 };
 
 } // namespace
@@ -307,37 +392,34 @@ void SystemAuditView::rebuildCalibration()
         return;
     }
     // Band table.
-    auto *table = new QWidget(body);
+    auto *table = new BandTable(body);
     table->setObjectName(QStringLiteral("audit.bands"));
-    auto *t = new QVBoxLayout(table);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(0);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->setSpacing(UiScale::scaled(8));
-    headerRow->addWidget(research::label(QStringLiteral("Conviction band"), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, table));
-    headerRow->addStretch(1);
+    const auto figure = [](const QString &text, ThemeColor color) -> QLabel * {
+        auto *cell = new ElidedLabel;
+        cell->setElideMode(Qt::ElideRight);
+        cell->setTextFormat(Qt::PlainText);
+        cell->setText(text);
+        cell->setFont(Theme::mono(11, QFont::Medium));
+        Themed::setTextColor(cell, color);
+        return cell;
+    };
+    QList<QLabel *> titles;
     for (const char *title : {"n", "Mean", "Median", "Worst", "Best"})
-        headerRow->addWidget(numberCell(QString::fromLatin1(title), ThemeColor::inkMuted, table));
-    t->addLayout(headerRow);
-    t->addSpacing(2);
+        titles << figure(QString::fromLatin1(title), ThemeColor::inkMuted);
+    table->addLine(nullptr, research::label(QStringLiteral("Conviction band"), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, nullptr),
+                   titles);
     for (const AuditRules::BandRow &band : AuditRules::bandRows(c.byBand)) {
         auto *row = new QWidget(table);
         row->setObjectName(QStringLiteral("audit.band"));
         row->setProperty("band", band.label);
-        auto *r = new QHBoxLayout(row);
-        r->setContentsMargins(0, 6, 0, 6);
-        r->setSpacing(UiScale::scaled(8));
-        r->addWidget(research::label(band.label, Theme::mono(11, QFont::DemiBold), ThemeColor::ink, row));
-        r->addStretch(1);
-        r->addWidget(numberCell(QString::number(band.summary.n), ThemeColor::ink, row));
+        QList<QLabel *> figures{figure(QString::number(band.summary.n), ThemeColor::ink)};
         for (double v : {band.summary.meanReturnPct, band.summary.medianReturnPct})
-            r->addWidget(numberCell(AuditRules::signedPct(v), AuditRules::nonNegative(v) ? ThemeColor::up : ThemeColor::down, row));
+            figures << figure(AuditRules::signedPct(v), AuditRules::nonNegative(v) ? ThemeColor::up : ThemeColor::down);
         for (double v : {band.summary.worstPct, band.summary.bestPct})
-            r->addWidget(numberCell(AuditRules::signedPct(v), ThemeColor::inkMuted, row));
-        t->addWidget(row);
-        t->addWidget(research::divider(table));
+            figures << figure(AuditRules::signedPct(v), ThemeColor::inkMuted);
+        table->addLine(row, research::label(band.label, Theme::mono(11, QFont::DemiBold), ThemeColor::ink, nullptr), figures);
     }
-    m_calibrationBody->addWidget(new SidewaysArea(table, body));
+    m_calibrationBody->addWidget(table);
     if (c.byMarginOfSafety) {
         m_calibrationBody->addWidget(research::divider(body));
         auto *mos = new QHBoxLayout;
