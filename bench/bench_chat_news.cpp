@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>

@@ -30,7 +30,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 

@@ -2,10 +2,10 @@
 
 // The application's state for a benchmark: no core, throw-away defaults and data folder, secrets in memory.
 
+#include "core/SettingsStore.h"
 #include "platform/MemorySecretStore.h"
 #include "state/AppState.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -15,7 +15,7 @@ namespace quorvanta::bench {
 struct BenchAppState
 {
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
+    SettingsStore defaults{dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
     std::unique_ptr<AppState> app;
 
     BenchAppState()

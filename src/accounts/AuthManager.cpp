@@ -6,10 +6,10 @@
 #include "accounts/Pkce.h"
 #include "accounts/SessionVault.h"
 #include "core/DateText.h"
+#include "core/SettingsStore.h"
 #include "platform/Clock.h"
 
 #include <QPointer>
-#include <QSettings>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -26,7 +26,7 @@ namespace {
 const QString googleProvider = QStringLiteral("google");
 const QString appleProvider = QStringLiteral("apple");
 
-std::optional<QString> storedString(const QSettings &settings, const char *key)
+std::optional<QString> storedString(const SettingsStore &settings, const char *key)
 {
     const QVariant value = settings.value(QLatin1String(key));
     if (!value.isValid())
@@ -57,7 +57,7 @@ AuthManager::AuthManager(Services services, QObject *parent)
     , m_api(m_services.deployment.accountServer, m_services.network, m_services.timing.accountServerTimeout)
 {
     Q_ASSERT(m_services.vault && m_services.settings && m_services.urlOpener);
-    const QSettings &settings = *m_services.settings;
+    const SettingsStore &settings = *m_services.settings;
     m_email = storedString(settings, emailKey);
     m_provider = storedString(settings, providerKey);
     const double connectedAt = settings.value(QLatin1String(connectedAtKey), 0.0).toDouble();
@@ -102,7 +102,7 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
     const std::expected<void, VaultError> written = co_await writing;
     if (!self)
         co_return;
-    QSettings &settings = *m_services.settings;
+    SettingsStore &settings = *m_services.settings;
     if (!written) {
         // Without any keyring the user is told why, and what provides one.
         setNotice(written.error().kind == VaultError::Kind::Unavailable
@@ -233,7 +233,7 @@ QCoro::Task<> AuthManager::signOut()
     setProvider(std::nullopt);
     setConnectedAt(std::nullopt);
 
-    QSettings &settings = *m_services.settings;
+    SettingsStore &settings = *m_services.settings;
     settings.remove(QLatin1String(emailKey));
     settings.remove(QLatin1String(providerKey));
     settings.remove(QLatin1String(connectedAtKey));
@@ -269,7 +269,7 @@ QString AuthManager::displayNameFromEmail(const std::optional<QString> &email)
     return words.join(QLatin1Char(' '));
 }
 
-void AuthManager::saveDisplayName(QSettings &settings, const QString &name)
+void AuthManager::saveDisplayName(SettingsStore &settings, const QString &name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())

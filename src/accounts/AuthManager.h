@@ -18,11 +18,11 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace quorvanta {
 
 class AppleIdentitySource;
+class SettingsStore;
 class Clock;
 class KeyringThread;
 class SessionVault;
@@ -62,7 +62,7 @@ public:
     struct Services
     {
         std::shared_ptr<SessionVault> vault;
-        QSettings *settings = nullptr;
+        SettingsStore *settings = nullptr;
         QNetworkAccessManager *network = nullptr;
         UrlOpener *urlOpener = nullptr;
         const Clock *clock = nullptr; // none: the system clock
@@ -103,7 +103,7 @@ public:
 
     static QString displayNameFromEmail(const std::optional<QString> &email);
     // Trims the name; an empty one removes the stored name. Notifies no one.
-    static void saveDisplayName(QSettings &settings, const QString &name);
+    static void saveDisplayName(SettingsStore &settings, const QString &name);
 
 Q_SIGNALS:
     void phaseChanged();

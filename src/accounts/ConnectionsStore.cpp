@@ -2,11 +2,11 @@
 
 #include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
+#include "core/SettingsStore.h"
 
 #include <platform/Clock.h>
 
 #include <QPointer>
-#include <QSettings>
 #include <QVariantMap>
 
 namespace quorvanta {

@@ -15,11 +15,11 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace quorvanta {
 
 class Clock;
+class SettingsStore;
 class KeyringThread;
 
 // The application's record of its outside connections: one row per broker venue with its status, the core's
@@ -45,7 +45,7 @@ public:
         std::shared_ptr<BrokerKeyring> keyring;
         // Where the saves and the revoke ask the keyring; the store makes its own when none is given.
         std::shared_ptr<KeyringThread> keyringThread;
-        QSettings *defaults = nullptr;
+        SettingsStore *defaults = nullptr;
         const Clock *clock = nullptr;
         QNetworkAccessManager *network = nullptr; // for the broker logout
         KiteEndpoints endpoints = KiteEndpoints::defaults();

@@ -1,5 +1,7 @@
 #include "accounts/DeploymentSettings.h"
 
+#include "core/SettingsStore.h"
+
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -10,7 +12,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDeployment, "quorvanta.deployment")
 
-QString pick(const QSettings &file, const char *fileKey, const QSettings &user, const char *userKey)
+QString pick(const QSettings &file, const char *fileKey, const SettingsStore &user, const char *userKey)
 {
     if (user.contains(QLatin1String(userKey)))
         return user.value(QLatin1String(userKey)).toString().trimmed();
@@ -39,7 +41,7 @@ bool isLoopbackHost(const QString &host)
 
 } // namespace
 
-DeploymentSettings DeploymentSettings::load(const QString &iniPath, const QSettings &userSettings)
+DeploymentSettings DeploymentSettings::load(const QString &iniPath, const SettingsStore &userSettings)
 {
     const QSettings file(iniPath, QSettings::IniFormat);
     DeploymentSettings settings;

@@ -5,9 +5,9 @@
 
 #include <expected>
 
-class QSettings;
-
 namespace quorvanta {
+
+class SettingsStore;
 
 // Where this deployment's account server and Google sign-in live. The values come from the shipped
 // deployment.ini and may be overridden in the user's settings; none is built into the program.
@@ -28,7 +28,7 @@ struct DeploymentSettings
 
     // Reads the shipped file at iniPath, then the overrides in userSettings. A value that is not an
     // acceptable server URL is dropped (and logged as a warning).
-    static DeploymentSettings load(const QString &iniPath, const QSettings &userSettings);
+    static DeploymentSettings load(const QString &iniPath, const SettingsStore &userSettings);
 
     // Accepts an absolute https URL with a host, or a plain http URL whose host is a loopback address;
     // no user info, path, query or fragment. Returns the URL reduced to scheme, host and port, or the

@@ -1,7 +1,8 @@
 #include "accounts/KiteEndpoints.h"
 
+#include "core/SettingsStore.h"
+
 #include <QHostAddress>
-#include <QSettings>
 
 namespace quorvanta {
 
@@ -15,7 +16,7 @@ QUrl withPath(QUrl base, const QString &path)
     return base;
 }
 
-QUrl configured(const QSettings &settings, const char *key, const QUrl &fallback)
+QUrl configured(const SettingsStore &settings, const char *key, const QUrl &fallback)
 {
     const QVariant value = settings.value(QLatin1StringView(key));
     if (value.typeId() != QMetaType::QString)
@@ -31,7 +32,7 @@ KiteEndpoints KiteEndpoints::defaults()
     return {QUrl(QStringLiteral("https://kite.zerodha.com")), QUrl(QStringLiteral("https://api.kite.trade"))};
 }
 
-KiteEndpoints KiteEndpoints::fromSettings(const QSettings &settings)
+KiteEndpoints KiteEndpoints::fromSettings(const SettingsStore &settings)
 {
     const KiteEndpoints fallback = defaults();
     return {configured(settings, loginSetting, fallback.loginBase), configured(settings, apiSetting, fallback.apiBase)};

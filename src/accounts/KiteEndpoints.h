@@ -3,9 +3,9 @@
 #include <QString>
 #include <QUrl>
 
-class QSettings;
-
 namespace quorvanta {
+
+class SettingsStore;
 
 // Where the Kite Connect login page and API live. Kept in the user defaults so a test or a staging set-up can
 // point them elsewhere; a value that is not an https address (or a plain http one on this computer's
@@ -19,7 +19,7 @@ struct KiteEndpoints
     QUrl apiBase;   // scheme and host (and port) of the Kite Connect API
 
     static KiteEndpoints defaults();
-    static KiteEndpoints fromSettings(const QSettings &settings);
+    static KiteEndpoints fromSettings(const SettingsStore &settings);
     // Whether a configured base address may be used: https with a host, or http on a loopback host.
     static bool isAcceptableBase(const QUrl &url);
 

@@ -2,6 +2,7 @@
 
 #include "accounts/KiteRedirectListener.h"
 #include "accounts/Venue.h"
+#include "core/SettingsStore.h"
 #include "platform/TransferError.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -13,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -329,7 +329,7 @@ std::expected<void, KiteLogin::PinError> KiteLogin::pinAccount(BrokerKeyring &ke
     return {};
 }
 
-void KiteLogin::recordTokenIssued(QSettings &defaults, const std::optional<QDateTime> &issuedAt)
+void KiteLogin::recordTokenIssued(SettingsStore &defaults, const std::optional<QDateTime> &issuedAt)
 {
     if (issuedAt)
         defaults.setValue(QLatin1StringView(tokenIssuedSetting), *issuedAt);
@@ -337,7 +337,7 @@ void KiteLogin::recordTokenIssued(QSettings &defaults, const std::optional<QDate
         defaults.remove(QLatin1StringView(tokenIssuedSetting));
 }
 
-std::optional<QDateTime> KiteLogin::tokenIssuedAt(const QSettings &defaults)
+std::optional<QDateTime> KiteLogin::tokenIssuedAt(const SettingsStore &defaults)
 {
     const QVariant value = defaults.value(QLatin1StringView(tokenIssuedSetting));
     if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())

@@ -16,9 +16,10 @@
 #include <stop_token>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace quorvanta {
+
+class SettingsStore;
 
 // The daily broker login: the login page, the browser redirect caught on a fixed loopback port, the exchange
 // of the request token for the day's access token (with a checksum that includes the app secret), the
@@ -139,8 +140,8 @@ public:
     static std::expected<void, PinError> pinAccount(BrokerKeyring &keyring, const QString &userID);
 
     // Records (or, with no time, forgets) when the current access token was issued.
-    static void recordTokenIssued(QSettings &defaults, const std::optional<QDateTime> &issuedAt);
-    static std::optional<QDateTime> tokenIssuedAt(const QSettings &defaults);
+    static void recordTokenIssued(SettingsStore &defaults, const std::optional<QDateTime> &issuedAt);
+    static std::optional<QDateTime> tokenIssuedAt(const SettingsStore &defaults);
 
     // The latest 06:00 India Standard Time at or before the given time: the broker flushes tokens then.
     static QDateTime expiryBoundary(const QDateTime &at);

@@ -16,9 +16,9 @@
 #include <optional>
 #include <utility>
 
-class QSettings;
-
 namespace quorvanta {
+
+class SettingsStore;
 
 // The one store of every secret the application keeps: one item of the system keyring per account, all under
 // the service "in.quorvanta.core.vault", with a read cache in front. Every operation may be called from any
@@ -77,8 +77,8 @@ public:
     std::expected<bool, SecretStoreError> deleteProviderKey(DataProvider provider);
     std::optional<QString> maskedProviderKey(DataProvider provider);
     // The paused-key list in the user defaults, and a key paused (enabled false) or resumed there.
-    static QStringList pausedKeys(const QSettings &defaults);
-    static void setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId);
+    static QStringList pausedKeys(const SettingsStore &defaults);
+    static void setProviderEnabled(SettingsStore &defaults, bool enabled, const QString &enablementId);
     // The stored market-data keys by setting name, leaving out those in `paused`.
     Environment providerEnvironment(const QStringList &paused);
 

@@ -3,8 +3,7 @@
 #include "core/CredentialField.h"
 #include "core/KeychainVault.h"
 #include "core/LlmProviderCatalog.h"
-
-#include <QSettings>
+#include "core/SettingsStore.h"
 
 #include <algorithm>
 
@@ -154,12 +153,12 @@ std::optional<QString> KeychainVault::maskedProviderKey(DataProvider provider)
     return mask(**value);
 }
 
-QStringList KeychainVault::pausedKeys(const QSettings &defaults)
+QStringList KeychainVault::pausedKeys(const SettingsStore &defaults)
 {
     return defaults.value(QString::fromLatin1(pausedKeysSetting)).toStringList();
 }
 
-void KeychainVault::setProviderEnabled(QSettings &defaults, bool enabled, const QString &enablementId)
+void KeychainVault::setProviderEnabled(SettingsStore &defaults, bool enabled, const QString &enablementId)
 {
     const QStringList current = pausedKeys(defaults);
     QSet<QString> set(current.cbegin(), current.cend());

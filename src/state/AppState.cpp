@@ -9,6 +9,7 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "control/ControlShutdown.h"
+#include "core/SettingsStore.h"
 #include "platform/MachineInfo.h"
 #include "platform/PolkitOwnerAuthenticator.h"
 #include "platform/UrlOpener.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSettings>
 #include <QUuid>
 
 namespace quorvanta {

@@ -77,11 +77,11 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace quorvanta {
 
 class ConnectionsStore;
+class SettingsStore;
 class KeyringThread;
 class OwnerAuthenticator;
 class SecretStore;
@@ -110,7 +110,7 @@ public:
     // What the state is made with. Pointers must outlive the state.
     struct Dependencies
     {
-        QSettings *defaults = nullptr;              // the user defaults ("quorvanta.*" keys)
+        SettingsStore *defaults = nullptr;          // the user defaults ("quorvanta.*" keys)
         std::shared_ptr<SecretStore> secrets;       // the keyring behind the vault
         QString dataDir;                            // .env, logs, the ChatGPT sign-in marker
         const Clock *clock = &Clock::system();
@@ -186,7 +186,7 @@ public:
     const Timing &timing() const { return m_timing; }
     QString dataDir() const { return m_dataDir; }
     // The user defaults the state was made with, and its clock.
-    QSettings &defaults() const { return *m_defaults; }
+    SettingsStore &defaults() const { return *m_defaults; }
     const Clock &clock() const { return *m_clock; }
 
     // ---- fields the pages write -------------------------------------------------------------------------
@@ -564,7 +564,7 @@ private:
     ProviderFields m_providers;
 
     std::optional<BridgeClient> m_client;
-    QSettings *m_defaults = nullptr;
+    SettingsStore *m_defaults = nullptr;
     const Clock *m_clock = nullptr;
     QString m_dataDir;
     QString m_appVersion;

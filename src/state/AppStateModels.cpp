@@ -7,10 +7,10 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
+#include "core/SettingsStore.h"
 #include "model/SafeExternalURL.h"
 
 #include <QPointer>
-#include <QSettings>
 #include <QVariantMap>
 
 namespace quorvanta {
@@ -28,7 +28,7 @@ const QString kKeyName = QStringLiteral("LLM_API_KEY");
 const QString kLlmScope = QStringLiteral("llm");
 
 // The remembered models; a missing setting, or one holding anything but texts, reads as empty.
-QMap<QString, QString> rememberedModels(const QSettings &defaults)
+QMap<QString, QString> rememberedModels(const SettingsStore &defaults)
 {
     const QVariant stored = defaults.value(QLatin1StringView(kModelByProviderKey));
     if (stored.typeId() != QMetaType::QVariantMap)

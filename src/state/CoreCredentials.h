@@ -27,12 +27,12 @@ inline QMap<QString, QString> fromEnvironment(const KeychainVault::Environment &
 }
 
 // True while the user has paused the broker: its keys stay in the keyring and never reach the core.
-inline bool kitePaused(const QSettings &defaults)
+inline bool kitePaused(const SettingsStore &defaults)
 {
     return KeychainVault::pausedKeys(defaults).contains(QString::fromLatin1(KeychainVault::kiteEnablementId));
 }
 
-inline bool providerPaused(const QSettings &defaults, KeychainVault::DataProvider provider)
+inline bool providerPaused(const SettingsStore &defaults, KeychainVault::DataProvider provider)
 {
     return KeychainVault::pausedKeys(defaults).contains(KeychainVault::enablementId(provider));
 }

@@ -1,6 +1,9 @@
 #include "state/UiScale.h"
 
+#include "core/SettingsStore.h"
 #include "state/ZoomSteps.h"
+
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +14,8 @@ namespace quorvanta::UiScale {
 namespace {
 std::optional<double> current;
 
-void ensureLoaded()
+double zoomOf(const QVariant &stored)
 {
-    if (!current) {
-        // The application's preferences: organisation and application both "Quorvanta".
-        QSettings settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta"));
-        current = storedUIZoom(settings);
-    }
-}
-} // namespace
-
-double storedUIZoom(const QSettings &settings)
-{
-    const QVariant stored = settings.value(QLatin1String(settingsKey));
     if (!stored.isValid())
         return 1.0;
     bool ok = false;
@@ -35,13 +27,34 @@ double storedUIZoom(const QSettings &settings)
     return ZoomSteps::minimum;
 }
 
+void ensureLoaded()
+{
+    if (!current) {
+        // The application's preferences file (organisation and application both "Quorvanta"), read once.
+        const QSettings settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta"));
+        current = zoomOf(settings.value(QLatin1String(settingsKey)));
+    }
+}
+} // namespace
+
+double storedUIZoom(const SettingsStore &settings)
+{
+    return zoomOf(settings.value(QLatin1String(settingsKey)));
+}
+
+void load(const SettingsStore &settings)
+{
+    if (!current)
+        current = storedUIZoom(settings);
+}
+
 double uiScale()
 {
     ensureLoaded();
     return *current;
 }
 
-void applyZoomChange(double value, QSettings &settings)
+void applyZoomChange(double value, SettingsStore &settings)
 {
     ensureLoaded();
     current = value;

@@ -3,10 +3,10 @@
 #include "accounts/AppleSignInCoordinator.h"
 #include "accounts/AuthManager.h"
 #include "accounts/InMemorySessionVault.h"
+#include "core/SettingsStore.h"
 #include "platform/Clock.h"
 
 #include <QDir>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(settingsDir.isValid());
-        settings = std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(settingsDir.filePath("user.ini"), QSettings::IniFormat);
         deployment.accountServer = server.base();
         deployment.googleClientId = QStringLiteral("demo-client.apps.example");
         deployment.googleAuthorization = server.base();
@@ -96,7 +96,7 @@ protected:
 
     DemoAccountServer server;
     QTemporaryDir settingsDir;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsStore> settings;
     std::shared_ptr<InMemorySessionVault> sharedVault = std::make_shared<InMemorySessionVault>();
     InMemorySessionVault &vault = *sharedVault;
     std::shared_ptr<HeldVault> heldVault; // when set, the managers made next use it
@@ -516,7 +516,7 @@ TEST(AuthManagerNames, FromEmailAddressesAndTheirInitials)
     for (const NameCase &c : cases) {
         EXPECT_EQ(AuthManager::displayNameFromEmail(c.email), c.name) << c.email.value_or("(none)").toStdString();
         QTemporaryDir dir;
-        QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+        SettingsStore settings(dir.filePath("s.ini"), QSettings::IniFormat);
         AuthManager::saveDisplayName(settings, c.name);
         RecordingOpener opener;
         AuthManager::Services services;

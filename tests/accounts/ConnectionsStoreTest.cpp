@@ -1,4 +1,5 @@
 #include "BrokerTestSupport.h"
+#include "core/SettingsStore.h"
 
 #include <accounts/ConnectionsStore.h>
 #include <accounts/KiteLogin.h>
@@ -6,7 +7,6 @@
 #include <platform/Clock.h>
 
 #include <QNetworkAccessManager>
-#include <QSettings>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,7 +65,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QSettings defaults;
+    SettingsStore defaults;
     std::shared_ptr<MemoryKeyring> sharedKeyring = std::make_shared<MemoryKeyring>();
     MemoryKeyring &keyring = *sharedKeyring;
     ManualClock clock;

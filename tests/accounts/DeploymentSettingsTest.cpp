@@ -1,8 +1,8 @@
 #include "accounts/DeploymentSettings.h"
+#include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -55,7 +55,7 @@ TEST(DeploymentSettings, TheUsersSettingsOverrideTheShippedFile)
     ini.write("[accountServer]\nbaseUrl=https://accounts.quorvanta.example\n"
               "[google]\nclientId=shipped-id\nauthorizationUrl=https://accounts.google.com\n");
     ini.close();
-    QSettings user(dir.filePath("user.ini"), QSettings::IniFormat);
+    SettingsStore user(dir.filePath("user.ini"), QSettings::IniFormat);
 
     const DeploymentSettings shipped = DeploymentSettings::load(ini.fileName(), user);
     EXPECT_EQ(shipped.accountServer, QUrl("https://accounts.quorvanta.example"));
@@ -70,7 +70,7 @@ TEST(DeploymentSettings, TheUsersSettingsOverrideTheShippedFile)
     EXPECT_EQ(overridden.googleClientId, QStringLiteral("my-id"));
     EXPECT_FALSE(overridden.googleAuthorization.isValid());
 
-    const DeploymentSettings missing = DeploymentSettings::load(dir.filePath("absent.ini"), QSettings(dir.filePath("none.ini"), QSettings::IniFormat));
+    const DeploymentSettings missing = DeploymentSettings::load(dir.filePath("absent.ini"), SettingsStore(dir.filePath("none.ini"), QSettings::IniFormat));
     EXPECT_FALSE(missing.accountServer.isValid());
     EXPECT_TRUE(missing.googleClientId.isEmpty());
 }
@@ -79,7 +79,7 @@ TEST(DeploymentSettings, TheShippedFileNamesNoRealClientIdentifier)
 {
     const QString shipped = quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta/deployment.ini");
     ASSERT_TRUE(QFile::exists(shipped));
-    QSettings user(QTemporaryDir().filePath("u.ini"), QSettings::IniFormat);
+    SettingsStore user(QTemporaryDir().filePath("u.ini"), QSettings::IniFormat);
     const DeploymentSettings settings = DeploymentSettings::load(shipped, user);
     EXPECT_TRUE(settings.googleClientId.isEmpty() || settings.googleClientId.startsWith("REPLACE_"));
     EXPECT_EQ(settings.googleAuthorization, QUrl("https://accounts.google.com"));

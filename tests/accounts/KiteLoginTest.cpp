@@ -1,9 +1,9 @@
 #include "BrokerTestSupport.h"
+#include "core/SettingsStore.h"
 
 #include <accounts/KiteLogin.h>
 #include <accounts/Venue.h>
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -100,7 +100,7 @@ TEST(KiteLogin, ErrorTexts)
 TEST(KiteLogin, EndpointsFromSettings)
 {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    SettingsStore settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     EXPECT_EQ(KiteEndpoints::fromSettings(settings).apiBase, KiteEndpoints::defaults().apiBase);
     settings.setValue(QLatin1StringView(KiteEndpoints::apiSetting), QStringLiteral("http://127.0.0.1:8123"));
     settings.setValue(QLatin1StringView(KiteEndpoints::loginSetting), QStringLiteral("https://login.example.test"));
@@ -139,7 +139,7 @@ TEST(KiteLogin, ExpiryBoundaryFollowsTheIndianDay)
 TEST(KiteLogin, TokenFreshnessAndIssueTime)
 {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    SettingsStore settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     const QTimeZone india = indiaTimeZone();
     const QDateTime six(QDate(2026, 12, 14), QTime(6, 0), india);
 
@@ -147,8 +147,8 @@ TEST(KiteLogin, TokenFreshnessAndIssueTime)
     EXPECT_FALSE(KiteLogin::isTokenFresh(std::nullopt, six.addSecs(3600)));
 
     KiteLogin::recordTokenIssued(settings, six);
-    settings.sync();
-    QSettings reread(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    settings.flush();
+    SettingsStore reread(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     const auto issued = KiteLogin::tokenIssuedAt(reread);
     ASSERT_TRUE(issued);
     EXPECT_EQ(*issued, six);

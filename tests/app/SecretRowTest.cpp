@@ -2,6 +2,7 @@
 // check with its countdown, and the clipboard copy whose clear outlives the row.
 
 #include "app/kit/AppStyle.h"
+#include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -136,7 +136,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QSettings settings;
+    SettingsStore settings;
     AppEventLog log;
     ScriptedOwnerAuthenticator authenticator;
     RecordingOpener opener;

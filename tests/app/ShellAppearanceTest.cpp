@@ -12,11 +12,11 @@
 #include "app/shell/SetupView.h"
 #include "app/shell/SignInView.h"
 #include "app/shell/TrayPanel.h"
+#include "core/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 
 namespace quorvanta::testing {
 

@@ -7,14 +7,18 @@
 #include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
+#include "core/KeychainVault.h"
+#include "core/SettingsStore.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 
 namespace quorvanta::testing {
@@ -114,15 +118,15 @@ QSettings::Format countingFormat()
 } // namespace
 
 // The page shown is remembered for the next launch, and a page switch never waits for the disk: the settings file
-// is written (and synced) on another thread, and what the last switch chose is in the file once the root view is
-// gone, as when the application quits right after it.
+// is written (and synced) on another thread, and what the last switch chose is in the file once the store has
+// written what it was given, as when the application quits right after the switch.
 TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQuit)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("user.counted"));
-    QSettings settings(file, countingFormat());
+    SettingsStore settings(file, countingFormat());
     settings.setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
-    settings.sync();
+    ASSERT_EQ(settings.flush(), QSettings::NoError);
     AppState::Dependencies deps;
     deps.defaults = &settings;
     deps.secrets = std::make_shared<MemorySecretStore>();
@@ -132,7 +136,7 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
     auto root = std::make_unique<RootView>(app, settings);
     root->resize(1000, 700);
     root->show();
-    QCoreApplication::processEvents(); // whatever set-up wrote is written now
+    settings.flush(); // whatever set-up wrote is written now
     settingsWrites().onUiThread = 0;
     settingsWrites().elsewhere = 0;
 
@@ -140,8 +144,7 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
         app.setSelection(item);
         QCoreApplication::processEvents(); // where the UI thread's own settings would write the file
     }
-    // The file on disk: the UI thread's settings object reads it again only when its size or time (to the
-    // millisecond) changed, and two writes of names of one length within a millisecond change neither.
+    // The file on disk, written a moment after the switch.
     const auto onDisk = [&file] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
@@ -149,15 +152,63 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
     EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk().contains("quorvanta.selection=news"); }, 10000))
         << "the last switch never reached the file";
 
-    // The last switch, and the root view goes at once.
+    // The last switch, and the root view goes at once; the end of the process waits for what the store was given.
     app.setSelection(NavItem::chat);
     root.reset();
+    ASSERT_EQ(settings.flush(), QSettings::NoError);
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().split('\n').contains("quorvanta.selection=chat"));
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsWrites().onUiThread, 0) << "the UI thread wrote the settings file";
     EXPECT_GE(settingsWrites().elsewhere, 1);
+    EXPECT_TRUE(awaitTask(app.shutdown(), std::chrono::seconds(10)));
+}
+
+// Page switches interleaved with the UI's own settings writes (the paused-key list, the settings pane), round after
+// round on tmpfs, where writes follow each other fastest: once the store has written what it was given, a reader
+// that never saw the file finds every key's last value.
+TEST(ShellSelectionSave, InterleavedWithTheUiSettingsEveryKeysLastValueIsOnDisk)
+{
+    const bool tmpfs = QDir(QStringLiteral("/dev/shm")).exists();
+    QTemporaryDir dir = tmpfs ? QTemporaryDir(QStringLiteral("/dev/shm/quorvanta-shell-XXXXXX")) : QTemporaryDir();
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Quorvanta.conf"));
+    SettingsStore settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+    AppState::Dependencies deps;
+    deps.defaults = &settings;
+    deps.secrets = std::make_shared<MemorySecretStore>();
+    deps.dataDir = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(deps.dataDir);
+    AppState app(std::move(deps));
+    RootView root(app, settings);
+    root.resize(1000, 700);
+    root.show();
+
+    const std::array items{NavItem::research, NavItem::chat, NavItem::news, NavItem::settings, NavItem::portfolio};
+    const std::array panes{SettingsPane::models, SettingsPane::keys, SettingsPane::preferences, SettingsPane::support};
+    const QString kite = QString::fromLatin1(KeychainVault::kiteEnablementId);
+    constexpr int rounds = 300;
+    for (int round = 0; round < rounds; ++round) {
+        app.setSelection(items[size_t(round) % items.size()]);
+        KeychainVault::setProviderEnabled(settings, round % 2 == 0, kite);
+        app.setSettingsPane(panes[size_t(round) % panes.size()]);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(settings.flush(), QSettings::NoError);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.conf")); // a name no settings object here has used
+    ASSERT_TRUE(QFile::copy(file, copy));
+    const QSettings reader(copy, QSettings::IniFormat);
+    constexpr int last = rounds - 1;
+    EXPECT_EQ(reader.value(QStringLiteral("quorvanta.selection")).toString(),
+              NavItems::rawValue(items[size_t(last) % items.size()]));
+    EXPECT_EQ(reader.value(QStringLiteral("quorvanta.settingsPane")).toString(),
+              SettingsPanes::rawValue(panes[size_t(last) % panes.size()]));
+    EXPECT_EQ(reader.value(QStringLiteral("quorvanta.keys.disabled")).toStringList(),
+              last % 2 == 0 ? QStringList() : QStringList{kite});
+    EXPECT_EQ(reader.value(QStringLiteral("quorvanta.setupVersion")).toString(), QStringLiteral("dev"));
     EXPECT_TRUE(awaitTask(app.shutdown(), std::chrono::seconds(10)));
 }
 

@@ -4,6 +4,7 @@
 // short splash. The core is either a stand-in (set-up and the core start are recorded calls) or the fake core
 // as a real child process, with the state's own set-up and core start.
 
+#include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include "accounts/AccountsTestSupport.h"
 
@@ -23,7 +24,6 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -55,7 +55,7 @@ public:
     explicit ShellHarness(bool setupDone = false, bool signedIn = false, Core core = Core::standIn)
     {
         UiScale::resetForTesting();
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
         if (setupDone)
             settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
         if (signedIn)
@@ -156,7 +156,7 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsStore> settings;
     std::shared_ptr<InMemorySessionVault> sharedVault = std::make_shared<InMemorySessionVault>();
     InMemorySessionVault &vault = *sharedVault;
     std::shared_ptr<HeldVault> heldVault;

@@ -1,3 +1,4 @@
+#include "core/SettingsStore.h"
 #include "state/UiScale.h"
 #include "state/ZoomSteps.h"
 
@@ -65,12 +66,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("zoom.ini")), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("zoom.ini")), QSettings::IniFormat);
     }
     void TearDown() override { UiScale::resetForTesting(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsStore> settings;
 };
 
 TEST_F(StoredZoom, ReadsTheStoredValueRoundedToTenths)

@@ -1,4 +1,5 @@
 #include <core/Diagnostics.h>
+#include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include <core/KeychainVault.h>
 
@@ -9,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -41,7 +41,7 @@ class DiagnosticsReportTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
+    SettingsStore defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     KeychainVault vault{store};
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 30, 0), QTimeZone(19800))};

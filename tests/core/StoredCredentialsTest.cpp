@@ -1,10 +1,10 @@
 #include <core/CredentialField.h>
 #include <core/KeychainVault.h>
 #include <core/LlmProviderCatalog.h>
+#include <core/SettingsStore.h>
 
 #include <platform/MemorySecretStore.h>
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ class StoredCredentialsTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
+    SettingsStore defaults{dir.filePath("defaults.ini"), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     KeychainVault vault{store};
 

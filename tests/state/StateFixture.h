@@ -4,6 +4,7 @@
 // fake core as a real child process and timings in milliseconds. It holds the one way a test starts the fake
 // core and hands its client to the state, scripts the core's replies and reads back what the core was sent.
 
+#include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include "support/ControlCalls.h"
 #include "support/FakeCore.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(core.isValid());
-        defaults = std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("defaults.ini")),
+        defaults = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("defaults.ini")),
                                                QSettings::IniFormat);
         secrets = std::make_shared<MemorySecretStore>();
     }
@@ -291,7 +291,7 @@ protected:
     // Every control call of the test, from its start: a test waits on it for the reply it means.
     ControlCalls controlCalls;
     QTemporaryDir settingsDir;
-    std::unique_ptr<QSettings> defaults;
+    std::unique_ptr<SettingsStore> defaults;
     std::shared_ptr<MemorySecretStore> secrets;
     ManualClock clock{QDateTime::fromSecsSinceEpoch(1'765'526'500)};
     std::unique_ptr<AppState> state;

@@ -8,6 +8,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "core/AppEventLog.h"
 #include "core/RevealAuthentication.h"
+#include "core/SettingsStore.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>

@@ -22,7 +22,6 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSettings;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -30,6 +29,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppEventLog;
+class SettingsStore;
 class AppState;
 class OwnerAuthenticator;
 class Spinner;
@@ -116,7 +116,7 @@ public:
     {
         OwnerAuthenticator *authenticator = nullptr; // none: a reveal is refused as not possible
         AppEventLog *log = nullptr;
-        QSettings *defaults = nullptr; // the paused-key list
+        SettingsStore *defaults = nullptr; // the paused-key list
         UrlOpener *opener = nullptr;   // "Get a key"
         std::chrono::milliseconds tick{1000};               // one step of the 20-step hide countdown
         std::chrono::milliseconds clipboardClearAfter{30000};

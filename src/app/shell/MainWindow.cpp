@@ -25,7 +25,7 @@
 
 namespace quorvanta {
 
-MainWindow::MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent)
+MainWindow::MainWindow(AppState &app, AuthManager &auth, SettingsStore &defaults, Options options, QWidget *parent)
     : QMainWindow(parent), m_app(app), m_auth(auth), m_defaults(defaults), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("mainWindow"));

@@ -11,11 +11,11 @@
 #include <QCoro/QCoroTask>
 
 class QAction;
-class QSettings;
 
 namespace quorvanta {
 
 class AppState;
+class SettingsStore;
 class AuthManager;
 class Clock;
 class UrlOpener;
@@ -48,7 +48,7 @@ public:
         std::function<void()> signOutDrain; // empty: AppState::signOutDrain
     };
 
-    MainWindow(AppState &app, AuthManager &auth, QSettings &defaults, Options options, QWidget *parent = nullptr);
+    MainWindow(AppState &app, AuthManager &auth, SettingsStore &defaults, Options options, QWidget *parent = nullptr);
 
     Gate gate() const { return m_gate; }
     // None until the splash's first frame has been painted and the session has been read.
@@ -99,7 +99,7 @@ private:
 
     AppState &m_app;
     AuthManager &m_auth;
-    QSettings &m_defaults;
+    SettingsStore &m_defaults;
     Options m_options;
     QWidget *m_gateHost;
     QPointer<QWidget> m_gateWidget;

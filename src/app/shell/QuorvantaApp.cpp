@@ -20,6 +20,7 @@
 #include "platform/LibsecretSecretStore.h"
 #include "platform/UrlOpener.h"
 #include "state/AppState.h"
+#include "state/UiScale.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -36,7 +38,7 @@ namespace {
 
 // The shipped deployment values, the user's overrides on top, and for a demo run the loopback account server
 // named in the environment (it also plays Google's authorization page).
-DeploymentSettings deploymentSettings(const QSettings &settings)
+DeploymentSettings deploymentSettings(const SettingsStore &settings)
 {
     DeploymentSettings deployment = DeploymentSettings::load(ShareDir::file(QStringLiteral("deployment.ini")), settings);
     const QString demo = qEnvironmentVariable(QuorvantaApp::demoAccountServerVariable);
@@ -67,6 +69,7 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     : QObject(parent), m_settings(QStringLiteral("Quorvanta"), QStringLiteral("Quorvanta")),
       m_network(std::make_unique<QNetworkAccessManager>()), m_opener(std::make_unique<DesktopUrlOpener>())
 {
+    UiScale::load(m_settings); // before any view measures itself, from the file as read once
     // The session bus's connection is made on a worker meanwhile: the menu bar asks the bus for a global menu
     // as it is made, and would otherwise wait for the connection on the way to the first frame.
     (void)QtConcurrent::run([] { (void)QDBusConnection::sessionBus().isConnected(); });

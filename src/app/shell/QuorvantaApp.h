@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/shell/MainWindow.h"
+#include "core/SettingsStore.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 
 #include <functional>
 #include <memory>
@@ -48,7 +48,8 @@ public:
 private:
     void setUpTray();
 
-    QSettings m_settings;
+    // The user defaults: the one owner of the settings file in the process.
+    SettingsStore m_settings;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<UrlOpener> m_opener;
     std::unique_ptr<AppState> m_app;

@@ -11,6 +11,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
+#include "core/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -411,8 +411,8 @@ QString RootView::connectionLabel(int conn)
     return {};
 }
 
-RootView::RootView(AppState &app, QSettings &defaults, PageFactory pages, Extras extras, QWidget *parent)
-    : QWidget(parent), m_app(app), m_selectionWriter(defaults, QString::fromLatin1(kSelectionKey)),
+RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Extras extras, QWidget *parent)
+    : QWidget(parent), m_app(app), m_defaults(defaults),
       m_pages(pages ? std::move(pages) : PageFactory(defaultPage)),
       m_extras(std::move(extras)), m_shown(app.shell().selection)
 {
@@ -661,7 +661,7 @@ void RootView::selectionChanged()
     const NavItem selection = m_app.shell().selection;
     if (selection == m_shown)
         return;
-    m_selectionWriter.write(NavItems::rawValue(selection));
+    m_defaults.setValue(QLatin1StringView(kSelectionKey), NavItems::rawValue(selection)); // written off the UI thread
     if (selection != NavItem::research) {
         if (m_app.research().researchOpenSubject)
             m_app.setResearchOpenSubject(std::nullopt);

@@ -2,7 +2,6 @@
 
 #include "app/kit/Presence.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/SettingWriter.h"
 #include "state/NavItem.h"
 
 #include <QDialog>
@@ -22,6 +21,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class SettingsStore;
 class PageFade;
 class SelectableList;
 class ToneDot;
@@ -53,7 +53,7 @@ public:
     static constexpr int voicePanelMargin = 20;
     static constexpr QSize onboardingMinimumSize{560, 640};
 
-    RootView(AppState &app, QSettings &defaults, PageFactory pages = {}, Extras extras = {}, QWidget *parent = nullptr);
+    RootView(AppState &app, SettingsStore &defaults, PageFactory pages = {}, Extras extras = {}, QWidget *parent = nullptr);
 
     QWidget *page() const { return m_page; }
     CommandPalette *palette() const { return m_palette; }
@@ -91,8 +91,8 @@ private:
     void restoreFocusAfterPalette();
 
     AppState &m_app;
-    // The page shown is remembered for the next launch without the UI thread waiting for the disk.
-    SettingWriter m_selectionWriter;
+    // Where the page shown is remembered for the next launch.
+    SettingsStore &m_defaults;
     PageFactory m_pages;
     Extras m_extras;
     NavItem m_shown;

@@ -4,6 +4,7 @@
 #include "pages/dossier/DossierPage.h"
 #include "pages/ipo/IpoPages.h"
 #include "pages/news/NewsPage.h"
+#include "pages/news/NewsPreferences.h"
 #include "pages/portfolio/PortfolioPage.h"
 #include "pages/research/ResearchPage.h"
 #include "pages/settings/SettingsPage.h"
@@ -18,6 +19,7 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
 {
     AppState *state = &app;
     AuthManager *account = &auth;
+    NewsPreferences::setStore(&app.defaults());
     // The dossier page presents the research intake's sheets for its subject.
     setDossierSheets({makeBriefSheet, makeResearchInputsSheet, makeStatementsSheet, makeMacroSheet});
     options.extras.profileOnboarding = [state](QWidget *parent) { return makeProfileQuestionnaire(*state, false, parent); };

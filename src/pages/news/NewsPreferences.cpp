@@ -1,19 +1,26 @@
 #include "pages/news/NewsPreferences.h"
 
+#include "core/SettingsStore.h"
 #include "pages/news/NewsRules.h"
 
-#include <QSettings>
-
-#include <memory>
+#include <QPointer>
+#include <QVariantMap>
 
 namespace quorvanta {
 
 namespace {
 
-QSettings *&storeOverride()
+QPointer<SettingsStore> &preferenceStore()
 {
-    static QSettings *settings = nullptr;
+    static QPointer<SettingsStore> settings;
     return settings;
+}
+
+// Where the preferences live while no store is set: this process only.
+QVariantMap &unstoredPreferences()
+{
+    static QVariantMap values;
+    return values;
 }
 
 } // namespace
@@ -24,27 +31,34 @@ NewsPreferences &NewsPreferences::instance()
     return preferences;
 }
 
-void NewsPreferences::setStore(QSettings *settings)
+void NewsPreferences::setStore(SettingsStore *settings)
 {
-    storeOverride() = settings;
+    preferenceStore() = settings;
 }
 
-QSettings &NewsPreferences::store() const
+QVariant NewsPreferences::stored(const char *key, const QVariant &fallback) const
 {
-    if (QSettings *s = storeOverride())
-        return *s;
-    static QSettings application;
-    return application;
+    if (const SettingsStore *settings = preferenceStore())
+        return settings->value(QLatin1StringView(key), fallback);
+    return unstoredPreferences().value(QLatin1StringView(key), fallback);
+}
+
+void NewsPreferences::store(const char *key, const QVariant &value)
+{
+    if (SettingsStore *settings = preferenceStore())
+        settings->setValue(QLatin1StringView(key), value);
+    else
+        unstoredPreferences().insert(QLatin1StringView(key), value);
 }
 
 QString NewsPreferences::market() const
 {
-    return NewsRules::normalizedMarket(store().value(QLatin1String(NewsRules::marketKey), QStringLiteral("india")).toString());
+    return NewsRules::normalizedMarket(stored(NewsRules::marketKey, QStringLiteral("india")).toString());
 }
 
 bool NewsPreferences::showThumbnails() const
 {
-    return store().value(QLatin1String(NewsRules::thumbnailsKey), true).toBool();
+    return stored(NewsRules::thumbnailsKey, true).toBool();
 }
 
 void NewsPreferences::setMarket(const QString &key)
@@ -52,7 +66,7 @@ void NewsPreferences::setMarket(const QString &key)
     const QString market = NewsRules::normalizedMarket(key);
     if (market == this->market())
         return;
-    store().setValue(QLatin1String(NewsRules::marketKey), market);
+    store(NewsRules::marketKey, market);
     Q_EMIT marketChanged(market);
 }
 
@@ -60,7 +74,7 @@ void NewsPreferences::setShowThumbnails(bool show)
 {
     if (show == showThumbnails())
         return;
-    store().setValue(QLatin1String(NewsRules::thumbnailsKey), show);
+    store(NewsRules::thumbnailsKey, show);
     Q_EMIT showThumbnailsChanged(show);
 }
 

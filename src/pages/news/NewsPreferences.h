@@ -6,19 +6,20 @@
 
 #include <QObject>
 #include <QString>
-
-class QSettings;
+#include <QVariant>
 
 namespace quorvanta {
+
+class SettingsStore;
 
 class NewsPreferences final : public QObject
 {
     Q_OBJECT
 public:
-    // The application's preferences (its default settings store unless one is set).
+    // The application's preferences, in the store set (the application sets its own); while none is set, or
+    // once the store set is gone, kept for this process only.
     static NewsPreferences &instance();
-    // Points the preferences at another store (tests); none: the application's.
-    static void setStore(QSettings *settings);
+    static void setStore(SettingsStore *settings);
 
     QString market() const;
     bool showThumbnails() const;
@@ -31,7 +32,8 @@ Q_SIGNALS:
 
 private:
     NewsPreferences() = default;
-    QSettings &store() const;
+    QVariant stored(const char *key, const QVariant &fallback) const;
+    void store(const char *key, const QVariant &value);
 };
 
 } // namespace quorvanta

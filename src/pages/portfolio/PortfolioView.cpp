@@ -3,6 +3,7 @@
 #include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 #include "accounts/Venue.h"
+#include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ClassEmptyView.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,11 +72,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
         m_options.clock = &Clock::system();
     if (!m_options.overviewInterval)
         m_options.overviewInterval = [](const QDateTime &now) { return PortfolioRules::pollInterval(now); };
-    m_defaults = m_options.defaults;
-    if (!m_defaults) {
-        m_ownDefaults = std::make_unique<QSettings>();
-        m_defaults = m_ownDefaults.get();
-    }
+    m_defaults = m_options.defaults ? m_options.defaults : &app.defaults();
 
     buildActions();
     if (m_shell) {

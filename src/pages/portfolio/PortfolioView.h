@@ -16,12 +16,12 @@
 #include <functional>
 
 class QLabel;
-class QSettings;
 class QVBoxLayout;
 
 namespace quorvanta {
 
 class ActionButton;
+class SettingsStore;
 class ActivityView;
 class AllocationBar;
 class AppState;
@@ -46,7 +46,7 @@ struct PortfolioViewOptions
     std::function<std::chrono::milliseconds(const QDateTime &)> overviewInterval;
     // The chart's refresh pause: 15 s while the market is open, else a 60 s wake-up.
     std::function<std::chrono::milliseconds(const QDateTime &)> chartInterval;
-    QSettings *defaults = nullptr; // the user defaults (the broker token's issue time); none: the application's
+    SettingsStore *defaults = nullptr; // the user defaults (the broker token's issue time); none: the state's
 };
 
 // The portfolio page's content: the live-price status line, the broker-login error, the tab toggle and the tab
@@ -117,8 +117,7 @@ private:
     AppState &m_app;
     PageShell *m_shell;
     PortfolioViewOptions m_options;
-    QSettings *m_defaults;
-    std::unique_ptr<QSettings> m_ownDefaults;
+    SettingsStore *m_defaults;
     AssetClassTab m_tab = AssetClassTab::equities;
     PortfolioRules::TabContent m_kind = PortfolioRules::TabContent::noHoldings;
     bool m_kindSet = false;

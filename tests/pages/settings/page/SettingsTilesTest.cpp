@@ -2,11 +2,11 @@
 // and the core.
 #include "accounts/BrokerConnection.h"
 #include "core/KeychainVault.h"
+#include "core/SettingsStore.h"
 #include "pages/settings/SettingsPageRules.h"
 
 #include <platform/MemorySecretStore.h>
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ class StoredKeys : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
+    SettingsStore defaults{dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     KeychainVault vault{store};
 
