@@ -3,9 +3,10 @@
 
 #include "state/AppState.h"
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QPointer>
+#include <QTimer>
 
 namespace quorvanta {
 
@@ -141,17 +142,39 @@ void AppState::setActiveNewsMarket(QString market)
 QCoro::Task<> AppState::runNewsAutoRefresh(CancelToken cancel)
 {
     QPointer<AppState> self(this);
+    // Counts the cores that come up (or back after a restart) while the loop runs, so that one that comes while a
+    // gather is on its way is not waited a period for either.
+    QObject watch;
+    quint64 coresUp = 0;
+    QObject::connect(this, &AppState::changed, &watch, [this, &coresUp](Field field) {
+        if (field == Field::client && m_client)
+            ++coresUp;
+    });
     while (self && !cancel.isCancelled()) {
-        const QString market = m_news.activeNewsMarket;
-        const bool background = m_news.newsByMarket.contains(market);
-        auto gathering = gatherNews(market, background, cancel);
-        co_await std::move(gathering);
-        if (!self || cancel.isCancelled())
-            co_return;
-        // The pause ends early when the loop is cancelled, so a page that leaves stops it at once.
-        const std::chrono::milliseconds pause = m_timing.newsInterval;
-        auto sleeping = qCoro(cancel.signal(), &CancelSignal::cancelled, pause);
-        co_await std::move(sleeping);
+        const quint64 upBefore = coresUp;
+        // Without a core (the page opened while it starts) there is nothing to gather and nothing failed: the page
+        // shows the core's state, and the wire opens as soon as the core runs.
+        if (m_client) {
+            const QString market = m_news.activeNewsMarket;
+            const bool background = m_news.newsByMarket.contains(market);
+            auto gathering = gatherNews(market, background, cancel);
+            co_await std::move(gathering);
+            if (!self || cancel.isCancelled())
+                co_return;
+            if (coresUp != upBefore)
+                continue;
+        }
+        // The pause ends early when the loop is cancelled, so a page that leaves stops it at once, and when a core
+        // comes up, so the wire does not wait a period for it.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(m_timing.newsInterval);
+        QObject::connect(cancel.signal(), &CancelSignal::cancelled, &timer, [&timer] { timer.start(0); });
+        QObject::connect(this, &AppState::changed, &timer, [this, &timer](Field field) {
+            if (field == Field::client && m_client)
+                timer.start(0);
+        });
+        co_await timer;
     }
 }
 

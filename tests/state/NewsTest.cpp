@@ -221,17 +221,33 @@ TEST_F(News, LeavingThePageLetsTheGatherInFlightFinishAndStartsNoOther)
     EXPECT_EQ(countOf("POST /news/gather"), 1);
 }
 
-TEST_F(News, AutoRefreshWithoutACoreKeepsTrying)
+// The news page opened while the core starts: its loop reports no failure (the page shows the core's state) and
+// gathers as soon as the core runs, not a period later; the same when the core comes back after a restart.
+TEST_F(News, AutoRefreshWithoutACoreGathersAsSoonAsOneRuns)
 {
-    timing.newsInterval = 50ms;
+    timing.newsInterval = 600s; // far longer than any wait below
     AppState &s = makeClockedState();
+    RaisedFlags raised(s);
     s.startNewsAutoRefresh();
-    EXPECT_EQ(s.conn().lastError, kNotConnected);
-    EXPECT_TRUE(s.news().newsRefreshFailed);
-    s.setLastError(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastError == kNotConnected; }, 5000))
-        << "the next round reports it again";
+    EXPECT_FALSE(s.news().newsRefreshFailed);
+    EXPECT_EQ(s.conn().lastError, std::nullopt);
+    EXPECT_FALSE(raised.busy) << "nothing was gathered";
+
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.newsResult(QStringLiteral("india")).has_value(); }, 10000))
+        << "the gather waited for the next period";
+    EXPECT_EQ(countOf("POST /news/gather"), 1);
+    EXPECT_TRUE(raised.busy) << "the first gather of a market without a result is a foreground one";
+    EXPECT_FALSE(s.news().newsRefreshFailed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.news().newsState.has_value(); }, 10000)) << "read after the gather";
+
+    // The core restarts: the wire gathers again as soon as it is back.
+    s.setClientForTesting(std::nullopt);
+    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(waitForRequests("POST /news/gather", 2));
+    ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/news/gather")));
     s.stopNewsAutoRefresh();
+    EXPECT_FALSE(s.news().newsRefreshFailed);
 }
 
 TEST_F(News, FeedSwitchReloadsTheNewsStateOnlyWhenTheCoreAgrees)

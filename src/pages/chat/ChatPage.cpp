@@ -265,6 +265,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
             syncBody();
             break;
         case AppState::Field::concernHistory: syncWarnings(); break;
+        case AppState::Field::client: syncBody(); break;
         default: break;
         }
     });
@@ -326,9 +327,11 @@ void ChatView::syncLoadOlder()
 void ChatView::syncBody()
 {
     const auto &chat = m_app.chat();
-    QWidget *body = !chat.transcript.isEmpty() ? static_cast<QWidget *>(m_list)
-                    : chat.hydratingHistory    ? m_loading
-                                               : m_empty;
+    // Before the core runs the stored conversation has not been read (it is read as soon as the core runs): it is
+    // loading, not empty.
+    QWidget *body = !chat.transcript.isEmpty()                  ? static_cast<QWidget *>(m_list)
+                    : chat.hydratingHistory || !m_app.client() ? m_loading
+                                                                : m_empty;
     // The typing row lives in the list, so a turn in flight shows the list even before its turn lands.
     if (chat.transcript.isEmpty() && chat.isThinking)
         body = m_list;

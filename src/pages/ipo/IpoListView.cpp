@@ -369,6 +369,14 @@ void IpoListView::onStateChanged(AppState::Field field)
     case F::ipoError:
         updateError();
         break;
+    case F::client:
+        updateCurrent();
+        updateSaved();
+        // A core that comes up (or back) while the list is on screen is asked at once: the lists shown before it
+        // ran keep loading until then.
+        if (m_app.client() && isVisible())
+            detach(loadOnAppearance(++m_showing));
+        break;
     default:
         break;
     }
@@ -606,7 +614,8 @@ void IpoListView::updateCurrent()
     // A re-read shows its busy row only while there are no issues to show, and one that brings the same issues
     // (the registry's time aside, which the header shows) keeps every row.
     const bool hasRows = ipo.ipoCurrent && !ipo.ipoCurrent->candidates.isEmpty();
-    const bool showBusy = ipo.ipoCurrentBusy && !hasRows;
+    // Before the core runs nothing has been read yet: the issues are loading, not absent.
+    const bool showBusy = (ipo.ipoCurrentBusy || (!ipo.ipoCurrent && !m_app.client())) && !hasRows;
     std::optional<IPODiscoveryResponse> shown = ipo.ipoCurrent;
     if (shown)
         shown->registryAsOf.reset();
@@ -667,8 +676,9 @@ void IpoListView::updateSaved()
 {
     const auto &ipo = m_app.ipo();
     setButtonBusy(m_savedRefresh, ipo.ipoListBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
-    // Busy matters only while there is no list yet: a re-read keeps the rows shown.
-    const bool loading = ipo.ipoListBusy && !ipo.ipoList;
+    // Busy matters only while there is no list yet: a re-read keeps the rows shown. Before the core runs the list
+    // is loading, not empty.
+    const bool loading = (ipo.ipoListBusy || !m_app.client()) && !ipo.ipoList;
     if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == loading)
         return;
     m_shownSaved = ipo.ipoList;

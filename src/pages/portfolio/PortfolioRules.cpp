@@ -204,7 +204,10 @@ TabContent tabContent(AssetClassTab tab, bool overviewBusy, bool hasError, const
         return TabContent::skeleton;
     if (hasError && !overview)
         return TabContent::error;
-    if (!overview || overview->count == 0)
+    // Nothing answered yet (the core may still be starting): the holdings are loading, not gone.
+    if (!overview)
+        return TabContent::skeleton;
+    if (overview->count == 0)
         return TabContent::noHoldings;
     const bool empty = !hasTabHoldings(overview, tab);
     if (empty && tab != AssetClassTab::equities)

@@ -62,7 +62,7 @@ struct PriceSources
 PriceSources priceSources(const QList<EnrichedHolding> &holdings);
 std::optional<LiveStatus> liveStatus(const PriceSources &sources, const QDateTime &now);
 
-// What the tab area shows, first match wins.
+// What the tab area shows, first match wins. "No holdings" only ever answers an overview the core sent.
 enum class TabContent { activity, skeleton, error, noHoldings, classEmpty, cash, equities };
 TabContent tabContent(AssetClassTab tab, bool overviewBusy, bool hasError, const std::optional<PortfolioOverview> &overview);
 

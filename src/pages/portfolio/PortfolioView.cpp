@@ -538,11 +538,28 @@ void PortfolioView::hideEvent(QHideEvent *event)
 QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<AppState> app, quint64 generation)
 {
     auto alive = [&] { return self && app && self->m_loopGeneration == generation; };
-    {
-        auto first = app->loadPortfolioOverview(false);
-        co_await std::move(first);
-    }
+    // Counts the cores that come up (or back after a restart) while the loop runs, so that one that comes while a
+    // load is on its way is not waited a period for either.
+    QObject watch;
+    quint64 coresUp = 0;
+    QObject::connect(app, &AppState::changed, &watch, [&coresUp, state = app.data()](AppState::Field field) {
+        if (field == AppState::Field::client && state->client())
+            ++coresUp;
+    });
+    // The first load a running core is asked is a foreground one: the skeleton stays until it answers, and its
+    // failure shows. Before the core runs there is nothing to ask; the pause ends as soon as it does.
+    bool asked = false;
     while (alive()) {
+        const quint64 upBefore = coresUp;
+        if (app->client()) {
+            auto load = app->loadPortfolioOverview(asked);
+            asked = true;
+            co_await std::move(load);
+            if (!alive())
+                co_return;
+            if (coresUp != upBefore)
+                continue;
+        }
         // Chosen afresh before every pause, so the cadence follows the market's opening and closing minute.
         const std::chrono::milliseconds interval = self->m_options.overviewInterval(self->now());
         QTimer timer;
@@ -550,11 +567,12 @@ QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<App
         timer.setTimerType(Qt::PreciseTimer);
         timer.start(interval);
         QObject::connect(self, &PortfolioView::pollStopped, &timer, [&timer] { timer.start(0); });
+        // A core that comes up is asked at once, not a period later.
+        QObject::connect(app, &AppState::changed, &timer, [&timer, state = app.data()](AppState::Field field) {
+            if (field == AppState::Field::client && state->client())
+                timer.start(0);
+        });
         co_await timer;
-        if (!alive())
-            co_return;
-        auto tick = app->loadPortfolioOverview(true);
-        co_await std::move(tick);
     }
 }
 

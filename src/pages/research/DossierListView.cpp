@@ -171,6 +171,12 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
         case AppState::Field::briefPromptSubject:
             syncBrief();
             break;
+        case AppState::Field::client:
+            // A core that comes up (or back) while the list is on screen is asked at once: the list shown before
+            // it ran keeps loading until then, and would otherwise wait for the state poll's next batch.
+            if (m_app.client() && isVisible())
+                QCoro::Task<> load = loadOnAppear();
+            break;
         default:
             break;
         }

@@ -256,8 +256,16 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     });
     connect(m_subject, &QLineEdit::textChanged, this, &SystemAuditView::syncButtons);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
-        if (field == AppState::Field::client)
-            syncButtons();
+        if (field != AppState::Field::client)
+            return;
+        syncButtons();
+        // A core that comes up (or back) while the page is on screen is asked for the report at once; until then
+        // the report shown before it ran keeps loading.
+        if (m_app.client() && isVisible() && !m_busyCalibration) {
+            QCoro::Task<> run = runCalibration();
+        } else {
+            rebuildCalibration();
+        }
     });
     syncButtons();
     rebuildCalibration();
@@ -369,7 +377,8 @@ void SystemAuditView::rebuildCalibration()
         m_calibrationBody->addWidget(error);
     }
     if (!m_calibration) {
-        if (m_busyCalibration) {
+        // Before the core runs nothing has been asked: the report is loading, not missing.
+        if (m_busyCalibration || (!m_calibrationError && !m_app.client())) {
             m_calibrationBody->addWidget(research::spinner(body));
         } else if (!m_calibrationError) {
             auto *empty = new EmptySurface(QStringLiteral("No audit yet"),

@@ -125,6 +125,12 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
             // Screen-reader users hear where the picker or a tile took them.
             m_announcer->say(settingsPaneTitle(pane));
         }
+        if (field == AppState::Field::client && m_app.client() && isVisible()) {
+            // A core that comes up (or back) while the page is on screen is asked for the panes' data at once:
+            // the loads of a showing before it ran found no core and asked nothing.
+            ++m_loadsStarted;
+            runDetached(loadPaneData(++m_showing));
+        }
         refreshTiles();
     });
     ConnectionsStore &connections = app.connections();

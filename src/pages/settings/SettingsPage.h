@@ -50,7 +50,8 @@ public:
     QWidget *pane() const { return m_pane; }
     StatusTile *tile(SettingsPane pane) const;
     Announcer *announcer() const { return m_announcer; }
-    // Appearance loads started so far (each showing of the page starts one).
+    // Appearance loads started so far (each showing of the page starts one, and so does a core that comes up
+    // while it shows).
     int appearanceLoads() const { return m_loadsStarted; }
 
     // Recomputes the four tiles from the account session, the core and the keyring.

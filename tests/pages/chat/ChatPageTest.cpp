@@ -9,9 +9,11 @@
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
+#include "support/PaintCounter.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
+#include <app/kit/EmptySurface.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/HeadingRole.h>
 #include <app/kit/IndiaTime.h>
@@ -358,6 +360,27 @@ TEST_F(ChatPage, ClearHistoryAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().isEmpty(); }, 5000));
     EXPECT_EQ(countOf(QStringLiteral("DELETE /chat/history")), 1);
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.empty"));
+}
+
+// The window opens on the chat before the core has started: the conversation shows as loading (an empty chat would
+// say there is none) and the stored one comes as soon as the core runs.
+TEST_F(ChatPage, OpenedBeforeTheCoreRunsTheConversationLoadsOnceItDoes)
+{
+    awaitTask(state->shutdown());
+    makeState(); // a state whose core has not started
+    openPage();
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
+    // What reaches the screen: the ready sequence passes through states no frame shows before it reads the history.
+    PaintCounter emptyPaints;
+    child(QStringLiteral("chat.empty"))->findChild<EmptySurface *>()->installEventFilter(&emptyPaints);
+
+    const QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "Is INFY cheap?"}, {"ts", 1'700'000'000.0}},
+                              QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
+    script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
+    ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
+    EXPECT_EQ(emptyPaints.paints, 0) << "the empty chat was shown before the core answered";
 }
 
 TEST_F(ChatPage, ASuggestionFillsTheComposerAndSendsNothing)

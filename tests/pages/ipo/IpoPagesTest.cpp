@@ -526,15 +526,30 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
     script({});
 }
 
-TEST_F(IpoPages, EmptyAndOfflineList)
+// The list opened while the core starts: both cards load (neither says there is nothing) until the core runs, and
+// then both are read at once, not at the state poll's next batch.
+TEST_F(IpoPages, ListOpenedBeforeTheCoreLoadsOnceItRuns)
 {
-    // Without a core the loads do nothing: the saved card shows its empty surface, the current card its header.
-    AppState &s = makeState();
+    AppState::Dependencies deps = stateDependencies();
+    deps.urlOpener = &opener;
+    AppState &s = makeState(std::move(deps));
     auto &list = showView<IpoListView>(s);
-    QApplication::processEvents();
-    EXPECT_TRUE(child(&list, "savedEmpty")->isVisibleTo(&list));
-    EXPECT_FALSE(child(&list, "currentBody")->isVisibleTo(&list));
-    EXPECT_FALSE(child(&list, "currentTime")->isVisibleTo(&list));
+    const auto savedEmptyShown = std::make_shared<bool>(false);
+    QObject::connect(&s, &AppState::changed, &list, [&list, savedEmptyShown] {
+        *savedEmptyShown = *savedEmptyShown || child(&list, "savedEmpty")->isVisibleTo(&list);
+    });
+    EXPECT_FALSE(child(&list, "savedEmpty")->isVisibleTo(&list));
+    EXPECT_EQ(allTexts(child(&list, "savedCard")).filter("Loading IPO dossiers").size(), 1);
+    EXPECT_EQ(shown(child(&list, "currentCard"), "busyRow").size(), 1);
+    EXPECT_TRUE(shown(child(&list, "currentCard"), "noCurrent").isEmpty());
+
+    ASSERT_TRUE(handDemoCoreClient());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    EXPECT_TRUE(shown(child(&list, "currentCard"), "busyRow").isEmpty());
+    EXPECT_FALSE(*savedEmptyShown) << "the saved card said it had no dossiers before the core answered";
+    EXPECT_EQ(countOf("GET /ipo/list"), 1);
+    EXPECT_EQ(countOf("GET /ipo/current"), 1);
 }
 
 TEST_F(IpoPages, FullDossierShowsEverySection)

@@ -325,6 +325,25 @@ TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
     shot(QStringLiteral("core-down"));
 }
 
+// The window opens on the news before the core has started: the page says the core is starting (never that the wire
+// failed) and gathers as soon as the core runs, not a period later.
+TEST_F(NewsPage, OpenedBeforeTheCoreRunsItGathersAsSoonAsTheCoreDoes)
+{
+    openPage();
+    QStringList panels;
+    QObject::connect(state.get(), &AppState::changed, page, [&] {
+        if (visible(QStringLiteral("news.panel")))
+            panels << text(QStringLiteral("news.panel.title"));
+    });
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}))}});
+    ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000)) << "the gather waited for the next period";
+    EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 1);
+    EXPECT_TRUE(panels.contains(QStringLiteral("Starting the core\u2026"))) << panels.join(u'|').toStdString();
+    EXPECT_FALSE(panels.contains(QStringLiteral("The wire could not be reached."))) << panels.join(u'|').toStdString();
+    EXPECT_FALSE(state->news().newsRefreshFailed);
+}
+
 TEST_F(NewsPage, TheFirstForegroundGatherShowsTheLoadingPlaceholder)
 {
     ASSERT_TRUE(handCoreClient());

@@ -55,6 +55,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <set>
 
 #include <tuple>
 
@@ -157,6 +158,12 @@ protected:
         scriptDefaults();
         if (beforePage)
             beforePage();
+        showPage(pollMs);
+    }
+
+    // The page over the state as it stands (with or without a core), polling every `pollMs`.
+    void showPage(int pollMs)
+    {
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -276,6 +283,9 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     PortfolioViewOptions options;
     options.clock = &pageClock;
     options.defaults = defaults.get();
+    // No poll of the page's own runs meanwhile: a refresh asked while one is on its way is dropped, and a failed
+    // poll shows nothing.
+    options.overviewInterval = [](const QDateTime &) { return std::chrono::milliseconds(600000); };
     view = new PortfolioView(*state, nullptr, options, host.get());
     host->resize(820, 680);
     host->show();
@@ -296,6 +306,42 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().overviewError.has_value(); }, 5000));
     EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
+}
+
+// The window opens on the page it showed last, before the core has started. The page keeps its skeleton while the
+// core starts ("No holdings yet" would say the holdings are gone) and asks for the overview as soon as the core
+// runs, not a poll period later; the same when the core comes back after a restart with nothing shown yet.
+TEST_F(PortfolioPage, OpenedBeforeTheCoreRunsItLoadsOnceTheCoreIsReady)
+{
+    using TC = PortfolioRules::TabContent;
+    AppStyle::install();
+    makeState();
+    showPage(600000); // a pause far longer than any wait below
+    std::set<TC> shown{view->contentKind()};
+    QObject::connect(state.get(), &AppState::changed, view, [&] { shown.insert(view->contentKind()); });
+    EXPECT_EQ(view->contentKind(), TC::skeleton);
+    EXPECT_TRUE(qobject_cast<OverviewSkeleton *>(view->tabContent()));
+
+    scriptDefaults();
+    ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
+    ASSERT_TRUE(waitForKind(TC::equities, 20000)) << "the overview waited for the page's next poll";
+    EXPECT_EQ(view->holdingsTable()->model()->rowCount(), 3);
+    EXPECT_EQ(view->indexTape()->cards().size(), 1);
+    EXPECT_EQ(countOf(QStringLiteral("GET /portfolio/overview")), 1);
+    EXPECT_FALSE(shown.contains(TC::noHoldings));
+    EXPECT_FALSE(shown.contains(TC::error));
+}
+
+// A page that opened before the core and whose first answer fails says so, with a retry, rather than loading on.
+TEST_F(PortfolioPage, OpenedBeforeTheCoreItShowsTheFirstAnswersFailure)
+{
+    AppStyle::install();
+    makeState();
+    showPage(600000);
+    script({{"GET /portfolio/overview", fault(500, "overview exploded")}});
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error, 20000));
+    EXPECT_TRUE(qobject_cast<OverviewErrorView *>(view->tabContent()));
 }
 
 TEST_F(PortfolioPage, AnEmptyOverviewSaysNoHoldingsAndEmptyTabsSaySo)

@@ -35,6 +35,8 @@
 #include "state/StateFixture.h"
 #include "state/UiScale.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QEnterEvent>
@@ -234,6 +236,26 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     state->setResearchOpenSubject(QStringLiteral("MRF"));
     nav.pushedPage()->findChild<QPushButton *>(QStringLiteral("research.back"))->click();
     EXPECT_EQ(nav.currentWidget(), nav.hub());
+}
+
+// The window opens on Research before the core has started: the list keeps loading (it never says there is no
+// research) and is read as soon as the core runs, not at the state poll's next batch.
+TEST_F(ResearchPageTest, OpenedBeforeTheCoreRunsTheListLoadsOnceTheCoreDoes)
+{
+    timing.batchEvery = 100000; // the poll's batch, which reads the list too, never comes during the test
+    makeState();
+    ResearchNavigator &nav = showPage();
+    EXPECT_EQ(stocks(nav)->area(), DossierListView::Area::loading);
+    QList<DossierListView::Area> areas;
+    QObject::connect(state.get(), &AppState::changed, window.get(), [&] { areas << stocks(nav)->area(); });
+
+    core.setScenario({{"demo", true}});
+    ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::cards; }, 10000))
+        << "the list waited for the poll";
+    EXPECT_FALSE(stocks(nav)->cards().isEmpty());
+    EXPECT_FALSE(areas.contains(DossierListView::Area::empty));
+    EXPECT_FALSE(areas.contains(DossierListView::Area::error));
 }
 
 TEST_F(ResearchPageTest, ListLoadFailureShowsRetryAndKeepsLoadedCards)
@@ -769,6 +791,32 @@ TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
         auto *title = sheet.findChild<QLabel *>(QStringLiteral("planning.resultTitle"));
         return title && title->text() == QStringLiteral("Refused");
     }, 10000));
+}
+
+// The audit opened while the core starts: the report loads (it never says there is no audit yet) and is asked for as
+// soon as the core runs, not at the page's next showing.
+TEST_F(ResearchPageTest, AuditOpenedBeforeTheCoreRunsLoadsItsReportOnceTheCoreDoes)
+{
+    makeState();
+    SystemAuditView audit(*state);
+    audit.resize(900, 900);
+    audit.show();
+    // An empty state replaced is hidden and deleted later.
+    const auto emptyNow = [&] {
+        const QList<QWidget *> found = audit.findChildren<QWidget *>(QStringLiteral("audit.empty"));
+        return std::any_of(found.cbegin(), found.cend(), [&](QWidget *w) { return w->isVisibleTo(&audit); });
+    };
+    EXPECT_FALSE(emptyNow());
+    bool emptyShown = false;
+    QObject::connect(state.get(), &AppState::changed, &audit, [&] { emptyShown = emptyShown || emptyNow(); });
+
+    core.setScenario({{"demo", true}});
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value(); }, 10000))
+        << "the report waited for the next showing";
+    EXPECT_EQ(countOf(QStringLiteral("GET /research/calibration")), 1);
+    EXPECT_FALSE(audit.calibrationError().has_value());
+    EXPECT_FALSE(emptyShown);
 }
 
 TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)

@@ -123,7 +123,7 @@ ProfileSummaryCard::ProfileSummaryCard(AppState &app, QWidget *parent)
     m_outcome->hide();
     m_layout->addWidget(m_outcome);
     connect(&app, &AppState::changed, this, [this](AppState::Field field) {
-        if (field == AppState::Field::financialProfile)
+        if (field == AppState::Field::financialProfile || field == AppState::Field::client)
             rebuild();
     });
     rebuild();
@@ -143,7 +143,12 @@ void ProfileSummaryCard::rebuild()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(UiScale::scaled(8));
     const std::optional<FinancialProfile> &profile = m_app.providers().financialProfile;
-    if (!PreferencesRules::showsSummary(profile)) {
+    if (!profile && !m_app.client()) {
+        // Before the core runs the profile has not been read: it is loading, not unset.
+        QLabel *loading = Themed::label(u"Loading\u2026"_s, Theme::body(13), ThemeColor::inkSecondary, m_body);
+        loading->setObjectName(u"profileLoadingText"_s);
+        box->addWidget(loading);
+    } else if (!PreferencesRules::showsSummary(profile)) {
         QLabel *empty = Themed::label(u"No research profile set."_s, Theme::body(13), ThemeColor::inkSecondary, m_body);
         empty->setObjectName(u"profileEmptyText"_s);
         box->addWidget(empty);

@@ -163,6 +163,25 @@ TEST_F(SettingsPageTest, EachShowingLoadsThePaneData)
     EXPECT_EQ(view(p)->appearanceLoads(), 2);
 }
 
+// The window opens on Settings before the core has started: the panes' data is asked for as soon as the core runs,
+// not at the page's next showing, and until then the profile card says it is loading, not that none is set.
+TEST_F(SettingsPageTest, AShowingBeforeTheCoreLoadsThePaneDataOnceItRuns)
+{
+    settingsState();
+    state->setSettingsPane(SettingsPane::preferences);
+    QWidget &p = page();
+    EXPECT_EQ(view(p)->appearanceLoads(), 1);
+    EXPECT_TRUE(p.findChild<QLabel *>(QStringLiteral("profileLoadingText")));
+    EXPECT_FALSE(p.findChild<QLabel *>(QStringLiteral("profileEmptyText")));
+
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->news().newsState.has_value(); }, 10000))
+        << "the news state waited for the next showing";
+    EXPECT_EQ(view(p)->appearanceLoads(), 2);
+    EXPECT_EQ(countOf(QStringLiteral("GET /news/state")), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.findChild<QLabel *>(QStringLiteral("profileLoadingText")); }, 10000));
+}
+
 TEST_F(SettingsPageTest, EveryButtonHasAName)
 {
     settingsState();
