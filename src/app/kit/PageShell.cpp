@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/OverlayScrollArea.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
 #include "app/kit/ThemedWidgets.h"
@@ -232,6 +233,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     m_main = new QVBoxLayout(this);
     m_main->setContentsMargins(0, 0, 0, 0);
     m_main->setSpacing(0);
+    m_column = m_main;
 
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("pageHeader"));
@@ -323,13 +325,38 @@ void PageShell::setActions(QWidget *actions)
 
 void PageShell::setContent(QWidget *content)
 {
-    const int index = m_main->indexOf(m_content);
-    m_main->removeWidget(m_content);
+    const int index = m_column->indexOf(m_content);
+    m_column->removeWidget(m_content);
     m_content->deleteLater();
     m_content = content;
-    content->setParent(this);
+    content->setParent(m_column->parentWidget());
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_main->insertWidget(index, content, 1);
+    m_column->insertWidget(index, content, 1);
+}
+
+void PageShell::setScrollsAsOne()
+{
+    if (m_scroll)
+        return;
+    m_scroll = new OverlayScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageScroll"));
+    // See-through: the shell's own background lies behind the header and the content, as without the area.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("pageBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // In the order they stand, which is the order the keyboard reaches them in.
+    for (QWidget *part : {static_cast<QWidget *>(m_headerColumn), m_rule, m_content}) {
+        m_main->removeWidget(part);
+        part->setParent(body);
+        column->addWidget(part, part == m_content ? 1 : 0);
+    }
+    m_scroll->setWidget(body);
+    body->setAutoFillBackground(false); // after setWidget, which turns it on
+    m_main->addWidget(m_scroll, 1);
+    m_column = column;
 }
 
 void PageShell::applyTheme()

@@ -10,6 +10,7 @@ class QLayout;
 class QVBoxLayout;
 
 namespace quorvanta {
+class OverlayScrollArea;
 class PageColumn;
 }
 
@@ -42,6 +43,14 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
+    // The header, the rule and the content in one scroll area, for a page whose header is tall beside its room
+    // (rows of tabs at a large zoom in a small window): the header scrolls away with the content instead of
+    // holding its height. The content is then as tall as it needs, at least the rest of the page; whatever scrolls
+    // inside it should not scroll on its own. Nothing moves at rest.
+    void setScrollsAsOne();
+    // The scroll area of a page that scrolls as one, else nullptr.
+    OverlayScrollArea *scrollArea() const { return m_scroll; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -57,6 +66,8 @@ private:
     QWidget *m_actions = nullptr;
     QWidget *m_rule = nullptr;
     QVBoxLayout *m_main = nullptr;
+    QVBoxLayout *m_column = nullptr; // the layout holding the header, the rule and the content
+    OverlayScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
 };
 

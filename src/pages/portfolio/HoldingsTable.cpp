@@ -112,10 +112,10 @@ public:
                           Theme::color(ThemeColor::hairline));
         // The keyboard's current row shows a ring while the table has the focus: whole bands of the focus colour
         // along the row's edges above the divider, as wide as the style's rings (a line of one pixel is smeared
-        // over two half-tinted ones and reads faint against the row).
+        // over two half-tinted ones and reads faint against the row). The ring goes round the whole row, its
+        // actions included: the holding cell draws the leading edge, the actions cell the trailing one.
         const QModelIndex current = m_table->view()->currentIndex();
-        if (m_table->view()->hasFocus() && current.isValid() && current.row() == index.row()
-            && index.column() != HoldingsModel::actions) {
+        if (m_table->view()->hasFocus() && current.isValid() && current.row() == index.row()) {
             const QColor ring = AppStyle::focusRing();
             const int band = AppStyle::focusRingWidth();
             const QRect r = option.rect.adjusted(0, 0, 0, -1);
@@ -123,6 +123,8 @@ public:
             painter->fillRect(QRect(r.left(), r.bottom() - band + 1, r.width(), band), ring);
             if (index.column() == HoldingsModel::holding)
                 painter->fillRect(QRect(r.left(), r.top(), band, r.height()), ring);
+            if (index.column() == HoldingsModel::actions)
+                painter->fillRect(QRect(r.right() - band + 1, r.top(), band, r.height()), ring);
         }
 
         const QRect cell = option.rect.adjusted(UiScale::scaled(6), 0, -UiScale::scaled(6), 0);

@@ -201,30 +201,8 @@ int settingsColumnCap()
 
 // ---- SettingsSurface ----
 
-SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
+SettingsSurface::SettingsSurface(QWidget *parent) : OverlayScrollArea(parent)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The area's own bar would narrow the viewport and move the column; a bar of our own lies over the margin
-    // and drives the area's (hidden) one.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_bar = new QScrollBar(Qt::Vertical, this);
-    m_bar->setObjectName(QStringLiteral("settings.surface.scrollBar"));
-    m_bar->setFocusPolicy(Qt::NoFocus);
-    m_bar->hide();
-    QScrollBar *inner = verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int minimum, int maximum) {
-        m_bar->setRange(minimum, maximum);
-        m_bar->setPageStep(inner->pageStep());
-        m_bar->setSingleStep(inner->singleStep());
-        m_bar->setVisible(maximum > minimum);
-        placeBar();
-    });
-    connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
-    connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
-    // Tab goes to the controls inside (which scroll into view), not to the scrolling area itself.
-    setFocusPolicy(Qt::NoFocus);
     Themed::fill(this, ThemeColor::canvas);
     Themed::fill(viewport(), ThemeColor::canvas);
 
@@ -248,18 +226,43 @@ SettingsSurface::SettingsSurface(QWidget *parent) : QScrollArea(parent)
     keepTabsInReadingOrder(holder);
 }
 
-void SettingsSurface::resizeEvent(QResizeEvent *event)
+void SettingsSurface::setScrollsItself(bool scrolls)
 {
-    QScrollArea::resizeEvent(event);
-    placeBar();
+    if (scrolls == m_scrolls)
+        return;
+    m_scrolls = scrolls;
+    verticalScrollBar()->setValue(0);
+    updateGeometry();
 }
 
-void SettingsSurface::placeBar()
+QSize SettingsSurface::sizeHint() const
 {
-    const int barWidth = m_bar->sizeHint().width();
-    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
-    m_bar->setPageStep(verticalScrollBar()->pageStep());
-    m_bar->raise();
+    if (m_scrolls || !widget())
+        return OverlayScrollArea::sizeHint();
+    return QSize(OverlayScrollArea::sizeHint().width(), widget()->sizeHint().height());
+}
+
+bool SettingsSurface::hasHeightForWidth() const
+{
+    return !m_scrolls && widget();
+}
+
+int SettingsSurface::heightForWidth(int width) const
+{
+    if (m_scrolls || !widget())
+        return OverlayScrollArea::heightForWidth(width);
+    // No frame and no bar take room: the column is as wide as the surface.
+    const int height = widget()->heightForWidth(width);
+    return std::max(height >= 0 ? height : widget()->sizeHint().height(), widget()->minimumSizeHint().height());
+}
+
+bool SettingsSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    // The column's layout asks for a new one (a card came, a text wrapped onto another line): a surface as tall
+    // as its column takes the new height from the layout it stands in.
+    if (!m_scrolls && watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return OverlayScrollArea::eventFilter(watched, event);
 }
 
 void SettingsSurface::addCard(QWidget *card)

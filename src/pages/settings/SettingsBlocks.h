@@ -4,6 +4,7 @@
 // key and value lines, hairline rules inside a card, and the status tiles of the page's header row.
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/OverlayScrollArea.h"
 #include "app/kit/Theme.h"
 #include "state/SettingsPane.h"
 
@@ -78,13 +79,12 @@ private:
 // The scrolling background of a pane: a column of cards, round(16 × uiScale) apart, in the settings column,
 // round(20 × uiScale) from the top and bottom, on the page background from edge to edge. Its scroll bar lies
 // over the right margin and takes no width, so the column stays where the tiles' column is, scrolling or not.
-class SettingsSurface : public QScrollArea
+// Inside a page that scrolls as a whole it scrolls nothing of its own (see setScrollsItself).
+class SettingsSurface : public OverlayScrollArea
 {
     Q_OBJECT
 public:
     explicit SettingsSurface(QWidget *parent = nullptr);
-    // The bar shown while the content is taller than the pane.
-    QScrollBar *overlayBar() const { return m_bar; }
 
     // Appends a card (or any view) to the column; the surface takes ownership.
     void addCard(QWidget *card);
@@ -92,15 +92,23 @@ public:
     // The widget holding the column (the parent for cards built before they are added).
     QWidget *columnWidget() const { return m_columnWidget; }
 
+    // Off: the surface is as tall as its column needs at its width and follows the column as it grows or
+    // shrinks, for a scroll area around it to scroll (the settings page, whose title, tabs and tiles scroll
+    // away with the pane). On (the default): it scrolls its column in whatever height it is given.
+    void setScrollsItself(bool scrolls);
+    bool scrollsItself() const { return m_scrolls; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void placeBar();
-
     QWidget *m_columnWidget;
     QVBoxLayout *m_column;
-    QScrollBar *m_bar;
+    bool m_scrolls = true;
 };
 
 class InfoButton;

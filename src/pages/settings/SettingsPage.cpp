@@ -16,6 +16,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -106,6 +108,7 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     noteHolder->hide();
     stack->addWidget(noteHolder);
 
+    // The pane is as tall as its content, and at least the rest of the page.
     auto *paneHost = new QWidget(this);
     paneHost->setObjectName(QStringLiteral("settings.paneArea"));
     m_paneArea = new QVBoxLayout(paneHost);
@@ -205,8 +208,23 @@ void SettingsView::showPane(SettingsPane pane)
     if (m_pane) {
         if (m_pane->objectName().isEmpty())
             m_pane->setObjectName(QStringLiteral("settings.pane.") + SettingsPanes::rawValue(pane));
+        // The page scrolls its whole column, the pane with it: the pane's own surface holds its full height.
+        auto *surface = qobject_cast<SettingsSurface *>(m_pane.data());
+        if (!surface)
+            surface = m_pane->findChild<SettingsSurface *>();
+        if (surface)
+            surface->setScrollsItself(false);
         m_paneArea->addWidget(m_pane);
         m_pane->show();
+    }
+    // A pane opens at its top, as it did where it was scrolled on its own; the header stays where it was.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up); scroll && scroll->widget()) {
+            const int paneTop = host->mapTo(scroll->widget(), QPoint(0, 0)).y();
+            if (scroll->verticalScrollBar()->value() > paneTop)
+                scroll->verticalScrollBar()->setValue(paneTop);
+            break;
+        }
     }
     refreshTiles();
 }
@@ -258,6 +276,9 @@ QWidget *makeSettingsPage(AppState &app, AuthManager &auth, QWidget *parent)
                                parent);
     page->setObjectName(QStringLiteral("page.") + NavItems::rawValue(NavItem::settings));
     page->setMinimumSize(640, 480);
+    // The title, the tabs (two rows of them at a large zoom) and the tiles scroll away with the pane, which then
+    // has the page's whole height: held in place they would leave it a strip in a small window.
+    page->setScrollsAsOne();
     auto *picker = new SettingsPanePicker(app);
     page->setActions(picker);
     page->setContent(new SettingsView(app, auth, picker));

@@ -37,7 +37,8 @@ private:
     AppState &m_app;
 };
 
-// The body of the settings page: the four status tiles over the selected pane, built afresh on each switch.
+// The body of the settings page: the four status tiles over the selected pane, built afresh on each switch. The
+// page scrolls as one column (title, tabs, tiles and pane), so the pane holds its full height and opens at its top.
 class SettingsView final : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // The holdings table on its own: the core's order whatever the header is clicked, the colours of missing figures,
 // each row choosing its own layout, figures that always get the width they need (100 % and 200 %), the eased
-// row hover, the selection's look over the page, and the table as one keyboard stop.
+// row hover, the selection's look over the page, the table as one keyboard stop and its keyboard row's ring round
+// the whole row.
 
 #include "../../app/FakeAppearanceSource.h"
 #include "support/Contrast.h"
@@ -658,6 +659,92 @@ TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
                     QDir().mkpath(out);
                     ringed.save(out + QStringLiteral("/holdings-keyboard-row-%1.png").arg(where));
                     onButton.save(out + QStringLiteral("/holdings-keyboard-button-%1.png").arg(where));
+                }
+            }
+        }
+    }
+    AppStyle::apply();
+}
+
+// The keyboard's ring goes round the whole row, the research and chart actions included, wherever the current
+// cell is (the holding or the research button), in the wide and the compact layout, light and dark, at 100 % and
+// 200 %: its top and bottom bands run across every pixel of the row, and its leading and trailing edges stand at
+// the row's two ends.
+TEST(HoldingsTable, TheKeyboardsRingSpansTheWholeRowActionsIncluded)
+{
+    for (const bool dark : {false, true}) {
+        for (const double zoom : {1.0, 2.0}) {
+            for (const bool compact : {false, true}) {
+                for (const int column : {int(HoldingsModel::holding), int(HoldingsModel::actions)}) {
+                    const std::string where = std::string(dark ? "dark" : "light") + " " + std::to_string(int(zoom * 100))
+                                              + " %" + (compact ? ", compact" : ", wide") + ", current column "
+                                              + std::to_string(column);
+                    SCOPED_TRACE(where);
+                    quorvanta::testing::ScopedDesktop desktop(true);
+                    desktop.setDark(dark);
+                    ZoomGuard scale(zoom);
+                    AppStyle::apply();
+                    TableHost h(UiScale::scaled(compact ? 520 : 1200));
+                    h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100),
+                            tableHolding(3, QStringLiteral("WIPRO"), 560)});
+                    ASSERT_EQ(h.table->isCompact(), compact);
+                    QTableView *grid = h.table->view();
+                    grid->setCurrentIndex(h.table->model()->index(1, column));
+                    h.host.activateWindow();
+                    QApplication::setActiveWindow(&h.host);
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+                    grid->setFocus(Qt::TabFocusReason);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+                    QApplication::processEvents();
+                    const QImage shown =
+                        h.host.grab(QRect(grid->viewport()->mapTo(&h.host, QPoint(0, 0)), grid->viewport()->size())).toImage();
+                    const qreal ratio = shown.devicePixelRatio();
+                    const QRect first = grid->visualRect(h.table->model()->index(1, HoldingsModel::holding));
+                    const QRect last = grid->visualRect(h.table->model()->index(1, HoldingsModel::actions));
+                    ASSERT_EQ(first.left(), 0);
+                    ASSERT_EQ(last.right(), grid->viewport()->width() - 1) << "the actions end the row";
+                    const QColor ring = AppStyle::focusRing();
+                    // The first pixel along a line that is not the ring's colour, or -1.
+                    const auto offRing = [&](QPoint from, QPoint step, int count) {
+                        for (int i = 0; i < count; ++i) {
+                            const QPoint at = from + step * i;
+                            if (distance(shown.pixelColor(at), ring) > 12)
+                                return i;
+                        }
+                        return -1;
+                    };
+                    const int left = int(first.left() * ratio);
+                    const int right = int((last.right() + 1) * ratio) - 1;
+                    const int top = int(first.top() * ratio);
+                    // The bottom band stands above the row's divider.
+                    const int bottom = int(first.bottom() * ratio) - int(ratio);
+                    const int width = right - left + 1;
+                    const int middle = int(first.center().y() * ratio);
+                    const struct
+                    {
+                        const char *name;
+                        QPoint from;
+                        QPoint step;
+                        int count;
+                    } bands[] = {
+                        {"top band", QPoint(left, top), QPoint(1, 0), width},
+                        {"bottom band", QPoint(left, bottom), QPoint(1, 0), width},
+                        {"leading edge", QPoint(left, middle), QPoint(0, 1), 1},
+                        {"trailing edge", QPoint(right, middle), QPoint(0, 1), 1},
+                    };
+                    for (const auto &band : bands) {
+                        const int gap = offRing(band.from, band.step, band.count);
+                        EXPECT_EQ(gap, -1) << band.name << " leaves the ring at " << (band.from + band.step * gap).x() / ratio
+                                           << " of " << width / ratio << " (actions from " << last.left() << "): "
+                                           << shown.pixelColor(band.from + band.step * std::max(gap, 0)).name().toStdString();
+                    }
+                    if (column == HoldingsModel::actions && !compact) {
+                        const QString out = test::testOutputDir();
+                        QDir().mkpath(out);
+                        shown.save(out + QStringLiteral("/holdings-keyboard-whole-row-%1-%2.png")
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                             .arg(int(zoom * 100)));
+                    }
                 }
             }
         }

@@ -1,13 +1,16 @@
 // The building blocks of the settings panes: card headings and notes, help buttons, fact rows, the tile that
-// opens a pane, the sizes that follow the interface zoom and those that stay fixed.
+// opens a pane, the sizes that follow the interface zoom and those that stay fixed, and the pane surface that leaves
+// its scrolling to the page.
 #include "SettingsTestSupport.h"
 
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Motion.h"
+#include "app/kit/OverlayScrollArea.h"
 #include "pages/settings/SettingsBlocks.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace quorvanta;
@@ -108,6 +111,54 @@ TEST_F(SettingsBlocks, CardOfShortFactsHasNoGapsBetweenRows)
     const int line = QFontMetrics(rows.first()->valueLabel()->font()).height();
     for (FactRow *row : rows)
         EXPECT_LT(row->height(), line * 3 / 2) << row->value().toStdString() << " fits one line at this width";
+}
+
+// A surface that does not scroll itself, in a page that scrolls: as tall as its column at every change, a card
+// added after it shows, a note wrapping onto more lines as the page narrows, and a card taken away; it never
+// scrolls its column inside, the page does.
+TEST_F(SettingsBlocks, ASurfaceThatDoesNotScrollItselfFollowsItsColumnsHeight)
+{
+    OverlayScrollArea page;
+    auto *body = new QWidget;
+    auto *stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *surface = new SettingsSurface;
+    surface->setScrollsItself(false);
+    stack->addWidget(surface, 1);
+    page.setWidget(body);
+    surface->addCard(new SettingsCard(QStringLiteral("First"), QStringLiteral("A short note.")));
+    page.resize(700, 300);
+    page.show();
+    QWidget *column = surface->columnWidget();
+    const auto holdsItsColumn = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return surface->verticalScrollBar()->maximum() == 0
+               && column->mapTo(surface->widget(), QPoint(0, column->height())).y() <= surface->height();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(holdsItsColumn, 3000));
+    const int shortHeight = surface->height();
+
+    QList<SettingsCard *> added;
+    for (int i = 0; i < 4; ++i) {
+        added << new SettingsCard(QStringLiteral("More %1").arg(i),
+                                  QStringLiteral("A note long enough to wrap onto a second line, and a third, when the "
+                                                 "page is narrow enough for it to need them."));
+        surface->addCard(added.last());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && surface->height() > shortHeight; }, 3000))
+        << "cards added: the surface is " << surface->height() << " high for a column of " << column->height();
+    EXPECT_GT(page.verticalScrollBar()->maximum(), 0) << "the page scrolls what the surface no longer shows";
+    EXPECT_FALSE(surface->overlayBar()->isVisible());
+
+    const int wideHeight = surface->height();
+    page.resize(360, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && surface->height() > wideHeight; }, 3000))
+        << "narrowed: the notes wrap onto more lines, the surface is " << surface->height() << " high";
+
+    for (SettingsCard *card : added)
+        delete card;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && page.verticalScrollBar()->maximum() == 0; }, 3000))
+        << "cards taken away: the page still scrolls " << page.verticalScrollBar()->maximum() << " px";
 }
 
 TEST_F(SettingsBlocks, ZoomScalesPaddingAndGapsButNotTheKeyColumnOrDot)

@@ -1,5 +1,6 @@
 // The settings page: the pane it opens on, the picker and the tiles that switch panes, the spoken pane change,
-// the tiles following the account session and the core, and the loads each showing starts.
+// the tiles following the account session and the core, the loads each showing starts, and the page scrolling as
+// one column so that a large zoom in a small window leaves the pane its room.
 #include "SettingsTestSupport.h"
 
 #include "PageTestSupport.h"
@@ -8,12 +9,14 @@
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/settings/models/ModelsPane.h"
+#include "app/kit/OverlayScrollArea.h"
 #include "app/kit/SecretRow.h"
 #include "support/PaintCounter.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
@@ -33,6 +36,27 @@ protected:
         return keep(p, QSize(1000, 800));
     }
     SettingsView *view(QWidget &p) { return p.findChild<SettingsView *>(); }
+    OverlayScrollArea *pageScroll(QWidget &p) { return p.findChild<OverlayScrollArea *>(QStringLiteral("pageScroll")); }
+    static SettingsSurface *surfaceOf(QWidget *pane)
+    {
+        auto *surface = qobject_cast<SettingsSurface *>(pane);
+        return surface ? surface : pane->findChild<SettingsSurface *>();
+    }
+    // Waits for the shown pane to be laid out in the page: its surface holds its whole column (it has nothing
+    // of its own to scroll), and the page's range follows.
+    static ::testing::AssertionResult paneLaidOut(SettingsSurface *surface)
+    {
+        QWidget *column = surface->columnWidget();
+        const auto whole = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return surface->verticalScrollBar()->maximum() == 0
+                   && column->mapTo(surface->widget(), QPoint(0, column->height())).y() <= surface->height();
+        };
+        if (QTest::qWaitFor(whole, 3000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the pane scrolls " << surface->verticalScrollBar()->maximum()
+                                             << " px on its own";
+    }
     int paneLogLines() const
     {
         return int(state->eventLog().ring().filter(QStringLiteral("settings.pane")).size());
@@ -234,21 +258,116 @@ TEST_F(SettingsPageTest, TheTitleAndEveryPaneLineUpWithTheColumn)
                 const std::string name = where + ", " + SettingsPanes::rawValue(pane).toStdString();
                 state->setSettingsPane(pane);
                 QApplication::processEvents();
-                auto *surface = view(*p)->pane()->findChild<SettingsSurface *>();
-                if (!surface)
-                    surface = qobject_cast<SettingsSurface *>(view(*p)->pane());
+                SettingsSurface *surface = surfaceOf(view(*p)->pane());
                 ASSERT_TRUE(surface) << name;
+                EXPECT_TRUE(paneLaidOut(surface)) << name;
                 QWidget *column = surface->columnWidget();
                 const QRect columnAt(column->mapTo(p, QPoint(0, 0)), column->size());
                 EXPECT_EQ(columnAt.left(), tilesAt.left()) << name;
                 EXPECT_EQ(columnAt.width(), tilesAt.width()) << name;
-                scrolling += surface->overlayBar()->isVisible() ? 1 : 0;
+                // The page scrolls as one, the pane with it.
+                scrolling += pageScroll(*p)->overlayBar()->isVisible() ? 1 : 0;
             }
             if (size.height() < 500) {
                 EXPECT_GE(scrolling, 3) << where << ": the short page should make most panes scroll";
             }
             views.clear();
         }
+    }
+    UiScale::setForTesting(1.0);
+}
+
+// At 200 % in the smallest window (the page's room there: 1040 × 680 less the sidebar and the menu bar, and the
+// widest it gets with the narrowest sidebar) the title, the two rows of tabs and the tiles scroll away with the pane
+// instead of holding two thirds of the page: the page scrolls as one, the pane scrolls nothing of its own, and at
+// the page's end a pane taller than the page has all of its height. The keyboard brings what it focuses into view,
+// down through the pane and back up to the tabs.
+TEST_F(SettingsPageTest, AtTwiceTheSizeInTheSmallestWindowTheHeaderScrollsAwayWithThePane)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    UiScale::setForTesting(2.0);
+    for (const QSize size : {QSize(794, 644), QSize(829, 644)}) {
+        const int width = size.width();
+        QWidget *p = makeSettingsPage(*state, *auth, nullptr);
+        keep(p, size);
+        OverlayScrollArea *scroll = pageScroll(*p);
+        ASSERT_TRUE(scroll);
+        QWidget *viewport = scroll->viewport();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QWidget *title = p->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QWidget *tiles = p->findChild<QWidget *>(QStringLiteral("settings.tiles"));
+        const auto placed = [&](QWidget *w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+        int tallPanes = 0;
+        for (SettingsPane pane : SettingsPanes::all()) {
+            const QString raw = SettingsPanes::rawValue(pane);
+            const std::string name = std::to_string(width) + " wide, " + raw.toStdString();
+            if (view(*p)->shownPane() != pane)
+                bar->setValue(bar->maximum()); // down in the pane before
+            state->setSettingsPane(pane);
+            QWidget *shown = view(*p)->pane();
+            SettingsSurface *surface = surfaceOf(shown);
+            ASSERT_TRUE(surface) << name;
+            QWidget *column = surface->columnWidget();
+            EXPECT_TRUE(paneLaidOut(surface)) << name;
+            EXPECT_FALSE(surface->overlayBar()->isVisible()) << name;
+
+            // A pane opens at its top, wherever the page was scrolled to.
+            EXPECT_GE(placed(shown).top(), 0) << name << ": the pane opened scrolled past its top";
+            // At the top the page stands as it always has: the title first.
+            bar->setValue(0);
+            EXPECT_GE(placed(title).top(), 0) << name;
+            // At the end, the pane has the page: all of its height, or all it needs.
+            bar->setValue(bar->maximum());
+            const int need = column->height() + 2 * UiScale::scaled(20);
+            const int room = (placed(shown) & viewport->rect()).height();
+            EXPECT_GE(room, std::min(viewport->height(), need))
+                << name << ": the pane has " << room << " of " << viewport->height() << " px, needing " << need;
+            if (need >= viewport->height()) {
+                ++tallPanes;
+                EXPECT_LE(placed(tiles).bottom(), 0) << name << ": the tiles stay in view over a pane taller than the page";
+                EXPECT_EQ(room, viewport->height()) << name;
+            }
+            if (pane == SettingsPane::account && width == 794) {
+                const QString out = testOutputDir();
+                QDir().mkpath(out);
+                p->grab().save(out + QStringLiteral("/settings-page-200-smallest-end.png"));
+                bar->setValue(0);
+                p->grab().save(out + QStringLiteral("/settings-page-200-smallest-top.png"));
+            }
+
+            // The keyboard: Tab from the tabs through the pane and round to the tabs again; each control it
+            // lands on comes into view (all of it, where it fits), scrolling down through the pane and back up.
+            bar->setValue(0);
+            auto *tab = p->findChild<QPushButton *>(QStringLiteral("settings.picker.") + raw);
+            ASSERT_TRUE(focusByKeyboard(tab)) << name;
+            settleFocusChain(p);
+            int paneStops = 0;
+            int deepest = 0;
+            for (int press = 0; press < 200; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *at = QApplication::focusWidget();
+                ASSERT_TRUE(at) << name;
+                const auto inView = [&] {
+                    const QRect r = placed(at);
+                    return r.height() <= viewport->height() ? viewport->rect().contains(r) : r.intersects(viewport->rect());
+                };
+                EXPECT_TRUE(QTest::qWaitFor(inView, 3000))
+                    << name << ": " << focusName().toStdString() << " stays out of view at " << placed(at).top()
+                    << " of " << viewport->height();
+                deepest = std::max(deepest, bar->value());
+                if (at == tab)
+                    break;
+                paneStops += shown->isAncestorOf(at) ? 1 : 0;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), tab) << name << ": Tab never came round";
+            EXPECT_GE(paneStops, 1) << name;
+            if (need >= viewport->height()) {
+                EXPECT_GT(deepest, 0) << name << ": Tab through a pane taller than the page never scrolled";
+            }
+        }
+        EXPECT_GE(tallPanes, 3) << width << " wide: most panes should be taller than the page at this size";
+        views.clear();
     }
     UiScale::setForTesting(1.0);
 }
