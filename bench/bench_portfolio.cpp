@@ -20,6 +20,7 @@
 #include <pages/portfolio/PortfolioPage.h>
 #include <pages/portfolio/PortfolioRules.h>
 #include <pages/portfolio/PricePlot.h>
+#include <pages/portfolio/PricePlotReduction.h>
 #include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
@@ -197,12 +198,32 @@ PricePlot::Data chartData(int n, double shift)
     return data;
 }
 
+void BM_ChartReduction(benchmark::State &state)
+{
+    // What the plot's worker does for every new series or width: a 100,000-point series to its pixel columns.
+    const PricePlot::Data data = chartData(100000, 0);
+    const PlotReduction::Frame frame{QRectF(0, 8, 508, 232), data.points.first().ts, data.points.last().ts,
+                                     data.domain.lo, data.domain.hi};
+    qsizetype vertices = 0;
+    for (auto _ : state) {
+        const auto lines = PlotReduction::reduce(data.points, data.intraday, frame);
+        vertices = 0;
+        for (const auto &line : lines)
+            vertices += line.size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["vertices"] = double(vertices);
+    state.SetLabel("off the main thread");
+}
+BENCHMARK(BM_ChartReduction)->Unit(benchmark::kMillisecond);
+
 void BM_ChartPaint(benchmark::State &state)
 {
     const int n = int(state.range(0));
     PricePlot plot;
     plot.resize(572, PricePlot::plotHeight);
-    // Two series that differ everywhere, handed over in turn: every replot decimates and paints afresh.
+    // Two series that differ everywhere, handed over in turn: every replot reduces (here on the calling thread) and
+    // paints afresh.
     const PricePlot::Data data[2] = {chartData(n, 0), chartData(n, 1)};
     QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
     int i = 0;

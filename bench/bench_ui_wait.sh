@@ -4,7 +4,8 @@
 # from outside the process (bench/lib/uiwait.py): the longest time the window left the window manager's ping
 # (_NET_WM_PING) unanswered (block), the main thread's CPU time until the step settled (work, from
 # /proc/<pid>/task/<pid>/schedstat every 10 ms), its longest busy run and the time until it settled. Steps: every
-# page's first open and revisit, scrolling the holdings, then live prices on the portfolio (the clock moved into
+# page's first open and revisit, the price chart (its open, range changes, the benchmark toggle, its close and
+# the rest after it), scrolling the holdings, then live prices on the portfolio (the clock moved into
 # market hours with libfaketime, prices moving on every overview poll; a minute with the pings for the blocks, one
 # without them for the work of each update), rest on every page (CPU of the whole process, resident memory), and a
 # launch straight onto the portfolio whose first overview the core holds back until the page shows.
@@ -163,9 +164,10 @@ run_app() {
 # back|goal block|goal work (from the end of that wait until the page has settled with the holdings).
 # Pages in the Navigate menu's order (Ctrl+1 ... Ctrl+5).
 # Where the clicks land, in pixels of the window as the application first opens it on this display (1600x1000,
-# openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons and its close button, the
+# openbox): the first holding's chart button, the chart sheet's 1Y and 1W range buttons, its benchmark toggle and
+# its close button, the
 # first dossier card, the dossier's first stage and its way back, the Research page's IPOs and Stocks switches.
-chart_button='-81|546' chart_1y='602|304' chart_1w='434|304' chart_close='930|157'
+chart_button='-81|546' chart_1y='602|304' chart_1w='434|304' chart_benchmark='672|304' chart_close='930|157'
 first_dossier='666|294' first_stage='275|769' dossier_back='263|40' ipo_switch='-204|59' stocks_switch='-297|59'
 pages=(Chat Portfolio Research News Settings)
 # Resident memory after each page at rest, at 5,000 holdings.
@@ -198,9 +200,13 @@ write_plans() {
             echo "key|${pages[i]} revisit|ctrl+$((i + 1))|100|300"
             if [[ ${pages[i]} == Portfolio ]]; then
                 echo "click|Chart open (100,000 points)|$chart_button|1|1||"
-                echo "click|Chart range 1D to 1Y|$chart_1y|1|1|100|"
-                echo "click|Chart range 1Y to 1W|$chart_1w|1|1|100|"
+                echo "click|Chart range 1D to 1Y|$chart_1y|1|1|100|50"
+                echo "click|Chart range 1Y to 1W|$chart_1w|1|1|100|50"
+                echo "click|Chart benchmark on|$chart_benchmark|1|1|100|50"
+                echo "click|Chart benchmark off|$chart_benchmark|1|1|100|50"
                 echo "click|Chart close|$chart_close|1|1||"
+                # What the chart leaves behind: the CPU and resident memory once it has closed.
+                echo "rest|after the chart|$rest_s|$rss_goal"
                 echo "click|Holdings scroll (30 notches)|0.55|0.75|5|30||"
             fi
         done

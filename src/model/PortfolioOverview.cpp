@@ -471,10 +471,6 @@ MarketPoint MarketPoint::fromJson(const JsonReader &reader)
     MarketPoint m;
     m.ts = o.required<double>("ts"_L1);
     m.close = o.required<double>("close"_L1);
-    m.open = o.optional<double>("open"_L1);
-    m.high = o.optional<double>("high"_L1);
-    m.low = o.optional<double>("low"_L1);
-    m.volume = o.optional<double>("volume"_L1);
     m.rawClose = o.optional<double>("raw_close"_L1);
     return m;
 }

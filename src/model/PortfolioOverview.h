@@ -264,14 +264,12 @@ struct PortfolioOverview
 };
 
 // One bar of a price series.
+// One point of a price series as the chart uses it: 32 bytes, a 100,000-point series about 3 MB. A bar's open,
+// high, low and volume, which the core may send too, are not kept: nothing draws them.
 struct MarketPoint
 {
     double ts = 0;
     double close = 0;
-    std::optional<double> open;
-    std::optional<double> high;
-    std::optional<double> low;
-    std::optional<double> volume;
     std::optional<double> rawClose;
 
     double id() const { return ts; }

@@ -31,7 +31,7 @@ QList<MarketPoint> pointsAt(std::initializer_list<double> times)
 {
     QList<MarketPoint> points;
     for (double t : times)
-        points.append(MarketPoint{t, 1.0, {}, {}, {}, {}, {}});
+        points.append(MarketPoint{t, 1.0, {}});
     return points;
 }
 

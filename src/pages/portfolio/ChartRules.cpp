@@ -68,6 +68,15 @@ bool benchmarkActive(const View &view)
 }
 
 namespace {
+// The first of the points that share point `index`'s time.
+qsizetype firstOfTime(const QList<MarketPoint> &points, qsizetype index)
+{
+    const double ts = points.at(index).ts;
+    return std::lower_bound(points.begin(), points.begin() + index, ts,
+                            [](const MarketPoint &p, double t) { return p.ts < t; })
+           - points.begin();
+}
+
 // The live quote as a point, when it may be appended to `series`.
 std::optional<MarketPoint> livePoint(const View &view, const QList<MarketPoint> &series)
 {
@@ -165,27 +174,31 @@ bool isIntraday(const View &view)
 
 Domain yDomain(const View &view, const QList<MarketPoint> &visible)
 {
-    QList<double> values;
-    values.reserve(visible.size() + 1);
+    // One pass over the series, with nothing copied.
+    double lo = INFINITY;
+    double hi = -INFINITY;
+    const auto take = [&](double value) {
+        lo = std::min(lo, value);
+        hi = std::max(hi, value);
+    };
     for (const MarketPoint &p : visible)
-        values.append(p.close);
+        take(p.close);
     if (benchmarkActive(view)) {
         if (view.payload->benchmark)
             for (const MarketPoint &p : view.payload->benchmark->points)
-                values.append(p.close);
-        values.append(0);
+                take(p.close);
+        take(0);
     } else if (view.range == ChartRange::d1 && view.payload && view.payload->prevClose && *view.payload->prevClose > 0) {
-        values.append(*view.payload->prevClose);
+        take(*view.payload->prevClose);
     }
-    if (values.isEmpty())
+    if (lo > hi)
         return {0, 1};
-    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    double pad = (*hi - *lo) * 0.06;
-    if (pad <= std::abs(*hi) * 0.001)
-        pad = std::abs(*hi) * 0.001;
+    double pad = (hi - lo) * 0.06;
+    if (pad <= std::abs(hi) * 0.001)
+        pad = std::abs(hi) * 0.001;
     if (pad <= 0.01)
         pad = 0.01;
-    return {*lo - pad, *hi + pad};
+    return {lo - pad, hi + pad};
 }
 
 ThemeColor lineTint(const QList<MarketPoint> &visible, std::optional<double> previousClose)
@@ -295,24 +308,26 @@ QString readoutDate(double epoch, bool intraday)
 
 std::optional<qsizetype> nearestIndex(const QList<MarketPoint> &points, double time)
 {
-    std::optional<qsizetype> best;
-    double bestGap = 0;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const double gap = std::abs(points.at(i).ts - time);
-        if (!best || gap < bestGap) {
-            best = i;
-            bestGap = gap;
-        }
-    }
-    return best;
+    if (points.isEmpty())
+        return std::nullopt;
+    // The points are in time order: the nearest is the first at or after `time` or the one before it.
+    const auto at = std::lower_bound(points.begin(), points.end(), time,
+                                     [](const MarketPoint &p, double t) { return p.ts < t; });
+    qsizetype after = at - points.begin();
+    if (after == points.size())
+        return firstOfTime(points, after - 1);
+    if (after == 0)
+        return after;
+    const qsizetype before = after - 1;
+    if (std::abs(points.at(before).ts - time) <= std::abs(points.at(after).ts - time))
+        return firstOfTime(points, before);
+    return after;
 }
 
 double rawClose(const MarketPoint &point, const ChartPayload *payload)
 {
     if (payload && !payload->rawPoints.isEmpty()) {
-        for (const MarketPoint &raw : payload->rawPoints)
-            if (raw.ts == point.ts)
-                return raw.close;
+        // The raw point at the same time, else the nearest one.
         const auto nearest = nearestIndex(payload->rawPoints, point.ts);
         return payload->rawPoints.at(*nearest).close;
     }
@@ -346,41 +361,6 @@ QString accessibilitySummary(const QList<MarketPoint> &visible)
     return QString::number(visible.size()) + QStringLiteral(" points, ")
            + (first <= last ? QStringLiteral("up") : QStringLiteral("down")) + QStringLiteral(" from ")
            + printfText("%.2f", first) + QStringLiteral(" to ") + printfText("%.2f", last);
-}
-
-QList<QPointF> decimateColumns(const QList<QPointF> &points)
-{
-    if (points.size() < 4)
-        return points;
-    QList<QPointF> out;
-    out.reserve(std::min<qsizetype>(points.size(), 4 * qsizetype(points.last().x() - points.first().x() + 2)));
-    qsizetype i = 0;
-    const qsizetype n = points.size();
-    while (i < n) {
-        const double column = std::floor(points.at(i).x());
-        qsizetype end = i + 1;
-        qsizetype lo = i;
-        qsizetype hi = i;
-        while (end < n && std::floor(points.at(end).x()) == column) {
-            if (points.at(end).y() < points.at(lo).y())
-                lo = end;
-            if (points.at(end).y() > points.at(hi).y())
-                hi = end;
-            ++end;
-        }
-        const qsizetype last = end - 1;
-        // First, the two extremes in their order, last; each once.
-        qsizetype picks[4] = {i, std::min(lo, hi), std::max(lo, hi), last};
-        qsizetype previous = -1;
-        for (qsizetype p : picks) {
-            if (p != previous) {
-                out.append(points.at(p));
-                previous = p;
-            }
-        }
-        i = end;
-    }
-    return out;
 }
 
 QString priceRowText(const ChartSubject &s)

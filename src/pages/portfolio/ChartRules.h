@@ -1,8 +1,8 @@
 #pragma once
 
 // The price chart's rules as plain functions: ranges, the series drawn (with the live tail), its vertical
-// extent and ticks, the time axis in India time, the selection and readout values, the decimation to pixel
-// columns and the footer's texts. No widgets here.
+// extent and ticks, the time axis in India time, the selection and readout values and the footer's texts. No
+// widgets here.
 
 #include "app/kit/Theme.h"
 #include "model/PortfolioOverview.h"
@@ -80,7 +80,8 @@ QString readoutDate(double epoch, bool intraday);
 
 // ---- selection and readout ----
 
-// The visible point nearest `time`; the earlier one of two equally near.
+// The visible point nearest `time` (the points in time order, found by binary search); the earlier one of two
+// equally near.
 std::optional<qsizetype> nearestIndex(const QList<MarketPoint> &points, double time);
 // The price behind a plotted point: the raw point at the same time, else the nearest raw point, else the
 // point's rawClose or close.
@@ -89,12 +90,6 @@ double rawClose(const MarketPoint &point, const ChartPayload *payload);
 double readoutPrice(const View &view, const QList<MarketPoint> &visible, qsizetype index);
 QString priceText(double value, bool isIndex, const ChartPayload *payload);
 QString accessibilitySummary(const QList<MarketPoint> &visible);
-
-// ---- decimation ----
-
-// Reduces points already in pixel space (x ascending) to at most four per whole pixel column: the first, the
-// lowest, the highest and the last, in their order. A series with fewer than two points per column is kept.
-QList<QPointF> decimateColumns(const QList<QPointF> &points);
 
 // ---- header and footer ----
 

@@ -1,15 +1,21 @@
 #include "pages/portfolio/PricePlot.h"
 
+#include "pages/portfolio/PricePlotReduction.h"
+
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SignedFigures.h"
 #include "state/UiScale.h"
 
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
+#include <QThreadPool>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -28,39 +34,6 @@ QFont previousCloseFont() { return Theme::ui(9); }
 constexpr int minTopRoom = 8;
 constexpr int previousCloseGap = 2; // between the previous close's rule and its label
 
-// Splits a series into its trading sessions (index ranges): on an intraday series a gap of more than eight
-// times the median gap starts a new session (the median found by selection, not by sorting every gap).
-QList<std::pair<qsizetype, qsizetype>> sessionRanges(const QList<MarketPoint> &points, bool intraday)
-{
-    QList<std::pair<qsizetype, qsizetype>> out;
-    if (points.isEmpty())
-        return out;
-    const qsizetype n = points.size();
-    if (!intraday || n < 3) {
-        out.append({0, n});
-        return out;
-    }
-    std::vector<double> gaps(std::size_t(n - 1));
-    for (qsizetype i = 1; i < n; ++i)
-        gaps[std::size_t(i - 1)] = points[i].ts - points[i - 1].ts;
-    std::vector<double> order = gaps;
-    const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
-    std::nth_element(order.begin(), middle, order.end());
-    const double median = *middle;
-    if (!(median > 0)) {
-        out.append({0, n});
-        return out;
-    }
-    qsizetype start = 0;
-    for (qsizetype i = 1; i < n; ++i) {
-        if (gaps[std::size_t(i - 1)] > 8 * median) {
-            out.append({start, i});
-            start = i;
-        }
-    }
-    out.append({start, n});
-    return out;
-}
 // Whether a pixel line has more than two vertices per pixel column on average.
 bool isDense(const QList<QPointF> &line)
 {
@@ -83,6 +56,20 @@ QList<QPointF> topEdge(const QList<QPointF> &line)
     return out;
 }
 } // namespace
+
+// The one thread every plot reduces its series on, kept for the application's life. Leaked on purpose: a
+// reduction still running at exit must not be joined from a static destructor.
+QThreadPool &PricePlot::reductionPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        p->setObjectName(QStringLiteral("pricePlotReduction"));
+        return p;
+    }();
+    return *pool;
+}
 
 PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVariantAnimation(this))
 {
@@ -124,8 +111,7 @@ void PricePlot::setData(Data data)
     }
     m_t0 = t0;
     m_t1 = t1;
-    m_priceSessions = sessionRanges(m_data.points, m_data.intraday);
-    m_benchmarkSessions = sessionRanges(m_data.benchmark, m_data.intraday);
+    ++m_dataGeneration;
     // A change in the number of visible points cross-fades from the old picture to the new one.
     const bool countChanged = m_data.points.size() != m_shownCount;
     m_shownCount = m_data.points.size();
@@ -139,9 +125,83 @@ void PricePlot::setData(Data data)
         m_transition->start();
     }
     m_cacheValid = false;
-    m_lines.reset();
     updateAccessibility();
+    requestReduction();
     update();
+}
+
+PricePlot::Lines PricePlot::reduceNow() const
+{
+    Lines lines;
+    lines.data = m_dataGeneration;
+    lines.rect = plotRect();
+    const PlotReduction::Frame frame{lines.rect, m_t0, m_t1, m_data.domain.lo, m_data.domain.hi};
+    lines.price = PlotReduction::reduce(m_data.points, m_data.intraday, frame);
+    if (m_data.benchmarkMode)
+        lines.benchmark = PlotReduction::reduce(m_data.benchmark, m_data.intraday, frame);
+    return lines;
+}
+
+void PricePlot::requestReduction()
+{
+    // A hidden plot reduces when it is painted or shown; a request for what is already asked for is not repeated.
+    if (!isVisible())
+        return;
+    const QRectF rect = plotRect();
+    if (m_lines && m_lines->data == m_dataGeneration && m_lines->rect == rect)
+        return;
+    if (m_lastRequest != 0 && m_requestedData == m_dataGeneration && m_requestedRect == rect)
+        return;
+    const quint64 request = ++m_lastRequest;
+    m_latestRequest->store(request);
+    m_requestedData = m_dataGeneration;
+    m_requestedRect = rect;
+    // The lists are shared with the worker, never copied; it reads them only.
+    const PlotReduction::Frame frame{rect, m_t0, m_t1, m_data.domain.lo, m_data.domain.hi};
+    auto job = [latest = m_latestRequest, request, data = m_dataGeneration, frame, points = m_data.points,
+                benchmark = m_data.benchmarkMode ? m_data.benchmark : QList<MarketPoint>(),
+                intraday = m_data.intraday]() -> std::optional<Lines> {
+        // One already overtaken by a newer request is not worked out at all.
+        if (latest->load() != request)
+            return std::nullopt;
+        Lines lines;
+        lines.data = data;
+        lines.rect = frame.rect;
+        lines.price = PlotReduction::reduce(points, intraday, frame);
+        lines.benchmark = PlotReduction::reduce(benchmark, intraday, frame);
+        return lines;
+    };
+    // The answer comes back through a watcher the plot owns: a plot that goes first takes the watcher with it, and
+    // the answer is then never delivered.
+    auto *watcher = new QFutureWatcher<std::optional<Lines>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        std::optional<Lines> lines = watcher->result();
+        watcher->deleteLater();
+        if (lines)
+            takeReduction(request, std::move(*lines));
+    });
+    watcher->setFuture(QtConcurrent::run(&reductionPool(), std::move(job)));
+}
+
+void PricePlot::takeReduction(quint64 request, Lines lines)
+{
+    // Only the latest request's reduction is shown; one that comes back after a newer request is dropped.
+    if (request != m_lastRequest)
+        return;
+    m_lines = std::move(lines);
+    m_cacheValid = false;
+    update();
+    Q_EMIT seriesReduced();
+}
+
+bool PricePlot::reductionCurrent() const
+{
+    return m_lines && m_lines->data == m_dataGeneration && m_lines->rect == plotRect();
+}
+
+QList<QList<QPointF>> PricePlot::reducedLines() const
+{
+    return reductionCurrent() ? m_lines->price : QList<QList<QPointF>>();
 }
 
 bool PricePlot::transitioning() const
@@ -255,44 +315,34 @@ void PricePlot::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_cacheValid = false;
-    m_lines.reset();
+    requestReduction();
 }
 
-const PricePlot::Lines &PricePlot::seriesLines() const
+void PricePlot::showEvent(QShowEvent *event)
 {
-    // The pixel lines depend on the data and the size only: made once for each, reduced to the lowest and highest
-    // point per pixel column.
-    if (m_lines && m_lines->size == size())
-        return *m_lines;
-    Lines lines;
-    lines.size = size();
-    auto pixelLine = [&](const QList<MarketPoint> &points, qsizetype from, qsizetype to) {
-        QList<QPointF> px;
-        px.reserve(to - from);
-        for (qsizetype i = from; i < to; ++i)
-            px.append(QPointF(xFor(points.at(i).ts), yFor(points.at(i).close)));
-        return ChartRules::decimateColumns(px);
-    };
-    for (const auto &[from, to] : std::as_const(m_priceSessions))
-        lines.price.append(pixelLine(m_data.points, from, to));
-    if (m_data.benchmarkMode) {
-        for (const auto &[from, to] : std::as_const(m_benchmarkSessions))
-            lines.benchmark.append(pixelLine(m_data.benchmark, from, to));
-    }
-    m_lines = std::move(lines);
-    return *m_lines;
+    QWidget::showEvent(event);
+    requestReduction();
 }
 
 void PricePlot::paintEvent(QPaintEvent *)
 {
     const qreal dpr = devicePixelRatioF();
-    if (!m_cacheValid || m_cache.size() != size() * dpr) {
+    // A hidden plot (a grab) has no one waiting on it: it reduces at once.
+    if (!isVisible() && !reductionCurrent()) {
+        m_lines = reduceNow();
+        m_cacheValid = false;
+    }
+    const bool linesOfThisData = m_lines && m_lines->data == m_dataGeneration;
+    // The picture of an older series stays up until the new series' reduction comes back.
+    const bool keepOld = !linesOfThisData && !m_cache.isNull() && m_cache.size() == size() * dpr;
+    if (!keepOld && (!m_cacheValid || m_cache.size() != size() * dpr)) {
         m_cache = QPixmap(size() * dpr);
         m_cache.setDevicePixelRatio(dpr);
         m_cache.fill(Qt::transparent);
         QPainter cache(&m_cache);
-        paintSeries(cache);
-        m_cacheValid = true;
+        paintSeries(cache, linesOfThisData ? &*m_lines : nullptr);
+        // Painted from a reduction of another width: painted again when this width's comes back.
+        m_cacheValid = reductionCurrent();
     }
     QPainter painter(this);
     if (transitioning() && !m_previous.isNull()) {
@@ -308,11 +358,13 @@ void PricePlot::paintEvent(QPaintEvent *)
 
 void PricePlot::render(QPainter &painter)
 {
-    paintSeries(painter);
+    if (!reductionCurrent())
+        m_lines = reduceNow();
+    paintSeries(painter, &*m_lines);
     paintMarks(painter);
 }
 
-void PricePlot::paintSeries(QPainter &painter)
+void PricePlot::paintSeries(QPainter &painter, const Lines *lines)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = plotRect();
@@ -348,57 +400,18 @@ void PricePlot::paintSeries(QPainter &painter)
 
     painter.save();
     painter.setClipRect(r.adjusted(-2, -2, 2, 2));
-    const QColor tint = Theme::color(m_data.tint);
-    const Lines &lines = seriesLines();
     m_lastVertices = 0;
-    QColor top = tint;
-    top.setAlphaF(0.2f);
-    QColor bottom = tint;
-    bottom.setAlphaF(0.0f);
-    QLinearGradient gradient(0, r.top(), 0, r.bottom());
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    for (const QList<QPointF> &line : lines.price) {
-        m_lastVertices += line.size();
-        if (line.size() == 1) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(tint);
-            painter.drawEllipse(line.first(), 1.8, 1.8);
-            continue;
+    if (lines) {
+        // Lines reduced for another width (a resize still being reduced) are stretched to this one; the pens are
+        // cosmetic, so the strokes keep their width.
+        QTransform stretch;
+        if (lines->rect != r && lines->rect.width() > 0 && lines->rect.height() > 0) {
+            stretch.translate(r.left(), r.top());
+            stretch.scale(r.width() / lines->rect.width(), r.height() / lines->rect.height());
+            stretch.translate(-lines->rect.left(), -lines->rect.top());
         }
-        const bool dense = isDense(line);
-        if (!m_data.benchmarkMode) {
-            // The area reaches down to the bottom of the plot. Under a dense line it follows the line's top edge,
-            // one vertex per pixel column: the band of the line covers the rest.
-            const QList<QPointF> edge = dense ? topEdge(line) : line;
-            QPolygonF area;
-            area.reserve(edge.size() + 2);
-            area.append(QPointF(edge.first().x(), r.bottom()));
-            for (const QPointF &point : edge)
-                area.append(point);
-            area.append(QPointF(edge.last().x(), r.bottom()));
-            painter.setRenderHint(QPainter::Antialiasing, !dense);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(gradient);
-            painter.drawPolygon(area);
-        }
-        // A dense line (several vertices per pixel column) is a band of vertical strokes: drawn without
-        // smoothing, it looks the same and costs a fraction.
-        painter.setRenderHint(QPainter::Antialiasing, !dense);
-        painter.setPen(QPen(tint, 1.8, Qt::SolidLine, Qt::RoundCap, dense ? Qt::BevelJoin : Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(line.constData(), int(line.size()));
-        painter.setRenderHint(QPainter::Antialiasing);
-    }
-    if (m_data.benchmarkMode) {
-        QPen pen(Theme::color(ThemeColor::benchmark), 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
-        pen.setDashPattern({5 / 1.2, 4 / 1.2});
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        for (const QList<QPointF> &line : lines.benchmark) {
-            if (line.size() >= 2)
-                painter.drawPolyline(line.constData(), int(line.size()));
-        }
+        painter.setTransform(stretch, true);
+        paintLines(painter, *lines);
     }
     painter.restore();
 
@@ -413,6 +426,87 @@ void PricePlot::paintSeries(QPainter &painter)
         painter.setFont(previousCloseFont());
         painter.setPen(Theme::color(ThemeColor::inkMuted));
         painter.drawText(previousCloseLabelRect(), Qt::AlignLeft | Qt::AlignBottom, text);
+    }
+}
+
+void PricePlot::paintLines(QPainter &painter, const Lines &lines)
+{
+    const QColor tint = Theme::color(m_data.tint);
+    // Every session is a subpath of one path: the line in one stroke, its area in one fill. A session of one
+    // point is a dot.
+    QPainterPath line;
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    QPainterPath dots;
+    bool dense = false;
+    const double bottom = lines.rect.bottom();
+    for (const QList<QPointF> &session : lines.price) {
+        m_lastVertices += session.size();
+        if (session.size() == 1) {
+            dots.addEllipse(session.first(), 1.8, 1.8);
+            continue;
+        }
+        const bool denseSession = isDense(session);
+        dense = dense || denseSession;
+        line.moveTo(session.first());
+        for (qsizetype i = 1; i < session.size(); ++i)
+            line.lineTo(session[i]);
+        if (!m_data.benchmarkMode) {
+            // The area reaches down to the bottom of the plot. Under a dense line it follows the line's top edge,
+            // one vertex per pixel column: the band of the line covers the rest.
+            const QList<QPointF> edge = denseSession ? topEdge(session) : session;
+            area.moveTo(edge.first().x(), bottom);
+            for (const QPointF &point : edge)
+                area.lineTo(point);
+            area.lineTo(edge.last().x(), bottom);
+            area.closeSubpath();
+        }
+    }
+    if (!area.isEmpty()) {
+        QColor top = tint;
+        top.setAlphaF(0.2f);
+        QColor low = tint;
+        low.setAlphaF(0.0f);
+        QLinearGradient gradient(0, lines.rect.top(), 0, lines.rect.bottom());
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, low);
+        painter.setRenderHint(QPainter::Antialiasing, !dense);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawPath(area);
+    }
+    if (!line.isEmpty()) {
+        // A dense line (several vertices per pixel column) is a band of vertical strokes: drawn without
+        // smoothing, it looks the same and costs a fraction.
+        painter.setRenderHint(QPainter::Antialiasing, !dense);
+        QPen pen(tint, 1.8, Qt::SolidLine, Qt::RoundCap, dense ? Qt::BevelJoin : Qt::RoundJoin);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(line);
+    }
+    if (!dots.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawPath(dots);
+    }
+    if (m_data.benchmarkMode) {
+        QPainterPath benchmark;
+        for (const QList<QPointF> &session : lines.benchmark) {
+            if (session.size() < 2)
+                continue;
+            benchmark.moveTo(session.first());
+            for (qsizetype i = 1; i < session.size(); ++i)
+                benchmark.lineTo(session[i]);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Theme::color(ThemeColor::benchmark), 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+        pen.setDashPattern({5 / 1.2, 4 / 1.2});
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(benchmark);
     }
 }
 

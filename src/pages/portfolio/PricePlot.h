@@ -5,18 +5,24 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
+class QThreadPool;
 class QVariantAnimation;
 
 namespace quorvanta {
 
 // The price chart's plot: the series as a line with a fading area, broken by trading session, the dashed
 // benchmark line in comparison mode, the previous-close rule on 1D, both axes in India time, and under the
-// pointer a dashed guide, a dot and a readout of date and price. The series is painted once into a cached
-// picture (reduced to the lowest and highest point per pixel column) and the pointer's marks over it, so a
-// mouse move never redraws the series. The pixel lines are made once per data and size. Where motion is allowed,
-// a change in the number of visible points cross-fades the old picture into the new one (ease-in-out, 0.22 s).
+// pointer a dashed guide, a dot and a readout of date and price. What it paints follows its pixels: each new
+// series and each new width is reduced to the plot's pixel columns on the plot's own worker thread, and until
+// that reduction comes back the last one stays on screen (stretched to a new width); a reduction overtaken by a
+// newer request is dropped. The reduced series is painted once, as one path, into a cached picture and the
+// pointer's marks over it, so a mouse move never redraws the series. The readout reads the full series. Where
+// motion is allowed, a change in the number of visible points cross-fades the old picture into the new one
+// (ease-in-out, 0.22 s).
 class PricePlot final : public QWidget
 {
     Q_OBJECT
@@ -65,35 +71,58 @@ public:
     double yFor(double value) const;
     // Paints the whole plot (series and marks) into `painter` at this widget's size.
     void render(QPainter &painter);
-    // How many line vertices the last series painting drew (after decimation).
+    // How many line vertices the last series painting drew (after reduction).
     qsizetype lastVertexCount() const { return m_lastVertices; }
+    // The reduced lines of the current data at the current width, once they have come back (else empty).
+    QList<QList<QPointF>> reducedLines() const;
+    // Whether the current data's reduction at the current width has come back.
+    bool reductionCurrent() const;
+    // The one worker thread every plot reduces on (for tests and benchmarks to wait on).
+    static QThreadPool &reductionPool();
     // Whether the cross-fade to new data is running.
     bool transitioning() const;
+
+Q_SIGNALS:
+    // A reduction of the current data at the current width came back (the plot repaints with it).
+    void seriesReduced();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // A series reduced for one data and one plot rect.
     struct Lines
     {
-        QSize size;
+        quint64 data = 0;
+        QRectF rect;
         QList<QList<QPointF>> price;
         QList<QList<QPointF>> benchmark;
     };
-    const Lines &seriesLines() const;
+    Lines reduceNow() const;
+    void requestReduction();
+    void takeReduction(quint64 request, Lines lines);
     QString yAxisLabel(double tick) const;
     void measureAxes();
-    void paintSeries(QPainter &painter);
+    // The axes, and the series from `lines` when there are any.
+    void paintSeries(QPainter &painter, const Lines *lines);
+    void paintLines(QPainter &painter, const Lines &lines);
     void paintMarks(QPainter &painter);
     void updateAccessibility();
 
     Data m_data;
-    // The trading sessions of the series and of the benchmark (index ranges), found once per data change.
-    QList<std::pair<qsizetype, qsizetype>> m_priceSessions;
-    QList<std::pair<qsizetype, qsizetype>> m_benchmarkSessions;
+    // Bumped by every setData; the reduction requests made, the last one counting.
+    quint64 m_dataGeneration = 0;
+    quint64 m_lastRequest = 0;
+    quint64 m_requestedData = 0;
+    QRectF m_requestedRect;
+    // The latest request, read by the worker to skip a request already overtaken.
+    std::shared_ptr<std::atomic<quint64>> m_latestRequest = std::make_shared<std::atomic<quint64>>(0);
+    // The last reduction taken; for an older data or width it stands in until the new one comes back.
+    std::optional<Lines> m_lines;
     double m_t0 = 0;
     double m_t1 = 1;
     std::optional<double> m_selectedDate;
@@ -105,7 +134,6 @@ private:
     int m_axisHeight = 20;
     // The room above the plot: the previous close's label stands over its rule, which can lie at the plot's top.
     int m_topRoom = 8;
-    mutable std::optional<Lines> m_lines;
     qsizetype m_shownCount = 0;
     QPixmap m_previous;
     QVariantAnimation *m_transition;

@@ -1,5 +1,5 @@
 // The price chart's rules, by table: ranges, the live tail (seconds or milliseconds), the vertical extent,
-// ticks and their labels, the selection and readout values, decimation to pixel columns and the footer texts.
+// ticks and their labels, the selection and readout values and the footer texts.
 
 #include <pages/portfolio/ChartRules.h>
 
@@ -238,29 +238,6 @@ TEST(ChartRules, SelectionPicksTheNearestEarlierOnATie)
     EXPECT_EQ(accessibilitySummary({}), QStringLiteral("no data"));
     EXPECT_EQ(accessibilitySummary({pt(1, 5), pt(2, 5)}), QStringLiteral("2 points, up from 5.00 to 5.00"));
     EXPECT_EQ(priceText(1234.5, true, nullptr), QStringLiteral("1,234.50"));
-}
-
-TEST(ChartRules, DecimationKeepsFirstLowHighLastPerColumn)
-{
-    // 100,000 points over 500 columns: at most four per column, extremes kept.
-    QList<QPointF> dense;
-    dense.reserve(100000);
-    for (int i = 0; i < 100000; ++i)
-        dense.append(QPointF(i * 500.0 / 100000, std::sin(i * 0.01) * 50 + (i == 54321 ? 400 : 0)));
-    const QList<QPointF> reduced = decimateColumns(dense);
-    EXPECT_LE(reduced.size(), 4 * 501);
-    EXPECT_GE(reduced.size(), 2 * 500);
-    double maxY = -1e9;
-    for (const QPointF &p : reduced)
-        maxY = std::max(maxY, p.y());
-    EXPECT_GT(maxY, 399) << "a spike survives";
-    EXPECT_EQ(reduced.first(), dense.first());
-    EXPECT_EQ(reduced.last(), dense.last());
-    for (qsizetype i = 1; i < reduced.size(); ++i)
-        EXPECT_LE(reduced[i - 1].x(), reduced[i].x()) << "order kept";
-    // Sparse series stay as they are.
-    const QList<QPointF> sparse{{0, 1}, {10, 2}, {20, 3}, {30, 1}};
-    EXPECT_EQ(decimateColumns(sparse), sparse);
 }
 
 TEST(ChartRules, HeaderAndFooterTexts)

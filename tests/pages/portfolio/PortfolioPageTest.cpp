@@ -1239,6 +1239,48 @@ TEST_F(PortfolioPage, AnOverviewMovesOnlyTheChartsLivePoint)
     EXPECT_EQ(sheet->plot()->data().points.constData(), series) << "the series was handed to the plot again";
 }
 
+// A range whose series has far more points than the plot has pixel columns: what reaches the plot is that series
+// reduced to its columns (worked out off the UI thread), and the plot paints it.
+TEST_F(PortfolioPage, ARangesSeriesReachesThePlotReducedToItsColumnsAndIsPainted)
+{
+    const double t0 = double(marketMorning().addDays(-80).toSecsSinceEpoch());
+    openPage();
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 20000, 1500)));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    sheet->setRange(ChartRange::y1);
+    PricePlot *plot = sheet->plot();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot && plot->isVisible()
+               && plot->data().points.size() == 20000 && plot->reductionCurrent();
+    }, 10000));
+    const QList<QList<QPointF>> lines = plot->reducedLines();
+    ASSERT_EQ(lines.size(), 1) << "one session";
+    const QList<QPointF> &line = lines.first();
+    const QRectF r = plot->plotRect();
+    EXPECT_LE(line.size(), 4 * (r.width() + 2)) << "at most four points a pixel column";
+    EXPECT_GE(line.size(), r.width() - 2);
+    const MarketPoint &first = plot->data().points.first();
+    const MarketPoint &last = plot->data().points.last();
+    EXPECT_EQ(line.first(), QPointF(plot->xFor(first.ts), plot->yFor(first.close)));
+    EXPECT_EQ(line.last(), QPointF(plot->xFor(last.ts), plot->yFor(last.close)));
+
+    // The plot paints the reduced series: every one of its vertices, and the line's colour at its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->lastVertexCount() == line.size(); }, 10000));
+    const QImage picture = plot->grab().toImage();
+    const QColor tint = Theme::color(plot->data().tint);
+    const QPoint end = line.last().toPoint();
+    const qreal dpr = picture.devicePixelRatio();
+    bool inked = false;
+    for (int dx = -3; dx <= 0 && !inked; ++dx)
+        for (int dy = -3; dy <= 3 && !inked; ++dy) {
+            const QColor c = picture.pixelColor(QPoint(end.x() + dx, end.y() + dy) * dpr);
+            inked = std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green()) + std::abs(c.blue() - tint.blue()) < 40;
+        }
+    EXPECT_TRUE(inked) << "no line drawn at the series' end";
+}
+
 TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
 {
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
