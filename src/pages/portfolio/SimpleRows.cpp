@@ -413,7 +413,7 @@ int SimpleRows::detailHeight(const QString &text, int width) const
     // A window dragged through many widths does not leave a height for each of them.
     if (m.heights.size() > 64)
         m.heights.clear();
-    ++m_measured;
+    ++m_wrapped;
     return *m.heights.insert(width, wrappedHeight(QFontMetrics(f.detail), text, width));
 }
 

@@ -81,8 +81,12 @@ public:
     QListView *view() const { return m_view; }
     // The height of a row at a width of the list.
     int rowHeight(int row, int width) const;
-    // How many times a row's text was measured since the list was made (tests).
+    // How many times a row's text was measured on one line since the list was made: a title or an amount once per
+    // row while it keeps its text, a reason once whatever the rows showing it (tests).
     int measuredTexts() const { return m_measured; }
+    // How many times a reason was wrapped to learn its height: once per text and width of the text column, which
+    // depends on the widths the page's layout asks the list about, not on the rows (tests).
+    int wrappedTexts() const { return m_wrapped; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -129,6 +133,7 @@ private:
     mutable QHash<int, int> m_totals; // the list's height per width
     mutable int m_minimumWidth = -1;
     mutable int m_measured = 0;
+    mutable int m_wrapped = 0;
 };
 
 } // namespace quorvanta

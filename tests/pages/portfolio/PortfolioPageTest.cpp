@@ -1558,18 +1558,24 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         QList<std::pair<int, int>> inserted, removed;
         bool moves;
         QList<std::pair<int, int>> changed;
-        // At most this many texts measured: new rows' symbols and amounts, new reasons, changed amounts.
+        // The texts measured on one line: new rows' symbols and amounts, new reasons, changed amounts.
         int measures;
     };
+    // A reason is wrapped once for each width of the text column the page's layout asks the rows about: the list's
+    // own width, its narrowest, and the page's size hint, which shifts while the other sections take their new
+    // figures (how many of those passes a load runs through is up to the event loop). Every unclassified row
+    // here shares one reason, two text columns wide (with a value and with a dash): a few widths make a few
+    // wraps, a row wrapping its own reason would make thirty or more.
+    constexpr int kMostWraps = 2 * 6;
     const QList<qint64> hundred = range(1000, 120);
     QList<qint64> swapped = hundred;
     swapped.swapItemsAt(3, 7);
     QList<qint64> withoutSome = swapped;
     withoutSome.remove(10, 5);
     const Case cases[] = {
-        {"first", range(1000, 60), 101, {{0, 59}}, {}, false, {}, 2 * 60 + 6},
-        {"more", hundred, 101, {{60, 119}}, {}, false, {}, 2 * 60 + 6},
-        {"one ahead of all", QList<qint64>{900} + hundred, 101, {{0, 0}}, {}, false, {}, 2 + 6},
+        {"first", range(1000, 60), 101, {{0, 59}}, {}, false, {}, 2 * 60 + 1},
+        {"more", hundred, 101, {{60, 119}}, {}, false, {}, 2 * 60},
+        {"one ahead of all", QList<qint64>{900} + hundred, 101, {{0, 0}}, {}, false, {}, 2},
         {"the one ahead gone", hundred, 101, {}, {{0, 0}}, false, {}, 0},
         {"the same again", hundred, 101, {}, {}, false, {}, 0},
         {"a value moved", hundred, 102, {}, {}, false, {{1, 1}}, 1},
@@ -1582,6 +1588,7 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         for (QSignalSpy *spy : {&resets, &inserted, &removed, &moved, &changed})
             spy->clear();
         const int measuredBefore = rows->measuredTexts();
+        const int wrappedBefore = rows->wrappedTexts();
         EventWatch layouts(panel, QEvent::LayoutRequest);
         scriptRoute(QStringLiteral("GET /portfolio/overview"), overview(c.ids, c.price));
         awaitTask(state->loadPortfolioOverview(true));
@@ -1612,10 +1619,14 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         ASSERT_TRUE(kept.isValid() && third.isValid()) << "the row of a holding still listed was dropped";
         EXPECT_EQ(kept.data(SimpleRowsModel::IdRole).toLongLong(), 1001);
         EXPECT_EQ(third.data(SimpleRowsModel::IdRole).toLongLong(), 1003);
-        // A row is measured when its texts are new, not at every overview; the page is laid out a few times
-        // whatever the number of rows (the section's first showing moves the page's scroll bar as well), and not
-        // at all when no row's height changed.
-        EXPECT_LE(rows->measuredTexts() - measuredBefore, c.measures);
+        // A row is measured when its texts are new, not at every overview, and its reason is wrapped at a few
+        // widths whatever the number of rows; the page is laid out a few times whatever the number of rows (the
+        // section's first showing moves the page's scroll bar as well), and not at all when no row's height
+        // changed.
+        EXPECT_EQ(rows->measuredTexts() - measuredBefore, c.measures);
+        EXPECT_LE(rows->wrappedTexts() - wrappedBefore, kMostWraps);
+        if (c.ids == before)
+            EXPECT_EQ(rows->wrappedTexts(), wrappedBefore);
         EXPECT_LE(layouts.count, 8);
         if (c.ids == before)
             EXPECT_EQ(layouts.count, 0);
