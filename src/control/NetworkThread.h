@@ -108,21 +108,11 @@ public:
         struct Awaiter
         {
             Handback *back;
-            std::coroutine_handle<> handle;
-            Awaiter(Handback *b) : back(b) {}
-            Awaiter(const Awaiter &) = delete;
-            Awaiter &operator=(const Awaiter &) = delete;
-            // A waiter destroyed while it waits is never resumed.
-            ~Awaiter()
-            {
-                if (handle && back->m_waiting == handle)
-                    back->m_waiting = {};
-            }
             bool await_ready() const noexcept { return back->m_value.has_value(); }
-            void await_suspend(std::coroutine_handle<> h) noexcept { back->m_waiting = handle = h; }
+            void await_suspend(std::coroutine_handle<> h) noexcept { back->m_waiting = h; }
             void await_resume() const noexcept {}
         };
-        return Awaiter(this);
+        return Awaiter{this};
     }
     T take() { return std::move(*m_value); }
 
