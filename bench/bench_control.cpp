@@ -3,6 +3,7 @@
 // control_vs_curl.sh can time curl against the same one), else starts its own under the supervisor.
 // bench-links: quorvanta_control quorvanta_core
 #include "control/BridgeClient.h"
+#include "control/ControlConnections.h"
 #include "control/ControlSession.h"
 #include "control/ControlShutdown.h"
 #include "core/CoreSupervisor.h"
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -149,11 +151,10 @@ BENCHMARK(BM_PlainNetworkState)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 class LargeReplyPeer
 {
 public:
-    explicit LargeReplyPeer(qsizetype bodyBytes)
+    explicit LargeReplyPeer(qsizetype bodyBytes) : LargeReplyPeer(blankBody(bodyBytes)) {}
+    explicit LargeReplyPeer(const QByteArray &body)
     {
-        QByteArray body(bodyBytes, ' ');
-        body[0] = '{';
-        body[bodyBytes - 1] = '}';
+        const qsizetype bodyBytes = body.size();
         m_reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(bodyBytes)
                   + "\r\n\r\n" + body;
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -197,6 +198,14 @@ public:
     quint16 port() const { return m_port; }
 
 private:
+    static QByteArray blankBody(qsizetype bodyBytes)
+    {
+        QByteArray body(bodyBytes, ' ');
+        body[0] = '{';
+        body[bodyBytes - 1] = '}';
+        return body;
+    }
+
     QByteArray m_reply;
     int m_listener = -1;
     quint16 m_port = 0;
@@ -211,8 +220,8 @@ long threadFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// A one-off large reply (a chart, an overview at 20,000 holdings) received on the calling thread, each into a
-// new body: the page faults of the calling thread a call (the peer writes from its own thread), and the time.
+// A one-off large reply (a chart, an overview at 20,000 holdings), each into a new body: the page faults of the
+// calling thread a call (the bytes are received on the network thread; the peer writes from its own), and the time.
 void BM_LargeReply(benchmark::State &state)
 {
     LargeReplyPeer peer(qsizetype(state.range(0)) * 1024 * 1024);
@@ -232,6 +241,80 @@ void BM_LargeReply(benchmark::State &state)
     state.counters["faults_per_call"] = benchmark::Counter(double(faults) / double(state.iterations()));
 }
 BENCHMARK(BM_LargeReply)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A peer like LargeReplyPeer whose body is a JSON document of `bodyBytes` that decodes as an acknowledgement: rows
+// of numbers (as a chart's are) after "ok".
+QByteArray rowsBody(qsizetype bodyBytes)
+{
+    QByteArray body = R"({"ok": true, "rows": [)";
+    const QByteArray row = R"({"t": 1700000000, "c": 1234.5678},)";
+    const QByteArray end = R"({"t": 0, "c": 0}]})";
+    while (body.size() + row.size() + end.size() <= bodyBytes)
+        body += row;
+    body += end;
+    body += QByteArray(bodyBytes - body.size(), ' ');
+    return body;
+}
+
+double threadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// The calling (UI) thread's processor time for one call from the call to the decoded value in hand, for a 2 KB
+// and a 17 MB reply: BridgeClient::send, which reads and decodes on the network and decoder threads. The wall
+// time includes the hops between the threads.
+void BM_CallerCpuPerCall(benchmark::State &state)
+{
+    LargeReplyPeer peer(rowsBody(state.range(0)));
+    const BridgeClient client(QStringLiteral("t"), *CorePort::from(peer.port()));
+    double cpu = 0;
+    for (auto _ : state) {
+        auto request = client.makeRequest(ControlOperation::stateGet);
+        const double before = threadCpuMicroseconds();
+        auto reply = QCoro::waitFor(BridgeClient::send<Resp>(std::move(*request)));
+        cpu += threadCpuMicroseconds() - before;
+        if (!reply || !reply->ok) {
+            state.SkipWithError("the reply did not come whole");
+            return;
+        }
+    }
+    state.counters["caller_cpu_us"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+BENCHMARK(BM_CallerCpuPerCall)->Arg(2 * 1024)->Arg(17 * 1024 * 1024)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with the reply read on the calling thread (a pool of its own) and decoded there when small, on the
+// decoder thread when large: the client's work before the calls went to the network thread, for comparison.
+void BM_CallerCpuPerCallReadHere(benchmark::State &state)
+{
+    LargeReplyPeer peer(rowsBody(state.range(0)));
+    const BridgeClient client(QStringLiteral("t"), *CorePort::from(peer.port()));
+    std::unique_ptr<ControlConnections> pool(ControlSession::newPool(nullptr));
+    double cpu = 0;
+    for (auto _ : state) {
+        auto request = client.makeRequest(ControlOperation::stateGet);
+        const double before = threadCpuMicroseconds();
+        auto raw = QCoro::waitFor(ControlSession::perform(std::move(*request), pool.get()));
+        if (!raw || raw->status != 200) {
+            state.SkipWithError("the reply did not come whole");
+            return;
+        }
+        auto reply = QCoro::waitFor(BridgeClient::decodeReply<Resp>(std::move(raw->body)));
+        cpu += threadCpuMicroseconds() - before;
+        if (!reply || !reply->ok) {
+            state.SkipWithError("the reply did not decode");
+            return;
+        }
+    }
+    state.counters["caller_cpu_us"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+BENCHMARK(BM_CallerCpuPerCallReadHere)
+    ->Arg(2 * 1024)
+    ->Arg(17 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_MakeRequest(benchmark::State &state)
 {

@@ -162,17 +162,18 @@ QCoro::Task<std::expected<BridgeClient::AnyValue, ControlError>> BridgeClient::r
     if (!request)
         co_return std::unexpected(std::move(request.error()));
     const double timeout = request->timeout;
-    auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = co_await std::move(transfer);
-    if (!raw)
-        co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
-    if (raw->status != 200 && !(accepts400 && raw->status == 400))
-        co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-    auto decoding = ReplyDecoder::run(std::move(raw->body), decode);
-    auto value = co_await std::move(decoding);
-    if (!value)
-        co_return std::unexpected(ControlError(std::move(value.error())));
-    co_return std::move(*value);
+    auto settle = [timeout, accepts400, decode](ControlSession::Outcome raw) -> std::expected<AnyValue, ControlError> {
+        if (!raw)
+            return std::unexpected(sortFailure(std::move(raw.error()), timeout));
+        if (raw->status != 200 && !(accepts400 && raw->status == 400))
+            return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+        AnyReply value = decode(raw->body);
+        if (!value)
+            return std::unexpected(ControlError(std::move(value.error())));
+        return std::move(*value);
+    };
+    auto call = ControlSession::performAway<AnyValue>(std::move(*request), std::move(settle));
+    co_return co_await std::move(call);
 }
 
 BridgeClient::Result<bool> BridgeClient::requestShutdown(double timeoutSeconds) const
@@ -190,20 +191,23 @@ BridgeClient::Result<PlanningResult> BridgeClient::computePlanning(QByteArray bo
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
     // A timeout is passed on as the transfer's own error here, not as BridgeError::timeout.
-    auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = co_await std::move(transfer);
-    if (!raw)
-        co_return std::unexpected(std::move(raw.error()));
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(raw->body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        co_return std::unexpected(
-            ControlError(PlatformError{PlatformError::Kind::json, parseError.error, parseError.errorString()}));
-    if (!doc.isObject())
-        co_return std::unexpected(ControlError(BridgeError::decoding(QStringLiteral("planning response is not an object"))));
-    if (raw->status == 200 || raw->status == 400)
-        co_return PlanningResult{raw->status, doc.object()};
-    co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+    auto settle = [](ControlSession::Outcome raw) -> std::expected<PlanningResult, ControlError> {
+        if (!raw)
+            return std::unexpected(std::move(raw.error()));
+        QJsonParseError parseError{};
+        const QJsonDocument doc = QJsonDocument::fromJson(raw->body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return std::unexpected(
+                ControlError(PlatformError{PlatformError::Kind::json, parseError.error, parseError.errorString()}));
+        if (!doc.isObject())
+            return std::unexpected(
+                ControlError(BridgeError::decoding(QStringLiteral("planning response is not an object"))));
+        if (raw->status == 200 || raw->status == 400)
+            return PlanningResult{raw->status, doc.object()};
+        return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+    };
+    auto call = ControlSession::performAway<PlanningResult>(std::move(*request), std::move(settle));
+    co_return co_await std::move(call);
 }
 
 BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(QList<RuntimeConfigBlock> set,
@@ -221,18 +225,23 @@ BridgeClient::Result<void> BridgeClient::updateRuntimeConfig(QList<RuntimeConfig
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
     const double timeout = request->timeout;
-    auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = co_await std::move(transfer);
-    if (!raw)
-        co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
-    if (raw->status != 200)
-        co_return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
-    auto ack = decode<Ack>(raw->body);
-    if (!ack)
-        co_return std::unexpected(ControlError(std::move(ack.error())));
-    // The core answered but did not take the settings: that is not a success.
-    if (!ack->ok)
-        co_return std::unexpected(ControlError(BridgeError::server(200, errorDetail(raw->body))));
+    auto settle = [timeout](ControlSession::Outcome raw) -> std::expected<bool, ControlError> {
+        if (!raw)
+            return std::unexpected(sortFailure(std::move(raw.error()), timeout));
+        if (raw->status != 200)
+            return std::unexpected(ControlError(BridgeError::fromStatus(raw->status, errorDetail(raw->body))));
+        auto ack = decode<Ack>(raw->body);
+        if (!ack)
+            return std::unexpected(ControlError(std::move(ack.error())));
+        // The core answered but did not take the settings: that is not a success.
+        if (!ack->ok)
+            return std::unexpected(ControlError(BridgeError::server(200, errorDetail(raw->body))));
+        return true;
+    };
+    auto call = ControlSession::performAway<bool>(std::move(*request), std::move(settle));
+    auto done = co_await std::move(call);
+    if (!done)
+        co_return std::unexpected(std::move(done.error()));
     co_return {};
 }
 

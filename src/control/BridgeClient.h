@@ -144,7 +144,7 @@ public:
         return std::move(*value);
     }
 
-    // decode<T>, on the decoder thread when the body is large.
+    // decode<T> of a body already on this thread: on the decoder thread when it is large.
     template<class T>
     static QCoro::Task<std::expected<T, BridgeError>> decodeReply(QByteArray body)
     {
@@ -298,8 +298,8 @@ private:
                      std::optional<std::expected<QByteArray, EncodeError>> body = std::nullopt,
                      std::optional<double> timeout = std::nullopt) const;
 
-    // A decoded reply of any type, and the decoder of one type. The transfer, the status check and the trip
-    // to the decoder thread are one coroutine for every reply type (receiveAny); only decodeAny<T> and the
+    // A decoded reply of any type, and the decoder of one type. The transfer, the status check and the decode
+    // away from the main thread are one coroutine for every reply type (receiveAny); only decodeAny<T> and the
     // small receive<T> are compiled per type.
     // (A struct, not the bare pointer: libstdc++ 12's std::expected of a shared_ptr fails to compile inside a
     // coroutine, whose handle it then tries to compare with.)
@@ -319,8 +319,8 @@ private:
         return AnyValue{std::make_shared<T>(std::move(*value))};
     }
 
-    // Sends the request and decodes a 200 reply (and a 400 one when `accepts400`) with `decode`, on the decoder
-    // thread when it is large. Failures as send() describes.
+    // Sends the request and decodes a 200 reply (and a 400 one when `accepts400`) with `decode`, on the network
+    // thread, or on the decoder thread when it is large. Failures as send() describes.
     static QCoro::Task<std::expected<AnyValue, ControlError>> receiveAny(Prepared request,
                                                                                     bool accepts400,
                                                                                     AnyDecode decode);
@@ -338,19 +338,22 @@ private:
     template<class Reply>
     static Result<std::variant<Reply, VoiceBridgeFailure>> sendVoice(ControlRequest request)
     {
+        using Out = std::variant<Reply, VoiceBridgeFailure>;
         const double timeout = request.timeout;
-        auto transfer = ControlSession::perform(std::move(request));
-        auto raw = co_await std::move(transfer);
-        if (!raw)
-            co_return std::unexpected(sortFailure(std::move(raw.error()), timeout));
-        if (raw->status != 200) {
-            auto body = decodeJson<VoiceErrorBody>(raw->body);
-            co_return VoiceBridgeFailure{raw->status, body ? std::optional(*body) : std::nullopt};
-        }
-        auto value = co_await decodeReply<Reply>(std::move(raw->body));
-        if (!value)
-            co_return std::unexpected(ControlError(std::move(value.error())));
-        co_return std::move(*value);
+        auto settle = [timeout](ControlSession::Outcome raw) -> std::expected<Out, ControlError> {
+            if (!raw)
+                return std::unexpected(sortFailure(std::move(raw.error()), timeout));
+            if (raw->status != 200) {
+                auto body = decodeJson<VoiceErrorBody>(raw->body);
+                return Out(VoiceBridgeFailure{raw->status, body ? std::optional(*body) : std::nullopt});
+            }
+            auto value = decode<Reply>(raw->body);
+            if (!value)
+                return std::unexpected(ControlError(std::move(value.error())));
+            return Out(std::move(*value));
+        };
+        auto call = ControlSession::performAway<Out>(std::move(request), std::move(settle));
+        co_return co_await std::move(call);
     }
 
     template<class T>

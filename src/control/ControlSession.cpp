@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <coroutine>
 #include <memory>
@@ -19,7 +20,7 @@ namespace quorvanta {
 
 namespace {
 
-double g_timerScale = 1.0;
+std::atomic<double> g_timerScale = 1.0; // set by tests on the main thread, read on the network thread
 
 // Wakes the call waiting on it: on the next turn of the event loop (bytes came, the connection changed, the call
 // was called off), when its next deadline passes, or at once (the pool ends every call before it goes).
@@ -137,9 +138,32 @@ double ControlSession::timerScale()
 
 QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request)
 {
-    ControlConnections *connections = pool(request.operation.isLong());
-    return perform(std::move(request), connections);
+    return performAway<RawReply>(std::move(request), [](Outcome raw) { return raw; }, false);
 }
+
+namespace detail {
+
+AwayCall::AwayCall(const ControlRequest &request, const CancelToken &cancel, std::shared_ptr<RemoteCancel> remote,
+                   std::function<void()> abort)
+    : m_pool(ControlSession::pool(request.operation.isLong())), m_path(request.request.url().path())
+{
+    m_pool->callStarted(m_path);
+    const auto callOff = [remote = std::move(remote)] { NetworkThread::postIfRunning([remote] { remote->fire(); }); };
+    QObject::connect(m_pool, &ControlConnections::abortRequested, &m_context, [callOff, abort = std::move(abort)] {
+        callOff();
+        abort();
+    });
+    if (CancelSignal *signal = cancel.signal())
+        QObject::connect(signal, &CancelSignal::cancelled, &m_context, callOff);
+}
+
+AwayCall::~AwayCall()
+{
+    if (m_pool)
+        m_pool->callEnded(m_path);
+}
+
+} // namespace detail
 
 QCoro::Task<std::expected<RawReply, ControlError>> ControlSession::perform(ControlRequest request,
                                                                            ControlConnections *connections)

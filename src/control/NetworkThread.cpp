@@ -2,6 +2,7 @@
 
 #include "control/ControlConnections.h"
 #include "control/ControlSession.h"
+#include "control/ReplyDecoder.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
             Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+        // A large reply still being decoded is handed back before the application object goes.
+        ReplyDecoder::pool().waitForDone();
     }
 
     QObject *context() const { return m_context; }
@@ -70,14 +73,24 @@ QObject *context()
     return s_host->context();
 }
 
-ControlConnections *pool()
+ControlConnections *pool(bool longCalls)
 {
     Q_ASSERT(t_context);
     QObject *here = t_context;
-    auto *connections = here->findChild<ControlConnections *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!connections)
+    const QString name = longCalls ? QStringLiteral("longCalls") : QStringLiteral("calls");
+    auto *connections = here->findChild<ControlConnections *>(name, Qt::FindDirectChildrenOnly);
+    if (!connections) {
         connections = ControlSession::newPool(here);
+        connections->setObjectName(name);
+    }
     return connections;
+}
+
+void postIfRunning(std::function<void()> work)
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (s_host)
+        QMetaObject::invokeMethod(s_host->context(), std::move(work), Qt::QueuedConnection);
 }
 
 void stop()

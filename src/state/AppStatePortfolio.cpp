@@ -36,7 +36,7 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
     // With the market closed the core answers with the same holdings every time, made again at a later "as_of":
     // such a reply moves the time the prices are as of, and nothing is decoded or shown again.
     auto fetch = fetchIfChanged<PortfolioOverview>(client, ControlOperation::portfolioOverview, last, {},
-                                                   ReceiveOn::networkThread, std::move(derive), QByteArrayLiteral("as_of"));
+                                                   std::move(derive), QByteArrayLiteral("as_of"));
     auto reply = co_await std::move(fetch);
     if (!self)
         co_return;

@@ -1,18 +1,15 @@
 #pragma once
 
-// A polled read whose reply is decoded only when its bytes changed, and decoded off the main thread when it is
-// large (or received, digested and decoded on the network thread, for the largest polls). The caller keeps the digest of the last reply it applied (not the bytes: a large reply is not held
+// A polled read whose reply is decoded only when its bytes changed, received, digested and decoded away from the
+// main thread. The caller keeps the digest of the last reply it applied (not the bytes: a large reply is not held
 // twice, as bytes and as values) and hands it in; an equal reply gives no value.
 
 #include "control/BridgeClient.h"
 #include "control/ControlSession.h"
-#include "control/NetworkThread.h"
-#include "control/ReplyDecoder.h"
 #include "control/ReplyStamp.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QNetworkReply>
 #include <qcoro/qcorotask.h>
 
 #include <any>
@@ -103,84 +100,37 @@ inline std::expected<RawReply, ControlError> successful(std::expected<RawReply, 
     return raw;
 }
 
-// The whole exchange on the network thread: sent from its pool, digested, decoded and derived there.
-template<class T>
-QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchHere(ControlRequest request, QByteArray lastDigest,
-                                                                    ReplyDerivation<T> derive, QByteArray stampKey)
-{
-    const double timeout = request.timeout;
-    auto transfer = ControlSession::perform(std::move(request), NetworkThread::pool());
-    auto raw = successful(co_await std::move(transfer), timeout);
-    if (!raw)
-        co_return std::unexpected(std::move(raw.error()));
-    auto out = changedReply(digestAndDecode<T>(raw->body, lastDigest, stampKey));
-    if (out && out->value && derive)
-        out->derived = derive(*out->value);
-    // What the derivation holds (it may be the last hold on the previous value) is let go here, not on the
-    // main thread.
-    derive = nullptr;
-    co_return out;
-}
-
 } // namespace detail
 
-// Where a polled reply is received.
-enum class ReceiveOn {
-    mainThread,    // the main thread's pool; a large body is digested and decoded on the decoder thread
-    networkThread, // the network thread's pool: the bytes never reach the main thread
-};
-
-// GET `operation` with `query`. Fails as BridgeClient::send would. On the network thread, `derive` (if any) runs
-// there on a newly decoded value; its result comes back as `derived`. With `stampKey`, a reply that differs from the
-// last only in the number that top-level member holds is not decoded: its `stamp` says the number.
+// GET `operation` with `query`, received, digested and decoded away from the main thread (see
+// ControlSession::performAway). Fails as BridgeClient::send would. `derive` (if any) runs there on a newly decoded
+// value; its result comes back as `derived`. With `stampKey`, a reply that differs from the last only in the number
+// that top-level member holds is not decoded: its `stamp` says the number.
 template<class T>
 QCoro::Task<std::expected<ChangedReply<T>, ControlError>> fetchIfChanged(BridgeClient client, ControlOperation operation,
                                                                          QByteArray lastDigest,
                                                                          BridgeClient::Query query = {},
-                                                                         ReceiveOn receiveOn = ReceiveOn::mainThread,
                                                                          ReplyDerivation<T> derive = {},
                                                                          QByteArray stampKey = {})
 {
     auto request = client.makeRequest(operation, query);
     if (!request)
         co_return std::unexpected(ControlError(std::move(request.error())));
-    if (receiveOn == ReceiveOn::networkThread) {
-        // The cancel token belongs to the main thread: it is checked here, before and after the trip.
-        const CancelToken cancel = std::move(request->cancel);
-        request->cancel = CancelToken();
-        const auto cancelled = [] {
-            return std::expected<ChangedReply<T>, ControlError>(std::unexpected(ControlError(
-                PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
-                              QStringLiteral("Request cancelled.")})));
-        };
-        if (cancel.isCancelled())
-            co_return cancelled();
-        // The derivation is moved along, never copied: no hold of it stays behind on this thread.
-        auto away = NetworkThread::run(
-            [request = std::move(*request), lastDigest, derive = std::move(derive), stampKey]() mutable {
-                return detail::fetchHere<T>(request, lastDigest, std::move(derive), stampKey);
-            },
-            cancelled());
-        auto result = co_await std::move(away);
-        if (cancel.isCancelled())
-            co_return cancelled();
-        co_return result;
-    }
     const double timeout = request->timeout;
-    auto transfer = ControlSession::perform(std::move(*request));
-    auto raw = detail::successful(co_await std::move(transfer), timeout);
-    if (!raw)
-        co_return std::unexpected(std::move(raw.error()));
-    // A large reply is digested, and decoded when it changed, in one trip to the decoder thread: hashing
-    // megabytes would hold up the UI thread too.
-    auto digest = [lastDigest, stampKey](const QByteArray &body) {
-        return detail::digestAndDecode<T>(body, lastDigest, stampKey);
+    // The derivation is moved along, never copied: what it holds (it may be the last hold on the previous value)
+    // is let go where it ran, not on the main thread.
+    auto settle = [timeout, lastDigest, derive = std::move(derive),
+                   stampKey](ControlSession::Outcome transferred) -> std::expected<ChangedReply<T>, ControlError> {
+        auto raw = detail::successful(std::move(transferred), timeout);
+        if (!raw)
+            return std::unexpected(std::move(raw.error()));
+        auto out = detail::changedReply(detail::digestAndDecode<T>(raw->body, lastDigest, stampKey));
+        if (out && out->value && derive)
+            out->derived = derive(*out->value);
+        return out;
     };
-    // The lambda and the task are named, not temporaries of the co_await expression: GCC destroys such a
-    // captured value twice.
-    auto digesting = ReplyDecoder::run(std::move(raw->body), std::move(digest));
-    detail::Digested<T> digested = co_await std::move(digesting);
-    co_return detail::changedReply(std::move(digested));
+    auto call = ControlSession::performAway<ChangedReply<T>>(std::move(*request), std::move(settle));
+    co_return co_await std::move(call);
 }
 
 } // namespace quorvanta
