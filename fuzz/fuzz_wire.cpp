@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <iterator>
 
@@ -60,10 +61,24 @@ void exercise(const ResearchListResponse &r)
         (void)shortDurationLabel(*r.dossier->updated_ts);
 }
 
+// A type that reads its own body must come to the whole document's verdict: the same value or the same failure.
+template<class T>
+void checkAgainstDocument(const QByteArray &body, const std::expected<T, DecodeError> &result)
+{
+    if constexpr (requires { T::fromBody(body); }) {
+        const auto viaDocument = decodeJsonDocument<T>(body);
+        const bool same = result.has_value() == viaDocument.has_value() &&
+                          (result ? *result == *viaDocument : result.error() == viaDocument.error());
+        if (!same)
+            std::abort();
+    }
+}
+
 template<class T>
 void decode(const QByteArray &body)
 {
     const auto result = decodeJson<T>(body);
+    checkAgainstDocument<T>(body, result);
     if (result)
         exercise(*result);
     else

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <expected>
 #include <initializer_list>
 #include <optional>
@@ -321,13 +322,25 @@ std::expected<T, DecodeError> decodeJsonValue(const QJsonValue &value)
     }
 }
 
+// Reads a body through a whole QJsonDocument.
 template<class T>
-std::expected<T, DecodeError> decodeJson(const QByteArray &body)
+std::expected<T, DecodeError> decodeJsonDocument(const QByteArray &body)
 {
     auto value = parseJsonBody(body);
     if (!value)
         return std::unexpected(value.error());
     return decodeJsonValue<T>(*value);
+}
+
+// A type whose replies can be large reads its body itself with
+// `static std::expected<T, DecodeError> fromBody(const QByteArray &)`, to the same value or error as the document.
+template<class T>
+std::expected<T, DecodeError> decodeJson(const QByteArray &body)
+{
+    if constexpr (requires { { T::fromBody(body) } -> std::same_as<std::expected<T, DecodeError>>; })
+        return T::fromBody(body);
+    else
+        return decodeJsonDocument<T>(body);
 }
 
 } // namespace quorvanta

@@ -1,5 +1,6 @@
 #include "model/PortfolioOverview.h"
 
+#include "model/JsonScanner.h"
 #include "model/WireText.h"
 
 #include <QHash>
@@ -533,6 +534,175 @@ ChartPayload ChartPayload::fromJson(const JsonReader &reader)
     c.interval = o.value<QString>("interval"_L1, QStringLiteral("day"));
     c.prevClose = o.optional<double>("prev_close"_L1);
     return c;
+}
+
+namespace {
+
+// A series member read by the scanner. Like the document, the last occurrence of a key counts: a later
+// occurrence the scanner leaves to the document reader (not an array) clears `taken`.
+struct ScannedSeries
+{
+    bool taken = false;
+    QList<MarketPoint> points;
+};
+
+bool scanMarketPoint(JsonScanner &s, QByteArray &scratch, MarketPoint &point)
+{
+    if (!s.take('{'))
+        return false;
+    bool hasTs = false;
+    bool hasClose = false;
+    if (s.take('}'))
+        return false;
+    do {
+        QByteArrayView key;
+        if (!s.readKey(key, scratch) || !s.take(':'))
+            return false;
+        if (key == QByteArrayView("ts")) {
+            if (!s.readNumber(point.ts))
+                return false;
+            hasTs = true;
+        } else if (key == QByteArrayView("close")) {
+            if (!s.readNumber(point.close))
+                return false;
+            hasClose = true;
+        } else if (key == QByteArrayView("raw_close")) {
+            if (s.peek() == 'n') {
+                if (!s.readNull())
+                    return false;
+                point.rawClose.reset();
+            } else {
+                double raw = 0;
+                if (!s.readNumber(raw))
+                    return false;
+                point.rawClose = raw;
+            }
+        } else if (!s.skipValue()) {
+            return false;
+        }
+    } while (s.take(','));
+    return s.take('}') && hasTs && hasClose;
+}
+
+// 1: read, 0: left to the document reader, -1: refused.
+int scanSeries(JsonScanner &s, ScannedSeries &series)
+{
+    series = {};
+    if (s.peek() != '[')
+        return 0;
+    s.take('[');
+    series.taken = true;
+    series.points.reserve(s.countObjectsAhead());
+    if (s.take(']'))
+        return 1;
+    QByteArray scratch;
+    do {
+        MarketPoint point;
+        if (!scanMarketPoint(s, scratch, point))
+            return -1;
+        series.points.append(point);
+    } while (s.take(','));
+    return s.take(']') ? 1 : -1;
+}
+
+// Walks an object's members: `scan(key)` reads the ones it knows (see scanSeries for its answer); every other
+// member is copied as text into `rest`, a small object for the document reader.
+template<class F>
+bool scanMembers(JsonScanner &s, QByteArray &rest, F &&scan)
+{
+    if (!s.take('{'))
+        return false;
+    rest = "{";
+    if (s.take('}')) {
+        rest.append('}');
+        return true;
+    }
+    QByteArray scratch;
+    do {
+        s.peek();
+        const char *keyFrom = s.position();
+        QByteArrayView key;
+        if (!s.readKey(key, scratch) || !s.take(':'))
+            return false;
+        const char *keyTo = s.position();
+        const int read = scan(key);
+        if (read < 0)
+            return false;
+        if (read == 0) {
+            const char *from = nullptr;
+            const char *to = nullptr;
+            if (!s.skipValue(&from, &to))
+                return false;
+            if (rest.size() > 1)
+                rest.append(',');
+            rest.append(keyFrom, keyTo - keyFrom);
+            rest.append(from, to - from);
+        }
+    } while (s.take(','));
+    if (!s.take('}'))
+        return false;
+    rest.append('}');
+    return true;
+}
+
+struct ScannedBenchmark
+{
+    bool taken = false;
+    QByteArray rest;
+    ScannedSeries points;
+};
+
+} // namespace
+
+std::optional<ChartPayload> ChartPayload::scanBody(const QByteArray &body)
+{
+    JsonScanner s(body);
+    ScannedSeries points;
+    ScannedSeries rawPoints;
+    ScannedBenchmark benchmark;
+    QByteArray rest;
+    const bool scanned = scanMembers(s, rest, [&](QByteArrayView key) {
+        if (key == QByteArrayView("points"))
+            return scanSeries(s, points);
+        if (key == QByteArrayView("raw_points"))
+            return scanSeries(s, rawPoints);
+        if (key == QByteArrayView("benchmark")) {
+            benchmark = {};
+            if (s.peek() != '{')
+                return 0;
+            benchmark.taken = true;
+            const bool ok = scanMembers(s, benchmark.rest, [&](QByteArrayView inner) {
+                return inner == QByteArrayView("points") ? scanSeries(s, benchmark.points) : 0;
+            });
+            return ok ? 1 : -1;
+        }
+        return 0;
+    });
+    if (!scanned || !s.atEnd())
+        return std::nullopt;
+    auto chart = decodeJsonDocument<ChartPayload>(rest);
+    if (!chart)
+        return std::nullopt;
+    if (points.taken)
+        chart->points = std::move(points.points);
+    if (rawPoints.taken)
+        chart->rawPoints = std::move(rawPoints.points);
+    if (benchmark.taken) {
+        auto bench = decodeJsonDocument<BenchmarkPayload>(benchmark.rest);
+        if (!bench)
+            return std::nullopt;
+        if (benchmark.points.taken)
+            bench->points = std::move(benchmark.points.points);
+        chart->benchmark = std::move(*bench);
+    }
+    return std::move(*chart);
+}
+
+std::expected<ChartPayload, DecodeError> ChartPayload::fromBody(const QByteArray &body)
+{
+    if (auto chart = scanBody(body))
+        return std::move(*chart);
+    return decodeJsonDocument<ChartPayload>(body);
 }
 
 PriceLevels PriceLevels::fromJson(const JsonReader &reader)

@@ -315,6 +315,12 @@ struct ChartPayload
     static QList<qint64> series(const QList<MarketPoint> &points, bool intraday);
 
     static ChartPayload fromJson(const JsonReader &reader);
+    // The same reply read from its bytes without building the whole document: the series go straight into
+    // points, the other members through fromJson. Equal to decodeJsonDocument<ChartPayload>(body), errors included.
+    static std::expected<ChartPayload, DecodeError> fromBody(const QByteArray &body);
+    // The scanner's part: none when it refuses the body (anything but strict JSON, a value it does not read
+    // the way the document reader would, any decoding failure), which fromBody then leaves to the document.
+    static std::optional<ChartPayload> scanBody(const QByteArray &body);
     bool operator==(const ChartPayload &) const = default;
 };
 
