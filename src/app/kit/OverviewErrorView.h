@@ -18,7 +18,6 @@ public:
     explicit OverviewErrorView(const QString &message, QWidget *parent = nullptr);
 
     static QString title() { return QStringLiteral("Couldn't load portfolio data"); }
-    QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     ActionButton *retryButton() const { return m_retry; }
     void setMessage(const QString &message);

@@ -217,15 +217,23 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_stack->addWidget(m_loading);
 
     // No core runs and none comes by itself: the conversation cannot be read. The stored one is read as soon as a
-    // core runs again; Retry asks for it then too.
-    m_error = new OverviewErrorView(QString(), m_stack);
-    m_error->setObjectName(u"chat.error"_s);
+    // core runs again; Retry asks for it then too. It scrolls, as the empty state does, rather than making the page
+    // taller than a short window.
+    auto *errorScroll = new QScrollArea(m_stack);
+    errorScroll->setObjectName(u"chat.error"_s);
+    errorScroll->setFrameShape(QFrame::NoFrame);
+    errorScroll->setFocusPolicy(Qt::NoFocus);
+    errorScroll->setWidgetResizable(true);
+    errorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_error = new OverviewErrorView(QString());
     m_error->setTitle(u"Couldn't load the conversation"_s);
     connect(m_error, &OverviewErrorView::retryRequested, this, [this] {
         QCoro::Task<> task = m_app.hydrateChatHistory();
         Q_UNUSED(task);
     });
-    m_stack->addWidget(m_error);
+    errorScroll->setWidget(m_error);
+    m_errorBody = errorScroll;
+    m_stack->addWidget(m_errorBody);
     column->addWidget(m_stack, 1);
 
     // Warnings strip.
@@ -347,7 +355,7 @@ void ChatView::syncBody()
         m_error->setMessage(*coreDown);
     QWidget *body = !chat.transcript.isEmpty() ? static_cast<QWidget *>(m_list)
                     : chat.hydratingHistory    ? m_loading
-                    : coreDown                 ? static_cast<QWidget *>(m_error)
+                    : coreDown                 ? m_errorBody
                     : !m_app.client()          ? m_loading
                                                : m_empty;
     // The typing row lives in the list, so a turn in flight shows the list even before its turn lands.

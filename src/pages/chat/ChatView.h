@@ -76,6 +76,7 @@ private:
     QStackedWidget *m_stack;
     QWidget *m_empty;
     QWidget *m_loading;
+    QWidget *m_errorBody; // scrolls m_error
     OverviewErrorView *m_error;
     QWidget *m_warnings;
     QVBoxLayout *m_warningRows;

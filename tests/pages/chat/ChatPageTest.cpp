@@ -402,7 +402,7 @@ TEST_F(ChatPage, OpenedBeforeACoreThatNeverComesUpItSaysSoAndLoadsOnceACoreRuns)
 
     ASSERT_TRUE(startCoreThatGivesUp());
     ASSERT_EQ(body()->objectName(), QStringLiteral("chat.error"));
-    auto *error = qobject_cast<OverviewErrorView *>(body());
+    auto *error = body()->findChild<OverviewErrorView *>();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->messageLabel()->text(), QStringLiteral("The local core is not running."));
     EXPECT_EQ(bodies, (QStringList{QStringLiteral("chat.loading"), QStringLiteral("chat.error")}))
