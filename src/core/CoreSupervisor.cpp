@@ -262,7 +262,7 @@ void CoreSupervisor::runLoop()
                 attempts = ++m_attemptsThisLifetime;
                 m_lastError = error.message();
             }
-            emitEvent(Event::launchFailed(error.message()));
+            emitEvent(Event::launchFailed(error.message(), error.kind == LaunchError::Kind::Fatal));
             if (error.kind == LaunchError::Kind::Fatal) {
                 // Nothing will change by waiting: end the loop so that a later start can try again.
                 setState(State::Stopped);

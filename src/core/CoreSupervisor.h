@@ -66,13 +66,17 @@ public:
         std::optional<Connection> connection; // Ready
         QString message;               // LaunchFailed, Exhausted
         std::optional<QString> detail; // Crashed
+        bool fatal = false;            // LaunchFailed: the loop ends, no attempt follows by itself
 
-        static Event ready(Connection connection) { return {Kind::Ready, std::move(connection), {}, {}}; }
-        static Event launchFailed(QString message) { return {Kind::LaunchFailed, {}, std::move(message), {}}; }
-        static Event crashed(std::optional<QString> detail) { return {Kind::Crashed, {}, {}, std::move(detail)}; }
-        static Event exhausted(QString message) { return {Kind::Exhausted, {}, std::move(message), {}}; }
-        static Event starting() { return {Kind::Starting, {}, {}, {}}; }
-        static Event stopped() { return {Kind::Stopped, {}, {}, {}}; }
+        static Event ready(Connection connection) { return {Kind::Ready, std::move(connection), {}, {}, false}; }
+        static Event launchFailed(QString message, bool fatal = false)
+        {
+            return {Kind::LaunchFailed, {}, std::move(message), {}, fatal};
+        }
+        static Event crashed(std::optional<QString> detail) { return {Kind::Crashed, {}, {}, std::move(detail), false}; }
+        static Event exhausted(QString message) { return {Kind::Exhausted, {}, std::move(message), {}, false}; }
+        static Event starting() { return {Kind::Starting, {}, {}, {}, false}; }
+        static Event stopped() { return {Kind::Stopped, {}, {}, {}, false}; }
         bool operator==(const Event &) const = default;
     };
 

@@ -168,6 +168,10 @@ public:
 
     // The client of the ready core; none whenever the core is not ready.
     const std::optional<BridgeClient> &client() const { return m_client; }
+    // Why nothing can be loaded when no core runs and none will come up by itself (the supervisor gave up
+    // restarting it, or its launch failed for good) until the user starts or restarts it; nothing while a core
+    // runs, starts or restarts. A page shows it as its load's error (a change of `connection` tells it).
+    std::optional<QString> coreDown() const;
     CoreSupervisor &supervisor() const { return *m_supervisor; }
     ConnectionsStore &connections() const { return *m_connections; }
     KeychainVault &vault() const { return *m_vault; }

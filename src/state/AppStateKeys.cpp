@@ -6,6 +6,7 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
+#include "state/AppStateShared.h"
 #include "state/CoreCredentials.h"
 
 namespace quorvanta {
@@ -170,7 +171,7 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
 {
     const QString name = displayName(provider);
     if (!m_client) {
-        m_connections->setLastError(QStringLiteral("The local core is not running."));
+        m_connections->setLastError(stateshared::kCoreNotRunning);
         co_return false;
     }
     const QString trimmed = key.trimmed();
@@ -200,7 +201,7 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         co_return true;
     }
     if (!m_client) {
-        m_connections->setLastError(QStringLiteral("The local core is not running."));
+        m_connections->setLastError(stateshared::kCoreNotRunning);
         co_return false;
     }
 

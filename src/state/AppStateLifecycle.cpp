@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 
 #include "accounts/KeyringThread.h"
+#include "state/AppStateShared.h"
 
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
@@ -36,9 +37,19 @@ void AppState::cancelTask(const std::optional<TaskHandle> &task)
     }
 }
 
+std::optional<QString> AppState::coreDown() const
+{
+    if (m_client)
+        return std::nullopt;
+    if (m_conn.connection == Conn::exhausted || (m_conn.connection == Conn::disconnected && m_conn.launchGaveUp))
+        return stateshared::kCoreNotRunning;
+    return std::nullopt;
+}
+
 void AppState::clearConnection(Conn connection)
 {
     setClient(std::nullopt);
+    m_conn.launchGaveUp = false;
     assign(Field::connection, m_conn.connection, connection);
     assign(Field::bridgeStale, m_conn.bridgeStale, false);
     assign(Field::lastStateOK, m_conn.lastStateOK, std::optional<QDateTime>());
@@ -76,6 +87,7 @@ QCoro::Task<> AppState::startCore()
     setCurrentAppState(this);
     if (m_conn.connection == Conn::connecting || m_conn.connection == Conn::connected)
         co_return;
+    m_conn.launchGaveUp = false;
     assign(Field::connection, m_conn.connection, Conn::connecting);
     // Does nothing while a loop runs or a core is being stopped; after a loop that ended (a fatal launch
     // failure, exhaustion, a stop) it begins a new one.
@@ -90,6 +102,8 @@ void AppState::handleSupervisorEvent(const CoreSupervisor::Event &event)
     }
 
     using Kind = CoreSupervisor::Event::Kind;
+    // Set before the connection changes, so that whoever hears the change reads it already.
+    m_conn.launchGaveUp = event.kind == Kind::LaunchFailed && event.fatal;
     switch (event.kind) {
     case Kind::Ready: {
         setClient(BridgeClient(event.connection->token, event.connection->port));
@@ -226,6 +240,7 @@ QCoro::Task<> AppState::restartCore()
     QPointer<AppState> self(this);
     cancelTask(m_conn.pollTask); // the news auto-refresh keeps running
     setClient(std::nullopt);
+    m_conn.launchGaveUp = false;
     assign(Field::connection, m_conn.connection, Conn::connecting);
 
     if (m_supervisor->loopAlive()) {

@@ -15,5 +15,7 @@ inline constexpr int kMaxBusyReplies = 90;
 
 // What an operation says when it finds no running core.
 inline const QString kCoreStarting = QStringLiteral("The local core is still starting.");
+// What an operation says when no core runs and none will come up by itself.
+inline const QString kCoreNotRunning = QStringLiteral("The local core is not running.");
 
 } // namespace quorvanta::stateshared

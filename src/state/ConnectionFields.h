@@ -17,6 +17,8 @@ namespace quorvanta {
 struct ConnectionFields
 {
     StateConn connection = StateConn::disconnected;
+    // The last launch failed for good: disconnected, and no core comes until the next start or restart.
+    bool launchGaveUp = false;
     std::optional<QDateTime> lastStateOK;
     bool bridgeStale = false;
     QString coreStderrTail;

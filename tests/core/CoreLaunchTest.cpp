@@ -178,7 +178,8 @@ TEST(CoreLaunch, SpawnFailureIsRetryableAndAThrowingTargetIsFatal)
     ASSERT_TRUE(throwing.waitForLoopExit(30));
     EXPECT_EQ(thrown.events(),
               (std::vector{CoreSupervisor::Event::starting(),
-                           CoreSupervisor::Event::launchFailed(CoreSupervisor::LaunchError::pythonNotFound().message())}));
+                           CoreSupervisor::Event::launchFailed(CoreSupervisor::LaunchError::pythonNotFound().message(),
+                                                               true)}));
 }
 
 TEST(CoreLaunch, ReadyLinePrintedJustBeforeExitStillCounts)

@@ -149,7 +149,8 @@ TEST_F(SupervisorTest, FatalFailureEndsTheLoopAndALaterStartTriesAgain)
     supervisor.start();
     ASSERT_TRUE(supervisor.waitForLoopExit(10));
     const QString message = CoreSupervisor::LaunchError::pythonNotFound().message();
-    EXPECT_EQ(events.events(), (std::vector{Event::starting(), Event::launchFailed(message)}));
+    // Said to be final: no attempt follows until the next start.
+    EXPECT_EQ(events.events(), (std::vector{Event::starting(), Event::launchFailed(message, true)}));
     EXPECT_EQ(supervisor.state(), CoreSupervisor::State::Stopped);
     EXPECT_EQ(supervisor.lastError(), message);
 

@@ -159,28 +159,47 @@ TEST_F(Lifecycle, EveryEventSetsConnectionClientBannerAndLog)
         bool hasClient;
         std::optional<QString> lastError;
         QString logLine; // empty: nothing new
+        bool coreDown;   // no core runs and none comes by itself
     };
+    const QString fatalText = CoreSupervisor::LaunchError::pythonNotFound().message();
     const Row rows[] = {
-        {Event::starting(), AppState::Conn::connecting, false, std::nullopt, {}},
+        {Event::starting(), AppState::Conn::connecting, false, std::nullopt, {}, false},
         {Event::ready({QStringLiteral("tok-1"), 1, QStringLiteral("launch")}), AppState::Conn::connected, true,
-         std::nullopt, QStringLiteral("core core.ready")},
+         std::nullopt, QStringLiteral("core core.ready"), false},
         {Event::crashed(QStringLiteral("Traceback")), AppState::Conn::connecting, false, std::nullopt,
-         QStringLiteral("core core.died supervisor will retry")},
+         QStringLiteral("core core.died supervisor will retry"), false},
+        // A failure the supervisor retries after a pause: the core is still coming.
         {Event::launchFailed(launchText), AppState::Conn::disconnected, false, launchText,
-         QStringLiteral("error core.launch.failed ") + launchText},
-        {Event::starting(), AppState::Conn::connecting, false, launchText, {}},
+         QStringLiteral("error core.launch.failed ") + launchText, false},
+        {Event::starting(), AppState::Conn::connecting, false, launchText, {}, false},
+        {Event::launchFailed(fatalText, true), AppState::Conn::disconnected, false, fatalText,
+         QStringLiteral("error core.launch.failed ") + fatalText, true},
+        {Event::starting(), AppState::Conn::connecting, false, fatalText, {}, false},
         {Event::exhausted(exhaustedText), AppState::Conn::exhausted, false, exhaustedText,
-         QStringLiteral("error core.exhausted ") + exhaustedText},
+         QStringLiteral("error core.exhausted ") + exhaustedText, true},
         {Event::ready({QStringLiteral("tok-2"), 2, QStringLiteral("launch")}), AppState::Conn::connected, true,
-         exhaustedText, QStringLiteral("core core.ready")},
-        {Event::stopped(), AppState::Conn::disconnected, false, exhaustedText, {}},
+         exhaustedText, QStringLiteral("core core.ready"), false},
+        {Event::stopped(), AppState::Conn::disconnected, false, exhaustedText, {}, false},
     };
+    // What a page reads when it hears the connection change.
+    std::optional<bool> downWhenTold;
+    QObject toldWatcher; // ends the connection before the locals it captures go
+    QObject::connect(&s, &AppState::changed, &toldWatcher, [&](AppState::Field f) {
+        if (f == AppState::Field::connection)
+            downWhenTold = s.coreDown().has_value();
+    });
     for (const Row &row : rows) {
+        downWhenTold.reset();
         const qsizetype linesBefore = s.eventLog().ring().size();
         const int clientChangesBefore = countChanges(AppState::Field::client);
         s.handleSupervisorEvent(row.event);
         const int kind = int(row.event.kind);
         EXPECT_EQ(s.conn().connection, row.connection) << kind;
+        EXPECT_EQ(s.coreDown(), row.coreDown ? std::optional(QStringLiteral("The local core is not running."))
+                                             : std::nullopt)
+            << kind;
+        if (downWhenTold)
+            EXPECT_EQ(*downWhenTold, row.coreDown) << kind << ": the connection was told before the state knew";
         EXPECT_EQ(s.client().has_value(), row.hasClient) << kind;
         EXPECT_EQ(s.conn().lastError, row.lastError) << kind;
         if (row.logLine.isEmpty()) {
@@ -275,8 +294,10 @@ TEST_F(Lifecycle, StartAfterAFatalLaunchFailureLaunchesAgain)
     EXPECT_TRUE(logged(QStringLiteral("error core.launch.failed ") + message));
     EXPECT_FALSE(s.client().has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000)) << "a fatal failure ends the loop";
+    EXPECT_TRUE(s.coreDown().has_value()) << "no core comes until the next start";
 
     awaitTask(s.startCore());
+    EXPECT_FALSE(s.coreDown().has_value()) << "a start brings a core again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
     EXPECT_EQ(*launches, 2);
 }
@@ -291,12 +312,14 @@ TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
     EXPECT_TRUE(s.conn().lastError->contains(QStringLiteral("consecutive short runs")));
     EXPECT_TRUE(logged(QStringLiteral("error core.exhausted ") + *s.conn().lastError));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000));
+    EXPECT_TRUE(s.coreDown().has_value());
 
     // A restart after exhaustion starts at once, without waiting.
     core.setScenario(QJsonObject{});
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(awaitTask(s.restartCore(), 2s));
+    EXPECT_FALSE(s.coreDown().has_value());
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
 }

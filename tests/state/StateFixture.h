@@ -135,6 +135,27 @@ protected:
             int(limit.count()));
     }
 
+    // The application's start with a core that exits before its handshake at every launch: waits until the
+    // supervisor gives up, so that no core runs and none comes up by itself (the sidebar's "restart needed").
+    bool startCoreThatGivesUp(std::chrono::milliseconds limit = 20s)
+    {
+        core.setScenario({{"handshake", "exit_before_ready"}});
+        awaitTask(state->startCore());
+        return QTest::qWaitFor(
+            [&] { return state->conn().connection == AppState::Conn::exhausted && !state->supervisor().loopAlive(); },
+            int(limit.count()));
+    }
+
+    // The user's restart of the core (the sidebar's or Settings'), the core playing the scenario set last (set it
+    // first: script(), core.setScenario()); waits as connect() does.
+    bool restartCore(std::chrono::milliseconds limit = 20s)
+    {
+        awaitTask(state->restartCore());
+        return QTest::qWaitFor(
+            [&] { return state->conn().connection == AppState::Conn::connected && state->conn().pollTask.has_value(); },
+            int(limit.count()));
+    }
+
     // Which supervisor runs the core that handCoreClient() starts.
     enum class CoreRunBy {
         // A supervisor of the test's own. It launches the core on the first hand-over of a test and keeps it for

@@ -21,12 +21,12 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
     layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 26, ThemeColor::warn, this), 0,
                       Qt::AlignHCenter);
 
-    auto *title = new QLabel(OverviewErrorView::title(), this);
-    title->setObjectName(QStringLiteral("overviewError.title"));
-    HeadingRole::mark(title);
-    title->setFont(Theme::display(15));
-    setTextTone(title, ThemeColor::ink);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
+    m_title = new QLabel(OverviewErrorView::title(), this);
+    m_title->setObjectName(QStringLiteral("overviewError.title"));
+    HeadingRole::mark(m_title);
+    m_title->setFont(Theme::display(15));
+    setTextTone(m_title, ThemeColor::ink);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
 
     m_message = new QLabel(message, this);
     m_message->setObjectName(QStringLiteral("overviewError.message"));
@@ -48,6 +48,11 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
 void OverviewErrorView::setMessage(const QString &message)
 {
     m_message->setText(message);
+}
+
+void OverviewErrorView::setTitle(const QString &title)
+{
+    m_title->setText(title);
 }
 
 } // namespace quorvanta

@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/OverviewErrorView.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/ThemedWidgets.h"
@@ -214,6 +215,25 @@ ChatView::ChatView(AppState &app, QWidget *parent)
 
     m_loading = new LoadingBars(m_stack);
     m_stack->addWidget(m_loading);
+
+    // No core runs and none comes by itself: the conversation cannot be read. The stored one is read as soon as a
+    // core runs again; Retry asks for it then too. It scrolls, as the empty state does, rather than making the page
+    // taller than a short window.
+    auto *errorScroll = new QScrollArea(m_stack);
+    errorScroll->setObjectName(u"chat.error"_s);
+    errorScroll->setFrameShape(QFrame::NoFrame);
+    errorScroll->setFocusPolicy(Qt::NoFocus);
+    errorScroll->setWidgetResizable(true);
+    errorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_error = new OverviewErrorView(QString());
+    m_error->setTitle(u"Couldn't load the conversation"_s);
+    connect(m_error, &OverviewErrorView::retryRequested, this, [this] {
+        QCoro::Task<> task = m_app.hydrateChatHistory();
+        Q_UNUSED(task);
+    });
+    errorScroll->setWidget(m_error);
+    m_errorBody = errorScroll;
+    m_stack->addWidget(m_errorBody);
     column->addWidget(m_stack, 1);
 
     // Warnings strip.
@@ -265,7 +285,8 @@ ChatView::ChatView(AppState &app, QWidget *parent)
             syncBody();
             break;
         case AppState::Field::concernHistory: syncWarnings(); break;
-        case AppState::Field::client: syncBody(); break;
+        case AppState::Field::client:
+        case AppState::Field::connection: syncBody(); break;
         default: break;
         }
     });
@@ -328,10 +349,15 @@ void ChatView::syncBody()
 {
     const auto &chat = m_app.chat();
     // Before the core runs the stored conversation has not been read (it is read as soon as the core runs): it is
-    // loading, not empty.
-    QWidget *body = !chat.transcript.isEmpty()                  ? static_cast<QWidget *>(m_list)
-                    : chat.hydratingHistory || !m_app.client() ? m_loading
-                                                                : m_empty;
+    // loading, not empty; unless no core will come up by itself, which the error says.
+    const std::optional<QString> coreDown = m_app.coreDown();
+    if (coreDown)
+        m_error->setMessage(*coreDown);
+    QWidget *body = !chat.transcript.isEmpty() ? static_cast<QWidget *>(m_list)
+                    : chat.hydratingHistory    ? m_loading
+                    : coreDown                 ? m_errorBody
+                    : !m_app.client()          ? m_loading
+                                               : m_empty;
     // The typing row lives in the list, so a turn in flight shows the list even before its turn lands.
     if (chat.transcript.isEmpty() && chat.isThinking)
         body = m_list;

@@ -22,6 +22,7 @@ class AppState;
 class ChatComposer;
 class ChatRowDelegate;
 class ChatTranscriptModel;
+class OverviewErrorView;
 
 // The transcript list: re-lays out rows whose height can change and repaints the spinner row while it turns.
 class ChatTranscriptView final : public QListView
@@ -75,6 +76,8 @@ private:
     QStackedWidget *m_stack;
     QWidget *m_empty;
     QWidget *m_loading;
+    QWidget *m_errorBody; // scrolls m_error
+    OverviewErrorView *m_error;
     QWidget *m_warnings;
     QVBoxLayout *m_warningRows;
     std::optional<QStringList> m_warningsShown; // what the warning rows say now (none: not built yet)

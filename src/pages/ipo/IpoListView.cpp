@@ -369,6 +369,12 @@ void IpoListView::onStateChanged(AppState::Field field)
     case F::ipoError:
         updateError();
         break;
+    case F::connection:
+        // A core that will not come up ends the cards' loading, and the banner says why.
+        updateCurrent();
+        updateSaved();
+        updateError();
+        break;
     case F::client:
         updateCurrent();
         updateSaved();
@@ -403,7 +409,11 @@ void IpoListView::updateSearchControls()
 
 void IpoListView::updateError()
 {
-    std::optional<QString> error = m_app.ipo().ipoError;
+    // No core runs and none comes by itself: that is why nothing loads, whatever the last operation said. The
+    // cards' refresh buttons ask again, and a core that runs again is asked at once.
+    std::optional<QString> error = m_app.coreDown();
+    if (!error)
+        error = m_app.ipo().ipoError;
     if (error && error->isEmpty())
         error.reset();
     if (error == m_shownError && (m_errorHost->isVisible() == error.has_value() || !isVisible()))
@@ -614,8 +624,10 @@ void IpoListView::updateCurrent()
     // A re-read shows its busy row only while there are no issues to show, and one that brings the same issues
     // (the registry's time aside, which the header shows) keeps every row.
     const bool hasRows = ipo.ipoCurrent && !ipo.ipoCurrent->candidates.isEmpty();
-    // Before the core runs nothing has been read yet: the issues are loading, not absent.
-    const bool showBusy = (ipo.ipoCurrentBusy || (!ipo.ipoCurrent && !m_app.client())) && !hasRows;
+    // Before the core runs nothing has been read yet: the issues are loading, not absent; unless no core will come
+    // up by itself, when the card shows nothing and the page's banner says why.
+    const bool waitsForCore = !ipo.ipoCurrent && !m_app.client() && !m_app.coreDown();
+    const bool showBusy = (ipo.ipoCurrentBusy || waitsForCore) && !hasRows;
     std::optional<IPODiscoveryResponse> shown = ipo.ipoCurrent;
     if (shown)
         shown->registryAsOf.reset();
@@ -677,16 +689,18 @@ void IpoListView::updateSaved()
     const auto &ipo = m_app.ipo();
     setButtonBusy(m_savedRefresh, ipo.ipoListBusy, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
     // Busy matters only while there is no list yet: a re-read keeps the rows shown. Before the core runs the list
-    // is loading, not empty.
-    const bool loading = (ipo.ipoListBusy || !m_app.client()) && !ipo.ipoList;
-    if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == loading)
+    // is loading, not empty; when no core will come up by itself it is neither (the page's banner says why).
+    const bool down = !ipo.ipoList && m_app.coreDown().has_value();
+    const bool loading = (ipo.ipoListBusy || (!m_app.client() && !down)) && !ipo.ipoList;
+    if (m_shownSaved && *m_shownSaved == ipo.ipoList && m_shownSavedBusy == loading && m_shownSavedDown == down)
         return;
     m_shownSaved = ipo.ipoList;
     m_shownSavedBusy = loading;
+    m_shownSavedDown = down;
 
     const bool rows = !loading && ipo.ipoList && !ipo.ipoList->offerings.isEmpty();
     m_savedBusy->setVisible(loading);
-    m_savedEmpty->setVisible(!loading && !rows);
+    m_savedEmpty->setVisible(!loading && !rows && !down);
     m_savedList->setVisible(rows);
     // One row per offering in list order. Rows are kept by offering id, so a reload updates them in place; a
     // second offering under an id already listed gets the id with its count.

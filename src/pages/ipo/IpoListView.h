@@ -95,6 +95,7 @@ private:
     bool m_shownCurrentBusy = false;
     std::optional<std::optional<IPOListResponse>> m_shownSaved;
     bool m_shownSavedBusy = false;
+    bool m_shownSavedDown = false;
     quint64 m_showing = 0;
 };
 

@@ -56,6 +56,7 @@ bool isPortfolioField(AppState::Field field)
     case F::kiteLoginError:
     case F::portfolioBusy:
     case F::portfolioSyncMessage:
+    case F::connection: // a core that will not come up ends the loading
         return true;
     default:
         return false;
@@ -339,7 +340,11 @@ void PortfolioView::renderContent(const OverviewParts *parts)
 {
     using TC = PortfolioRules::TabContent;
     const auto &p = m_app.portfolio();
-    const TC kind = PortfolioRules::tabContent(m_tab, p.overviewBusy, p.overviewError.has_value(), p.portfolioOverview);
+    // No core runs and none comes by itself: nothing will answer, so the skeleton gives way to the error and its
+    // retry (the overview is asked for anyway as soon as a core runs again).
+    const std::optional<QString> coreDown = m_app.coreDown();
+    const std::optional<QString> error = coreDown ? coreDown : p.overviewError;
+    const TC kind = PortfolioRules::tabContent(m_tab, p.overviewBusy, error.has_value(), p.portfolioOverview);
     if (!m_kindSet || kind != m_kind) {
         m_kindSet = true;
         m_kind = kind;
@@ -357,10 +362,10 @@ void PortfolioView::renderContent(const OverviewParts *parts)
             m_transient = new OverviewSkeleton;
             break;
         case TC::error: {
-            auto *error = new OverviewErrorView(p.overviewError.value_or(QString()));
-            connect(error, &OverviewErrorView::retryRequested, this,
+            auto *errorView = new OverviewErrorView(error.value_or(QString()));
+            connect(errorView, &OverviewErrorView::retryRequested, this,
                     [this] { auto task = foreground(QPointer<AppState>(&m_app)); Q_UNUSED(task); });
-            m_transient = error;
+            m_transient = errorView;
             break;
         }
         case TC::noHoldings: {
@@ -398,8 +403,8 @@ void PortfolioView::renderContent(const OverviewParts *parts)
         m_overviewStale = true;
     }
     if (kind == TC::error)
-        if (auto *error = qobject_cast<OverviewErrorView *>(m_transient))
-            error->setMessage(p.overviewError.value_or(QString()));
+        if (auto *errorView = qobject_cast<OverviewErrorView *>(m_transient))
+            errorView->setMessage(error.value_or(QString()));
     // The holdings are applied when the overview (or what shows it) changed, not for every busy flag.
     if (!p.portfolioOverview || !m_overviewStale)
         return;

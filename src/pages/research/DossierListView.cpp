@@ -160,6 +160,7 @@ DossierListView::DossierListView(AppState &app, QWidget *parent)
         case AppState::Field::researchResponse:
         case AppState::Field::researchListError:
         case AppState::Field::researchRunSubject:
+        case AppState::Field::connection: // a core that will not come up ends the loading
             syncList();
             break;
         case AppState::Field::pendingInputs:
@@ -230,15 +231,19 @@ void DossierListView::syncList()
     const QList<ResearchDossier> dossiers =
         research.researchResponse ? research.researchResponse->dossiers.value_or(QList<ResearchDossier>())
                                   : QList<ResearchDossier>();
+    // No core runs and none comes by itself: nothing will answer, so the list says why instead of loading on (a
+    // core that runs again is asked at once).
+    const std::optional<QString> coreDown = m_app.coreDown();
+    const std::optional<QString> error = coreDown ? coreDown : research.researchListError;
     const auto area = DossierListRules::areaFor(research.researchResponse.has_value(), dossiers.size(),
-                                                research.researchListError.has_value());
+                                                error.has_value());
     m_area = Area(int(area));
     m_loading->setVisible(m_area == Area::loading);
     m_error->setVisible(m_area == Area::error);
     m_cards->setVisible(m_area == Area::cards);
     m_empty->setVisible(m_area == Area::empty);
     if (m_area == Area::error)
-        m_error->setMessage(research.researchListError.value_or(QString()));
+        m_error->setMessage(error.value_or(QString()));
 
     m_cards->apply(dossiers, research.researchRunSubject);
 }

@@ -256,6 +256,11 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     });
     connect(m_subject, &QLineEdit::textChanged, this, &SystemAuditView::syncButtons);
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::connection) {
+            // A core that will not come up ends the report's loading; one that starts again brings it back.
+            rebuildCalibration();
+            return;
+        }
         if (field != AppState::Field::client)
             return;
         syncButtons();
@@ -369,18 +374,23 @@ void SystemAuditView::rebuildCalibration()
 {
     research::clearLayout(m_calibrationBody);
     QWidget *body = m_calibrationBody->parentWidget();
-    // A failure is always said, above any report still held from an earlier run.
-    if (m_calibrationError) {
-        QLabel *error = research::label((m_calibration ? QStringLiteral("The latest run failed: ") : QString()) + *m_calibrationError,
+    // A failure is always said, above any report still held from an earlier run. Without a report, a core that
+    // does not run and will not come up by itself is the failure: nothing can be asked until the user starts it
+    // again (Run audit asks then, and so does the page on its own while it shows).
+    std::optional<QString> failure = m_calibrationError;
+    if (!failure && !m_calibration && !m_busyCalibration)
+        failure = m_app.coreDown();
+    if (failure) {
+        QLabel *error = research::label((m_calibration ? QStringLiteral("The latest run failed: ") : QString()) + *failure,
                                         Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);
         error->setObjectName(QStringLiteral("audit.calibrationError"));
         m_calibrationBody->addWidget(error);
     }
     if (!m_calibration) {
         // Before the core runs nothing has been asked: the report is loading, not missing.
-        if (m_busyCalibration || (!m_calibrationError && !m_app.client())) {
+        if (m_busyCalibration || (!failure && !m_app.client())) {
             m_calibrationBody->addWidget(research::spinner(body));
-        } else if (!m_calibrationError) {
+        } else if (!failure) {
             auto *empty = new EmptySurface(QStringLiteral("No audit yet"),
                                            QStringLiteral("Press Run audit to score the stored verdicts against what happened next."),
                                            QStringLiteral("gauge.with.dots.needle.67percent"), body);

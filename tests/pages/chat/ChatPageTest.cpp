@@ -14,6 +14,8 @@
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
 #include <app/kit/EmptySurface.h>
+#include <app/kit/ActionButton.h>
+#include <app/kit/OverviewErrorView.h>
 #include <app/kit/Appearance.h>
 #include <app/kit/HeadingRole.h>
 #include <app/kit/IndiaTime.h>
@@ -378,6 +380,43 @@ TEST_F(ChatPage, OpenedBeforeTheCoreRunsTheConversationLoadsOnceItDoes)
                               QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
     script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
     ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
+    EXPECT_EQ(emptyPaints.paints, 0) << "the empty chat was shown before the core answered";
+}
+
+// The window opens on the chat before the core, which then never comes up: the supervisor gives up. The loading
+// placeholder gives way to the error (not the empty chat, which would say there is no conversation) and once the
+// user restarts the core the stored conversation comes.
+TEST_F(ChatPage, OpenedBeforeACoreThatNeverComesUpItSaysSoAndLoadsOnceACoreRuns)
+{
+    awaitTask(state->shutdown());
+    makeState(); // a state whose core has not started
+    openPage();
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
+    QStringList bodies{body()->objectName()};
+    QObject::connect(state.get(), &AppState::changed, view, [&] {
+        if (bodies.last() != body()->objectName())
+            bodies << body()->objectName();
+    });
+
+    ASSERT_TRUE(startCoreThatGivesUp());
+    ASSERT_EQ(body()->objectName(), QStringLiteral("chat.error"));
+    auto *error = body()->findChild<OverviewErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->messageLabel()->text(), QStringLiteral("The local core is not running."));
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("chat.loading"), QStringLiteral("chat.error")}))
+        << "it went from loading straight to the error";
+    error->retryButton()->click(); // nothing to ask: the error stays
+    EXPECT_EQ(body()->objectName(), QStringLiteral("chat.error"));
+
+    const QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "Is INFY cheap?"}, {"ts", 1'700'000'000.0}},
+                              QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
+    script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
+    // What reaches the screen: the ready sequence passes through states no frame shows before it reads the history.
+    PaintCounter emptyPaints;
+    child(QStringLiteral("chat.empty"))->findChild<EmptySurface *>()->installEventFilter(&emptyPaints);
+    ASSERT_TRUE(restartCore());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
     EXPECT_EQ(emptyPaints.paints, 0) << "the empty chat was shown before the core answered";

@@ -552,6 +552,44 @@ TEST_F(IpoPages, ListOpenedBeforeTheCoreLoadsOnceItRuns)
     EXPECT_EQ(countOf("GET /ipo/current"), 1);
 }
 
+// The list opened before the core, which then never comes up: the supervisor gives up. Both cards stop loading
+// without saying there is nothing, the page's error row says why, and once the user restarts the core both lists
+// arrive and the error row goes.
+TEST_F(IpoPages, ListOpenedBeforeACoreThatNeverComesUpSaysSoAndLoadsOnceACoreRuns)
+{
+    AppState::Dependencies deps = stateDependencies();
+    deps.urlOpener = &opener;
+    AppState &s = makeState(std::move(deps));
+    auto &list = showView<IpoListView>(s);
+    const auto loadingOrEmpty = [&] {
+        QStringList found;
+        if (child(&list, "savedEmpty")->isVisibleTo(&list))
+            found << "savedEmpty";
+        if (!allTexts(child(&list, "savedCard")).filter("Loading IPO dossiers").isEmpty())
+            found << "saved loading";
+        if (!shown(child(&list, "currentCard"), "busyRow").isEmpty())
+            found << "current loading";
+        if (!shown(child(&list, "currentCard"), "noCurrent").isEmpty())
+            found << "noCurrent";
+        return found;
+    };
+    ASSERT_EQ(loadingOrEmpty(), (QStringList{"saved loading", "current loading"}));
+
+    ASSERT_TRUE(startCoreThatGivesUp());
+    EXPECT_EQ(loadingOrEmpty(), QStringList());
+    ASSERT_TRUE(child(&list, "errorRow")->isVisibleTo(&list));
+    EXPECT_TRUE(allTexts(child(&list, "errorRow")).contains("The local core is not running."));
+    child<QPushButton>(&list, "savedRefresh")->click(); // nothing to ask: the error stays
+    EXPECT_TRUE(child(&list, "errorRow")->isVisibleTo(&list));
+
+    core.setScenario({{"demo", true}});
+    ASSERT_TRUE(restartCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    EXPECT_FALSE(child(&list, "errorRow")->isVisibleTo(&list));
+    EXPECT_EQ(loadingOrEmpty(), QStringList());
+}
+
 TEST_F(IpoPages, FullDossierShowsEverySection)
 {
     AppState &s = demoState();

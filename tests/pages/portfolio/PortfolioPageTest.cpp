@@ -344,6 +344,40 @@ TEST_F(PortfolioPage, OpenedBeforeTheCoreItShowsTheFirstAnswersFailure)
     EXPECT_TRUE(qobject_cast<OverviewErrorView *>(view->tabContent()));
 }
 
+// The page opened before the core, which then never comes up: the supervisor gives up. The skeleton stays while the
+// core is still being tried, then gives way to the error and its retry (neither loading on nor "No holdings yet"),
+// and once the user restarts the core the holdings arrive.
+TEST_F(PortfolioPage, OpenedBeforeACoreThatNeverComesUpItShowsTheErrorAndLoadsOnceACoreRuns)
+{
+    using TC = PortfolioRules::TabContent;
+    AppStyle::install();
+    makeState();
+    showPage(600000);
+    std::set<TC> shown{view->contentKind()};
+    bool errorBeforeGivingUp = false;
+    QObject::connect(state.get(), &AppState::changed, view, [&] {
+        shown.insert(view->contentKind());
+        errorBeforeGivingUp = errorBeforeGivingUp
+                              || (view->contentKind() == TC::error && state->conn().connection != AppState::Conn::exhausted);
+    });
+
+    ASSERT_TRUE(startCoreThatGivesUp());
+    EXPECT_EQ(view->contentKind(), TC::error);
+    auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->messageLabel()->text(), QStringLiteral("The local core is not running."));
+    EXPECT_FALSE(errorBeforeGivingUp) << "the error came while the core was still being started";
+    EXPECT_FALSE(shown.contains(TC::noHoldings));
+    error->retryButton()->click(); // nothing to ask: the error stays
+    EXPECT_EQ(view->contentKind(), TC::error);
+
+    scriptDefaults();
+    ASSERT_TRUE(restartCore());
+    ASSERT_TRUE(waitForKind(TC::equities, 20000)) << "the overview waited for the page's next poll";
+    EXPECT_EQ(view->holdingsTable()->model()->rowCount(), 3);
+    EXPECT_FALSE(shown.contains(TC::noHoldings));
+}
+
 TEST_F(PortfolioPage, AnEmptyOverviewSaysNoHoldingsAndEmptyTabsSaySo)
 {
     openPage();

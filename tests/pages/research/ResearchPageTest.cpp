@@ -819,6 +819,66 @@ TEST_F(ResearchPageTest, AuditOpenedBeforeTheCoreRunsLoadsItsReportOnceTheCoreDo
     EXPECT_FALSE(emptyShown);
 }
 
+// The research list and the system audit opened before the core, which then never comes up: the supervisor gives
+// up. Each leaves its loading for its error (the list's panel with Retry, the audit's failure line) rather than
+// loading on or saying there is nothing, and once the user restarts the core each is read.
+TEST_F(ResearchPageTest, OpenedBeforeACoreThatNeverComesUpTheListAndAuditSaySoAndLoadOnceACoreRuns)
+{
+    using Area = DossierListView::Area;
+    timing.batchEvery = 100000; // the poll's batch, which reads the list too, never comes during the test
+    makeState();
+    ResearchNavigator &nav = showPage();
+    SystemAuditView audit(*state);
+    audit.resize(900, 900);
+    audit.show();
+    // The audit card's visible parts of interest (a replaced one is hidden and deleted later).
+    const auto auditShows = [&] {
+        QStringList found;
+        for (const QString &name : {QStringLiteral("spinner"), QStringLiteral("audit.empty"),
+                                    QStringLiteral("audit.calibrationError"), QStringLiteral("audit.bands")}) {
+            const QList<QWidget *> widgets = audit.findChildren<QWidget *>(name);
+            if (std::any_of(widgets.cbegin(), widgets.cend(), [&](QWidget *w) { return w->isVisibleTo(&audit); }))
+                found << name;
+        }
+        return found;
+    };
+    QApplication::processEvents(); // the audit's card shows its first content
+    EXPECT_EQ(stocks(nav)->area(), Area::loading);
+    EXPECT_EQ(auditShows(), QStringList{QStringLiteral("spinner")});
+    QList<Area> areas;
+    bool errorBeforeGivingUp = false;
+    QObject::connect(state.get(), &AppState::changed, window.get(), [&] {
+        areas << stocks(nav)->area();
+        errorBeforeGivingUp = errorBeforeGivingUp
+                              || (areas.last() == Area::error && state->conn().connection != AppState::Conn::exhausted);
+    });
+
+    ASSERT_TRUE(startCoreThatGivesUp());
+    EXPECT_EQ(stocks(nav)->area(), Area::error);
+    EXPECT_FALSE(errorBeforeGivingUp) << "the error came while the core was still being started";
+    EXPECT_EQ(stocks(nav)->findChild<QLabel *>(QStringLiteral("overviewError.message"))->text(),
+              QStringLiteral("The local core is not running."));
+    QApplication::processEvents();
+    EXPECT_EQ(auditShows(), QStringList{QStringLiteral("audit.calibrationError")});
+    QStringList auditTexts;
+    for (QLabel *label : audit.findChildren<QLabel *>(QStringLiteral("audit.calibrationError")))
+        if (label->isVisibleTo(&audit))
+            auditTexts << label->text();
+    EXPECT_EQ(auditTexts, QStringList{QStringLiteral("The local core is not running.")});
+    stocks(nav)->findChild<QPushButton *>(QStringLiteral("research.list.retry"))->click(); // nothing to ask
+    EXPECT_EQ(stocks(nav)->area(), Area::error);
+
+    core.setScenario({{"demo", true}});
+    ASSERT_TRUE(restartCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == Area::cards; }, 10000))
+        << "the list waited for the poll";
+    EXPECT_FALSE(areas.contains(Area::empty));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(auditShows(), QStringList{QStringLiteral("audit.bands")});
+    EXPECT_TRUE(audit.runButton()->isEnabled());
+}
+
 TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
 {
     makeState();

@@ -123,7 +123,8 @@ ProfileSummaryCard::ProfileSummaryCard(AppState &app, QWidget *parent)
     m_outcome->hide();
     m_layout->addWidget(m_outcome);
     connect(&app, &AppState::changed, this, [this](AppState::Field field) {
-        if (field == AppState::Field::financialProfile || field == AppState::Field::client)
+        if (field == AppState::Field::financialProfile || field == AppState::Field::client
+            || field == AppState::Field::connection)
             rebuild();
     });
     rebuild();
@@ -143,7 +144,21 @@ void ProfileSummaryCard::rebuild()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(UiScale::scaled(8));
     const std::optional<FinancialProfile> &profile = m_app.providers().financialProfile;
-    if (!profile && !m_app.client()) {
+    const std::optional<QString> coreDown = profile ? std::nullopt : m_app.coreDown();
+    if (coreDown) {
+        // No core runs and none comes by itself: the profile cannot be read until the user starts it again (the
+        // page reads it then, and so does Retry).
+        QLabel *error = Themed::label(*coreDown, Theme::body(13), ThemeColor::down, m_body, true);
+        error->setObjectName(u"profileErrorText"_s);
+        box->addWidget(error);
+        auto *retry = new ActionButton(u"Retry"_s, QString(), ActionButton::Look::bordered, m_body);
+        retry->setObjectName(u"profileRetryButton"_s);
+        connect(retry, &QPushButton::clicked, this, [this] {
+            QCoro::Task<> load = m_app.loadProfile();
+            Q_UNUSED(load);
+        });
+        buttons->addWidget(retry);
+    } else if (!profile && !m_app.client()) {
         // Before the core runs the profile has not been read: it is loading, not unset.
         QLabel *loading = Themed::label(u"Loading\u2026"_s, Theme::body(13), ThemeColor::inkSecondary, m_body);
         loading->setObjectName(u"profileLoadingText"_s);

@@ -206,6 +206,43 @@ TEST_F(SettingsPageTest, AShowingBeforeTheCoreLoadsThePaneDataOnceItRuns)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !p.findChild<QLabel *>(QStringLiteral("profileLoadingText")); }, 10000));
 }
 
+// The window opens on Settings before the core, which then never comes up: the supervisor gives up. The profile
+// card leaves its loading for the error and its Retry (not "No research profile set.", which would say there is
+// none), and once the user restarts the core the profile is read and shown.
+TEST_F(SettingsPageTest, AShowingBeforeACoreThatNeverComesUpSaysSoAndLoadsOnceACoreRuns)
+{
+    settingsState();
+    state->setSettingsPane(SettingsPane::preferences);
+    QWidget &p = page();
+    // What the card shows, by the names of its parts (a replaced body is hidden and deleted later).
+    const auto card = [&] {
+        QStringList found;
+        for (const QString &name : {QStringLiteral("profileLoadingText"), QStringLiteral("profileEmptyText"), QStringLiteral("profileErrorText")})
+            for (QLabel *label : p.findChildren<QLabel *>(name))
+                if (label->isVisibleTo(&p))
+                    found << name;
+        return found;
+    };
+    QApplication::processEvents();
+    EXPECT_EQ(card(), QStringList{QStringLiteral("profileLoadingText")});
+
+    ASSERT_TRUE(startCoreThatGivesUp());
+    QApplication::processEvents();
+    ASSERT_EQ(card(), QStringList{QStringLiteral("profileErrorText")});
+    EXPECT_EQ(p.findChild<QLabel *>(QStringLiteral("profileErrorText"))->text(), QStringLiteral("The local core is not running."));
+    auto *retry = p.findChild<QPushButton *>(QStringLiteral("profileRetryButton"));
+    ASSERT_TRUE(retry);
+    retry->click(); // nothing to ask: the error stays
+    QApplication::processEvents();
+    EXPECT_EQ(card(), QStringList{QStringLiteral("profileErrorText")});
+
+    script({}); // the canned profile
+    ASSERT_TRUE(restartCore());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->providers().financialProfile.has_value(); }, 10000))
+        << "the profile waited for the next showing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card().isEmpty() && p.findChild<QWidget *>(QStringLiteral("editProfileButton")); }, 10000));
+}
+
 TEST_F(SettingsPageTest, EveryButtonHasAName)
 {
     settingsState();
