@@ -58,7 +58,9 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
     // The model's chip at the title's end, or under the title where the card is too narrow for both.
     auto *header = new BesideOrUnder(UiScale::scaled(12), this);
     header->setObjectName(u"dossier.auditHeader"_s);
-    header->addPart(makeHeading(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));
+    QLabel *title = makeHeading(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
+    title->setObjectName(u"dossier.auditTitle"_s);
+    header->addPart(title);
     header->addStretch();
     auto *model = new Chip(auditModelLabel(audit), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, ThemeColor::sunken,
                            1.0, this, UiScale::scaled(8), UiScale::scaled(2));
