@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableView>
 #include <functional>
@@ -66,14 +67,6 @@ bool hasVisible(QWidget &window, const char *objectName)
 QString shortName(const QObject *object)
 {
     return object->objectName().section(QLatin1Char('.'), -1);
-}
-
-// A screen the walk reaches that does not fit yet at a large zoom in the smallest window, and is mended apart
-// from the walk: INFY's stock dossier (its verdict scorecard and audit card ask about 700-815 px of a page column
-// of 620 at 180 % and 200 %). Its measures are printed, not failed; remove it here once it fits.
-bool knownUnfit(const QString &where)
-{
-    return where.startsWith(QLatin1String("research-stocks-open-INFY-"));
 }
 
 // What the user does on a screen the walk reached, measured again after: the Models pane at its widest, with
@@ -258,15 +251,6 @@ private:
 
     void check(const QString &where)
     {
-        if (knownUnfit(where)) {
-            // Measured and named in the output, not failed: see knownUnfit.
-            const ::testing::AssertionResult text = test::noClippedText(&m_window, where, 0);
-            const ::testing::AssertionResult edge = test::nothingPastTheRightEdge(&m_window, where, 0);
-            if (!text || !edge)
-                std::cout << "[ known unfit ] " << text.message() << edge.message() << std::endl;
-            saveShot(m_window, QStringLiteral("shell-pages-fit-%1.png").arg(where));
-            return;
-        }
         const ::testing::AssertionResult fits = test::noClippedText(&m_window, where);
         EXPECT_TRUE(fits) << "asking more than the page column gives: "
                           << askingMoreThan(m_root->page(), m_root->page()->width() - UiScale::scaled(64))
@@ -318,13 +302,51 @@ private:
         return out;
     }
 
-    // The title of the page a row opened, as its frame names it for assistive technology.
+    // The frame of the page a row opened, which its frame names for assistive technology.
+    QWidget *openedFrame(const QAbstractButton *back) const
+    {
+        for (QWidget *w = back->parentWidget(); w && w != m_root->page(); w = w->parentWidget())
+            if (!w->accessibleName().isEmpty())
+                return w;
+        return nullptr;
+    }
+
     QString openedTitle(const QAbstractButton *back) const
     {
-        for (const QWidget *w = back->parentWidget(); w && w != m_root->page(); w = w->parentWidget())
-            if (!w->accessibleName().isEmpty())
-                return w->accessibleName();
-        return QString();
+        const QWidget *frame = openedFrame(back);
+        return frame ? frame->accessibleName() : QString();
+    }
+
+    // Until the page a row opened shows its content, not its loading, empty or error state: its calls may all be
+    // answered while it still shows the state it had before its data came, and that is not the screen to measure.
+    void awaitContent(const QString &title)
+    {
+        // The widget each page a row opens shows its data in: the stock dossier's, and the IPO dossier's.
+        static const QStringList contentNames{QStringLiteral("dossier.content"), QStringLiteral("loadedState")};
+        // The opened page's frame, found anew each time: a page may be rebuilt while its data comes.
+        const auto frame = [&]() -> QWidget * {
+            const QAbstractButton *back = backControl();
+            return back ? openedFrame(back) : nullptr;
+        };
+        const auto showsContent = [&] {
+            if (QWidget *shown = frame())
+                for (const QString &name : contentNames)
+                    for (const QWidget *content : shown->findChildren<QWidget *>(name))
+                        if (content->isVisible())
+                            return true;
+            return false;
+        };
+        if (QTest::qWaitFor(showsContent, 20000)) {
+            settle();
+            return;
+        }
+        QStringList states;
+        if (QWidget *shown = frame())
+            for (const QWidget *w : shown->findChildren<QWidget *>())
+                if (w->isVisible() && w->objectName().contains(QRegularExpression(QStringLiteral("[Ss]tate|[Ee]rror"))))
+                    states << w->objectName();
+        FAIL() << "the page " << title.toStdString() << " never showed its content; it shows "
+               << (frame() ? states.join(QStringLiteral(", ")).toStdString() : std::string("no opened page"));
     }
 
     // Opens the page of each row in turn (a list whose first row opens none is no list of pages), measures it and
@@ -359,6 +381,9 @@ private:
                 m_openedTitles.insert(title);
                 ++m_opened;
                 settle();
+                awaitContent(title);
+                if (::testing::Test::HasFatalFailure())
+                    return;
                 measure(screen + QStringLiteral("-open-") + title);
             }
             back = backControl();

@@ -55,14 +55,18 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
     m_shown = audit;
     clearLayout(m_column);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeHeading(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));
-    header->addStretch(1);
+    // The model's chip at the title's end, or under the title where the card is too narrow for both.
+    auto *header = new BesideOrUnder(UiScale::scaled(12), this);
+    header->setObjectName(u"dossier.auditHeader"_s);
+    QLabel *title = makeHeading(u"Final cross-stage audit"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this);
+    title->setObjectName(u"dossier.auditTitle"_s);
+    header->addPart(title);
+    header->addStretch();
     auto *model = new Chip(auditModelLabel(audit), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, ThemeColor::sunken,
                            1.0, this, UiScale::scaled(8), UiScale::scaled(2));
     model->setObjectName(u"dossier.auditModel"_s);
-    header->addWidget(model);
-    m_column->addLayout(header);
+    header->addPart(model);
+    m_column->addWidget(header);
 
     const auto paragraph = [this](const QString &text, const QString &name) {
         auto *label = makeText(text, Theme::body(13), ThemeColor::inkSecondary, this);

@@ -85,6 +85,7 @@ void VerdictCard::showVerdict(const VerdictComputed &verdict)
         auto *chip = new Chip(u"Quality   "_s + quality->figures + u"   "_s + quality->rows, Theme::mono(11, QFont::Medium),
                               ThemeColor::ink, ThemeColor::sunken, 1.0, this, UiScale::scaled(8), UiScale::scaled(4));
         chip->setObjectName(u"dossier.qualityChip"_s);
+        chip->wrapWhenNarrow();
         chipRow->addWidget(chip);
         chipRow->addStretch(1);
         m_column->addLayout(chipRow);

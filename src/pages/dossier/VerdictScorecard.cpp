@@ -1,6 +1,7 @@
 #include "pages/dossier/VerdictScorecard.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FlowLayout.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/ScorecardRules.h"
@@ -82,8 +83,10 @@ VerdictScorecard::VerdictScorecard(const VerdictComputed &verdict, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiScale::scaled(12));
 
-    auto *scoreRow = new QHBoxLayout;
-    scoreRow->setSpacing(UiScale::scaled(24));
+    // The conviction block and the meters side by side, a divider between them, or the meters under the
+    // conviction where the card is too narrow for both.
+    auto *scoreRow = new BesideOrUnder(UiScale::scaled(24), this);
+    scoreRow->setObjectName(u"dossier.scoreRow"_s);
     // Conviction block.
     auto *conviction = new QHBoxLayout;
     conviction->setSpacing(UiScale::scaled(12));
@@ -118,11 +121,11 @@ VerdictScorecard::VerdictScorecard(const VerdictComputed &verdict, QWidget *pare
         convictionTexts->addWidget(g);
     }
     conviction->addLayout(convictionTexts);
-    scoreRow->addLayout(conviction);
+    scoreRow->addPart(conviction);
     auto *divider = new QWidget(this);
     divider->setFixedSize(1, 64);
     Themed::fillWindow(divider, ThemeColor::hairline);
-    scoreRow->addWidget(divider);
+    scoreRow->addDivider(divider);
 
     // Meter column.
     auto *meters = new QVBoxLayout;
@@ -149,23 +152,24 @@ VerdictScorecard::VerdictScorecard(const VerdictComputed &verdict, QWidget *pare
              u"dossier.quality"_s);
     meterRow(u"Confidence"_s, verdict.confidence ? std::optional<double>(*verdict.confidence * 100) : std::nullopt, 100,
              verdict.confidence ? confidenceText(*verdict.confidence) : QString(), u"dossier.confidence"_s);
-    scoreRow->addLayout(meters);
-    scoreRow->addStretch(1);
-    column->addLayout(scoreRow);
+    scoreRow->addPart(meters);
+    scoreRow->addStretch();
+    column->addWidget(scoreRow);
 
     const QList<ChipSpec> chips = scorecardChips(verdict);
     if (!chips.isEmpty()) {
-        auto *chipRow = new QHBoxLayout;
-        chipRow->setSpacing(UiScale::scaled(8));
+        // The chips on as many lines as the card's width needs.
+        auto *chipBox = new QWidget(this);
+        chipBox->setObjectName(u"dossier.chips"_s);
+        auto *chipRow = new FlowLayout(chipBox, UiScale::scaled(8));
         for (const ChipSpec &chip : chips) {
             auto *w = new Chip(chip.label.toUpper() + u"  "_s + chip.value, Theme::mono(11, QFont::DemiBold), chip.tint,
-                               chip.tint, 0.1, this, UiScale::scaled(12), 4, chip.tint, 0.25);
+                               chip.tint, 0.1, chipBox, UiScale::scaled(12), 4, chip.tint, 0.25);
             w->setAccessibleName(chip.label + u' ' + chip.value);
             w->setObjectName(u"dossier.chip."_s + chip.label);
             chipRow->addWidget(w);
         }
-        chipRow->addStretch(1);
-        column->addLayout(chipRow);
+        column->addWidget(chipBox);
     }
 }
 

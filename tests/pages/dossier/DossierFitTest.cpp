@@ -15,6 +15,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/SheetSize.h"
+#include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/ExportSheet.h"
 #include "pages/dossier/FindingsRules.h"
 #include "pages/dossier/FindingsView.h"
@@ -149,6 +150,101 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         page.reset();
         QApplication::processEvents();
     });
+}
+
+// The verdict's scorecard and the audit's title row in a page of the smallest window at 200 % (the sidebar takes
+// the rest) stack their parts: the meters under the conviction gauge, the chips and the quality chip's text on more
+// lines, the model chip under the audit's title, so the column stays within the page. With the room (100 % in the
+// smallest window, 200 % in a large one) they stay on one row as before.
+TEST_F(DossierFit, ScorecardAndAuditStackOnlyInANarrowPage)
+{
+    ASSERT_TRUE(startDemoCore());
+    struct Case
+    {
+        double zoom;
+        QSize size;
+        bool dark;
+        bool oneRow;
+        QString name;
+    };
+    const QSize narrow200{794, 680};
+    const Case cases[] = {{1.0, kSmallest, false, true, u"light-100"_s},
+                          {2.0, kLarge, false, true, u"light-200-roomy"_s},
+                          {2.0, narrow200, false, false, u"light-200-narrow"_s},
+                          {2.0, narrow200, true, false, u"dark-200-narrow"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        testing::ScopedDesktop desktop(false);
+        desktop.setDark(c.dark);
+        Appearance::instance().forceMode(c.dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        UiScale::setForTesting(c.zoom);
+        AppStyle::apply();
+        openPage(u"INFY"_s, c.size);
+        ASSERT_TRUE(waitLoaded());
+        ASSERT_TRUE(waitShown(u"dossier.auditModel"_s));
+        ASSERT_TRUE(waitShown(u"dossier.qualityChip"_s));
+        EXPECT_TRUE(noClippedText(page.get(), c.name));
+        EXPECT_TRUE(nothingPastTheRightEdge(page.get(), c.name));
+
+        // Where a part lies in the page.
+        const auto place = [&](const QString &name) {
+            auto *w = page->findChild<QWidget *>(name);
+            return w ? QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()) : QRect();
+        };
+        const QRect gauge = place(u"dossier.gauge"_s);
+        const QRect quality = place(u"dossier.quality"_s);
+        const QRect heading = place(u"dossier.auditTitle"_s);
+        const QRect model = place(u"dossier.auditModel"_s);
+        auto *chip = page->findChild<QLabel *>(u"dossier.qualityChip"_s);
+        if (c.oneRow) {
+            EXPECT_GT(quality.left(), gauge.right()) << "the meters beside the gauge";
+            EXPECT_LT(quality.top(), gauge.bottom());
+            EXPECT_GT(model.left(), heading.right()) << "the model chip beside the audit's title";
+            EXPECT_EQ(chip->height(), chip->sizeHint().height()) << "the quality chip on one line";
+        } else {
+            EXPECT_GT(quality.top(), gauge.bottom()) << "the meters under the gauge";
+            EXPECT_GT(model.top(), heading.bottom()) << "the model chip under the audit's title";
+            EXPECT_EQ(model.left(), heading.left());
+            EXPECT_GT(chip->height(), chip->sizeHint().height()) << "the quality chip's text wraps";
+        }
+        saveWhole(u"dossier-fit-scorecard-"_s + c.name + u".png"_s);
+        page.reset();
+        QApplication::processEvents();
+    }
+}
+
+// A row of parts switches between side by side and one under another with the width it gets, both ways, and its
+// divider shows only side by side.
+TEST(DossierBesideOrUnder, FollowsItsWidthBothWaysAndHidesItsDividerUnder)
+{
+    QWidget window;
+    auto *row = new BesideOrUnder(10, &window);
+    auto *first = new QWidget;
+    first->setFixedSize(200, 20);
+    auto *divider = new QWidget;
+    divider->setFixedSize(1, 20);
+    auto *second = new QWidget;
+    second->setFixedSize(300, 20);
+    row->addPart(first);
+    row->addDivider(divider);
+    row->addPart(second);
+    row->addStretch();
+    window.show();
+    EXPECT_EQ(row->minimumSizeHint().width(), 300) << "as narrow as its widest part";
+    // 200 + 10 + 1 + 10 + 300 = 521 side by side.
+    for (const int width : {600, 521, 520, 301, 521, 600, 300}) {
+        SCOPED_TRACE(width);
+        const bool beside = width >= 521;
+        row->resize(width, 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->sideBySide() == beside; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return beside ? second->y() == first->y() && second->x() > first->x() + 200 : second->y() > first->y() + 19; },
+            5000))
+            << "first at " << first->x() << "," << first->y() << "; second at " << second->x() << "," << second->y();
+        EXPECT_EQ(divider->isVisible(), beside);
+        if (!beside)
+            EXPECT_EQ(second->x(), 0) << "under the others at the leading edge";
+    }
 }
 
 TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
