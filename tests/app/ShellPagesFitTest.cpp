@@ -595,7 +595,9 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
         EXPECT_TRUE(traffic.awaitAnswered());
         sheet.open(window);
         QPointer<QDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 5000)) << "no sheet opened";
+        // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the
+        // keyring first): the bound is only for an opening that hangs.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
         EXPECT_TRUE(traffic.awaitAnswered());
         EXPECT_LE(dialog->width(), window.width()) << "the sheet is wider than the window";
         EXPECT_TRUE(test::noClippedText(dialog, where));

@@ -18,11 +18,13 @@
 #include "platform/MemorySecretStore.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
+#include "support/ControlCalls.h"
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
 
 #include <QColor>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -174,45 +176,61 @@ public:
     int drains = 0;
 };
 
-// What the pages have asked the core for, to wait until it has all come: no control call of the main thread in
-// flight, no overview load (it is received on the network thread), no large reply still being decoded, and what
-// the answers set off on the main thread done. Made before the page is shown, so that it sees the page's calls.
-class ControlTraffic : public QObject
+// What the pages have asked the core for, to wait until it has all come: the control calls of the main thread
+// begun since the last wait ended, no overview load (it is received on the network thread), no large reply still
+// being decoded, and what the answers set off on the main thread done. Made before the page is shown, so that it
+// sees the page's calls.
+class ControlTraffic
 {
 public:
-    explicit ControlTraffic(const AppState &app) : m_app(app)
-    {
-        for (const bool longCalls : {false, true}) {
-            ControlConnections *pool = ControlSession::pool(longCalls);
-            connect(pool, &ControlConnections::started, this, [this] { ++m_live; });
-            connect(pool, &ControlConnections::ended, this, [this] { --m_live; });
-        }
-    }
+    explicit ControlTraffic(const AppState &app) : m_app(app) {}
 
-    // Waits until all of it has come; false when it has not within `ms`.
+    // Waits until the calls begun since the last wait (or since this watch was made) have ended and their
+    // answers have been handled, with the calls to other paths those answers set off; false when that has not
+    // come within `ms`. The calls that repeat on their own (the state's poll, the news gathers) go on meanwhile:
+    // their later rounds are not waited for, so a loaded machine on which one of them is always in flight still
+    // sees the page's own calls answered.
     [[nodiscard]] bool awaitAnswered(int ms = 20000)
     {
-        return QTest::qWaitFor(
-            [this] {
-                if (!idle())
+        QHash<QString, int> due; // per path, the number of its calls that have to have ended
+        const auto takeNewPaths = [&] {
+            bool added = false;
+            for (const QString &path : m_calls.paths()) {
+                if (!due.contains(path) && m_calls.started(path) > m_mark.value(path)) {
+                    due.insert(path, m_calls.started(path));
+                    added = true;
+                }
+            }
+            return added;
+        };
+        (void)takeNewPaths();
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                if (!ended(due))
                     return false;
                 // A decoded reply resumes its caller by a queued call, and an answer may set off the next call.
                 for (int pass = 0; pass < 4; ++pass)
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                return idle();
+                return !takeNewPaths() && ended(due);
             },
             ms);
+        for (const QString &path : m_calls.paths())
+            m_mark.insert(path, m_calls.started(path));
+        return answered;
     }
 
 private:
-    bool idle() const
+    bool ended(const QHash<QString, int> &due) const
     {
-        return m_live == 0 && !m_app.portfolio().overviewInFlight
-               && ReplyDecoder::pool().activeThreadCount() == 0;
+        for (auto it = due.cbegin(); it != due.cend(); ++it)
+            if (m_calls.ended(it.key()) < it.value())
+                return false;
+        return !m_app.portfolio().overviewInFlight && ReplyDecoder::pool().activeThreadCount() == 0;
     }
 
     const AppState &m_app;
-    int m_live = 0;
+    test::ControlCalls m_calls;
+    QHash<QString, int> m_mark; // per path, the calls begun before the last wait ended
 };
 
 // Saves a picture of the widget under the test output folder.

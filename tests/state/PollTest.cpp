@@ -137,16 +137,23 @@ TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
 
 TEST_F(Poll, AFailedReplyShowsNothingAndKeepsTheLastState)
 {
+    // Far beyond the failures below however slowly they come: turning stale is a test of its own.
+    timing.staleAfter = std::chrono::minutes(10);
     AppState &s = makeState();
     ASSERT_TRUE(connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    const QJsonObject failures[] = {fault(500, QStringLiteral("boom")), fault(503, QStringLiteral("boom")),
+                                    QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
+                                    QJsonObject{{QStringLiteral("close"), true}}};
+    // The last good state is the one before the first failed poll: polls never overlap, so once a failing one
+    // has reached the core, every good one before it has been handled.
+    script({{QStringLiteral("/state"), failures[0]}});
+    ASSERT_TRUE(awaitStateRequests(1));
     const StatePayload before = *s.conn().state;
     const QDateTime lastOK = *s.conn().lastStateOK;
 
     s.setLastError(QStringLiteral("banner from elsewhere"));
-    for (const QJsonObject &failure : {fault(500, QStringLiteral("boom")), fault(503, QStringLiteral("boom")),
-                                       QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
-                                       QJsonObject{{QStringLiteral("close"), true}}}) {
+    for (const QJsonObject &failure : failures) {
         script({{QStringLiteral("/state"), failure}});
         ASSERT_TRUE(awaitStateRequests(2));
         EXPECT_EQ(*s.conn().state, before);

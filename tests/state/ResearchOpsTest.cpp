@@ -262,12 +262,18 @@ TEST_F(ResearchOps, RedoAndRestartStopTheRunOfTheirSubjectEvenWhenRefused)
         EXPECT_EQ(countOf(kResearchAdvance), advances) << "the stopped run stays stopped";
     }
 
-    // A run of another subject is left alone.
-    script({{kResearchAdvance, reply(QJsonObject{{"ok", true}, {"next_action", "done"}}, 200, 0.3)}, {kRedo, reply(QJsonObject{{"ok", true}})}});
+    // A run of another subject is left alone: its turn is kept at the core until the redo has been answered.
+    const QString turn = QStringLiteral("infy-turn");
+    script({{kResearchAdvance, held(reply(QJsonObject{{"ok", true}, {"next_action", "done"}}), turn)},
+            {kRedo, reply(QJsonObject{{"ok", true}})}});
+    const qsizetype advancesBefore = countOf(kResearchAdvance);
     auto other = s.runResearch(QStringLiteral("INFY"), 12);
+    ASSERT_TRUE(waitForRequests(kResearchAdvance, advancesBefore + 1));
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(true));
     EXPECT_EQ(s.research().researchRunSubject, "INFY");
+    release(turn);
     ASSERT_TRUE(awaitTask(std::move(other)));
+    EXPECT_FALSE(s.research().researchRunSubject.has_value()) << "the run ended when its turn was answered";
 
     s.setClientForTesting(std::nullopt);
     EXPECT_EQ(awaitTask(s.redoStage(QStringLiteral("TCS"), QStringLiteral("moat"))), std::optional(false));

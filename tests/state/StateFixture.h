@@ -221,6 +221,18 @@ protected:
             body.insert(QStringLiteral("detail"), detail);
         return reply(body);
     }
+    // This reply, kept at the core until release(gate) (any gate name is a file name in the data directory).
+    static QJsonObject held(QJsonObject reply, const QString &gate)
+    {
+        reply.insert(QStringLiteral("hold"), gate);
+        return reply;
+    }
+    // Lets every reply held on `gate` go, the ones still to come as well.
+    void release(const QString &gate) const
+    {
+        QFile file(core.dataDir() + QLatin1Char('/') + gate);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << gate.toStdString();
+    }
     // The n-th request gets step n; the last step repeats.
     static QJsonObject sequence(const QJsonArray &steps) { return {{"sequence", steps}}; }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace quorvanta::test {
@@ -38,6 +39,8 @@ public:
     // Calls to the URL path `path` ("/chat", without the query) begun and ended since this watch was made.
     int started(const QString &path) const { return m_started.value(path); }
     int ended(const QString &path) const { return m_ended.value(path); }
+    // The URL paths called since this watch was made.
+    QStringList paths() const { return m_started.keys(); }
 
     // Waits until `count` calls to `path` have ended, whatever their outcome (a reply, an error, a cancellation),
     // and what their replies set off on this thread has run; false when that has not come within `ms`.

@@ -5,6 +5,8 @@ scenario file (fake-core.json), read again on every request so that a test can c
 Its keys are "METHOD /path" or "/path" (any method); each value may hold:
   status    the HTTP status (default 200)
   delay     seconds to wait before answering
+  hold      the name of a file in the data directory: the reply waits until the file exists (a test makes it
+            once it has checked what it means to while the call is at the core; at most HOLD_BOUND seconds)
   json      a JSON value to send as the body
   body      a text sent as the body as it stands ("" for an empty body, "{oops" for malformed JSON)
   cut       send the headers and half of the body, then close the connection
@@ -17,6 +19,9 @@ import json
 import os
 import threading
 import time
+
+# The longest a held reply waits for its release: only a bound for a test that hung.
+HOLD_BOUND = 120
 
 _sequence_lock = threading.Lock()
 _sequence_counts = {}
@@ -107,6 +112,8 @@ def script_for(data_dir, method, path):
             number = _sequence_counts.get(marker, 0)
             _sequence_counts[marker] = number + 1
         script = steps[min(number, len(steps) - 1)]
+    if isinstance(script, dict) and script.get("hold"):
+        script = dict(script, hold=os.path.join(data_dir, os.path.basename(str(script["hold"]))))
     return script
 
 
@@ -160,6 +167,10 @@ def respond(handler, script, method, path, body, fallback, scripted_body_from_fa
         return after
     if script.get("delay"):
         time.sleep(float(script["delay"]))
+    if script.get("hold"):
+        end = time.monotonic() + HOLD_BOUND
+        while not os.path.exists(script["hold"]) and time.monotonic() < end:
+            time.sleep(0.01)
     if script.get("close"):
         handler.close_connection = True
         return None

@@ -137,10 +137,14 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         click(u"dossier.buildPdf"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; },
                                     10000));
-        QTest::qWait(100);
         auto *path = sheet->findChild<QLabel *>(u"dossier.exportPath"_s);
         EXPECT_EQ(path->text(), u"reports/INFY-r1.pdf"_s);
-        EXPECT_GE(path->height(), path->fontMetrics().height()) << where.toStdString();
+        // The result is shown by a queued call and laid out in the passes that follow; a loaded machine may
+        // take a while over them, so the path is read once they have run.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return path->isVisible() && path->height() >= path->fontMetrics().height(); },
+                                    10000))
+            << where.toStdString() << ": the path is " << path->height() << " px high, its line "
+            << path->fontMetrics().height();
         EXPECT_TRUE(noClippedText(sheet, u"export sheet with its result, "_s + where));
         // A sheet this small never scrolls: nothing inside shows a scroll bar.
         for (QScrollBar *bar : sheet->findChildren<QScrollBar *>())

@@ -705,11 +705,14 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
 
     // Run again: it goes on to the end and the dossier is complete.
     child<QPushButton>(&page, "run")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoRunOfferingID.has_value() && s.ipo().ipoRunTurns > 0 &&
-                                              child<QLabel>(&page, "filedCount")->text() == "9 / 9 filed"; },
-                                30000));
+    ASSERT_TRUE(s.ipo().ipoRunOfferingID.has_value());
+    // Six turns at the core's own pace: the bound is only for a run that hangs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoRunOfferingID.has_value(); }, 120000)) << "the run never ended";
+    EXPECT_FALSE(s.ipo().ipoRunError.has_value()) << s.ipo().ipoRunError.value_or(QString()).toStdString();
+    EXPECT_GT(s.ipo().ipoRunTurns, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "9 / 9 filed"; }, 10000))
+        << child<QLabel>(&page, "filedCount")->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "valuationSection") != nullptr; }, 5000));
-    EXPECT_FALSE(s.ipo().ipoRunError.has_value());
     EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
 }
 

@@ -679,11 +679,11 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
         int top = scroll->mapTo(page, QPoint()).y();
         QSize actions = view->toolbar()->sizeHint();
 
-        // Each kind of gather, held open by a slow core while the header is measured.
-        // (longer in the smallest window, where the spinner is followed across every width)
-        script({{"POST /news/gather", reply(result, 200, w.width == 1040 ? 6.0 : 1.5)}});
+        // Each kind of gather, held open at the core while the header is measured.
         for (const bool background : {true, false}) {
             SCOPED_TRACE(background ? "refreshing" : "forced");
+            const QString gate = where + (background ? QStringLiteral("-refreshing") : QStringLiteral("-forced"));
+            script({{"POST /news/gather", held(reply(result), gate)}});
             QCoro::Task<> task = state->refreshNews(QStringLiteral("india"), background);
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 return background ? state->news().newsRefreshing : state->news().newsBusy;
@@ -715,7 +715,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
                     c.setWidth(std::min(c.width(), static_cast<QLabel *>(caption)->fontMetrics().horizontalAdvance(
                                                        static_cast<QLabel *>(caption)->text())));
                     const QRect sp(spinner->mapTo(page, QPoint()), spinner->size());
-                    ASSERT_TRUE(spinner->isVisible() && state->news().newsRefreshing) << "the gather ended too soon";
+                    ASSERT_TRUE(spinner->isVisible() && state->news().newsRefreshing) << "the gather ended";
                     if (!(sp.top() < c.bottom() && c.top() < sp.bottom() && sp.left() >= c.right()
                           && sp.left() - c.right() <= UiScale::scaled(16)))
                         apart << QStringLiteral("at %1 wide the spinner is at %2,%3, the caption at %4,%5 (%6 wide)")
@@ -727,7 +727,9 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QTest::qWait(20);
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 8000));
+            release(gate);
+            ASSERT_TRUE(awaitTask(std::move(task), 60s)) << "the released gather never ended";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 20000));
             QTest::qWait(50);
             // What the gather brought (the wire's status) may change the actions; the next one is measured
             // against the header as it stands then.

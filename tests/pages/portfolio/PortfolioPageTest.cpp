@@ -278,7 +278,9 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
 {
     makeState();
     ASSERT_TRUE(handCoreClient());
-    script({{"GET /portfolio/overview", sequence(QJsonArray{status(500, 0.8), fault(500, "overview exploded")})}});
+    // The first answer is kept at the core until the skeleton has been seen.
+    const QString firstAnswer = QStringLiteral("first-overview");
+    script({{"GET /portfolio/overview", sequence(QJsonArray{held(status(500), firstAnswer), fault(500, "overview exploded")})}});
     host = std::make_unique<QWidget>();
     PortfolioViewOptions options;
     options.clock = &pageClock;
@@ -292,6 +294,7 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::skeleton));
     EXPECT_TRUE(qobject_cast<OverviewSkeleton *>(view->tabContent()));
     EXPECT_FALSE(view->refreshButton()->isEnabled()) << "busy";
+    release(firstAnswer);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error));
     auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
     ASSERT_TRUE(error);
@@ -299,10 +302,11 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
 
     script({{"GET /portfolio/overview", reply(overviewJson(fourHoldings()))}});
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
 
     // Once an overview is held, a failed refresh leaves it on screen.
     script({{"GET /portfolio/overview", fault(500, "later failure")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 10000)) << "the load never ended";
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().overviewError.has_value(); }, 5000));
     EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
