@@ -9,12 +9,15 @@
 #include "control/ReplyStamp.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
+#include <QByteArrayView>
+#include <QHash>
 #include <qcoro/qcorotask.h>
 
 #include <any>
+#include <array>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace quorvanta {
@@ -34,10 +37,28 @@ struct ChangedReply
 template<class T>
 using ReplyDerivation = std::function<std::any(const T &)>;
 
-// The fingerprint of a reply's bytes.
-inline QByteArray replyFingerprint(const QByteArray &body)
+// The fingerprint of a reply's bytes, read as one run of `parts`: their length and two 64-bit hashes of them under
+// different seeds. It is only ever compared with the last one this process took, never stored or sent, so it needs
+// no cryptographic digest: Qt's seeded hash of a byte block (AES-based where the processor has it) reads a
+// 20,000-holding overview in about a millisecond, where SHA-1 took a good part of a second of CPU for each poll.
+inline QByteArray replyFingerprint(std::initializer_list<QByteArrayView> parts)
 {
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha1);
+    static constexpr std::array<size_t, 2> seeds{0x9e3779b97f4a7c15u, 0xc2b2ae3d27d4eb4fu};
+    std::array<quint64, 3> words{};
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        size_t hash = seeds[i];
+        for (QByteArrayView part : parts)
+            hash = qHashBits(part.data(), size_t(part.size()), hash);
+        words[i] = hash;
+    }
+    for (QByteArrayView part : parts)
+        words[2] += quint64(part.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof(words)));
+}
+
+inline QByteArray replyFingerprint(QByteArrayView body)
+{
+    return replyFingerprint({body});
 }
 
 namespace detail {
@@ -61,10 +82,8 @@ Digested<T> digestAndDecode(const QByteArray &body, const QByteArray &lastDigest
     if (!stampKey.isEmpty())
         stamp = ReplyStamp::find(body, stampKey);
     if (stamp) {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        hash.addData(QByteArrayView(body).first(stamp->begin));
-        hash.addData(QByteArrayView(body).sliced(stamp->end));
-        d.fingerprint = hash.result();
+        const QByteArrayView whole(body);
+        d.fingerprint = replyFingerprint({whole.first(stamp->begin), whole.sliced(stamp->end)});
     } else {
         d.fingerprint = replyFingerprint(body);
     }

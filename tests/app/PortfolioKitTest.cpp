@@ -367,6 +367,31 @@ TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
     } else {
         EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 2000)) << "it pulses";
     }
+    EXPECT_EQ(skeleton.shimmer()->pulsing(), motion);
+}
+
+// A placeholder off screen keeps no animation running (it would wake the application at the display's rate on
+// every later page): its page left, or the placeholder itself hidden, pauses the pulse; shown again, it moves on.
+TEST(Shimmer, APlaceholderOffScreenPausesItsPulseUntilItShowsAgain)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    QWidget page;
+    auto *skeleton = new OverviewSkeleton(&page);
+    page.resize(400, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() < 0.95; }, 2000));
+    EXPECT_TRUE(skeleton->shimmer()->pulsing());
+
+    page.hide();
+    EXPECT_FALSE(skeleton->shimmer()->pulsing()) << "its page left";
+    const double held = skeleton->shimmer()->opacity();
+    page.show();
+    EXPECT_TRUE(skeleton->shimmer()->pulsing()) << "its page back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() != held; }, 2000)) << "it moves again";
+
+    skeleton->hide();
+    EXPECT_FALSE(skeleton->shimmer()->pulsing()) << "the content came in";
+    EXPECT_TRUE(skeleton->shimmer()->isOn()) << "it has been on screen";
 }
 
 // The pulse is painted by the blocks themselves: a placeholder holding blocks (the overview's skeleton) and a

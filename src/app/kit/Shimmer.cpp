@@ -41,9 +41,22 @@ void Shimmer::setOpacity(double opacity)
 
 bool Shimmer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_target && event->type() == QEvent::Show && !m_on)
-        turnOn();
+    if (watched == m_target && event->type() == QEvent::Show) {
+        if (!m_on)
+            turnOn();
+        else if (m_animation && m_animation->state() == QAbstractAnimation::Paused)
+            m_animation->resume();
+    } else if (watched == m_target && event->type() == QEvent::Hide && pulsing()) {
+        // A placeholder off screen (its page left, its window minimised, the content in) shows no pulse: the
+        // animation would otherwise wake the application at the display's rate for as long as it lives.
+        m_animation->pause();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool Shimmer::pulsing() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
 void Shimmer::turnOn()

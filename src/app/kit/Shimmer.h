@@ -9,7 +9,8 @@ class QVariantAnimation;
 namespace quorvanta {
 
 // The loading pulse of a placeholder: once the placeholder comes on screen it fades between full and 0.55
-// opacity for as long as it stays there, or, where the desktop asks for less motion, dims to 0.55 once.
+// opacity for as long as it stays there (it pauses while the placeholder is hidden), or, where the desktop asks for
+// less motion, dims to 0.55 once.
 // Attached to the placeholder, which owns it. The placeholder's blocks (the placeholder itself or the
 // PlaceholderBlocks inside it) paint at the pulse's opacity: no graphics effect, whose every frame would draw the
 // placeholder into a fresh off-screen pixmap of its whole size first.
@@ -24,6 +25,8 @@ public:
 
     // Whether the placeholder has come on screen (never set back).
     bool isOn() const { return m_on; }
+    // Whether the pulse runs: from the placeholder's coming on screen while it stays there, where motion is allowed.
+    bool pulsing() const;
     // The placeholder's current opacity.
     double opacity() const { return m_opacity; }
     // The opacity a block paints at: that of the nearest shimmer on it or on one of its ancestors, else 1.
