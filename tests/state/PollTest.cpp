@@ -468,9 +468,11 @@ TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
     AppState::TaskHandle second = *s.conn().pollTask;
     second.cancel.cancel();
     ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/state"))) << "the request in flight never ended";
-    const qsizetype requests = core.requests().size();
+    // Counted where the calls begin: the core may read a request the client has already given up on some time
+    // after the call ended, so its log can still grow by one here without anything further being sent.
+    const int begun = controlCalls.started(QStringLiteral("/state"));
     QTest::qWait(300); // a time in which nothing may happen: no further request is sent
-    EXPECT_EQ(core.requests().size(), requests);
+    EXPECT_EQ(controlCalls.started(QStringLiteral("/state")), begun);
     EXPECT_FALSE(s.conn().state.has_value());
     EXPECT_FALSE(s.conn().lastError.has_value());
     EXPECT_FALSE(s.conn().bridgeStale);
