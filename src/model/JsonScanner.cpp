@@ -47,34 +47,46 @@ void appendUtf8(QByteArray &out, char32_t cp)
     }
 }
 
+// The lead bytes of the sequences of one length: the bits of the code point a lead carries, and the two leads whose
+// second byte has a narrower range than 0x80-0xBF (the lowest lead: a shorter form otherwise; 0xED: a surrogate;
+// 0xF4: beyond U+10FFFF).
+struct Utf8Leads
+{
+    unsigned char first, last;
+    qsizetype length;
+    unsigned char bits;
+    unsigned char lowLead, low; // after `lowLead`, the second byte is at least `low`
+    unsigned char highLead, high; // after `highLead`, at most `high`
+};
+
+constexpr Utf8Leads kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0, 0x80, 0, 0xBF},
+    {0xE0, 0xEF, 3, 0x0F, 0xE0, 0xA0, 0xED, 0x9F},
+    {0xF0, 0xF4, 4, 0x07, 0xF0, 0x90, 0xF4, 0x8F},
+};
+
+// The leads `b` is one of, or none when no well-formed sequence starts with it.
+const Utf8Leads *utf8Leads(unsigned char b)
+{
+    for (const Utf8Leads &leads : kUtf8Leads) {
+        if (b >= leads.first && b <= leads.last)
+            return &leads;
+    }
+    return nullptr;
+}
+
 // One UTF-8 sequence starting at a byte >= 0x80: its length, or 0 when it is not well formed (overlong,
 // surrogate, beyond U+10FFFF, cut short) or a noncharacter.
 qsizetype utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 {
     const unsigned char b = p[0];
-    qsizetype length = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        cp = b & 0x0F;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        cp = b & 0x07;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    } else {
+    const Utf8Leads *leads = utf8Leads(b);
+    if (!leads)
         return 0;
-    }
+    const qsizetype length = leads->length;
+    char32_t cp = b & leads->bits;
+    const unsigned char low = b == leads->lowLead ? leads->low : 0x80;
+    const unsigned char high = b == leads->highLead ? leads->high : 0xBF;
     if (end - p < length)
         return 0;
     for (qsizetype i = 1; i < length; ++i) {

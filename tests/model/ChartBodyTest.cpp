@@ -112,6 +112,13 @@ const QList<ChartBodyCase> &chartBodies()
         {"overlong utf-8", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xc0\xaf\"}]}", Path::Document},
         {"utf-8 surrogate", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xed\xa0\x80\"}]}", Path::Document},
         {"utf-8 cut short", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xe2\x82\"}]}", Path::Document},
+        {"utf-8 lowest three-byte form", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xe0\xa0\x80\"}]}", Path::Scanned},
+        {"utf-8 overlong three-byte form", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xe0\x9f\xbf\"}]}", Path::Document},
+        {"utf-8 last before the surrogates", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xed\x9f\xbf\"}]}", Path::Scanned},
+        {"utf-8 lowest four-byte form", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xf0\x90\x80\x80\"}]}", Path::Scanned},
+        {"utf-8 overlong four-byte form", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xf0\x8f\xbf\xbd\"}]}", Path::Document},
+        {"utf-8 U+10FFFD", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xf4\x8f\xbf\xbd\"}]}", Path::Scanned},
+        {"utf-8 beyond U+10FFFF", "{\"points\":[{\"ts\":1,\"close\":2,\"n\":\"\xf4\x90\x80\x80\"}]}", Path::Document},
 
         // Duplicate keys: the document keeps the last.
         {"points twice", R"({"points":[{"ts":1,"close":1}],"points":[{"ts":2,"close":2},{"ts":3,"close":3}]})",

@@ -1,5 +1,6 @@
 #include "pages/dossier/AuditCard.h"
 
+#include "app/kit/BesideOrUnder.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 

@@ -8,7 +8,6 @@
 
 #include <state/UiScale.h>
 
-#include <QBoxLayout>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
@@ -278,105 +277,6 @@ QWidget *makeDivider(QWidget *parent)
     line->setFixedHeight(1);
     Themed::fillWindow(line, ThemeColor::hairline);
     return line;
-}
-
-BesideOrUnder::BesideOrUnder(int spacing, QWidget *parent)
-    : QWidget(parent), m_row(new QBoxLayout(QBoxLayout::LeftToRight, this))
-{
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(spacing);
-}
-
-void BesideOrUnder::addPart(QLayout *part)
-{
-    m_row->addLayout(part);
-}
-
-void BesideOrUnder::addPart(QWidget *part, Qt::Alignment alignment)
-{
-    part->setParent(this);
-    m_row->addWidget(part, 0, sideBySide() ? alignment : Qt::AlignLeft);
-    m_aligned.append({part, alignment});
-}
-
-void BesideOrUnder::addDivider(QWidget *divider)
-{
-    divider->setParent(this);
-    m_row->addWidget(divider);
-    m_dividers.append(divider);
-    divider->setVisible(sideBySide());
-}
-
-void BesideOrUnder::addStretch()
-{
-    m_row->addStretch(1);
-}
-
-bool BesideOrUnder::sideBySide() const
-{
-    return m_row->direction() == QBoxLayout::LeftToRight;
-}
-
-QSize BesideOrUnder::minimumSizeHint() const
-{
-    int widest = 0;
-    for (int i = 0; i < m_row->count(); ++i) {
-        QLayoutItem *item = m_row->itemAt(i);
-        if (item->spacerItem() || m_dividers.contains(item->widget()))
-            continue;
-        if (QWidget *w = item->widget(); w && w->isHidden())
-            continue;
-        widest = std::max(widest, item->minimumSize().width());
-    }
-    return {widest, QWidget::minimumSizeHint().height()};
-}
-
-int BesideOrUnder::besideWidth() const
-{
-    int width = 0;
-    int parts = 0;
-    for (int i = 0; i < m_row->count(); ++i) {
-        QLayoutItem *item = m_row->itemAt(i);
-        if (item->spacerItem())
-            continue;
-        QWidget *w = item->widget();
-        if (m_dividers.contains(w)) {
-            width += std::max(w->sizeHint().width(), w->minimumWidth());
-        } else if (w && w->isHidden()) {
-            continue;
-        } else {
-            width += item->sizeHint().width();
-        }
-        ++parts;
-    }
-    return width + std::max(parts - 1, 0) * m_row->spacing();
-}
-
-bool BesideOrUnder::event(QEvent *event)
-{
-    // A part shown, hidden or given another text changes the room the row asks for.
-    if (event->type() == QEvent::LayoutRequest)
-        arrange();
-    return QWidget::event(event);
-}
-
-void BesideOrUnder::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
-void BesideOrUnder::arrange()
-{
-    const bool side = width() >= besideWidth();
-    if (side == sideBySide())
-        return;
-    m_row->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    for (const auto &[part, alignment] : std::as_const(m_aligned))
-        m_row->setAlignment(part, side ? alignment : Qt::AlignLeft);
-    for (QWidget *divider : std::as_const(m_dividers))
-        divider->setVisible(side);
-    updateGeometry();
 }
 
 } // namespace quorvanta

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QBoxLayout;
 class QLayout;
 class QVBoxLayout;
 
@@ -91,39 +90,6 @@ private:
     std::optional<ThemeColor> m_stroke;
     double m_strokeOpacity;
     std::optional<QSize> m_oneLine; // while it may wrap: its size on one line
-};
-
-// Parts on one row where they fit side by side at the width they ask, else one under another at the leading edge
-// (a narrow page: the smallest window at a large zoom), so the row never widens the page. A divider between two
-// parts shows only while they are side by side.
-class BesideOrUnder final : public QWidget
-{
-    Q_OBJECT
-public:
-    BesideOrUnder(int spacing, QWidget *parent);
-
-    void addPart(QLayout *part);
-    // Side by side, the part takes `alignment` in the row; under the others it keeps to the leading edge.
-    void addPart(QWidget *part, Qt::Alignment alignment = {});
-    void addDivider(QWidget *divider);
-    // Room that goes to this place in the row while the parts are side by side.
-    void addStretch();
-
-    bool sideBySide() const;
-    // As narrow as the widest part's least width.
-    QSize minimumSizeHint() const override;
-
-protected:
-    bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange();
-    int besideWidth() const;
-
-    QBoxLayout *m_row;
-    QList<QWidget *> m_dividers;
-    QList<QPair<QWidget *, Qt::Alignment>> m_aligned;
 };
 
 // A callout card: fill and stroke of one tint at low opacity (0.07 and 0.35).

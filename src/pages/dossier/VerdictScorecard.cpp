@@ -1,6 +1,7 @@
 #include "pages/dossier/VerdictScorecard.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierWidgets.h"

@@ -116,7 +116,7 @@ QWidget *spacedRow(QWidget *lead, QWidget *trail, QWidget *parent)
         lead->setParent(parent);
         return lead;
     }
-    return new SideOrUnder(lead, trail, parent);
+    return leadAndTrail(lead, trail, parent);
 }
 
 QWidget *linkOrDash(const std::optional<QString> &url, const std::optional<qint64> &page, const QString &what,
@@ -320,7 +320,7 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
                                          *text.growthPositive ? ThemeColor::up : ThemeColor::down, c)
                                  : label(text.growth, Face::displayMedium, 10, ThemeColor::caution, c);
             growth->setObjectName(QStringLiteral("growth"));
-            auto *line = new SideOrUnder(names, growth, c);
+            auto *line = leadAndTrail(names, growth, c);
             line->setObjectName(QStringLiteral("comparisonRow"));
             c->column()->addWidget(line);
         }
@@ -500,7 +500,7 @@ IpoCard *demandAndGreyMarket(const IPOStateResponse &state, QWidget *parent)
         readingRow->addWidget(premium);
         readingRow->addWidget(label(QStringLiteral("as of ") + readingTime(observation.sourceUpdatedAt, observation.fetchedAt),
                                     Face::displayMedium, 10, ThemeColor::inkMuted, reading));
-        auto *line = new SideOrUnder(names, reading, grey);
+        auto *line = leadAndTrail(names, reading, grey);
         line->setObjectName(QStringLiteral("gmpRow"));
         greyColumn->addWidget(line);
     }

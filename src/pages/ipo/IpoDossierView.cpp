@@ -127,7 +127,7 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
         QStringLiteral("ipo.controls"));
     // The controls beside the title block where both fit, else under it; they wrap where one row of them is
     // wider than the page.
-    headerColumn->addWidget(new SideOrUnder(titleBlock, controlsBox, header));
+    headerColumn->addWidget(leadAndTrail(titleBlock, controlsBox, header));
 
     m_blockedRow = new QWidget(header);
     m_blockedRow->setObjectName(QStringLiteral("blockedRow"));

@@ -301,61 +301,19 @@ QWidget *symbolLabel(const QString &symbolName, const QString &text, Face face, 
     return box;
 }
 
-SideOrUnder::SideOrUnder(QLayout *lead, QWidget *trail, QWidget *parent)
-    : QWidget(parent), m_lead(lead), m_trail(trail), m_row(new QBoxLayout(QBoxLayout::LeftToRight, this))
+BesideOrUnder *leadAndTrail(QLayout *lead, QWidget *trail, QWidget *parent)
 {
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(UiScale::scaled(12));
-    m_row->addLayout(lead, 1);
-    trail->setParent(this);
-    m_row->addWidget(trail, 0, Qt::AlignTop);
+    auto *line = new BesideOrUnder(UiScale::scaled(12), parent);
+    line->addPart(lead, 1);
+    line->addPart(trail, Qt::AlignTop, {});
+    return line;
 }
 
-SideOrUnder::SideOrUnder(QWidget *lead, QWidget *trail, QWidget *parent)
-    : SideOrUnder(
-          [lead] {
-              auto *box = column(0);
-              box->addWidget(lead);
-              return box;
-          }(),
-          trail, parent)
+BesideOrUnder *leadAndTrail(QWidget *lead, QWidget *trail, QWidget *parent)
 {
-}
-
-bool SideOrUnder::sideBySide() const
-{
-    return m_row->direction() == QBoxLayout::LeftToRight;
-}
-
-QSize SideOrUnder::minimumSizeHint() const
-{
-    return {std::max(m_lead->minimumSize().width(), m_trail->minimumSizeHint().width()),
-            QWidget::minimumSizeHint().height()};
-}
-
-bool SideOrUnder::event(QEvent *event)
-{
-    // A part shown, hidden or given another text changes the room the row asks for.
-    if (event->type() == QEvent::LayoutRequest)
-        arrange();
-    return QWidget::event(event);
-}
-
-void SideOrUnder::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
-void SideOrUnder::arrange()
-{
-    const bool side = width() >= m_lead->sizeHint().width() + m_row->spacing() + m_trail->sizeHint().width();
-    const auto direction = side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_row->direction() == direction)
-        return;
-    m_row->setDirection(direction);
-    m_row->setAlignment(m_trail, side ? Qt::AlignTop : Qt::Alignment());
-    updateGeometry();
+    auto *box = column(0);
+    box->addWidget(lead);
+    return leadAndTrail(box, trail, parent);
 }
 
 IpoCard::Look IpoCard::tinted(ThemeColor tint, double fillOpacity, double strokeOpacity)

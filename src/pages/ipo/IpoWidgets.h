@@ -3,6 +3,7 @@
 // The small views the IPO pages are made of: styled labels that follow light and dark, tinted cards and
 // banners, the labelled tile, links to outside pages and the busy indicator.
 
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/Theme.h"
 
@@ -17,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
+class QLayout;
 class QScrollArea;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -106,29 +107,10 @@ private:
 };
 
 // A leading part and a trailing one on one row, the trailing one at the row's end and level with the top, where
-// both fit side by side at the width they ask; else the trailing one goes under the leading one at the leading edge
+// both fit side by side at the width they ask; else the trailing one goes under the leading one, across the row
 // (a narrow page: the smallest window at a large zoom), so neither widens the page.
-class SideOrUnder final : public QWidget
-{
-public:
-    SideOrUnder(QLayout *lead, QWidget *trail, QWidget *parent);
-    SideOrUnder(QWidget *lead, QWidget *trail, QWidget *parent);
-
-    bool sideBySide() const;
-    // As narrow as the wider of the two parts' least widths.
-    QSize minimumSizeHint() const override;
-
-protected:
-    bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange();
-
-    QLayout *m_lead;
-    QWidget *m_trail;
-    QBoxLayout *m_row;
-};
+BesideOrUnder *leadAndTrail(QLayout *lead, QWidget *trail, QWidget *parent);
+BesideOrUnder *leadAndTrail(QWidget *lead, QWidget *trail, QWidget *parent);
 
 // A message banner: a symbol and selectable text in the tint, on a card of the tint at 7 % / 28 %.
 IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint, QWidget *parent);

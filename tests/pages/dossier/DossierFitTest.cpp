@@ -15,7 +15,6 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/SheetSize.h"
-#include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/ExportSheet.h"
 #include "pages/dossier/FindingsRules.h"
 #include "pages/dossier/FindingsView.h"
@@ -214,40 +213,6 @@ TEST_F(DossierFit, ScorecardAndAuditStackOnlyInANarrowPage)
         saveWhole(u"dossier-fit-scorecard-"_s + c.name + u".png"_s);
         page.reset();
         QApplication::processEvents();
-    }
-}
-
-// A row of parts switches between side by side and one under another with the width it gets, both ways, and its
-// divider shows only side by side.
-TEST(DossierBesideOrUnder, FollowsItsWidthBothWaysAndHidesItsDividerUnder)
-{
-    QWidget window;
-    auto *row = new BesideOrUnder(10, &window);
-    auto *first = new QWidget;
-    first->setFixedSize(200, 20);
-    auto *divider = new QWidget;
-    divider->setFixedSize(1, 20);
-    auto *second = new QWidget;
-    second->setFixedSize(300, 20);
-    row->addPart(first);
-    row->addDivider(divider);
-    row->addPart(second);
-    row->addStretch();
-    window.show();
-    EXPECT_EQ(row->minimumSizeHint().width(), 300) << "as narrow as its widest part";
-    // 200 + 10 + 1 + 10 + 300 = 521 side by side.
-    for (const int width : {600, 521, 520, 301, 521, 600, 300}) {
-        SCOPED_TRACE(width);
-        const bool beside = width >= 521;
-        row->resize(width, 200);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return row->sideBySide() == beside; }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return beside ? second->y() == first->y() && second->x() > first->x() + 200 : second->y() > first->y() + 19; },
-            5000))
-            << "first at " << first->x() << "," << first->y() << "; second at " << second->x() << "," << second->y();
-        EXPECT_EQ(divider->isVisible(), beside);
-        if (!beside)
-            EXPECT_EQ(second->x(), 0) << "under the others at the leading edge";
     }
 }
 
