@@ -55,6 +55,29 @@ QList<QPointF> topEdge(const QList<QPointF> &line)
     }
     return out;
 }
+
+// The plot's mapping of a time and a value to its pixels, and its labels: shared by the widget and its scenes.
+double xIn(const QRectF &plot, double t0, double t1, double time)
+{
+    return plot.left() + (time - t0) / (t1 - t0) * plot.width();
+}
+
+double yIn(const QRectF &plot, const ChartRules::Domain &domain, double value)
+{
+    const double span = domain.hi - domain.lo;
+    return plot.bottom() - (value - domain.lo) / (span > 0 ? span : 1) * plot.height();
+}
+
+QString axisLabel(bool benchmarkMode, const ChartRules::Domain &domain, double tick)
+{
+    return benchmarkMode ? ChartRules::percentText(tick) : ChartRules::axisPriceText(tick, domain);
+}
+
+QRectF closeLabelRect(const QRectF &plot, int topRoom, double ruleY)
+{
+    const double height = topRoom - previousCloseGap;
+    return QRectF(plot.left() + 2, ruleY - previousCloseGap - height, plot.width() - 2, height);
+}
 } // namespace
 
 // The one thread every plot reduces its series on, kept for the application's life. Leaked on purpose: a
@@ -84,6 +107,7 @@ PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVaria
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     connect(&Appearance::instance(), &Appearance::changed, this, [this] {
+        ++m_look;
         m_cacheValid = false;
         update();
     });
@@ -158,9 +182,10 @@ void PricePlot::requestReduction()
     m_requestedRect = rect;
     // The lists are shared with the worker, never copied; it reads them only.
     const PlotReduction::Frame frame{rect, m_t0, m_t1, m_data.domain.lo, m_data.domain.hi};
+    // The picture is painted there too, from the scene as it stands now: the UI thread only puts it on screen.
     auto job = [latest = m_latestRequest, request, data = m_dataGeneration, frame, points = m_data.points,
                 benchmark = m_data.benchmarkMode ? m_data.benchmark : QList<MarketPoint>(),
-                intraday = m_data.intraday]() -> std::optional<Lines> {
+                intraday = m_data.intraday, scene = scene(), look = m_look]() -> std::optional<Lines> {
         // One already overtaken by a newer request is not worked out at all.
         if (latest->load() != request)
             return std::nullopt;
@@ -169,6 +194,16 @@ void PricePlot::requestReduction()
         lines.rect = frame.rect;
         lines.price = PlotReduction::reduce(points, intraday, frame);
         lines.benchmark = PlotReduction::reduce(benchmark, intraday, frame);
+        if (latest->load() != request || scene.size.isEmpty())
+            return lines;
+        QImage picture(scene.size * scene.dpr, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scene.dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        lines.vertices = paintSeries(painter, scene, &lines);
+        painter.end();
+        lines.picture = std::move(picture);
+        lines.look = look;
         return lines;
     };
     // The answer comes back through a watcher the plot owns: a plot that goes first takes the watcher with it, and
@@ -189,7 +224,19 @@ void PricePlot::takeReduction(quint64 request, Lines lines)
     if (request != m_lastRequest)
         return;
     m_lines = std::move(lines);
-    m_cacheValid = false;
+    // The picture painted with the lines is the plot's as long as nothing it was painted from has changed since.
+    const qreal dpr = devicePixelRatioF();
+    const QImage &picture = m_lines->picture;
+    if (!picture.isNull() && m_lines->look == m_look && reductionCurrent() && picture.size() == size() * dpr
+        && picture.devicePixelRatio() == dpr) {
+        m_cache = QPixmap::fromImage(std::move(m_lines->picture));
+        m_cacheValid = true;
+        m_pictureFromWorker = true;
+        m_lastVertices = m_lines->vertices;
+    } else {
+        m_cacheValid = false;
+    }
+    m_lines->picture = QImage();
     update();
     Q_EMIT seriesReduced();
 }
@@ -248,7 +295,7 @@ QStringList PricePlot::readoutTexts() const
 
 QString PricePlot::yAxisLabel(double tick) const
 {
-    return m_data.benchmarkMode ? ChartRules::percentText(tick) : ChartRules::axisPriceText(tick, m_data.domain);
+    return axisLabel(m_data.benchmarkMode, m_data.domain, tick);
 }
 
 void PricePlot::measureAxes()
@@ -285,17 +332,12 @@ QRectF PricePlot::plotRect() const
 
 QRectF PricePlot::previousCloseLabelRect() const
 {
-    if (!m_data.previousCloseRule)
-        return {};
-    const QRectF r = plotRect();
-    const double height = m_topRoom - previousCloseGap;
-    return QRectF(r.left() + 2, yFor(*m_data.previousCloseRule) - previousCloseGap - height, r.width() - 2, height);
+    return m_data.previousCloseRule ? closeLabelRect(plotRect(), m_topRoom, yFor(*m_data.previousCloseRule)) : QRectF();
 }
 
 double PricePlot::xFor(double time) const
 {
-    const QRectF r = plotRect();
-    return r.left() + (time - m_t0) / (m_t1 - m_t0) * r.width();
+    return xIn(plotRect(), m_t0, m_t1, time);
 }
 
 double PricePlot::timeFor(double x) const
@@ -306,9 +348,7 @@ double PricePlot::timeFor(double x) const
 
 double PricePlot::yFor(double value) const
 {
-    const QRectF r = plotRect();
-    const double span = m_data.domain.hi - m_data.domain.lo;
-    return r.bottom() - (value - m_data.domain.lo) / (span > 0 ? span : 1) * r.height();
+    return yIn(plotRect(), m_data.domain, value);
 }
 
 void PricePlot::resizeEvent(QResizeEvent *event)
@@ -340,7 +380,8 @@ void PricePlot::paintEvent(QPaintEvent *)
         m_cache.setDevicePixelRatio(dpr);
         m_cache.fill(Qt::transparent);
         QPainter cache(&m_cache);
-        paintSeries(cache, linesOfThisData ? &*m_lines : nullptr);
+        m_lastVertices = paintSeries(cache, scene(), linesOfThisData ? &*m_lines : nullptr);
+        m_pictureFromWorker = false;
         // Painted from a reduction of another width: painted again when this width's comes back.
         m_cacheValid = reductionCurrent();
     }
@@ -360,47 +401,90 @@ void PricePlot::render(QPainter &painter)
 {
     if (!reductionCurrent())
         m_lines = reduceNow();
-    paintSeries(painter, &*m_lines);
+    m_lastVertices = paintSeries(painter, scene(), &*m_lines);
     paintMarks(painter);
 }
 
-void PricePlot::paintSeries(QPainter &painter, const Lines *lines)
+PricePlot::Scene PricePlot::scene() const
+{
+    Scene scene;
+    scene.size = size();
+    scene.dpr = devicePixelRatioF();
+    scene.plot = plotRect();
+    scene.t0 = m_t0;
+    scene.t1 = m_t1;
+    scene.axisWidth = m_axisWidth;
+    scene.axisHeight = m_axisHeight;
+    scene.topRoom = m_topRoom;
+    scene.data = m_data;
+    scene.data.points = {};
+    scene.data.benchmark = {};
+    scene.hairline = Theme::color(ThemeColor::hairline);
+    scene.inkMuted = Theme::color(ThemeColor::inkMuted);
+    scene.tint = Theme::color(m_data.tint);
+    scene.benchmark = Theme::color(ThemeColor::benchmark);
+    scene.axisFont = axisFont();
+    scene.previousCloseFont = previousCloseFont();
+    return scene;
+}
+
+double PricePlot::Scene::xFor(double time) const
+{
+    return xIn(plot, t0, t1, time);
+}
+
+double PricePlot::Scene::yFor(double value) const
+{
+    return yIn(plot, data.domain, value);
+}
+
+QString PricePlot::Scene::yAxisLabel(double tick) const
+{
+    return axisLabel(data.benchmarkMode, data.domain, tick);
+}
+
+QRectF PricePlot::Scene::previousCloseLabelRect() const
+{
+    return data.previousCloseRule ? closeLabelRect(plot, topRoom, yFor(*data.previousCloseRule)) : QRectF();
+}
+
+qsizetype PricePlot::paintSeries(QPainter &painter, const Scene &scene, const Lines *lines)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = plotRect();
-    const QColor hairline = Theme::color(ThemeColor::hairline);
-    const QFont font = axisFont();
+    const QRectF r = scene.plot;
+    const QColor hairline = scene.hairline;
+    const QFont font = scene.axisFont;
     painter.setFont(font);
     const double labelHeight = QFontMetricsF(font).height();
 
     // The vertical axis on the trailing side: grid lines and labels.
-    for (double tick : ChartRules::yTicks(m_data.domain)) {
-        const double y = yFor(tick);
+    for (double tick : ChartRules::yTicks(scene.data.domain)) {
+        const double y = scene.yFor(tick);
         painter.setPen(QPen(hairline, 0));
         painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
-        painter.setPen(Theme::color(ThemeColor::inkMuted));
-        painter.drawText(QRectF(r.right() + axisGap, y - labelHeight / 2, m_axisWidth - axisGap, labelHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, yAxisLabel(tick));
+        painter.setPen(scene.inkMuted);
+        painter.drawText(QRectF(r.right() + axisGap, y - labelHeight / 2, scene.axisWidth - axisGap, labelHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, scene.yAxisLabel(tick));
     }
     // The time axis in India time; labels that would overlap are dropped, first come first kept.
     double lastRight = -INFINITY;
-    for (double t : ChartRules::xTicks(m_t0, m_t1, m_data.intraday)) {
-        const double x = xFor(t);
+    for (double t : ChartRules::xTicks(scene.t0, scene.t1, scene.data.intraday)) {
+        const double x = scene.xFor(t);
         painter.setPen(QPen(hairline, 0));
         painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
-        const QString label = ChartRules::xTickLabel(t, m_data.intraday, m_data.range);
+        const QString label = ChartRules::xTickLabel(t, scene.data.intraday, scene.data.range);
         const double w = QFontMetricsF(font).horizontalAdvance(label);
-        const double left = std::clamp(x - w / 2, 0.0, double(width()) - w);
+        const double left = std::clamp(x - w / 2, 0.0, double(scene.size.width()) - w);
         if (left < lastRight + 6)
             continue;
-        painter.setPen(Theme::color(ThemeColor::inkMuted));
-        painter.drawText(QRectF(left, r.bottom() + 3, w + 1, m_axisHeight - 3), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.setPen(scene.inkMuted);
+        painter.drawText(QRectF(left, r.bottom() + 3, w + 1, scene.axisHeight - 3), Qt::AlignLeft | Qt::AlignVCenter, label);
         lastRight = left + w;
     }
 
     painter.save();
     painter.setClipRect(r.adjusted(-2, -2, 2, 2));
-    m_lastVertices = 0;
+    qsizetype vertices = 0;
     if (lines) {
         // Lines reduced for another width (a resize still being reduced) are stretched to this one; the pens are
         // cosmetic, so the strokes keep their width.
@@ -411,27 +495,30 @@ void PricePlot::paintSeries(QPainter &painter, const Lines *lines)
             stretch.translate(-lines->rect.left(), -lines->rect.top());
         }
         painter.setTransform(stretch, true);
-        paintLines(painter, *lines);
+        vertices = paintLines(painter, scene, *lines);
     }
     painter.restore();
 
-    if (m_data.previousCloseRule) {
-        const double y = yFor(*m_data.previousCloseRule);
-        QPen pen(Theme::color(ThemeColor::inkMuted), 1, Qt::CustomDashLine);
+    if (scene.data.previousCloseRule) {
+        const double y = scene.yFor(*scene.data.previousCloseRule);
+        QPen pen(scene.inkMuted, 1, Qt::CustomDashLine);
         pen.setDashPattern({4, 4});
         painter.setPen(pen);
         painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
-        const ChartPayload *payload = m_data.payload ? &*m_data.payload : nullptr;
-        const QString text = QStringLiteral("prev. close ") + ChartRules::priceText(*m_data.previousCloseRule, m_data.isIndex, payload);
-        painter.setFont(previousCloseFont());
-        painter.setPen(Theme::color(ThemeColor::inkMuted));
-        painter.drawText(previousCloseLabelRect(), Qt::AlignLeft | Qt::AlignBottom, text);
+        const ChartPayload *payload = scene.data.payload ? &*scene.data.payload : nullptr;
+        const QString text = QStringLiteral("prev. close ")
+                             + ChartRules::priceText(*scene.data.previousCloseRule, scene.data.isIndex, payload);
+        painter.setFont(scene.previousCloseFont);
+        painter.setPen(scene.inkMuted);
+        painter.drawText(scene.previousCloseLabelRect(), Qt::AlignLeft | Qt::AlignBottom, text);
     }
+    return vertices;
 }
 
-void PricePlot::paintLines(QPainter &painter, const Lines &lines)
+qsizetype PricePlot::paintLines(QPainter &painter, const Scene &scene, const Lines &lines)
 {
-    const QColor tint = Theme::color(m_data.tint);
+    const QColor tint = scene.tint;
+    qsizetype vertices = 0;
     // Every session is a subpath of one path: the line in one stroke, its area in one fill. A session of one
     // point is a dot.
     QPainterPath line;
@@ -441,7 +528,7 @@ void PricePlot::paintLines(QPainter &painter, const Lines &lines)
     bool dense = false;
     const double bottom = lines.rect.bottom();
     for (const QList<QPointF> &session : lines.price) {
-        m_lastVertices += session.size();
+        vertices += session.size();
         if (session.size() == 1) {
             dots.addEllipse(session.first(), 1.8, 1.8);
             continue;
@@ -451,7 +538,7 @@ void PricePlot::paintLines(QPainter &painter, const Lines &lines)
         line.moveTo(session.first());
         for (qsizetype i = 1; i < session.size(); ++i)
             line.lineTo(session[i]);
-        if (!m_data.benchmarkMode) {
+        if (!scene.data.benchmarkMode) {
             // The area reaches down to the bottom of the plot. Under a dense line it follows the line's top edge,
             // one vertex per pixel column: the band of the line covers the rest.
             const QList<QPointF> edge = denseSession ? topEdge(session) : session;
@@ -491,7 +578,7 @@ void PricePlot::paintLines(QPainter &painter, const Lines &lines)
         painter.setBrush(tint);
         painter.drawPath(dots);
     }
-    if (m_data.benchmarkMode) {
+    if (scene.data.benchmarkMode) {
         QPainterPath benchmark;
         for (const QList<QPointF> &session : lines.benchmark) {
             if (session.size() < 2)
@@ -501,13 +588,14 @@ void PricePlot::paintLines(QPainter &painter, const Lines &lines)
                 benchmark.lineTo(session[i]);
         }
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::color(ThemeColor::benchmark), 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+        QPen pen(scene.benchmark, 1.2, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setDashPattern({5 / 1.2, 4 / 1.2});
         pen.setCosmetic(true);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(benchmark);
     }
+    return vertices;
 }
 
 void PricePlot::paintMarks(QPainter &painter)

@@ -2,6 +2,9 @@
 
 #include "pages/portfolio/ChartRules.h"
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -19,8 +22,9 @@ namespace quorvanta {
 // pointer a dashed guide, a dot and a readout of date and price. What it paints follows its pixels: each new
 // series and each new width is reduced to the plot's pixel columns on the plot's own worker thread, and until
 // that reduction comes back the last one stays on screen (stretched to a new width); a reduction overtaken by a
-// newer request is dropped. The reduced series is painted once, as one path, into a cached picture and the
-// pointer's marks over it, so a mouse move never redraws the series. The readout reads the full series. Where
+// newer request is dropped. The reduced series is painted once, as one path, into a cached picture (on that same
+// worker, with the axes, when nothing has changed by the time it comes back) and the pointer's marks over it, so
+// neither a new series nor a mouse move costs this thread the painting of the series. The readout reads the full series. Where
 // motion is allowed, a change in the number of visible points cross-fades the old picture into the new one
 // (ease-in-out, 0.22 s).
 class PricePlot final : public QWidget
@@ -73,6 +77,8 @@ public:
     void render(QPainter &painter);
     // How many line vertices the last series painting drew (after reduction).
     qsizetype lastVertexCount() const { return m_lastVertices; }
+    // Whether the picture shown was painted on the reduction's worker rather than on this thread (for tests).
+    bool pictureFromWorker() const { return m_pictureFromWorker; }
     // The reduced lines of the current data at the current width, once they have come back (else empty).
     QList<QList<QPointF>> reducedLines() const;
     // Whether the current data's reduction at the current width has come back.
@@ -94,22 +100,52 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A series reduced for one data and one plot rect.
+    // A series reduced for one data and one plot rect, and, when it was painted where it was reduced, its picture.
     struct Lines
     {
         quint64 data = 0;
         QRectF rect;
         QList<QList<QPointF>> price;
         QList<QList<QPointF>> benchmark;
+        QImage picture;         // the axes and series at the requested size; empty when not painted there
+        quint64 look = 0;       // the appearance the picture was painted in
+        qsizetype vertices = 0; // the line vertices the picture holds
     };
+    // Everything painting the axes and the series reads, taken on the UI thread: the colours and fonts of the
+    // current appearance and the plot's geometry. Painting from it touches no widget, so the worker that reduces
+    // a series paints its picture too.
+    struct Scene
+    {
+        QSize size;
+        qreal dpr = 1;
+        QRectF plot;
+        double t0 = 0;
+        double t1 = 1;
+        int axisWidth = 64;
+        int axisHeight = 20;
+        int topRoom = 8;
+        Data data; // without its points: the painting reads the reduced lines
+        QColor hairline;
+        QColor inkMuted;
+        QColor tint;
+        QColor benchmark;
+        QFont axisFont;
+        QFont previousCloseFont;
+
+        double xFor(double time) const;
+        double yFor(double value) const;
+        QString yAxisLabel(double tick) const;
+        QRectF previousCloseLabelRect() const;
+    };
+    Scene scene() const;
     Lines reduceNow() const;
     void requestReduction();
     void takeReduction(quint64 request, Lines lines);
     QString yAxisLabel(double tick) const;
     void measureAxes();
-    // The axes, and the series from `lines` when there are any.
-    void paintSeries(QPainter &painter, const Lines *lines);
-    void paintLines(QPainter &painter, const Lines &lines);
+    // The axes, and the series from `lines` when there are any; the line vertices drawn.
+    static qsizetype paintSeries(QPainter &painter, const Scene &scene, const Lines *lines);
+    static qsizetype paintLines(QPainter &painter, const Scene &scene, const Lines &lines);
     void paintMarks(QPainter &painter);
     void updateAccessibility();
 
@@ -128,6 +164,9 @@ private:
     std::optional<double> m_selectedDate;
     QPixmap m_cache;
     bool m_cacheValid = false;
+    // Bumped by every change of appearance: a picture painted on the worker in an older one is not shown.
+    quint64 m_look = 0;
+    bool m_pictureFromWorker = false;
     qsizetype m_lastVertices = 0;
     // The room of the price labels beside the plot and of the time labels under it, from their texts and font.
     int m_axisWidth = 64;

@@ -1,9 +1,12 @@
 // What the price plot draws of a series: the reduction to pixel columns by table (first, lowest, highest and last
 // of each column, the visible range, breaks at sessions and at points without a value, tiny and empty series,
-// one column), a large series' extremes kept, and the plot taking only its latest request's reduction.
+// one column), a large series' extremes kept, the plot taking only its latest request's reduction, and the picture
+// painted beside a reduction being the one this thread paints.
 
 #include <pages/portfolio/PricePlot.h>
 #include <pages/portfolio/PricePlotReduction.h>
+
+#include <app/kit/Appearance.h>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +201,45 @@ TEST(PricePlot, OnlyTheLatestRequestsReductionIsTaken)
     const QList<QList<QPointF>> lines = plot.reducedLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_LE(lines.first().last().x(), plot.plotRect().right() + 0.001);
+}
+
+// The worker paints the plot's picture with its reduction, from what the plot held when it asked: a sparse line
+// with the previous close's rule, a dense line, and the benchmark's comparison come out pixel for pixel as this
+// thread paints them. A change of appearance sends the next painting back to this thread.
+TEST(PricePlot, ThePicturePaintedBesideTheReductionIsTheOneThisThreadPaints)
+{
+    struct Case
+    {
+        const char *name;
+        PricePlot::Data data;
+    };
+    PricePlot::Data withRule = plotData(300, 100);
+    withRule.previousCloseRule = 97.5;
+    withRule.intraday = true;
+    PricePlot::Data dense = plotData(100000, 250);
+    dense.tint = ThemeColor::down;
+    PricePlot::Data compared = plotData(2000, 0);
+    compared.benchmarkMode = true;
+    compared.benchmark = plotData(2000, 3).points;
+    compared.domain = {-12, 15};
+    const Case cases[] = {{"sparse, with the previous close", withRule}, {"dense", dense}, {"benchmark", compared}};
+
+    PricePlot plot;
+    plot.resize(640, PricePlot::plotHeight);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plot.setData(c.data);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plot.reductionCurrent() && plot.pictureFromWorker(); }, 10000));
+        EXPECT_EQ(plot.lastVertexCount(), vertices(plot.reducedLines()));
+        const QImage fromWorker = plot.grab().toImage();
+
+        Q_EMIT Appearance::instance().changed();
+        const QImage fromHere = plot.grab().toImage();
+        EXPECT_FALSE(plot.pictureFromWorker());
+        ASSERT_EQ(fromWorker.size(), fromHere.size());
+        EXPECT_TRUE(fromWorker == fromHere) << "the two paintings differ";
+        EXPECT_EQ(plot.lastVertexCount(), vertices(plot.reducedLines()));
+    }
 }
