@@ -69,7 +69,7 @@ void shot(QWidget &widget, const QString &name)
 {
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
-    quorvanta::test::settle(30);
+    quorvanta::test::settle();
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
 }
 
@@ -833,12 +833,12 @@ TEST_F(ChatPage, TheComposersEdgeAndRingStandApartFromThePage)
                 return QRect(box->mapTo(page, QPoint(0, 0)) * ratio, box->size() * ratio);
             };
             view->composer()->field()->clearFocus();
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QImage plain = page->grab().toImage();
             EXPECT_GE(quorvanta::test::boundaryContrast(plain, edgeOf(plain)), 3.0) << "the box's edge";
 
             ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QImage ringed = page->grab().toImage();
             EXPECT_GE(quorvanta::test::boundaryContrast(ringed, edgeOf(ringed)), 3.0) << "the focus ring";
             shot(*page, where);

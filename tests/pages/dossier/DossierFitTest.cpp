@@ -57,7 +57,7 @@ protected:
 
     static void save(QWidget *widget, const QString &file)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget->grab().save(out + u'/' + file)) << file.toStdString();

@@ -29,7 +29,7 @@ protected:
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/dossier-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(page->grab().save(file)) << file.toStdString();
         }
@@ -44,7 +44,7 @@ protected:
         QTest::qWait(200);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/dossier-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(scroll->widget()->grab().save(file)) << file.toStdString();
         }

@@ -81,7 +81,7 @@ protected:
 
     static void save(QScrollArea &area, const QString &file)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(area.widget()->grab().save(out + u'/' + file)) << file.toStdString();
@@ -167,12 +167,12 @@ TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
             return QRect(w->mapTo(page, QPoint(0, 0)) * ratio, w->size() * ratio);
         };
         field->clearFocus();
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QImage plain = page->grab().toImage();
         EXPECT_GE(boundaryContrast(plain, edgeOf(plain, box)), 3.0) << "the search box's edge";
 
         ASSERT_TRUE(focusByKeyboard(field));
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QImage ringed = page->grab().toImage();
         const QRect ring = edgeOf(ringed, field);
         QList<QColor> before, after;

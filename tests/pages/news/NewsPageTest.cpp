@@ -153,7 +153,7 @@ protected:
         QDir().mkpath(out);
         for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QString file = out + QStringLiteral("/news-") + name
                                  + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             EXPECT_TRUE(page->grab().save(file));
@@ -418,7 +418,7 @@ TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     view = page->findChild<NewsView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
-    quorvanta::test::settle(100);
+    quorvanta::test::settle();
     auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
     QWidget *india = child(QStringLiteral("news.chip.india"));
     QWidget *macro = child(QStringLiteral("news.chip.macro"));
@@ -773,7 +773,7 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
             view = page->findChild<NewsView *>();
             ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
-            quorvanta::test::settle(400); // past the new cards' fade-in, as the user sees the page
+            quorvanta::test::settle(); // past the new cards' fade-in, as the user sees the page
             EXPECT_TRUE(noClippedText(page, where));
             EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
 

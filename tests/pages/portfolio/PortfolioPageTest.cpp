@@ -223,7 +223,7 @@ protected:
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        quorvanta::test::settle(50);
+        quorvanta::test::settle();
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/portfolio-") + name + QStringLiteral(".png"))) << name.toStdString();
     }
 };

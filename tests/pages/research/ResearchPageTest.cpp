@@ -128,7 +128,7 @@ protected:
 
     static void shot(QWidget &widget, const QString &name)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + name)) << name.toStdString();

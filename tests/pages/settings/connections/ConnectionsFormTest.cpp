@@ -142,7 +142,7 @@ protected:
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        quorvanta::test::settle(60);
+        quorvanta::test::settle();
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/settings-connections-") + name + QStringLiteral(".png")))
             << name.toStdString();
         EXPECT_TRUE(noClippedText(&widget, name));

@@ -170,7 +170,7 @@ protected:
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/settings-prefs-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
             EXPECT_TRUE(noClippedText(&widget, name + (dark ? u" dark"_s : u" light"_s)));
