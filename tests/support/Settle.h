@@ -9,8 +9,9 @@
 
 namespace quorvanta::test {
 
-// Counts the events that ask a widget's layout for a pass, size, move, show or hide a widget, in the whole
-// application.
+// Counts the events that size, move, show or hide a widget, in the whole application. A layout pass that
+// changes something shows as one of them; a layout request that changes nothing is not counted (a window may
+// ask for a pass every turn of the loop without moving anything).
 class LayoutTraffic : public QObject
 {
 public:
@@ -27,7 +28,6 @@ protected:
         if (!target->isWidgetType())
             return false;
         switch (event->type()) {
-        case QEvent::LayoutRequest:
         case QEvent::Resize:
         case QEvent::Move:
         case QEvent::Show:
@@ -43,8 +43,8 @@ protected:
 
 // Waits until the widgets have settled: what their last change set off has run (a child added to a shown parent
 // is shown by a queued call, and that show asks its layouts for another pass; a running animation moves them
-// frame by frame), and a further turn of the event loop lays out, sizes, moves, shows and hides nothing. False
-// when they still move after `ms`.
+// frame by frame; the repaints asked for are posted), and two further checks, each delivering what is posted and
+// running the event loop, size, move, show and hide nothing. False when they still move after `ms`.
 [[nodiscard]] inline bool layoutsSettled(int ms = 10000)
 {
     LayoutTraffic traffic;
