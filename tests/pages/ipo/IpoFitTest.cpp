@@ -135,14 +135,14 @@ TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
         auto &list = show<IpoListView>(size, s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
-        QTest::qWait(100);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
         save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
 
         auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
-        QTest::qWait(100);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
         save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
         view.reset();
