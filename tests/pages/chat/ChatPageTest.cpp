@@ -514,7 +514,8 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     // Click the painted button at the top of the list.
     ChatTranscriptView *list = view->transcript();
     // The jump to the newest turn has run.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->maximum() > 0 && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum(); }, 10000));
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
     list->scrollToTop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(view->model()->index(0)).top() >= 0; }, 2000));
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
@@ -526,7 +527,6 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
     EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
     // Back at the newest turn.
-    QScrollBar *bar = list->verticalScrollBar();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
 }
 
