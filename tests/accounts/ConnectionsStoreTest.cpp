@@ -214,7 +214,7 @@ TEST_F(ConnectionsStoreTest, BusyVenueOnlyWhileVerifying)
     QObject watcher; // ends the connection with the locals it captures
     QCoro::connect(store->verifyKite(), &watcher, [&] { done = true; });
     EXPECT_EQ(store->busyVenue(), Venue::zerodhaKite);
-    QTest::qWait(20);
+    QTest::qWait(20); // a window in which the held check may not end the busy state
     EXPECT_EQ(store->busyVenue(), Venue::zerodhaKite);
     held->release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));

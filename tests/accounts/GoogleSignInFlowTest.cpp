@@ -191,7 +191,7 @@ TEST(GoogleSignInFlow, GarbageRequestsAreClosedUnansweredAndTheWaitGoesOn)
         RawClient silent(run.port()); // connects and leaves without a byte
         ASSERT_TRUE(silent.connected());
     }
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the silent connection may give no result
     EXPECT_FALSE(run.result->has_value());
 
     roundTrip(run.port(), run.redirect("code=abc&state=" + run.item("state")));

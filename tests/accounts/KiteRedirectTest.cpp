@@ -190,7 +190,7 @@ TEST(KiteRedirectListener, OneResultAndOddDeliveries)
     silent.connectToHost(QHostAddress::LocalHost, listener.port());
     ASSERT_TRUE(silent.waitForConnected(2000));
     silent.disconnectFromHost();
-    QTest::qWait(20);
+    QTest::qWait(20); // a window in which the silent connection may give no result
     EXPECT_FALSE(listener.result());
     browser.send(listener.port(), QByteArray("GET /kite?request_token=\xff\xfe HTTP/1.1\r\n\r\n"));
     browser.send(listener.port(), "GET /kite?request_token=one HTTP/1.1\r\n\r\n");
@@ -199,7 +199,7 @@ TEST(KiteRedirectListener, OneResultAndOddDeliveries)
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pages.at(0).contains("</html>"); }));
     EXPECT_EQ(Browser::message(browser.pages.at(0)), QStringLiteral("Waiting for the Kite redirect…"))
         << "bytes that are not UTF-8 are judged as an empty line";
-    QTest::qWait(20);
+    QTest::qWait(20); // a window in which the flow may not finish again
     EXPECT_EQ(finished, 1);
 }
 

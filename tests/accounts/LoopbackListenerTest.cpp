@@ -154,7 +154,8 @@ TEST(LoopbackListener, AReleasedListenerStillAnswersConnectionsItAcceptedThenGoe
 
     RawClient early(port);
     ASSERT_TRUE(early.connected());
-    QTest::qWait(50); // let the listener accept it
+    // The listener has accepted it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raw->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() == 1; }, 10000));
     raw->release();
 
     RawClient refused(port);
@@ -172,7 +173,7 @@ TEST(LoopbackListener, TheDeadlineFiresOnceAfterTheGivenTime)
     QSignalSpy deadline(listener, &LoopbackListener::deadlineReached);
     ASSERT_TRUE(listener->listen().has_value());
     EXPECT_TRUE(deadline.wait(3000));
-    QTest::qWait(200);
+    QTest::qWait(200); // a window in which the deadline may not fire again
     EXPECT_EQ(deadline.size(), 1);
     listener->release();
 }

@@ -48,12 +48,15 @@ protected:
     void press()
     {
         const qsizetype before = shell.fakeCore ? shell.fakeCore->requestsTo(QStringLiteral("/llm/codex/login")).size() : 0;
+        test::ControlCalls calls;
         QTest::mouseClick(button(), Qt::LeftButton);
         if (shell.app->conn().connection == AppState::Conn::connected) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return shell.fakeCore->requestsTo(QStringLiteral("/llm/codex/login")).size() > before; }, 10000));
+            // The reply is applied and the page opened on the main thread.
+            ASSERT_TRUE(calls.awaitIdle(QStringLiteral("/llm/codex/login"))) << "the sign-in's reply never came";
         }
-        QTest::qWait(150); // the reply is applied and the page opened on the main thread
+        ASSERT_TRUE(calls.awaitQuiet());
     }
 
     // The reply is applied on the main thread some time after the core saw the request: on a loaded machine

@@ -5,6 +5,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
@@ -248,7 +249,7 @@ TEST_P(KitLook, FocusedProminentButtonsShowARingApartFromFillAndPage)
                 const QList<QColor> before = row();
                 const QColor fill = before.last();
                 ASSERT_TRUE(test::focusByKeyboard(button));
-                QTest::qWait(30);
+                ASSERT_TRUE(test::layoutsSettled());
                 const QList<QColor> after = row();
                 qsizetype first = -1, last = -1;
                 for (qsizetype i = 0; i < after.size(); ++i) {
@@ -476,7 +477,7 @@ TEST_P(KitLook, FocusRingsStandApartFromWhatIsAroundThem)
             QApplication::processEvents();
             const QImage before = control->grab().toImage();
             ASSERT_TRUE(test::focusByKeyboard(control));
-            QTest::qWait(30);
+            ASSERT_TRUE(test::layoutsSettled());
             const QImage after = control->grab().toImage();
             const QList<QColor> ring = changedAtEdge(before, after, int(4 * after.devicePixelRatio()));
             ASSERT_FALSE(ring.isEmpty()) << "the focus shows nothing";
@@ -524,7 +525,7 @@ TEST_P(KitLook, AFocusedButtonShowsOneRing)
             QApplication::processEvents();
             const QImage before = button->grab().toImage();
             ASSERT_TRUE(test::focusByKeyboard(button));
-            QTest::qWait(30);
+            ASSERT_TRUE(test::layoutsSettled());
             const QImage after = button->grab().toImage();
             const qreal ratio = after.devicePixelRatio();
             EXPECT_EQ(changedRuns(before, after, int(after.height() / 2), /*row=*/true), 1)

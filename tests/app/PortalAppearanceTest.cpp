@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
@@ -167,7 +168,7 @@ TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
         } else {
             // A signal that changes nothing is not reported: wait for a later one to pass it.
             portal.set(QStringLiteral("org.example.none"), QStringLiteral("ping"), 0);
-            QTest::qWait(100);
+            QTest::qWait(100); // a window in which the signal may not be reported
             EXPECT_EQ(changed.count(), before);
         }
         EXPECT_EQ(source.prefersDark(), step.dark);
@@ -180,11 +181,16 @@ TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
     const PortalTurn turn;
     ASSERT_TRUE(turn.held());
     PortalAppearanceSource source; // no portal yet: both answers unknown
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which nothing may be known
     EXPECT_EQ(source.prefersDark(), std::nullopt);
+    // The bus tells the application who owns the portal's name now: this process's connection hears of the new
+    // owner once, for the source as for this watcher.
+    QDBusServiceWatcher owner(kService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&owner, &QDBusServiceWatcher::serviceRegistered);
     StandInPortal portal;
     ASSERT_TRUE(portal.start());
-    QTest::qWait(100); // the bus tells the application who owns the portal's name now
+    ASSERT_TRUE(registered.count() > 0 || registered.wait(10000));
+    QCoreApplication::sendPostedEvents();
     portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(1u));
     EXPECT_TRUE(QTest::qWaitFor([&] { return source.prefersDark() == true; }, 5000));
 }
@@ -200,7 +206,7 @@ TEST(PortalAppearance, ADeferredSourceAsksNothingUntilItListens)
     ASSERT_TRUE(portal.start());
     auto *source = new PortalAppearanceSource(nullptr, /*listenNow=*/false);
     Appearance::instance().setSource(source);
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which nothing may be read
     EXPECT_EQ(portal.reads, 0);
     EXPECT_EQ(source->prefersDark(), std::nullopt);
 
@@ -208,6 +214,8 @@ TEST(PortalAppearance, ADeferredSourceAsksNothingUntilItListens)
     Appearance::instance().listenToDesktop(); // a second call asks nothing more
     ASSERT_TRUE(QTest::qWaitFor([&] { return source->prefersDark() == true; }, 5000));
     EXPECT_EQ(Appearance::instance().mode(), Appearance::Mode::dark);
+    // Both answers have come; then a window in which no further read may be asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= 2; }, 10000));
     QTest::qWait(100);
     EXPECT_EQ(portal.reads, 2) << "the colour scheme and the animations, once each";
 

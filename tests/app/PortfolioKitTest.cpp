@@ -362,7 +362,7 @@ TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
     EXPECT_TRUE(skeleton.shimmer()->isOn());
     if (!motion) {
         EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity);
-        QTest::qWait(50);
+        QTest::qWait(50); // a window in which the dimmed shimmer may not pulse
         EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity) << "steady";
     } else {
         EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 2000)) << "it pulses";

@@ -520,7 +520,7 @@ TEST_F(SecretRowTest, AnAnswerAfterTheRowWentWritesNothingIntoIt)
     Q_UNUSED(running);
     EXPECT_TRUE(row->authenticating());
     row.reset();
-    QTest::qWait(200);
+    QTest::qWait(200); // a window in which the reveal of a row that is gone may not go on
     EXPECT_EQ(revealCalls, 0);
     EXPECT_TRUE(eventLines().isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/PageShell.h"
@@ -215,7 +216,7 @@ TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
                 window.resize(windowWidth, 60);
                 window.show();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-                QTest::qWait(10);
+                ASSERT_TRUE(quorvanta::test::layoutsSettled());
                 EXPECT_GE(picker->sizeHint().width(), track);
                 const bool wide = picker->width() >= picker->sizeHint().width();
                 if (wide) {
@@ -303,7 +304,7 @@ TEST(SegmentedControl, InAPageHeaderItMovesUnderTheTitleRatherThanSqueeze)
         page.resize(width, 700);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(10);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         auto *title = page.findChild<QLabel *>(QStringLiteral("pageTitle"));
         const QRect titleBox(title->mapTo(&page, QPoint(0, 0)), title->size());
         const QRect pickerBox(picker->mapTo(&page, QPoint(0, 0)), picker->size());

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
+#include "support/Settle.h"
 
 namespace quorvanta::testing {
 
@@ -56,7 +57,7 @@ protected:
         shell.boot();
         if (GetParam().zoom != 1.0)
             shell.app->setUiZoom(GetParam().zoom);
-        QTest::qWait(50);
+        EXPECT_TRUE(test::layoutsSettled());
         return window;
     }
 
@@ -93,7 +94,7 @@ TEST_P(ShellFit, SidebarBannerAndPaletteFitAndWalkInReadingOrder)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     shell.app->setLastError(QStringLiteral("The core stopped answering. It is being restarted; your holdings and "
                                            "notes are safe."));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::layoutsSettled());
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     ASSERT_TRUE(root);
     EXPECT_TRUE(test::noClippedText(&window, where(QStringLiteral("root"))));
@@ -112,7 +113,7 @@ TEST_P(ShellFit, SidebarBannerAndPaletteFitAndWalkInReadingOrder)
 
     shell.app->setShowPalette(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::layoutsSettled());
     EXPECT_TRUE(test::noClippedText(root->palette(), where(QStringLiteral("palette"))));
     saveShot(window, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("palette"))));
 }
@@ -134,7 +135,7 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     TrayPanel panel(*shell.app, {});
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::layoutsSettled());
     EXPECT_TRUE(test::noClippedText(&panel, where(QStringLiteral("tray"))));
     EXPECT_EQ(panel.width(), GetParam().zoom > 1.5 ? 640 : 320);
     saveShot(panel, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("tray"))));

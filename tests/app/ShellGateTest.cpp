@@ -1,6 +1,7 @@
 // The start-up gates of the main window: splash, sign-in, first-run setup, root navigation.
 
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/Theme.h"
@@ -39,7 +40,7 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.gateWidget() != nullptr; }, 2000));
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_TRUE(window.splash()->isVisible());
-    QTest::qWait(60);
+    quorvanta::test::settle();
     saveShot(window, QStringLiteral("shell-splash.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.authReady(); }, 2000));
     EXPECT_FALSE(window.booted()) << "the session is known, the splash holds on for its minimum";
@@ -122,13 +123,13 @@ TEST(ShellGates, AZoomBeforeTheFirstFrameBuildsTheScreenOnceAfterIt)
     int firstFrames = 0;
     QObject::connect(&window, &MainWindow::firstFramePainted, &window, [&] { ++firstFrames; });
     shell.app->setUiZoom(1.1);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which no screen may be built before the first frame
     EXPECT_FALSE(window.gateWidget()) << "a screen was built before the first frame";
     EXPECT_EQ(firstFrames, 0);
 
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000));
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the splash's end may build the screen no second time
     EXPECT_EQ(window.gate(), Gate::root);
     EXPECT_EQ(window.gateBuilds(), 1);
     EXPECT_EQ(firstFrames, 1);
@@ -163,7 +164,7 @@ TEST(ShellGates, ASplashThatEndsUnpaintedStillBuildsTheScreen)
     const bool built = QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000);
     qApp->removeEventFilter(&dropPaints);
     ASSERT_TRUE(built);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the splash's end may build the screen no second time
     EXPECT_GT(dropPaints.dropped, 0) << "the splash was never asked to paint";
     EXPECT_EQ(window.gate(), Gate::root);
     EXPECT_EQ(window.gateBuilds(), 1);

@@ -3,6 +3,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/Icons.h"
 #include "app/shell/CommandPalette.h"
@@ -112,7 +113,8 @@ TEST_P(RootMotion, PageSwitchFadesTheOldPageOnlyWithMotion)
         EXPECT_EQ(f.root->findChildren<QWidget *>(QStringLiteral("pageTransition")).size(), 1);
     }
     ASSERT_TRUE(f.settle());
-    QTest::qWait(20); // the finished fade is deleted on the next turn of the loop
+    // The finished fade is deleted on the next turn of the loop.
+    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, 10000);
     EXPECT_EQ(f.pageFade(), nullptr);
 }
 
@@ -208,7 +210,8 @@ TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeE
 
     hold.release();
     ASSERT_TRUE(f.settle());
-    QTest::qWait(20);
+    // The finished fade is deleted on the next turn of the loop.
+    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, 10000);
     EXPECT_EQ(f.pageFade(), nullptr);
     EXPECT_EQ(onScreen(patch), QColor(Qt::blue)) << "the page as it is now is on screen after the fade";
 }
@@ -235,7 +238,8 @@ TEST(RootPageFade, AResizeDuringTheFadeDrawsThePageAtItsNewSize)
     EXPECT_GT(pageCounter.paints, before) << "the page is drawn at its new size under the fade";
     hold.release();
     ASSERT_TRUE(f.settle());
-    QTest::qWait(20);
+    // The fade's end has been drawn.
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     EXPECT_EQ(onScreen(patch), QColor(Qt::red));
 }
 
@@ -283,7 +287,8 @@ TEST_P(RootMotion, PaletteFadesInAndOutAndReopensEmpty)
     EXPECT_TRUE(f.root->palette()->query().isEmpty());
     EXPECT_EQ(f.root->palette()->selection(), QStringLiteral("nav.chat"));
     ASSERT_TRUE(f.settle());
-    QTest::qWait(20);
+    // The faded layer is deleted on the next turn of the loop.
+    (void)QTest::qWaitFor([&] { return f.leavingLayers() == 0; }, 10000);
     EXPECT_EQ(f.leavingLayers(), 0) << "the faded layer is deleted";
     EXPECT_TRUE(f.root->palette()->isVisible());
 }
@@ -312,7 +317,9 @@ TEST(RootMotionSetting, ATurnHalfWayGoesBackFromWhereTheBannerIs)
 {
     RootFixture f(/*reduceMotion=*/false);
     f.shell.app->setLastError(QStringLiteral("flicker"));
-    QTest::qWait(60);
+    // Part of the way down.
+    const int start = f.banner()->y();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.banner()->y() > start; }, 10000));
     const int halfWay = f.banner()->y();
     f.shell.app->setLastError(std::nullopt);
     EXPECT_TRUE(f.banner()->isVisible());

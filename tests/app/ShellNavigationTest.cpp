@@ -1,6 +1,7 @@
 // Root navigation driven by the menu commands and the command palette, the error banner, and zoom.
 
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/PageShell.h"
 #include "app/kit/SelectableList.h"
@@ -258,7 +259,7 @@ TEST_F(ShellNavigation, EveryPageShowsItsScaffoldWithItsTitle)
         auto *page = qobject_cast<PageShell *>(window().findChild<RootView *>()->page());
         ASSERT_TRUE(page);
         EXPECT_EQ(page->title(), NavItems::title(item));
-        QTest::qWait(20);
+        quorvanta::test::settle();
         saveShot(window(), QStringLiteral("shell-root-%1.png").arg(NavItems::rawValue(item)));
     }
 }

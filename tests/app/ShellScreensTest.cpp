@@ -4,6 +4,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/kit/SelectableList.h"
 #include "app/kit/Spinner.h"
@@ -51,7 +52,7 @@ TEST_P(ShellScreens, SignInAtTwiceTheSizeInTheSmallestWindowShowsItsWholeExplana
     shell.boot();
     shell.app->setUiZoom(2.0);
     ASSERT_EQ(window.gate(), MainWindow::Gate::signIn);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::layoutsSettled());
 
     auto *explanation = shell.find<QLabel>(QStringLiteral("signInExplanation"));
     ASSERT_TRUE(explanation);
@@ -116,7 +117,7 @@ TEST_P(ShellScreens, PaletteWithNoMatchShowsItsMessageAtItsPaddingInsideTheCard)
     CommandPalette *palette = root->palette();
     auto *query = palette->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
     QTest::keyClicks(query, QStringLiteral("xyz"));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::layoutsSettled());
 
     auto *none = palette->findChild<QLabel *>(QStringLiteral("paletteEmpty"));
     ASSERT_TRUE(none && none->isVisible());
@@ -130,7 +131,7 @@ TEST_P(ShellScreens, PaletteWithNoMatchShowsItsMessageAtItsPaddingInsideTheCard)
 
     // With every row listed, the list's scroll bar lies inside the card's rounded corners.
     query->clear();
-    QTest::qWait(30);
+    ASSERT_TRUE(test::layoutsSettled());
     auto *scroll = palette->findChild<QScrollArea *>(QStringLiteral("paletteScroll"));
     ASSERT_TRUE(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();

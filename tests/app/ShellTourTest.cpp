@@ -6,6 +6,7 @@
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+#include "support/Settle.h"
 
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
@@ -165,12 +166,12 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     QTest::keyClicks(query, QStringLiteral("s"));
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(query, Qt::Key_Down);
-    QTest::qWait(100);
+    quorvanta::test::settle();
     saveShot(window, QStringLiteral("shell-tour-palette-%1.png").arg(GetParam() ? "dark" : "light"));
     QTest::keyClick(query, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.app->shell().showPalette; }, 3000));
     EXPECT_TRUE(tourSettled(root));
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which a late warning may come
 
     EXPECT_EQ(warnings.seen(), QStringList()) << warnings.seen().join(u'\n').toStdString();
 }
@@ -288,6 +289,7 @@ TEST(ShellKeyboard, TheResearchTypePickerKeepsTheFocusAsItsArrowsWalkTheKindsOfR
     };
     ASSERT_TRUE(segment("stocks") && segment("ipos") && segment("system"));
     ASSERT_TRUE(test::focusByKeyboard(segment("stocks")));
+    ControlTraffic traffic(*shell.app);
 
     const struct {
         Qt::Key key;
@@ -300,7 +302,8 @@ TEST(ShellKeyboard, TheResearchTypePickerKeepsTheFocusAsItsArrowsWalkTheKindsOfR
     for (const auto &step : steps) {
         SCOPED_TRACE(step.segment);
         QTest::keyClick(QApplication::focusWidget(), step.key);
-        QTest::qWait(50); // the kind's first load from the fake core
+        // The kind's first load from the fake core has come.
+        ASSERT_TRUE(traffic.awaitAnswered());
         EXPECT_EQ(shell.app->research().researchMode, step.mode);
         EXPECT_EQ(QApplication::focusWidget(), segment(step.segment)) << test::focusName().toStdString();
     }

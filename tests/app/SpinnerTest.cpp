@@ -43,7 +43,7 @@ TEST(Spinner, TurnsOnlyWhileShownAndMotionIsAllowedAndStaysVisibleWhenStill)
     desktop.reduceMotion(true);
     EXPECT_FALSE(spinner->isTurning());
     const double still = spinner->angle();
-    QTest::qWait(80);
+    QTest::qWait(80); // a window in which a spinner at rest may not turn
     EXPECT_EQ(spinner->angle(), still);
     // Standing still it is still drawn: the arc in the accent colour is on screen.
     const QImage shot = spinner->grab().toImage();

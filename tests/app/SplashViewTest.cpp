@@ -68,7 +68,7 @@ TEST(SplashView, FadeStartsAndEndsOnTheClock)
         EXPECT_EQ(finished.count(), 0) << "a millisecond before the fade's end";
         moveTo(row.finishAt);
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 2000));
-        QTest::qWait(60);
+        QTest::qWait(60); // a window in which the splash may not finish twice
         EXPECT_EQ(finished.count(), 1);
     }
 }

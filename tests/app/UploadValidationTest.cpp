@@ -339,7 +339,7 @@ TEST_F(PickerTest, OnlyTheLatestChoiceCounts)
     picker.chooseFile(slow);
     picker.chooseFile(fast);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() >= 1; }, 5000));
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the superseded choice may not take over
     ASSERT_TRUE(picker.picked().has_value());
     EXPECT_EQ(picker.picked()->filename, QStringLiteral("second.csv"));
 }

@@ -161,7 +161,7 @@ TEST_F(Chat, LateAnswerOfAnOlderTurnIsDroppedAndLeavesTheNewerTurnThinking)
     script({{"POST /chat", QJsonObject{{"delay", 0.8}}}});
     auto older = s.sendChat(QStringLiteral("first question"));
     ASSERT_TRUE(waitForRequests("POST /chat", 1));
-    QTest::qWait(250); // the second turn ends well after the first
+    QTest::qWait(250); // a time between the turns, so that the second ends well after the first
     auto newer = s.sendChat(QStringLiteral("second question"));
     EXPECT_EQ(s.chat().chatGeneration, 2);
 

@@ -43,7 +43,7 @@ protected:
     {
         StateFixture::TearDown();
         // Let the loops that were called off see it and end before the process does.
-        QTest::qWait(50);
+        (void)controlCalls.awaitQuiet();
     }
 
     // An AppState whose supervisor launches through `target` instead of the fake core's own launch.
@@ -139,7 +139,7 @@ TEST_F(Lifecycle, StartCoreTwiceStartsTheSupervisorOnce)
     awaitTask(s.startCore());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
     awaitTask(s.startCore()); // connected: nothing
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which no second core may be started
     EXPECT_EQ(core.starts().size(), 1);
 }
 
@@ -348,6 +348,8 @@ TEST_F(Lifecycle, SignOutDrainStopsTheCoreAndCallsOffThePoll)
     EXPECT_FALSE(s.shell().voiceOpen);
     EXPECT_FALSE(s.conn().lastError.has_value());
 
+    // The last calls have ended; then a window in which no further request may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     const qsizetype requests = core.requests().size();
     QTest::qWait(150);
     EXPECT_EQ(core.requests().size(), requests) << "the poll has ended";

@@ -35,7 +35,8 @@ protected:
     void TearDown() override
     {
         StateFixture::TearDown();
-        QTest::qWait(50);
+        // The loops that were called off have seen it and ended.
+        (void)controlCalls.awaitQuiet();
     }
 
     int stateRequests() const { return int(requestLines().count(QStringLiteral("GET /state"))); }
@@ -44,7 +45,10 @@ protected:
     bool awaitStateRequests(int n, int limitMs = 10000)
     {
         const int target = stateRequests() + n;
-        return QTest::qWaitFor([&] { return stateRequests() >= target; }, limitMs) && (QTest::qWait(30), true);
+        if (!QTest::qWaitFor([&] { return stateRequests() >= target; }, limitMs))
+            return false;
+        // Every call the core has seen so far has come back and been applied.
+        return controlCalls.awaitEnded(QStringLiteral("/state"), controlCalls.started(QStringLiteral("/state")), limitMs);
     }
 
     // Connects with a poll too slow to tick again, so that the test drives every further refresh by hand.

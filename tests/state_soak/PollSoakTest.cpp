@@ -164,7 +164,8 @@ protected:
     void TearDown() override
     {
         StateFixture::TearDown();
-        QTest::qWait(50);
+        // The loops that were called off have seen it and ended.
+        (void)controlCalls.awaitQuiet();
     }
 };
 
@@ -193,7 +194,8 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     const int perConnection = objectsPerConnection(corePort);
     ASSERT_GT(perConnection, 0);
     ASSERT_TRUE(runUntil([&] { return refreshes >= kWarmUp; }, 60s)) << refreshes;
-    QTest::qWait(20);
+    // What the last refreshes left to be deleted is gone before the count.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int stateObjectsBefore = countObjects(&s);
     const qint64 rssBefore = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
@@ -222,7 +224,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     AppState::TaskHandle poll = *s.conn().pollTask;
     poll.cancel.cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight.live() == 0; }, 10000));
-    QTest::qWait(50); // deleteLater of the last replies
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // deleteLater of the last replies
 
     // Nothing grows: the last quarter of the soak holds no more connections at the core and no more objects than
     // the first (each sample falls wherever the poll is, so the highest of each quarter is compared), and once the

@@ -4,6 +4,8 @@
 // that order reads like the screen (top to bottom, left to right), and whether the focused control looks
 // focused.
 
+#include "support/Settle.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
@@ -128,7 +130,8 @@ inline void settleFocusChain(QWidget *window)
 // Before a walk: what was just shown or added is laid out and put in order, and the focus is inside the window.
 inline ::testing::AssertionResult readyToWalk(QWidget *window, const QString &where)
 {
-    QTest::qWait(30);
+    if (!layoutsSettled())
+        return ::testing::AssertionFailure() << where.toStdString() << ": the window never settled";
     settleFocusChain(window);
     QWidget *start = QApplication::focusWidget();
     if (!start || start->window() != window)

@@ -40,6 +40,10 @@ class FakeVoiceBridge final : public QObject, public VoiceBridge
     Q_OBJECT
 public:
     QStringList calls;
+    // Calls begun and not yet ended: at 0 every call has returned to its caller, which has run on to its next
+    // wait.
+    int inFlight = 0;
+    bool idle() const { return inFlight == 0; }
     QList<ActionReceipt> postedReceipts;
     QStringList receiptSessions;
     QList<VoiceTurnRequest> turns;
@@ -64,6 +68,7 @@ public:
 
     Result<VoiceSessionCreateResponse> createVoiceSession() override
     {
+        const Flight flight(inFlight);
         calls << QStringLiteral("create");
         if (holdCreate)
             co_await qCoro(this, &FakeVoiceBridge::createReleased);
@@ -77,6 +82,7 @@ public:
     }
     Result<VoiceTurnResponse> voiceTurn(VoiceTurnRequest request) override
     {
+        const Flight flight(inFlight);
         calls << QStringLiteral("turn ") + request.transcript;
         turns.append(request);
         if (m_gates.isEmpty() && !m_answers.isEmpty())
@@ -88,6 +94,7 @@ public:
     }
     Result<VoiceReceiptResponse> sendActionReceipt(QString sessionId, ActionReceipt receipt) override
     {
+        const Flight flight(inFlight);
         calls << QStringLiteral("receipt ") + receipt.callId;
         postedReceipts.append(receipt);
         receiptSessions.append(sessionId);
@@ -96,6 +103,7 @@ public:
     }
     Result<VoiceAbortResponse> abortVoiceTurn(QString sessionId, QString turnId) override
     {
+        const Flight flight(inFlight);
         calls << QStringLiteral("abort ") + (turnId == turns.value(turns.size() - 1).turnId ? "last" : turnId);
         Q_UNUSED(sessionId);
         co_await aTurn();
@@ -103,6 +111,7 @@ public:
     }
     Result<VoiceSessionEndResponse> endVoiceSession(QString sessionId) override
     {
+        const Flight flight(inFlight);
         calls << QStringLiteral("end ") + sessionId;
         co_await aTurn();
         co_return VoiceSessionEndResponse{};
@@ -112,6 +121,16 @@ Q_SIGNALS:
     void createReleased();
 
 private:
+    // Counts a call from its start until it returns.
+    struct Flight
+    {
+        explicit Flight(int &count) : m_count(count) { ++m_count; }
+        ~Flight() { --m_count; }
+        Flight(const Flight &) = delete;
+        Flight &operator=(const Flight &) = delete;
+        int &m_count;
+    };
+
     // Hands the queued answers to the waiting turns, oldest first. A gate is kept alive while it is opened,
     // since its turn may end inside the signal.
     void deliver()

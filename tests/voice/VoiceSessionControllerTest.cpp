@@ -81,7 +81,8 @@ protected:
         QCoro::waitFor(controller->shutdown());
         for (const auto &used : {bridge, firstBridge})
             used->cancelWaiting();
-        QTest::qWait(5);
+        // Every call of the fakes has returned to the controller, which has run on to its end.
+        (void)QTest::qWaitFor([&] { return bridge->idle() && firstBridge->idle(); }, 10000);
     }
 
     void openListening()
@@ -221,6 +222,8 @@ TEST_F(VoiceControllerTest, StopDropsTheLateReplyAndAbortsOnce)
     EXPECT_EQ(controller->state(), State::listening);
     EXPECT_EQ(bridge->calls.filter("abort"), QStringList{"abort last"});
     bridge->answer(reply("late answer"));
+    // The late turn has come back to the controller; then a window in which nothing of it may show or be spoken.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
     QTest::qWait(20);
     EXPECT_TRUE(controller->agentCaption().isEmpty());
     EXPECT_TRUE(speaker->spoken.isEmpty());
@@ -250,6 +253,8 @@ TEST_F(VoiceControllerTest, ALateReplyOfAClosedSessionLeavesTheNextTurnsWatchRun
     openListening();
     say("second question");
     bridge->answer(reply("the first session's answer"));
+    // The first session's turn has come back to the controller; then a window in which it may change nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 2 && bridge->inFlight == 1; }, 10000));
     QTest::qWait(5);
     EXPECT_EQ(controller->state(), State::thinking);
     EXPECT_TRUE(controller->agentCaption().isEmpty());
@@ -275,7 +280,8 @@ TEST_F(VoiceControllerTest, SpeechEndingWhileActionsAreRoutedNeverLeavesThePanel
             speaker->finishUtterance();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->postedReceipts.size() == (endsDuringRouting ? 1 : 2); },
                                     5000));
-        QTest::qWait(20);
+        // The receipts' calls have come back to the controller.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
         if (!endsDuringRouting) {
             EXPECT_EQ(controller->state(), State::speaking);
             speaker->finishUtterance();
@@ -353,6 +359,8 @@ TEST_F(VoiceControllerTest, SignOutDuringATurnDropsTheReplyAndLeavesNothingListe
     EXPECT_FALSE(transport->running);
     EXPECT_TRUE(bridge->calls.filter("end").isEmpty());
     bridge->answer(reply("INFY is flat", {clientAction("app_navigate", "s1", "", {{"target", "news"}})}));
+    // The late turn has come back to the closed controller; then a window in which it may act on nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(controller->state(), State::closed);
     EXPECT_TRUE(screen.calls.isEmpty());
@@ -404,6 +412,8 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
     bridge->answer(reply("Opening it.", {clientAction("app_open_dossier", "o1", "", {{"subject", "TCS"}})}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
     QCoro::waitFor(controller->close());
+    // Every call has come back to the closed controller; then a window in which the action's outcome may go nowhere.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
     QTest::qWait(60);
     EXPECT_EQ(controller->state(), State::closed) << "the reply applied after close never sets speaking";
     EXPECT_TRUE(controller->receipts().isEmpty());
@@ -411,6 +421,8 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
 
     bridge->sessionToGive = "session-2";
     openListening();
+    // The new session is open and its calls have come back; then a window in which no old outcome may arrive.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
     QTest::qWait(60);
     EXPECT_TRUE(controller->receipts().isEmpty());
 }

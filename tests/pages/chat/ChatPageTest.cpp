@@ -69,7 +69,7 @@ void shot(QWidget &widget, const QString &name)
 {
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
-    quorvanta::test::settle(30);
+    quorvanta::test::settle();
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/chat-") + name + QStringLiteral(".png")));
 }
 
@@ -185,6 +185,8 @@ TEST_F(ChatPage, ABlankDraftSendsNothingAndKeepsItsText)
     EXPECT_FALSE(send->isEnabled());
     pressReturn();
     QTest::keyClick(view->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+    // Whatever the keys set off has been answered; then a window in which no turn may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(50);
     EXPECT_EQ(draft(), QStringLiteral("   "));
     EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 0);
@@ -207,7 +209,7 @@ TEST_F(ChatPage, AFailedTurnBecomesAnErrorRowWhoseRetryResendsTheNewestQuestion)
     ChatTranscriptView *list = view->transcript();
     const QModelIndex errorRow = view->model()->index(2);
     list->scrollTo(errorRow);
-    QTest::qWait(20);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
     const QRectF retry = delegate->retryRect(list->visualRect(errorRow), errorRow);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.center().toPoint());
@@ -352,6 +354,8 @@ TEST_F(ChatPage, ClearHistoryAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmation() && view->confirmation()->isVisible(); }, 2000));
     EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Clear chat history?"));
     view->confirmation()->findChild<QPushButton *>(QStringLiteral("chat.clearConfirm.cancel"))->click();
+    // Whatever the cancel set off has been answered; then a window in which the history may not be cleared.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(100);
     EXPECT_EQ(countOf(QStringLiteral("DELETE /chat/history")), 0);
     EXPECT_EQ(view->model()->turns().size(), 2);
@@ -432,6 +436,8 @@ TEST_F(ChatPage, ASuggestionFillsTheComposerAndSendsNothing)
     child<QPushButton>(QStringLiteral("chat.suggestion.1"))->click();
     EXPECT_EQ(draft(), QStringLiteral("Explain the current risk indicators"));
     EXPECT_TRUE(view->composer()->field()->hasFocus());
+    // Whatever the click set off has been answered; then a window in which no turn may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(50);
     EXPECT_EQ(countOf(QStringLiteral("POST /chat")), 0);
 }
@@ -507,7 +513,9 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
 
     // Click the painted button at the top of the list.
     ChatTranscriptView *list = view->transcript();
-    QTest::qWait(50); // the jump to the newest turn has run
+    // The jump to the newest turn has run.
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
     list->scrollToTop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(view->model()->index(0)).top() >= 0; }, 2000));
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
@@ -519,7 +527,6 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
     EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
     // Back at the newest turn.
-    QScrollBar *bar = list->verticalScrollBar();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
 }
 
@@ -673,7 +680,7 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
             page->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
             view = page->findChild<ChatView *>();
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             EXPECT_TRUE(noClippedText(page, where));
             EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
 
@@ -833,12 +840,12 @@ TEST_F(ChatPage, TheComposersEdgeAndRingStandApartFromThePage)
                 return QRect(box->mapTo(page, QPoint(0, 0)) * ratio, box->size() * ratio);
             };
             view->composer()->field()->clearFocus();
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QImage plain = page->grab().toImage();
             EXPECT_GE(quorvanta::test::boundaryContrast(plain, edgeOf(plain)), 3.0) << "the box's edge";
 
             ASSERT_TRUE(focusByKeyboard(view->composer()->field()));
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QImage ringed = page->grab().toImage();
             EXPECT_GE(quorvanta::test::boundaryContrast(ringed, edgeOf(ringed)), 3.0) << "the focus ring";
             shot(*page, where);
@@ -863,7 +870,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     QScrollBar *bar = view.verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000))
         << bar->value() << " of " << bar->maximum();
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled()); // laid out and drawn
     const int width = view.viewport()->width();
     const int last = model.lastTurnRow();
     EXPECT_TRUE(delegate->measured(model.index(last), width));
@@ -880,7 +887,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     // Scrolled to the top, the rows drawn there are measured; the first row stays where it was.
     view.scrollToTop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->measured(model.index(1), width); }, 2000));
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled()); // laid out and drawn
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);
     EXPECT_FALSE(delegate->measured(model.index(last / 2), width));

@@ -1,6 +1,7 @@
 // The dossier page's actions and failures: audit, redo, restart, export, a failed load, a failed valuation
 // fetch, a subject change, and the newer audit a run files.
 
+#include "support/Settle.h"
 #include "DossierPageFixture.h"
 #include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
@@ -159,10 +160,13 @@ TEST_F(DossierActions, RestartAsksFirstThenStartsOver)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u"Restart INFY from stage 1?"_s);
     box->findChild<QAbstractButton *>(u"dossier.restartCancel"_s)->click();
+    // Whatever the cancel set off has been answered; then a window in which no restart may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(200);
     EXPECT_EQ(countOf(u"POST /research/restart"_s), 0);
 
-    QTest::qWait(100);
+    // The cancelled box has closed and gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s) == nullptr; }, 10000));
     click(u"dossier.restart"_s);
     box = page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s);
     ASSERT_NE(box, nullptr);
@@ -198,6 +202,8 @@ TEST_F(DossierActions, RestartWhoseReloadFailsShowsLoadingThenTheErrorNeverTheOl
     box->findChild<QAbstractButton *>(u"dossier.restartConfirm"_s)->click();
     ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    // The restart's calls have come back; then a window in which the old revision may not come back.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(50);
 
     EXPECT_FALSE(oldRevisionAfterAccept);
@@ -271,7 +277,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     build->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"POST /research/report"_s) == 2 && !p.pageState().exportBusy; },
                                 10000));
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     EXPECT_FALSE(lastBodyTo(u"POST /research/report"_s).value(u"deliver"_s).toBool());
     EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), QString());
 
@@ -284,7 +290,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportDelivery"_s) == u"Delivery failed: unknown"_s; },
                                 10000));
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which turning the toggle off may not hide the failure
     EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), u"Delivery failed: unknown"_s);
 
     // A build that fails on the way says so inside the sheet.
@@ -337,7 +343,7 @@ TEST_F(DossierActions, FailedLoadShowsItsErrorWithRetry)
         << shownText(u"dossier.loadErrorText"_s).toStdString();
     EXPECT_EQ(shown(u"dossier.loading"_s), nullptr);
     state->setLastError(std::nullopt); // a good poll clears the banner; the page keeps its own error
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which the page may not drop its own error
     EXPECT_NE(shown(u"dossier.loadError"_s), nullptr);
 
     script({});
@@ -411,7 +417,8 @@ TEST_F(DossierActions, TheRunsFinalAuditReplacesTheOneThePageRan)
     p.startAudit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().audit.has_value() && !p.pageState().auditing; }, 10000));
     const double first = p.pageState().audit->created_ts.value_or(0);
-    QTest::qWait(50);
+    // The audit's calls have come back before the run begins.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     p.startRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && p.detail()->dossier->status == u"closed"_s
                                              && !state->research().researchRunSubject; }, 30000));

@@ -57,7 +57,7 @@ protected:
 
     static void save(QWidget *widget, const QString &file)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget->grab().save(out + u'/' + file)) << file.toStdString();
@@ -114,7 +114,7 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         ASSERT_TRUE(waitLoaded());
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
                                                   == DossierDetailView::Valuation::Phase::loaded; }, 10000));
-        QTest::qWait(150);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(page.get(), u"stages collapsed, "_s + where));
         saveWhole(u"dossier-fit-collapsed-"_s + where + u".png"_s);
 
@@ -122,7 +122,7 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         ASSERT_TRUE(open.has_value());
         p.setExpandedStage(*open);
         ASSERT_TRUE(waitShown(u"dossier.findings"_s));
-        QTest::qWait(150);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(page.get(), u"one stage open, "_s + where));
         saveWhole(u"dossier-fit-expanded-"_s + where + u".png"_s);
 

@@ -24,12 +24,12 @@ protected:
 
     void shoot(const QString &name)
     {
-        QTest::qWait(250); // laid out, queued shows done
+        quorvanta::test::settle(); // laid out, queued shows done
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/dossier-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(page->grab().save(file)) << file.toStdString();
         }
@@ -41,10 +41,10 @@ protected:
     {
         auto *scroll = page->findChild<QScrollArea *>(u"dossier.scroll"_s);
         const QString out = quorvanta::test::testOutputDir();
-        QTest::qWait(200);
+        quorvanta::test::settle();
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/dossier-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(scroll->widget()->grab().save(file)) << file.toStdString();
         }
@@ -91,7 +91,7 @@ TEST_F(DossierScreenshots, ClosedWithVerdict)
     p.setExpandedStage(u"industry"_s);
     shootWhole(u"closed-whole"_s);
     p.setExpandedStage(u"management"_s);
-    QTest::qWait(100);
+    quorvanta::test::settle();
     p.setExpandedStage(u"valuation"_s);
     shootWhole(u"closed-valuation-findings"_s);
 }

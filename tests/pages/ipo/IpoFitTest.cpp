@@ -81,7 +81,7 @@ protected:
 
     static void save(QScrollArea &area, const QString &file)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(area.widget()->grab().save(out + u'/' + file)) << file.toStdString();
@@ -135,14 +135,14 @@ TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
         auto &list = show<IpoListView>(size, s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
-        QTest::qWait(100);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
         save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
 
         auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
-        QTest::qWait(100);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
         save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
         view.reset();
@@ -167,12 +167,12 @@ TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
             return QRect(w->mapTo(page, QPoint(0, 0)) * ratio, w->size() * ratio);
         };
         field->clearFocus();
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QImage plain = page->grab().toImage();
         EXPECT_GE(boundaryContrast(plain, edgeOf(plain, box)), 3.0) << "the search box's edge";
 
         ASSERT_TRUE(focusByKeyboard(field));
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QImage ringed = page->grab().toImage();
         const QRect ring = edgeOf(ringed, field);
         QList<QColor> before, after;

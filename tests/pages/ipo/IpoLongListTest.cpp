@@ -4,6 +4,7 @@
 // saved row draws its lines itself, yet looks, measures and colours as the row of labels it replaces; a card that
 // grows in place repaints on screen what a full repaint would show.
 
+#include "support/Settle.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Theme.h"
@@ -387,7 +388,7 @@ TEST(IpoCardPaint, ACardGrowingInPlaceShowsOnScreenWhatAFullRepaintWould)
     for (const auto &step : steps) {
         card.resize(step.size);
         QApplication::processEvents();
-        QTest::qWait(20);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled()) << step.name;
         QApplication::processEvents();
         const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

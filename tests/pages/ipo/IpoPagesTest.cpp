@@ -118,7 +118,7 @@ bool showsText(const QWidget *root, const QString &text)
 
 void saveShot(QWidget &view, const QString &file)
 {
-    quorvanta::test::settle(0);
+    quorvanta::test::settle();
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
     auto *area = qobject_cast<QScrollArea *>(&view);

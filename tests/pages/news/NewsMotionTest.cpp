@@ -4,6 +4,7 @@
 // Also the grid as one list: the keyboard opens the selected story, a click opens only web links.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/Settle.h"
 
 #include <app/kit/EasedState.h>
 #include <app/kit/HoverFillButton.h>
@@ -25,6 +26,7 @@
 
 using namespace quorvanta;
 using namespace quorvanta::testing;
+using quorvanta::test::layoutsSettled;
 
 namespace {
 
@@ -246,7 +248,7 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     // machine may make it longer, so the frames allowed follow the time it took.
     QElapsedTimer watched;
     watched.start();
-    QTest::qWait(2600);
+    QTest::qWait(2600); // a window of time watched, in which the breathing may wake only at its own calm rate
     const qint64 watchedMs = watched.elapsed();
     if (motion) {
         EXPECT_TRUE(pill.breathing());
@@ -311,7 +313,8 @@ TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
     host.resize(200, 80);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::qWait(50);
+    // The first paints of the pill and what lies under it are done.
+    ASSERT_TRUE(layoutsSettled());
 
     struct Painted : QObject
     {
@@ -428,7 +431,8 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     fresh.setItems(other, false, 300);
     EXPECT_EQ(fresh.cards().size(), HeadlineGrid::kFirstCards);
     fresh.setItems({story(1), story(2)}, false, 400);
-    QTest::qWait(100);
+    // The older list's batches have had their turns, and the cards made show the newer list.
+    ASSERT_TRUE(layoutsSettled());
     ASSERT_EQ(fresh.cards().size(), 2);
     EXPECT_EQ(fresh.cards().at(1)->item().title, story(2).title);
     // A grid of a few cards fills the next long list in batches too; once full, it takes the next list at once.
@@ -441,7 +445,7 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     fresh.setItems(renamed, false, 600);
     EXPECT_EQ(fresh.cards().size(), 100);
     grid.setItems({story(1), story(2)}, false, 400);
-    QTest::qWait(100);
+    ASSERT_TRUE(layoutsSettled());
     ASSERT_EQ(grid.cards().size(), 2);
     EXPECT_EQ(grid.cards().at(1)->item().title, story(2).title);
 }
@@ -465,7 +469,7 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     const quint64 start = PlainTextBlock::layoutsMade();
     grid.setItems(items, false, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 40 && !grid.animating(); }, 5000));
-    QTest::qWait(50); // drawn
+    ASSERT_TRUE(layoutsSettled()); // drawn
     // Each card's headline and summary are measured at the one width the grid stands at (not at the width of
     // its size hint too) and laid out once more for the cards that are drawn.
     EXPECT_LE(PlainTextBlock::layoutsMade() - start, 2u * 40 + 2u * 40);
@@ -480,7 +484,8 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     const quint64 before = PlainTextBlock::layoutsMade();
     grid.setItems(later, false, 400);
     EXPECT_FALSE(grid.animating());
-    QTest::qWait(50);
+    ASSERT_TRUE(layoutsSettled()); // what the new list set off has run and been drawn
+    QTest::qWait(50); // a window in which nothing may be laid out again
     EXPECT_EQ(PlainTextBlock::layoutsMade(), before);
     ASSERT_EQ(grid.cards(), cards);
     for (qsizetype i = 0; i < cards.size(); ++i) {
@@ -491,7 +496,7 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     // A new headline is laid out again, for that card only.
     later[3].title = QStringLiteral("A corrected headline");
     grid.setItems(later, false, 500);
-    QTest::qWait(50);
+    ASSERT_TRUE(layoutsSettled()); // laid out and drawn
     EXPECT_GT(PlainTextBlock::layoutsMade(), before);
     // Headline and summary, measured at the widths the page asks (with and without its scroll bar) and drawn.
     EXPECT_LE(PlainTextBlock::layoutsMade(), before + 6);
@@ -528,7 +533,7 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     const int first = grid.heightForWidth(1000);
     QList<int> asked;
     while (grid.cards().size() < grid.storyCount()) {
-        QTest::qWait(0);
+        QCoreApplication::processEvents(); // a turn of the event loop: the next batch
         if (grid.cards().size() < grid.storyCount())
             asked << grid.heightForWidth(1000);
     }
@@ -545,7 +550,7 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     const QList<NewsItem> shorter = items.mid(0, 150);
     grid.setItems(shorter, false, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 150; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutsSettled());
     EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
 }
 
@@ -566,7 +571,8 @@ TEST(NewsGrid, InAScrollAreaALongListHasItsCardsMadeAScreenAheadOfTheViewAndEver
     for (int i = 1; i <= 400; ++i)
         items << story(i);
     grid->setItems(items, false, 100);
-    QTest::qWait(100);
+    // The cards are made through a screen below the view, and no further.
+    ASSERT_TRUE(layoutsSettled());
     QWidget *viewport = area.viewport();
     // The cards reaching from the view's top to a screen below its bottom, in the stories' order.
     const auto madeThrough = [&] {
@@ -660,7 +666,7 @@ TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChang
     hover(card, false);
     EXPECT_TRUE(drawnBoth()) << "the pointer gone";
     grid->resize(300, 380);
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutsSettled());
     EXPECT_TRUE(drawnBoth()) << "a new width";
     grid->setShowThumbnails(true);
     EXPECT_TRUE(drawnBoth()) << "thumbnails on";

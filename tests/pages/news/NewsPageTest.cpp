@@ -153,7 +153,7 @@ protected:
         QDir().mkpath(out);
         for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
-            quorvanta::test::settle(30);
+            quorvanta::test::settle();
             const QString file = out + QStringLiteral("/news-") + name
                                  + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             EXPECT_TRUE(page->grab().save(file));
@@ -320,7 +320,7 @@ TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
     // The message wraps to two lines and is given the height of both.
     auto *message = child<QLabel>(QStringLiteral("news.panel.message"));
     ASSERT_NE(message, nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     EXPECT_GE(message->height(), message->heightForWidth(message->width())) << message->text().toStdString();
     shot(QStringLiteral("core-down"));
 }
@@ -418,7 +418,7 @@ TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     view = page->findChild<NewsView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
-    quorvanta::test::settle(100);
+    quorvanta::test::settle();
     auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
     QWidget *india = child(QStringLiteral("news.chip.india"));
     QWidget *macro = child(QStringLiteral("news.chip.macro"));
@@ -673,7 +673,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
         auto *header = child(QStringLiteral("pageHeader"));
         auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
         ASSERT_TRUE(header && scroll);
-        QTest::qWait(50);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         QDir().mkpath(quorvanta::test::testOutputDir());
         int height = header->height();
         int top = scroll->mapTo(page, QPoint()).y();
@@ -688,7 +688,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 return background ? state->news().newsRefreshing : state->news().newsBusy;
             }, 3000));
-            QTest::qWait(100);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             if (background) {
                 EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("refreshing…"));
                 EXPECT_EQ(child<ElidedLabel>(QStringLiteral("news.caption"))->displayedText(), QStringLiteral("refreshing…"));
@@ -724,13 +724,12 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
                 EXPECT_TRUE(apart.isEmpty()) << apart.size() << " widths, e.g. "
                                              << apart.mid(0, 5).join(QStringLiteral("; ")).toStdString();
                 page->resize(size);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                QTest::qWait(20);
+                ASSERT_TRUE(quorvanta::test::layoutsSettled());
             }
             release(gate);
             ASSERT_TRUE(awaitTask(std::move(task), 60s)) << "the released gather never ended";
             ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 20000));
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             // What the gather brought (the wire's status) may change the actions; the next one is measured
             // against the header as it stands then.
             height = header->height();
@@ -773,7 +772,10 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
             view = page->findChild<NewsView *>();
             ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
-            quorvanta::test::settle(400); // past the new cards' fade-in, as the user sees the page
+            // Past the new cards' fade-in, as the user sees the page.
+            auto *grid = page->findChild<HeadlineGrid *>();
+            ASSERT_TRUE(grid && QTest::qWaitFor([&] { return !grid->animating(); }, 10000));
+            quorvanta::test::settle();
             EXPECT_TRUE(noClippedText(page, where));
             EXPECT_TRUE(page->grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
 
@@ -884,7 +886,7 @@ TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWak
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 3200) {
-            QTest::qWait(50);
+            QTest::qWait(50); // samples the caption through a watched window of time
             if (text(QStringLiteral("news.caption")) != captions.last())
                 captions << text(QStringLiteral("news.caption"));
         }

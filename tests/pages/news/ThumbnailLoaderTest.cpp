@@ -192,7 +192,7 @@ TEST_F(ThumbnailLoading, ACardThatGoesWhileDownloadingCallsTheLoadOff)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits(QStringLiteral("/slow.png")) == 1; }, 5000));
     card.reset();
     EXPECT_EQ(loader.pending(), 0);
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which the called-off load may call nobody back
     EXPECT_FALSE(outcome->called);
     EXPECT_FALSE(loader.cached(url).has_value());
 }

@@ -143,8 +143,9 @@ protected:
     {
         secrets->releaseCalls();
         host.reset();
-        // The page's loops wake on its destruction and end on the next turn of the event loop.
-        QTest::qWait(100);
+        // The page's loops wake on its destruction and end once their calls in flight have come back (a test that
+        // leaves a call hanging on purpose is not held up past the limit).
+        (void)controlCalls.awaitQuiet();
         StateFixture::TearDown();
     }
 
@@ -184,7 +185,8 @@ protected:
     void rebuildPage(QSize size)
     {
         host.reset();
-        QTest::qWait(50);
+        // The old page's loops end once its calls in flight have come back.
+        (void)controlCalls.awaitQuiet();
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +225,7 @@ protected:
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        quorvanta::test::settle(50);
+        quorvanta::test::settle();
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/portfolio-") + name + QStringLiteral(".png"))) << name.toStdString();
     }
 };
@@ -1165,7 +1167,7 @@ TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
     const qsizetype fetched = countOf(QStringLiteral("GET /market/chart"));
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(sheet->rangeButton(ChartRange::m1), Qt::LeftButton);
-        QTest::qWait(150);
+        QTest::qWait(150); // a window in which the press may begin no fetch and show no loading
         EXPECT_EQ(sheet->range(), ChartRange::m1);
         EXPECT_FALSE(sheet->isLoading());
         for (ChartRange r : ChartRules::ranges())
@@ -1227,7 +1229,7 @@ TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
             view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
             PriceChartSheet *sheet = view->chartSheet();
             ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == c.area; }, 5000)) << where;
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled()) << where;
             QLabel *message = c.area == PriceChartSheet::Area::error ? sheet->errorMessageLabel() : sheet->emptyMessageLabel();
             EXPECT_GE(message->height(), message->heightForWidth(message->width())) << where << ": cut to fewer lines";
             EXPECT_TRUE(noClippedText(sheet, QString::fromStdString(where)));
@@ -1244,7 +1246,7 @@ TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
         PriceChartSheet *sheet = view->chartSheet();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
         sheet->setShowBenchmark(true);
-        QTest::qWait(50);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(sheet, zoom > 1 ? QStringLiteral("plot at 200 %") : QStringLiteral("plot")));
         EXPECT_TRUE(sheet->benchmarkButton()->isVisibleTo(sheet));
         const QRect toggle(sheet->benchmarkButton()->mapTo(sheet, QPoint(0, 0)), sheet->benchmarkButton()->size());
@@ -1390,7 +1392,7 @@ TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
             rebuildPage(QSize(w.width - std::max(210, UiScale::scaled(230)), w.height));
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
             ASSERT_TRUE(QTest::qWaitFor([&] { return view->overviewHeader()->holdingsValue()->text() == QStringLiteral("60"); }, 5000));
-            QTest::qWait(100);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
             ASSERT_TRUE(scroll);
             EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the page scrolls";
@@ -1419,7 +1421,7 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
     forEachLook({{"small", 1.0, QSize(820, 620)}, {"200", 2.0, QSize(1100, 780)}, {"small-200", 2.0, QSize(820, 620)}},
                 rebuild, [&](const QString &mode, const Look &) {
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-            QTest::qWait(100);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             for (AssetClassTab tab : AssetClassTabs::all()) {
                 view->setTab(tab);
                 // The tab's content is up and what it loads on showing (the activity's pages) has come.
@@ -1440,10 +1442,10 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
                 EXPECT_TRUE(tabsThroughInReadingOrder(host.get(), where));
             }
             view->setTab(AssetClassTab::equities);
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             // Its sheets, as the keyboard meets them.
             view->openImport();
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             EXPECT_TRUE(noClippedText(view->importSheet(), QStringLiteral("import-") + mode));
             EXPECT_TRUE(tabsThroughInReadingOrder(view->importSheet(), QStringLiteral("import-") + mode));
             shot(*view->importSheet(), QStringLiteral("import-") + mode);
@@ -1451,7 +1453,7 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
             view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
             PriceChartSheet *sheet = view->chartSheet();
             ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
-            QTest::qWait(50);
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             EXPECT_TRUE(noClippedText(sheet, QStringLiteral("chart-") + mode));
             ASSERT_TRUE(focusByKeyboard(sheet->rangeButton(ChartRange::d1)));
             EXPECT_TRUE(tabsThroughInReadingOrder(sheet, QStringLiteral("chart-") + mode));
@@ -1488,14 +1490,15 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
         scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(1596, 4100, second));
         awaitTask(state->loadPortfolioOverview(true));
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
 
     struct Poll { double infy; double tcs; int second; };
     for (const Poll &poll : {Poll{1601.5, 4107.25, 10}, Poll{1599.0, 4093.5, 11}, Poll{1612.75, 4111.0, 12}}) {
         EventWatch requests(host.get(), QEvent::LayoutRequest, EventWatch::Scope::within);
         scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(poll.infy, poll.tcs, poll.second));
         awaitTask(state->loadPortfolioOverview(true));
-        QTest::qWait(50);
+        // Whatever the poll's repaint sets off has run: a layout request it posts is counted.
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_EQ(view->holdingsTable()->model()->holdingAt(0).price, poll.infy) << "the poll was shown";
         EXPECT_EQ(view->statusLabel()->text(),
                   PortfolioRules::liveStatus(state->portfolio().portfolioOverview, pageClock.now())->text)
@@ -1507,7 +1510,7 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
     // A total with one more digit needs more room: laid out again, and shown whole.
     scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(9612.75, 4111.0, 13));
     awaitTask(state->loadPortfolioOverview(true));
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     QLabel *total = totalLabel();
     EXPECT_NE(total->text(), before);
     EXPECT_GT(total->text().size(), before.size());

@@ -128,7 +128,7 @@ protected:
 
     static void shot(QWidget &widget, const QString &name)
     {
-        quorvanta::test::settle(0);
+        quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
         EXPECT_TRUE(widget.grab().save(out + QLatin1Char('/') + name)) << name.toStdString();
@@ -138,7 +138,7 @@ protected:
     {
         for (auto mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
             Appearance::instance().forceMode(mode);
-            QTest::qWait(50);
+            quorvanta::test::settle();
             shot(widget, name + (mode == Appearance::Mode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         }
         Appearance::instance().forceMode(std::nullopt);
@@ -436,7 +436,7 @@ TEST_F(ResearchPageTest, PickerWithoutACoreShowsNothingStale)
     state->setClientForTesting(std::nullopt);
     QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().symbolSearchError.has_value(); }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     const PickerScreen screen = pickerScreen(picker);
     EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
     EXPECT_TRUE(screen.typedButton.isEmpty());
@@ -780,6 +780,8 @@ TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
     sheet.compute();
     EXPECT_TRUE(research::isInvalid(sheet.field(QStringLiteral("entry"))));
     EXPECT_FALSE(research::isInvalid(sheet.field(QStringLiteral("stop"))));
+    // Whatever the compute set off has been answered; then a window in which nothing may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(100);
     EXPECT_EQ(countOf(QStringLiteral("POST /planning")), sent);
 
@@ -1531,7 +1533,8 @@ bool readsAfter(const QList<QRect> &a, const QList<QRect> &b)
 // reading order (scroll-area content read where its area stands).
 ::testing::AssertionResult walksInReadingOrder(QWidget *window, const QString &where)
 {
-    QTest::qWait(30);
+    if (!quorvanta::test::layoutsSettled())
+        return ::testing::AssertionFailure() << where.toStdString() << ": the window never settled";
     QWidget *start = QApplication::focusWidget();
     if (!start || start->window() != window)
         return ::testing::AssertionFailure() << where.toStdString() << ": the focus is outside the window";
@@ -1707,7 +1710,7 @@ TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
 
     SymbolPickerSheet picker(*state, &host);
     picker.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     for (QScrollArea *area : picker.findChildren<QScrollArea *>()) {
         EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "nothing to scroll in the empty picker";
         EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
@@ -1738,7 +1741,8 @@ TEST_F(ResearchPageTest, AuditRefetchesOnEachAppearanceAndTitlesAreHeadings)
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), 1));
     const qsizetype first = countOf(QStringLiteral("GET /research/calibration"));
     nav.hide();
-    QTest::qWait(20);
+    // What the hiding set off has run.
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
     nav.show();
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/calibration"), first + 1));
 

@@ -5,6 +5,7 @@
 
 #include "app/FakeAppearanceSource.h"
 #include "support/KeyboardWalk.h"
+#include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
 #include "pages/PageTestSupport.h"
@@ -62,7 +63,7 @@ void saveShot(QWidget &widget, const QString &name)
 {
     const QString out = quorvanta::test::testOutputDir();
     QDir().mkpath(out);
-    QTest::qWait(30);
+    quorvanta::test::settle();
     EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/voice-") + name + QStringLiteral(".png")));
 }
 
@@ -371,7 +372,7 @@ TEST_F(VoiceButtonTest, WorksOnlyWithAConnectedCore)
               "Voice answers questions about your portfolio and navigates the app. Audio stays on this computer.");
     plain->setFocus();
     pressShortcut(plain);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the shortcut may not open voice
     EXPECT_FALSE(state->shell().voiceOpen) << "the shortcut is off with the button";
     saveShot(*button, "button-disabled-light");
 
@@ -405,7 +406,7 @@ TEST_F(VoiceButtonTest, ATextFieldKeepsTheKeyForPastingPlainText)
     field->setFocus();
     field->setText(QStringLiteral("buy "));
     pressShortcut(field);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which the shortcut may not open voice
     EXPECT_FALSE(state->shell().voiceOpen) << "the shortcut did not take the key";
     EXPECT_EQ(field->text(), "buy HDFCBANK");
 
@@ -483,7 +484,7 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == voice->findChild<QWidget *>("voice.stop"); }, 2000))
             << "the focus is on " << focusName().toStdString();
         EXPECT_TRUE(noClippedText(voice, look));
-        QTest::qWait(30);
+        quorvanta::test::settle();
         EXPECT_TRUE(root->grab().save(quorvanta::test::testOutputDir() + "/voice-over-root-" + look + ".png"));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -544,7 +545,7 @@ TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
             EXPECT_EQ(root->childAt(button->mapTo(root.get(), button->rect().center())), button) << name;
         }
         EXPECT_TRUE(noClippedText(voice, look));
-        QTest::qWait(30);
+        quorvanta::test::settle();
         EXPECT_TRUE(root->grab().save(quorvanta::test::testOutputDir() + "/voice-no-microphone-over-chat-" + look + ".png"));
 
         // The busy banner makes the composer taller: the panel moves up with it (the banner stays for the

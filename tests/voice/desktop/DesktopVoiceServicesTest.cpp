@@ -56,7 +56,8 @@ protected:
         if (controller)
             QCoro::waitFor(controller->shutdown());
         bridge->cancelWaiting();
-        QTest::qWait(5);
+        // Every call of the fake core has returned to the controller, which has run on to its end.
+        (void)QTest::qWaitFor([&] { return bridge->idle(); }, 10000);
     }
 
     // The microphone hears `ms` of 48 kHz stereo audio, delivered from the audio thread.
@@ -179,7 +180,7 @@ TEST_F(DesktopVoiceServicesTest, ATurnIsHeardAnsweredAloudAndTheLoudspeakerIsNot
     // The answer is heard by the microphone: none of it reaches the recogniser.
     const qint64 before = log->processedSamples();
     play(2000);
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which the answer's echo may reach the recogniser not at all
     EXPECT_EQ(log->processedSamples(), before);
 
     engine->finish();
@@ -203,7 +204,7 @@ TEST_F(DesktopVoiceServicesTest, ClosingStopsTheMicrophoneAndRecognition)
     EXPECT_EQ(controller->state(), State::closed);
     EXPECT_FALSE(input->isOpen());
     play(500);
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which a closed session may decode nothing
     EXPECT_EQ(log->processedSamples(), 0);
 }
 

@@ -161,7 +161,7 @@ TEST_F(LocalSpeechTransportTest, RecognitionThatCannotStartIsUnavailable)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !heard->events.isEmpty(); }, 2000));
         EXPECT_EQ(heard->events, QList{VoiceTransportEvent::error(QStringLiteral("recognition_unavailable"))});
         transport->append(silence(500));
-        QTest::qWait(50);
+        QTest::qWait(50); // a window in which a transport that never started may decode nothing
         EXPECT_EQ(log->processedSamples(), 0);
     }
 }
@@ -191,7 +191,7 @@ TEST_F(LocalSpeechTransportTest, StopCommitsNothingEndsTheStreamAndLaterAudioIsI
 
     const qint64 decoded = log->processedSamples();
     transport->append(silence(2000));
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which a stopped transport may decode nothing
     EXPECT_EQ(log->processedSamples(), decoded);
 
     // A stopped transport still ends a stream that is open.
@@ -222,12 +222,12 @@ TEST_F(LocalSpeechTransportTest, MutedRecognitionHearsNothingAndForgetsTheUttera
     feed(300);
     transport->setMuted(true);
     transport->append(silence(2000));
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which muted recognition may decode nothing
     EXPECT_EQ(log->processedSamples(), 300 * samplesPerMs);
 
     transport->setMuted(false);
     transport->append(silence(300)); // the echo
-    QTest::qWait(100);
+    QTest::qWait(100); // a window in which the echo after unmuting may be decoded not at all
     EXPECT_EQ(log->processedSamples(), 300 * samplesPerMs);
     feed(3000);
     EXPECT_EQ(texts(heard->of(Kind::committed)), QStringList{"news"});
@@ -248,7 +248,7 @@ TEST_F(LocalSpeechTransportTest, ALostMicrophoneIsReportedOnlyWhileRunning)
 {
     make(QList<Step>{});
     transport->reportFailure(QStringLiteral("speech_authorization_denied"));
-    QTest::qWait(50);
+    QTest::qWait(50); // a window in which a transport not running may report nothing
     EXPECT_TRUE(heard->events.isEmpty());
     ASSERT_TRUE(start());
     transport->reportFailure(QStringLiteral("speech_authorization_denied"));

@@ -62,7 +62,7 @@ TEST_F(TextToSpeechSpeakerTest, StopSilencesAtOnceEmptiesTheQueueAndIgnoresTheEn
     EXPECT_EQ(speaking, QList<bool>({true, false}));
 
     engine->finish(); // the engine reports the stopped text late
-    QTest::qWait(20);
+    QTest::qWait(20); // a window in which the late report may end nothing more
     EXPECT_EQ(ended->count(), 1);
     EXPECT_EQ(engine->said, QStringList{"A long answer."});
 
@@ -94,7 +94,7 @@ TEST_F(TextToSpeechSpeakerTest, AnEngineThatReportsInsideSayEndsEachTextOnce)
     speaker->speak(QStringLiteral("One."));
     speaker->speak(QStringLiteral("Two."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 2; }, 2000));
-    QTest::qWait(20);
+    QTest::qWait(20); // a window in which no text may end twice
     EXPECT_EQ(ended->count(), 2);
     EXPECT_EQ(engine->said, QStringList({"One.", "Two."}));
     EXPECT_EQ(speaking, QList<bool>({true, false}));

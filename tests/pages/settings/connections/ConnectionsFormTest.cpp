@@ -56,7 +56,9 @@ protected:
     void TearDown() override
     {
         host.reset();
-        QTest::qWait(50);
+        // What the form's last calls set off has run, and what it left to be deleted is gone.
+        (void)controlCalls.awaitQuiet();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StateFixture::TearDown();
         UiScale::setForTesting(1.0);
         AppStyle::apply();
@@ -101,7 +103,10 @@ protected:
             },
             3000);
         ASSERT_TRUE(inView) << control->objectName().toStdString();
-        QTest::qWait(20);
+        // Still in view once what the scroll set off has been laid out.
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        form->ensureWidgetVisible(control);
+        ASSERT_TRUE(control->visibleRegion().contains(point())) << control->objectName().toStdString();
         QTest::mouseClick(control, Qt::LeftButton, {}, point());
     }
 
@@ -135,14 +140,14 @@ protected:
         QSignalSpy settled(sheet()->picker(), &ValidatedFilePicker::choiceSettled);
         sheet()->picker()->chooseFile(path);
         ASSERT_TRUE(settled.wait(5000));
-        QTest::qWait(20);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
     }
 
     void shot(QWidget &widget, const QString &name)
     {
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);
-        quorvanta::test::settle(60);
+        quorvanta::test::settle();
         EXPECT_TRUE(widget.grab().save(out + QStringLiteral("/settings-connections-") + name + QStringLiteral(".png")))
             << name.toStdString();
         EXPECT_TRUE(noClippedText(&widget, name));
@@ -208,6 +213,8 @@ TEST_F(ConnectionsPane, AFileThatIsNotTextIsRefusedAndTheTypedTextIsNotSentInIts
     EXPECT_FALSE(sheet()->importButton()->isEnabled());
     shot(*sheet(), QStringLiteral("import-refused-file"));
     sheet()->importButton()->click();
+    // Whatever the click set off has been answered; then a window in which no sync may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(100);
     EXPECT_EQ(countOf("POST /portfolio/sync"), 0);
 

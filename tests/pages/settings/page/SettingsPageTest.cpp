@@ -5,6 +5,7 @@
 
 #include "PageTestSupport.h"
 #include "support/KeyboardWalk.h"
+#include "support/Settle.h"
 #include "core/AppEventLog.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPage.h"
@@ -420,8 +421,7 @@ TEST_F(SettingsPageTest, AScreenReaderMeetsNamedControlsAndHeadings)
     for (SettingsPane pane : SettingsPanes::all()) {
         const QString raw = SettingsPanes::rawValue(pane);
         state->setSettingsPane(pane);
-        QApplication::processEvents();
-        QTest::qWait(50);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled()) << raw.toStdString();
         const ScreenReaderView seen = screenReaderView(&p);
         EXPECT_EQ(seen.unnamed, QStringList()) << raw.toStdString();
         EXPECT_EQ(seen.repeated, QStringList()) << raw.toStdString();

@@ -71,7 +71,9 @@ protected:
     void TearDown() override
     {
         host.reset();
-        QTest::qWait(50);
+        // What the form's last calls set off has run, and what it left to be deleted is gone.
+        (void)controlCalls.awaitQuiet();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UiScale::setForTesting(1.0);
         StateFixture::TearDown();
     }
@@ -170,7 +172,7 @@ protected:
         QDir().mkpath(out);
         for (bool dark : {false, true}) {
             desktop.setDark(dark);
-            quorvanta::test::settle(80);
+            quorvanta::test::settle();
             const QString file = out + u"/settings-prefs-"_s + name + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s;
             EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
             EXPECT_TRUE(noClippedText(&widget, name + (dark ? u" dark"_s : u" light"_s)));
@@ -265,6 +267,8 @@ TEST_F(ProfileSheets, SkipClosesAndSendsNothing)
     tap(view, u"advanced"_s);
     view->skipButton()->click();
     EXPECT_FALSE(sheet->isVisible());
+    // Whatever the skip set off has been answered; then a window in which no profile may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(100);
     EXPECT_EQ(countOf(u"/profile"_s), 0);
 }
@@ -321,7 +325,7 @@ TEST_F(ProfileSheets, EditRoundTripKeepsSplitCapsAndExclusions)
 
     // The profile the core now holds opens the same way again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->findChild<QPushButton *>(u"editProfileButton"_s) != nullptr; }, 2000));
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutsSettled());
     card->openEditor();
     ProfileOnboardingView *again = viewIn(card->openSheet());
     ASSERT_TRUE(again);
@@ -432,6 +436,8 @@ TEST_F(ProfileSheets, LoweringTheRiskComfortAsksForThePhrase)
     type(view->riskPhraseField(), u"lower my risk comfort."_s);
     view->saveButton()->click();
     EXPECT_EQ(view->statusNote()->text(), u"Type the phrase \"lower my risk comfort\" to confirm."_s);
+    // Whatever the click set off has been answered; then a window in which nothing may be sent.
+    ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(150);
     EXPECT_EQ(countOf(u"PUT /profile"_s), 0) << "nothing is sent";
 
@@ -555,7 +561,7 @@ TEST_F(ProfileSheets, KeyboardWalkThroughTheFormAndTheEditor)
 {
     startCore(unusualProfile());
     PreferencesForm *form = openForm(QSize(900, 760));
-    QTest::qWait(50);
+    ASSERT_TRUE(layoutsSettled());
     auto *edit = form->findChild<QPushButton *>(u"editProfileButton"_s);
     ASSERT_TRUE(edit);
     ASSERT_TRUE(focusByKeyboard(edit));
@@ -586,18 +592,18 @@ TEST_F(ProfileSheets, Pictures)
         AppStyle::apply();
         const QString suffix = scale == 1.0 ? u"smallest"_s : u"200"_s;
         PreferencesForm *form = openForm(scale == 1.0 ? QSize(640, 480) : QSize(1280, 960));
-        QTest::qWait(100);
+        ASSERT_TRUE(layoutsSettled());
         shot(*host, u"form-"_s + suffix);
         form->profileCard()->openEditor();
         QDialog *sheet = form->profileCard()->openSheet();
         sheet->resize(scale == 1.0 ? QSize(560, 640) : QSize(1120, 1280));
-        QTest::qWait(150);
+        ASSERT_TRUE(layoutsSettled());
         shot(*sheet, u"edit-"_s + suffix);
         ProfileOnboardingView *view = viewIn(sheet);
         tap(view, u"conservative"_s);
         view->saveButton()->click();
         auto *scroll = view->findChild<QScrollArea *>(u"profileScroll"_s);
-        QTest::qWait(50);
+        ASSERT_TRUE(layoutsSettled());
         shot(*scroll->widget(), u"edit-whole-"_s + suffix);
         sheet->reject();
         host.reset();
@@ -606,7 +612,7 @@ TEST_F(ProfileSheets, Pictures)
     AppStyle::apply();
     ProfileOnboardingView *first = openFirstRunSheet();
     first->window()->resize(560, 640);
-    QTest::qWait(150);
+    ASSERT_TRUE(layoutsSettled());
     shot(*first->window(), u"first-run"_s);
 }
 
