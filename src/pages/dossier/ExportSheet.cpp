@@ -79,20 +79,23 @@ bool ExportSheet::event(QEvent *event)
         if (QWidget *focused = focusWidget())
             focused->update();
     }
-    // A result shown or taken away changes what the sheet holds: it takes the height that needs.
+    // A result shown or taken away changes what the sheet holds: it takes the height that needs. The request has
+    // just laid the sheet out; laying it out again here would post the next request, on every turn of the loop.
     if (event->type() == QEvent::LayoutRequest && isVisible())
-        fitToContent();
+        fitToContent(false);
     return handled;
 }
 
-void ExportSheet::fitToContent()
+void ExportSheet::fitToContent(bool relayout)
 {
     // Wrapped texts (the result's path, a failure) take the height they need at the sheet's width; a top-level
     // window's layout does not ask for that by itself.
     setFixedWidth(SheetSize::zoomedWidth(this, 480));
     QLayout *column = layout();
-    column->invalidate();
-    column->activate();
+    if (relayout) {
+        column->invalidate();
+        column->activate();
+    }
     const int wanted = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
                                                    : column->totalSizeHint().height();
     setFixedHeight(SheetSize::cappedHeight(this, wanted));

@@ -26,8 +26,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // As wide as the zoom makes it (capped at the screen), as tall as its content at that width.
-    void fitToContent();
+    // As wide as the zoom makes it (capped at the screen), as tall as its content at that width. Without
+    // `relayout` the layout is taken as it stands: it was just laid out for a request of its own.
+    void fitToContent(bool relayout = true);
     void fillResult(const DossierDetailView::PageState &state);
 
     DossierDetailView &m_page;

@@ -272,6 +272,23 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     EXPECT_EQ(build->text(), u"Re-export"_s);
     EXPECT_TRUE(lastBodyTo(u"POST /research/report"_s).value(u"deliver"_s).toBool());
 
+    // Standing open with its result, the sheet asks for no layout of its own: one that laid itself out again
+    // on every layout request asked for the next one each time, and kept the application busy while it stood.
+    ASSERT_TRUE(layoutsSettled());
+    struct LayoutRequests : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    sheet->installEventFilter(&requests);
+    QTest::qWait(300); // a window in which nothing may happen
+    sheet->removeEventFilter(&requests);
+    EXPECT_LT(requests.count, 3) << "layout requests while the sheet stood open";
+
     // Without delivery: the reply carries none, so no delivery line.
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
     build->click();
