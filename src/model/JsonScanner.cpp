@@ -261,14 +261,18 @@ bool JsonScanner::readNumber(double &out)
     } else {
         return false;
     }
+    // Steps over a run of digits; false when there is none.
+    const auto digitRun = [&p, this] {
+        const char *digits = p;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != digits;
+    };
     bool integral = true;
     if (p < m_end && *p == '.') {
         integral = false;
         ++p;
-        const char *digits = p;
-        while (p < m_end && *p >= '0' && *p <= '9')
-            ++p;
-        if (p == digits)
+        if (!digitRun())
             return false;
     }
     if (p < m_end && (*p == 'e' || *p == 'E')) {
@@ -276,10 +280,7 @@ bool JsonScanner::readNumber(double &out)
         ++p;
         if (p < m_end && (*p == '+' || *p == '-'))
             ++p;
-        const char *digits = p;
-        while (p < m_end && *p >= '0' && *p <= '9')
-            ++p;
-        if (p == digits)
+        if (!digitRun())
             return false;
     }
     if (integral) {

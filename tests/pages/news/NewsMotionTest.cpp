@@ -248,7 +248,7 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     // machine may make it longer, so the frames allowed follow the time it took.
     QElapsedTimer watched;
     watched.start();
-    QTest::qWait(2600); // a window of time watched, in which the breathing may wake only at its own calm rate
+    QTest::qWait(2600); // a watched window: nothing may wake the page in it but the breathing at its own calm rate
     const qint64 watchedMs = watched.elapsed();
     if (motion) {
         EXPECT_TRUE(pill.breathing());
