@@ -149,7 +149,11 @@ QCoro::Task<> ControlSession::settleAway(ControlRequest request, bool longCall,
         // The decoder thread hands the result to the main thread itself: this thread reads the next replies
         // meanwhile.
         ReplyDecoder::pool().start([raw = std::move(raw), settle = std::move(settle), back]() mutable {
-            back->deliver(settle(std::move(raw)));
+            QByteArray body = raw->body; // shared until settle lets its own go
+            auto settled = settle(std::move(raw));
+            // Handed back before the caller hears of it, so that the caller's next call finds it.
+            ReplyDecoder::recycle(std::move(body));
+            back->deliver(std::move(settled));
         });
         co_return;
     }

@@ -23,11 +23,27 @@ namespace ReplyDecoder {
 // The pool of the one decoder thread; the thread stays alive between replies.
 QThreadPool &pool();
 
-// An empty buffer with room for a reply of exactly `length` bytes, so that it is never grown (growing it once full
+// An empty buffer with room for a reply of at least `length` bytes, so that it is never grown (growing it once full
 // would take room for about twice the body). The length is the peer's Content-Length, which the reply reader has
 // held to its bound before it asks; no more than that bound is set aside whatever is asked. Room set aside and not
 // yet written is address space, not memory: a reply that announces more than it sends costs what it sent.
+// A large reply is read into the buffer of an earlier one that has been decoded (see recycle) when that has the
+// room: a poll of a large read every half minute then reads into memory the process already has, instead of
+// having the kernel map and clear tens of megabytes of fresh pages for each, and the allocator never sees a block
+// of that size come and go.
 QByteArray receiveBuffer(qsizetype length);
+
+// Hands back the buffer of a large reply that has been decoded, for the next large reply to be read into. One
+// buffer is kept, the roomiest, up to `keptBufferBytes`; one that anything else still shares, or a small one, is
+// simply let go.
+void recycle(QByteArray &&body);
+
+// The most room the kept buffer may have: above the core's largest replies (see HttpReplyReader::maxBodyBytes),
+// well below the bound on what it may send.
+inline constexpr qsizetype keptBufferBytes = 32 * 1024 * 1024;
+
+// The room of the buffer kept for the next large reply (0: none).
+qsizetype keptCapacity();
 
 // Runs `decode(body)` on the decoder thread when the body is large, at once otherwise; resumes on the caller's
 // thread with the result.
@@ -38,7 +54,9 @@ auto run(QByteArray body, Decode decode) -> QCoro::Task<decltype(decode(body))>
         co_return decode(body);
     QFuture<decltype(decode(body))> future =
         QtConcurrent::run(&pool(), [body = std::move(body), decode = std::move(decode)]() mutable {
-            return decode(std::as_const(body));
+            auto decoded = decode(std::as_const(body));
+            recycle(std::move(body));
+            return decoded;
         });
     co_return co_await future;
 }

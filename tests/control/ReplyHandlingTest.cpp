@@ -537,10 +537,127 @@ TEST_F(ReplyHandling, ALargeReplyArrivesWhole)
     EXPECT_TRUE(body == big) << "every piece in order";
 }
 
+namespace {
+
+// What a settle on the decoder thread saw of a body: where it lay, and whether it held what the core sent.
+struct SeenBody
+{
+    quintptr at = 0;
+    bool asSent = false;
+    QByteArray held; // a share of the body kept past the settle, when asked for
+};
+
+QByteArray letters(qsizetype size, char first)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(first + i % 26);
+    return bytes;
+}
+
+// Takes whatever buffer is kept for the next large reply, so that a test starts with none.
+void dropKeptBuffer()
+{
+    (void)ReplyDecoder::receiveBuffer(offThreadDecodeBytes + 1);
+    ASSERT_EQ(ReplyDecoder::keptCapacity(), 0);
+}
+
+} // namespace
+
+TEST_F(ReplyHandling, ALargeReplyIsReadIntoTheLastDecodedOnesBufferNeverIntoOneStillHeld)
+{
+    dropKeptBuffer();
+    auto receive = [&](const QByteArray &body, bool hold) {
+        core().script({{"GET /state", raw(200, body.constData())}});
+        auto request = client().makeRequest(ControlOperation::stateGet);
+        EXPECT_TRUE(request);
+        auto settle = [body, hold](ControlSession::Outcome out) -> std::expected<SeenBody, ControlError> {
+            if (!out)
+                return std::unexpected(std::move(out.error()));
+            SeenBody seen{quintptr(out->body.constData()), out->body == body, {}};
+            if (hold)
+                seen.held = out->body;
+            return seen;
+        };
+        auto seen = await(ControlSession::performAway<SeenBody>(std::move(*request), std::move(settle)));
+        EXPECT_TRUE(seen) << (seen ? "" : seen.error().message().toStdString());
+        return seen ? *seen : SeenBody{};
+    };
+
+    // The first large reply gets a buffer of its own, kept once it is decoded; the next, smaller or as large, is
+    // read into it.
+    const QByteArray first = letters(2 * 1024 * 1024, 'a');
+    const SeenBody a = receive(first, false);
+    EXPECT_TRUE(a.asSent);
+    EXPECT_GE(ReplyDecoder::keptCapacity(), first.size());
+    const QByteArray second = letters(1536 * 1024, 'A');
+    const SeenBody b = receive(second, false);
+    EXPECT_TRUE(b.asSent);
+    EXPECT_EQ(b.at, a.at) << "read into the first reply's buffer";
+
+    // A body the decoding keeps a share of is not written over: the next reply goes elsewhere, and what is
+    // held still reads as it came.
+    const SeenBody c = receive(first, true);
+    EXPECT_TRUE(c.asSent);
+    EXPECT_EQ(c.at, a.at);
+    EXPECT_EQ(ReplyDecoder::keptCapacity(), 0) << "a buffer still shared is not kept";
+    const SeenBody d = receive(second, false);
+    EXPECT_TRUE(d.asSent);
+    EXPECT_NE(d.at, c.at);
+    EXPECT_TRUE(c.held == first);
+}
+
+TEST(ReplyDecoderBuffer, OneBufferIsKeptTheRoomiestOfThoseNobodyElseHolds)
+{
+    dropKeptBuffer();
+    const qsizetype mb = 1024 * 1024;
+    auto filled = [](qsizetype size) {
+        QByteArray buffer = ReplyDecoder::receiveBuffer(size);
+        buffer.fill('x', size);
+        return buffer;
+    };
+    struct Case
+    {
+        const char *what;
+        qsizetype size;
+        bool shared;
+        qsizetype keptAfter;
+    };
+    // Handed back in this order, each leaving the kept buffer with the room in keptAfter.
+    const Case cases[] = {
+        {"a small reply's buffer is let go", offThreadDecodeBytes, false, 0},
+        {"one that is still shared is let go", 2 * mb, true, 0},
+        {"a large one nobody holds is kept", 2 * mb, false, 2 * mb},
+        {"a smaller one leaves the roomier kept", 1 * mb, false, 2 * mb},
+        {"a roomier one takes its place", 3 * mb, false, 3 * mb},
+        {"one past the bound on what is kept is let go", ReplyDecoder::keptBufferBytes + 1, false, 3 * mb},
+    };
+    for (const Case &c : cases) {
+        QByteArray buffer = filled(c.size);
+        const QByteArray share = c.shared ? buffer : QByteArray();
+        ReplyDecoder::recycle(std::move(buffer));
+        EXPECT_EQ(ReplyDecoder::keptCapacity(), c.keptAfter) << c.what;
+        if (c.shared)
+            EXPECT_TRUE(share == QByteArray(c.size, 'x')) << c.what;
+    }
+
+    // A reply larger than the kept buffer gets one of its own and leaves the kept one; one that fits takes it,
+    // empty, with its room.
+    const QByteArray larger = ReplyDecoder::receiveBuffer(4 * mb);
+    EXPECT_EQ(larger.capacity(), 4 * mb);
+    EXPECT_EQ(ReplyDecoder::keptCapacity(), 3 * mb);
+    const QByteArray fits = ReplyDecoder::receiveBuffer(mb);
+    EXPECT_TRUE(fits.isEmpty());
+    EXPECT_EQ(fits.capacity(), 3 * mb);
+    EXPECT_EQ(ReplyDecoder::keptCapacity(), 0);
+}
+
 TEST(ReplyDecoderBuffer, ADeclaredLengthGetsRoomForExactlyItself)
 {
-    // Exactly the body, so that it is never grown, up to the largest body any reader takes: one near that bound
-    // (tens of megabytes) is not given room for twice itself. Past it (the reader asks no such thing) no more.
+    // With no buffer kept (see above): exactly the body, so that it is never grown, up to the largest body any
+    // reader takes: one near that bound (tens of megabytes) is not given room for twice itself. Past it (the reader
+    // asks no such thing) no more.
+    dropKeptBuffer();
     const qsizetype bound = qsizetype(HttpReplyReader::maxBodyBytes);
     for (const qsizetype declared : {qsizetype(0), qsizetype(1), offThreadDecodeBytes, qsizetype(100) << 20, bound - 1,
                                      bound}) {
