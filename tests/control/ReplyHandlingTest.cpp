@@ -555,9 +555,11 @@ QByteArray letters(qsizetype size, char first)
     return bytes;
 }
 
-// Takes whatever buffer is kept for the next large reply, so that a test starts with none.
+// Takes whatever buffer is kept for the next large reply, so that a test starts with none: once no decode an
+// earlier test began can still hand one back.
 void dropKeptBuffer()
 {
+    ReplyDecoder::pool().waitForDone();
     (void)ReplyDecoder::receiveBuffer(offThreadDecodeBytes + 1);
     ASSERT_EQ(ReplyDecoder::keptCapacity(), 0);
 }
