@@ -6,6 +6,7 @@
 #include "app/kit/TextTone.h"
 #include "state/UiScale.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,6 +19,9 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
     const int pad = UiScale::scaled(32);
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(12);
+    // The group stays together, centred in the height offered: the spare height goes above and below it, never
+    // between its parts.
+    layout->addStretch(1);
     layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 26, ThemeColor::warn, this), 0,
                       Qt::AlignHCenter);
 
@@ -36,13 +40,20 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
     m_message->setMaximumWidth(360);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->setFont(Theme::ui(11));
+    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setTextTone(m_message, ThemeColor::inkSecondary);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    // The message takes its full column where the width allows, wrapping only past it, and stays centred.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(m_message, 1000);
+    messageRow->addStretch(1);
+    layout->addLayout(messageRow);
 
     m_retry = new ActionButton(QStringLiteral("Retry"), QString(), ActionButton::Look::prominent, this);
     m_retry->setObjectName(QStringLiteral("overviewError.retry"));
     connect(m_retry, &QPushButton::clicked, this, &OverviewErrorView::retryRequested);
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 }
 
 void OverviewErrorView::setMessage(const QString &message)

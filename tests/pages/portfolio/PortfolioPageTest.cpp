@@ -283,16 +283,9 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     // The first answer is kept at the core until the skeleton has been seen.
     const QString firstAnswer = QStringLiteral("first-overview");
     script({{"GET /portfolio/overview", sequence(QJsonArray{held(status(500), firstAnswer), fault(500, "overview exploded")})}});
-    host = std::make_unique<QWidget>();
-    PortfolioViewOptions options;
-    options.clock = &pageClock;
-    options.defaults = defaults.get();
     // No poll of the page's own runs meanwhile: a refresh asked while one is on its way is dropped, and a failed
     // poll shows nothing.
-    options.overviewInterval = [](const QDateTime &) { return std::chrono::milliseconds(600000); };
-    view = new PortfolioView(*state, nullptr, options, host.get());
-    host->resize(820, 680);
-    host->show();
+    showPage(600000);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::skeleton));
     EXPECT_TRUE(qobject_cast<OverviewSkeleton *>(view->tabContent()));
     EXPECT_FALSE(view->refreshButton()->isEnabled()) << "busy";
@@ -301,6 +294,19 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
     ASSERT_TRUE(error);
     shot(*host, QStringLiteral("error"));
+    {
+        // The panel's parts stay together in the tall tab area: the spare height goes around them, not between
+        // them nor into the failure text, which is short and stays on one line.
+        QLabel *title = error->findChild<QLabel *>(QStringLiteral("overviewError.title"));
+        QLabel *message = error->messageLabel();
+        ASSERT_TRUE(title && message);
+        const auto top = [](QWidget *w) { return w->mapTo(w->window(), QPoint()).y(); };
+        const auto bottom = [&](QWidget *w) { return top(w) + w->height(); };
+        EXPECT_GT(error->height(), 2 * error->sizeHint().height()) << "the panel has spare height to place";
+        EXPECT_LE(top(message) - bottom(title), 24);
+        EXPECT_LE(top(error->retryButton()) - bottom(message), 24);
+        EXPECT_EQ(message->height(), message->heightForWidth(10000)) << "one line";
+    }
 
     script({{"GET /portfolio/overview", reply(overviewJson(fourHoldings()))}});
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
