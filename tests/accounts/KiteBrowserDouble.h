@@ -4,9 +4,11 @@
 
 #include <platform/UrlOpener.h>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
@@ -36,9 +38,26 @@ private:
     QNetworkAccessManager m_network;
 };
 
-// A loopback port nothing listens on right now: where the login's redirect listener goes.
+// A loopback port nothing listens on right now: where the login's redirect listener goes. It is taken from below
+// the range the kernel hands to outgoing connections: a port from that range, let go here, could be the local end
+// of any connection a test running beside this one opens before the login listens on it.
 inline quint16 freeLoopbackPort()
 {
+    int outgoingLow = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        bool ok = false;
+        const int low = bounds.value(0).toInt(&ok);
+        if (ok && low > 11000)
+            outgoingLow = low;
+    }
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(10000, outgoingLow));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
