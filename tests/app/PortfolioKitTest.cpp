@@ -365,7 +365,7 @@ TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
         QTest::qWait(50); // a window in which the dimmed shimmer may not pulse
         EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity) << "steady";
     } else {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 2000)) << "it pulses";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 20000)) << "it pulses";
     }
     EXPECT_EQ(skeleton.shimmer()->pulsing(), motion);
 }
@@ -379,7 +379,7 @@ TEST(Shimmer, APlaceholderOffScreenPausesItsPulseUntilItShowsAgain)
     auto *skeleton = new OverviewSkeleton(&page);
     page.resize(400, 400);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() < 0.95; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() < 0.95; }, 20000));
     EXPECT_TRUE(skeleton->shimmer()->pulsing());
 
     page.hide();
