@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -212,6 +214,38 @@ TEST(Appearance, ReducedMotionTurnsAnimationsIntoJumps)
 
     EXPECT_EQ(Theme::quick(), (MotionSpec{180, QEasingCurve::OutCubic, false}));
     EXPECT_EQ(Theme::smooth().durationMs, 220);
+}
+
+// The pulse eases each way on its own: it leaves 1.0 slowly, is halfway at the middle of the way out, slows into
+// 0.45 and leaves it slowly again, and the way back mirrors the way out.
+TEST(Motion, APulseEasesInAndOutEachWay)
+{
+    QVariantAnimation pulse;
+    pulse.setStartValue(1.0);
+    pulse.setEndValue(0.45);
+    Motion::configure(pulse, Theme::pulse(), true);
+    ASSERT_EQ(pulse.duration(), 2400);
+    const QEasingCurve leg(Theme::pulse().curve);
+    const auto valueAt = [&](int ms) {
+        pulse.setCurrentTime(ms);
+        return pulse.currentValue().toDouble();
+    };
+    struct Case
+    {
+        int ms;
+        double wayOut; // how far along its way the value is: 0 at 1.0, 1 at 0.45
+    };
+    for (const Case &c : {Case{0, 0.0}, Case{150, leg.valueForProgress(0.125)}, Case{300, leg.valueForProgress(0.25)},
+                          Case{600, 0.5}, Case{900, leg.valueForProgress(0.75)}, Case{1200, 1.0},
+                          Case{1500, leg.valueForProgress(0.75)}, Case{1800, 0.5}, Case{2100, leg.valueForProgress(0.25)},
+                          Case{2399, leg.valueForProgress(1.0 / 1200)}}) {
+        EXPECT_NEAR(valueAt(c.ms), 1.0 - 0.55 * c.wayOut, 1e-9) << "at " << c.ms << " ms";
+    }
+    // Both turns are gentle: 100 ms either side of each, the value has moved less than 0.005.
+    EXPECT_LT(std::abs(valueAt(100) - 1.0), 0.005);
+    EXPECT_LT(std::abs(valueAt(1100) - 0.45), 0.005);
+    EXPECT_LT(std::abs(valueAt(1300) - 0.45), 0.005);
+    EXPECT_LT(std::abs(valueAt(2300) - 1.0), 0.005);
 }
 
 } // namespace

@@ -254,9 +254,10 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         EXPECT_TRUE(pill.breathing());
         // Far fewer frames than the display's 60 a second (156 in 2.6 s).
         EXPECT_LE(frames, watchedMs / StatusPill::kPulseFrameMs + 4) << "in " << watchedMs << " ms";
-        // Nearly every wake draws a step the eye tells apart (one either side of a turn of the breath may not):
-        // wakes for nothing cost the idle page as much as drawn ones.
-        EXPECT_GE(frames + 2, wakes) << frames << " frames for " << wakes << " wakes";
+        // Nearly every wake draws a step the eye tells apart (the one that lands across a turn of the breath, where
+        // the curve is flat, may not): wakes for nothing cost the idle page as much as drawn ones.
+        const qint64 turns = watchedMs / 1200 + 1;
+        EXPECT_GE(frames + turns, wakes) << frames << " frames for " << wakes << " wakes in " << watchedMs << " ms";
         // The dot passes through its range. A frame lands near the breath's turns only as the frames fall on its
         // curve; on a loaded machine a late frame can pass one turn by, so the next breath is given too.
         EXPECT_TRUE(QTest::qWaitFor([&] { return lowest < 0.6 && highest > 0.9; }, 2600))
