@@ -54,8 +54,12 @@ QByteArray receiveBuffer(qsizetype length)
             return buffer;
         }
     }
+    // A buffer that may be kept for the next large reply gets a little room beyond this one: the same resource
+    // polled again comes back a few bytes longer or shorter (a time stamp, a price's digits), and a kept buffer
+    // one byte short would have that reply read into fresh memory after all.
+    const qsizetype roomy = room + room / 64;
     QByteArray buffer;
-    buffer.reserve(room);
+    buffer.reserve(room > offThreadDecodeBytes && roomy <= keptBufferBytes ? roomy : room);
     return buffer;
 }
 

@@ -30,7 +30,8 @@ QThreadPool &pool();
 // A large reply is read into the buffer of an earlier one that has been decoded (see recycle) when that has the
 // room: a poll of a large read every half minute then reads into memory the process already has, instead of
 // having the kernel map and clear tens of megabytes of fresh pages for each, and the allocator never sees a block
-// of that size come and go.
+// of that size come and go. A new buffer for a large reply that could be kept has a sixty-fourth more room than
+// the reply, so that the next reply of the same resource, a few bytes longer, still fits in it.
 QByteArray receiveBuffer(qsizetype length);
 
 // Hands back the buffer of a large reply that has been decoded, for the next large reply to be read into. One

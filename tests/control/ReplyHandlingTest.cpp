@@ -623,22 +623,25 @@ TEST(ReplyDecoderBuffer, OneBufferIsKeptTheRoomiestOfThoseNobodyElseHolds)
         const char *what;
         qsizetype size;
         bool shared;
-        qsizetype keptAfter;
+        int keptAfter; // the case whose buffer is kept after this one is handed back; -1 for none
     };
-    // Handed back in this order, each leaving the kept buffer with the room in keptAfter.
+    // Handed back in this order.
     const Case cases[] = {
-        {"a small reply's buffer is let go", offThreadDecodeBytes, false, 0},
-        {"one that is still shared is let go", 2 * mb, true, 0},
-        {"a large one nobody holds is kept", 2 * mb, false, 2 * mb},
-        {"a smaller one leaves the roomier kept", 1 * mb, false, 2 * mb},
-        {"a roomier one takes its place", 3 * mb, false, 3 * mb},
-        {"one past the bound on what is kept is let go", ReplyDecoder::keptBufferBytes + 1, false, 3 * mb},
+        {"a small reply's buffer is let go", offThreadDecodeBytes, false, -1},
+        {"one that is still shared is let go", 2 * mb, true, -1},
+        {"a large one nobody holds is kept", 2 * mb, false, 2},
+        {"a smaller one leaves the roomier kept", 1 * mb, false, 2},
+        {"a roomier one takes its place", 3 * mb, false, 4},
+        {"one past the bound on what is kept is let go", ReplyDecoder::keptBufferBytes + 1, false, 4},
     };
-    for (const Case &c : cases) {
+    qsizetype rooms[std::size(cases)] = {};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
         QByteArray buffer = filled(c.size);
+        rooms[i] = buffer.capacity();
         const QByteArray share = c.shared ? buffer : QByteArray();
         ReplyDecoder::recycle(std::move(buffer));
-        EXPECT_EQ(ReplyDecoder::keptCapacity(), c.keptAfter) << c.what;
+        EXPECT_EQ(ReplyDecoder::keptCapacity(), c.keptAfter < 0 ? 0 : rooms[c.keptAfter]) << c.what;
         if (c.shared)
             EXPECT_TRUE(share == QByteArray(c.size, 'x')) << c.what;
     }
@@ -646,26 +649,57 @@ TEST(ReplyDecoderBuffer, OneBufferIsKeptTheRoomiestOfThoseNobodyElseHolds)
     // A reply larger than the kept buffer gets one of its own and leaves the kept one; one that fits takes it,
     // empty, with its room.
     const QByteArray larger = ReplyDecoder::receiveBuffer(4 * mb);
-    EXPECT_EQ(larger.capacity(), 4 * mb);
-    EXPECT_EQ(ReplyDecoder::keptCapacity(), 3 * mb);
+    EXPECT_GE(larger.capacity(), 4 * mb);
+    EXPECT_EQ(ReplyDecoder::keptCapacity(), rooms[4]);
     const QByteArray fits = ReplyDecoder::receiveBuffer(mb);
     EXPECT_TRUE(fits.isEmpty());
-    EXPECT_EQ(fits.capacity(), 3 * mb);
+    EXPECT_EQ(fits.capacity(), rooms[4]);
     EXPECT_EQ(ReplyDecoder::keptCapacity(), 0);
 }
 
-TEST(ReplyDecoderBuffer, ADeclaredLengthGetsRoomForExactlyItself)
+// A large resource polled again comes back a few bytes longer or shorter than the first time (a time stamp, a
+// price's digits): each time it is read into the buffer the first reply was read into, longer or not.
+TEST(ReplyDecoderBuffer, ThePollOfALargeResourceALittleLongerStillFindsTheKeptBuffer)
 {
-    // With no buffer kept (see above): exactly the body, so that it is never grown, up to the largest body any
-    // reader takes: one near that bound (tens of megabytes) is not given room for twice itself. Past it (the reader
-    // asks no such thing) no more.
+    dropKeptBuffer();
+    const qsizetype first = 17'600'269;
+    QByteArray buffer = ReplyDecoder::receiveBuffer(first);
+    buffer.fill('x', first);
+    const char *where = buffer.constData();
+    for (const qsizetype next : {first + 2, first - 3, first + 1000, first + first / 128}) {
+        ReplyDecoder::recycle(std::move(buffer));
+        buffer = ReplyDecoder::receiveBuffer(next);
+        EXPECT_EQ(buffer.constData(), where) << next;
+        buffer.fill('y', next);
+    }
+    ReplyDecoder::recycle(std::move(buffer));
+    // A reply well beyond the first one's size gets room of its own.
+    EXPECT_NE(ReplyDecoder::receiveBuffer(2 * first).constData(), where);
+    dropKeptBuffer();
+}
+
+TEST(ReplyDecoderBuffer, ADeclaredLengthGetsRoomForItselfAndALargeOneALittleMore)
+{
+    // With no buffer kept (see above): room for the body, so that it is never grown, up to the largest body any
+    // reader takes: one near that bound (tens of megabytes) is not given room for twice itself. A body that could
+    // be kept for the next large reply gets a sixty-fourth more; one too large to be kept gets exactly itself.
+    // Past the bound (the reader asks no such thing) no more.
     dropKeptBuffer();
     const qsizetype bound = qsizetype(HttpReplyReader::maxBodyBytes);
-    for (const qsizetype declared : {qsizetype(0), qsizetype(1), offThreadDecodeBytes, qsizetype(100) << 20, bound - 1,
-                                     bound}) {
-        const QByteArray buffer = ReplyDecoder::receiveBuffer(declared);
-        EXPECT_TRUE(buffer.isEmpty()) << declared;
-        EXPECT_EQ(buffer.capacity(), declared) << declared;
+    const qsizetype kept = ReplyDecoder::keptBufferBytes;
+    struct Case
+    {
+        qsizetype declared;
+        qsizetype room;
+    };
+    for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{offThreadDecodeBytes, offThreadDecodeBytes},
+                          Case{offThreadDecodeBytes + 64, offThreadDecodeBytes + 64 + (offThreadDecodeBytes + 64) / 64},
+                          Case{17'600'269, 17'600'269 + 17'600'269 / 64}, Case{kept - kept / 64, kept - kept / 64 + (kept - kept / 64) / 64},
+                          Case{kept, kept}, Case{qsizetype(100) << 20, qsizetype(100) << 20}, Case{bound - 1, bound - 1},
+                          Case{bound, bound}}) {
+        const QByteArray buffer = ReplyDecoder::receiveBuffer(c.declared);
+        EXPECT_TRUE(buffer.isEmpty()) << c.declared;
+        EXPECT_EQ(buffer.capacity(), c.room) << c.declared;
     }
     for (const qsizetype declared : {qsizetype(-1), bound + 1, qsizetype(2'000'000'000)})
         EXPECT_LE(ReplyDecoder::receiveBuffer(declared).capacity(), bound) << declared;
