@@ -124,10 +124,15 @@ TEST(AppFonts, TheShippedFamiliesRegisterAndResolve)
 TEST(AppFonts, OnlyLowerCaseTtfFilesRegister)
 {
     // The faces registered here come from files that go with the temporary folder: a later test of the same
-    // process would draw the application's family from a face whose file is gone (a fallback face on screen).
+    // process would draw the application's family from a face whose file is gone (a fallback face on screen). So
+    // every face goes, and the application's own come back, as the tests before this one had them.
     struct Forget
     {
-        ~Forget() { AppFonts::forgetForTesting(); }
+        ~Forget()
+        {
+            AppFonts::forgetForTesting();
+            (void)AppFonts::fontsRegistered();
+        }
     } forget;
     QTemporaryDir dir;
     const QString source = quorvanta::test::sourceDir() + QStringLiteral("/share/quorvanta/fonts/BricolageGrotesque_400Regular.ttf");

@@ -22,6 +22,9 @@ bool fontsRegistered();
 bool firstFrameFontsRegistered();
 
 // Removes every font registered here and forgets that it was, so a test can watch registration from the start.
+// Removing a face makes Qt drop every font it has matched; adding one does not, so a font matched while none of
+// these faces was registered keeps its fallback face until the next removal. A test that forgets them registers
+// them again before it ends.
 void forgetForTesting();
 
 } // namespace AppFonts
