@@ -204,6 +204,12 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !chat->model()->turns().isEmpty() && chat->model()->turns().last().role == ChatTurn::Role::error; },
         10000));
+    // The failure is also the root error, whose banner the next successful state read takes away again: the walks
+    // wait for that, so the banner cannot leave between a page's two walks and change the stops under them.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !shell.app->conn().lastError.has_value() && !root->banner()->isVisible() && !root->isAnimating(); },
+        20000))
+        << "the root error stayed";
 
     SelectableList *pages = root->navList();
     ControlTraffic traffic(*shell.app);
