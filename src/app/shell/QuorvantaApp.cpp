@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvanta {
@@ -70,6 +71,12 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
       m_network(std::make_unique<QNetworkAccessManager>()), m_opener(std::make_unique<DesktopUrlOpener>())
 {
     UiScale::load(m_settings); // before any view measures itself, from the file as read once
+    // Qt's raster engine (6.4) spreads each large fill of a paint, on whatever thread it paints, over the global
+    // thread pool and waits for it: a button's shape, the chart's grid lines, area and line. The pool lets a thread
+    // go once it has been idle for its expiry time (30 s; at once where a timed wait returns early), so a paint
+    // after a pause started new threads and waited for each to start. The pool keeps its threads instead, at most
+    // one per core the process may run on, started by the first paints and never again.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // The session bus's connection is made on a worker meanwhile: the menu bar asks the bus for a global menu
     // as it is made, and would otherwise wait for the connection on the way to the first frame.
     (void)QtConcurrent::run([] { (void)QDBusConnection::sessionBus().isConnected(); });
