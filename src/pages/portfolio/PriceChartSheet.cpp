@@ -11,6 +11,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
+#include "app/kit/OverlayScrollArea.h"
 #include "app/kit/RadioGroup.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Shimmer.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -158,11 +158,10 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     root->addLayout(header);
     root->addWidget(PortfolioWidgets::hairline(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its bar lies over the right margin: content that comes to scroll (the comparison's legend row can tip it)
+    // leaves the column, and the plot in it, at its width, so the picture painted beside the plot's reduction is
+    // still the one shown.
+    auto *scroll = new OverlayScrollArea(this);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(pad, pad, pad, pad);

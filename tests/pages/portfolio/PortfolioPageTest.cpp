@@ -1182,6 +1182,45 @@ TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
     EXPECT_EQ(countOf(QStringLiteral("GET /market/chart")), fetched);
 }
 
+// The comparison's legend row can tip the sheet's content into scrolling. The column keeps its width then, so the
+// plot is not resized by the toggle: the picture painted beside its reduction is the one shown, as after a range
+// change, instead of the UI thread painting the series at a new width and asking for another reduction.
+TEST_F(PortfolioPage, TheComparisonToggleLeavesThePlotItsWidthWhenTheSheetComesToScroll)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    testing::ScopedDesktop desktop(/*reduceMotion=*/true);
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    PricePlot *plot = sheet->plot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot && !sheet->isLoading(); }, 5000));
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QWidget *body = scroll->widget();
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+
+    // The sheet just tall enough for its content without the legend row.
+    const int width = scroll->viewport()->width();
+    const int needed = std::max(body->heightForWidth(width), body->minimumSizeHint().height());
+    sheet->setFixedHeight(sheet->height() - scroll->viewport()->height() + needed);
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+    ASSERT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the content fits without the legend row";
+    const auto shownFromWorker = [&] { return plot->reductionCurrent() && plot->pictureFromWorker(); };
+    ASSERT_TRUE(QTest::qWaitFor(shownFromWorker, 5000));
+    const int plotWidth = plot->width();
+
+    for (const bool on : {true, false}) {
+        QTest::mouseClick(sheet->benchmarkButton(), Qt::LeftButton);
+        ASSERT_EQ(sheet->showBenchmark(), on);
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, on) << "the legend row makes the content scroll";
+        EXPECT_EQ(plot->width(), plotWidth) << (on ? "comparing" : "back");
+        EXPECT_TRUE(QTest::qWaitFor(shownFromWorker, 5000)) << (on ? "comparing" : "back");
+    }
+}
+
 TEST_F(PortfolioPage, AnIndexIsNeverComparedWithItself)
 {
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
