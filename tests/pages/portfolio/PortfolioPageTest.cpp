@@ -221,6 +221,20 @@ protected:
         return QTest::qWaitFor([&] { return view->contentKind() == kind; }, ms);
     }
 
+    // The page open on its holdings and the first holding's chart showing an hour of twelve 5-minute points with
+    // their benchmark.
+    PriceChartSheet *openHourChart()
+    {
+        const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+        openPage();
+        if (!waitForKind(PortfolioRules::TabContent::equities))
+            return nullptr;
+        scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+        view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+        PriceChartSheet *sheet = view->chartSheet();
+        return QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000) ? sheet : nullptr;
+    }
+
     void shot(QWidget &widget, const QString &name)
     {
         const QString out = quorvanta::test::testOutputDir();
@@ -1148,14 +1162,9 @@ TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAtEveryZoom)
 
 TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
 {
-    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
     testing::ScopedDesktop desktop(/*reduceMotion=*/true);
-    openPage();
-    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
-    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
-    PriceChartSheet *sheet = view->chartSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    PriceChartSheet *sheet = openHourChart();
+    ASSERT_TRUE(sheet);
 
     // The benchmark toggle: symbol and text in the tertiary ink while off, the accent while on.
     auto *benchmark = qobject_cast<HoverFillButton *>(sheet->benchmarkButton());
@@ -1187,15 +1196,11 @@ TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
 // change, instead of the UI thread painting the series at a new width and asking for another reduction.
 TEST_F(PortfolioPage, TheComparisonToggleLeavesThePlotItsWidthWhenTheSheetComesToScroll)
 {
-    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
     testing::ScopedDesktop desktop(/*reduceMotion=*/true);
-    openPage();
-    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
-    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
-    PriceChartSheet *sheet = view->chartSheet();
+    PriceChartSheet *sheet = openHourChart();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 5000));
     PricePlot *plot = sheet->plot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot && !sheet->isLoading(); }, 5000));
     auto *scroll = sheet->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll && scroll->widget());
     QWidget *body = scroll->widget();
