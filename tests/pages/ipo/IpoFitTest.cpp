@@ -307,6 +307,12 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(focusedInView(stop));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
+        if (!how.key) {
+            // What shows: the page where it was, Stop ringed in Run Analysis's place.
+            quorvanta::test::settle();
+            const QString file = QStringLiteral("/ipo-run-pressed-%1.png").arg(zoom > 1.5 ? 200 : 100);
+            EXPECT_TRUE(dossier.grab().save(quorvanta::test::testOutputDir() + file));
+        }
 
         press(stop);
         ASSERT_TRUE(QTest::qWaitFor([&] { return run->isVisible(); }, 5000)) << "the run never stopped";

@@ -1465,6 +1465,7 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
             EXPECT_TRUE(inView("Down"));
         }
         EXPECT_GT(scroll->verticalScrollBar()->value(), atRest) << "the page followed the rows down";
+        shot(*host, zoomed > 1.5 ? QStringLiteral("last-holding-by-keyboard-200") : QStringLiteral("last-holding-by-keyboard"));
         for (int row = rows - 2; row >= 0; --row) {
             QTest::keyClick(grid, Qt::Key_Up);
             ASSERT_EQ(grid->currentIndex().row(), row);
