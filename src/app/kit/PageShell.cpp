@@ -200,7 +200,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FocusIn && watched->isWidgetType() && followed(static_cast<QFocusEvent *>(event)->reason()))
-            reveal(static_cast<QWidget *>(watched));
+            PageShell::reveal(static_cast<QWidget *>(watched));
         return false;
     }
 
@@ -209,16 +209,6 @@ private:
     {
         return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
                || reason == Qt::OtherFocusReason;
-    }
-    static void reveal(QWidget *focused)
-    {
-        for (QWidget *up = focused->parentWidget(); up; up = up->parentWidget()) {
-            auto *scroll = qobject_cast<QScrollArea *>(up);
-            if (scroll && scroll->widget() && scroll->widget() != focused && scroll->widget()->isAncestorOf(focused))
-                scroll->ensureWidgetVisible(focused);
-            if (up->isWindow())
-                break;
-        }
     }
 };
 
@@ -288,6 +278,27 @@ void PageShell::setCap(int cap)
     // Columns under this shell read the cap when they lay out.
     for (PageColumn *column : findChildren<PageColumn *>())
         column->capChanged();
+}
+
+void PageShell::reveal(QWidget *widget, std::optional<QRect> part)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(up);
+        if (scroll && scroll->widget() && scroll->widget() != widget && scroll->widget()->isAncestorOf(widget)) {
+            if (part) {
+                // The part's middle with half its size and Qt's own margin round it, as ensureWidgetVisible
+                // keeps round a whole widget.
+                constexpr int margin = 50;
+                const QRect area(widget->mapTo(scroll->widget(), part->topLeft()), part->size());
+                scroll->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + margin,
+                                      area.height() / 2 + margin);
+            } else {
+                scroll->ensureWidgetVisible(widget);
+            }
+        }
+        if (up->isWindow())
+            break;
+    }
 }
 
 int PageShell::defaultCap()

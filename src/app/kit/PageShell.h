@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,11 @@ class PageShell final : public QWidget
 public:
     PageShell(const QString &title, std::optional<QString> eyebrow, std::optional<QString> subtitle, int cap,
               QWidget *parent = nullptr);
+
+    // Scrolls `widget`, or only its `part` (an item view's current row, say), into view in every scroll area that
+    // holds it, with Qt's own margin, as the keyboard's focus is followed on every page; nothing moves when it is
+    // in view already.
+    static void reveal(QWidget *widget, std::optional<QRect> part = std::nullopt);
 
     // The default cap, round(1440 × uiScale) at its first use, kept after that.
     static int defaultCap();

@@ -46,9 +46,10 @@ DataRequestRow::DataRequestRow(DossierDetailView &page, QWidget *parent) : QWidg
         flow->addWidget(button);
     }
     row->addWidget(buttons);
-    connect(m_supply, &QPushButton::clicked, this, [this] { m_page.openSheet(u"inputs"_s); });
-    connect(statements, &QPushButton::clicked, this, [this] { m_page.openSheet(u"statements"_s); });
-    connect(macro, &QPushButton::clicked, this, [this] { m_page.openSheet(u"macro"_s); });
+    connect(m_supply, &QPushButton::clicked, this, [this] { m_page.openSheet(u"inputs"_s, m_supply); });
+    connect(statements, &QPushButton::clicked, this,
+            [this, statements] { m_page.openSheet(u"statements"_s, statements); });
+    connect(macro, &QPushButton::clicked, this, [this, macro] { m_page.openSheet(u"macro"_s, macro); });
     refresh();
 }
 

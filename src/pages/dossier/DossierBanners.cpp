@@ -62,7 +62,7 @@ void DossierBanners::refresh()
         QHBoxLayout *row = callout(ThemeColor::warn, kBriefPrompt, u"dossier.briefPrompt"_s);
         auto *write = makeButton(u"Write it"_s, QString(), false, this);
         write->setObjectName(u"dossier.writeBrief"_s);
-        connect(write, &QPushButton::clicked, this, [this] { m_page.openSheet(u"brief"_s); });
+        connect(write, &QPushButton::clicked, this, [this, write] { m_page.openSheet(u"brief"_s, write); });
         row->addWidget(write, 0, Qt::AlignTop);
     }
     if (lite)

@@ -649,7 +649,7 @@ QCoro::Task<> DossierDetailView::exportTask()
 
 // ---- sheets ------------------------------------------------------------------------------------------------
 
-void DossierDetailView::openSheet(const QString &which)
+void DossierDetailView::openSheet(const QString &which, QWidget *opener)
 {
     const DossierSheetFactories &sheets = m_options.sheets;
     const auto &factory = which == u"brief"_s    ? sheets.brief
@@ -658,6 +658,10 @@ void DossierDetailView::openSheet(const QString &which)
                                                      : sheets.macro;
     if (!factory)
         return;
+    // A sheet gives the focus back to what had it when it was made. A click or the keyboard leaves it on the button
+    // that opens the sheet; a screen reader's press action leaves it where it was, so the button takes it here.
+    if (opener)
+        opener->setFocus(Qt::OtherFocusReason);
     QDialog *sheet = factory(m_app, m_subject, this);
     if (!sheet)
         return;

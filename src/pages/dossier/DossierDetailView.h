@@ -41,7 +41,8 @@ class TintedCard;
 class Spinner;
 class SectionCard;
 
-// The data sheets of a dossier belong to the research intake; the application hands their factories in.
+// The data sheets of a dossier belong to the research intake; the application hands their factories in. A sheet
+// gives the focus back, when it closes, to what had it when the sheet was made.
 struct DossierSheetFactories
 {
     std::function<QDialog *(AppState &, const QString &subject, QWidget *parent)> brief;
@@ -134,7 +135,9 @@ public:
     void buildPDF();
     void retryLoad();
     void retryValuation();
-    void openSheet(const QString &which); // "brief", "inputs", "statements", "macro"
+    // Opens a data sheet ("brief", "inputs", "statements", "macro") from the button `opener`, which the focus goes
+    // back to when the sheet closes.
+    void openSheet(const QString &which, QWidget *opener);
 
 Q_SIGNALS:
     // Any page-local value changed.

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 using namespace ipo;
@@ -306,17 +308,15 @@ void IpoDossierView::updateHeader()
 
     const bool here = runningHere();
     const bool busy = ipo.ipoMutationBusy;
-    m_refresh->setEnabled(!here && !busy);
     setButtonBusy(m_refresh, busy, QStringLiteral("Refresh state"), QStringLiteral("arrow.clockwise"), ThemeColor::ink);
-    m_restart->setVisible(hasDossier);
-    m_restart->setEnabled(!here && !busy);
-    m_stop->setVisible(here);
-    m_run->setVisible(!here);
     m_run->setText(hasDossier ? QStringLiteral("Run Analysis") : QStringLiteral("Start Analysis"));
     const std::optional<QString> blocked =
         runBlockedText(busy, m_app.research().researchRunSubject, ipo.ipoRunOfferingID, m_offeringID);
-    m_run->setEnabled(!blocked);
     m_run->setToolTip(blocked.value_or(QStringLiteral("Gather source evidence and file the next stage")));
+    setControls({{m_refresh, true, !here && !busy},
+                 {m_restart, hasDossier, !here && !busy},
+                 {m_stop, here, true},
+                 {m_run, !here, !blocked}});
 
     m_blockedRow->setVisible(!here && blocked);
     m_blockedText->setText(blocked.value_or(QString()));
@@ -324,6 +324,39 @@ void IpoDossierView::updateHeader()
     if (here) {
         const std::optional<QString> cursor = hasDossier ? state->dossier->stageCursor : std::nullopt;
         m_statusText->setText(runStatusText(ipo.ipoRunWaiting, cursor, ipo.ipoRunTurns));
+    }
+}
+
+void IpoDossierView::setControls(std::initializer_list<ControlState> states)
+{
+    // What shows or comes on first, so that the control with the focus has somewhere to hand it.
+    for (const ControlState &c : states) {
+        if (c.shown)
+            c.button->setVisible(true);
+        if (c.enabled)
+            c.button->setEnabled(true);
+    }
+    // A control with the focus that hides or goes off hands it to the control taking its place (Run Analysis and
+    // Stop take each other's), else to the first one left; Qt would pass it along the Tab chain, out of the
+    // header and past the sections, scrolling the page on its way.
+    const auto *focused = std::find_if(states.begin(), states.end(), [](const ControlState &c) {
+        return c.button->window()->focusWidget() == c.button && !(c.shown && c.enabled);
+    });
+    if (focused != states.end()) {
+        QPushButton *partner = focused->button == m_run ? m_stop : focused->button == m_stop ? m_run : nullptr;
+        QPushButton *heir = nullptr;
+        for (const ControlState &c : states) {
+            if (c.shown && c.enabled && (!heir || c.button == partner))
+                heir = c.button;
+        }
+        if (heir)
+            heir->setFocus(Qt::OtherFocusReason);
+    }
+    for (const ControlState &c : states) {
+        if (!c.shown)
+            c.button->setVisible(false);
+        if (!c.enabled)
+            c.button->setEnabled(false);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 
 class QLabel;
@@ -51,6 +52,15 @@ private:
     void onStateChanged(StateField field);
     void updateContent();
     void updateHeader();
+    // How a run control stands: shown, and on.
+    struct ControlState
+    {
+        QPushButton *button;
+        bool shown;
+        bool enabled;
+    };
+    // Sets the run controls' states; the focus stays among them.
+    void setControls(std::initializer_list<ControlState> states);
     void updateBanners();
     void rebuildSections(const IPOStateResponse &state);
     void updateUnavailable();

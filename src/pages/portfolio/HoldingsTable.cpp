@@ -6,6 +6,7 @@
 #include "app/kit/EasedState.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Money.h"
+#include "app/kit/PageShell.h"
 #include "app/kit/PnlText.h"
 #include "app/kit/RowHover.h"
 #include "app/kit/SignedFigures.h"
@@ -254,7 +255,37 @@ class HoldingsView final : public QTableView
 public:
     explicit HoldingsView(HoldingsTable *table) : QTableView(table), m_table(table) {}
 
+    // The view is as tall as its rows and scrolls with the page: where Qt scrolls a view to its current row (a
+    // move of the keyboard, a row the program sets) the page follows that row while the table has the focus, as
+    // it follows the focus itself.
+    void scrollTo(const QModelIndex &index, ScrollHint hint) override
+    {
+        QTableView::scrollTo(index, hint);
+        if (!index.isValid() || !hasFocus())
+            return;
+        const QRect cell = visualRect(index);
+        PageShell::reveal(viewport(), QRect(0, cell.top(), viewport()->width(), cell.height()));
+    }
+
 protected:
+    // The keyboard's way in shows the row it lands on: the whole table, taller than the page, is what the page
+    // follows first, and Qt makes the first row current without scrolling to it.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QTableView::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason && currentIndex().isValid())
+            scrollTo(currentIndex(), EnsureVisible);
+    }
+
+    // A click scrolls nothing: the row is where the pointer is (Qt would scroll to it once the double-click time
+    // has passed).
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        setAutoScroll(false);
+        QTableView::mousePressEvent(event);
+        setAutoScroll(true);
+    }
+
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
     {
         HoldingsModel *rows = m_table->model();

@@ -19,14 +19,17 @@
 #include "pages/dossier/FindingsRules.h"
 #include "pages/dossier/FindingsView.h"
 #include "pages/dossier/StageList.h"
+#include "pages/research/ResearchPage.h"
 #include "state/UiScale.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -283,6 +286,62 @@ TEST_F(DossierFit, ExportSheetFromTheKeyboardAndFocusBackOnExport)
     trip.first = [](QWidget *sheet) -> QWidget * { return sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s); };
     expectKeyboardSheetTrip(trip, u"export sheet"_s);
     EXPECT_FALSE(page->pageState().showExportSheet);
+}
+
+// The data sheets, Supply data, Statements and Macro, opened with a click, from the keyboard and by a screen
+// reader's press action (which leaves the focus where it was, here on Export): Escape closes each, and the focus is
+// back on the button that opened it.
+TEST_F(DossierFit, DataSheetsGiveTheFocusBackToTheirOpenerHoweverOpened)
+{
+    ASSERT_TRUE(startDemoCore());
+    DossierDetailView::Options options;
+    options.sheets = {makeBriefSheet, makeResearchInputsSheet, makeStatementsSheet, makeMacroSheet};
+    openPage(u"TCS"_s, kSmallest, options);
+    ASSERT_TRUE(waitLoaded());
+    enum class Way { click, keyboard, pressAction };
+    for (const char *name : {"dossier.supplyData", "dossier.statements", "dossier.macro"}) {
+        for (const auto &[way, wayName] : {std::pair(Way::click, "click"), std::pair(Way::keyboard, "Space"),
+                                           std::pair(Way::pressAction, "press action")}) {
+            const std::string where = std::string(name) + ", " + wayName;
+            SCOPED_TRACE(where);
+            QAbstractButton *opener = shown<QAbstractButton>(QString::fromLatin1(name));
+            QAbstractButton *elsewhere = shown<QAbstractButton>(u"dossier.export"_s);
+            ASSERT_TRUE(opener && elsewhere);
+            ASSERT_TRUE(focusByKeyboard(elsewhere));
+            switch (way) {
+            case Way::click:
+                QTest::mouseClick(opener, Qt::LeftButton);
+                break;
+            case Way::keyboard:
+                ASSERT_TRUE(focusByKeyboard(opener));
+                QTest::keyClick(opener, Qt::Key_Space);
+                break;
+            case Way::pressAction:
+                QAccessible::queryAccessibleInterface(opener)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+                break;
+            }
+            QPointer<QDialog> sheet;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (QDialog *dialog : page->findChildren<QDialog *>()) {
+                        if (dialog->isVisible())
+                            sheet = dialog;
+                    }
+                    return sheet && QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet;
+                },
+                5000))
+                << "no sheet took the focus; it is on " << focusName().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << "Escape left it open";
+            // The window manager hands activation back to the window under the sheet.
+            page->activateWindow();
+            QApplication::setActiveWindow(page.get());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+                << "after closing, the focus is on " << focusName().toStdString();
+            (void)QTest::qWaitFor([&] { return !sheet; }, 3000); // it goes once closed
+        }
+    }
 }
 
 TEST_F(DossierFit, RestartConfirmationFromTheKeyboardGivesTheFocusBackToRestart)

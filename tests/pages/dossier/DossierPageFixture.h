@@ -41,9 +41,9 @@ protected:
         return handCoreClient();
     }
 
-    DossierDetailView &openPage(const QString &subject, QSize size = QSize(820, 680))
+    DossierDetailView &openPage(const QString &subject, QSize size = QSize(820, 680),
+                                DossierDetailView::Options options = {})
     {
-        DossierDetailView::Options options;
         options.runWatchInterval = std::chrono::milliseconds(150);
         page = std::make_unique<DossierDetailView>(*state, subject, options);
         page->resize(size);

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -246,6 +247,81 @@ TEST_F(IpoFit, RestartAlertFromTheKeyboardGivesTheFocusBackToRestart)
     };
     expectKeyboardSheetTrip(trip, QStringLiteral("IPO restart alert"));
     EXPECT_EQ(countOf("POST /ipo/restart"), 0) << "Escape restarts nothing";
+}
+
+// Run Analysis pressed with Space, Enter or a screen reader's press action in the smallest window: Stop takes its
+// place and the focus with it, in view, and the page stays where it was (the focus used to fall through the
+// sections to whatever came next, scrolling the page after it); Stop pressed hands the focus back to Run Analysis
+// the same way.
+TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
+{
+    AppState &s = demoState();
+    struct Press
+    {
+        const char *name;
+        std::optional<Qt::Key> key; // none: the accessible press action
+    };
+    const Press presses[] = {{"Space", Qt::Key_Space}, {"Enter", Qt::Key_Return}, {"press action", std::nullopt}};
+    for (const auto &[how, zoom] : {std::pair(presses[0], 1.0), std::pair(presses[1], 1.0), std::pair(presses[2], 1.0),
+                                    std::pair(presses[0], 2.0), std::pair(presses[2], 2.0)}) {
+        SCOPED_TRACE(std::string(how.name) + (zoom > 1.5 ? ", 200 %" : ", 100 %"));
+        UiScale::setForTesting(zoom);
+        AppStyle::apply();
+        const auto press = [&](QPushButton *button) {
+            // Enter presses only the default button, Run Analysis: Stop is pressed with Space then.
+            if (how.key && (*how.key == Qt::Key_Space || button->isDefault()))
+                QTest::keyClick(button, *how.key);
+            else if (how.key)
+                QTest::keyClick(button, Qt::Key_Space);
+            else
+                QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+        };
+        // The page's area in the smallest window, 1,040 × 680 less the sidebar.
+        auto &dossier = show<IpoDossierView>(QSize(1040 - std::max(210, UiScale::scaled(230)), 680), s,
+                                             QStringLiteral("ipo_sahyadri"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        ASSERT_GT(dossier.verticalScrollBar()->maximum(), 0) << "the page scrolls";
+        auto *run = dossier.findChild<QPushButton *>("run");
+        auto *stop = dossier.findChild<QPushButton *>("stop");
+        ASSERT_TRUE(run && stop);
+        const auto focusedInView = [&](QPushButton *button) -> ::testing::AssertionResult {
+            if (QApplication::focusWidget() != button)
+                return ::testing::AssertionFailure() << "the focus is on " << focusName().toStdString();
+            const QRect box(button->mapTo(dossier.viewport(), QPoint()), button->size());
+            if (!dossier.viewport()->rect().contains(box))
+                return ::testing::AssertionFailure() << button->text().toStdString() << " at y = " << box.top();
+            return ::testing::AssertionSuccess();
+        };
+
+        ASSERT_TRUE(focusByKeyboard(run));
+        const int atRest = dossier.verticalScrollBar()->value();
+        const qsizetype turns = countOf(QStringLiteral("POST /chat"));
+        press(run);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }, 5000)) << "the run never started";
+        EXPECT_TRUE(focusedInView(stop));
+        // The run's first reload rebuilds the sections below; the focus and the page stay.
+        ASSERT_TRUE(waitForRequests(QStringLiteral("POST /chat"), turns + 1));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        EXPECT_TRUE(focusedInView(stop));
+        EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
+        if (!how.key) {
+            // What shows: the page where it was, Stop ringed in Run Analysis's place.
+            quorvanta::test::settle();
+            const QString file = QStringLiteral("/ipo-run-pressed-%1.png").arg(zoom > 1.5 ? 200 : 100);
+            EXPECT_TRUE(dossier.grab().save(quorvanta::test::testOutputDir() + file));
+        }
+
+        press(stop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->isVisible(); }, 5000)) << "the run never stopped";
+        EXPECT_TRUE(focusedInView(run));
+        EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
+        // The turn in flight ends before the next press starts a run.
+        ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
+        view.reset();
+    }
 }
 
 TEST_F(IpoFit, TitlesAreHeadingsAndRepeatedLinksNameTheirSubject)

@@ -1460,6 +1460,64 @@ TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
     AppStyle::apply();
 }
 
+// The arrows walk the rows of a table longer than the smallest window (1,040 × 680) at 100 % and 200 %: the table
+// scrolls with the page, and the page follows the current row, Down to the last and Up to the first, as it follows
+// Tab. A move between rows in view scrolls nothing.
+TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
+{
+    openPage();
+    constexpr int rows = 24;
+    QJsonArray holdings;
+    for (int i = 0; i < rows; ++i)
+        holdings.append(holdingJson(100 + i, QStringLiteral("HOLDING%1").arg(i), 1000 + i));
+    scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(holdings)));
+    for (const double zoomed : {1.0, 2.0}) {
+        PageZoom zoom(zoomed);
+        SCOPED_TRACE(zoomed > 1.5 ? "200 %" : "100 %");
+        rebuildPage(QSize(1040 - std::max(210, UiScale::scaled(230)), 680));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == rows; }, 10000));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
+        ASSERT_TRUE(scroll);
+        QTableView *grid = view->holdingsTable()->view();
+        // The current row's top and bottom in the page's visible area.
+        const auto placeOfCurrent = [&] {
+            const QRect cell = grid->visualRect(grid->currentIndex());
+            const QPoint top = grid->viewport()->mapTo(scroll->viewport(), cell.topLeft());
+            return std::pair(top.y(), top.y() + cell.height());
+        };
+        const auto inView = [&](const char *key) -> ::testing::AssertionResult {
+            const auto [top, bottom] = placeOfCurrent();
+            if (top >= 0 && bottom <= scroll->viewport()->height())
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << key << " to row " << grid->currentIndex().row() << ": its top at y = "
+                                                 << top << ", its bottom at " << bottom << " in a page area "
+                                                 << scroll->viewport()->height() << " px high";
+        };
+        ASSERT_TRUE(focusByKeyboard(grid));
+        ASSERT_EQ(grid->currentIndex().row(), 0);
+        EXPECT_TRUE(inView("Tab"));
+        const int atRest = scroll->verticalScrollBar()->value();
+        QTest::keyClick(grid, Qt::Key_Down);
+        ASSERT_EQ(grid->currentIndex().row(), 1);
+        EXPECT_TRUE(inView("Down"));
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), atRest) << "the second row was in view: nothing scrolls";
+        for (int row = 2; row < rows; ++row) {
+            QTest::keyClick(grid, Qt::Key_Down);
+            ASSERT_EQ(grid->currentIndex().row(), row);
+            EXPECT_TRUE(inView("Down"));
+        }
+        EXPECT_GT(scroll->verticalScrollBar()->value(), atRest) << "the page followed the rows down";
+        shot(*host, zoomed > 1.5 ? QStringLiteral("last-holding-by-keyboard-200") : QStringLiteral("last-holding-by-keyboard"));
+        for (int row = rows - 2; row >= 0; --row) {
+            QTest::keyClick(grid, Qt::Key_Up);
+            ASSERT_EQ(grid->currentIndex().row(), row);
+            EXPECT_TRUE(inView("Up"));
+        }
+    }
+}
+
 TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
 {
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
