@@ -282,14 +282,16 @@ TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
     AppStyle::install(); // the application's interfaces for its controls
     makeKeysState();
     storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
-    ASSERT_TRUE(handCoreClient());
+    ASSERT_TRUE(connect()); // the switch works while the core runs
     KeysPane &p = openPane();
     const QString id = KeychainVault::enablementId(DataProvider::indianAPI);
+    // The switch and the PAUSED tag of the key's row in the pane open now.
     const auto rowParts = [&] {
-        SecretRow *row = p.providerRow(DataProvider::indianAPI);
+        SecretRow *row = pane->providerRow(DataProvider::indianAPI);
         return std::pair{child<QAbstractButton>(row, "secretRowSwitch"), child<QLabel>(row, "secretRowPaused")};
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first); }, 10000)) << "the stored key's switch";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first) && rowParts().first->isEnabled(); }, 10000))
+        << "the stored key's switch, ready for a click";
     auto [toggle, paused] = rowParts();
     ASSERT_TRUE(toggle->isChecked());
     EXPECT_FALSE(shown(paused));
@@ -321,11 +323,10 @@ TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
     state.reset();
     defaults = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
     makeKeysState();
-    ASSERT_TRUE(handCoreClient());
-    KeysPane &again = openPane();
-    Q_UNUSED(again);
+    ASSERT_TRUE(connect());
+    openPane();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first); }, 10000));
-    EXPECT_FALSE(rowParts().first->isChecked()) << "on again after a relaunch";
+    EXPECT_FALSE(rowParts().first->isChecked()) << "still paused after a relaunch";
     EXPECT_TRUE(shown(rowParts().second));
 }
 
