@@ -32,7 +32,8 @@ namespace CheckableAccessible {
 
 // Every button of Qt's own classes (QAbstractButton, QPushButton, QToolButton without a menu) that is checkable
 // when assistive technology first asks for it gets a CheckableButtonAccessible: a radio button when it is
-// auto-exclusive, else a check box. Button classes of ours with an interface of their own keep it. Installed once;
+// auto-exclusive or one of a RadioGroup, else a check box. Button classes of ours with an interface of their own
+// keep it, and so do standard check boxes and radio buttons (Qt's interface serves them). Installed once;
 // AppStyle::install() does it.
 void install();
 
