@@ -203,6 +203,7 @@ QCoro::Task<> AppState::clearChat()
     }
 
     m_untimedHistoryTurns.clear();
+    assign(Field::historyRead, m_chat.historyRead, true); // the core's conversation is empty now
     assignAlways(Field::transcript, m_chat.transcript, QList<ChatTurn>());
     assign(Field::lastReply, m_chat.lastReply, std::nullopt);
     assign(Field::lastError, m_conn.lastError, std::nullopt);
@@ -233,6 +234,8 @@ QCoro::Task<> AppState::hydrateChatHistory()
         }
         assign(Field::hasMoreHistory, m_chat.hasMoreHistory, reply->messages.size() >= limit);
     }
+    // A failed request shows what it found (nothing): the conversation reads as empty, not as loading for ever.
+    assign(Field::historyRead, m_chat.historyRead, true);
     assign(Field::hydratingHistory, m_chat.hydratingHistory, false);
 }
 

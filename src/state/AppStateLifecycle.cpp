@@ -25,6 +25,8 @@ const QString kDrainTimedOutText = QStringLiteral(
 
 void AppState::setClient(std::optional<BridgeClient> client)
 {
+    // Another core (or none) keeps a conversation of its own, not read yet.
+    assign(Field::historyRead, m_chat.historyRead, false);
     assignAlways(Field::client, m_client, std::move(client));
 }
 

@@ -22,6 +22,9 @@ struct ChatFields
     qint64 historyLimit = 200;
     bool hasMoreHistory = false;
     bool hydratingHistory = false;
+    // The running core's stored conversation has been asked for and the answer is in (or the request failed), or
+    // the conversation was cleared there: until then an empty transcript is not known to be an empty conversation.
+    bool historyRead = false;
     bool chatBusy = false;
 };
 

@@ -24,7 +24,7 @@ enum class Field {
     codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
     // chat
     transcript, lastReply, isThinking, chatTask, chatGeneration, historyLimit, hasMoreHistory, hydratingHistory,
-    chatBusy,
+    historyRead, chatBusy,
     // news
     newsState, newsByMarket, activeNewsMarket, newsBusy, newsRefreshing, newsLastRefresh, newsRefreshFailed,
     newsNextRefreshAt,

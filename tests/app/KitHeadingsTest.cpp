@@ -56,6 +56,27 @@ TEST(KitHeadings, PageSectionAndEmptyStateTitlesAreHeadings)
                                               QStringLiteral("No holdings yet")}));
 }
 
+// A heading is read as it shows after every change: a section's new title is read as written (not spelled out in
+// capitals), its name set with it (which tells a listening reader); a name left from an earlier text is never read.
+TEST(KitHeadings, AHeadingIsReadAsItShowsAfterEveryChange)
+{
+    RuledSection section(QStringLiteral("Headlines \u00b7 0"), new QLabel(QStringLiteral("stories")));
+    section.show();
+    QLabel *title = section.titleLabel();
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Headlines \u00b7 0"));
+
+    section.setTitle(QStringLiteral("Headlines \u00b7 6"));
+    EXPECT_EQ(title->text(), QStringLiteral("HEADLINES \u00b7 6"));
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Headlines \u00b7 6"));
+    EXPECT_EQ(title->accessibleName(), QStringLiteral("Headlines \u00b7 6")) << "set with the text, so a reader is told";
+
+    // A text set past the kit: the name made for the earlier one gives way to what is shown.
+    title->setText(QStringLiteral("TOP THEMES"));
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("TOP THEMES"));
+}
+
 TEST(KitHeadings, EveryPageOfTheShellHasItsTitleAsAHeading)
 {
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);

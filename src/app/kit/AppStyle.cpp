@@ -2,6 +2,7 @@
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/Theme.h"
+#include "app/kit/CheckableAccessible.h"
 #include "app/kit/TitledComboAccessible.h"
 #include "state/UiScale.h"
 
@@ -118,6 +119,7 @@ public:
         }
         if (WheelNeedsFocus::appliesTo(widget))
             WheelNeedsFocus::instance()->attach(widget);
+        CheckableAccessible::adopt(widget);
     }
     using QProxyStyle::polish;
 
@@ -496,6 +498,7 @@ void install(Fonts fonts)
     if (!s_installed) {
         s_installed = true;
         TitledComboAccessible::install();
+        CheckableAccessible::install();
         // The desktop's own palette is kept for deciding light or dark when the desktop states no preference.
         Appearance::instance().setDesktopPalette(QApplication::palette());
         if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

@@ -26,7 +26,8 @@ namespace AppStyle {
 
 // Sets the style, the palette and the font now and again after every change of appearance. The first call
 // remembers the desktop's own palette, which still decides light or dark while the desktop states no preference,
-// and names combo boxes by their titles for assistive technology (TitledComboAccessible). Later calls do nothing
+// names combo boxes by their titles for assistive technology (TitledComboAccessible) and makes a reader's action
+// on a checkable button click it (CheckableAccessible). Later calls do nothing
 // more than apply(). The application's fonts are registered first: all of them, or with `Fonts::firstFrame`
 // only the faces of the first frame (the main window, which registers the rest right after that frame).
 enum class Fonts { all, firstFrame };

@@ -18,15 +18,18 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) {
-            const QString name = widget()->accessibleName();
-            if (!name.isEmpty())
-                return name;
-            const auto *title = static_cast<const QLabel *>(widget());
-            return title->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(title->text()).toPlainText()
-                                                       : title->text();
-        }
-        return QAccessibleWidget::text(t);
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const auto *title = static_cast<const QLabel *>(widget());
+        const QString shown = title->textFormat() == Qt::RichText
+                                  ? QTextDocumentFragment::fromHtml(title->text()).toPlainText()
+                                  : title->text();
+        // The name is how the shown text is read (a title shown in capitals, as written); one set for another text
+        // is stale and gives way to what is shown.
+        const QString name = widget()->accessibleName();
+        if (!name.isEmpty() && (shown.isEmpty() || name.toUpper() == shown.toUpper()))
+            return name;
+        return shown.isEmpty() ? name : shown;
     }
 };
 
@@ -56,6 +59,13 @@ void mark(QLabel *title)
     if (made)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     QAccessible::registerAccessibleInterface(new HeadingAccessible(title));
+}
+
+void setTitle(QLabel *heading, const QString &title, Shown shown)
+{
+    heading->setText(shown == Shown::capitals ? title.toUpper() : title);
+    // Sends the change of name to a reader (the label's own change of text does not while it has a name).
+    heading->setAccessibleName(title);
 }
 
 bool isHeading(const QLabel *label)

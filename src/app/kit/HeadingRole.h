@@ -1,6 +1,7 @@
 #pragma once
 
 class QLabel;
+class QString;
 
 namespace quorvanta {
 
@@ -10,6 +11,15 @@ namespace quorvanta {
 namespace HeadingRole {
 
 void mark(QLabel *title);
+
+// How a heading shows its title: as written, or in capitals (an overline) while it is still read as written.
+enum class Shown { asWritten, capitals };
+// Shows `title` on the heading (upper-cased for Shown::capitals) and names it `title`: what a reader hears follows
+// what the heading shows, and a reader already on the heading is told of the new name. A heading whose text
+// changes sets it here; a name set for an earlier text is never read once the heading shows another (the shown
+// text is read instead).
+void setTitle(QLabel *heading, const QString &title, Shown shown = Shown::asWritten);
+
 // Whether the label was marked as a heading.
 bool isHeading(const QLabel *label);
 

@@ -30,6 +30,12 @@ QString format(double amount, std::optional<QStringView> currency)
     return text.isEmpty() ? shortestDescription(amount) : text;
 }
 
+QString withSign(double amount, std::optional<QStringView> currency)
+{
+    const QString text = format(amount, currency);
+    return text.startsWith(QLatin1Char('-')) || !std::isfinite(amount) ? text : QLatin1Char('+') + text;
+}
+
 QString plain(double value)
 {
     if (!std::isfinite(value))

@@ -15,6 +15,11 @@ namespace Money {
 // with a minus sign, never brackets.
 QString format(double amount, std::optional<QStringView> currency = std::nullopt);
 
+// A change of money with its sign always written: "+" before a gain or zero (of either sign), a loss as format()
+// writes it (+₹1,234.50, -₹1,234.50). Every signed amount, shown or read to a screen reader, takes its minus
+// from format(), so one amount never reads with two different minus signs.
+QString withSign(double amount, std::optional<QStringView> currency = std::nullopt);
+
 // The value in Indian grouping with exactly two fraction digits and no sign of currency (12,34,567.89).
 QString plain(double value);
 

@@ -130,41 +130,6 @@ private:
 
 } // namespace
 
-RadioButtonAccessible::RadioButtonAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
-
-QAbstractButton *RadioButtonAccessible::button() const
-{
-    return static_cast<QAbstractButton *>(widget());
-}
-
-QString RadioButtonAccessible::text(QAccessible::Text t) const
-{
-    if (t == QAccessible::Name && button()->accessibleName().isEmpty())
-        return button()->text();
-    return QAccessibleWidget::text(t);
-}
-
-QAccessible::State RadioButtonAccessible::state() const
-{
-    QAccessible::State s = QAccessibleWidget::state();
-    s.checkable = true;
-    s.checked = button()->isChecked();
-    return s;
-}
-
-QStringList RadioButtonAccessible::actionNames() const
-{
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-}
-
-void RadioButtonAccessible::doAction(const QString &name)
-{
-    if (name == pressAction())
-        button()->click();
-    else
-        QAccessibleWidget::doAction(name);
-}
-
 namespace RadioGroup {
 
 void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> &buttons)
@@ -177,6 +142,11 @@ void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> 
         button->setProperty(kRadioProperty, true);
         replaceMade(button, QAccessible::RadioButton);
     }
+}
+
+bool isMember(const QObject *button)
+{
+    return button && button->property(kRadioProperty).toBool();
 }
 
 void oneTabStop(const QList<QAbstractButton *> &buttons)

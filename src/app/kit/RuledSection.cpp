@@ -18,10 +18,10 @@ RuledSection::RuledSection(const QString &title, QWidget *content, QWidget *pare
     m_layout->setSpacing(0);
     m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_title = new QLabel(title.toUpper(), this);
+    m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_title->setAccessibleName(title); // read as written, not spelled out in capitals
-    HeadingRole::mark(m_title);
+    HeadingRole::mark(m_title); // before its text: setting that may already ask for its accessible interface
+    setTitle(title);
     // An empty title still takes its line.
     m_title->setMinimumHeight(m_title->fontMetrics().height());
     m_layout->addWidget(m_title);
@@ -31,6 +31,12 @@ RuledSection::RuledSection(const QString &title, QWidget *content, QWidget *pare
 
     connect(&Appearance::instance(), &Appearance::changed, this, &RuledSection::applyTheme);
     applyTheme();
+}
+
+void RuledSection::setTitle(const QString &title)
+{
+    // Read as written, not spelled out in capitals.
+    HeadingRole::setTitle(m_title, title, HeadingRole::Shown::capitals);
 }
 
 void RuledSection::setContent(QWidget *content)

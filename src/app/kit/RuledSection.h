@@ -17,6 +17,8 @@ public:
     explicit RuledSection(const QString &title, QWidget *content = nullptr, QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_title; }
+    // Shows a new title (in capitals, read as written).
+    void setTitle(const QString &title);
     QWidget *content() const { return m_content; }
     // Replaces the content (the section takes ownership).
     void setContent(QWidget *content);

@@ -284,6 +284,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
             syncLoadOlder();
             syncBody();
             break;
+        case AppState::Field::historyRead: syncBody(); break;
         case AppState::Field::concernHistory: syncWarnings(); break;
         case AppState::Field::client:
         case AppState::Field::connection: syncBody(); break;
@@ -348,15 +349,16 @@ void ChatView::syncLoadOlder()
 void ChatView::syncBody()
 {
     const auto &chat = m_app.chat();
-    // Before the core runs the stored conversation has not been read (it is read as soon as the core runs): it is
-    // loading, not empty; unless no core will come up by itself, which the error says.
+    // Until the running core's stored conversation has been read (it is read once the core is ready) the
+    // conversation is loading, not empty: the empty state only answers a history the core sent. Unless no core
+    // will come up by itself, which the error says.
     const std::optional<QString> coreDown = m_app.coreDown();
     if (coreDown)
         m_error->setMessage(*coreDown);
     QWidget *body = !chat.transcript.isEmpty() ? static_cast<QWidget *>(m_list)
                     : chat.hydratingHistory    ? m_loading
                     : coreDown                 ? m_errorBody
-                    : !m_app.client()          ? m_loading
+                    : !chat.historyRead        ? m_loading
                                                : m_empty;
     // The typing row lives in the list, so a turn in flight shows the list even before its turn lands.
     if (chat.transcript.isEmpty() && chat.isThinking)

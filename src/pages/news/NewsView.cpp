@@ -905,7 +905,7 @@ void NewsView::setHeadlines(const NewsGatherResult &result)
 {
     m_grid->setItems(result.items, NewsPreferences::instance().showThumbnails(), result.asOf);
     // The count is of the cards shown: a story that repeats (same link and title) shows, and counts, once.
-    static_cast<RuledSection *>(m_headlines)->titleLabel()->setText(NewsRules::headlinesTitle(m_grid->storyCount()).toUpper());
+    static_cast<RuledSection *>(m_headlines)->setTitle(NewsRules::headlinesTitle(m_grid->storyCount()));
 }
 
 void NewsView::rebuildStrip(const NewsGatherResult &result)

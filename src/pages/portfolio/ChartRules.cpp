@@ -377,10 +377,12 @@ std::optional<QString> dayChangeText(const ChartSubject &s)
     const auto amount = s.dayChangeAmount();
     if (!amount)
         return std::nullopt;
-    const QString sign = *amount >= 0 ? QStringLiteral("+") : minusSign;
-    const QString figure = s.isIndex ? Money::plain(std::abs(*amount)) + QStringLiteral(" pts")
-                                     : PortfolioRules::moneyOrDash(std::abs(*amount), s.priceCurrency);
-    return sign + figure + QStringLiteral(" today");
+    // Points take the minus sign of the index tape; money the minus its formatter writes, as every other signed
+    // amount of the page.
+    const QString figure = s.isIndex ? (*amount >= 0 ? QStringLiteral("+") : minusSign)
+                                           + Money::plain(std::abs(*amount)) + QStringLiteral(" pts")
+                                     : Money::withSign(*amount, s.priceCurrency);
+    return figure + QStringLiteral(" today");
 }
 
 QString liveBadgeText(const ChartSubject &s)

@@ -9,11 +9,9 @@
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
-#include "support/PaintCounter.h"
 
 #include <app/kit/AppFonts.h>
 #include <app/kit/AppStyle.h>
-#include <app/kit/EmptySurface.h>
 #include <app/kit/ActionButton.h>
 #include <app/kit/OverviewErrorView.h>
 #include <app/kit/Appearance.h>
@@ -65,6 +63,32 @@ QJsonObject chatReply(const QString &text)
     return body;
 }
 
+// Whatever would tell the user the conversation is empty: the empty state or anything in it shown (which is what
+// puts it on the accessibility bus for a reader) or painted. Watches from when it is made, before the page is.
+class EmptyStateWatch final : public QObject
+{
+public:
+    EmptyStateWatch() { qApp->installEventFilter(this); }
+    ~EmptyStateWatch() override { qApp->removeEventFilter(this); }
+
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Paint)
+            return false;
+        for (const QObject *object = watched; object; object = object->parent()) {
+            if (object->objectName() == QLatin1String("chat.empty")) {
+                seen << (event->type() == QEvent::Show ? QStringLiteral("shown: ") : QStringLiteral("painted: "))
+                            + QString::fromLatin1(watched->metaObject()->className());
+                break;
+            }
+        }
+        return false;
+    }
+};
+
 void shot(QWidget &widget, const QString &name)
 {
     const QString out = quorvanta::test::testOutputDir();
@@ -87,6 +111,10 @@ protected:
         AppStyle::install();
         makeState();
         ASSERT_TRUE(handCoreClient());
+        // As the ready sequence does before the page may call the conversation empty: the stored one is read (none).
+        script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", QJsonArray()}})}});
+        awaitTask(state->hydrateChatHistory());
+        script({});
     }
 
     void TearDown() override
@@ -374,11 +402,11 @@ TEST_F(ChatPage, OpenedBeforeTheCoreRunsTheConversationLoadsOnceItDoes)
 {
     awaitTask(state->shutdown());
     makeState(); // a state whose core has not started
+    // From the first frame, for a reader too: the ready sequence hands the page the core before it reads the
+    // stored conversation, and nothing may call the conversation empty meanwhile.
+    EmptyStateWatch watch;
     openPage();
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
-    // What reaches the screen: the ready sequence passes through states no frame shows before it reads the history.
-    PaintCounter emptyPaints;
-    child(QStringLiteral("chat.empty"))->findChild<EmptySurface *>()->installEventFilter(&emptyPaints);
 
     const QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "Is INFY cheap?"}, {"ts", 1'700'000'000.0}},
                               QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
@@ -386,7 +414,25 @@ TEST_F(ChatPage, OpenedBeforeTheCoreRunsTheConversationLoadsOnceItDoes)
     ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
-    EXPECT_EQ(emptyPaints.paints, 0) << "the empty chat was shown before the core answered";
+    EXPECT_TRUE(watch.seen.isEmpty()) << "the empty chat before the core answered: " << watch.seen.join(u", ").toStdString();
+}
+
+// A launch onto a conversation the core does not hold: the empty state comes once the core said so, and a
+// stored conversation that cannot be read ends in the empty state too (nothing loads for ever).
+TEST_F(ChatPage, TheEmptyStateAnswersTheCoresHistory)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "no stored conversation" : "the history request fails");
+        delete page;
+        awaitTask(state->shutdown());
+        makeState();
+        openPage();
+        script({{"GET /chat/history", readable ? reply(QJsonObject{{"ok", true}, {"messages", QJsonArray()}})
+                                               : reply(QJsonObject{{"detail", "history store locked"}}, 500)}});
+        ASSERT_TRUE(connect());
+        EXPECT_TRUE(state->chat().historyRead);
+        EXPECT_EQ(body()->objectName(), QStringLiteral("chat.empty"));
+    }
 }
 
 // The window opens on the chat before the core, which then never comes up: the supervisor gives up. The loading
@@ -417,13 +463,12 @@ TEST_F(ChatPage, OpenedBeforeACoreThatNeverComesUpItSaysSoAndLoadsOnceACoreRuns)
     const QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "Is INFY cheap?"}, {"ts", 1'700'000'000.0}},
                               QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
     script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
-    // What reaches the screen: the ready sequence passes through states no frame shows before it reads the history.
-    PaintCounter emptyPaints;
-    child(QStringLiteral("chat.empty"))->findChild<EmptySurface *>()->installEventFilter(&emptyPaints);
+    // Nothing calls the conversation empty before the restarted core answered, on the screen or to a reader.
+    EmptyStateWatch watch;
     ASSERT_TRUE(restartCore());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
-    EXPECT_EQ(emptyPaints.paints, 0) << "the empty chat was shown before the core answered";
+    EXPECT_TRUE(watch.seen.isEmpty()) << "the empty chat before the core answered: " << watch.seen.join(u", ").toStdString();
 }
 
 TEST_F(ChatPage, ASuggestionFillsTheComposerAndSendsNothing)

@@ -26,6 +26,7 @@
 #include <pages/news/ThumbnailLoader.h>
 #include <state/UiScale.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QDir>
@@ -211,7 +212,12 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
     EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
     EXPECT_EQ(text(QStringLiteral("news.strip.caption.fresh")), QStringLiteral("4 fresh"));
     EXPECT_EQ(text(QStringLiteral("news.strip.caption.recent")), QStringLiteral("1 recent"));
-    EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  5"));
+    QLabel *headlines = child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel();
+    EXPECT_EQ(headlines->text(), QStringLiteral("HEADLINES  ·  5"));
+    // A reader hears the count shown (read as written, not in capitals), not the one the section was made with.
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(headlines);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Headlines  ·  5"));
     EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("LIVE"));
     EXPECT_TRUE(visible(QStringLiteral("news.signals")));
     // Three of the four digest bullets, parsed and shown verbatim.

@@ -259,7 +259,7 @@ TEST(ChartRules, HeaderAndFooterTexts)
     usd.priceCurrency = QStringLiteral("USD");
     usd.dayChangePct = -10;
     ASSERT_TRUE(dayChangeText(usd));
-    EXPECT_TRUE(dayChangeText(usd)->startsWith(minus + QStringLiteral("$"))) << dayChangeText(usd)->toStdString();
+    EXPECT_EQ(dayChangeText(usd), QStringLiteral("-$12.22 today")) << "the minus of every other signed amount";
     usd.dayChangePct = -100;
     EXPECT_FALSE(dayChangeText(usd).has_value());
 

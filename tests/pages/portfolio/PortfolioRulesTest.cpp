@@ -4,6 +4,10 @@
 
 #include <pages/portfolio/PortfolioRules.h>
 
+#include <app/kit/Money.h>
+#include <pages/portfolio/ChartRules.h>
+#include <pages/portfolio/HoldingsModel.h>
+
 #include <accounts/KiteLogin.h>
 #include <app/kit/IndiaTime.h>
 
@@ -211,6 +215,57 @@ TEST(PortfolioRules, FiguresAndLabels)
     EXPECT_EQ(holdingCountText(2), QStringLiteral("2 holdings"));
     EXPECT_EQ(sparkHelp(QString()), QStringLiteral("No price history for this holding."));
     EXPECT_EQ(sparkHelp(QStringLiteral("tape")), QStringLiteral("Live tape \u2014 the exchange ticks since this screen opened."));
+}
+
+// A loss of money is read with one minus wherever it is spoken, the one the money formatter shows on screen: the
+// holdings cells, the row's summary and the chart's day change all take their signed amounts from it, never a
+// minus sign of their own before the currency.
+TEST(PortfolioRules, EverySpokenLossTakesTheMinusOfTheMoneyFormatter)
+{
+    const struct
+    {
+        double amount;
+        std::optional<QString> currency;
+        QString shown;
+    } cases[] = {
+        {-1234.5, std::nullopt, QStringLiteral("-\u20B91,234.50")},
+        {-12345678.9, QStringLiteral("INR"), QStringLiteral("-\u20B91,23,45,678.90")},
+        {-0.004, std::nullopt, QStringLiteral("-\u20B90.00")}, // too small to show, still a loss
+        {-1.5, QStringLiteral("USD"), QStringLiteral("-$1.50")},
+        {-98765.4321, QStringLiteral("EUR"), QStringLiteral("-\u20AC98,765.43")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        EXPECT_EQ(Money::format(c.amount, c.currency), c.shown) << "the formatter's own minus";
+        EXPECT_EQ(Money::withSign(c.amount, c.currency), c.shown);
+        EXPECT_EQ(Money::withSign(-c.amount, c.currency), QLatin1Char('+') + c.shown.mid(1));
+
+        auto h = holding(7, QStringLiteral("INFY"));
+        h.priceCurrency = c.currency;
+        h.price = 1500;
+        h.marketValue = 150000;
+        h.gain = c.amount;
+        h.gainPct = -2.5;
+        h.dayChangePct = -1.26;
+        HoldingsModel model;
+        model.setHoldings({h});
+        const auto spoken = [&](HoldingsModel::Column column) {
+            return model.index(0, column).data(Qt::AccessibleTextRole).toString();
+        };
+        EXPECT_EQ(spoken(HoldingsModel::gain), c.shown + QStringLiteral(" (") + minusSign + QStringLiteral("2.5%)"));
+        EXPECT_TRUE(spoken(HoldingsModel::holding).contains(QStringLiteral("gain ") + c.shown))
+            << spoken(HoldingsModel::holding).toStdString();
+
+        const ChartSubject subject = ChartSubject::fromHolding(h);
+        ASSERT_TRUE(subject.dayChangeAmount());
+        EXPECT_EQ(ChartRules::dayChangeText(subject),
+                  Money::withSign(*subject.dayChangeAmount(), c.currency) + QStringLiteral(" today"));
+
+        const QString symbol = c.shown.mid(1, 1);
+        for (HoldingsModel::Column column : {HoldingsModel::holding, HoldingsModel::value, HoldingsModel::gain})
+            EXPECT_FALSE(spoken(column).contains(minusSign + symbol)) << spoken(column).toStdString();
+        EXPECT_FALSE(ChartRules::dayChangeText(subject)->contains(minusSign + symbol));
+    }
 }
 
 TEST(PortfolioRules, InvestedFigureAndValued)

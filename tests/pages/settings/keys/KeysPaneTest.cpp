@@ -25,6 +25,7 @@
 #include <platform/ScriptedOwnerAuthenticator.h>
 #include <platform/UrlOpener.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +273,61 @@ TEST_F(KeysPaneTest, TheBrokerPauseIsDoneOnlyWhenTheCoreDroppedItsKeys)
     awaitTask(p.setBrokerSync(true));
     EXPECT_EQ(p.note(), "Zerodha Kite sync resumed.");
     EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()).value("PORTFOLIO_KITE_ACCESS_TOKEN"), "at-0");
+}
+
+// A screen reader's toggle on a key's switch pauses the key as a click does: the switch and the PAUSED tag, the
+// drop at the core, the note and the paused-key list, which a relaunch reads back (the switch stays off).
+TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
+{
+    AppStyle::install(); // the application's interfaces for its controls
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    ASSERT_TRUE(connect()); // the switch works while the core runs
+    KeysPane &p = openPane();
+    const QString id = KeychainVault::enablementId(DataProvider::indianAPI);
+    // The switch and the PAUSED tag of the key's row in the pane open now.
+    const auto rowParts = [&] {
+        SecretRow *row = pane->providerRow(DataProvider::indianAPI);
+        return std::pair{child<QAbstractButton>(row, "secretRowSwitch"), child<QLabel>(row, "secretRowPaused")};
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first) && rowParts().first->isEnabled(); }, 10000))
+        << "the stored key's switch, ready for a click";
+    auto [toggle, paused] = rowParts();
+    ASSERT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(shown(paused));
+
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_TRUE(reader && reader->actionInterface());
+    EXPECT_EQ(reader->role(), QAccessible::CheckBox);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("IndianAPI enabled"));
+    EXPECT_TRUE(reader->state().checked);
+    ASSERT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.note() == "IndianAPI paused \u2014 the key stays in your keyring."; }, 10000))
+        << p.note().value_or(QStringLiteral("no note")).toStdString();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(reader->state().checked);
+    EXPECT_TRUE(shown(paused));
+    const QList<QJsonObject> sent = bodiesTo(kCredentials);
+    EXPECT_TRUE(std::any_of(sent.cbegin(), sent.cend(), [](const QJsonObject &b) {
+        return b.value("remove").toArray() == QJsonArray{kIndianAPIKey};
+    })) << "the core was asked to drop the key";
+    EXPECT_TRUE(KeychainVault::pausedKeys(*defaults).contains(id));
+    EXPECT_TRUE(state->vault().hasProviderKey(DataProvider::indianAPI)) << "paused, not removed";
+
+    // A relaunch: a new state over the settings file as written.
+    ASSERT_EQ(defaults->flush(), QSettings::NoError);
+    window.reset();
+    awaitTask(state->shutdown());
+    state.reset();
+    defaults = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    makeKeysState();
+    ASSERT_TRUE(connect());
+    openPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first); }, 10000));
+    EXPECT_FALSE(rowParts().first->isChecked()) << "still paused after a relaunch";
+    EXPECT_TRUE(shown(rowParts().second));
 }
 
 TEST_F(KeysPaneTest, RevokeAfterAFailedLogoutStopsAndKeepsEverything)
