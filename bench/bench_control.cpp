@@ -7,6 +7,7 @@
 #include "control/ControlSession.h"
 #include "control/ControlShutdown.h"
 #include "core/CoreSupervisor.h"
+#include "../tests/support/RequestHead.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -170,13 +171,7 @@ public:
             int fd;
             while ((fd = ::accept(m_listener, nullptr, nullptr)) >= 0) {
                 m_connection = fd;
-                QByteArray head;
-                char c = 0;
-                while (::read(fd, &c, 1) == 1) {
-                    head += c;
-                    if (!head.endsWith("\r\n\r\n"))
-                        continue;
-                    head.clear();
+                while (!test::readRequestHead(fd).isEmpty()) {
                     for (qsizetype sent = 0; sent < m_reply.size();) {
                         const ssize_t n = ::write(fd, m_reply.constData() + sent, size_t(m_reply.size() - sent));
                         if (n <= 0)

@@ -72,7 +72,7 @@ struct Borrows<QAnyStringView> : std::true_type
 {
 };
 
-// A value the call holds as its own: not a pointer, a reference or a view into something else.
+// A value the call holds as its own: its type is not one of the above (what the value holds is not looked at).
 template <typename T>
 concept Owned = !Borrows<std::remove_cv_t<T>>::value;
 
@@ -99,8 +99,13 @@ concept Runnable = CapturesNothing<Call> && (Owned<Args> && ...) && std::invocab
 // behind it run after it on the same thread if the process lives that long. Each call holds what it uses for as
 // long as it runs, so a call that outlives this object, and the objects that asked it, touches nothing freed:
 // run() takes shared ownership of the vault or store the call asks and copies of the values it reads, and hands
-// the call those; the call itself captures nothing (its type says so), so it cannot reach a raw pointer or a
-// reference to an object someone else frees. What the call was handed goes when it ends. A call waiting at the
+// the call those. What run() refuses to compile: a call with any member (a lambda that captures anything), and an
+// argument or a result whose own type is a pointer, a member pointer, a reference, nullptr, a reference_wrapper, a
+// weak_ptr, a QPointer or a view (string_view, span, QStringView, QLatin1StringView, QByteArrayView,
+// QAnyStringView). It reads no further than those outer types: a shared_ptr that owns nothing or aliases another
+// object, a shared_ptr<T *>, a std::function that captures a pointer, a struct, pair or container holding one, or
+// an address kept in an integer all compile, and keeping such things out of a call is its caller's part. What the
+// call was handed goes when it ends. A call waiting at the
 // prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet asked for
 // unwritten.
 class KeyringThread

@@ -1,6 +1,7 @@
 #include "control/ReplyDecoder.h"
 
 #include "control/HttpReplyReader.h"
+#include "core/OneThreadPool.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,15 +13,8 @@ namespace quorvanta::ReplyDecoder {
 
 QThreadPool &pool()
 {
-    // Leaked on purpose: a decode still running at exit must not be joined from a static destructor.
-    static QThreadPool *decoder = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        p->setObjectName(QStringLiteral("replyDecoder"));
-        return p;
-    }();
-    return *decoder;
+    static QThreadPool &decoder = newOneThreadPool(QStringLiteral("replyDecoder"));
+    return decoder;
 }
 
 namespace {

@@ -32,6 +32,11 @@ QThreadPool &pool();
 // having the kernel map and clear tens of megabytes of fresh pages for each, and the allocator never sees a block
 // of that size come and go. A new buffer for a large reply that could be kept has a sixty-fourth more room than
 // the reply, so that the next reply of the same resource, a few bytes longer, still fits in it.
+// What that buys, measured from outside the application (bench/bench_ui_wait.sh, 5,000 holdings, a chart whose
+// 16.8 MB reply comes back for every range, six rounds of range changes and benchmark toggles): once the chart
+// has closed, resident memory reads 121-126 MB with the kept buffer (its own 17 MB included) against 145 MB
+// without it, quiet or beside two busy loops: a freed block of that size raises the size the C library maps
+// blocks at, and what the chart's replies leave behind then stays in its heaps.
 QByteArray receiveBuffer(qsizetype length);
 
 // Hands back the buffer of a large reply that has been decoded, for the next large reply to be read into. One

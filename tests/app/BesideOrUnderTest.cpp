@@ -1,6 +1,6 @@
 // The kit's row of parts that stand side by side while the width allows and one under another when it does not:
-// the switch both ways with the width, its dividers, a stretching part and the alignments beside and under, and
-// a part that changes size or is hidden.
+// the switch both ways with the width, its dividers, a stretching part and the alignments beside and under, a
+// part that changes size or is hidden, parts that share the row equally, and the room between parts under others.
 
 #include "app/kit/BesideOrUnder.h"
 
@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace quorvanta;
 
@@ -128,4 +131,60 @@ TEST(BesideOrUnder, FollowsItsPartsAtOneWidth)
     second->setHint({100, 20});
     second->show();
     EXPECT_TRUE(rowSettles([&] { return row->sideBySide() && second->isVisible() && second->y() == first->y(); }));
+}
+
+// Parts that share the row equally stand side by side only while each share holds the widest of them, then each
+// take the whole width under the others.
+TEST(BesideOrUnder, SharesAreEqualAndStandSideBySideWhileEachHoldsTheWidest)
+{
+    QWidget window;
+    auto *row = new BesideOrUnder(10, &window);
+    const QList<SizedPart *> parts{new SizedPart({100, 20}), new SizedPart({200, 20}), new SizedPart({150, 20})};
+    for (SizedPart *part : parts)
+        row->addShare(part);
+    window.show();
+    // 3 × 200 + 2 × 10 = 620 side by side, though the parts ask for 450 + 20 together.
+    for (const int width : {800, 620, 619, 470, 620}) {
+        SCOPED_TRACE(width);
+        const bool beside = width >= 620;
+        row->resize(width, 200);
+        ASSERT_TRUE(rowSettles([&] { return row->sideBySide() == beside; }));
+        if (beside) {
+            const int share = (width - 20) / 3;
+            EXPECT_TRUE(rowSettles([&] {
+                return std::all_of(parts.begin(), parts.end(), [&](SizedPart *p) { return std::abs(p->width() - share) <= 1; })
+                       && parts[1]->y() == parts[0]->y() && parts[2]->x() > parts[1]->x();
+            })) << "widths " << parts[0]->width() << ", " << parts[1]->width() << ", " << parts[2]->width();
+        } else {
+            EXPECT_TRUE(rowSettles([&] {
+                return std::all_of(parts.begin(), parts.end(), [&](SizedPart *p) { return p->x() == 0 && p->width() == width; })
+                       && parts[2]->y() > parts[1]->y() && parts[1]->y() > parts[0]->y();
+            })) << "under, each takes the whole width";
+        }
+    }
+}
+
+// The room between the parts may differ under the others from side by side; the switch counts the room beside.
+TEST(BesideOrUnder, SpacingUnderTheOthersIsItsOwn)
+{
+    QWidget window;
+    auto *row = new BesideOrUnder(16, &window);
+    row->setSpacingUnder(8);
+    auto *first = new SizedPart({200, 20});
+    auto *second = new SizedPart({300, 20});
+    row->addPart(first);
+    row->addPart(second);
+    row->addStretch(); // the room the parts leave, either way
+    window.show();
+    // 200 + 16 + 300 = 516 side by side.
+    for (const int width : {516, 515, 600}) {
+        SCOPED_TRACE(width);
+        const bool beside = width >= 516;
+        row->resize(width, 200);
+        ASSERT_TRUE(rowSettles([&] { return row->sideBySide() == beside; }));
+        EXPECT_TRUE(rowSettles([&] {
+            return beside ? second->y() == first->y() && second->x() == first->geometry().right() + 1 + 16
+                          : second->x() == 0 && second->y() == first->geometry().bottom() + 1 + 8;
+        })) << "first " << first->x() << "," << first->y() << "; second " << second->x() << "," << second->y();
+    }
 }

@@ -116,6 +116,17 @@ QSettings::Format countingFormat()
     return format;
 }
 
+// An application on `settings`, its data in the folder `dir` and its keys in memory.
+AppState::Dependencies appDependencies(SettingsStore &settings, const QTemporaryDir &dir)
+{
+    AppState::Dependencies deps;
+    deps.defaults = &settings;
+    deps.secrets = std::make_shared<MemorySecretStore>();
+    deps.dataDir = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(deps.dataDir);
+    return deps;
+}
+
 } // namespace
 
 // The page shown is remembered for the next launch, and a page switch never waits for the disk: the settings file
@@ -128,12 +139,7 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
     SettingsStore settings(file, countingFormat());
     settings.setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
     ASSERT_EQ(settings.flush(), QSettings::NoError);
-    AppState::Dependencies deps;
-    deps.defaults = &settings;
-    deps.secrets = std::make_shared<MemorySecretStore>();
-    deps.dataDir = dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(deps.dataDir);
-    AppState app(std::move(deps));
+    AppState app(appDependencies(settings, dir));
     auto root = std::make_unique<RootView>(app, settings);
     root->resize(1000, 700);
     root->show();
@@ -177,12 +183,7 @@ TEST(ShellSelectionSave, InterleavedWithTheUiSettingsEveryKeysLastValueIsOnDisk)
     const QString file = dir.filePath(QStringLiteral("Quorvanta.conf"));
     SettingsStore settings(file, QSettings::IniFormat);
     settings.setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
-    AppState::Dependencies deps;
-    deps.defaults = &settings;
-    deps.secrets = std::make_shared<MemorySecretStore>();
-    deps.dataDir = dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(deps.dataDir);
-    AppState app(std::move(deps));
+    AppState app(appDependencies(settings, dir));
     RootView root(app, settings);
     root.resize(1000, 700);
     root.show();

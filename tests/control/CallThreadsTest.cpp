@@ -8,6 +8,7 @@
 #include "control/ControlSession.h"
 #include "control/NetworkThread.h"
 #include "support/ControlCalls.h"
+#include "support/RequestHead.h"
 
 #include <QDir>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -103,13 +105,8 @@ private:
     void serve(int fd)
     {
         QByteArray head;
-        char c = 0;
-        while (::read(fd, &c, 1) == 1) {
-            head += c;
-            if (!head.endsWith("\r\n\r\n"))
-                continue;
+        while (!(head = readRequestHead(fd)).isEmpty()) {
             const QByteArray target = head.split(' ').value(1);
-            head.clear();
             const QString path = QString::fromLatin1(target.split('?').value(0));
             if (!m_bodies.contains(path))
                 continue; // never answered: the client's wait ends it
@@ -152,13 +149,15 @@ public:
     ReadThreads()
     {
         // The pools are made on the network thread: asked for there, watched from here as they signal there.
-        for (const bool longCalls : {false, true}) {
-            auto find = NetworkThread::run(
-                [longCalls]() -> QCoro::Task<ControlConnections *> { co_return NetworkThread::pool(longCalls); },
-                static_cast<ControlConnections *>(nullptr));
-            ControlConnections *pool = QCoro::waitFor(std::move(find));
-            EXPECT_NE(pool, nullptr);
-            if (pool) {
+        NetworkThread::context(); // started
+        auto pools = std::make_shared<std::array<std::atomic<ControlConnections *>, 2>>();
+        NetworkThread::postIfRunning([pools] {
+            for (const bool longCalls : {false, true})
+                (*pools)[longCalls] = NetworkThread::pool(longCalls);
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&pools] { return (*pools)[0] && (*pools)[1]; }, 10000));
+        for (std::atomic<ControlConnections *> &made : *pools) {
+            if (ControlConnections *pool = made) {
                 m_connections.push_back(QObject::connect(
                     pool, &ControlConnections::ended, pool,
                     [this](const QString &) {

@@ -1,11 +1,13 @@
-// Calls sent from the network thread's pool against the fake core: they end as the main thread's calls do
-// (replies, statuses, dropped connections, timeouts), and stopping the thread under a call ends it as cancelled.
+// Calls handed to the network thread as the application hands them over (ControlSession::perform): they end as the
+// same calls made from a pool on the calling thread do (replies, statuses, dropped connections, timeouts), and
+// stopping the thread under a call ends it as cancelled while the next call starts the thread again.
 #include "LiveCore.h"
 
+#include "control/ControlConnections.h"
 #include "control/ControlSession.h"
 #include "control/NetworkThread.h"
 
-#include <QNetworkReply>
+#include <memory>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -13,17 +15,6 @@ using namespace quorvanta::test;
 namespace {
 
 using Raw = std::expected<RawReply, ControlError>;
-
-Raw stopped()
-{
-    return std::unexpected(ControlError(PlatformError{PlatformError::Kind::cancelled, QNetworkReply::OperationCanceledError,
-                                                      QStringLiteral("stopped before it started")}));
-}
-
-QCoro::Task<Raw> performThere(ControlRequest request)
-{
-    return NetworkThread::run([request]() { return ControlSession::perform(request, NetworkThread::pool()); }, stopped());
-}
 
 QString outcome(const Raw &r)
 {
@@ -43,9 +34,10 @@ qsizetype stateRequests(const LiveCore &core)
 class NetworkThreadCalls : public LiveCoreTest
 {};
 
-TEST_F(NetworkThreadCalls, EndAsTheMainThreadsCallsDo)
+TEST_F(NetworkThreadCalls, EndAsTheCallsOfAPoolOnTheCallingThreadDo)
 {
     const TimerScale fast(0.05); // the state's timeout becomes a fraction of a second
+    const std::unique_ptr<ControlConnections> here(ControlSession::newPool(nullptr));
     const QJsonObject cases[] = {
         {{"status", 200}, {"body", "{\"ok\": true}"}},
         {{"status", 503}, {"json", QJsonObject{{"detail", "busy"}}}},
@@ -57,13 +49,13 @@ TEST_F(NetworkThreadCalls, EndAsTheMainThreadsCallsDo)
         core().script({{"GET /state", c}});
         auto request = client().makeRequest(ControlOperation::stateGet);
         ASSERT_TRUE(request);
-        const Raw here = await(ControlSession::perform(*request));
-        const Raw there = await(performThere(*request));
-        EXPECT_EQ(outcome(there), outcome(here));
-        EXPECT_EQ(there.has_value(), here.has_value());
-        if (!there && !here) {
-            ASSERT_TRUE(there.error().platform() && here.error().platform());
-            EXPECT_EQ(there.error().platform()->kind, here.error().platform()->kind);
+        const Raw local = await(ControlSession::perform(*request, here.get()));
+        const Raw away = await(ControlSession::perform(*request));
+        EXPECT_EQ(outcome(away), outcome(local));
+        EXPECT_EQ(away.has_value(), local.has_value());
+        if (!away && !local) {
+            ASSERT_TRUE(away.error().platform() && local.error().platform());
+            EXPECT_EQ(away.error().platform()->kind, local.error().platform()->kind);
         }
     }
 }
@@ -76,7 +68,7 @@ TEST_F(NetworkThreadCalls, StoppingTheThreadUnderACallEndsItAsCancelledAndTheNex
         const qsizetype before = stateRequests(core());
         auto request = client().makeRequest(ControlOperation::stateGet);
         ASSERT_TRUE(request);
-        auto call = performThere(*request);
+        auto call = ControlSession::perform(*request);
         if (sentFirst) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests(core()) > before; }, 5000));
         }
@@ -86,7 +78,7 @@ TEST_F(NetworkThreadCalls, StoppingTheThreadUnderACallEndsItAsCancelledAndTheNex
         EXPECT_TRUE(r.error().isCancellation()) << r.error().message().toStdString();
 
         core().clearScript();
-        const Raw again = await(performThere(*client().makeRequest(ControlOperation::stateGet)));
+        const Raw again = await(ControlSession::perform(*client().makeRequest(ControlOperation::stateGet)));
         ASSERT_TRUE(again) << again.error().message().toStdString();
         EXPECT_EQ(again->status, 200);
     }

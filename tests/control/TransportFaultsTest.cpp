@@ -6,6 +6,7 @@
 #include "control/ControlExchange.h"
 #include "control/ControlSession.h"
 #include "control/HttpReplyReader.h"
+#include "support/RequestHead.h"
 
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -86,15 +87,6 @@ public:
     CorePort port() const { return *CorePort::from(m_port); }
     int accepted() const { return m_accepted; }
 
-    // Reads one request without a body: up to the blank line after its head.
-    static QByteArray readRequest(int fd)
-    {
-        QByteArray head;
-        char c = 0;
-        while (!head.endsWith("\r\n\r\n") && ::read(fd, &c, 1) == 1)
-            head += c;
-        return head;
-    }
     static void write(int fd, QByteArrayView bytes) { EXPECT_EQ(::write(fd, bytes.data(), size_t(bytes.size())), bytes.size()); }
 
 private:
@@ -169,7 +161,7 @@ TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
     std::atomic<bool> strayWritten = false;
     ThreadPeer peer({
         [&](int fd) {
-            ThreadPeer::readRequest(fd);
+            readRequestHead(fd);
             ThreadPeer::write(fd, okReply(R"({"answer":1})"));
             // Once the pool holds the connection (however slow the machine), the stray reply.
             for (int waited = 0; !kept && waited < 10000; ++waited)
@@ -178,7 +170,7 @@ TEST(KeptConnections, AReplyNobodyAskedForIsNeverReadAsTheNextOnesAnswer)
             strayWritten = true;
         },
         [](int fd) {
-            ThreadPeer::readRequest(fd);
+            readRequestHead(fd);
             ThreadPeer::write(fd, okReply(R"({"answer":2})"));
         },
     });
@@ -342,7 +334,7 @@ TEST(ShutdownErrors, TheShutdownRequestFailsAsEveryOtherCallDoes)
     for (const QByteArray &answer : answers) {
         SCOPED_TRACE(answer.toStdString());
         const auto closeAfter = [answer](int fd) {
-            ThreadPeer::readRequest(fd);
+            readRequestHead(fd);
             if (!answer.isEmpty())
                 ThreadPeer::write(fd, answer);
             ::shutdown(fd, SHUT_RDWR);

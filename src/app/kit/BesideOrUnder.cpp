@@ -6,7 +6,7 @@
 namespace quorvanta {
 
 BesideOrUnder::BesideOrUnder(int spacing, QWidget *parent)
-    : QWidget(parent), m_row(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    : QWidget(parent), m_row(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_spacing(spacing), m_spacingUnder(spacing)
 {
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(spacing);
@@ -24,6 +24,13 @@ void BesideOrUnder::addPart(QWidget *part, Qt::Alignment beside, Qt::Alignment u
     m_aligned.append({part, beside, under});
 }
 
+void BesideOrUnder::addShare(QWidget *part)
+{
+    part->setParent(this);
+    m_row->addWidget(part, 1);
+    m_shares.append(part);
+}
+
 void BesideOrUnder::addDivider(QWidget *divider)
 {
     divider->setParent(this);
@@ -35,6 +42,13 @@ void BesideOrUnder::addDivider(QWidget *divider)
 void BesideOrUnder::addStretch()
 {
     m_row->addStretch(1);
+}
+
+void BesideOrUnder::setSpacingUnder(int spacing)
+{
+    m_spacingUnder = spacing;
+    if (!sideBySide())
+        m_row->setSpacing(spacing);
 }
 
 bool BesideOrUnder::sideBySide() const
@@ -60,6 +74,8 @@ int BesideOrUnder::besideWidth() const
 {
     int width = 0;
     int parts = 0;
+    int shares = 0;
+    int widestShare = 0;
     for (int i = 0; i < m_row->count(); ++i) {
         QLayoutItem *item = m_row->itemAt(i);
         if (item->spacerItem())
@@ -69,12 +85,15 @@ int BesideOrUnder::besideWidth() const
             width += std::max(w->sizeHint().width(), w->minimumWidth());
         } else if (w && w->isHidden()) {
             continue;
+        } else if (m_shares.contains(w)) {
+            widestShare = std::max(widestShare, item->sizeHint().width());
+            ++shares;
         } else {
             width += item->sizeHint().width();
         }
         ++parts;
     }
-    return width + std::max(parts - 1, 0) * m_row->spacing();
+    return width + shares * widestShare + std::max(parts - 1, 0) * m_spacing;
 }
 
 bool BesideOrUnder::event(QEvent *event)
@@ -97,6 +116,7 @@ void BesideOrUnder::arrange()
     if (side == sideBySide())
         return;
     m_row->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_row->setSpacing(side ? m_spacing : m_spacingUnder);
     for (const Aligned &aligned : std::as_const(m_aligned))
         m_row->setAlignment(aligned.part, side ? aligned.beside : aligned.under);
     for (QWidget *divider : std::as_const(m_dividers))

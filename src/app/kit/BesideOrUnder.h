@@ -21,9 +21,14 @@ public:
     // Side by side, the part takes `beside` in the row; under the others it takes `under`: the leading edge unless
     // told otherwise (no alignment: the whole width).
     void addPart(QWidget *part, Qt::Alignment beside = {}, Qt::Alignment under = Qt::AlignLeft);
+    // Side by side, the parts added this way share the room equally, and stand side by side only while each share
+    // is as wide as the widest of them asks; under the others each takes the whole width.
+    void addShare(QWidget *part);
     void addDivider(QWidget *divider);
     // Room that goes to this place in the row while the parts are side by side.
     void addStretch();
+    // The room between the parts while they stand one under another (by default the same as side by side).
+    void setSpacingUnder(int spacing);
 
     bool sideBySide() const;
     // As narrow as the widest part's least width.
@@ -45,7 +50,10 @@ private:
     int besideWidth() const;
 
     QBoxLayout *m_row;
+    int m_spacing;
+    int m_spacingUnder;
     QList<QWidget *> m_dividers;
+    QList<QWidget *> m_shares;
     QList<Aligned> m_aligned;
 };
 

@@ -4,6 +4,7 @@
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/FlowLayout.h"
 
 #include <state/UiScale.h>
@@ -17,15 +18,17 @@ using namespace Qt::StringLiterals;
 DataRequestRow::DataRequestRow(DossierDetailView &page, QWidget *parent) : QWidget(parent), m_page(page)
 {
     setObjectName(u"dossier.dataRequests"_s);
-    auto *row = new QHBoxLayout(this);
-    m_row = row;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(UiScale::scaled(8));
+    auto *box = new QHBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    // The buttons keep to the right of the marker; in a narrow page (the smallest window at a large zoom) they go
+    // under it, and wrap onto rows of their own where even that is too narrow, instead of widening the page.
+    auto *row = new BesideOrUnder(UiScale::scaled(8), this);
+    box->addWidget(row);
     m_marker = new Chip(QString(), Theme::ui(10, QFont::Medium), ThemeColor::warn, ThemeColor::warn, 0.12, this,
                         UiScale::scaled(8), UiScale::scaled(2));
     m_marker->setObjectName(u"dossier.userSuppliedMarker"_s);
-    row->addWidget(m_marker);
-    row->addStretch(1);
+    row->addPart(m_marker);
+    row->addStretch();
     m_supply = makeButton(u"Supply data"_s, u"square.and.pencil"_s, false, this);
     m_supply->setObjectName(u"dossier.supplyData"_s);
     m_supply->setToolTip(u"Answer the data requests this dossier is blocked on"_s);
@@ -36,16 +39,13 @@ DataRequestRow::DataRequestRow(DossierDetailView &page, QWidget *parent) : QWidg
     auto *macro = makeButton(u"Macro"_s, u"chart.line.uptrend.xyaxis"_s, false, this);
     macro->setObjectName(u"dossier.macro"_s);
     macro->setToolTip(u"Supply repo rate, G-sec yield, USD/INR and the rest — nothing in the app can fetch these"_s);
-    // The buttons keep to the right of the marker; in a narrow page (the smallest window at a large zoom) they go
-    // under it, and wrap onto rows of their own where even that is too narrow, instead of widening the page.
     auto *buttons = new QWidget(this);
-    m_buttons = buttons;
     auto *flow = new FlowLayout(buttons, UiScale::scaled(8));
     for (QPushButton *button : {m_supply, statements, macro}) {
         button->setParent(buttons);
         flow->addWidget(button);
     }
-    row->addWidget(buttons);
+    row->addPart(buttons, {}, {});
     connect(m_supply, &QPushButton::clicked, this, [this] { m_page.openSheet(u"inputs"_s, m_supply); });
     connect(statements, &QPushButton::clicked, this,
             [this, statements] { m_page.openSheet(u"statements"_s, statements); });
@@ -64,31 +64,6 @@ void DataRequestRow::refresh()
     const QString label = supplyDataLabel(pending);
     m_supply->setText(label);
     m_supply->setAccessibleName(label);
-    arrange();
-}
-
-QSize DataRequestRow::minimumSizeHint() const
-{
-    const int marker = m_marker->isVisibleTo(this) ? m_marker->minimumSizeHint().width() : 0;
-    return {std::max(marker, m_buttons->minimumSizeHint().width()), QWidget::minimumSizeHint().height()};
-}
-
-void DataRequestRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
-void DataRequestRow::arrange()
-{
-    const bool marker = m_marker->isVisibleTo(this);
-    const bool side = !marker || width() >= m_marker->sizeHint().width() + m_row->spacing() + m_buttons->sizeHint().width();
-    const auto direction = side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_row->direction() == direction)
-        return;
-    m_row->setDirection(direction);
-    m_row->setAlignment(m_marker, side ? Qt::Alignment() : Qt::AlignLeft);
-    updateGeometry();
 }
 
 } // namespace quorvanta

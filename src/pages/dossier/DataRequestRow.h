@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QBoxLayout;
 class QPushButton;
 
 namespace quorvanta {
@@ -17,20 +16,10 @@ class DataRequestRow final : public QWidget
 public:
     DataRequestRow(DossierDetailView &page, QWidget *parent);
     void refresh();
-    // As narrow as the marker or the widest button: a narrower row puts the buttons under the marker.
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The buttons beside the marker where both fit, else under it.
-    void arrange();
-
     DossierDetailView &m_page;
-    QBoxLayout *m_row;
     Chip *m_marker;
-    QWidget *m_buttons;
     QPushButton *m_supply;
 };
 

@@ -1,5 +1,6 @@
 #include "pages/news/NewsView.h"
 
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/ElidedLabel.h"
@@ -94,64 +95,6 @@ private:
     int columns(int width) const { return NewsRules::gridColumns(width, s(12)).count; }
 };
 
-// The three signal columns side by side, sharing the width equally, while their chips fit; stacked otherwise, so
-// a narrow page or a large zoom never asks for more width than it has.
-class SignalsArrangement final : public QWidget
-{
-public:
-    explicit SignalsArrangement(QWidget *parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    {
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(UiScale::scaled(12));
-        m_layout->setSizeConstraint(QLayout::SetNoConstraint);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    void addColumn(QWidget *column) { m_layout->addWidget(column, 1); }
-    bool inOneRow() const { return m_layout->direction() == QBoxLayout::LeftToRight; }
-
-    // As narrow as the widest column (stacked); as tall as the arrangement it has now.
-    QSize minimumSizeHint() const override
-    {
-        int width = 0;
-        for (QWidget *c : columns())
-            width = std::max(width, c->minimumSizeHint().width());
-        return {width, m_layout->totalMinimumSize().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        const auto direction = fits(event->size().width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (direction != m_layout->direction()) {
-            m_layout->setDirection(direction);
-            updateGeometry();
-        }
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    QList<QWidget *> columns() const
-    {
-        QList<QWidget *> out;
-        for (int i = 0; i < m_layout->count(); ++i) {
-            if (QWidget *w = m_layout->itemAt(i)->widget())
-                out << w;
-        }
-        return out;
-    }
-    // Equal shares: each column as wide as the widest column needs.
-    bool fits(int width) const
-    {
-        const QList<QWidget *> cols = columns();
-        int widest = 0;
-        for (QWidget *c : cols)
-            widest = std::max(widest, c->minimumSizeHint().width());
-        return int(cols.size()) * widest + int(std::max<qsizetype>(0, cols.size() - 1)) * m_layout->spacing() <= width;
-    }
-
-    QBoxLayout *m_layout;
-};
-
 QLabel *symbolLabel(const QString &symbol, int size, ThemeColor color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -220,7 +163,15 @@ QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> 
         chip->setAccessibleName(NewsRules::feedHealthSummary(feed, now));
         flow->addWidget(chip);
     }
-    outer->addWidget(new StripArrangement(label, mix, feedBox, frame));
+    // The label, the mix and the feeds in one row (the feeds at its end) while they fit, else one under another.
+    auto *arrangement = new BesideOrUnder(s(16), frame);
+    arrangement->setObjectName(u"news.strip.arrangement"_s);
+    arrangement->setSpacingUnder(s(8));
+    arrangement->addPart(label, Qt::AlignVCenter);
+    arrangement->addPart(mix, Qt::AlignVCenter);
+    arrangement->addStretch();
+    arrangement->addPart(feedBox, Qt::AlignVCenter, {});
+    outer->addWidget(arrangement);
     return frame;
 }
 
@@ -882,11 +833,13 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     }
 
     if (NewsRules::hasSignals(result.signals)) {
-        auto *signalsRow = new SignalsArrangement(m_resultBox);
+        // The three signal columns side by side, sharing the width equally, while their chips fit; stacked
+        // otherwise, so a narrow page or a large zoom never asks for more width than it has.
+        auto *signalsRow = new BesideOrUnder(s(12), m_resultBox);
         signalsRow->setObjectName(u"news.signals"_s);
-        signalsRow->addColumn(signalColumn(u"arrow.up.right"_s, ThemeColor::up, u"Catalysts"_s, result.signals.catalysts, signalsRow));
-        signalsRow->addColumn(signalColumn(u"arrow.down.right"_s, ThemeColor::down, u"Risks"_s, result.signals.risks, signalsRow));
-        signalsRow->addColumn(signalColumn(u"arrow.left.arrow.right"_s, ThemeColor::warn, u"Mixed signals"_s,
+        signalsRow->addShare(signalColumn(u"arrow.up.right"_s, ThemeColor::up, u"Catalysts"_s, result.signals.catalysts, signalsRow));
+        signalsRow->addShare(signalColumn(u"arrow.down.right"_s, ThemeColor::down, u"Risks"_s, result.signals.risks, signalsRow));
+        signalsRow->addShare(signalColumn(u"arrow.left.arrow.right"_s, ThemeColor::warn, u"Mixed signals"_s,
                                            result.signals.conflicts, signalsRow));
         m_resultLayout->addWidget(signalsRow);
     }

@@ -283,68 +283,6 @@ void FreshnessBar::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(0, 0, 14 * m_factor, 3), Theme::color(m_color));
 }
 
-// ---- StripArrangement -------------------------------------------------------------------------------------
-
-StripArrangement::StripArrangement(QWidget *label, QWidget *mix, QWidget *feeds, QWidget *parent)
-    : QWidget(parent), m_label(label), m_mix(mix), m_feeds(feeds), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-{
-    setObjectName(QStringLiteral("news.strip.arrangement"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    arrange(true);
-}
-
-int StripArrangement::rowWidth() const
-{
-    return m_label->sizeHint().width() + m_mix->sizeHint().width() + m_feeds->sizeHint().width()
-           + 2 * UiScale::scaled(16);
-}
-
-void StripArrangement::arrange(bool row)
-{
-    while (m_layout->count() > 0)
-        delete m_layout->takeAt(0);
-    m_row = row;
-    if (row) {
-        m_layout->setDirection(QBoxLayout::LeftToRight);
-        m_layout->setSpacing(UiScale::scaled(16));
-        m_layout->addWidget(m_label, 0, Qt::AlignVCenter);
-        m_layout->addWidget(m_mix, 0, Qt::AlignVCenter);
-        m_layout->addStretch(1);
-        m_layout->addWidget(m_feeds, 0, Qt::AlignVCenter);
-    } else {
-        m_layout->setDirection(QBoxLayout::TopToBottom);
-        m_layout->setSpacing(UiScale::scaled(8));
-        m_layout->addWidget(m_label, 0, Qt::AlignLeft);
-        m_layout->addWidget(m_mix, 0, Qt::AlignLeft);
-        m_layout->addWidget(m_feeds);
-    }
-    updateGeometry();
-}
-
-QSize StripArrangement::minimumSizeHint() const
-{
-    const int width = std::max({m_label->minimumSizeHint().width(), m_mix->minimumSizeHint().width(),
-                                m_feeds->minimumSizeHint().width()});
-    return {width, heightForWidth(width)};
-}
-
-int StripArrangement::heightForWidth(int width) const
-{
-    if (rowWidth() <= width)
-        return std::max({m_label->sizeHint().height(), m_mix->sizeHint().height(), m_feeds->sizeHint().height()});
-    const int spacing = UiScale::scaled(8);
-    const int feeds = m_feeds->hasHeightForWidth() ? m_feeds->heightForWidth(width) : m_feeds->sizeHint().height();
-    return m_label->sizeHint().height() + m_mix->sizeHint().height() + feeds + 2 * spacing;
-}
-
-void StripArrangement::resizeEvent(QResizeEvent *event)
-{
-    const bool row = rowWidth() <= event->size().width();
-    if (row != m_row)
-        arrange(row);
-    QWidget::resizeEvent(event);
-}
-
 // ---- HeadlineGrid -----------------------------------------------------------------------------------------
 
 // Places the cards in rows of equal-width columns, each row as tall as its tallest card. Armed by a new gather,

@@ -1,8 +1,7 @@
 #pragma once
 
 // The small painted parts of the news page: the wire status pill, a rounded frame
-// in a tint, the freshness bar, the coverage strip's row-or-column arrangement and the headline grid that
-// re-uses its cards by story.
+// in a tint, the freshness bar and the headline grid that re-uses its cards by story.
 
 #include "app/kit/Theme.h"
 #include "app/kit/TintedFrame.h"
@@ -16,7 +15,6 @@
 
 #include <optional>
 
-class QBoxLayout;
 class QPainter;
 class QScrollArea;
 class QTimer;
@@ -98,32 +96,6 @@ protected:
 private:
     double m_factor;
     ThemeColor m_color;
-};
-
-// The strip's three pieces in one row (label, mix, space, feeds) when that fits, else stacked.
-class StripArrangement final : public QWidget
-{
-    Q_OBJECT
-public:
-    StripArrangement(QWidget *label, QWidget *mix, QWidget *feeds, QWidget *parent = nullptr);
-    bool inOneRow() const { return m_row; }
-    // As narrow as the stacked arrangement allows.
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    int rowWidth() const;
-    void arrange(bool row);
-
-    QWidget *m_label;
-    QWidget *m_mix;
-    QWidget *m_feeds;
-    QBoxLayout *m_layout;
-    bool m_row = true;
 };
 
 // The headline grid: adaptive columns of 300 to 460 points, the cards as the rows of one selectable list (one

@@ -2,6 +2,7 @@
 #include "core/PrintfText.h"
 
 #include "pages/portfolio/PortfolioWidgets.h"
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ QFont tracked(QFont font, double spacing)
 }
 
 // One tile: caption, figure and an optional note.
-QLabel *addTile(QHBoxLayout *row, const QString &caption, QLabel **note, QWidget *parent)
+QLabel *addTile(BesideOrUnder *row, const QString &caption, QLabel **note, QWidget *parent)
 {
     auto *tile = new QWidget(parent);
     auto *v = new QVBoxLayout(tile);
@@ -42,7 +44,7 @@ QLabel *addTile(QHBoxLayout *row, const QString &caption, QLabel **note, QWidget
         v->addWidget(*note);
     }
     v->addStretch(1);
-    row->addWidget(tile, 1, Qt::AlignTop);
+    row->addPart(tile, Qt::AlignTop, {});
     return value;
 }
 
@@ -95,9 +97,9 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
     block->addLayout(m_totals);
     layout->addLayout(block);
 
-    auto *tiles = new QHBoxLayout;
+    // The tiles share a row while they fit; on a narrow card they stand under one another.
+    auto *tiles = new BesideOrUnder(UiScale::scaled(24), this);
     m_tiles = tiles;
-    tiles->setSpacing(UiScale::scaled(24));
     m_invested = addTile(tiles, QStringLiteral("Invested"), &m_investedNote, this);
     m_holdings = addTile(tiles, QStringLiteral("Holdings"), nullptr, this);
     QLabel *valuedNote = nullptr;
@@ -107,7 +109,7 @@ OverviewHeader::OverviewHeader(QWidget *parent) : QWidget(parent)
     m_investedNote->setObjectName(QStringLiteral("tile.investedNote"));
     m_holdings->setObjectName(QStringLiteral("tile.holdings"));
     m_valued->setObjectName(QStringLiteral("tile.valued"));
-    layout->addLayout(tiles);
+    layout->addWidget(tiles);
     connect(&Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -146,20 +148,18 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
             m_totalRows.append(dash);
         }
         for (const CurrencyTotal &t : totals) {
-            auto *row = new QWidget(this);
+            // A total and its gain share a line while they fit; on a narrow card the gain goes under the total.
+            auto *row = new BesideOrUnder(UiScale::scaled(8), this);
             row->setProperty("currency", t.currency);
-            auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(UiScale::scaled(8));
             const double figureSize = totals.size() == 1 ? 30 : 24;
             auto *amount = PortfolioWidgets::figureLabel(figureFont(figureSize), ThemeColor::ink, row);
             amount->setObjectName(QStringLiteral("total.amount"));
             amount->setProperty("figureSize", figureSize);
-            h->addWidget(amount, 0, Qt::AlignBaseline);
+            row->addPart(amount, Qt::AlignBaseline, {});
             auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(13, QFont::DemiBold), row);
             pnl->setObjectName(QStringLiteral("total.gain"));
-            h->addWidget(pnl, 0, Qt::AlignBaseline);
-            h->addStretch(1);
+            row->addPart(pnl, Qt::AlignBaseline, {});
+            row->addStretch();
             m_totals->addWidget(row);
             m_totalRows.append(row);
         }
@@ -177,17 +177,14 @@ void OverviewHeader::setOverview(const QList<EnrichedHolding> &equities, const Q
     m_investedNote->setVisible(invested.note.has_value());
     m_holdings->setText(QString::number(equities.size()));
     m_valued->setText(valued);
-    arrangeTotals();
+    fitTotals();
 }
 
 QSize OverviewHeader::minimumSizeHint() const
 {
     const QMargins m = layout()->contentsMargins();
     // The tiles go under one another when they do not fit side by side: the widest one is the least.
-    int width = 0;
-    for (int i = 0; i < m_tiles->count(); ++i)
-        if (QWidget *tile = m_tiles->itemAt(i)->widget())
-            width = std::max(width, tile->minimumSizeHint().width());
+    int width = m_tiles->minimumSizeHint().width();
     for (QWidget *row : m_totalRows) {
         const auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
         const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
@@ -208,41 +205,16 @@ QSize OverviewHeader::sizeHint() const
 void OverviewHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrangeTotals();
+    fitTotals();
 }
 
-void OverviewHeader::arrangeTotals()
+void OverviewHeader::fitTotals()
 {
-    // A total and its gain share a line while they fit; on a narrow card the gain goes under the total.
     const QMargins m = layout()->contentsMargins();
     const int room = width() - m.left() - m.right();
-    bool changed = false;
-    for (QWidget *row : std::as_const(m_totalRows)) {
-        auto *box = qobject_cast<QBoxLayout *>(row->layout());
-        if (!box)
-            continue;
-        auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount"));
-        const auto *pnl = row->findChild<PnlText *>(QStringLiteral("total.gain"));
-        fitFigure(amount, room);
-        const int need = amount->sizeHint().width() + box->spacing() + (pnl->isVisibleTo(row) ? pnl->sizeHint().width() : 0);
-        const auto direction = need > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (box->direction() != direction) {
-            box->setDirection(direction);
-            changed = true;
-        }
-    }
-    // The tiles share a row while they fit; on a narrow card they stand under one another.
-    int tilesNeed = m_tiles->spacing() * std::max(0, m_tiles->count() - 1);
-    for (int i = 0; i < m_tiles->count(); ++i)
-        if (QWidget *tile = m_tiles->itemAt(i)->widget())
-            tilesNeed += tile->sizeHint().width();
-    const auto tilesDirection = tilesNeed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (m_tiles->direction() != tilesDirection) {
-        m_tiles->setDirection(tilesDirection);
-        changed = true;
-    }
-    if (changed)
-        updateGeometry();
+    for (QWidget *row : std::as_const(m_totalRows))
+        if (auto *amount = row->findChild<QLabel *>(QStringLiteral("total.amount")))
+            fitFigure(amount, room);
 }
 
 QStringList OverviewHeader::totalTexts() const
@@ -407,22 +379,22 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
     while (m_lineWidgets.size() > lines.size())
         delete m_lineWidgets.takeLast();
     while (m_lineWidgets.size() < lines.size()) {
-        auto *row = new QWidget(this);
-        auto *h = new QBoxLayout(QBoxLayout::LeftToRight, row);
-        h->setContentsMargins(0, 0, 0, 0);
+        // A line's figures share a row while they fit, else stand under one another, spaced as the style spaces
+        // a row.
+        auto *row = new BesideOrUnder(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), this);
         auto *code = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::inkSecondary, row);
         code->setObjectName(QStringLiteral("line.currency"));
-        h->addWidget(code);
-        h->addStretch(1);
+        row->addPart(code, {}, {});
+        row->addStretch();
         auto *invested = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::inkSecondary, row);
         invested->setObjectName(QStringLiteral("line.invested"));
-        h->addWidget(invested);
+        row->addPart(invested, {}, {});
         auto *value = PortfolioWidgets::figureLabel(Theme::mono(12), ThemeColor::ink, row);
         value->setObjectName(QStringLiteral("line.value"));
-        h->addWidget(value);
+        row->addPart(value, {}, {});
         auto *pnl = new PnlText(std::nullopt, std::nullopt, std::nullopt, Theme::mono(12, QFont::DemiBold), row);
         pnl->setObjectName(QStringLiteral("line.gain"));
-        h->addWidget(pnl);
+        row->addPart(pnl, {}, {});
         m_lines->addWidget(row);
         m_lineWidgets.append(row);
     }
@@ -436,7 +408,6 @@ void PerformanceSection::setPerformance(const PortfolioRules::Performance &p)
             ->setText(QStringLiteral("\u2192 ") + Money::format(line.value, QStringView(line.currency)));
         row->findChild<PnlText *>(QStringLiteral("line.gain"))->setFigure(line.gain, line.currency, line.gainPct);
     }
-    arrangeLines();
 }
 
 QSize PerformanceSection::minimumSizeHint() const
@@ -451,31 +422,6 @@ QSize PerformanceSection::minimumSizeHint() const
 QSize PerformanceSection::sizeHint() const
 {
     return m_lines->sizeHint().expandedTo(minimumSizeHint());
-}
-
-void PerformanceSection::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrangeLines();
-}
-
-void PerformanceSection::arrangeLines()
-{
-    bool changed = false;
-    for (QWidget *row : std::as_const(m_lineWidgets)) {
-        auto *box = qobject_cast<QBoxLayout *>(row->layout());
-        int need = 0;
-        for (QWidget *part : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (part->isVisibleTo(row))
-                need += part->sizeHint().width() + box->spacing();
-        const auto direction = need > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (box->direction() != direction) {
-            box->setDirection(direction);
-            changed = true;
-        }
-    }
-    if (changed)
-        updateGeometry();
 }
 
 QStringList PerformanceSection::lineTexts() const

@@ -9,13 +9,12 @@
 
 #include <QWidget>
 
-class QBoxLayout;
-class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace quorvanta {
 
+class BesideOrUnder;
 class PnlText;
 
 // The summary card of the Equities tab: the total value per currency with its gain, and the Invested,
@@ -47,10 +46,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void arrangeTotals();
+    // Each total's figure at the largest size that fits the card.
+    void fitTotals();
 
     QVBoxLayout *m_totals;
-    QBoxLayout *m_tiles = nullptr;
+    BesideOrUnder *m_tiles = nullptr;
     QList<QWidget *> m_totalRows;
     QLabel *m_invested;
     QLabel *m_investedNote;
@@ -94,12 +94,7 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void arrangeLines();
-
     QVBoxLayout *m_lines;
     QList<QWidget *> m_lineWidgets;
     QLabel *m_noCost;

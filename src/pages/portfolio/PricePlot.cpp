@@ -5,6 +5,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SignedFigures.h"
+#include "core/OneThreadPool.h"
 #include "state/UiScale.h"
 
 #include <QFutureWatcher>
@@ -80,18 +81,11 @@ QRectF closeLabelRect(const QRectF &plot, int topRoom, double ruleY)
 }
 } // namespace
 
-// The one thread every plot reduces its series on, kept for the application's life. Leaked on purpose: a
-// reduction still running at exit must not be joined from a static destructor.
+// The one thread every plot reduces its series on, kept for the application's life.
 QThreadPool &PricePlot::reductionPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        p->setObjectName(QStringLiteral("pricePlotReduction"));
-        return p;
-    }();
-    return *pool;
+    static QThreadPool &pool = newOneThreadPool(QStringLiteral("pricePlotReduction"));
+    return pool;
 }
 
 PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVariantAnimation(this))
