@@ -5,10 +5,21 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace quorvanta::SheetSize {
+
+QMargins windowFrame(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        w = w->window();
+        if (const QWindow *handle = w->windowHandle(); handle && handle->isVisible())
+            return handle->frameMargins();
+    }
+    return {};
+}
 
 QSize screenRoom(const QWidget *sheet)
 {
@@ -17,7 +28,10 @@ QSize screenRoom(const QWidget *sheet)
         screen = w->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize();
+    if (!screen)
+        return {};
+    const QMargins frame = windowFrame(sheet);
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(0, 0));
 }
 
 namespace {
