@@ -115,8 +115,7 @@ TEST(ShellWindow, OpensWithItsFrameInsideTheScreensAvailableAreaAndKeepsAGivenSi
         EXPECT_TRUE(area.contains(window.frameGeometry()))
             << "frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << "+"
             << window.frameGeometry().x() << "+" << window.frameGeometry().y();
-        const QSize room = SheetSize::screenRoom(&window);
-        EXPECT_EQ(room, area.size().shrunkBy(SheetSize::windowFrame(&window)));
+        const QSize room = area.size().shrunkBy(SheetSize::windowFrame(&window));
         EXPECT_EQ(window.size(), MainWindow::openingSizeIn(room));
         EXPECT_EQ(window.minimumSize(), MainWindow::minimumSizeIn(room));
     }

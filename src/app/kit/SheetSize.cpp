@@ -31,7 +31,8 @@ QSize screenRoom(const QWidget *sheet)
     if (!screen)
         return {};
     const QMargins frame = windowFrame(sheet);
-    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(0, 0));
+    const QSize area = screen->availableGeometry().size();
+    return {area.width(), std::max(0, area.height() - frame.top() - frame.bottom())};
 }
 
 namespace {
@@ -59,6 +60,12 @@ int zoomedHeight(const QWidget *sheet, int base)
 QSize zoomed(const QWidget *sheet, QSize base)
 {
     return {zoomedWidth(sheet, base.width()), zoomedHeight(sheet, base.height())};
+}
+
+QSize zoomedOver(const QWidget *sheet, const QWidget *window, QSize base)
+{
+    const QSize size = zoomed(sheet, base);
+    return window ? size.boundedTo(window->size()).expandedTo(base) : size;
 }
 
 int cappedHeight(const QWidget *sheet, int wanted)

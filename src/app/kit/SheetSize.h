@@ -16,12 +16,17 @@ namespace SheetSize {
 // while no window on the way has been framed.
 QMargins windowFrame(const QWidget *widget);
 // The room a window's content has on the screen the widget is (or will be) shown on: the screen's available
-// area (without the desktop's panels) less the window's frame; an empty size when no screen is known.
+// area (without the desktop's panels) less the height of the window's frame (its title bar and bottom edge, which
+// would otherwise push the window's bottom off the screen); an empty size when no screen is known. The frame's
+// side borders, a pixel or two, are not taken off the width.
 QSize screenRoom(const QWidget *sheet);
 // `base` scaled by the zoom, capped at the screen's room, never smaller than `base` (unless the room is).
 int zoomedWidth(const QWidget *sheet, int base);
 int zoomedHeight(const QWidget *sheet, int base);
 QSize zoomed(const QWidget *sheet, QSize base);
+// zoomed(), and no larger than `window`, the window the sheet opens over (none: the screen alone), though never
+// below `base`.
+QSize zoomedOver(const QWidget *sheet, const QWidget *window, QSize base);
 // A height the sheet wants, capped at the screen's room.
 int cappedHeight(const QWidget *sheet, int wanted);
 

@@ -93,7 +93,9 @@ QSize MainWindow::openingSizeIn(QSize room)
 
 void MainWindow::fitToScreen()
 {
-    const QSize room = SheetSize::screenRoom(this);
+    // The window's side borders are taken off too: its frame fits the screen whole.
+    const QMargins frame = SheetSize::windowFrame(this);
+    const QSize room = SheetSize::screenRoom(this) - QSize(frame.left() + frame.right(), 0);
     setMinimumSize(minimumSizeIn(room));
     resize(openingSizeIn(room));
     m_openedAt = size();
