@@ -34,10 +34,10 @@ public:
 
     static constexpr QSize defaultWindowSize{1320, 840};
     static constexpr QSize minimumWindowSize{1040, 680};
-    // The window's minimum and the size it opens at, for `room`, the room its content has on the screen (see
-    // SheetSize::screenRoom; empty when unknown): the default size where it fits, else all the room there is. The
-    // minimum holds wherever the room has space for it and yields to a smaller room, so the whole window, its
-    // status line included, can always be on the screen.
+    // The window's minimum and the size it opens at, for `room`, the room its content has on the screen (the
+    // available area less the window's frame; empty when unknown): the default size where it fits, else all the
+    // room there is. The minimum holds wherever the room has space for it and yields to a smaller room, so the
+    // whole window, its status line included, can always be on the screen.
     static QSize minimumSizeIn(QSize room);
     static QSize openingSizeIn(QSize room);
 
