@@ -10,16 +10,20 @@
 #include <QPointer>
 #include <QTest>
 
+#include <optional>
+
 namespace quorvanta::testing {
 
-// The window with the real pages over the demo core, at `size`, past its splash (check its gate after).
-inline MainWindow &bootDemoPages(ShellHarness &shell, QSize size)
+// The window with the real pages over the demo core, at `size` (none: the size it opens at on its screen), past
+// its splash (check its gate after).
+inline MainWindow &bootDemoPages(ShellHarness &shell, std::optional<QSize> size)
 {
     shell.fakeCore->setScenario({{"demo", true}});
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
         wirePages(*shell.app, *shell.auth, options);
     });
-    window.resize(size);
+    if (size)
+        window.resize(*size);
     shell.boot();
     return window;
 }

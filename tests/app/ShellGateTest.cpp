@@ -4,6 +4,7 @@
 #include "support/Settle.h"
 
 #include "app/kit/AppFonts.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Theme.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace quorvanta::testing {
@@ -30,8 +32,8 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     sinceCreation.start();
     // A splash long enough that the keyring's read (off the main thread) ends well inside it on a busy machine.
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(2500));
-    EXPECT_EQ(window.size(), MainWindow::defaultWindowSize);
-    EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
+    EXPECT_EQ(window.size(), MainWindow::openingSizeIn(SheetSize::screenRoom(&window)));
+    EXPECT_EQ(window.minimumSize(), MainWindow::minimumSizeIn(SheetSize::screenRoom(&window)));
 
     window.show();
     // The gate is built under the splash once its first frame has been painted and the session read.
@@ -73,6 +75,57 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     EXPECT_EQ(shell.setupCalls[0].key, QStringLiteral("sk-test-123"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 2; }, 1000)) << "the root starts the core too";
     EXPECT_TRUE(window.findChild<RootView *>());
+}
+
+// The window opens at its default size where the screen has room for it, else as large as the room; its minimum
+// yields only to a room smaller than it.
+TEST(ShellWindow, OpeningSizeAndMinimumForTheRoomOnTheScreen)
+{
+    struct Case
+    {
+        QSize room;
+        QSize opening;
+        QSize minimum;
+    };
+    for (const Case &c : {
+             Case{{1920, 1050}, {1320, 840}, {1040, 680}}, // a large screen
+             Case{{1320, 840}, {1320, 840}, {1040, 680}},  // just room for it
+             Case{{1362, 742}, {1320, 742}, {1040, 680}},  // 1,366 × 768 less a frame with a title bar
+             Case{{1200, 900}, {1200, 840}, {1040, 680}},  // narrower than the default only
+             Case{{1040, 680}, {1040, 680}, {1040, 680}},  // the minimum's own size
+             Case{{1000, 600}, {1000, 600}, {1000, 600}},  // smaller than the minimum both ways
+             Case{{1280, 620}, {1280, 620}, {1040, 620}},  // shorter than the minimum only
+             Case{{}, {1320, 840}, {1040, 680}},           // no screen known
+         }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.room.width()).arg(c.room.height()).toStdString());
+        EXPECT_EQ(MainWindow::openingSizeIn(c.room), c.opening);
+        EXPECT_EQ(MainWindow::minimumSizeIn(c.room), c.minimum);
+    }
+}
+
+// On the screen the tests run on, the window as it opens lies with its frame inside the screen's available area,
+// its minimum no larger than that area; a size given to it before it shows is its own.
+TEST(ShellWindow, OpensWithItsFrameInsideTheScreensAvailableAreaAndKeepsAGivenSize)
+{
+    {
+        ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+        MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+        shell.boot();
+        const QRect area = window.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << "frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << "+"
+            << window.frameGeometry().x() << "+" << window.frameGeometry().y();
+        const QSize room = area.size().shrunkBy(SheetSize::windowFrame(&window));
+        EXPECT_EQ(window.size(), MainWindow::openingSizeIn(room));
+        EXPECT_EQ(window.minimumSize(), MainWindow::minimumSizeIn(room));
+    }
+    {
+        ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
+        MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
+        window.resize(MainWindow::defaultWindowSize + QSize(100, 100));
+        shell.boot();
+        EXPECT_EQ(window.size(), MainWindow::defaultWindowSize + QSize(100, 100));
+    }
 }
 
 // Nothing but the splash stands before its first frame, drawn with the faces registered for it; then the one

@@ -15,6 +15,7 @@
 #include "app/kit/Spinner.h"
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
+#include "pages/dossier/DossierDetailView.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
 #include "pages/settings/keys/KeysPane.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTableView>
 #include <functional>
@@ -487,6 +489,25 @@ QList<SheetOpening> sheetOpenings()
     };
     const auto portfolio = [](AppState &app) { app.setSelection(NavItem::portfolio); };
     const auto click = [](const char *name) { return [name](QWidget &w) { clickShown(w, name); }; };
+    const auto dossier = [](AppState &app) {
+        app.setSelection(NavItem::research);
+        app.setResearchMode(ResearchMode::stocks);
+        app.setResearchOpenSubject(QStringLiteral("TCS"));
+    };
+    const auto openDossierSheet = [](const char *which) {
+        return [which](QWidget &w) {
+            DossierDetailView *page = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (DossierDetailView *candidate : w.findChildren<DossierDetailView *>())
+                        if (candidate->isVisible())
+                            page = candidate;
+                    return page != nullptr;
+                },
+                10000));
+            page->openSheet(QString::fromLatin1(which));
+        };
+    };
     return {
         {QStringLiteral("import"), portfolio, click("portfolio.import")},
         {QStringLiteral("chart"), portfolio,
@@ -546,13 +567,13 @@ QList<SheetOpening> sheetOpenings()
              app.setBriefPromptSubject(QStringLiteral("TCS"));
          },
          [](QWidget &) {}},
-        {QStringLiteral("export"),
-         [](AppState &app) {
-             app.setSelection(NavItem::research);
-             app.setResearchMode(ResearchMode::stocks);
-             app.setResearchOpenSubject(QStringLiteral("TCS"));
-         },
-         click("dossier.export")},
+        {QStringLiteral("export"), dossier, click("dossier.export")},
+        // The data sheets a dossier's data requests open.
+        {QStringLiteral("dossier-inputs"), dossier, openDossierSheet("inputs")},
+        {QStringLiteral("statements"), dossier, openDossierSheet("statements")},
+        {QStringLiteral("macro"), dossier, openDossierSheet("macro")},
+        // The research profile's first questionnaire, which the root view presents.
+        {QStringLiteral("onboarding"), [](AppState &app) { app.setShowProfileOnboarding(true); }, [](QWidget &) {}},
     };
 }
 
@@ -608,6 +629,102 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
     }
 }
+
+namespace {
+
+// A laptop's screen: 1,366 × 768 with nothing of it taken by panels (the tests' screen, when the offscreen platform
+// is given tests/app/laptop-screen.json).
+constexpr QSize kLaptopScreen{1366, 768};
+
+class LaptopScreen : public ::testing::TestWithParam<double>
+{
+protected:
+    void SetUp() override
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen || screen->availableGeometry().size() != kLaptopScreen)
+            GTEST_SKIP() << "needs the 1,366 x 768 screen (ctest's quorvanta_app_tests.laptop_screen gives it)";
+    }
+};
+
+std::string zoomName(const ::testing::TestParamInfo<double> &info)
+{
+    return "At" + std::to_string(int(info.param * 100));
+}
+
+std::string frameText(const QRect &frame)
+{
+    return QStringLiteral("%1 x %2 at %3, %4")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .toStdString();
+}
+
+} // namespace
+
+// The window as it opens on a laptop's screen, and every sheet over it, lie inside the screen with their frames: the
+// window at its default width and as tall as the screen allows, its connection line in view, at 100 % and 200 %.
+TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
+{
+    const double zoom = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = bootDemoPages(shell, std::nullopt);
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    ASSERT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    const QString at = QStringLiteral("-at%1").arg(int(zoom * 100));
+
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << frameText(window.frameGeometry());
+    EXPECT_EQ(window.width(), MainWindow::defaultWindowSize.width());
+    EXPECT_EQ(window.frameGeometry().height(), area.height()) << "all of the screen's height";
+    EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
+    QWidget *connection = nullptr;
+    for (QWidget *candidate : window.findChildren<QWidget *>(QStringLiteral("connectionLabel")))
+        if (candidate->isVisible())
+            connection = candidate;
+    ASSERT_TRUE(connection);
+    const QRect line(connection->mapToGlobal(QPoint(0, 0)), connection->size());
+    EXPECT_TRUE(area.contains(line)) << "the connection line at " << frameText(line);
+    EXPECT_TRUE(window.geometry().contains(line)) << "the connection line at " << frameText(line);
+    QDir().mkpath(quorvanta::test::testOutputDir());
+    window.grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/laptop-screen-window%1.png").arg(at));
+
+    ControlTraffic traffic(*shell.app);
+    for (const SheetOpening &sheet : sheetOpenings()) {
+        SCOPED_TRACE(sheet.name.toStdString());
+        QPointer<RootView> root;
+        for (RootView *candidate : window.findChildren<RootView *>())
+            if (candidate->isVisible())
+                root = candidate;
+        ASSERT_TRUE(root);
+        sheet.screen(*shell.app);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(traffic.awaitAnswered());
+        sheet.open(window);
+        QPointer<QDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(traffic.awaitAnswered());
+        // Its title bar and bottom edge on the screen; a sheet as wide as the screen may leave its side borders
+        // past the screen's sides.
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_GE(frame.top(), area.top()) << frameText(frame);
+        EXPECT_LE(frame.bottom(), area.bottom()) << frameText(frame);
+        EXPECT_LE(dialog->width(), area.width()) << frameText(frame);
+        dialog->grab().save(quorvanta::test::testOutputDir()
+                            + QStringLiteral("/laptop-screen-sheet-%1%2.png").arg(sheet.name, at));
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, LaptopScreen, ::testing::Values(1.0, 2.0), zoomName);
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShellPagesFit,
                          ::testing::Values(WindowCase{{1040, 680}, 2.0, false}, WindowCase{{1040, 680}, 2.0, true},

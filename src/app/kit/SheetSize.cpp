@@ -5,10 +5,21 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace quorvanta::SheetSize {
+
+QMargins windowFrame(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        w = w->window();
+        if (const QWindow *handle = w->windowHandle(); handle && handle->isVisible())
+            return handle->frameMargins();
+    }
+    return {};
+}
 
 QSize screenRoom(const QWidget *sheet)
 {
@@ -17,7 +28,11 @@ QSize screenRoom(const QWidget *sheet)
         screen = w->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize();
+    if (!screen)
+        return {};
+    const QMargins frame = windowFrame(sheet);
+    const QSize area = screen->availableGeometry().size();
+    return {area.width(), std::max(0, area.height() - frame.top() - frame.bottom())};
 }
 
 namespace {
@@ -45,6 +60,12 @@ int zoomedHeight(const QWidget *sheet, int base)
 QSize zoomed(const QWidget *sheet, QSize base)
 {
     return {zoomedWidth(sheet, base.width()), zoomedHeight(sheet, base.height())};
+}
+
+QSize zoomedOver(const QWidget *sheet, const QWidget *window, QSize base)
+{
+    const QSize size = zoomed(sheet, base);
+    return window ? size.boundedTo(window->size()).expandedTo(base) : size;
 }
 
 int cappedHeight(const QWidget *sheet, int wanted)

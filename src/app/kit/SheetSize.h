@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 
 class QWidget;
@@ -10,12 +11,22 @@ namespace quorvanta {
 // below `base` and never past the room its screen offers (the sheet's own screen, or its parent's).
 namespace SheetSize {
 
-// The room on the screen the widget is (or will be) shown on; an empty size when no screen is known.
+// The frame the window manager draws around the widget's window: its own window's once that is on screen,
+// else the frame of the window it opens over (the frame a sheet will get is not known before it shows); none
+// while no window on the way has been framed.
+QMargins windowFrame(const QWidget *widget);
+// The room a window's content has on the screen the widget is (or will be) shown on: the screen's available
+// area (without the desktop's panels) less the height of the window's frame (its title bar and bottom edge, which
+// would otherwise push the window's bottom off the screen); an empty size when no screen is known. The frame's
+// side borders, a pixel or two, are not taken off the width.
 QSize screenRoom(const QWidget *sheet);
-// `base` scaled by the zoom, capped at the screen's room, never smaller than `base` (nor than the room).
+// `base` scaled by the zoom, capped at the screen's room, never smaller than `base` (unless the room is).
 int zoomedWidth(const QWidget *sheet, int base);
 int zoomedHeight(const QWidget *sheet, int base);
 QSize zoomed(const QWidget *sheet, QSize base);
+// zoomed(), and no larger than `window`, the window the sheet opens over (none: the screen alone), though never
+// below `base`.
+QSize zoomedOver(const QWidget *sheet, const QWidget *window, QSize base);
 // A height the sheet wants, capped at the screen's room.
 int cappedHeight(const QWidget *sheet, int wanted);
 

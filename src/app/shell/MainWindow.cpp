@@ -5,6 +5,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/Theme.h"
 #include "app/shell/SignInView.h"
 #include "platform/Clock.h"
@@ -16,10 +17,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -34,8 +37,7 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, SettingsStore &defaults
     // frame's handler below), before anything else is built.
     AppStyle::install(AppStyle::Fonts::firstFrame);
     setWindowTitle(QStringLiteral("Quorvanta"));
-    setMinimumSize(minimumWindowSize);
-    resize(defaultWindowSize);
+    fitToScreen();
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("windowContent"));
@@ -77,6 +79,39 @@ MainWindow::MainWindow(AppState &app, AuthManager &auth, SettingsStore &defaults
     });
     connect(&AppUpdateController::shared(), &AppUpdateController::canCheckForUpdatesChanged, this,
             &MainWindow::syncMenus);
+}
+
+QSize MainWindow::minimumSizeIn(QSize room)
+{
+    return room.isEmpty() ? minimumWindowSize : minimumWindowSize.boundedTo(room);
+}
+
+QSize MainWindow::openingSizeIn(QSize room)
+{
+    return room.isEmpty() ? defaultWindowSize : defaultWindowSize.boundedTo(room);
+}
+
+void MainWindow::fitToScreen()
+{
+    // The window's side borders are taken off too: its frame fits the screen whole.
+    const QMargins frame = SheetSize::windowFrame(this);
+    const QSize room = SheetSize::screenRoom(this) - QSize(frame.left() + frame.right(), 0);
+    setMinimumSize(minimumSizeIn(room));
+    resize(openingSizeIn(room));
+    m_openedAt = size();
+}
+
+void MainWindow::keepOnScreen()
+{
+    if (!isVisible() || size() != m_openedAt)
+        return;
+    fitToScreen(); // now less the frame
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    move(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
 }
 
 QString MainWindow::refreshTitle(NavItem selection)
@@ -217,6 +252,7 @@ void MainWindow::afterFirstFrame()
 {
     if (std::exchange(m_firstFramePainted, true))
         return;
+    keepOnScreen();
     (void)AppFonts::fontsRegistered();
     Appearance::instance().listenToDesktop();
     Q_EMIT firstFramePainted();

@@ -34,6 +34,12 @@ public:
 
     static constexpr QSize defaultWindowSize{1320, 840};
     static constexpr QSize minimumWindowSize{1040, 680};
+    // The window's minimum and the size it opens at, for `room`, the room its content has on the screen (the
+    // available area less the window's frame; empty when unknown): the default size where it fits, else all the
+    // room there is. The minimum holds wherever the room has space for it and yields to a smaller room, so the
+    // whole window, its status line included, can always be on the screen.
+    static QSize minimumSizeIn(QSize room);
+    static QSize openingSizeIn(QSize room);
 
     struct Options
     {
@@ -83,6 +89,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sizes the window for the room its screen offers (see openingSizeIn).
+    void fitToScreen();
+    // Once the window is on screen, with the frame the window manager gave it: the window as it opened, frame
+    // and all, is brought inside the screen's available area (a window manager may place a window that does not
+    // fit with its bottom off the screen). A size given to the window since it was made is kept.
+    void keepOnScreen();
     void buildMenus();
     void syncMenus();
     Gate wantedGate() const;
@@ -112,6 +124,7 @@ private:
     bool m_firstFrameSeen = false;
     bool m_firstFramePainted = false;
     int m_gateBuilds = 0;
+    QSize m_openedAt; // the size fitToScreen gave the window
 
     QAction *m_quit = nullptr;
     QAction *m_refresh = nullptr;

@@ -3,6 +3,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/BrandLogo.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/KeepClear.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
@@ -854,7 +855,9 @@ void RootView::syncOnboarding()
     auto *sheet = new QDialog(this, Qt::Sheet);
     sheet->setObjectName(QStringLiteral("profileOnboardingSheet"));
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setMinimumSize(onboardingMinimumSize);
+    // As the research profile's own sheet: its size at 100 %, growing with the zoom up to the window and the
+    // screen, so the questions keep their room at a large zoom.
+    sheet->setMinimumSize(SheetSize::zoomedOver(sheet, window(), onboardingMinimumSize));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     if (QWidget *content = m_extras.profileOnboarding(sheet))

@@ -4,6 +4,7 @@
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
@@ -44,7 +45,7 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
     setObjectName(QStringLiteral("csvImportSheet"));
     setWindowTitle(QStringLiteral("Import holdings (CSV)"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(UiScale::scaled(kSheetWidth));
+    setFixedWidth(SheetSize::zoomedWidth(this, kSheetWidth));
     auto *column = new QVBoxLayout(this);
     const int pad = UiScale::scaled(20);
     column->setContentsMargins(pad, pad, pad, pad);

@@ -1,6 +1,7 @@
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
 #include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/keys/KeysRules.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,8 +72,7 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
 
     // 560 wide at 100 %, wider with the interface zoom as far as the screen allows; the content scrolls when
     // the screen is too short for all of it, while the button row stays in view below it.
-    const QSize room = screen() ? screen()->availableGeometry().size() : QSize(UiScale::scaled(560), 0);
-    setFixedWidth(std::max(560, std::min(UiScale::scaled(560), room.width())));
+    setFixedWidth(SheetSize::zoomedWidth(this, 560));
     const int pad = UiScale::scaled(24);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, pad);
@@ -561,9 +560,7 @@ void VenueCredentialSheet::fitHeight()
     layout()->activate();
     const int contentHeight = content->layout()->totalHeightForWidth(width());
     const int chrome = layout()->totalSizeHint().height() - m_scroll->sizeHint().height();
-    int height = contentHeight + chrome;
-    if (const QScreen *shown = screen())
-        height = std::min(height, shown->availableGeometry().height());
+    const int height = SheetSize::cappedHeight(this, contentHeight + chrome);
     setMinimumHeight(std::min(height, UiScale::scaled(240)));
     if (this->height() != height)
         resize(width(), height);

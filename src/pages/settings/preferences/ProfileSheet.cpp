@@ -23,10 +23,7 @@ QDialog *openProfileSheet(AppState &app, bool editing, QWidget *presenter, QLabe
     // 560 by 640 at 100 %, growing with the zoom up to the window it opens over (and the screen), so its
     // questions keep their room at a large zoom without the sheet leaving the window.
     const QSize base(560, 640);
-    QSize size = SheetSize::zoomed(sheet, base);
-    if (const QWidget *window = presenter ? presenter->window() : nullptr)
-        size = size.boundedTo(window->size()).expandedTo(base);
-    sheet->setMinimumSize(size);
+    sheet->setMinimumSize(SheetSize::zoomedOver(sheet, presenter ? presenter->window() : nullptr, base));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);

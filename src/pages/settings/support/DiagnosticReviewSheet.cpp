@@ -1,15 +1,14 @@
 #include "pages/settings/support/DiagnosticReviewSheet.h"
 
 #include "app/kit/HeadingRole.h"
+#include "app/kit/SheetSize.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/support/SupportLinks.h"
 #include "pages/settings/support/SupportRules.h"
 #include "state/UiScale.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,10 +43,7 @@ DiagnosticReviewSheet::DiagnosticReviewSheet(const Diagnostics::Report &report, 
     setWindowTitle(QStringLiteral("Diagnostic file"));
     setWindowModality(Qt::WindowModal);
     // 720 × 620 at 100 %; larger with the interface zoom, as far as the screen allows.
-    QSize size(UiScale::scaled(720), UiScale::scaled(620));
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    setFixedSize(size.expandedTo(QSize(720, 620)));
+    setFixedSize(SheetSize::zoomed(this, QSize(720, 620)));
     Themed::fill(this, ThemeColor::canvas);
 
     auto *column = new QVBoxLayout(this);

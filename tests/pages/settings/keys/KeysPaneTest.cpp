@@ -14,6 +14,7 @@
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/SecretRow.h"
+#include "app/kit/SheetSize.h"
 #include "pages/settings/keys/KeysPane.h"
 #include "pages/settings/keys/VenueCredentialSheet.h"
 #include "state/UiScale.h"
@@ -34,8 +35,6 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -859,12 +858,12 @@ TEST_F(KeysPaneTest, CredentialSheetFitsEveryZoom)
 {
     makeKeysState();
     storeKite();
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
     for (int tenths = 8; tenths <= 20; ++tenths) {
         const double zoom = tenths / 10.0;
         UiScale::setForTesting(zoom);
         openPane(QSize(900, 760));
         VenueCredentialSheet &sheet = openSheet();
+        const QSize room = SheetSize::screenRoom(&sheet); // the screen less the window's frame
         QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
         QApplication::processEvents();
         const std::string at = std::to_string(tenths * 10) + " %";
