@@ -8,6 +8,16 @@
 
 namespace quorvanta {
 
+namespace {
+
+// The width a part of a line asks for: its size hint, or more where its least width is more.
+int asks(const QWidget *part)
+{
+    return part->sizeHint().expandedTo(part->minimumSize()).width();
+}
+
+} // namespace
+
 FigureTable::FigureTable(const Look &look, QWidget *parent)
     : QWidget(parent), m_look(look), m_column(new QVBoxLayout(this))
 {
@@ -65,7 +75,7 @@ int FigureTable::nameWidth() const
 {
     int widest = 0;
     for (const Line &line : m_lines)
-        widest = std::max(widest, line.name->sizeHint().width());
+        widest = std::max(widest, asks(line.name));
     return widest;
 }
 
@@ -74,7 +84,7 @@ int FigureTable::captionWidth() const
     int widest = 0;
     for (const Line &line : m_lines)
         for (const QWidget *caption : line.captions)
-            widest = std::max(widest, caption->sizeHint().width());
+            widest = std::max(widest, asks(caption));
     return widest;
 }
 
@@ -84,7 +94,7 @@ QList<int> FigureTable::figureWidths() const
     QList<int> widths(figureCount(), 0);
     for (const Line &line : m_lines)
         for (qsizetype i = 0; i < line.figures.size(); ++i)
-            widths[i] = std::max(widths[i], line.figures[i]->sizeHint().width());
+            widths[i] = std::max(widths[i], asks(line.figures[i]));
     return widths;
 }
 
