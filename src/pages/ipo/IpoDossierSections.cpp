@@ -1,6 +1,7 @@
 #include "pages/ipo/IpoDossierSections.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FigureTable.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/ToneDot.h"
 #include "pages/ipo/IpoRules.h"
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,7 +86,8 @@ private:
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    QLabel *title = headingLabel(text, Face::displaySemiBold, 15, ThemeColor::ink, parent);
+    // Wrapped at its spaces where the card is narrow for it (the smallest window at a large zoom).
+    QLabel *title = headingLabel(text, Face::displaySemiBold, 15, ThemeColor::ink, parent, true);
     title->setObjectName(QStringLiteral("sectionTitle"));
     return title;
 }
@@ -255,56 +255,52 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
     if (state.financials.isEmpty()) {
         c->column()->addWidget(sectionNote(QStringLiteral("No verified financial rows have been extracted yet."), c));
     } else {
-        auto *scroll = new QScrollArea(c);
-        scroll->setObjectName(QStringLiteral("financialTable"));
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        auto *table = new QWidget;
-        table->setAutoFillBackground(false);
-        auto *grid = new QGridLayout(table);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(UiScale::scaled(20));
-        grid->setVerticalSpacing(UiScale::scaled(8));
+        // The columns side by side where the card is wide enough; else each row's metric above its cells, or
+        // (the smallest window at a large zoom) each cell under the one before after its column's head.
+        FigureTable::Look look;
+        look.columnSpacing = UiScale::scaled(20);
+        look.innerSpacing = UiScale::scaled(4);
+        look.lineSpacing = UiScale::scaled(8);
+        // At the left edge whatever a cell's own direction: a link button runs right to left to put its symbol last.
+        look.figureAlignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
+        auto *table = new FigureTable(look, c);
+        table->setObjectName(QStringLiteral("financialTable"));
         const QStringList heads{QStringLiteral("Metric"), QStringLiteral("Period"), QStringLiteral("Value"),
                                 QStringLiteral("Basis"),  QStringLiteral("Status"), QStringLiteral("Source")};
-        for (int col = 0; col < heads.size(); ++col)
-            grid->addWidget(label(heads.at(col).toUpper(), Face::displayMedium, 10, ThemeColor::inkMuted, table), 0, col);
-        grid->addWidget(divider(ThemeColor::hairline, table), 1, 0, 1, int(heads.size()));
+        const auto head = [&](qsizetype col) -> QWidget * {
+            return label(heads.at(col).toUpper(), Face::displayMedium, 10, ThemeColor::inkMuted, table);
+        };
+        const auto cellHeads = [&] {
+            QList<QWidget *> out;
+            for (qsizetype col = 1; col < heads.size(); ++col)
+                out << head(col);
+            return out;
+        };
+        table->setHeader(head(0), cellHeads());
+        table->addRule(divider(ThemeColor::hairline, table));
         const qsizetype shown = std::min<qsizetype>(state.financials.size(), kFinancialRowCap);
         for (qsizetype i = 0; i < shown; ++i) {
             const IPOFinancialRow &financial = state.financials.at(i);
             const FinancialCells cells = financialCells(financial);
-            const int r = int(i) + 2;
             QLabel *metric = label(cells.metric, Face::displayRegular, 13, ThemeColor::ink, table);
             metric->setObjectName(QStringLiteral("metricCell"));
-            grid->addWidget(metric, r, 0);
-            grid->addWidget(label(cells.period, Face::monoMedium, 11, ThemeColor::inkSecondary, table), r, 1);
             QLabel *value = label(cells.value, Face::monoSemiBold, 11, ThemeColor::ink, table);
             value->setObjectName(QStringLiteral("valueCell"));
-            grid->addWidget(value, r, 2);
-            grid->addWidget(label(cells.basis, Face::displayMedium, 10, ThemeColor::inkSecondary, table), r, 3);
             QLabel *status = label(cells.status, Face::displayMedium, 10, cells.statusTone, table);
             status->setObjectName(QStringLiteral("statusCell"));
-            grid->addWidget(status, r, 4);
-            grid->addWidget(linkOrDash(financial.sourceURL, financial.sourcePage,
-                                       cells.metric + QStringLiteral(", ") + cells.period, opener, table),
-                            r, 5);
+            table->addLine(nullptr, metric,
+                           {label(cells.period, Face::monoMedium, 11, ThemeColor::inkSecondary, table), value,
+                            label(cells.basis, Face::displayMedium, 10, ThemeColor::inkSecondary, table), status,
+                            linkOrDash(financial.sourceURL, financial.sourcePage,
+                                       cells.metric + QStringLiteral(", ") + cells.period, opener, table)},
+                           cellHeads());
         }
-        grid->setColumnStretch(int(heads.size()), 1);
-        scroll->setWidget(table);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        table->adjustSize();
-        scroll->setMinimumHeight(table->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
-        c->column()->addWidget(scroll);
+        c->column()->addWidget(table);
     }
     if (!state.financialComparisons.isEmpty()) {
         c->column()->addWidget(divider(ThemeColor::hairlineStrong, c));
-        c->column()->addWidget(label(QStringLiteral("Code-computed period comparisons"), Face::displayMedium, 11,
-                                     ThemeColor::ink, c));
+        c->column()->addWidget(wrappedLabel(QStringLiteral("Code-computed period comparisons"), Face::displayMedium, 11,
+                                            ThemeColor::ink, c));
         for (const IPOFinancialComparison &comparison : state.financialComparisons) {
             const ComparisonText text = comparisonText(comparison);
             // The metric, its kind and periods (wrapping onto lines of their own where the card is narrow), and
@@ -364,15 +360,16 @@ IpoCard *earningsSection(const IPOStateResponse &state, QWidget *parent)
         auto *layout = column(4);
         layout->setContentsMargins(0, UiScale::scaled(8), 0, UiScale::scaled(8));
         box->setLayout(layout);
-        auto *header = row(8);
-        header->addWidget(label(driverCategoryLabel(driver), Face::displayMedium, 11, ThemeColor::ink, box));
+        // The category and metric, then the durability at the row's end, or under them where the card is narrow.
+        auto *names = new QWidget(box);
+        auto *flow = new FlowLayout(names, UiScale::scaled(8));
+        flow->setCentredRows(true);
+        flow->addWidget(label(driverCategoryLabel(driver), Face::displayMedium, 11, ThemeColor::ink, names));
         if (driver.metric)
-            header->addWidget(label(*driver.metric, Face::monoMedium, 10, ThemeColor::inkMuted, box));
-        header->addStretch(1);
+            flow->addWidget(label(*driver.metric, Face::monoMedium, 10, ThemeColor::inkMuted, names));
         QLabel *durability = label(driverDurabilityLabel(driver), Face::displayMedium, 10, driverTone(driver), box);
         durability->setObjectName(QStringLiteral("durability"));
-        header->addWidget(durability);
-        layout->addLayout(header);
+        layout->addWidget(leadAndTrail(names, durability, box));
         if (driver.narrative)
             layout->addWidget(wrappedLabel(*driver.narrative, Face::displayRegular, 13, ThemeColor::inkSecondary, box));
         QLabel *footer = wrappedLabel(driverFooterLine(driver), Face::displayMedium, 10, ThemeColor::inkMuted, box);
@@ -454,14 +451,15 @@ IpoCard *demandAndGreyMarket(const IPOStateResponse &state, QWidget *parent)
     if (state.subscriptions.isEmpty())
         officialColumn->addWidget(sectionNote(QStringLiteral("No official subscription snapshot is available."), official));
     for (const MultipleRowText &multiple : multipleRows(state.subscriptions)) {
-        auto *line = new QWidget(official);
+        // The category, then its multiple and status at the row's end, or under it where the card is narrow.
+        auto *reading = new QWidget(official);
+        auto *readingRow = row(8);
+        reading->setLayout(readingRow);
+        readingRow->addWidget(label(multiple.value, Face::monoSemiBold, 12, ThemeColor::ink, reading));
+        readingRow->addWidget(wrappedLabel(multiple.status, Face::displayMedium, 10, ThemeColor::inkMuted, reading), 1);
+        auto *line = leadAndTrail(wrappedLabel(multiple.label, Face::displayMedium, 10, ThemeColor::inkSecondary, official),
+                                  reading, official);
         line->setObjectName(QStringLiteral("multipleRow"));
-        auto *layout = row(8);
-        line->setLayout(layout);
-        layout->addWidget(label(multiple.label, Face::displayMedium, 10, ThemeColor::inkSecondary, line));
-        layout->addStretch(1);
-        layout->addWidget(label(multiple.value, Face::monoSemiBold, 12, ThemeColor::ink, line));
-        layout->addWidget(label(multiple.status, Face::displayMedium, 10, ThemeColor::inkMuted, line));
         line->setAccessibleName(multiple.label + QLatin1Char(' ') + multiple.value + QLatin1Char(' ') + multiple.status);
         officialColumn->addWidget(line);
     }

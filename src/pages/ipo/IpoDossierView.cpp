@@ -2,10 +2,10 @@
 
 #include "state/AppState.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
-#include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
 #include "pages/ipo/IpoDossierSections.h"
 #include "pages/ipo/IpoRules.h"
@@ -29,11 +29,12 @@ using namespace ipo;
 
 namespace {
 
-QPushButton *smallButton(const QString &name, QWidget *parent)
+// A run control in the kit's look: its padding and symbol grow with the zoom, as its text does.
+QPushButton *smallButton(const QString &name, const QString &text, const QString &symbol, ActionButton::Look look,
+                         QWidget *parent)
 {
-    QPushButton *button = ringedButton(parent);
+    auto *button = new ActionButton(text, symbol, look, parent);
     button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -108,25 +109,17 @@ IpoDossierView::IpoDossierView(AppState &app, QString offeringID, QWidget *paren
     auto *controlsBox = new QWidget(header);
     controlsBox->setObjectName(QStringLiteral("runControls"));
     auto *controls = new FlowLayout(controlsBox, UiScale::scaled(8));
-    m_refresh = smallButton(QStringLiteral("refresh"), controlsBox);
+    m_refresh = smallButton(QStringLiteral("refresh"), QString(), QString(), ActionButton::Look::bordered, controlsBox);
     m_refresh->setToolTip(QStringLiteral("Recompute lifecycle and reload stored snapshots; Run Analysis gathers new "
                                          "source evidence"));
-    m_restart = smallButton(QStringLiteral("restart"), controlsBox);
-    m_restart->setText(QStringLiteral("Restart"));
-    m_stop = smallButton(QStringLiteral("stop"), controlsBox);
-    m_stop->setText(QStringLiteral("Stop"));
+    m_restart = smallButton(QStringLiteral("restart"), QStringLiteral("Restart"), QStringLiteral("arrow.counterclockwise"),
+                            ActionButton::Look::bordered, controlsBox);
+    m_stop = smallButton(QStringLiteral("stop"), QStringLiteral("Stop"), QString(), ActionButton::Look::bordered, controlsBox);
     m_stop->setToolTip(QStringLiteral("Finish the current stage, then stop"));
-    m_run = smallButton(QStringLiteral("run"), controlsBox);
-    m_run->setDefault(true);
+    m_run = smallButton(QStringLiteral("run"), QString(), QStringLiteral("play.fill"), ActionButton::Look::prominent,
+                        controlsBox);
     for (QPushButton *b : {m_refresh, m_restart, m_stop, m_run})
         controls->addWidget(b);
-    Appearance::follow(
-        header,
-        [this] {
-            m_restart->setIcon(Icons::get(QStringLiteral("arrow.counterclockwise"), Theme::color(ThemeColor::ink)));
-            m_run->setIcon(Icons::get(QStringLiteral("play.fill"), Theme::color(ThemeColor::ink)));
-        },
-        QStringLiteral("ipo.controls"));
     // The controls beside the title block where both fit, else under it; they wrap where one row of them is
     // wider than the page.
     headerColumn->addWidget(leadAndTrail(titleBlock, controlsBox, header));

@@ -1,12 +1,12 @@
 #include "pages/ipo/IpoWidgets.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
-#include "app/kit/PlainTextBlock.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
@@ -51,38 +51,6 @@ public:
     }
 };
 
-// A wrapped value shown on at most two lines, the second cut with an ellipsis when more would follow; the whole
-// text stays its text (for assistive technology and the tooltip).
-class TwoLineLabel final : public QLabel
-{
-public:
-    explicit TwoLineLabel(QWidget *parent) : QLabel(parent)
-    {
-        setWordWrap(true);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(std::ceil(PlainTextBlock::measureLines(text(), font(), std::max(width, 1), 2).height()));
-    }
-    QSize sizeHint() const override
-    {
-        const QSizeF one = PlainTextBlock::measureLines(text(), font(), 1e6, 1);
-        return {int(std::ceil(one.width())), int(std::ceil(one.height()))};
-    }
-    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        PlainTextBlock::draw(p, QPointF(0, 0), text(), font(), width(), palette().color(QPalette::WindowText), 2);
-    }
-};
-
 // A push button that draws the keyboard's focus ring itself: flat and icon-only buttons get none from the style.
 class RingedButton final : public QPushButton
 {
@@ -104,6 +72,94 @@ protected:
 };
 
 } // namespace
+
+SpacedLinesLabel::SpacedLinesLabel(int mostLines, QWidget *parent) : QLabel(parent), m_mostLines(mostLines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // its height follows the width it gets
+    setSizePolicy(policy);
+}
+
+QStringList SpacedLinesLabel::shownLines() const
+{
+    return lines(contentsRect().width());
+}
+
+int SpacedLinesLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return int(lines(width - margins.left() - margins.right()).size()) * fontMetrics().height() + margins.top()
+           + margins.bottom();
+}
+
+QSize SpacedLinesLabel::sizeHint() const
+{
+    int widest = 0;
+    for (const QString &paragraph : text().split(u'\n'))
+        widest = std::max(widest, advance(paragraph));
+    const QMargins margins = contentsMargins();
+    return QSize(widest, int(text().count(u'\n') + 1) * fontMetrics().height())
+        .grownBy(margins);
+}
+
+QSize SpacedLinesLabel::minimumSizeHint() const
+{
+    // The widest run without spaces, widened until the text stands on the most lines asked for.
+    int least = 0;
+    for (const QString &paragraph : text().split(u'\n'))
+        for (const QString &word : paragraph.split(u' '))
+            least = std::max(least, advance(word));
+    if (m_mostLines > 0) {
+        int most = std::max(least, sizeHint().width());
+        while (least < most) {
+            const int middle = (least + most) / 2;
+            if (lines(middle).size() <= m_mostLines)
+                most = middle;
+            else
+                least = middle + 1;
+        }
+    }
+    const QMargins margins = contentsMargins();
+    return QSize(least, fontMetrics().height()).grownBy(margins);
+}
+
+void SpacedLinesLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QFontMetrics metrics = fontMetrics();
+    const QRect box = contentsRect();
+    int y = box.top() + metrics.ascent();
+    for (const QString &line : shownLines()) {
+        p.drawText(QPoint(box.left(), y), line);
+        y += metrics.height();
+    }
+}
+
+int SpacedLinesLabel::advance(const QString &line) const
+{
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(line)));
+}
+
+QStringList SpacedLinesLabel::lines(int width) const
+{
+    QStringList out;
+    for (const QString &paragraph : text().split(u'\n')) {
+        bool first = true;
+        for (const QString &word : paragraph.split(u' ')) {
+            if (!first && advance(out.last() + u' ' + word) <= width)
+                out.last() += u' ' + word;
+            else
+                out << word;
+            first = false;
+        }
+    }
+    return out;
+}
 
 QPushButton *ringedButton(QWidget *parent)
 {
@@ -181,7 +237,7 @@ QLabel *styleWrapped(QLabel *l, const QString &text, Face face, double size, The
 
 QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool wrapped)
 {
-    QLabel *l = wrapped ? new WrappedLabel(parent) : new QLabel(parent);
+    QLabel *l = wrapped ? new SpacedLinesLabel(0, parent) : new QLabel(parent);
     HeadingRole::mark(l); // before its text: setting that may already ask for its accessible interface
     if (!wrapped) {
         l->setTextFormat(Qt::PlainText);
@@ -195,7 +251,10 @@ QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor col
 
 QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent, bool selectable)
 {
-    return styleWrapped(new WrappedLabel(parent), text, face, size, color, selectable);
+    // Selectable text is laid out by the label itself, which wraps at Unicode's break opportunities too.
+    if (selectable)
+        return styleWrapped(new WrappedLabel(parent), text, face, size, color, true);
+    return styleWrapped(new SpacedLinesLabel(0, parent), text, face, size, color, false);
 }
 
 
@@ -443,9 +502,8 @@ QWidget *metricTile(const QString &labelText, const QString &value, QWidget *par
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     caption->setFont(captionFont);
     caption->setObjectName(QStringLiteral("tileLabel"));
-    // The value on at most two lines.
-    QLabel *shown = new TwoLineLabel(tile);
-    shown->setTextFormat(Qt::PlainText);
+    // The value on two lines at most where the tile has its least width, broken only at its spaces.
+    QLabel *shown = new SpacedLinesLabel(2, tile);
     shown->setText(value);
     shown->setFont(font(Face::monoSemiBold, 12));
     setLabelColor(shown, ThemeColor::ink);
@@ -587,6 +645,8 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
             layout->addWidget(arc, 0, Qt::AlignCenter);
         }
         const QSize keep = button->sizeHint();
+        if (auto *action = qobject_cast<ActionButton *>(button))
+            action->setLabel(QString(), QString());
         button->setText(QString());
         button->setIcon(QIcon());
         button->setMinimumSize(keep);
@@ -596,8 +656,12 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
     }
     if (arc)
         arc->hide();
-    button->setText(text);
     button->setAccessibleDescription(QString());
+    if (auto *action = qobject_cast<ActionButton *>(button)) {
+        action->setLabel(text, symbolName.value_or(QString())); // the symbol in the button's own tint
+        return;
+    }
+    button->setText(text);
     if (symbolName) {
         const QString name = *symbolName;
         Appearance::follow(

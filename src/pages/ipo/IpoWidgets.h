@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -37,10 +38,40 @@ QFont font(Face face, double size);
 QLabel *label(const QString &text, Face face, double size, ThemeColor color, QWidget *parent);
 // A push button that shows a focus ring while the keyboard is on it, whatever its look (flat, icon-only).
 QPushButton *ringedButton(QWidget *parent);
+// A plain text that wraps only at its own spaces, never inside a figure or a word (as a label breaks "₹142.00–₹150.00"
+// after its dash), and is never cut: its least width is that of its widest run without spaces, or where `mostLines`
+// is above zero the least at which the text stands on that many lines; at any width it is as tall as all its lines.
+class SpacedLinesLabel final : public QLabel
+{
+    Q_OBJECT
+    // The lines as shown at the current width.
+    Q_PROPERTY(QStringList shownLines READ shownLines)
+public:
+    SpacedLinesLabel(int mostLines, QWidget *parent);
+
+    QStringList shownLines() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int advance(const QString &line) const;
+    // The text's lines at `width`, broken at spaces only: as many words on each line as fit (a word wider than the
+    // width stands alone on its line).
+    QStringList lines(int width) const;
+
+    int m_mostLines;
+};
+
 // A page or section title with the heading role for assistive technology; `wrapped` as wrappedLabel.
 QLabel *headingLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent,
                      bool wrapped = false);
-// The same, wrapping over as many lines as it needs; selectable when asked.
+// The same, wrapping at its spaces over as many lines as it needs (SpacedLinesLabel); selectable when asked (then
+// wrapped by the label itself).
 QLabel *wrappedLabel(const QString &text, Face face, double size, ThemeColor color, QWidget *parent,
                      bool selectable = false);
 // Changes the colour a label follows.
@@ -118,7 +149,8 @@ IpoCard *banner(const QString &symbolName, const QString &text, ThemeColor tint,
 // A thin line across the width in a theme colour.
 QWidget *divider(ThemeColor color, QWidget *parent);
 
-// Label over value, filling the width it is offered; the value on at most two lines.
+// Label over value, filling the width it is offered. The value breaks only at its own spaces and is never cut: the
+// tile is never narrower than the value's two lines need.
 QWidget *metricTile(const QString &label, const QString &value, QWidget *parent);
 
 // The note of an empty section, shown verbatim and wrapped.

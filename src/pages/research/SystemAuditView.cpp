@@ -1,8 +1,8 @@
 #include "pages/research/SystemAuditView.h"
 
 #include "app/kit/CardFrame.h"
-#include "app/kit/ElidedLabel.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FigureTable.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
@@ -13,10 +13,8 @@
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,130 +46,6 @@ QWidget *statCell(const QString &title, const QString &value, QWidget *parent)
     l->addWidget(v);
     return cell;
 }
-
-// The calibration's band table: the band, then its count, mean, median, worst and best return. Where the card is
-// wide each band is one line with the figures in columns at the trailing end, each column as wide as its widest
-// text; where it is narrow for that (the smallest window at a large zoom) the band's name stands on a line of its
-// own above its figures, and the figures' columns share the card's width in proportion to their widest texts (a
-// figure with too little room is cut with an ellipsis and shows whole on hover). Every row's columns line up.
-class BandTable final : public QWidget
-{
-public:
-    explicit BandTable(QWidget *parent) : QWidget(parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        // The rows' arrangement follows the width: the one-line arrangement's least width is no least of the table.
-        column->setSizeConstraint(QLayout::SetNoConstraint);
-    }
-
-    // A line of the table: the header (`row` null) or a band's row, with its name and five figures.
-    void addLine(QWidget *row, QLabel *name, const QList<QLabel *> &figures)
-    {
-        QWidget *line = row ? row : new QWidget(this);
-        line->setParent(this);
-        auto *grid = new QGridLayout(line);
-        grid->setContentsMargins(0, row ? 6 : 0, 0, row ? 6 : 0);
-        grid->setHorizontalSpacing(UiScale::scaled(8));
-        grid->setVerticalSpacing(UiScale::scaled(2));
-        name->setParent(line);
-        for (QLabel *figure : figures) {
-            figure->setParent(line);
-            figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        auto *column = static_cast<QVBoxLayout *>(layout());
-        column->addWidget(line);
-        if (row)
-            column->addWidget(research::divider(this));
-        else
-            column->addSpacing(2);
-        m_lines.append({grid, name, figures});
-        m_arranged.reset();
-        arrange();
-    }
-
-    // As narrow as the widest band name: the figures under it share what there is.
-    QSize minimumSizeHint() const override { return {nameWidth(), QWidget::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange();
-    }
-
-private:
-    static constexpr int kFigures = 5;
-
-    struct Line
-    {
-        QGridLayout *grid;
-        QLabel *name;
-        QList<QLabel *> figures;
-    };
-
-    int spacing() const { return UiScale::scaled(8); }
-    int nameWidth() const
-    {
-        int widest = 0;
-        for (const Line &line : m_lines)
-            widest = std::max(widest, line.name->sizeHint().width());
-        return widest;
-    }
-    // Each figure column's width: its widest text, and at least 52 points on one line.
-    QList<int> figureWidths(bool oneLine) const
-    {
-        QList<int> widths(kFigures, oneLine ? UiScale::scaled(52) : 0);
-        for (const Line &line : m_lines)
-            for (int i = 0; i < kFigures && i < line.figures.size(); ++i)
-                widths[i] = std::max(widths[i], line.figures[i]->sizeHint().width());
-        return widths;
-    }
-    bool fitsOneLine() const
-    {
-        int need = nameWidth() + kFigures * spacing();
-        for (int w : figureWidths(true))
-            need += w;
-        return width() >= need;
-    }
-
-    void arrange()
-    {
-        const bool oneLine = fitsOneLine();
-        if (m_arranged == oneLine)
-            return;
-        m_arranged = oneLine;
-        const QList<int> widths = figureWidths(oneLine);
-        for (const Line &line : std::as_const(m_lines)) {
-            while (line.grid->count() > 0)
-                delete line.grid->takeAt(0); // the item only; the label stays
-            const int first = oneLine ? 1 : 0;
-            const int figureRow = oneLine ? 0 : 1;
-            line.grid->addWidget(line.name, 0, 0, 1, oneLine ? 1 : kFigures);
-            for (int i = 0; i < line.figures.size(); ++i) {
-                // On one line each figure keeps its column's width; under the name the columns share the width by
-                // their stretch alone, the same in every row.
-                line.figures[i]->setMinimumWidth(oneLine ? widths.value(i) : 0);
-                line.figures[i]->setSizePolicy(oneLine ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                                               QSizePolicy::Preferred);
-                line.grid->addWidget(line.figures[i], figureRow, first + i);
-            }
-            for (int col = 0; col <= kFigures; ++col)
-                line.grid->setColumnStretch(col, 0);
-            if (oneLine) {
-                line.grid->setColumnStretch(0, 1);
-            } else {
-                for (int col = 0; col < kFigures; ++col)
-                    line.grid->setColumnStretch(col, std::max(1, widths.value(col)));
-            }
-        }
-        updateGeometry();
-    }
-
-    QList<Line> m_lines;
-    std::optional<bool> m_arranged;
-};
 
 } // namespace
 
@@ -410,33 +284,44 @@ void SystemAuditView::rebuildCalibration()
             m_calibrationBody->addWidget(research::label(*c.detail, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, body, true));
         return;
     }
-    // Band table.
-    auto *table = new BandTable(body);
+    // Band table: the band, then its count, mean, median, worst and best return, in columns at the trailing end
+    // (each at least 52 points wide), or under the band where the card is narrow for them.
+    FigureTable::Look look;
+    look.columnSpacing = UiScale::scaled(8);
+    look.innerSpacing = UiScale::scaled(2);
+    look.lineMargins = QMargins(0, 6, 0, 6);
+    look.leastFigureWidth = UiScale::scaled(52);
+    look.figuresAtEnd = true;
+    look.figureAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    auto *table = new FigureTable(look, body);
     table->setObjectName(QStringLiteral("audit.bands"));
-    const auto figure = [](const QString &text, ThemeColor color) -> QLabel * {
-        auto *cell = new ElidedLabel;
-        cell->setElideMode(Qt::ElideRight);
-        cell->setTextFormat(Qt::PlainText);
-        cell->setText(text);
-        cell->setFont(Theme::mono(11, QFont::Medium));
-        Themed::setTextColor(cell, color);
-        return cell;
+    const auto figure = [](const QString &text, ThemeColor color) -> QWidget * {
+        return research::label(text, Theme::mono(11, QFont::Medium), color, nullptr);
     };
-    QList<QLabel *> titles;
-    for (const char *title : {"n", "Mean", "Median", "Worst", "Best"})
-        titles << figure(QString::fromLatin1(title), ThemeColor::inkMuted);
-    table->addLine(nullptr, research::label(QStringLiteral("Conviction band"), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, nullptr),
-                   titles);
+    const QList<const char *> titleTexts{"n", "Mean", "Median", "Worst", "Best"};
+    const auto titles = [&] {
+        QList<QWidget *> out;
+        for (const char *title : titleTexts)
+            out << figure(QString::fromLatin1(title), ThemeColor::inkMuted);
+        return out;
+    };
+    table->setHeader(research::label(QStringLiteral("Conviction band"), Theme::ui(9, QFont::Medium), ThemeColor::inkMuted, nullptr),
+                     titles());
+    auto *gap = new QWidget;
+    gap->setFixedHeight(2);
+    table->addRule(gap);
     for (const AuditRules::BandRow &band : AuditRules::bandRows(c.byBand)) {
         auto *row = new QWidget(table);
         row->setObjectName(QStringLiteral("audit.band"));
         row->setProperty("band", band.label);
-        QList<QLabel *> figures{figure(QString::number(band.summary.n), ThemeColor::ink)};
+        QList<QWidget *> figures{figure(QString::number(band.summary.n), ThemeColor::ink)};
         for (double v : {band.summary.meanReturnPct, band.summary.medianReturnPct})
             figures << figure(AuditRules::signedPct(v), AuditRules::nonNegative(v) ? ThemeColor::up : ThemeColor::down);
         for (double v : {band.summary.worstPct, band.summary.bestPct})
             figures << figure(AuditRules::signedPct(v), ThemeColor::inkMuted);
-        table->addLine(row, research::label(band.label, Theme::mono(11, QFont::DemiBold), ThemeColor::ink, nullptr), figures);
+        table->addLine(row, research::label(band.label, Theme::mono(11, QFont::DemiBold), ThemeColor::ink, nullptr), figures,
+                       titles());
+        table->addRule(research::divider());
     }
     m_calibrationBody->addWidget(table);
     if (c.byMarginOfSafety) {

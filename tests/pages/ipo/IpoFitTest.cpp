@@ -5,18 +5,21 @@
 
 #include "FakeAppearanceSource.h"
 #include "StateFixture.h"
+#include "support/BrokenText.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/RecordingOpener.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
+#include "support/WheelTurn.h"
 
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
 #include "pages/ipo/IpoDossierView.h"
+#include "pages/ipo/IpoWidgets.h"
 #include "pages/ipo/IpoListView.h"
 #include "state/UiScale.h"
 
@@ -28,6 +31,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -148,6 +155,151 @@ TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
         save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
         view.reset();
     });
+}
+
+// The page area of the smallest main window (1,040 × 680) at a zoom, beside the sidebar at its widest for it.
+QSize smallestPageAt(double zoom)
+{
+    return {1040 - std::max(210, int(std::lround(230 * zoom))), 680};
+}
+
+// Every visible widget inside one of the dossier's cards that runs past the card's left or right edge.
+QStringList pastTheirCard(const QWidget *root)
+{
+    QStringList found;
+    for (const ipo::IpoCard *card : root->findChildren<ipo::IpoCard *>()) {
+        if (!card->isVisible())
+            continue;
+        for (const QWidget *w : card->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->isWindow())
+                continue;
+            const int left = w->mapTo(card, QPoint(0, 0)).x();
+            if (left < 0 || left + w->width() > card->width())
+                found << QStringLiteral("%1 %2 in %3: spans %4 to %5 in a card %6 wide")
+                             .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                  card->objectName())
+                             .arg(left)
+                             .arg(left + w->width())
+                             .arg(card->width());
+        }
+    }
+    return found;
+}
+
+// The room a button leaves between its frame and its text and symbol: across (each side) and down.
+QSize innerPadding(const QPushButton *button)
+{
+    const QFontMetrics metrics = button->fontMetrics();
+    const QSize icon = button->icon().isNull() ? QSize() : button->iconSize();
+    const int content = metrics.horizontalAdvance(button->text()) + (icon.isEmpty() ? 0 : icon.width() + 4);
+    return {(button->width() - content) / 2, (button->height() - std::max(metrics.height(), icon.height())) / 2};
+}
+
+// After Run Analysis has filed every stage, the dossier with every section filled fits the smallest window at
+// 160 %, 180 % and 200 %, light and dark: no control past its card or the window, nothing that scrolls sideways,
+// no text cut, elided or broken inside a figure (the restated financials' columns and the offer's tiles go under
+// one another instead), and a wheel turn over the financials table scrolls the page. The run controls' padding and
+// symbols grow with the zoom, as their text does.
+TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
+{
+    AppState &s = demoState();
+    UiScale::setForTesting(1.0);
+    AppStyle::apply();
+    const QString offering = QStringLiteral("ipo_sahyadri");
+    auto *dossier = &show<IpoDossierView>(smallestPageAt(1.0), s, offering);
+    const auto loaded = [&] { return dossier->findChild<QWidget *>("loadedState")->isVisibleTo(dossier); };
+    ASSERT_TRUE(QTest::qWaitFor(loaded, 10000));
+    auto *run = dossier->findChild<QPushButton *>("run");
+    ASSERT_TRUE(run && run->isEnabled());
+    run->click();
+    ASSERT_TRUE(s.ipo().ipoRunOfferingID.has_value());
+    // Nine turns at the core's own pace: the bound is only for a run that hangs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoRunOfferingID.has_value(); }, 120000)) << "the run never ended";
+    ASSERT_FALSE(s.ipo().ipoRunError.has_value()) << s.ipo().ipoRunError.value_or(QString()).toStdString();
+
+    std::map<double, std::map<QString, std::pair<QSize, QSize>>> controls; // zoom → button → (padding, symbol)
+    for (const double zoom : {1.0, 1.6, 1.8, 2.0}) {
+        for (const bool dark : {false, true}) {
+            const QString where = QStringLiteral("%1 %, %2").arg(int(std::lround(zoom * 100))).arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            SCOPED_TRACE(where.toStdString());
+            ScopedDesktop desktop(false);
+            desktop.setDark(dark);
+            Appearance::instance().forceMode(dark ? Appearance::Mode::dark : Appearance::Mode::light);
+            UiScale::setForTesting(zoom);
+            AppStyle::apply();
+            dossier = &show<IpoDossierView>(smallestPageAt(zoom), s, offering);
+            ASSERT_TRUE(QTest::qWaitFor(loaded, 10000));
+            // Every section the page has is filled (the sections show once the loop has turned).
+            const QStringList sections{"stageSection",      "offerSection",    "timelineSection",
+                                       "financialsSection", "earningsSection", "valuationSection",
+                                       "demandSection",     "evidenceSection", "gapsSection"};
+            const auto allShown = [&] {
+                return std::ranges::all_of(sections, [&](const QString &name) { return !visibleNamed(dossier, name).isEmpty(); });
+            };
+            ASSERT_TRUE(QTest::qWaitFor(allShown, 10000));
+            ASSERT_EQ(visibleNamed(dossier, "valueCell").size(), 6) << "every financial row";
+            ASSERT_FALSE(visibleNamed(dossier, "gmpRow").isEmpty());
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
+
+            EXPECT_TRUE(noClippedText(dossier, where));
+            EXPECT_TRUE(nothingPastTheRightEdge(dossier, where));
+            EXPECT_EQ(pastTheirCard(dossier), QStringList());
+            EXPECT_EQ(brokenTexts(dossier), QStringList());
+            // Nothing scrolls sideways: neither the page nor anything in it.
+            QList<QAbstractScrollArea *> areas = dossier->findChildren<QAbstractScrollArea *>();
+            areas << dossier;
+            for (QAbstractScrollArea *area : std::as_const(areas)) {
+                if (!area->isVisible())
+                    continue;
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->objectName().toStdString();
+                EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+            }
+
+            if (zoom == 2.0 || !dark)
+                save(*dossier, QStringLiteral("ipo-run-dossier-%1-%2.png")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(int(std::lround(zoom * 100))));
+
+            for (const char *name : {"refresh", "restart", "run"}) {
+                auto *button = dossier->findChild<QPushButton *>(QString::fromLatin1(name));
+                ASSERT_TRUE(button && button->isVisible()) << name;
+                controls[zoom][QString::fromLatin1(name)] = {innerPadding(button), button->iconSize()};
+            }
+
+            // A turn of the wheel over the financials table's last line (where a table that scrolled sideways had its
+            // bar) scrolls the page, whichever way it still can.
+            QWidget *table = visibleNamed(dossier, "financialsSection").value(0);
+            ASSERT_NE(table, nullptr);
+            if (QWidget *grid = dossier->findChild<QWidget *>("financialTable"); grid && grid->isVisible())
+                table = grid;
+            const QPoint middle(table->width() / 2, table->height() - 3);
+            const QPoint inPage = table->mapTo(dossier->widget(), middle);
+            dossier->ensureVisible(inPage.x(), inPage.y(), 0, 60);
+            quorvanta::test::settle();
+            QScrollBar *bar = dossier->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 0);
+            const int before = bar->value();
+            ASSERT_TRUE(dossier->viewport()->rect().contains(table->mapTo(dossier->viewport(), middle)));
+            turnWheel(table, middle, before < bar->maximum() ? -1 : 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() != before; }, 3000))
+                << "the wheel over the financials table left the page at " << before;
+            view.reset();
+        }
+    }
+    // The run controls' inner padding and symbols follow the zoom as their text does; at 100 % the text has room
+    // on each side.
+    for (const auto &[name, at100] : controls[1.0]) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GE(at100.first.width(), 6);
+        EXPECT_GE(at100.first.height(), 2);
+        for (const double zoom : {1.6, 1.8, 2.0}) {
+            const auto &[padding, symbol] = controls[zoom][name];
+            EXPECT_GE(padding.width(), std::floor(zoom * at100.first.width()) - 1) << zoom;
+            EXPECT_GE(padding.height(), std::floor(zoom * at100.first.height()) - 1) << zoom;
+            if (!at100.second.isEmpty())
+                EXPECT_NEAR(symbol.width(), zoom * at100.second.width(), 1.0) << zoom;
+        }
+    }
 }
 
 // "Issuer or IPO name": the search box's edge stands 3:1 apart from the card around it, as every text field's does,

@@ -1,0 +1,117 @@
+// The kit's table of names and figures that goes from one line per name to the figures under their name, then to
+// each figure under the one before after its title, then to each title above its figure, as its width shrinks and
+// back as it grows: every line arranged alike with its columns lined up, a figure never narrower than it asks, and
+// nothing outside the table.
+
+#include "app/kit/FigureTable.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quorvanta;
+
+namespace {
+
+QWidget *sized(int width, int height = 20)
+{
+    auto *w = new QWidget;
+    w->setFixedSize(width, height);
+    return w;
+}
+
+struct Table
+{
+    QWidget window;
+    FigureTable *table = nullptr;
+    QWidget *header = nullptr;
+    QList<QWidget *> names;
+    QList<QList<QWidget *>> figures;
+    QList<QList<QWidget *>> captions;
+};
+
+// Names 100 wide (the header's 80); two figure columns 60 and 90 wide at their widest (their titles 30); titles 50
+// wide where the figures stand under one another; 10 between columns.
+void build(Table &t, bool figuresAtEnd)
+{
+    FigureTable::Look look;
+    look.columnSpacing = 10;
+    look.innerSpacing = 2;
+    look.lineSpacing = 4;
+    look.figuresAtEnd = figuresAtEnd;
+    look.figureAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    t.table = new FigureTable(look, &t.window);
+    t.header = sized(80);
+    t.table->setHeader(t.header, {sized(30), sized(30)});
+    for (const QList<int> &widths : QList<QList<int>>{{100, 60, 40}, {70, 20, 90}}) {
+        t.names << sized(widths[0]);
+        t.figures << QList<QWidget *>{sized(widths[1]), sized(widths[2])};
+        t.captions << QList<QWidget *>{sized(50), sized(50)};
+        t.table->addLine(nullptr, t.names.last(), t.figures.last(), t.captions.last());
+        t.table->addRule(sized(1, 1));
+    }
+}
+
+QRect inTable(const Table &t, const QWidget *w)
+{
+    return QRect(w->mapTo(t.table, QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
+{
+    using A = FigureTable::Arrangement;
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "figures at the end" : "figures at the leading edge");
+        Table t;
+        build(t, atEnd);
+        t.window.show();
+        EXPECT_EQ(t.table->minimumSizeHint().width(), 100) << "its widest name, title or figure";
+        // One line: 100 + (60 + 10) + (90 + 10) = 270. The figures under the name: 60 + 10 + 90 = 160. Each after its
+        // title: 50 + 10 + 90 = 150.
+        const QList<std::pair<int, A>> widths{{300, A::oneLine},       {270, A::oneLine},      {269, A::nameAbove},
+                                              {160, A::nameAbove},     {159, A::underOneAnother}, {150, A::underOneAnother},
+                                              {149, A::titlesAbove},   {100, A::titlesAbove},  {270, A::oneLine}};
+        for (const auto &[width, arrangement] : widths) {
+            SCOPED_TRACE(width);
+            t.table->resize(width, 600);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return t.table->arrangement() == arrangement; }, 5000));
+            QApplication::processEvents();
+            const bool titled = arrangement == A::underOneAnother || arrangement == A::titlesAbove;
+            EXPECT_EQ(t.header->isVisible(), !titled) << "the header's titles stand in the columns only";
+            for (qsizetype line = 0; line < t.names.size(); ++line) {
+                const QRect name = inTable(t, t.names[line]);
+                for (qsizetype i = 0; i < 2; ++i) {
+                    QWidget *figure = t.figures[line][i];
+                    const QRect at = inTable(t, figure);
+                    EXPECT_TRUE(t.table->rect().contains(at)) << "line " << line << " figure " << i << " at " << at.x()
+                                                              << " to " << at.right();
+                    EXPECT_EQ(t.captions[line][i]->isVisible(), titled);
+                    // The same column in every line.
+                    const QRect first = inTable(t, t.figures[0][i]);
+                    if (arrangement == A::oneLine || arrangement == A::nameAbove)
+                        EXPECT_NEAR(at.right(), first.right(), 0) << "line " << line << " figure " << i;
+                    if (arrangement == A::oneLine) {
+                        EXPECT_GT(at.left(), name.right()) << "beside its name";
+                        EXPECT_EQ(at.top(), name.top());
+                    } else {
+                        EXPECT_GT(at.top(), name.bottom()) << "under its name";
+                    }
+                    if (titled) {
+                        const QRect caption = inTable(t, t.captions[line][i]);
+                        if (arrangement == A::underOneAnother)
+                            EXPECT_GT(at.left(), caption.right()) << "after its title";
+                        else
+                            EXPECT_GT(at.top(), caption.bottom()) << "under its title";
+                    }
+                }
+                if (titled)
+                    EXPECT_GT(inTable(t, t.figures[line][1]).top(), inTable(t, t.figures[line][0]).bottom());
+            }
+            if (atEnd && arrangement == A::oneLine)
+                EXPECT_EQ(inTable(t, t.figures[0][1]).right(), width - 1) << "the figures at the trailing end";
+        }
+    }
+}
