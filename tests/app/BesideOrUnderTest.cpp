@@ -129,3 +129,33 @@ TEST(BesideOrUnder, FollowsItsPartsAtOneWidth)
     second->show();
     EXPECT_TRUE(rowSettles([&] { return row->sideBySide() && second->isVisible() && second->y() == first->y(); }));
 }
+
+// Parts that share the row equally (a row of tiles) stand side by side only where each share holds the widest of
+// them whole, then take equal widths; under one another each takes the whole width.
+TEST(BesideOrUnder, EqualSharesHoldTheWidestPart)
+{
+    QWidget window;
+    auto *row = new BesideOrUnder(10, &window);
+    row->setEqualShares(true);
+    QList<SizedPart *> parts;
+    for (const int asks : {60, 200, 100}) {
+        parts << new SizedPart({asks, 20});
+        row->addPart(parts.last(), {}, {});
+    }
+    window.show();
+    // 3 × 200 + 2 × 10 = 620 side by side; their sum, 380, is not enough.
+    for (const int width : {700, 620, 619, 380, 620}) {
+        SCOPED_TRACE(width);
+        const bool beside = width >= 620;
+        row->resize(width, 200);
+        ASSERT_TRUE(rowSettles([&] { return row->sideBySide() == beside; }));
+        const int share = beside ? (width - 20) / 3 : width;
+        EXPECT_TRUE(rowSettles([&] {
+            return std::all_of(parts.begin(), parts.end(), [&](const SizedPart *p) {
+                return std::abs(p->width() - share) <= 1 && (beside ? p->y() == parts[0]->y() : p->x() == 0);
+            });
+        })) << "widths " << parts[0]->width() << ", " << parts[1]->width() << ", " << parts[2]->width();
+        if (!beside)
+            EXPECT_TRUE(parts[0]->y() < parts[1]->y() && parts[1]->y() < parts[2]->y()) << "one under another";
+    }
+}

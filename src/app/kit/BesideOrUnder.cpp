@@ -20,7 +20,7 @@ void BesideOrUnder::addPart(QLayout *part, int stretch)
 void BesideOrUnder::addPart(QWidget *part, Qt::Alignment beside, Qt::Alignment under)
 {
     part->setParent(this);
-    m_row->addWidget(part, 0, sideBySide() ? beside : under);
+    m_row->addWidget(part, m_equalShares ? 1 : 0, sideBySide() ? beside : under);
     m_aligned.append({part, beside, under});
 }
 
@@ -35,6 +35,18 @@ void BesideOrUnder::addDivider(QWidget *divider)
 void BesideOrUnder::addStretch()
 {
     m_row->addStretch(1);
+}
+
+void BesideOrUnder::setEqualShares(bool equal)
+{
+    m_equalShares = equal;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QLayoutItem *item = m_row->itemAt(i);
+        if (!item->spacerItem() && !m_dividers.contains(item->widget()))
+            m_row->setStretch(i, equal ? 1 : 0);
+    }
+    arrange();
+    updateGeometry();
 }
 
 bool BesideOrUnder::sideBySide() const
@@ -60,6 +72,8 @@ int BesideOrUnder::besideWidth() const
 {
     int width = 0;
     int parts = 0;
+    int shares = 0;
+    int widest = 0;
     for (int i = 0; i < m_row->count(); ++i) {
         QLayoutItem *item = m_row->itemAt(i);
         if (item->spacerItem())
@@ -70,10 +84,16 @@ int BesideOrUnder::besideWidth() const
         } else if (w && w->isHidden()) {
             continue;
         } else {
-            width += item->sizeHint().width();
+            const int asks = item->sizeHint().width();
+            widest = std::max(widest, asks);
+            ++shares;
+            if (!m_equalShares)
+                width += asks;
         }
         ++parts;
     }
+    if (m_equalShares)
+        width += shares * widest;
     return width + std::max(parts - 1, 0) * m_row->spacing();
 }
 

@@ -24,6 +24,9 @@ public:
     void addDivider(QWidget *divider);
     // Room that goes to this place in the row while the parts are side by side.
     void addStretch();
+    // Side by side, every part takes an equal share of the row (a row of tiles), and the parts stand side by side
+    // only where each share holds the widest of them at the width it asks.
+    void setEqualShares(bool equal);
 
     bool sideBySide() const;
     // As narrow as the widest part's least width.
@@ -47,6 +50,7 @@ private:
     QBoxLayout *m_row;
     QList<QWidget *> m_dividers;
     QList<Aligned> m_aligned;
+    bool m_equalShares = false;
 };
 
 } // namespace quorvanta
