@@ -18,6 +18,7 @@
 #include "app/kit/Spinner.h"
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
+#include "ipo/IPOStateResponse.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
 #include "pages/settings/keys/KeysPane.h"
@@ -73,6 +74,23 @@ QString shortName(const QObject *object)
     return object->objectName().section(QLatin1Char('.'), -1);
 }
 
+// Clicks the button of that name once one is shown and enabled.
+void clickShown(QWidget &window, const char *name)
+{
+    QAbstractButton *button = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+                if (candidate->isVisible() && candidate->isEnabled())
+                    button = candidate;
+            return button != nullptr;
+        },
+        10000))
+        << name << " not shown";
+    if (button)
+        button->click();
+}
+
 // What the user does on a screen the walk reached, and the name of the state it leaves, measured again after: the
 // Models pane at its widest, with OpenAI active (see runsOpenAi), its longest model picked, a model id typed in
 // (which shows "Use catalog value" beside Switch) and the long note of a key the keyring did not keep under the
@@ -98,6 +116,19 @@ QList<Afterwards> afterwards()
                                     "not keep it. The keyring stayed locked: its prompt was cancelled or not "
                                     "answered."),
                      false);
+             }},
+            // The IPO dossier after Run Analysis has filed every stage: every section filled, the run's controls
+            // back at rest.
+            {QStringLiteral("research-ipos-open-ipo_sahyadri"), QStringLiteral("after-run"), [](QWidget &w, AppState &app) {
+                 const auto complete = [&] {
+                     const std::optional<IPOStateResponse> &detail = app.ipo().ipoDetail;
+                     return detail && detail->dossier && detail->dossier->status == QStringLiteral("complete");
+                 };
+                 ASSERT_FALSE(complete()) << "the dossier was filed before its run";
+                 clickShown(w, "run");
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return !app.ipo().ipoRunOfferingID && complete(); }, 120000))
+                     << "the run never filed every stage";
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return hasVisible(w, "run"); }, 10000));
              }}};
 }
 
@@ -486,22 +517,6 @@ struct SheetOpening
     std::function<void(AppState &)> screen;
     std::function<void(QWidget &)> open;
 };
-
-void clickShown(QWidget &window, const char *name)
-{
-    QAbstractButton *button = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
-                if (candidate->isVisible() && candidate->isEnabled())
-                    button = candidate;
-            return button != nullptr;
-        },
-        10000))
-        << name << " not shown";
-    if (button)
-        button->click();
-}
 
 QList<SheetOpening> sheetOpenings()
 {
