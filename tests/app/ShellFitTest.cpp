@@ -1,6 +1,7 @@
 // The shell's own screens at their hardest sizes, the smallest window at 100 % and at 200 %, in light and dark:
-// no text is cut (sign-in, set-up, the sidebar with the error banner, the command palette, the splash, the tray
-// panel at 100 %), and Tab walks each screen's controls in reading order with a visible focus ring.
+// no text is cut at its edges, with an ellipsis or inside a figure or a word (sign-in, set-up, the sidebar with the
+// error banner, the command palette, the splash, the tray panel at 100 %), and Tab walks each screen's controls in
+// reading order with a visible focus ring.
 
 #include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
@@ -44,6 +45,12 @@ protected:
         UiScale::resetForTesting();
         AppStyle::apply();
     }
+    // No text is cut at its edges, cut with an ellipsis or broken inside a figure or a word.
+    static void expectWhole(const QWidget *root, const QString &where)
+    {
+        EXPECT_TRUE(test::noClippedText(root, where));
+        EXPECT_TRUE(test::noCutOrBrokenText(root, where));
+    }
     QString where(const QString &screen) const
     {
         return screen + (GetParam().dark ? QStringLiteral("-dark") : QStringLiteral("-light"))
@@ -72,7 +79,7 @@ TEST_P(ShellFit, SignInAndSetUpFitAndWalkInReadingOrder)
         ShellHarness shell;
         MainWindow &window = boot(shell);
         ASSERT_EQ(window.gate(), MainWindow::Gate::signIn);
-        EXPECT_TRUE(test::noClippedText(&window, where(QStringLiteral("sign-in"))));
+        expectWhole(&window, where(QStringLiteral("sign-in")));
         ASSERT_TRUE(test::focusByKeyboard(shell.find<QWidget>(QStringLiteral("googleSignIn"))));
         EXPECT_TRUE(test::tabsThroughInReadingOrder(&window, where(QStringLiteral("sign-in"))));
     }
@@ -80,7 +87,7 @@ TEST_P(ShellFit, SignInAndSetUpFitAndWalkInReadingOrder)
         ShellHarness shell(/*setupDone=*/false, /*signedIn=*/true);
         MainWindow &window = boot(shell);
         ASSERT_EQ(window.gate(), MainWindow::Gate::setup);
-        EXPECT_TRUE(test::noClippedText(&window, where(QStringLiteral("setup"))));
+        expectWhole(&window, where(QStringLiteral("setup")));
         saveShot(window, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("setup"))));
         ASSERT_TRUE(test::focusByKeyboard(shell.find<QWidget>(QStringLiteral("setupProvider"))));
         EXPECT_TRUE(test::tabsThroughInReadingOrder(&window, where(QStringLiteral("setup"))));
@@ -97,7 +104,7 @@ TEST_P(ShellFit, SidebarBannerAndPaletteFitAndWalkInReadingOrder)
     ASSERT_TRUE(test::layoutsSettled());
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     ASSERT_TRUE(root);
-    EXPECT_TRUE(test::noClippedText(&window, where(QStringLiteral("root"))));
+    expectWhole(&window, where(QStringLiteral("root")));
     // The banner lies over the page's header and hides it: its text never mixes with the page title's.
     QWidget *banner = root->banner();
     ASSERT_TRUE(banner->isVisible());
@@ -114,7 +121,7 @@ TEST_P(ShellFit, SidebarBannerAndPaletteFitAndWalkInReadingOrder)
     shell.app->setShowPalette(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
     ASSERT_TRUE(test::layoutsSettled());
-    EXPECT_TRUE(test::noClippedText(root->palette(), where(QStringLiteral("palette"))));
+    expectWhole(root->palette(), where(QStringLiteral("palette")));
     saveShot(window, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("palette"))));
 }
 
@@ -127,7 +134,7 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     splash.resize(MainWindow::minimumWindowSize);
     splash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
-    EXPECT_TRUE(test::noClippedText(&splash, where(QStringLiteral("splash"))));
+    expectWhole(&splash, where(QStringLiteral("splash")));
 
     // The tray panel grows with the zoom: its header and "Open window" fit at 200 % as at 100 %.
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true);
@@ -136,7 +143,7 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     ASSERT_TRUE(test::layoutsSettled());
-    EXPECT_TRUE(test::noClippedText(&panel, where(QStringLiteral("tray"))));
+    expectWhole(&panel, where(QStringLiteral("tray")));
     EXPECT_EQ(panel.width(), GetParam().zoom > 1.5 ? 640 : 320);
     saveShot(panel, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("tray"))));
 }

@@ -1,14 +1,17 @@
 // Every screen of the application, the real pages over the fake core playing the demo, in the whole window as the
 // user has it (the sidebar beside the page): the smallest window from 80 % to 200 %, and the default window at
 // 200 %. The walk finds the screens from the navigation itself (the sidebar's pages, the switches a page shows,
-// the pages its rows open), so a screen added there is walked too, and measures each once what it loads is in. No
-// text is cut, nothing runs past the page column or under a scroll bar, and no shown widget lies past the right
-// edge of the view it is seen through. A page checked on its own in a window sized by hand misses what the real sidebar leaves it; this walk
-// measures each in the window itself.
+// the pages its rows open), so a screen added there is walked too, and measures each once what it loads is in,
+// with the longest names the demo's user has, and again in the states a user reaches on some of them (see
+// afterwards). No text is cut at its edges, with an ellipsis or inside a figure or a word, nothing runs past the
+// page column or under a scroll bar, nothing scrolls sideways, and no shown widget lies past the right edge of the
+// view it is seen through. A page checked on its own in a window sized by hand misses what the real sidebar leaves
+// it; this walk measures each in the window itself.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
 
+#include "accounts/AuthManager.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/SegmentedControl.h"
 #include "app/kit/SelectableList.h"
@@ -16,6 +19,7 @@
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
 #include "pages/dossier/DossierDetailView.h"
+#include "ipo/IPOStateResponse.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
 #include "pages/settings/keys/KeysPane.h"
@@ -32,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <functional>
@@ -71,18 +76,37 @@ QString shortName(const QObject *object)
     return object->objectName().section(QLatin1Char('.'), -1);
 }
 
-// What the user does on a screen the walk reached, measured again after: the Models pane at its widest, with
-// OpenAI active (see runsOpenAi), its longest model picked, a model id typed in (which shows "Use catalog value"
-// beside Switch) and the long note of a key the keyring did not keep under the model row.
+// Clicks the button of that name once one is shown and enabled.
+void clickShown(QWidget &window, const char *name)
+{
+    QAbstractButton *button = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+                if (candidate->isVisible() && candidate->isEnabled())
+                    button = candidate;
+            return button != nullptr;
+        },
+        10000))
+        << name << " not shown";
+    if (button)
+        button->click();
+}
+
+// What the user does on a screen the walk reached, and the name of the state it leaves, measured again after: the
+// Models pane at its widest, with OpenAI active (see runsOpenAi), its longest model picked, a model id typed in
+// (which shows "Use catalog value" beside Switch) and the long note of a key the keyring did not keep under the
+// model row.
 struct Afterwards
 {
     QString screen;
-    std::function<void(QWidget &)> act;
+    QString state;
+    std::function<void(QWidget &, AppState &)> act;
 };
 
 QList<Afterwards> afterwards()
 {
-    return {{QStringLiteral("settings-models"), [](QWidget &w) {
+    return {{QStringLiteral("settings-models"), QStringLiteral("typed"), [](QWidget &w, AppState &) {
                  ASSERT_TRUE(QTest::qWaitFor([&] { return hasVisible(w, "models.switch"); }, 10000));
                  auto *picker = w.findChild<QComboBox *>(QStringLiteral("models.modelPicker"));
                  if (const int terra = picker->findData(QStringLiteral("gpt-5.6-terra")); terra >= 0)
@@ -94,6 +118,19 @@ QList<Afterwards> afterwards()
                                     "not keep it. The keyring stayed locked: its prompt was cancelled or not "
                                     "answered."),
                      false);
+             }},
+            // The IPO dossier after Run Analysis has filed every stage: every section filled, the run's controls
+            // back at rest.
+            {QStringLiteral("research-ipos-open-ipo_sahyadri"), QStringLiteral("after-run"), [](QWidget &w, AppState &app) {
+                 const auto complete = [&] {
+                     const std::optional<IPOStateResponse> &detail = app.ipo().ipoDetail;
+                     return detail && detail->dossier && detail->dossier->status == QStringLiteral("complete");
+                 };
+                 ASSERT_FALSE(complete()) << "the dossier was filed before its run";
+                 clickShown(w, "run");
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return !app.ipo().ipoRunOfferingID && complete(); }, 120000))
+                     << "the run never filed every stage";
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return hasVisible(w, "run"); }, 10000));
              }}};
 }
 
@@ -123,12 +160,31 @@ QStringList askingMoreThan(QWidget *root, int room)
     return out;
 }
 
-// The core runs OpenAI, as chosen at setup: its model names ("gpt-5.6-terra") are among the catalog's longest.
+// The scroll areas shown under `page` that scroll sideways: a table or a row wider than its view, whose columns the
+// user has to scroll to instead of reading them under one another.
+QStringList scrollingSideways(const QWidget *page)
+{
+    QStringList out;
+    for (const QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>())
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+            out << test::textfit::nameOf(area);
+    return out;
+}
+
+// The core runs OpenAI, as chosen at setup.
 void runsOpenAi(const test::FakeCore &core)
 {
     QFile env(core.dataDir() + QStringLiteral("/.env"));
     ASSERT_TRUE(env.open(QIODevice::WriteOnly));
     env.write("LLM_PROVIDER=openai\nLLM_MODEL=gpt-5.6-terra\nLLM_API_KEY=sk-fit-walk\n");
+}
+
+// The longest texts the settings page's tiles show: the core runs OpenAI, as chosen at setup (its model names,
+// "gpt-5.6-terra", are among the catalog's longest), and the account goes by a long name.
+void longNames(ShellHarness &shell)
+{
+    AuthManager::saveDisplayName(*shell.settings, QStringLiteral("Venkatanarayana Subramaniam"));
+    runsOpenAi(*shell.fakeCore);
 }
 
 class ShellPagesFit : public ::testing::TestWithParam<WindowCase>
@@ -246,8 +302,10 @@ private:
         for (const Afterwards &then : afterwards()) {
             if (then.screen != name)
                 continue;
-            then.act(m_window);
-            check(where + QStringLiteral("-typed"));
+            then.act(m_window, m_app);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            check(where + QLatin1Char('-') + then.state);
         }
     }
 
@@ -259,6 +317,8 @@ private:
                                  .join(QStringLiteral("; "))
                                  .toStdString();
         EXPECT_TRUE(test::nothingPastTheRightEdge(&m_window, where));
+        EXPECT_TRUE(test::noCutOrBrokenText(&m_window, where));
+        EXPECT_EQ(scrollingSideways(m_root->page()), QStringList()) << where.toStdString() << ": scrolls sideways";
         EXPECT_EQ(m_window.size(), m_case.size)
             << "the window grew to fit the page: "
             << askingMoreThan(m_root->page(),
@@ -427,7 +487,7 @@ TEST_P(ShellPagesFit, EveryScreenFitsTheWholeWindow)
     AppStyle::install();
     AppStyle::apply();
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    runsOpenAi(*shell.fakeCore);
+    longNames(shell);
     MainWindow &window = bootDemoPages(shell, c.size);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, c.zoom);
@@ -459,22 +519,6 @@ struct SheetOpening
     std::function<void(AppState &)> screen;
     std::function<void(QWidget &)> open;
 };
-
-void clickShown(QWidget &window, const char *name)
-{
-    QAbstractButton *button = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
-                if (candidate->isVisible() && candidate->isEnabled())
-                    button = candidate;
-            return button != nullptr;
-        },
-        10000))
-        << name << " not shown";
-    if (button)
-        button->click();
-}
 
 QList<SheetOpening> sheetOpenings()
 {

@@ -21,11 +21,16 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quorvanta::test {
 
@@ -236,6 +241,73 @@ inline QStringList pastTheViewport(const QWidget *root)
     return found;
 }
 
+// Where a label that cuts its text with an ellipsis (ElidedLabel) has too little room for the whole of it: what it
+// shows instead.
+inline QString elidedCut(const QLabel *label)
+{
+    const auto *elided = qobject_cast<const ElidedLabel *>(label);
+    if (!elided || elided->text().isEmpty() || elided->displayedText() == elided->text())
+        return {};
+    return QStringLiteral("cut with an ellipsis to \"%1\"").arg(elided->displayedText());
+}
+
+// Where a wrapped label breaks a line inside a run of characters with no space in it (a figure such as
+// "₹12,40,00,000" or "₹142.00–₹150.00", a model id such as "gpt-5.6-terra", a hyphenated word): the run as it
+// is broken. The text is laid out as the label lays it out, in its font at the width of its text.
+inline QString brokenRun(const QLabel *label)
+{
+    if (!label->wordWrap() || label->text().isEmpty())
+        return {};
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich)
+        document.setHtml(label->text());
+    else
+        document.setPlainText(label->text());
+    int width = label->contentsRect().width() - 2 * label->margin();
+    if (label->indent() > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        width -= label->indent();
+    document.setTextWidth(std::max(width, 1));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLayout *layout = block.layout();
+        for (int i = 1; layout && i < layout->lineCount(); ++i) {
+            const int at = layout->lineAt(i).textStart();
+            if (at <= 0 || at >= text.size() || text.at(at - 1).isSpace() || text.at(at).isSpace())
+                continue;
+            qsizetype start = at;
+            while (start > 0 && !text.at(start - 1).isSpace())
+                --start;
+            qsizetype end = at;
+            while (end < text.size() && !text.at(end).isSpace())
+                ++end;
+            return QStringLiteral("broken inside \"%1|%2\"").arg(text.mid(start, at - start), text.mid(at, end - at));
+        }
+    }
+    return {};
+}
+
+// Waits until `find` finds nothing under `root` (layouts settle over several turns of the event loop, and a loaded
+// machine runs few turns in a short wait) or `settleMs` have passed; what it still finds then.
+inline QStringList stillFound(const QWidget *root, int settleMs, const std::function<QStringList(const QWidget *)> &find)
+{
+    QPointer<const QWidget> watched(root);
+    QStringList found = find(root);
+    QDeadlineTimer settled(settleMs);
+    while (!found.isEmpty() && !settled.hasExpired() && watched) {
+        QTest::qWait(20);
+        if (watched)
+            found = find(root);
+    }
+    return found;
+}
+
 } // namespace textfit
 
 // Every visible label and button text under `root` (a shown widget) that is cut, one line each naming the
@@ -294,14 +366,7 @@ inline QStringList clippedTexts(const QWidget *root)
 // loaded machine runs few turns in a short wait), so a cut is reported only if it is still there after a while.
 inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    QPointer<const QWidget> watched(root);
-    QStringList found = clippedTexts(root);
-    QDeadlineTimer settled(settleMs);
-    while (!found.isEmpty() && !settled.hasExpired() && watched) {
-        QTest::qWait(20);
-        if (watched)
-            found = clippedTexts(root);
-    }
+    const QStringList found = textfit::stillFound(root, settleMs, clippedTexts);
     if (found.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
@@ -313,17 +378,39 @@ inline ::testing::AssertionResult noClippedText(const QWidget *root, const QStri
 inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {},
                                                           int settleMs = 3000)
 {
-    QPointer<const QWidget> watched(root);
-    QStringList found = textfit::pastTheViewport(root);
-    QDeadlineTimer settled(settleMs);
-    while (!found.isEmpty() && !settled.hasExpired() && watched) {
-        QTest::qWait(20);
-        if (watched)
-            found = textfit::pastTheViewport(root);
-    }
+    const QStringList found = textfit::stillFound(root, settleMs, textfit::pastTheViewport);
     if (found.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": past the right edge\n  "
+                                         << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Every visible label under `root` whose text the user reads in pieces: cut with an ellipsis where it has too
+// little room (textfit::elidedCut), or wrapped with a line break inside a figure or a word (textfit::brokenRun).
+// A text wraps only at its own spaces, and a figure is never cut.
+inline QStringList cutOrBrokenTexts(const QWidget *root)
+{
+    QStringList found;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        QString why = textfit::elidedCut(label);
+        if (why.isEmpty())
+            why = textfit::brokenRun(label);
+        if (!why.isEmpty())
+            found << textfit::complaint(label, label->text(), why);
+    }
+    return found;
+}
+
+// For EXPECT_TRUE: passes when no label under `root` is cut with an ellipsis or broken inside a figure or a word
+// (cutOrBrokenTexts), after the layouts have had `settleMs` to settle.
+inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
+{
+    const QStringList found = textfit::stillFound(root, settleMs, cutOrBrokenTexts);
+    if (found.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ": text cut or broken\n  "
                                          << found.join(QStringLiteral("\n  ")).toStdString();
 }
 

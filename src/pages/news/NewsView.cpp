@@ -43,6 +43,20 @@ namespace {
 
 int s(double n) { return UiScale::scaled(n); }
 
+// The market row's line of sources: it wraps at its spaces, and asks the width of its whole text on one line, by
+// which the row weighs whether it stands beside the chips.
+class SourcesLine final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins frame = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + 2 * margin() + frame.left() + frame.right() + 1,
+                fontMetrics().height() + 2 * margin() + frame.top() + frame.bottom()};
+    }
+};
+
 // The placeholder tiles and cards of the first gather.
 class LoadingPlaceholder final : public QWidget
 {
@@ -498,18 +512,17 @@ QWidget *NewsView::buildToolbar()
 
 QWidget *NewsView::buildMarketRow()
 {
-    auto *box = new QWidget;
+    // The sources line at the row's end where chips and line fit side by side on one line; else under the chips,
+    // across the column, wrapped at its spaces.
+    auto *box = new BesideOrUnder(s(8) + 12, nullptr);
     box->setObjectName(u"news.marketRow"_s);
-    auto *h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(s(8));
     // The chips stand in a row of their own, which a screen reader meets as one named choice.
     auto *chipRow = new QWidget(box);
     chipRow->setObjectName(u"news.markets"_s);
     auto *chipLine = new QHBoxLayout(chipRow);
     chipLine->setContentsMargins(0, 0, 0, 0);
     chipLine->setSpacing(s(8));
-    h->addWidget(chipRow);
+    box->addPart(chipRow);
     for (const NewsRules::Market &market : NewsRules::markets()) {
         HoverFillButton::Look chipLook;
         chipLook.padX = s(12);
@@ -531,16 +544,16 @@ QWidget *NewsView::buildMarketRow()
     RadioGroup::expose(chipRow, u"Market"_s, {m_chips.begin(), m_chips.end()});
     // One Tab stop, as every picker is: the arrows move between the markets.
     RadioGroup::oneTabStop({m_chips.begin(), m_chips.end()});
-    h->addSpacing(12);
-    auto *sources = new ElidedLabel(box);
-    sources->setElideMode(Qt::ElideRight);
+    box->addStretch();
+    auto *sources = new SourcesLine(box);
     sources->setTextFormat(Qt::PlainText);
+    sources->setWordWrap(true);
     sources->setObjectName(u"news.sources"_s);
     sources->setFont(Theme::ui(10));
     Themed::setTextColor(sources, ThemeColor::inkSecondary);
-    sources->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sources->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_sources = sources;
-    h->addWidget(sources, 1);
+    box->addPart(sources, Qt::AlignVCenter, {});
     return box;
 }
 

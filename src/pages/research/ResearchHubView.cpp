@@ -14,6 +14,32 @@
 
 namespace quorvanta {
 
+namespace {
+
+// The hub's body under its header, in the page's scroll area. A surface that scrolls its own list (the stocks,
+// the IPOs) asks no more height than its least, so the page fits it to the window and never scrolls it as well;
+// one as tall as its content (the system audit) asks its content's height, which the page scrolls.
+class SurfaceBody final : public QWidget
+{
+public:
+    void setScrollsItself(bool scrolls)
+    {
+        m_scrollsItself = scrolls;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = QWidget::sizeHint();
+        return m_scrollsItself ? QSize(hint.width(), minimumSizeHint().height()) : hint;
+    }
+    bool hasHeightForWidth() const override { return !m_scrollsItself && QWidget::hasHeightForWidth(); }
+
+private:
+    bool m_scrollsItself = true;
+};
+
+} // namespace
+
 QString ResearchHubView::segmentLabel(ResearchMode mode)
 {
     switch (mode) {
@@ -38,6 +64,10 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     m_shell = new PageShell(QStringLiteral("Research"), std::nullopt, std::nullopt, capForZoom(), this);
     m_shell->setObjectName(QStringLiteral("research.hubShell"));
     research::markPageTitle(m_shell, QStringLiteral("Research"));
+    // The title and the research type scroll away with a surface as tall as its content (the system audit), which
+    // then has the page's whole height: held in place they would leave it a strip in a small window. A surface
+    // that scrolls its own list keeps them in place (SurfaceBody).
+    m_shell->setScrollsAsOne();
     layout->addWidget(m_shell);
 
     // Its label is hidden and names it for assistive technology; 320 points wide unless the text needs more.
@@ -49,7 +79,7 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     m_shell->setActions(m_picker);
     connect(m_picker, &SegmentedControl::chosen, this, [this](int id) { m_app.setResearchMode(ResearchMode(id)); });
 
-    auto *body = new QWidget;
+    auto *body = new SurfaceBody;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_shell->setContent(body);
@@ -110,6 +140,7 @@ void ResearchHubView::showMode(ResearchMode mode)
         m_surface = new SystemAuditView(m_app, body);
         break;
     }
+    static_cast<SurfaceBody *>(body)->setScrollsItself(mode != ResearchMode::system);
     m_body->addWidget(m_surface);
     m_surface->show();
 }

@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -62,7 +61,6 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
                                 int(std::lround(1440 * UiScale::uiScale())), this);
     research::markPageTitle(shell, QStringLiteral("System audit"));
     outer->addWidget(shell);
-    auto *scroll = research::scrollArea();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, UiScale::scaled(24), 0, UiScale::scaled(24));
@@ -117,9 +115,8 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     checklist->addWidget(checkBody);
     column->addWidget(checklistCard);
     column->addStretch(1);
-    scroll->setWidget(new PageColumn(content));
-    scroll->widget()->setAutoFillBackground(false);
-    shell->setContent(scroll);
+    // As tall as the cards need: the research page scrolls it, its header and the page's own header as one.
+    shell->setContent(new PageColumn(content));
 
     connect(m_run, &QPushButton::clicked, this, [this] { QCoro::Task<> run = runCalibration(); });
     connect(m_answer, &QPushButton::clicked, this, [this] { QCoro::Task<> load = loadChecklist(); });

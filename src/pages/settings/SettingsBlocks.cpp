@@ -496,9 +496,10 @@ StatusTile::StatusTile(const QString &label, const QString &value, ThemeColor to
     m_valueLabel->setFont(Theme::ui(12));
     m_valueLabel->setText(value);
     Themed::setTextColor(m_valueLabel, ThemeColor::ink);
+    // The tile asks the width of its whole value (the settings page sets the tiles under one another where four
+    // such tiles do not fit side by side), and gives way down to an ellipsis.
     for (QLabel *l : {m_labelLabel, static_cast<QLabel *>(m_valueLabel)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(l);
     }
     row->addLayout(texts, 1);

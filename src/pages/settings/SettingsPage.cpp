@@ -2,6 +2,7 @@
 
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/ThemedWidgets.h"
@@ -69,11 +70,10 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    auto *tiles = new QWidget(this);
+    // The tiles share the row equally where each share holds its value whole; else (a narrow page: the smallest
+    // window at a large zoom) they stand one under another across the column, so no value is cut.
+    auto *tiles = new BesideOrUnder(UiScale::scaled(8), this);
     tiles->setObjectName(QStringLiteral("settings.tiles"));
-    auto *tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(UiScale::scaled(8));
     const std::pair<QString, SettingsPane> tileKinds[] = {
         {QStringLiteral("Account"), SettingsPane::account},
         {QStringLiteral("Model"), SettingsPane::models},
@@ -83,7 +83,7 @@ SettingsView::SettingsView(AppState &app, AuthManager &auth, SettingsPanePicker 
     for (const auto &[label, pane] : tileKinds) {
         auto *tile = new StatusTile(label, QString(), ThemeColor::inkMuted, pane, app, tiles);
         m_tiles.append(tile);
-        tileRow->addWidget(tile, 1);
+        tiles->addShare(tile);
     }
     auto *tileColumn = new PageColumn(tiles, settingsColumnCap(), this);
     auto *tileHolder = new QWidget(this);

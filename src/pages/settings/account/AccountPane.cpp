@@ -159,7 +159,9 @@ QWidget *AccountPane::signedInContent(QWidget *parent)
     nameBlock->setSpacing(UiScale::scaled(4));
     QHBoxLayout *nameLine = row(8);
     if (!m_editingName) {
-        QLabel *name = Themed::label(m_auth.displayName(), Theme::display(17), ThemeColor::ink, content);
+        // A long name wraps at its spaces in a narrow pane (the smallest window at a large zoom) instead of
+        // widening it.
+        QLabel *name = Themed::label(m_auth.displayName(), Theme::display(17), ThemeColor::ink, content, true);
         name->setObjectName(QStringLiteral("account.name"));
         nameLine->addWidget(name);
         auto *pencil = new QPushButton(content);
