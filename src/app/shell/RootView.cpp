@@ -30,9 +30,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <tuple>
+#include <utility>
 
 namespace quorvanta {
 
@@ -193,6 +197,29 @@ QRect pixelsOf(const QWidget *widget, const QImage &frame)
     return !frame.isNull() && !pixels.isEmpty() && frame.rect().contains(pixels) ? pixels : QRect();
 }
 
+// An empty picture for a page's pixels, in a mapping of its own that goes back to the system with the picture.
+// The pictures are megabytes each and let go a second after a switch: from the C library's allocator, the first
+// pair given back would have it serve every later block up to their size from the heap, this pair included,
+// and each pair let go would leave a hole under whatever the new page made meanwhile, kept by the process.
+QImage pagePicture(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    if (size.isEmpty() || bytes == 0)
+        return {};
+    void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    auto *mapping = new std::pair<void *, size_t>(memory, bytes);
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format,
+                  [](void *info) {
+                      auto *held = static_cast<std::pair<void *, size_t> *>(info);
+                      munmap(held->first, held->second);
+                      delete held;
+                  },
+                  mapping);
+}
+
 // Copies `pixels` of `frame` into `into`, in the memory `into` already has when its size and format fit. Fresh
 // memory costs far more than the copy (each of its pages is faulted in at its first touch): another thread then
 // copies the lower half meanwhile.
@@ -200,7 +227,7 @@ void copyPixels(const QImage &frame, const QRect &pixels, QImage &into)
 {
     const bool fresh = into.size() != pixels.size() || into.format() != frame.format();
     if (fresh)
-        into = QImage(pixels.size(), frame.format());
+        into = pagePicture(pixels.size(), frame.format());
     if (into.isNull())
         return;
     into.setDevicePixelRatio(frame.devicePixelRatio());
@@ -271,7 +298,7 @@ public:
         waitForMemory(); // never free the memory another thread is still touching
         if (pixels.isEmpty() || (m_shown.size() == pixels.size() && m_shown.format() == frame.format()))
             return;
-        m_shown = QImage(pixels.size(), frame.format());
+        m_shown = pagePicture(pixels.size(), frame.format());
         if (m_shown.isNull())
             return;
         // Memory the process has just been given is slow to touch the first time, page by page: another thread
