@@ -340,6 +340,18 @@ inline QStringList stillFound(const QWidget *root, int settleMs, const std::func
     return found;
 }
 
+// For EXPECT_TRUE: passes when `find` finds nothing under `root` once the layouts have had `settleMs` to settle
+// (stillFound), else names all it still finds under "`where`: `what`".
+inline ::testing::AssertionResult nothingFound(const QWidget *root, const QString &where, int settleMs,
+                                               const std::function<QStringList(const QWidget *)> &find, const char *what)
+{
+    const QStringList found = stillFound(root, settleMs, find);
+    if (found.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ": " << what << "\n  "
+                                         << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
 } // namespace textfit
 
 // Every visible label and button text under `root` (a shown widget) that is cut, one line each naming the
@@ -398,11 +410,7 @@ inline QStringList clippedTexts(const QWidget *root)
 // loaded machine runs few turns in a short wait), so a cut is reported only if it is still there after a while.
 inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, clippedTexts);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, clippedTexts, "text cut");
 }
 
 // For EXPECT_TRUE: passes when every shown widget under `root` lies within the width of the viewport or window
@@ -410,11 +418,7 @@ inline ::testing::AssertionResult noClippedText(const QWidget *root, const QStri
 inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {},
                                                           int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, textfit::pastTheViewport);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": past the right edge\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, textfit::pastTheViewport, "past the right edge");
 }
 
 // Every visible label under `root` whose text the user reads in pieces: cut with an ellipsis where it has too
@@ -440,11 +444,7 @@ inline QStringList cutOrBrokenTexts(const QWidget *root)
 // (cutOrBrokenTexts), after the layouts have had `settleMs` to settle.
 inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, cutOrBrokenTexts);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": text cut or broken\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, cutOrBrokenTexts, "text cut or broken");
 }
 
 // The tooltip hovering the widget's middle shows: empty when the widget takes no tooltip there.
