@@ -629,6 +629,33 @@ QDialog *shownSheet()
     return nullptr;
 }
 
+// Goes to the screen `sheet` opens from (the root view done moving, the core's answers in) and opens it there: the
+// sheet in `dialog` once shown, with the answers it asked for in.
+void openSheet(const SheetOpening &sheet, MainWindow &window, AppState &app, ControlTraffic &traffic,
+               QPointer<QDialog> &dialog)
+{
+    QPointer<RootView> root;
+    for (RootView *candidate : window.findChildren<RootView *>())
+        if (candidate->isVisible())
+            root = candidate;
+    ASSERT_TRUE(root);
+    sheet.screen(app);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+    EXPECT_TRUE(traffic.awaitAnswered());
+    sheet.open(window);
+    // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the keyring
+    // first): the bound is only for an opening that hangs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+    EXPECT_TRUE(traffic.awaitAnswered());
+}
+
+// Closes the sheet as Escape does and waits until it is gone.
+void closeSheet(const QPointer<QDialog> &dialog)
+{
+    dialog->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+}
+
 } // namespace
 
 // Each sheet the pages open, in the smallest window: it is no wider than the window, no text in it is cut and
@@ -650,27 +677,14 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
         const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
                               + QString::fromStdString(windowName({c, 0}));
         SCOPED_TRACE(where.toStdString());
-        QPointer<RootView> root;
-        for (RootView *candidate : window.findChildren<RootView *>())
-            if (candidate->isVisible())
-                root = candidate;
-        ASSERT_TRUE(root);
-        sheet.screen(*shell.app);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
-        EXPECT_TRUE(traffic.awaitAnswered());
-        sheet.open(window);
         QPointer<QDialog> dialog;
-        // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the
-        // keyring first): the bound is only for an opening that hangs.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
-        EXPECT_TRUE(traffic.awaitAnswered());
+        ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
         EXPECT_LE(dialog->width(), window.width()) << "the sheet is wider than the window";
         EXPECT_TRUE(test::noClippedText(dialog, where));
         EXPECT_TRUE(test::nothingPastTheRightEdge(dialog, where));
         QDir().mkpath(quorvanta::test::testOutputDir());
         dialog->grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/shell-pages-fit-%1.png").arg(where));
-        dialog->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+        closeSheet(dialog);
     }
 }
 
@@ -742,19 +756,9 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     ControlTraffic traffic(*shell.app);
     for (const SheetOpening &sheet : sheetOpenings()) {
         SCOPED_TRACE(sheet.name.toStdString());
-        QPointer<RootView> root;
-        for (RootView *candidate : window.findChildren<RootView *>())
-            if (candidate->isVisible())
-                root = candidate;
-        ASSERT_TRUE(root);
-        sheet.screen(*shell.app);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
-        EXPECT_TRUE(traffic.awaitAnswered());
-        sheet.open(window);
         QPointer<QDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+        ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        EXPECT_TRUE(traffic.awaitAnswered());
         // Its title bar and bottom edge on the screen; a sheet as wide as the screen may leave its side borders
         // past the screen's sides.
         const QRect frame = dialog->frameGeometry();
@@ -763,8 +767,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
         EXPECT_LE(dialog->width(), area.width()) << frameText(frame);
         dialog->grab().save(quorvanta::test::testOutputDir()
                             + QStringLiteral("/laptop-screen-sheet-%1%2.png").arg(sheet.name, at));
-        dialog->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+        closeSheet(dialog);
     }
 }
 
