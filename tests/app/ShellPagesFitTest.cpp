@@ -70,6 +70,18 @@ bool hasVisible(QWidget &window, const char *objectName)
     return widget && widget->isVisible();
 }
 
+// The shown widget of type T under `window` (of that object name, where one is given); the last of them where more
+// are shown, none where none is.
+template<class T>
+T *shownChild(QWidget &window, const QString &objectName = QString())
+{
+    T *shown = nullptr;
+    for (T *candidate : window.findChildren<T *>(objectName))
+        if (candidate->isVisible())
+            shown = candidate;
+    return shown;
+}
+
 // The last part of a dotted object name ("research.mode.ipos" gives "ipos").
 QString shortName(const QObject *object)
 {
@@ -541,14 +553,7 @@ QList<SheetOpening> sheetOpenings()
     const auto openDossierSheet = [](const char *which) {
         return [which](QWidget &w) {
             DossierDetailView *page = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    for (DossierDetailView *candidate : w.findChildren<DossierDetailView *>())
-                        if (candidate->isVisible())
-                            page = candidate;
-                    return page != nullptr;
-                },
-                10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownChild<DossierDetailView>(w)) != nullptr; }, 10000));
             page->openSheet(QString::fromLatin1(which));
         };
     };
@@ -557,14 +562,7 @@ QList<SheetOpening> sheetOpenings()
         {QStringLiteral("chart"), portfolio,
          [](QWidget &w) {
              HoldingsTable *table = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor(
-                 [&] {
-                     for (HoldingsTable *candidate : w.findChildren<HoldingsTable *>())
-                         if (candidate->isVisible())
-                             table = candidate;
-                     return table != nullptr;
-                 },
-                 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (table = shownChild<HoldingsTable>(w)) != nullptr; }, 10000));
              ASSERT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
              QTableView *view = table->view();
              const QRect holding = view->visualRect(view->model()->index(0, HoldingsModel::holding));
@@ -634,10 +632,7 @@ QDialog *shownSheet()
 void openSheet(const SheetOpening &sheet, MainWindow &window, AppState &app, ControlTraffic &traffic,
                QPointer<QDialog> &dialog)
 {
-    QPointer<RootView> root;
-    for (RootView *candidate : window.findChildren<RootView *>())
-        if (candidate->isVisible())
-            root = candidate;
+    const QPointer<RootView> root = shownChild<RootView>(window);
     ASSERT_TRUE(root);
     sheet.screen(app);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
@@ -742,10 +737,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     EXPECT_EQ(window.width(), MainWindow::defaultWindowSize.width());
     EXPECT_EQ(window.frameGeometry().height(), area.height()) << "all of the screen's height";
     EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
-    QWidget *connection = nullptr;
-    for (QWidget *candidate : window.findChildren<QWidget *>(QStringLiteral("connectionLabel")))
-        if (candidate->isVisible())
-            connection = candidate;
+    QWidget *connection = shownChild<QWidget>(window, QStringLiteral("connectionLabel"));
     ASSERT_TRUE(connection);
     const QRect line(connection->mapToGlobal(QPoint(0, 0)), connection->size());
     EXPECT_TRUE(area.contains(line)) << "the connection line at " << frameText(line);

@@ -343,7 +343,8 @@ inline QStringList stillFound(const QWidget *root, int settleMs, const std::func
 // For EXPECT_TRUE: passes when `find` finds nothing under `root` once the layouts have had `settleMs` to settle
 // (stillFound), else names all it still finds under "`where`: `what`".
 inline ::testing::AssertionResult nothingFound(const QWidget *root, const QString &where, int settleMs,
-                                               const std::function<QStringList(const QWidget *)> &find, const char *what)
+                                               const std::function<QStringList(const QWidget *)> &find,
+                                               const char *what)
 {
     const QStringList found = stillFound(root, settleMs, find);
     if (found.isEmpty())
