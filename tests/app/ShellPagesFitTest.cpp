@@ -550,11 +550,12 @@ QList<SheetOpening> sheetOpenings()
         app.setResearchMode(ResearchMode::stocks);
         app.setResearchOpenSubject(QStringLiteral("TCS"));
     };
-    const auto openDossierSheet = [](const char *which) {
-        return [which](QWidget &w) {
+    // Opened as its button opens it, so the sheet gives the focus back there when it closes.
+    const auto openDossierSheet = [](const char *which, const char *button) {
+        return [which, button](QWidget &w) {
             DossierDetailView *page = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownChild<DossierDetailView>(w)) != nullptr; }, 10000));
-            page->openSheet(QString::fromLatin1(which));
+            page->openSheet(QString::fromLatin1(which), page->findChild<QWidget *>(QString::fromLatin1(button)));
         };
     };
     return {
@@ -611,9 +612,9 @@ QList<SheetOpening> sheetOpenings()
          [](QWidget &) {}},
         {QStringLiteral("export"), dossier, click("dossier.export")},
         // The data sheets a dossier's data requests open.
-        {QStringLiteral("dossier-inputs"), dossier, openDossierSheet("inputs")},
-        {QStringLiteral("statements"), dossier, openDossierSheet("statements")},
-        {QStringLiteral("macro"), dossier, openDossierSheet("macro")},
+        {QStringLiteral("dossier-inputs"), dossier, openDossierSheet("inputs", "dossier.supplyData")},
+        {QStringLiteral("statements"), dossier, openDossierSheet("statements", "dossier.statements")},
+        {QStringLiteral("macro"), dossier, openDossierSheet("macro", "dossier.macro")},
         // The research profile's first questionnaire, which the root view presents.
         {QStringLiteral("onboarding"), [](AppState &app) { app.setShowProfileOnboarding(true); }, [](QWidget &) {}},
     };

@@ -31,9 +31,12 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
-#include <future>
 #include <tuple>
+#include <utility>
 
 namespace quorvanta {
 
@@ -194,14 +197,37 @@ QRect pixelsOf(const QWidget *widget, const QImage &frame)
     return !frame.isNull() && !pixels.isEmpty() && frame.rect().contains(pixels) ? pixels : QRect();
 }
 
-// Copies `pixels` of `frame` into `into`, in the memory `into` already has when its size and format fit. Fresh
-// memory costs far more than the copy (each of its pages is faulted in at its first touch): another thread then
-// copies the lower half meanwhile.
+// An empty picture for a page's pixels, in a mapping of its own that goes back to the system with the picture.
+// The pictures are megabytes each and let go a second after a switch: from the C library's allocator, the first
+// pair given back would have it serve every later block up to their size from the heap, this pair included,
+// and each pair let go would leave a hole under whatever the new page made meanwhile, kept by the process.
+// The mapping's pages are put in place as it is made, in one call: touched one by one, each page would cost a
+// fault of its own, tens of milliseconds for a picture on a virtual machine.
+QImage pagePicture(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    if (size.isEmpty() || bytes == 0)
+        return {};
+    void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    auto *mapping = new std::pair<void *, size_t>(memory, bytes);
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format,
+                  [](void *info) {
+                      auto *held = static_cast<std::pair<void *, size_t> *>(info);
+                      munmap(held->first, held->second);
+                      delete held;
+                  },
+                  mapping);
+}
+
+// Copies `pixels` of `frame` into `into`, in the memory `into` already has when its size and format fit.
 void copyPixels(const QImage &frame, const QRect &pixels, QImage &into)
 {
     const bool fresh = into.size() != pixels.size() || into.format() != frame.format();
     if (fresh)
-        into = QImage(pixels.size(), frame.format());
+        into = pagePicture(pixels.size(), frame.format());
     if (into.isNull())
         return;
     into.setDevicePixelRatio(frame.devicePixelRatio());
@@ -209,17 +235,8 @@ void copyPixels(const QImage &frame, const QRect &pixels, QImage &into)
     const qsizetype bytes = qsizetype(pixels.width()) * frame.depth() / 8;
     uchar *to = into.bits();
     const qsizetype stride = into.bytesPerLine();
-    const auto copyRows = [&frame, &pixels, offset, bytes, to, stride](int from, int end) {
-        for (int y = from; y < end; ++y)
-            std::memcpy(to + y * stride, frame.constScanLine(pixels.y() + y) + offset, size_t(bytes));
-    };
-    const int half = fresh ? pixels.height() / 2 : 0;
-    std::future<void> lower;
-    if (half > 0)
-        lower = std::async(std::launch::async, copyRows, half, pixels.height());
-    copyRows(0, half > 0 ? half : pixels.height());
-    if (lower.valid())
-        lower.get();
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(to + y * stride, frame.constScanLine(pixels.y() + y) + offset, size_t(bytes));
 }
 
 // The window's last frame when the window keeps its frames in memory.
@@ -265,22 +282,12 @@ public:
             update();
         });
     }
-    ~PageFade() override { waitForMemory(); }
-    // Makes the memory for the new page's picture ready, `pixels` of the window's frame, in the background.
+    // Makes the memory for the new page's picture ready, `pixels` of the window's frame.
     void prepare(const QImage &frame, const QRect &pixels)
     {
-        waitForMemory(); // never free the memory another thread is still touching
         if (pixels.isEmpty() || (m_shown.size() == pixels.size() && m_shown.format() == frame.format()))
             return;
-        m_shown = QImage(pixels.size(), frame.format());
-        if (m_shown.isNull())
-            return;
-        // Memory the process has just been given is slow to touch the first time, page by page: another thread
-        // touches it while this one shows the new page, before the first frame needs it.
-        m_touching = std::async(std::launch::async, [bytes = m_shown.bits(), size = m_shown.sizeInBytes()] {
-            for (qsizetype at = 0; at < size; at += 4096)
-                bytes[at] = 0;
-        });
+        m_shown = pagePicture(pixels.size(), frame.format());
     }
     void start(std::function<void()> finished)
     {
@@ -290,7 +297,6 @@ public:
     // The two pictures' memory, taken back; the fade draws nothing more.
     std::pair<QImage, QImage> takePictures()
     {
-        waitForMemory();
         m_holding = false;
         return {std::exchange(m_left, {}), std::exchange(m_shown, {})};
     }
@@ -324,15 +330,9 @@ private:
         if (!frame || !p.paintEngine() || p.paintEngine()->paintDevice() != frame)
             return;
         if (const QRect pixels = pixelsOf(this, *frame); !pixels.isEmpty()) {
-            waitForMemory();
             copyPixels(*frame, pixels, m_shown);
             holdNewPage(true);
         }
-    }
-    void waitForMemory()
-    {
-        if (m_touching.valid())
-            m_touching.get();
     }
     void holdNewPage(bool hold)
     {
@@ -343,7 +343,6 @@ private:
 
     QImage m_left;
     QImage m_shown;
-    std::future<void> m_touching;
     QVariantAnimation *m_fade;
     double m_opacity = 1.0;
     bool m_holding = false;

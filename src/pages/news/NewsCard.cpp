@@ -196,6 +196,9 @@ void NewsCard::stopLoadOutOfView()
 void NewsCard::hideEvent(QHideEvent *event)
 {
     SelectableRow::hideEvent(event);
+    // A card of a page that was left keeps no picture of itself: the page shows again through one fresh drawing
+    // of the cards in view, and a long rest elsewhere does not hold a few windows' worth of pixels.
+    dropPicture();
     if (m_ticket != 0) {
         stopLoad();
         m_tried = false;

@@ -671,4 +671,11 @@ TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChang
     EXPECT_TRUE(drawnBoth()) << "a new width";
     grid->setShowThumbnails(true);
     EXPECT_TRUE(drawnBoth()) << "thumbnails on";
+
+    // A page that was left keeps no picture of its cards; shown again, a card draws itself from a new one.
+    page.hide();
+    EXPECT_FALSE(card->drawnFromPicture());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_TRUE(drawnBoth()) << "shown again";
 }
