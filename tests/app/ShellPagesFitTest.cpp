@@ -70,6 +70,18 @@ bool hasVisible(QWidget &window, const char *objectName)
     return widget && widget->isVisible();
 }
 
+// The shown widget of type T under `window` (of that object name, where one is given); the last of them where more
+// are shown, none where none is.
+template<class T>
+T *shownChild(QWidget &window, const QString &objectName = QString())
+{
+    T *shown = nullptr;
+    for (T *candidate : window.findChildren<T *>(objectName))
+        if (candidate->isVisible())
+            shown = candidate;
+    return shown;
+}
+
 // The last part of a dotted object name ("research.mode.ipos" gives "ipos").
 QString shortName(const QObject *object)
 {
@@ -542,14 +554,7 @@ QList<SheetOpening> sheetOpenings()
     const auto openDossierSheet = [](const char *which, const char *button) {
         return [which, button](QWidget &w) {
             DossierDetailView *page = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    for (DossierDetailView *candidate : w.findChildren<DossierDetailView *>())
-                        if (candidate->isVisible())
-                            page = candidate;
-                    return page != nullptr;
-                },
-                10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownChild<DossierDetailView>(w)) != nullptr; }, 10000));
             page->openSheet(QString::fromLatin1(which), page->findChild<QWidget *>(QString::fromLatin1(button)));
         };
     };
@@ -558,14 +563,7 @@ QList<SheetOpening> sheetOpenings()
         {QStringLiteral("chart"), portfolio,
          [](QWidget &w) {
              HoldingsTable *table = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor(
-                 [&] {
-                     for (HoldingsTable *candidate : w.findChildren<HoldingsTable *>())
-                         if (candidate->isVisible())
-                             table = candidate;
-                     return table != nullptr;
-                 },
-                 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (table = shownChild<HoldingsTable>(w)) != nullptr; }, 10000));
              ASSERT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
              QTableView *view = table->view();
              const QRect holding = view->visualRect(view->model()->index(0, HoldingsModel::holding));
@@ -630,6 +628,30 @@ QDialog *shownSheet()
     return nullptr;
 }
 
+// Goes to the screen `sheet` opens from (the root view done moving, the core's answers in) and opens it there: the
+// sheet in `dialog` once shown, with the answers it asked for in.
+void openSheet(const SheetOpening &sheet, MainWindow &window, AppState &app, ControlTraffic &traffic,
+               QPointer<QDialog> &dialog)
+{
+    const QPointer<RootView> root = shownChild<RootView>(window);
+    ASSERT_TRUE(root);
+    sheet.screen(app);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+    EXPECT_TRUE(traffic.awaitAnswered());
+    sheet.open(window);
+    // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the keyring
+    // first): the bound is only for an opening that hangs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+    EXPECT_TRUE(traffic.awaitAnswered());
+}
+
+// Closes the sheet as Escape does and waits until it is gone.
+void closeSheet(const QPointer<QDialog> &dialog)
+{
+    dialog->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+}
+
 } // namespace
 
 // Each sheet the pages open, in the smallest window: it is no wider than the window, no text in it is cut and
@@ -651,27 +673,14 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
         const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
                               + QString::fromStdString(windowName({c, 0}));
         SCOPED_TRACE(where.toStdString());
-        QPointer<RootView> root;
-        for (RootView *candidate : window.findChildren<RootView *>())
-            if (candidate->isVisible())
-                root = candidate;
-        ASSERT_TRUE(root);
-        sheet.screen(*shell.app);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
-        EXPECT_TRUE(traffic.awaitAnswered());
-        sheet.open(window);
         QPointer<QDialog> dialog;
-        // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the
-        // keyring first): the bound is only for an opening that hangs.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
-        EXPECT_TRUE(traffic.awaitAnswered());
+        ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
         EXPECT_LE(dialog->width(), window.width()) << "the sheet is wider than the window";
         EXPECT_TRUE(test::noClippedText(dialog, where));
         EXPECT_TRUE(test::nothingPastTheRightEdge(dialog, where));
         QDir().mkpath(quorvanta::test::testOutputDir());
         dialog->grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/shell-pages-fit-%1.png").arg(where));
-        dialog->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+        closeSheet(dialog);
     }
 }
 
@@ -729,10 +738,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     EXPECT_EQ(window.width(), MainWindow::defaultWindowSize.width());
     EXPECT_EQ(window.frameGeometry().height(), area.height()) << "all of the screen's height";
     EXPECT_EQ(window.minimumSize(), MainWindow::minimumWindowSize);
-    QWidget *connection = nullptr;
-    for (QWidget *candidate : window.findChildren<QWidget *>(QStringLiteral("connectionLabel")))
-        if (candidate->isVisible())
-            connection = candidate;
+    QWidget *connection = shownChild<QWidget>(window, QStringLiteral("connectionLabel"));
     ASSERT_TRUE(connection);
     const QRect line(connection->mapToGlobal(QPoint(0, 0)), connection->size());
     EXPECT_TRUE(area.contains(line)) << "the connection line at " << frameText(line);
@@ -743,19 +749,9 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     ControlTraffic traffic(*shell.app);
     for (const SheetOpening &sheet : sheetOpenings()) {
         SCOPED_TRACE(sheet.name.toStdString());
-        QPointer<RootView> root;
-        for (RootView *candidate : window.findChildren<RootView *>())
-            if (candidate->isVisible())
-                root = candidate;
-        ASSERT_TRUE(root);
-        sheet.screen(*shell.app);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
-        EXPECT_TRUE(traffic.awaitAnswered());
-        sheet.open(window);
         QPointer<QDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+        ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        EXPECT_TRUE(traffic.awaitAnswered());
         // Its title bar and bottom edge on the screen; a sheet as wide as the screen may leave its side borders
         // past the screen's sides.
         const QRect frame = dialog->frameGeometry();
@@ -764,8 +760,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
         EXPECT_LE(dialog->width(), area.width()) << frameText(frame);
         dialog->grab().save(quorvanta::test::testOutputDir()
                             + QStringLiteral("/laptop-screen-sheet-%1%2.png").arg(sheet.name, at));
-        dialog->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+        closeSheet(dialog);
     }
 }
 

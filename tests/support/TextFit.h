@@ -1,8 +1,9 @@
 #pragma once
 
 // Text that does not get the room it needs, found in a shown widget tree: a label, button, check box or
-// disclosure whose text is cut at its edges (or drawn past them) by the size the layout gave it. A picture shows
-// such a cut only to a careful eye; this names each one with its text.
+// disclosure whose text is cut at its edges (or drawn past them) by the size the layout gave it, and a label whose
+// text is cut with an ellipsis or wrapped inside a figure or a word. A picture shows such a cut only to a careful
+// eye; this names each one with its text.
 
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/PageColumn.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QTest>
@@ -251,13 +253,56 @@ inline QString elidedCut(const QLabel *label)
     return QStringLiteral("cut with an ellipsis to \"%1\"").arg(elided->displayedText());
 }
 
+// Where `text` breaks between `at - 1` and `at` inside a run of characters with no space in it: the run as it is
+// broken; empty for a break at a space.
+inline QString runBrokenAt(const QString &text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size() || text.at(at - 1).isSpace() || text.at(at).isSpace())
+        return {};
+    qsizetype start = at;
+    while (start > 0 && !text.at(start - 1).isSpace())
+        --start;
+    qsizetype end = at;
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
+    return QStringLiteral("broken inside \"%1|%2\"").arg(text.mid(start, at - start), text.mid(at, end - at));
+}
+
+// Where a label that lays out its own lines shows them other than whole at `width`: a line that is not the next
+// piece of its text, a line wider than the width, or a break inside a run with no space in it.
+inline QString shownLinesFault(const QLabel *label, const QStringList &lines, int width)
+{
+    const QString text = label->text();
+    const QFontMetricsF metrics(label->font());
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        if (text.mid(at, line.size()) != line)
+            return QStringLiteral("shows the line \"%1\", not its own text").arg(line);
+        if (metrics.horizontalAdvance(line) > width + 0.5)
+            return QStringLiteral("the line \"%1\" is wider than the label's %2 px").arg(line).arg(width);
+        at += line.size();
+        if (const QString why = runBrokenAt(text, at); !why.isEmpty())
+            return why;
+        if (at < text.size() && text.at(at).isSpace())
+            ++at; // the space the line breaks at
+    }
+    return {};
+}
+
 // Where a wrapped label breaks a line inside a run of characters with no space in it (a figure such as
 // "₹12,40,00,000" or "₹142.00–₹150.00", a model id such as "gpt-5.6-terra", a hyphenated word): the run as it
-// is broken. The text is laid out as the label lays it out, in its font at the width of its text.
+// is broken. A label that lays out its own lines gives them in its "shownLines" property (and each must also be
+// its own text and fit its width); any other label's text is laid out as the label lays it out, in its font at the
+// width of its text. Whether all the lines fit the label's height is clippedTexts' check.
 inline QString brokenRun(const QLabel *label)
 {
     if (!label->wordWrap() || label->text().isEmpty())
         return {};
+    int width = label->contentsRect().width() - 2 * label->margin();
+    if (label->indent() > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        width -= label->indent();
+    if (const QVariant shown = label->property("shownLines"); shown.isValid())
+        return shownLinesFault(label, shown.toStringList(), width);
     QTextDocument document;
     document.setDocumentMargin(0);
     document.setDefaultFont(label->font());
@@ -270,25 +315,12 @@ inline QString brokenRun(const QLabel *label)
         document.setHtml(label->text());
     else
         document.setPlainText(label->text());
-    int width = label->contentsRect().width() - 2 * label->margin();
-    if (label->indent() > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
-        width -= label->indent();
     document.setTextWidth(std::max(width, 1));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
         const QTextLayout *layout = block.layout();
-        for (int i = 1; layout && i < layout->lineCount(); ++i) {
-            const int at = layout->lineAt(i).textStart();
-            if (at <= 0 || at >= text.size() || text.at(at - 1).isSpace() || text.at(at).isSpace())
-                continue;
-            qsizetype start = at;
-            while (start > 0 && !text.at(start - 1).isSpace())
-                --start;
-            qsizetype end = at;
-            while (end < text.size() && !text.at(end).isSpace())
-                ++end;
-            return QStringLiteral("broken inside \"%1|%2\"").arg(text.mid(start, at - start), text.mid(at, end - at));
-        }
+        for (int i = 1; layout && i < layout->lineCount(); ++i)
+            if (const QString why = runBrokenAt(block.text(), layout->lineAt(i).textStart()); !why.isEmpty())
+                return why;
     }
     return {};
 }
@@ -306,6 +338,19 @@ inline QStringList stillFound(const QWidget *root, int settleMs, const std::func
             found = find(root);
     }
     return found;
+}
+
+// For EXPECT_TRUE: passes when `find` finds nothing under `root` once the layouts have had `settleMs` to settle
+// (stillFound), else names all it still finds under "`where`: `what`".
+inline ::testing::AssertionResult nothingFound(const QWidget *root, const QString &where, int settleMs,
+                                               const std::function<QStringList(const QWidget *)> &find,
+                                               const char *what)
+{
+    const QStringList found = stillFound(root, settleMs, find);
+    if (found.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where.toStdString() << ": " << what << "\n  "
+                                         << found.join(QStringLiteral("\n  ")).toStdString();
 }
 
 } // namespace textfit
@@ -366,11 +411,7 @@ inline QStringList clippedTexts(const QWidget *root)
 // loaded machine runs few turns in a short wait), so a cut is reported only if it is still there after a while.
 inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, clippedTexts);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": text cut\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, clippedTexts, "text cut");
 }
 
 // For EXPECT_TRUE: passes when every shown widget under `root` lies within the width of the viewport or window
@@ -378,16 +419,13 @@ inline ::testing::AssertionResult noClippedText(const QWidget *root, const QStri
 inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {},
                                                           int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, textfit::pastTheViewport);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": past the right edge\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, textfit::pastTheViewport, "past the right edge");
 }
 
 // Every visible label under `root` whose text the user reads in pieces: cut with an ellipsis where it has too
-// little room (textfit::elidedCut), or wrapped with a line break inside a figure or a word (textfit::brokenRun).
-// A text wraps only at its own spaces, and a figure is never cut.
+// little room (textfit::elidedCut), or wrapped with a line break inside a figure or a word, or laid out by the label
+// itself in lines other than its own text or wider than it (textfit::brokenRun). A text wraps only at its own
+// spaces, and a figure is never cut.
 inline QStringList cutOrBrokenTexts(const QWidget *root)
 {
     QStringList found;
@@ -407,11 +445,7 @@ inline QStringList cutOrBrokenTexts(const QWidget *root)
 // (cutOrBrokenTexts), after the layouts have had `settleMs` to settle.
 inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
 {
-    const QStringList found = textfit::stillFound(root, settleMs, cutOrBrokenTexts);
-    if (found.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << where.toStdString() << ": text cut or broken\n  "
-                                         << found.join(QStringLiteral("\n  ")).toStdString();
+    return textfit::nothingFound(root, where, settleMs, cutOrBrokenTexts, "text cut or broken");
 }
 
 // The tooltip hovering the widget's middle shows: empty when the widget takes no tooltip there.

@@ -75,11 +75,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(factory); // a factory installed again is kept once
 }
 
 } // namespace quorvanta::TitledComboAccessible

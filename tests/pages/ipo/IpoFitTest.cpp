@@ -5,7 +5,6 @@
 
 #include "FakeAppearanceSource.h"
 #include "StateFixture.h"
-#include "support/BrokenText.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/RecordingOpener.h"
@@ -244,7 +243,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             EXPECT_TRUE(noClippedText(dossier, where));
             EXPECT_TRUE(nothingPastTheRightEdge(dossier, where));
             EXPECT_EQ(pastTheirCard(dossier), QStringList());
-            EXPECT_EQ(brokenTexts(dossier), QStringList());
+            EXPECT_TRUE(noCutOrBrokenText(dossier, where));
             // Nothing scrolls sideways: neither the page nor anything in it.
             QList<QAbstractScrollArea *> areas = dossier->findChildren<QAbstractScrollArea *>();
             areas << dossier;
