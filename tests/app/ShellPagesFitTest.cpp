@@ -743,6 +743,9 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     const QRect line(connection->mapToGlobal(QPoint(0, 0)), connection->size());
     EXPECT_TRUE(area.contains(line)) << "the connection line at " << frameText(line);
     EXPECT_TRUE(window.geometry().contains(line)) << "the connection line at " << frameText(line);
+    // The sidebar is at its narrowest here at 200 %: the state reads whole, the version under it where need be.
+    EXPECT_TRUE(test::noClippedText(window.findChild<QWidget *>(QStringLiteral("sidebarFooter")),
+                                    QStringLiteral("sidebar")));
     QDir().mkpath(quorvanta::test::testOutputDir());
     window.grab().save(quorvanta::test::testOutputDir() + QStringLiteral("/laptop-screen-window%1.png").arg(at));
 

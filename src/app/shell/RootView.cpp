@@ -2,6 +2,7 @@
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/KeepClear.h"
@@ -573,24 +574,36 @@ QWidget *RootView::buildSidebar()
     fillWindow(rule, ThemeColor::hairline);
     col->addWidget(rule);
 
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 12, 12, 12);
-    footer->setSpacing(6);
+    // The connection state, then the voice button and the version: on one line where the sidebar has room for
+    // them, else (the narrow sidebar of a small window at a large zoom) the second pair under the state, which is
+    // never cut.
+    auto *footerHolder = new QWidget(sidebar);
+    auto *footerMargins = new QVBoxLayout(footerHolder);
+    footerMargins->setContentsMargins(12, 12, 12, 12);
+    auto *footer = new BesideOrUnder(6, footerHolder);
+    footer->setObjectName(QStringLiteral("sidebarFooter"));
+    footerMargins->addWidget(footer);
+    auto *state = new QHBoxLayout;
+    state->setSpacing(6);
     m_dot = new ToneDot(7, ThemeColor::inkMuted, sidebar);
     m_dot->setObjectName(QStringLiteral("connectionDot"));
-    footer->addWidget(m_dot);
+    state->addWidget(m_dot);
     m_connection = label(QString(), Theme::ui(11), ThemeColor::inkSecondary, sidebar);
     m_connection->setObjectName(QStringLiteral("connectionLabel"));
-    footer->addWidget(m_connection);
-    footer->addStretch(1);
+    state->addWidget(m_connection);
+    footer->addPart(state);
+    footer->addStretch();
+    auto *about = new QHBoxLayout;
+    about->setSpacing(6);
     if (m_extras.voiceButton) {
         if (QWidget *voice = m_extras.voiceButton(sidebar))
-            footer->addWidget(voice);
+            about->addWidget(voice);
     }
     auto *version = label(QStringLiteral("v") + appVersion(), Theme::ui(11), ThemeColor::inkMuted, sidebar);
     version->setObjectName(QStringLiteral("versionLabel"));
-    footer->addWidget(version);
-    col->addLayout(footer);
+    about->addWidget(version);
+    footer->addPart(about);
+    col->addWidget(footerHolder);
     return sidebar;
 }
 
