@@ -166,6 +166,28 @@ LaunchResult launch(const LaunchPlan &plan)
     return {pid, 0};
 }
 
+// A child's exit is reported only while this process does not ignore child-exit signals. A launcher can hand the
+// ignored disposition (or the no-zombie flag) down through exec; with it the system reaps every child by itself,
+// waitpid never reports the exit, a core that crashes goes unnoticed and a stop waits out its whole grace period.
+// The default is put back before each child is made; a handler someone installed stays, without the flag.
+void keepChildExitsReported()
+{
+    struct sigaction current = {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
+        return;
+    const bool ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+    if (!ignored && !(current.sa_flags & SA_NOCLDWAIT))
+        return;
+    struct sigaction reported = current;
+    if (ignored) {
+        reported = {};
+        reported.sa_handler = SIG_DFL;
+        sigemptyset(&reported.sa_mask);
+    }
+    reported.sa_flags &= ~SA_NOCLDWAIT;
+    ::sigaction(SIGCHLD, &reported, nullptr);
+}
+
 // The one thread that makes every child. It lives until this process ends (it is never joined), so the
 // parent-death signal of a child fires only when the whole process is gone, never when the thread that asked
 // for the child ends. It blocks every signal, so none of this process's handlers runs on it or in a child.
@@ -304,6 +326,7 @@ PosixChild::spawn(const QString &executable, const QStringList &arguments,
     plan.stdoutFD = out[1];
     plan.stderrFD = err[1];
 
+    keepChildExitsReported();
     // The child is made by the launcher thread, which lives as long as this process: the parent-death signal
     // set in the child follows the thread that made it, so the child of a thread that ends (a supervisor
     // loop) must not be the child of that thread.

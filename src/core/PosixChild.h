@@ -62,7 +62,9 @@ public:
     // Spawns the executable (looked up on PATH when it holds no slash) with the arguments, in the working
     // directory when one is given, with exactly the given environment. No descriptor of this process other
     // than the three standard ones reaches the child. The child is killed (SIGKILL) when this process ends by
-    // any means; a thread of this process that ends, the calling one too, takes no child with it.
+    // any means; a thread of this process that ends, the calling one too, takes no child with it. Child-exit
+    // signals ignored by this process (as a launcher can leave them) are put back to their default first, so
+    // that the child's exit is reported to this object and not reaped away by the system.
     static std::expected<std::unique_ptr<PosixChild>, SpawnFailure>
     spawn(const QString &executable, const QStringList &arguments, const std::optional<QString> &workingDirectory,
           const QMap<QString, QString> &environment);

@@ -66,6 +66,52 @@ TEST(PosixChild, ExitIsDecoded)
     }
 }
 
+// Launched by something that ignores child-exit signals (or asks for no zombies), this process inherits that
+// through exec, and the system would reap each child itself: its exit never reported, a crashed core unnoticed and
+// a stop waiting out its grace period. The exit is still reported; an ignored disposition is back to the default
+// and a handler someone installed stays, without the no-zombie flag.
+namespace {
+void countChildSignal(int) {}
+} // namespace
+
+TEST(PosixChild, ExitIsReportedWhenTheLauncherLeftChildExitsIgnored)
+{
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+    const struct
+    {
+        const char *name;
+        void (*handler)(int);
+        int flags;
+    } cases[] = {
+        {"ignored", SIG_IGN, 0},
+        {"ignored, no zombies", SIG_IGN, SA_NOCLDWAIT},
+        {"a handler, no zombies", countChildSignal, SA_NOCLDWAIT | SA_RESTART},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct sigaction inherited = {};
+        inherited.sa_handler = c.handler;
+        inherited.sa_flags = c.flags;
+        sigemptyset(&inherited.sa_mask);
+        ASSERT_EQ(::sigaction(SIGCHLD, &inherited, nullptr), 0);
+
+        auto quick = spawnShell("exit 3");
+        ASSERT_TRUE(quick);
+        EXPECT_EQ(quick->exitStatus(), (ChildExit{false, 3, false}));
+        auto later = spawnShell("sleep 0.2; exit 4"); // as the supervisor watches a running core
+        ASSERT_TRUE(later);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later->pollExit().has_value(); }, 10000)) << "the exit was lost";
+        EXPECT_EQ(later->pollExit(), (ChildExit{false, 4, false}));
+
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_flags & SA_NOCLDWAIT, 0);
+        EXPECT_EQ(now.sa_handler, c.handler == SIG_IGN ? SIG_DFL : c.handler);
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
+}
+
 TEST(PosixChild, MissingExecutableFailsWithTheSpawnErrorAndLeaksNothing)
 {
     const auto before = QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot).size();
