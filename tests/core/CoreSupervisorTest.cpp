@@ -2,8 +2,8 @@
 #include "EventRecorder.h"
 #include "support/FakeCore.h"
 #include "support/LoopbackShutdown.h"
+#include "support/OpenDescriptors.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QTest>
 
@@ -61,16 +61,6 @@ protected:
 double secondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// What each open descriptor of this process refers to.
-QStringList openDescriptors()
-{
-    QStringList targets;
-    const QDir fds("/proc/self/fd");
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System))
-        targets << fd + " -> " + QFile::symLinkTarget(fds.filePath(fd));
-    return targets;
 }
 
 } // namespace
@@ -358,14 +348,14 @@ TEST_F(SupervisorTest, FiftyLaunchStopCyclesLeaveNoDescriptorAndNoChild)
         ASSERT_TRUE(supervisor->waitForLoopExit(30));
     };
     cycle(1); // the first cycle may open what lives for the whole process
-    const QStringList before = openDescriptors();
+    const QSet<QString> before = test::openDescriptors();
     for (int n = 2; n <= 51; ++n) {
         cycle(n);
         if (HasFatalFailure())
             return;
     }
-    const QStringList after = openDescriptors();
-    EXPECT_EQ(after.size(), before.size()) << after.join(", ").toStdString() << "\nwas " << before.join(", ").toStdString();
+    const QStringList opened = test::descriptorsOpenedSince(before);
+    EXPECT_TRUE(opened.isEmpty()) << "left open by the 50 cycles: " << opened.join(", ").toStdString();
     EXPECT_EQ(events.times(Kind::Stopped).size(), 51u);
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1); // no child left, not even a zombie

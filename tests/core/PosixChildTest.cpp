@@ -1,6 +1,7 @@
 #include "core/FDDrain.h"
 #include "core/PosixChild.h"
 #include "support/FakeCore.h"
+#include "support/OpenDescriptors.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,13 +115,14 @@ TEST(PosixChild, ExitIsReportedWhenTheLauncherLeftChildExitsIgnored)
 
 TEST(PosixChild, MissingExecutableFailsWithTheSpawnErrorAndLeaksNothing)
 {
-    const auto before = QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot).size();
+    const QSet<QString> before = test::openDescriptors();
     const auto child = PosixChild::spawn("/nonexistent/python3", {}, {}, {});
     ASSERT_FALSE(child);
     EXPECT_EQ(child.error().kind, PosixChild::SpawnFailure::Kind::Spawn);
     EXPECT_EQ(child.error().errorNumber, ENOENT);
     EXPECT_EQ(child.error().message(), "spawn /nonexistent/python3 failed (errno 2)");
-    EXPECT_EQ(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot).size(), before);
+    const QStringList opened = test::descriptorsOpenedSince(before);
+    EXPECT_TRUE(opened.isEmpty()) << "left open: " << opened.join(", ").toStdString();
 }
 
 TEST(PosixChild, PollExitOnARunningChildReapsAnewEachTime)
