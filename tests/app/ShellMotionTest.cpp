@@ -180,6 +180,12 @@ public:
         if (m_animation)
             m_animation->setCurrentTime(m_animation->duration());
     }
+    // Just before its end: the left page's picture is all but gone, the new page's picture shows.
+    void nearEnd()
+    {
+        if (m_animation)
+            m_animation->setCurrentTime(m_animation->duration() - 1);
+    }
 
 private:
     QPointer<QVariantAnimation> m_animation;
@@ -207,6 +213,12 @@ TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeE
     ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints >= 4 || !f.pageFade(); }, kSettle));
     ASSERT_TRUE(f.pageFade()) << "the fade ended before it drew a few frames";
     EXPECT_EQ(pageCounter.paints, 1) << "frames of the fade paint the page's widgets again";
+    // What those frames show of the new page is the picture of the first frame, pixel for pixel where it stands.
+    hold.nearEnd();
+    const int shown = fadeCounter.paints;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadeCounter.paints > shown || !f.pageFade(); }, kSettle));
+    ASSERT_TRUE(f.pageFade());
+    EXPECT_EQ(onScreen(patch), QColor(Qt::red)) << "the fade does not show the page's first frame";
 
     hold.release();
     ASSERT_TRUE(f.settle());

@@ -354,8 +354,7 @@ TEST_F(SupervisorTest, FiftyLaunchStopCyclesLeaveNoDescriptorAndNoChild)
         if (HasFatalFailure())
             return;
     }
-    const QStringList opened = test::descriptorsOpenedSince(before);
-    EXPECT_TRUE(opened.isEmpty()) << "left open by the 50 cycles: " << opened.join(", ").toStdString();
+    EXPECT_TRUE(test::noDescriptorOpenedSince(before)) << "after 50 cycles";
     EXPECT_EQ(events.times(Kind::Stopped).size(), 51u);
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1); // no child left, not even a zombie

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <memory>
 #include <thread>
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +80,9 @@ TEST(PosixChild, ExitIsReportedWhenTheLauncherLeftChildExitsIgnored)
 {
     struct sigaction before = {};
     ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+    // Put back however the test ends, so that no later test runs with child exits ignored.
+    const std::unique_ptr<struct sigaction, void (*)(struct sigaction *)> restore(
+        &before, [](struct sigaction *saved) { ::sigaction(SIGCHLD, saved, nullptr); });
     const struct
     {
         const char *name;
@@ -110,7 +114,6 @@ TEST(PosixChild, ExitIsReportedWhenTheLauncherLeftChildExitsIgnored)
         EXPECT_EQ(now.sa_flags & SA_NOCLDWAIT, 0);
         EXPECT_EQ(now.sa_handler, c.handler == SIG_IGN ? SIG_DFL : c.handler);
     }
-    ::sigaction(SIGCHLD, &before, nullptr);
 }
 
 TEST(PosixChild, MissingExecutableFailsWithTheSpawnErrorAndLeaksNothing)
@@ -121,8 +124,7 @@ TEST(PosixChild, MissingExecutableFailsWithTheSpawnErrorAndLeaksNothing)
     EXPECT_EQ(child.error().kind, PosixChild::SpawnFailure::Kind::Spawn);
     EXPECT_EQ(child.error().errorNumber, ENOENT);
     EXPECT_EQ(child.error().message(), "spawn /nonexistent/python3 failed (errno 2)");
-    const QStringList opened = test::descriptorsOpenedSince(before);
-    EXPECT_TRUE(opened.isEmpty()) << "left open: " << opened.join(", ").toStdString();
+    EXPECT_TRUE(test::noDescriptorOpenedSince(before));
 }
 
 TEST(PosixChild, PollExitOnARunningChildReapsAnewEachTime)

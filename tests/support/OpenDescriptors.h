@@ -2,13 +2,17 @@
 
 // The descriptors this process has open, for leak checks. Other threads of a test binary (a keyring connection, a
 // reader left by an earlier test) open and close their own at any time, so a check compares what is open after
-// with what was open before and looks only at what is new; a count would also move with what they close.
+// with what was open before and looks only at what is new; a count would also move with what they close. What
+// another thread opens meanwhile is let go by it soon; a leak stays.
 
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace quorvanta::test {
 
@@ -31,6 +35,14 @@ inline QStringList descriptorsOpenedSince(const QSet<QString> &before)
     QStringList opened = (openDescriptors() - before).values();
     opened.sort();
     return opened;
+}
+
+// Whether everything opened since `before` is closed again, waited for a while; else what is left open.
+inline ::testing::AssertionResult noDescriptorOpenedSince(const QSet<QString> &before)
+{
+    if (QTest::qWaitFor([&] { return descriptorsOpenedSince(before).isEmpty(); }, 5000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "left open: " << descriptorsOpenedSince(before).join(", ").toStdString();
 }
 
 } // namespace quorvanta::test

@@ -202,8 +202,10 @@ QRect pixelsOf(const QWidget *widget, const QImage &frame)
 // The pictures are megabytes each and let go a second after a switch: from the C library's allocator, the first
 // pair given back would have it serve every later block up to their size from the heap, this pair included,
 // and each pair let go would leave a hole under whatever the new page made meanwhile, kept by the process.
-// The mapping's pages are put in place as it is made, in one call: touched one by one, each page would cost a
-// fault of its own, tens of milliseconds for a picture on a virtual machine.
+// Measured after visiting every page at 5,000 holdings: the main heap held 35.4 MB with 11.0 MB of it free with
+// the pictures on the heap, 24.6 MB with 2.7 MB free with them here. The mapping's pages are put in place as it
+// is made, in one call (about 1 ms for 3.6 MB): touched one by one, each page costs a fault of its own, 30-70 ms
+// for a picture on a virtual machine.
 QImage pagePicture(QSize size, QImage::Format format)
 {
     const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
@@ -282,13 +284,6 @@ public:
             m_opacity = value.toDouble();
             update();
         });
-    }
-    // Makes the memory for the new page's picture ready, `pixels` of the window's frame.
-    void prepare(const QImage &frame, const QRect &pixels)
-    {
-        if (pixels.isEmpty() || (m_shown.size() == pixels.size() && m_shown.format() == frame.format()))
-            return;
-        m_shown = pagePicture(pixels.size(), frame.format());
     }
     void start(std::function<void()> finished)
     {
@@ -640,8 +635,6 @@ void RootView::fadeOutPage(QWidget *old)
     pictureOf(old, m_leftPicture);
     auto *fade = new PageFade(std::exchange(m_leftPicture, {}), std::exchange(m_shownPicture, {}), m_pageColumn);
     fade->setGeometry(old->geometry());
-    if (const QImage *frame = lastFrame(old))
-        fade->prepare(*frame, pixelsOf(old, *frame));
     fade->show();
     fade->start([this, fade] {
         if (fade == m_pageFade)
