@@ -4,6 +4,7 @@
 // nothing outside the table.
 
 #include "app/kit/FigureTable.h"
+#include "support/Settle.h"
 
 #include <QApplication>
 #include <QTest>
@@ -78,7 +79,7 @@ TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
             SCOPED_TRACE(width);
             t.table->resize(width, 600);
             ASSERT_TRUE(QTest::qWaitFor([&] { return t.table->arrangement() == arrangement; }, 5000));
-            QApplication::processEvents();
+            ASSERT_TRUE(quorvanta::test::layoutsSettled());
             const bool titled = arrangement == A::underOneAnother || arrangement == A::titlesAbove;
             EXPECT_EQ(t.header->isVisible(), !titled) << "the header's titles stand in the columns only";
             for (qsizetype line = 0; line < t.names.size(); ++line) {
@@ -92,7 +93,7 @@ TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
                     // The same column in every line.
                     const QRect first = inTable(t, t.figures[0][i]);
                     if (arrangement == A::oneLine || arrangement == A::nameAbove)
-                        EXPECT_NEAR(at.right(), first.right(), 0) << "line " << line << " figure " << i;
+                        EXPECT_EQ(at.right(), first.right()) << "line " << line << " figure " << i;
                     if (arrangement == A::oneLine) {
                         EXPECT_GT(at.left(), name.right()) << "beside its name";
                         EXPECT_EQ(at.top(), name.top());

@@ -44,8 +44,8 @@ void FigureTable::addRule(QWidget *rule)
     m_column->addWidget(rule);
 }
 
-FigureTable::Line &FigureTable::add(QWidget *line, QWidget *name, const QList<QWidget *> &figures,
-                                    const QList<QWidget *> &captions, bool header)
+void FigureTable::add(QWidget *line, QWidget *name, const QList<QWidget *> &figures, const QList<QWidget *> &captions,
+                      bool header)
 {
     QWidget *widget = line ? line : new QWidget(this);
     widget->setParent(this);
@@ -58,9 +58,9 @@ FigureTable::Line &FigureTable::add(QWidget *line, QWidget *name, const QList<QW
         part->setParent(widget);
     m_column->addWidget(widget);
     m_lines.append({widget, grid, name, figures, captions, header});
+    // Arranged once the lines are all in, when the layout asks (adding a line asks for it), not at every line.
     m_arranged.reset();
-    arrange();
-    return m_lines.last();
+    updateGeometry();
 }
 
 int FigureTable::figureCount() const
@@ -126,6 +126,13 @@ QSize FigureTable::minimumSizeHint() const
     for (int w : figureWidths())
         least = std::max(least, w);
     return {least + m_look.lineMargins.left() + m_look.lineMargins.right(), QWidget::minimumSizeHint().height()};
+}
+
+bool FigureTable::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::event(event);
 }
 
 void FigureTable::resizeEvent(QResizeEvent *event)

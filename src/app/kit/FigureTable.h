@@ -56,6 +56,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -69,8 +70,8 @@ private:
         bool header;
     };
 
-    Line &add(QWidget *line, QWidget *name, const QList<QWidget *> &figures, const QList<QWidget *> &captions,
-              bool header);
+    void add(QWidget *line, QWidget *name, const QList<QWidget *> &figures, const QList<QWidget *> &captions,
+             bool header);
     int figureCount() const;
     int nameWidth() const;
     int captionWidth() const;

@@ -288,9 +288,9 @@ SettingsCard::SettingsCard(const QString &title, std::optional<QString> note, st
     auto *heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(UiScale::scaled(8));
-    m_titleLabel = Themed::label(title.toUpper(), tracked(Theme::ui(10), 0.6), ThemeColor::inkMuted, this);
+    m_titleLabel = Themed::label(QString(), tracked(Theme::ui(10), 0.6), ThemeColor::inkMuted, this);
     m_titleLabel->setObjectName(QStringLiteral("settingsCard.title"));
-    m_titleLabel->setAccessibleName(title);
+    HeadingRole::setTitle(m_titleLabel, title, HeadingRole::Shown::capitals);
     HeadingRole::mark(m_titleLabel);
     heading->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
     if (info) {
