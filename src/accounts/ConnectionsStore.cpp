@@ -143,7 +143,7 @@ QCoro::Task<> ConnectionsStore::reloadInBackground()
 {
     QPointer<ConnectionsStore> self(this);
     auto reading =
-        m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &keyring) { return readStoredState(keyring); });
+        m_deps.keyringThread->read(m_deps.keyring, [](BrokerKeyring &keyring) { return readStoredState(keyring); });
     const StoredState state = co_await std::move(reading);
     if (self)
         rebuildRows(state);
@@ -202,7 +202,7 @@ QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> v
         std::optional<BrokerKeyring::Error> error;
         StoredState state;
     };
-    auto saving = m_deps.keyringThread->run(
+    auto saving = m_deps.keyringThread->change(
         m_deps.keyring,
         [](BrokerKeyring &keyring, const QMap<QString, QString> &typed) {
             Saved result;
@@ -277,7 +277,7 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
 QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
-    auto reading = m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &stored) {
+    auto reading = m_deps.keyringThread->read(m_deps.keyring, [](BrokerKeyring &stored) {
         return std::pair(readOrAbsent(stored, kiteAccount("api_key")).value_or(QString()),
                          readOrAbsent(stored, kiteAccount("access_token")).value_or(QString()));
     });
@@ -296,7 +296,7 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         }
     }
 
-    auto deleting = m_deps.keyringThread->run(m_deps.keyring, [](BrokerKeyring &stored) {
+    auto deleting = m_deps.keyringThread->change(m_deps.keyring, [](BrokerKeyring &stored) {
         auto credentials = stored.deleteKiteCredentials();
         return std::pair(std::move(credentials), stored.remove(kitePinnedUserAccount()));
     });

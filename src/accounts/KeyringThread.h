@@ -83,7 +83,8 @@ concept CapturesNothing = std::is_empty_v<Call>;
 template <typename Call, typename Owner, typename... Args>
 concept ReturnsOwned = Owned<std::invoke_result_t<Call &, Owner &, Args &...>>;
 
-// What KeyringThread::run takes: a call that captures nothing, asked with the object it uses and copies of values.
+// What KeyringThread::read and change take: a call that captures nothing, asked with the object it uses and copies
+// of values.
 template <typename Call, typename Owner, typename... Args>
 concept Runnable = CapturesNothing<Call> && (Owned<Args> && ...) && std::invocable<Call &, Owner &, Args &...>
                    && ReturnsOwned<Call, Owner, Args...>;
@@ -95,18 +96,17 @@ concept Runnable = CapturesNothing<Call> && (Owned<Args> && ...) && std::invocab
 // it here. One thread keeps the calls in the order they were made (a save before the read that follows it),
 // whoever made them.
 //
-// Destroying this object never waits: a call still waiting at the keyring is abandoned, and the calls queued
-// behind it run after it on the same thread if the process lives that long. Each call holds what it uses for as
-// long as it runs, so a call that outlives this object, and the objects that asked it, touches nothing freed:
-// run() takes shared ownership of the vault or store the call asks and copies of the values it reads, and hands
-// the call those. What run() refuses to compile: a call with any member (a lambda that captures anything), and an
-// argument or a result whose own type is a pointer, a member pointer, a reference, nullptr, a reference_wrapper, a
-// weak_ptr, a QPointer or a view (string_view, span, QStringView, QLatin1StringView, QByteArrayView,
-// QAnyStringView). It reads no further than those outer types: a shared_ptr that owns nothing or aliases another
-// object, a shared_ptr<T *>, a std::function that captures a pointer, a struct, pair or container holding one, or
-// an address kept in an integer all compile, and keeping such things out of a call is its caller's part. What the
-// call was handed goes when it ends. A call waiting at the
-// prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet asked for
+// Destroying this object never waits: a call still waiting at the keyring is abandoned, and the calls queued behind it
+// run after it on the same thread if the process lives that long. Each call holds what it uses for as long as it runs,
+// so a call that outlives this object, and the objects that asked it, touches nothing freed: read() and change() take
+// shared ownership of the vault or store the call asks and copies of the values it reads, and hand the call those. What
+// they refuse to compile: a call with any member (a lambda that captures anything), and an argument or a result whose
+// own type is a pointer, a member pointer, a reference, nullptr, a reference_wrapper, a weak_ptr, a QPointer or a view
+// (string_view, span, QStringView, QLatin1StringView, QByteArrayView, QAnyStringView). It reads no further than those
+// outer types: a shared_ptr that owns nothing or aliases another object, a shared_ptr<T *>, a std::function that
+// captures a pointer, a struct, pair or container holding one, or an address kept in an integer all compile, and
+// keeping such things out of a call is its caller's part. What the call was handed goes when it ends. A call waiting at
+// the prompt has written nothing yet; one cut short by the process's exit leaves what it had not yet asked for
 // unwritten.
 class KeyringThread
 {
@@ -121,28 +121,38 @@ public:
     KeyringThread(const KeyringThread &) = delete;
     KeyringThread &operator=(const KeyringThread &) = delete;
 
-    // Runs `call(*owner, args...)` on the keyring's thread, after every call asked before it. The call holds its
-    // share of `owner` and its own copies of `args` until it ends. `call` is a capture-less lambda or a function
-    // object without members; no argument and not the result is a pointer, a reference or a view: anything else the
-    // call needs is handed to it here, by value or as a shared_ptr. A coroutine awaits the future (QCoro), made in a
-    // statement of its own (a closure made inside a co_await expression is destroyed twice by g++ 12), and resumes
-    // on its own thread with the result; one of an object that can go meanwhile checks it is still there.
+    // Runs `call(*owner, args...)`, a call that only reads, on the keyring's thread, after every call asked before it.
+    // The call holds its share of `owner` and its own copies of `args` until it ends. `call` is a capture-less lambda
+    // or a function object without members; no argument and not the result is a pointer, a reference or a view:
+    // anything else the call needs is handed to it here, by value or as a shared_ptr. A coroutine awaits the future
+    // (QCoro), made in a statement of its own (a closure made inside a co_await expression is destroyed twice by
+    // g++ 12), and resumes on its own thread with the result; one of an object that can go meanwhile checks it is
+    // still there.
     template <typename Owner, typename Call, typename... Args>
         requires keyring_call::Runnable<Call, Owner, Args...>
-    QFuture<std::invoke_result_t<Call &, Owner &, Args &...>> run(std::shared_ptr<Owner> owner, Call call,
-                                                                   Args... args)
+    QFuture<std::invoke_result_t<Call &, Owner &, Args &...>> read(std::shared_ptr<Owner> owner, Call call,
+                                                                    Args... args)
     {
-        Q_ASSERT(owner);
-        using Result = std::invoke_result_t<Call &, Owner &, Args &...>;
-        return post<Result>([owner = std::move(owner), call, ... args = std::move(args)]() mutable -> Result {
-            return std::invoke(call, *owner, args...);
-        });
+        return ask(Kind::read, std::move(owner), call, std::move(args)...);
     }
 
-    // Finishes once every call asked before it has ended.
-    QFuture<void> settled()
+    // As read(), for a call that writes to or removes from the keyring (and may read as well). Quitting gives the
+    // changes asked before it a short while to end (changesSettled()); a call that only reads is left behind, as
+    // nothing waits for its answer any more.
+    template <typename Owner, typename Call, typename... Args>
+        requires keyring_call::Runnable<Call, Owner, Args...>
+    QFuture<std::invoke_result_t<Call &, Owner &, Args &...>> change(std::shared_ptr<Owner> owner, Call call,
+                                                                      Args... args)
     {
-        return post<void>([] {});
+        return ask(Kind::change, std::move(owner), call, std::move(args)...);
+    }
+
+    // Finishes once every change asked before it has ended (the calls run in order, so with the last of them);
+    // finished already when none is queued or running.
+    QFuture<void> changesSettled() const
+    {
+        std::lock_guard lock(m_queue->mutex);
+        return m_lastChange;
     }
 
     // True while a call is queued or running (for tests).
@@ -160,12 +170,24 @@ public:
     }
 
 private:
-    template <typename Result, typename Work>
-    QFuture<Result> post(Work work)
+    enum class Kind { read, change };
+
+    template <typename Owner, typename Call, typename... Args>
+    QFuture<std::invoke_result_t<Call &, Owner &, Args &...>> ask(Kind kind, std::shared_ptr<Owner> owner, Call call,
+                                                                   Args... args)
     {
+        Q_ASSERT(owner);
+        using Result = std::invoke_result_t<Call &, Owner &, Args &...>;
         QFutureInterface<Result> promise;
         promise.reportStarted();
         QFuture<Result> future = promise.future();
+        auto work = [owner = std::move(owner), call, ... args = std::move(args)]() mutable -> Result {
+            return std::invoke(call, *owner, args...);
+        };
+        if (kind == Kind::change) {
+            std::lock_guard lock(m_queue->mutex);
+            m_lastChange = QFuture<void>(future); // unfinished until the call below has run
+        }
         enqueue([promise, work = std::move(work)]() mutable {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -220,6 +242,7 @@ private:
     }
 
     std::shared_ptr<Queue> m_queue;
+    QFuture<void> m_lastChange; // guarded by the queue's mutex; a future made empty is a finished one
 };
 
 } // namespace quorvanta

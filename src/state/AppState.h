@@ -104,7 +104,7 @@ public:
         int batchEvery = 5;                                // every n-th refresh loads the batch
         std::chrono::milliseconds newsInterval{30000};     // the news auto-refresh
         std::chrono::milliseconds runBusyPause{20000};     // a run waits this long after a busy core
-        std::chrono::milliseconds keyringAtQuit{2000};     // keyring calls still queued at quit, beside the core's stop
+        std::chrono::milliseconds keyringAtQuit{2000};     // keyring changes still queued at quit, beside the core's stop
     };
 
     // What the state is made with. Pointers must outlive the state.

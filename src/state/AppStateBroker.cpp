@@ -69,7 +69,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AppState::readKiteAppCre
 {
     QPointer<AppState> self(this);
     assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    auto reading = m_keyringThread->run(m_vault, [](KeychainVault &vault) {
+    auto reading = m_keyringThread->read(m_vault, [](KeychainVault &vault) {
         return std::pair(readKiteField(vault, QStringLiteral("api_key")),
                          readKiteField(vault, QStringLiteral("api_secret")));
     });
@@ -173,7 +173,7 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
     };
 
     // The account check comes before anything is stored.
-    auto reading = m_keyringThread->run(m_brokerKeyring,
+    auto reading = m_keyringThread->read(m_brokerKeyring,
                                         [](BrokerKeyring &keyring) { return keyring.read(kitePinnedUserAccount()); });
     const auto pinned = co_await std::move(reading);
     if (!self)
@@ -192,7 +192,7 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
                               "disconnect Zerodha Kite in Settings \u203A Connections first."));
         co_return {};
     }
-    auto pinning = m_keyringThread->run(
+    auto pinning = m_keyringThread->change(
         m_brokerKeyring, [](BrokerKeyring &keyring, const QString &id) { return KiteLogin::pinAccount(keyring, id); },
         userID);
     const auto pin = co_await std::move(pinning);
@@ -291,7 +291,7 @@ QCoro::Task<> AppState::saveKiteCredentials()
     if (CoreCredentials::kitePaused(*m_defaults))
         co_return;
     QPointer<AppState> self(this);
-    auto reading = m_keyringThread->run(
+    auto reading = m_keyringThread->read(
         m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client || credentials.isEmpty())
@@ -343,7 +343,7 @@ QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
         co_return BrokerVerification::failed(
             QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
     QPointer<AppState> self(this);
-    auto reading = m_keyringThread->run(
+    auto reading = m_keyringThread->read(
         m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client)

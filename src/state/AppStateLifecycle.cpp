@@ -208,10 +208,11 @@ QCoro::Task<> AppState::shutdown()
     ++m_stopEpoch;
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
-    // Keyring calls still queued (a key just saved) have until the core has stopped, and at least a short
-    // while, to end; one waiting at an unanswered unlock prompt is left behind with the state.
+    // Keyring changes still queued (a key just saved) have until the core has stopped, and at least a short
+    // while, to end; one waiting at an unanswered unlock prompt is left behind with the state. Reads are left
+    // behind at once: nothing is lost with their answers.
     const QDeadlineTimer keyringDeadline(m_timing.keyringAtQuit);
-    QFuture<void> keyringIdle = m_keyringThread->settled();
+    QFuture<void> keyringIdle = m_keyringThread->changesSettled();
     // The microphone and recognition stop before anything else, and no voice task is left waiting at exit.
     if (m_voiceController || m_shell.voiceOpen) {
         auto closing = closeVoice();

@@ -93,7 +93,7 @@ QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QStr
     provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
     QPointer<AppState> self(this);
-    auto reading = m_keyringThread->run(
+    auto reading = m_keyringThread->read(
         m_vault, [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); }, provider.id);
     const std::optional<QString> key = co_await std::move(reading);
     if (!self)
@@ -116,7 +116,7 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
     using Stored = std::pair<std::optional<QString>, std::optional<SecretStoreError>>;
-    auto storing = m_keyringThread->run(
+    auto storing = m_keyringThread->change(
         m_vault,
         [](KeychainVault &vault, const QString &given, const QString &id) -> Stored {
             if (!given.isEmpty()) {
@@ -215,7 +215,7 @@ QCoro::Task<bool> AppState::forgetModelKey(QString providerId)
     const bool envNamesIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
     const bool compareStored = !envKey.isEmpty() && !envNamesIt;
     QPointer<AppState> self(this);
-    auto removing = m_keyringThread->run(
+    auto removing = m_keyringThread->change(
         m_vault,
         [](KeychainVault &vault, const QString &id, bool compare, const QString &inEnv) {
             bool storedInEnv = false;
@@ -264,7 +264,7 @@ QCoro::Task<> AppState::migrateVaultFromEnv()
     if (key.isEmpty())
         co_return;
     QPointer<AppState> self(this);
-    auto moving = m_keyringThread->run(
+    auto moving = m_keyringThread->change(
         m_vault,
         [](KeychainVault &vault, const QString &id, const QString &oldKey) {
             if (vault.hasLLMKey(id))

@@ -61,8 +61,8 @@ private:
 // nothing, and no argument or result refers to what the call does not own, so a call left waiting at the keyring
 // after its asker went cannot reach anything freed. Whether run() takes a call and these arguments:
 template <typename Call, typename... Args>
-constexpr bool runTakes = requires(KeyringThread &thread, std::shared_ptr<CallTarget> owner, Call call, Args... args) {
-    thread.run(owner, call, args...);
+constexpr bool readTakes = requires(KeyringThread &thread, std::shared_ptr<CallTarget> owner, Call call, Args... args) {
+    thread.read(owner, call, args...);
 };
 
 struct ReadsAccount
@@ -99,20 +99,28 @@ struct UsesObject
     void operator()(CallTarget &, const QPointer<QObject> &) const {}
 };
 
-static_assert(runTakes<ReadsAccount, QString>);
-static_assert(runTakes<ReturnsStore>, "an owning result is the call's own");
-static_assert(runTakes<UsesStore, std::shared_ptr<MemorySecretStore>>, "a second owner travels as an argument");
-static_assert(!runTakes<CarriesTarget, QString>, "a call that captures a pointer");
-static_assert(!runTakes<CarriesShare>, "a call that captures anything");
-static_assert(!runTakes<ReturnsTarget>, "a result that points into the owner");
-static_assert(!runTakes<ReadsAccount, const char *>, "a pointer argument");
-static_assert(!runTakes<ReadsAccount, QStringView>, "a view of a string someone else owns");
-static_assert(!runTakes<ReadsAccount, std::string_view>);
-static_assert(!runTakes<ReadsAccount, QLatin1StringView>);
-static_assert(!runTakes<ReadsAccount, std::reference_wrapper<const QString>>, "a reference in a wrapper");
-static_assert(!runTakes<UsesObject, QPointer<QObject>>, "a guarded pointer, which another thread cannot use");
-static_assert(!runTakes<ReadsAccount>, "too few arguments");
-static_assert(!runTakes<ReadsAccount, QString, QString>, "too many arguments");
+static_assert(readTakes<ReadsAccount, QString>);
+static_assert(readTakes<ReturnsStore>, "an owning result is the call's own");
+static_assert(readTakes<UsesStore, std::shared_ptr<MemorySecretStore>>, "a second owner travels as an argument");
+static_assert(!readTakes<CarriesTarget, QString>, "a call that captures a pointer");
+static_assert(!readTakes<CarriesShare>, "a call that captures anything");
+static_assert(!readTakes<ReturnsTarget>, "a result that points into the owner");
+static_assert(!readTakes<ReadsAccount, const char *>, "a pointer argument");
+static_assert(!readTakes<ReadsAccount, QStringView>, "a view of a string someone else owns");
+static_assert(!readTakes<ReadsAccount, std::string_view>);
+static_assert(!readTakes<ReadsAccount, QLatin1StringView>);
+static_assert(!readTakes<ReadsAccount, std::reference_wrapper<const QString>>, "a reference in a wrapper");
+static_assert(!readTakes<UsesObject, QPointer<QObject>>, "a guarded pointer, which another thread cannot use");
+static_assert(!readTakes<ReadsAccount>, "too few arguments");
+static_assert(!readTakes<ReadsAccount, QString, QString>, "too many arguments");
+
+// A change is asked under the same terms.
+template <typename Call, typename... Args>
+constexpr bool changeTakes = requires(KeyringThread &thread, std::shared_ptr<CallTarget> owner, Call call,
+                                      Args... args) { thread.change(owner, call, args...); };
+static_assert(changeTakes<UsesStore, std::shared_ptr<MemorySecretStore>>);
+static_assert(!changeTakes<CarriesTarget, QString>, "a call that captures a pointer");
+static_assert(!changeTakes<ReadsAccount, QStringView>, "a view of a string someone else owns");
 
 } // namespace
 
@@ -129,22 +137,23 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
         asked.write(account, value);
     };
     const QString a = QStringLiteral("a");
-    auto first = thread.run(target, read, a);
-    auto written = thread.run(target, write, a, QByteArray("one"));
-    auto second = thread.run(target, read, a);
-    auto rewritten = thread.run(target, write, a, QByteArray("two"));
-    auto third = thread.run(target, read, a);
-    QFuture<void> settled = thread.settled();
+    auto first = thread.read(target, read, a);
+    auto written = thread.change(target, write, a, QByteArray("one"));
+    auto second = thread.read(target, read, a);
+    auto rewritten = thread.change(target, write, a, QByteArray("two"));
+    auto third = thread.read(target, read, a);
+    QFuture<void> settled = thread.changesSettled();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->store->heldCalls() == 1; }, 5000));
     EXPECT_FALSE(QTest::qWaitFor([&] { return t->store->heldCalls() > 1; }, 200))
         << "a second call reached the keyring while the first waited";
     EXPECT_TRUE(thread.busy());
-    EXPECT_EQ(thread.queued(), 5u);
-    EXPECT_FALSE(settled.isFinished()) << "settled before the calls asked ahead of it";
+    EXPECT_EQ(thread.queued(), 4u);
+    EXPECT_FALSE(settled.isFinished()) << "settled before the changes asked ahead of it";
 
     t->store->releaseCalls();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
-    EXPECT_TRUE(third.isFinished());
+    EXPECT_TRUE(rewritten.isFinished()) << "settled before the last change";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.isFinished(); }, 5000));
     EXPECT_EQ(first.result(), QString());
     EXPECT_EQ(second.result(), QStringLiteral("one"));
     EXPECT_EQ(third.result(), QStringLiteral("two"));
@@ -152,6 +161,40 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
     EXPECT_EQ(t->mostInside.load(), 1);
     EXPECT_TRUE(written.isFinished() && rewritten.isFinished());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !thread.busy(); }, 5000));
+}
+
+// What quitting waits for: the changes asked so far, never a read. With no change asked the wait is over at once;
+// a read the keyring holds (its unlock prompt unanswered) leaves it over; a change queued behind that read is
+// waited for until it has been made, and a read asked after the change does not extend the wait.
+TEST(KeyringThread, ChangesSettledWaitsForTheChangesAskedAndForNoRead)
+{
+    auto target = std::make_shared<CallTarget>();
+    target->store = std::make_shared<MemorySecretStore>();
+    KeyringThread thread;
+    EXPECT_TRUE(thread.changesSettled().isFinished()) << "nothing was asked";
+
+    const auto read = [](CallTarget &asked, const QString &account) { return asked.read(account); };
+    const auto write = [](CallTarget &asked, const QString &account, const QByteArray &value) {
+        asked.write(account, value);
+    };
+    const QString a = QStringLiteral("a");
+    target->store->holdCalls(10s);
+    auto held = thread.read(target, read, a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->store->heldCalls() == 1; }, 5000));
+    EXPECT_TRUE(thread.changesSettled().isFinished()) << "a held read kept the wait open";
+
+    auto saving = thread.change(target, write, a, QByteArray("kept"));
+    auto after = thread.read(target, read, a);
+    QFuture<void> settled = thread.changesSettled();
+    EXPECT_FALSE(settled.isFinished()) << "a change waiting behind a held read counted as made";
+
+    target->store->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
+    EXPECT_TRUE(saving.isFinished());
+    EXPECT_EQ(target->store->peek(kThreadService, a), QByteArray("kept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after.isFinished(); }, 5000));
+    EXPECT_EQ(after.result(), QStringLiteral("kept"));
+    EXPECT_TRUE(thread.changesSettled().isFinished());
 }
 
 // The owner goes (the application quits) while the keyring holds a call, with another queued behind it: the
@@ -165,8 +208,8 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     const std::weak_ptr<CallTarget> watch = target;
     auto thread = std::make_unique<KeyringThread>();
     store->holdCalls(10s);
-    auto held = thread->run(target, [](CallTarget &t) { return t.read(QStringLiteral("session")); });
-    auto queued = thread->run(
+    auto held = thread->read(target, [](CallTarget &t) { return t.read(QStringLiteral("session")); });
+    auto queued = thread->change(
         target, [](CallTarget &t, const QByteArray &value) { t.write(QStringLiteral("session"), value); },
         QByteArray("new"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->heldCalls() == 1; }, 5000));

@@ -240,10 +240,10 @@ TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrd
     secrets->holdCalls(20s);
     const std::shared_ptr<KeychainVault> vault = state->sharedVault();
     const auto read = [](KeychainVault &asked, const QString &account) { return asked.read(account); };
-    auto before = state->keyringThread().run(vault, read, kLateGenka);
+    auto before = state->keyringThread().read(vault, read, kLateGenka);
     QCoro::Task<> restoring = auth.restore();
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
-    auto after = state->keyringThread().run(vault, read, kLateMistral);
+    auto after = state->keyringThread().read(vault, read, kLateMistral);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
     EXPECT_FALSE(QTest::qWaitFor([&] { return secrets->heldCalls() > 1; }, 300))
         << "the account session asked the keyring beside the state's call";
@@ -284,6 +284,40 @@ TEST_F(LateKeyring, QuittingWhileTheKeyringHoldsACallDoesNotWaitForIt)
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-held")) << "a write is whole or not made";
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000));
     EXPECT_EQ(*outcome, std::optional(false)) << "a save whose state went reports nothing done";
+}
+
+// What quitting waits for at the keyring, with a bound far longer than any wait here: a read it holds (the
+// unlock prompt up, or a slow Secret Service) does not hold the quit at all; a change it holds is waited for and
+// made before the shutdown ends.
+TEST_F(LateKeyring, QuittingWaitsForAHeldChangeButNotForAHeldRead)
+{
+    timing.keyringAtQuit = 60s;
+    makeState();
+    const std::shared_ptr<KeychainVault> vault = state->sharedVault();
+    (void)vault->remove(kLateGenka); // asked at the keyring, not the vault's cache
+    secrets->holdCalls(60s);
+    const auto read = [](KeychainVault &asked, const QString &account) { return asked.read(account); };
+    auto reading = state->keyringThread().read(vault, read, kLateGenka);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    EXPECT_TRUE(awaitTask(state->shutdown(), 20s)) << "the shutdown waited for a read";
+    EXPECT_EQ(secrets->heldCalls(), 1) << "the read was answered before the shutdown ended";
+    EXPECT_FALSE(reading.isFinished());
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.isFinished(); }, 10000));
+
+    state.reset();
+    makeState();
+    secrets->holdCalls(60s);
+    auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-at-quit"));
+    Q_UNUSED(saving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    // What the keyring holds at the moment the shutdown ends.
+    auto atEnd = std::make_shared<std::optional<std::optional<QByteArray>>>();
+    auto stopping = state->shutdown().then([&, atEnd] { *atEnd = secrets->peek(kLateService, kLateOpenAI); });
+    EXPECT_FALSE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 300)) << "the shutdown left a change behind";
+    secrets->releaseCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 20000));
+    EXPECT_EQ(**atEnd, QByteArray("sk-at-quit")) << "the shutdown ended before the change was made";
 }
 
 // Each keyring call holds what it uses for as long as it runs. With the keyring holding a call of the state, one of

@@ -283,7 +283,7 @@ void PortfolioView::renderHeaderActions()
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
 {
     auto reading =
-        app->keyringThread().run(app->sharedVault(), [](KeychainVault &vault) { return vault.storedKiteFields(); });
+        app->keyringThread().read(app->sharedVault(), [](KeychainVault &vault) { return vault.storedKiteFields(); });
     const QSet<QString> fields = co_await std::move(reading);
     if (!self)
         co_return;

@@ -60,7 +60,7 @@ QCoro::Task<> KeyringReads::readPending()
     QPointer<KeyringReads> self(this);
     m_reading = true;
     const QStringList accounts = std::exchange(m_pending, {});
-    auto reading = m_app.keyringThread().run(
+    auto reading = m_app.keyringThread().read(
         m_app.sharedVault(),
         [](KeychainVault &vault, const QStringList &asked) {
             std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed

@@ -296,7 +296,7 @@ void KeysPane::refreshProviders()
         if (row.fingerprint) {
             AppState *app = &m_app;
             row.reveal = [app, provider] {
-                return app->keyringThread().run(
+                return app->keyringThread().read(
                     app->sharedVault(),
                     [](KeychainVault &vault, DataProvider which) { return vault.providerKey(which); }, provider);
             };
@@ -367,7 +367,7 @@ void KeysPane::refreshBroker()
     if (credentials) {
         AppState *app = &m_app;
         row.reveal = [app] {
-            return app->keyringThread().run(app->sharedVault(), [](KeychainVault &vault) -> std::optional<QString> {
+            return app->keyringThread().read(app->sharedVault(), [](KeychainVault &vault) -> std::optional<QString> {
                 return vault.kiteRevealText();
             });
         };

@@ -379,7 +379,7 @@ QCoro::Task<> VenueCredentialSheet::readStored(bool withValues)
     } else {
         ++m_reading;
         refresh();
-        auto reading = m_app.keyringThread().run(vault, read);
+        auto reading = m_app.keyringThread().read(vault, read);
         answer = co_await std::move(reading);
         if (!self)
             co_return;

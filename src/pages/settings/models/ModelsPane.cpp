@@ -391,7 +391,7 @@ void ModelsPane::updateRow(const QString &providerId)
         c.addPrompt = entry.keyHint;
         AppState *app = &m_app;
         c.reveal = [app, providerId] {
-            return app->keyringThread().run(
+            return app->keyringThread().read(
                 app->sharedVault(), [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); },
                 providerId);
         };
@@ -498,7 +498,7 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     QPointer<AppState> app(&m_app);
     const ProviderOption entry = ProviderOption::lookup(providerId);
     setBusy(providerId, true);
-    auto saving = app->keyringThread().run(
+    auto saving = app->keyringThread().change(
         app->sharedVault(),
         [](KeychainVault &vault, const QString &typed, const QString &id) { return vault.saveLLMKey(typed, id); }, key,
         entry.id);

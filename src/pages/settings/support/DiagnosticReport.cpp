@@ -56,7 +56,7 @@ QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
     if (const auto &client = app.client())
         tokens.append(client->token());
     QPointer<AppState> self(&app);
-    auto gathering = app.keyringThread().run(
+    auto gathering = app.keyringThread().read(
         app.sharedVault(),
         [](KeychainVault &vault, const QStringList &paused) { return Diagnostics::keyringFacts(vault, paused); },
         KeychainVault::pausedKeys(app.defaults()));
