@@ -177,14 +177,20 @@ public:
     bool held() const { return m_animation != nullptr; }
     void release()
     {
-        if (m_animation)
-            m_animation->setCurrentTime(m_animation->duration());
+        if (!m_animation)
+            return;
+        if (m_animation->state() == QAbstractAnimation::Paused)
+            m_animation->resume();
+        m_animation->setCurrentTime(m_animation->duration());
     }
-    // Just before its end: the left page's picture is all but gone, the new page's picture shows.
+    // Just before its end, and kept there until released: the left page's picture is all but gone, the new page's
+    // picture shows. Kept, as the next tick of a running animation would end the fade before it paints there.
     void nearEnd()
     {
-        if (m_animation)
-            m_animation->setCurrentTime(m_animation->duration() - 1);
+        if (!m_animation)
+            return;
+        m_animation->pause();
+        m_animation->setCurrentTime(m_animation->duration() - 1);
     }
 
 private:
