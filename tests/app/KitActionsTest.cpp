@@ -7,6 +7,7 @@
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
+#include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/RadioGroup.h"
 #include "app/kit/SecretRow.h"
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -304,6 +306,72 @@ TEST(KitActions, EveryAccessibleActionDoesWhatAClickDoes)
                 << "by the reader: " << acted.effect().toStdString() << "; by a click: " << byClick.toStdString();
         }
     }
+}
+
+namespace {
+
+// What a reader learns of a control: its kind, name, whether it is checkable and checked, its actions, and the
+// group it is read in.
+QString readerLearns(QWidget *control)
+{
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(control);
+    if (!read)
+        return QStringLiteral("no interface");
+    const QAccessible::State state = read->state();
+    QAccessibleInterface *group = read->parent();
+    return QStringLiteral("role %1 \"%2\"%3%4 actions [%5] in role %6 \"%7\"")
+        .arg(int(read->role()))
+        .arg(read->text(QAccessible::Name))
+        .arg(state.checkable ? QStringLiteral(" checkable") : QString())
+        .arg(state.checked ? QStringLiteral(" checked") : QString())
+        .arg(read->actionInterface() ? read->actionInterface()->actionNames().join(u", ") : QString())
+        .arg(group ? int(group->role()) : -1)
+        .arg(group ? group->text(QAccessible::Name) : QString());
+}
+
+} // namespace
+
+// With a reader running, Qt makes a widget's interface as it is made (its text reports itself in the constructor),
+// before the kit has made it checkable, a choice of a group, a segment or a heading. Each control still reads as
+// it does when the reader first asks once it is on screen.
+TEST(KitActions, AControlMadeWhileAReaderRunsReadsAsOneAskedForLater)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    std::vector<ControlKind> kinds(std::begin(controlKinds), std::end(controlKinds));
+    kinds.push_back({"a segment with a count", [] {
+                         BuiltControl b;
+                         auto *picker = new SegmentedControl(QStringLiteral("Filter"), b.window.get());
+                         picker->addSegment(0, QStringLiteral("All"), QStringLiteral("segment.all"));
+                         picker->addSegment(1, QStringLiteral("Open"), QStringLiteral("segment.open"));
+                         picker->segment(1)->setCount(QStringLiteral("12"));
+                         picker->select(1);
+                         lineIn(b.window.get())->addWidget(picker);
+                         b.control = picker->segment(1);
+                         return b;
+                     }});
+    kinds.push_back({"a section title marked as a heading", [] {
+                         BuiltControl b;
+                         auto *title = new QLabel(QStringLiteral("Holdings"), b.window.get());
+                         HeadingRole::mark(title);
+                         lineIn(b.window.get())->addWidget(title);
+                         b.control = title;
+                         return b;
+                     }});
+    const bool wasActive = QAccessible::isActive();
+    for (const ControlKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QAccessible::setActive(false);
+        BuiltControl later = kind.make();
+        later.show();
+        const QString askedLater = readerLearns(later.control);
+
+        QAccessible::setActive(true);
+        BuiltControl early = kind.make();
+        early.show();
+        EXPECT_EQ(readerLearns(early.control), askedLater);
+    }
+    QAccessible::setActive(wasActive);
 }
 
 } // namespace quorvanta::testing

@@ -1,6 +1,8 @@
 #include "app/kit/CheckableAccessible.h"
 
+#include "app/kit/AccessibleKind.h"
 #include "app/kit/RadioGroup.h"
+#include "app/kit/SegmentedControl.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -23,9 +25,12 @@ QAbstractButton *CheckableButtonAccessible::button() const
 
 QString CheckableButtonAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Name && button()->accessibleName().isEmpty())
-        return button()->text();
-    return QAccessibleWidget::text(t);
+    if (t != QAccessible::Name || !button()->accessibleName().isEmpty())
+        return QAccessibleWidget::text(t);
+    // A segment is read with the count it shows after its text.
+    if (const auto *segment = qobject_cast<const SegmentButton *>(button()); segment && !segment->count().isEmpty())
+        return segment->text() + QStringLiteral(", ") + segment->count();
+    return button()->text();
 }
 
 QAccessible::State CheckableButtonAccessible::state() const
@@ -72,35 +77,42 @@ bool hasMenu(const QAbstractButton *button)
     return false;
 }
 
-// `object` as a button the kit gives its interface: a checkable button without a menu, not a standard check box or
-// radio button (Qt's own interface serves those).
+// `object` as a button the kit gives its interface: a choice of a group, or a checkable button without a menu; not a
+// standard check box or radio button (Qt's own interface serves those).
 QAbstractButton *takenButton(QObject *object)
 {
     auto *button = qobject_cast<QAbstractButton *>(object);
-    if (!button || !button->isCheckable() || hasMenu(button) || qobject_cast<QCheckBox *>(button)
-        || qobject_cast<QRadioButton *>(button))
+    if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
         return nullptr;
-    return button;
+    if (RadioGroup::isMember(button))
+        return button;
+    return button->isCheckable() && !hasMenu(button) ? button : nullptr;
 }
 
-// The kit's interface for such a button; none for anything else.
-CheckableButtonAccessible *interfaceFor(QObject *object)
+QAccessible::Role roleOf(const QAbstractButton *button)
 {
-    QAbstractButton *button = takenButton(object);
-    if (!button)
-        return nullptr;
-    const bool radio = button->autoExclusive() || RadioGroup::isMember(button);
-    return new CheckableButtonAccessible(button, radio ? QAccessible::RadioButton : QAccessible::CheckBox);
+    return button->autoExclusive() || RadioGroup::isMember(button) ? QAccessible::RadioButton : QAccessible::CheckBox;
+}
+
+bool isQtButtonClass(const QString &className)
+{
+    return className == QLatin1String("QAbstractButton") || className == QLatin1String("QPushButton")
+           || className == QLatin1String("QToolButton");
 }
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
-    // Asked once per class of the object's hierarchy, most derived first: a class of ours with an interface of its
-    // own answers before Qt's classes are reached.
-    if (className != QLatin1String("QAbstractButton") && className != QLatin1String("QPushButton")
-        && className != QLatin1String("QToolButton"))
+    // Asked once per class of the object's hierarchy, most derived first. A group and its choices are answered at
+    // their own class, before any other class of ours could give them another interface; any other checkable
+    // button at Qt's button classes, so that a class of ours with an interface of its own answers first.
+    if (!object || !object->isWidgetType())
         return nullptr;
-    return interfaceFor(object);
+    const bool ownClass = className == QLatin1String(object->metaObject()->className());
+    if (ownClass && RadioGroup::isGroup(object))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    const bool asked = RadioGroup::isMember(object) ? ownClass : isQtButtonClass(className);
+    QAbstractButton *button = asked ? takenButton(object) : nullptr;
+    return button ? new CheckableButtonAccessible(button, roleOf(button)) : nullptr;
 }
 
 } // namespace
@@ -115,14 +127,11 @@ void adopt(QWidget *widget)
     QAbstractButton *button = takenButton(widget);
     if (!button)
         return;
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(button);
-    // Ours already (a radio group's and a segment's too), or another kind of element a class of ours made.
-    if (!made || dynamic_cast<CheckableButtonAccessible *>(made)
-        || (made->role() != QAccessible::CheckBox && made->role() != QAccessible::RadioButton
-            && made->role() != QAccessible::Button))
-        return;
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    QAccessible::registerAccessibleInterface(interfaceFor(button));
+    // Another kind of element a class of ours made for its button is kept.
+    const QAccessibleInterface *made = QAccessible::queryAccessibleInterface(button);
+    const QAccessible::Role role = made ? made->role() : QAccessible::NoRole;
+    if (role == QAccessible::CheckBox || role == QAccessible::RadioButton || role == QAccessible::Button)
+        AccessibleKind::renew<CheckableButtonAccessible>(button, roleOf(button));
 }
 
 } // namespace CheckableAccessible

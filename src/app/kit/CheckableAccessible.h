@@ -30,16 +30,19 @@ public:
 
 namespace CheckableAccessible {
 
-// Every button of Qt's own classes (QAbstractButton, QPushButton, QToolButton without a menu) that is checkable
-// when assistive technology first asks for it gets a CheckableButtonAccessible: a radio button when it is
-// auto-exclusive or one of a RadioGroup, else a check box. Button classes of ours with an interface of their own
-// keep it, and so do standard check boxes and radio buttons (Qt's interface serves them). Installed once;
-// AppStyle::install() does it.
+// The one factory of the kit's buttons and groups, installed by AppStyle::install(), RadioGroup and the segmented
+// picker (Qt keeps a factory once however often it is installed). It gives
+//  - a group of choices (RadioGroup::expose, the segmented picker) a named group;
+//  - each choice of such a group (a segment too, named with its count) a radio button;
+//  - every other button of Qt's own classes (QAbstractButton, QPushButton, QToolButton without a menu) that is
+//    checkable a CheckableButtonAccessible: a radio button when it is auto-exclusive, else a check box.
+// Button classes of ours with an interface of their own keep it, and so do standard check boxes and radio buttons
+// (Qt's interface serves them).
 void install();
 
-// Gives `widget`, when it is such a button, the kit's interface in place of the one Qt made for it before it was
-// checkable (Qt makes a button's interface as soon as its text is set, in its constructor, and keeps it). The
-// application's style does it as it polishes each widget, before the widget is first shown.
+// Gives `widget`, when it is such a button, the kit's interface in place of one made before it was checkable (Qt
+// makes a button's interface as soon as its text is set, in its constructor). The application's style does it as
+// it polishes each widget, before the widget is first shown.
 void adopt(QWidget *widget);
 
 } // namespace CheckableAccessible

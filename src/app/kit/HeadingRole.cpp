@@ -1,5 +1,7 @@
 #include "app/kit/HeadingRole.h"
 
+#include "app/kit/AccessibleKind.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -44,21 +46,9 @@ QAccessibleInterface *headingFactory(const QString &className, QObject *object)
 
 void mark(QLabel *title)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(headingFactory); // a factory installed again is kept once
     title->setProperty(kHeadingProperty, true);
-    // Qt's own interface for a label wins over the factory, and one may have been made already (with assistive
-    // technology running, a widget's is made as the widget is): the label's interface is replaced by a heading
-    // and registered for it, so every later query finds the heading.
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(title);
-    if (made && made->role() == QAccessible::Heading)
-        return;
-    if (made)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    QAccessible::registerAccessibleInterface(new HeadingAccessible(title));
+    AccessibleKind::renew<HeadingAccessible>(title, QAccessible::Heading);
 }
 
 void setTitle(QLabel *heading, const QString &title, Shown shown)

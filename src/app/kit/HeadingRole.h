@@ -6,8 +6,8 @@ class QString;
 namespace quorvanta {
 
 // Titles as a screen reader meets them: a page's title and its section titles carry the heading role, so a
-// reader can list a page's headings and jump between them. Mark the label when it is made (before anything
-// asks for its accessible interface).
+// reader can list a page's headings and jump between them. A label is best marked when it is made; one marked
+// later has the interface made for it before renewed.
 namespace HeadingRole {
 
 void mark(QLabel *title);

@@ -1,7 +1,10 @@
 #include "app/kit/RadioGroup.h"
 
+#include "app/kit/AccessibleKind.h"
+#include "app/kit/CheckableAccessible.h"
+
 #include <QAbstractButton>
-#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -11,34 +14,6 @@ namespace {
 
 constexpr auto kRadioProperty = "quorvanta.radioButton";
 constexpr auto kGroupProperty = "quorvanta.radioGroup";
-
-QAccessibleInterface *radioFactory(const QString &className, QObject *object)
-{
-    // Asked once per class of the object's hierarchy, most derived first: answer at the object's own class.
-    if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
-        return nullptr;
-    if (object->property(kRadioProperty).toBool()) {
-        if (auto *button = qobject_cast<QAbstractButton *>(object))
-            return new RadioButtonAccessible(button);
-    }
-    if (object->property(kGroupProperty).toBool())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
-    return nullptr;
-}
-
-// An interface made before the widget was marked (assistive technology makes one as a widget is made) is
-// replaced, so that every later query finds the marked one.
-void replaceMade(QObject *object, QAccessible::Role role)
-{
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(object);
-    if (made && made->role() == role)
-        return;
-    if (made)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    QAccessibleInterface *fresh = radioFactory(QLatin1String(object->metaObject()->className()), object);
-    if (fresh)
-        QAccessible::registerAccessibleInterface(fresh);
-}
 
 // The keyboard of a group made one Tab stop: it keeps the stop on the checked button and moves along the group
 // on the arrow keys. Owned by the first button.
@@ -134,19 +109,28 @@ namespace RadioGroup {
 
 void expose(QWidget *group, const QString &name, const QList<QAbstractButton *> &buttons)
 {
-    QAccessible::installFactory(radioFactory); // a factory installed again is kept once
+    CheckableAccessible::install();
     group->setAccessibleName(name);
     group->setProperty(kGroupProperty, true);
-    replaceMade(group, QAccessible::Grouping);
-    for (QAbstractButton *button : buttons) {
-        button->setProperty(kRadioProperty, true);
-        replaceMade(button, QAccessible::RadioButton);
-    }
+    AccessibleKind::renew<QAccessibleWidget>(group, QAccessible::Grouping);
+    for (QAbstractButton *button : buttons)
+        join(button);
+}
+
+void join(QAbstractButton *button)
+{
+    button->setProperty(kRadioProperty, true);
+    AccessibleKind::renew<CheckableButtonAccessible>(button, QAccessible::RadioButton);
 }
 
 bool isMember(const QObject *button)
 {
     return button && button->property(kRadioProperty).toBool();
+}
+
+bool isGroup(const QObject *group)
+{
+    return group && group->property(kGroupProperty).toBool();
 }
 
 void oneTabStop(const QList<QAbstractButton *> &buttons)

@@ -12,7 +12,6 @@
 #include "state/UiScale.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -30,44 +29,6 @@ int segmentPadV() { return UiScale::scaled(8); }
 int segmentTrackPad() { return UiScale::scaled(2); }
 QFont segmentTitleFont() { return Theme::body(13); }
 QFont segmentCountFont() { return Theme::ui(10); }
-
-// A segment as a screen reader meets it: a radio button named by its text and its count.
-class SegmentAccessible final : public RadioButtonAccessible
-{
-public:
-    explicit SegmentAccessible(SegmentButton *segment) : RadioButtonAccessible(segment) {}
-
-    SegmentButton *segment() const { return static_cast<SegmentButton *>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && segment()->accessibleName().isEmpty())
-            return segment()->count().isEmpty() ? segment()->text()
-                                                : segment()->text() + QStringLiteral(", ") + segment()->count();
-        return RadioButtonAccessible::text(t);
-    }
-};
-
-QAccessibleInterface *segmentedFactory(const QString &className, QObject *object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    if (className == QLatin1String("quorvanta::SegmentButton"))
-        return new SegmentAccessible(static_cast<SegmentButton *>(object));
-    // The picker itself: a named group around its radio buttons.
-    if (qobject_cast<SegmentedControl *>(object) && className == QLatin1String(object->metaObject()->className()))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
-    return nullptr;
-}
-
-void installSegmentAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(segmentedFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 } // namespace
 
@@ -232,8 +193,8 @@ void SegmentButton::focusOutEvent(QFocusEvent *event)
 
 SegmentedControl::SegmentedControl(const QString &accessibleName, QWidget *parent) : QWidget(parent)
 {
-    installSegmentAccessibility();
-    setAccessibleName(accessibleName);
+    // A named group around its radio buttons.
+    RadioGroup::expose(this, accessibleName, {});
     // As wide as its segments in one row; narrower than that, the segments go on as many rows as they need.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -249,6 +210,7 @@ SegmentButton *SegmentedControl::addSegment(int id, const QString &text, const Q
 {
     auto *segment = new SegmentButton(id, text, symbol, this);
     segment->setObjectName(objectName);
+    RadioGroup::join(segment); // a radio button named by its text and its count
     connect(segment, &QAbstractButton::clicked, this, [this, id] { choose(id); });
     m_segments << segment;
     segment->show();

@@ -132,11 +132,7 @@ QAccessibleInterface *listFactory(const QString &className, QObject *object)
 
 void installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(listFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(listFactory); // a factory installed again is kept once
 }
 
 } // namespace

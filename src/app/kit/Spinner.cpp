@@ -51,11 +51,7 @@ QAccessibleInterface *spinnerFactory(const QString &className, QObject *object)
 
 Spinner::Spinner(Size size, QWidget *parent) : QWidget(parent), m_size(size), m_turn(new QVariantAnimation(this))
 {
-    static const bool registered = [] {
-        QAccessible::installFactory(spinnerFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    QAccessible::installFactory(spinnerFactory); // a factory installed again is kept once
     setObjectName(QStringLiteral("spinner"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);

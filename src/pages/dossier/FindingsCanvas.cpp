@@ -134,11 +134,7 @@ QAccessibleInterface *findingsCanvasFactory(const QString &, QObject *object)
 
 FindingsCanvas::FindingsCanvas(const QList<FindingsItem> &items, int itemSpacing, QWidget *parent) : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(findingsCanvasFactory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::installFactory(findingsCanvasFactory); // a factory installed again is kept once
     setObjectName(u"dossier.findingsCanvas"_s);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

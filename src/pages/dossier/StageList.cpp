@@ -73,11 +73,7 @@ QAccessibleInterface *stageToggleFactory(const QString &className, QObject *obje
 
 void markStageToggle(QToolButton *toggle, bool expanded)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(stageToggleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(stageToggleFactory); // a factory installed again is kept once
     const bool before = toggle->property(kDisclosureProperty).toBool();
     toggle->setProperty(kDisclosureProperty, expanded);
     if (before != expanded && QAccessible::isActive()) {

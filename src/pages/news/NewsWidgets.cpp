@@ -102,11 +102,7 @@ QAccessibleInterface *statusPillFactory(const QString &className, QObject *objec
 StatusPill::StatusPill(QWidget *parent)
     : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this)), m_dot(new Dot(this))
 {
-    static const bool registered = [] {
-        QAccessible::installFactory(statusPillFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    QAccessible::installFactory(statusPillFactory); // a factory installed again is kept once
     setObjectName(QStringLiteral("news.statusPill"));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double opacity = value.toDouble();

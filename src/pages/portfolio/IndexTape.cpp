@@ -169,11 +169,7 @@ QAccessibleInterface *indexCardAccessible(const QString &className, QObject *obj
 
 IndexCard::IndexCard(QWidget *parent) : QWidget(parent), m_hover(new EasedState(this))
 {
-    static const bool accessibleAsButton = [] {
-        QAccessible::installFactory(indexCardAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleAsButton);
+    QAccessible::installFactory(indexCardAccessible); // a factory installed again is kept once
     setObjectName(QStringLiteral("indexCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
