@@ -1,6 +1,11 @@
 #include "app/kit/FigureTable.h"
 
+#include "app/kit/AccessibleKind.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QGridLayout>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -10,10 +15,68 @@ namespace quorvanta {
 
 namespace {
 
+constexpr char kLineProperty[] = "quorvanta.figureLine";
+
 // The width a part of a line asks for: its size hint, or more where its least width is more.
 int asks(const QWidget *part)
 {
     return part->sizeHint().expandedTo(part->minimumSize()).width();
+}
+
+// What a part of a line says: its accessible name, else the text it shows.
+QString spoken(const QWidget *part)
+{
+    if (!part)
+        return {};
+    if (!part->accessibleName().isEmpty())
+        return part->accessibleName();
+    if (const auto *label = qobject_cast<const QLabel *>(part))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(part))
+        return button->text();
+    return {};
+}
+
+} // namespace
+
+// A line as a reader meets it: its name and its figures in the order they are shown, each figure named with its
+// title; nothing of the header line, whose titles are read with each figure.
+class FigureLineAccessible final : public QAccessibleWidget
+{
+public:
+    explicit FigureLineAccessible(QWidget *line) : QAccessibleWidget(line) {}
+
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> read = parts();
+        return index >= 0 && index < read.size() ? QAccessible::queryAccessibleInterface(read.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(parts().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget *> parts() const
+    {
+        const auto *table = qobject_cast<const FigureTable *>(widget()->parentWidget());
+        return table ? table->readOrder(widget()) : QList<QWidget *>{};
+    }
+};
+
+namespace {
+
+QAccessibleInterface *figureTableFactory(const QString &className, QObject *object)
+{
+    // Answered at the object's own class: a line may be a widget of the caller's.
+    if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (qobject_cast<FigureTable *>(object))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    if (object->property(kLineProperty).toBool())
+        return new FigureLineAccessible(static_cast<QWidget *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -21,6 +84,7 @@ int asks(const QWidget *part)
 FigureTable::FigureTable(const Look &look, QWidget *parent)
     : QWidget(parent), m_look(look), m_column(new QVBoxLayout(this))
 {
+    QAccessible::installFactory(figureTableFactory); // a factory installed again is kept once
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(look.lineSpacing);
     // The lines' arrangement follows the width: the wider arrangements' least width is no least of the table.
@@ -58,9 +122,36 @@ void FigureTable::add(QWidget *line, QWidget *name, const QList<QWidget *> &figu
         part->setParent(widget);
     m_column->addWidget(widget);
     m_lines.append({widget, grid, name, figures, captions, header});
+    if (!header) {
+        for (qsizetype i = 0; i < figures.size(); ++i) {
+            const QString title = spoken(captions.value(i) ? captions.value(i) : headerTitle(i));
+            if (figures[i]->accessibleName().isEmpty() && !title.isEmpty())
+                figures[i]->setAccessibleName(title + QStringLiteral(": ") + spoken(figures[i]));
+        }
+    }
+    widget->setProperty(kLineProperty, true);
+    AccessibleKind::renew<FigureLineAccessible>(widget, QAccessible::Client);
     // Arranged once the lines are all in, when the layout asks (adding a line asks for it), not at every line.
     m_arranged.reset();
     updateGeometry();
+}
+
+QWidget *FigureTable::headerTitle(qsizetype column) const
+{
+    for (const Line &line : m_lines) {
+        if (line.header)
+            return line.figures.value(column);
+    }
+    return nullptr;
+}
+
+QList<QWidget *> FigureTable::readOrder(const QWidget *widget) const
+{
+    for (const Line &line : m_lines) {
+        if (line.widget == widget)
+            return line.header ? QList<QWidget *>{} : QList<QWidget *>{line.name} + line.figures;
+    }
+    return {};
 }
 
 int FigureTable::figureCount() const

@@ -19,6 +19,11 @@ namespace quorvanta {
 //    figure stands on a line of its own after its column's title, under the name, and the header line hides;
 //  - titles above: where a title and a figure are too wide side by side, each title stands above its figure.
 // A figure is never cut or broken: the table is never narrower than its widest name, title or figure.
+//
+// A screen reader meets a group (named by the table's accessible name) of lines, each read in the order shown: its
+// name, then each figure named with its column's title ("Period: FY24"; the title's accessible name where it has
+// one, else its text), in every arrangement. The titles themselves (the header line, the titles figures stand
+// after) are not read apart from their figures. A figure the caller named keeps its name.
 class FigureTable final : public QWidget
 {
     Q_OBJECT
@@ -48,6 +53,7 @@ public:
     void setHeader(QWidget *nameTitle, const QList<QWidget *> &titles);
     // A line laid out in `line` (a new plain widget when null): its name, its figures, and for each figure the
     // title it stands after where the figures are under one another (shown only then).
+    // A figure's accessible name is set as it is added, from the texts of the figure and its title then.
     void addLine(QWidget *line, QWidget *name, const QList<QWidget *> &figures, const QList<QWidget *> &captions);
     // A widget between lines (a divider, say), after those added so far.
     void addRule(QWidget *rule);
@@ -60,6 +66,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class FigureLineAccessible;
+
     struct Line
     {
         QWidget *widget;
@@ -72,12 +80,15 @@ private:
 
     void add(QWidget *line, QWidget *name, const QList<QWidget *> &figures, const QList<QWidget *> &captions,
              bool header);
+    QWidget *headerTitle(qsizetype column) const;
     int figureCount() const;
     int nameWidth() const;
     int captionWidth() const;
     QList<int> figureWidths() const;
     Arrangement fitting() const;
     void arrange();
+    // What a reader is given of the line laid out in `widget`, in reading order.
+    QList<QWidget *> readOrder(const QWidget *widget) const;
 
     Look m_look;
     QVBoxLayout *m_column;

@@ -265,10 +265,14 @@ IpoCard *financialsSection(const IPOStateResponse &state, UrlOpener &opener, QWi
         look.figureAlignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
         auto *table = new FigureTable(look, c);
         table->setObjectName(QStringLiteral("financialTable"));
+        table->setAccessibleName(QStringLiteral("Restated financial statements"));
         const QStringList heads{QStringLiteral("Metric"), QStringLiteral("Period"), QStringLiteral("Value"),
                                 QStringLiteral("Basis"),  QStringLiteral("Status"), QStringLiteral("Source")};
+        // Shown in capitals, read as written (each cell is read with its column's head).
         const auto head = [&](qsizetype col) -> QWidget * {
-            return label(heads.at(col).toUpper(), Face::displayMedium, 10, ThemeColor::inkMuted, table);
+            QLabel *shown = label(heads.at(col).toUpper(), Face::displayMedium, 10, ThemeColor::inkMuted, table);
+            shown->setAccessibleName(heads.at(col));
+            return shown;
         };
         const auto cellHeads = [&] {
             QList<QWidget *> out;

@@ -292,6 +292,7 @@ void SystemAuditView::rebuildCalibration()
     look.figureAlignment = Qt::AlignRight | Qt::AlignVCenter;
     auto *table = new FigureTable(look, body);
     table->setObjectName(QStringLiteral("audit.bands"));
+    table->setAccessibleName(QStringLiteral("Returns by conviction band"));
     const auto figure = [](const QString &text, ThemeColor color) -> QWidget * {
         return research::label(text, Theme::mono(11, QFont::Medium), color, nullptr);
     };

@@ -610,6 +610,12 @@ TEST_F(IpoPages, FullDossierShowsEverySection)
     EXPECT_TRUE(showsText(child(&page, "financialsSection"), "-3.46%"));
     EXPECT_TRUE(showsText(child(&page, "financialsSection"), "not comparable"));
     EXPECT_EQ(shown<QPushButton>(child(&page, "financialsSection"), "sourceLink").first()->text(), "p.214 ↗");
+    // A reader hears the restated statements as a named group, each cell with its column's head as written.
+    QAccessibleInterface *statements = QAccessible::queryAccessibleInterface(child(&page, "financialTable"));
+    ASSERT_TRUE(statements);
+    EXPECT_EQ(statements->text(QAccessible::Name), "Restated financial statements");
+    QLabel *value = shown<QLabel>(child(&page, "financialsSection"), "valueCell").first();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name), "Value: " + value->text());
     EXPECT_TRUE(showsText(child(&page, "valuationSection"), "GMP excluded"));
     EXPECT_TRUE(showsText(child(&page, "earningsSection"), "Land sale") == false);
     EXPECT_TRUE(showsText(child(&page, "earningsSection"), "Related Party Sales"));
