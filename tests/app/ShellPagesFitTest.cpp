@@ -718,8 +718,9 @@ std::string frameText(const QRect &frame)
 
 } // namespace
 
-// The window as it opens on a laptop's screen, and every sheet over it, lie inside the screen with their frames: the
-// window at its default width and as tall as the screen allows, its connection line in view, at 100 % and 200 %.
+// The window as it opens on a laptop's screen, and every sheet over it, lie inside the screen with their frames, all
+// four edges: the window at its default width and as tall as the screen allows, its connection line in view, at
+// 100 % and 200 % (where a sheet laid out wider than the screen is as wide as the screen's room).
 TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
 {
     const double zoom = GetParam();
@@ -755,12 +756,14 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
         QPointer<QDialog> dialog;
         ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        // Its title bar and bottom edge on the screen; a sheet as wide as the screen may leave its side borders
-        // past the screen's sides.
+        // All of it on the screen with its frame: its title bar and bottom edge, and its side borders however wide
+        // it is (the frame stands round the content: the content's place is given too).
         const QRect frame = dialog->frameGeometry();
-        EXPECT_GE(frame.top(), area.top()) << frameText(frame);
-        EXPECT_LE(frame.bottom(), area.bottom()) << frameText(frame);
-        EXPECT_LE(dialog->width(), area.width()) << frameText(frame);
+        const std::string place = frameText(frame) + ", its content " + frameText(dialog->geometry());
+        EXPECT_GE(frame.top(), area.top()) << place;
+        EXPECT_LE(frame.bottom(), area.bottom()) << place;
+        EXPECT_GE(frame.left(), area.left()) << place;
+        EXPECT_LE(frame.right(), area.right()) << place;
         dialog->grab().save(quorvanta::test::testOutputDir()
                             + QStringLiteral("/laptop-screen-sheet-%1%2.png").arg(sheet.name, at));
         closeSheet(dialog);

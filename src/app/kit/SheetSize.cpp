@@ -32,7 +32,7 @@ QSize screenRoom(const QWidget *sheet)
         return {};
     const QMargins frame = windowFrame(sheet);
     const QSize area = screen->availableGeometry().size();
-    return {area.width(), std::max(0, area.height() - frame.top() - frame.bottom())};
+    return {std::max(0, area.width() - frame.left() - frame.right()), std::max(0, area.height() - frame.top() - frame.bottom())};
 }
 
 namespace {

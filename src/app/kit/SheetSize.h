@@ -16,9 +16,9 @@ namespace SheetSize {
 // while no window on the way has been framed.
 QMargins windowFrame(const QWidget *widget);
 // The room a window's content has on the screen the widget is (or will be) shown on: the screen's available
-// area (without the desktop's panels) less the height of the window's frame (its title bar and bottom edge, which
-// would otherwise push the window's bottom off the screen); an empty size when no screen is known. The frame's
-// side borders, a pixel or two, are not taken off the width.
+// area (without the desktop's panels) less the window's frame (its title bar and bottom edge, which would otherwise
+// push the window's bottom off the screen, and its side borders, which would put a window as wide as the screen a
+// pixel or two past its sides); an empty size when no screen is known.
 QSize screenRoom(const QWidget *sheet);
 // `base` scaled by the zoom, capped at the screen's room, never smaller than `base` (unless the room is).
 int zoomedWidth(const QWidget *sheet, int base);

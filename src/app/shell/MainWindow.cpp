@@ -93,9 +93,8 @@ QSize MainWindow::openingSizeIn(QSize room)
 
 void MainWindow::fitToScreen()
 {
-    // The window's side borders are taken off too: its frame fits the screen whole.
-    const QMargins frame = SheetSize::windowFrame(this);
-    const QSize room = SheetSize::screenRoom(this) - QSize(frame.left() + frame.right(), 0);
+    // Its frame fits the screen whole.
+    const QSize room = SheetSize::screenRoom(this);
     setMinimumSize(minimumSizeIn(room));
     resize(openingSizeIn(room));
     m_openedAt = size();

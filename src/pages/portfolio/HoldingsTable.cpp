@@ -20,13 +20,16 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVarLengthArray>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvanta {
@@ -268,6 +271,50 @@ public:
     }
 
 protected:
+    // The table is as tall as its rows, so Qt's pages (its own height) would be the whole table: a page here is what
+    // the page shows of it, less a row kept in view. Home and End go to the first and the last row, as in a list:
+    // the rows are what the keyboard walks.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = currentIndex();
+        const int rows = model() ? model()->rowCount() : 0;
+        if (!current.isValid() || rows == 0)
+            return QTableView::moveCursor(action, modifiers);
+        int row = current.row();
+        switch (action) {
+        case MoveHome: row = 0; break;
+        case MoveEnd: row = rows - 1; break;
+        case MovePageUp: row -= rowsPerPage(); break;
+        case MovePageDown: row += rowsPerPage(); break;
+        default: return QTableView::moveCursor(action, modifiers);
+        }
+        return model()->index(std::clamp(row, 0, rows - 1), current.column());
+    }
+
+    // A move with nowhere to go (Down on the last row, Up on the first) is Qt's to hand on to the page, which would
+    // scroll on and leave the row behind: the table keeps it, and its current row stays in view.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QTableView::keyPressEvent(event);
+        if (event->isAccepted() || !currentIndex().isValid() || (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+            return;
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            scrollTo(currentIndex(), EnsureVisible);
+            break;
+        default:
+            break;
+        }
+    }
+
     // The keyboard's way in shows the row it lands on: the whole table, taller than the page, is what the page
     // follows first, and Qt makes the first row current without scrolling to it.
     void focusInEvent(QFocusEvent *event) override
@@ -306,6 +353,19 @@ protected:
     }
 
 private:
+    // The rows the page shows of the table at once, less one kept from the page before: at least one.
+    int rowsPerPage() const
+    {
+        int shown = viewport()->height();
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                shown = std::min(shown, scroll->viewport()->height());
+                break;
+            }
+        }
+        return std::max(1, shown / verticalHeader()->defaultSectionSize() - 1);
+    }
+
     HoldingsTable *m_table;
 };
 

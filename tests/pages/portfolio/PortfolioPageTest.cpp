@@ -1462,7 +1462,9 @@ TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
 
 // The arrows walk the rows of a table longer than the smallest window (1,040 × 680) at 100 % and 200 %: the table
 // scrolls with the page, and the page follows the current row, Down to the last and Up to the first, as it follows
-// Tab. A move between rows in view scrolls nothing.
+// Tab. A move between rows in view scrolls nothing. Whatever key moves the row (the arrows, the page keys, Home and
+// End, typing a symbol), pressed again and again past either end, the current row stays in view: the page never
+// scrolls on without it. A page key moves by what the page shows, not by the whole table.
 TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
 {
     openPage();
@@ -1515,6 +1517,60 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
             ASSERT_EQ(grid->currentIndex().row(), row);
             EXPECT_TRUE(inView("Up"));
         }
+
+        // Each key from the row it starts on, pressed past the end it goes to: the row it ends on, in view at every
+        // press. The last is a symbol typed on the last row, which the search finds from the top.
+        struct Presses
+        {
+            const char *name;
+            int key; // none: `typed` is typed, a key at a time
+            const char *typed;
+            int from;
+            int times;
+            int lands;
+        };
+        const Presses table[] = {
+            {"Down past the last row", Qt::Key_Down, "", rows - 3, 40, rows - 1},
+            {"Up past the first row", Qt::Key_Up, "", 2, 40, 0},
+            {"Right on the last row", Qt::Key_Right, "", rows - 1, 12, rows - 1},
+            {"Left on the first row", Qt::Key_Left, "", 0, 12, 0},
+            {"PageDown past the last row", Qt::Key_PageDown, "", 0, 12, rows - 1},
+            {"PageUp past the first row", Qt::Key_PageUp, "", rows - 1, 12, 0},
+            {"End, again", Qt::Key_End, "", 0, 3, rows - 1},
+            {"Home, again", Qt::Key_Home, "", rows - 1, 3, 0},
+            {"HOLDING1 typed on the last row", 0, "HOLDING1", rows - 1, 1, 1},
+        };
+        // The letters make one search however slowly a loaded machine delivers them.
+        const int interval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000);
+        for (const Presses &p : table) {
+            SCOPED_TRACE(p.name);
+            grid->setCurrentIndex(view->holdingsTable()->model()->index(p.from, HoldingsModel::holding));
+            ASSERT_TRUE(inView("the start"));
+            for (int i = 0; i < p.times; ++i) {
+                if (p.key)
+                    QTest::keyClick(grid, Qt::Key(p.key));
+                for (const char *letter = p.typed; *letter; ++letter) {
+                    QTest::keyClick(grid, *letter);
+                    ASSERT_TRUE(inView(p.name)) << "typed " << letter - p.typed + 1 << " letters";
+                }
+                ASSERT_TRUE(inView(p.name)) << "press " << i + 1;
+            }
+            EXPECT_EQ(grid->currentIndex().row(), p.lands);
+            EXPECT_TRUE(grid->hasFocus());
+        }
+        QApplication::setKeyboardInputInterval(interval);
+
+        // A page key moves by about what the page shows of the table: more than a row, less than all of them.
+        grid->setCurrentIndex(view->holdingsTable()->model()->index(0, HoldingsModel::holding));
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        const int paged = grid->currentIndex().row();
+        EXPECT_GT(paged, 1);
+        EXPECT_LT(paged, rows - 1);
+        EXPECT_LE(paged * grid->rowHeight(0), scroll->viewport()->height()) << "a page key skips rows never shown";
+        EXPECT_TRUE(inView("PageDown"));
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        EXPECT_EQ(grid->currentIndex().row(), 0);
     }
 }
 
