@@ -324,6 +324,7 @@ QCoro::Task<bool> AppState::completeSetup(QString providerId, QString model, std
 QCoro::Task<bool> AppState::completeSetup(ProviderOption provider, QString model, std::optional<QString> key)
 {
     QPointer<AppState> self(this);
+    KeyringChange change = m_keyringThread->change(); // open until the setup is recorded as done
     auto saving = saveLLMSettings(provider, model, key);
     const bool saved = co_await std::move(saving);
     if (!self || !saved)
@@ -331,6 +332,7 @@ QCoro::Task<bool> AppState::completeSetup(ProviderOption provider, QString model
 
     m_defaults->setValue(QLatin1StringView(kSetupVersionKey), m_appVersion);
     assign(Field::needsSetup, m_shell.needsSetup, false);
+    change.end(); // the profile is read from the core below
 
     auto loading = loadProfile();
     co_await std::move(loading);

@@ -1,7 +1,7 @@
 // The keyring calls made for the UI wait on the keyring's own thread: with a keyring that answers late (its
 // unlock prompt still open, or a slow Secret Service) the event loop keeps running, the login shows busy, and
-// each operation's result arrives once the keyring answers. One thread serves every keyring call, in order, and
-// quitting does not wait for the keyring.
+// each operation's result arrives once the keyring answers. One thread serves every keyring call, in order;
+// quitting waits for no read the keyring holds, and for a change under way only within its bound.
 
 #include "StateFixture.h"
 
