@@ -72,7 +72,7 @@ QCoro::Task<> AuthManager::restore()
 {
     QPointer<AuthManager> self(this);
     const quint64 changesBefore = m_sessionChangesAsked;
-    auto reading = m_keyringThread->change(m_services.vault, [](SessionVault &vault) -> std::optional<QString> {
+    auto reading = m_keyringThread->change().write(m_services.vault, [](SessionVault &vault) -> std::optional<QString> {
         (void)vault.remove(QLatin1String(legacyRefreshAccount));
         (void)vault.remove(QLatin1String(legacyAccessAccount));
         const auto read = vault.read(QLatin1String(sessionAccount));
@@ -95,7 +95,8 @@ QCoro::Task<> AuthManager::saveSession(QString token, std::optional<QString> ema
 {
     QPointer<AuthManager> self(this);
     ++m_sessionChangesAsked;
-    auto writing = m_keyringThread->change(
+    KeyringChange change = m_keyringThread->change(); // open until the account's settings are stored too
+    auto writing = change.write(
         m_services.vault,
         [](SessionVault &vault, const QString &session) { return vault.write(QLatin1String(sessionAccount), session); },
         token);
@@ -219,7 +220,8 @@ QCoro::Task<> AuthManager::signOut()
             co_return;
     }
 
-    auto removing = m_keyringThread->change(m_services.vault, [](SessionVault &vault) {
+    KeyringChange change = m_keyringThread->change(); // open until the account's settings are removed too
+    auto removing = change.write(m_services.vault, [](SessionVault &vault) {
         (void)vault.remove(QLatin1String(sessionAccount));
         (void)vault.remove(QLatin1String(legacyRefreshAccount));
         (void)vault.remove(QLatin1String(legacyAccessAccount));

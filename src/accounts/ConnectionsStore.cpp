@@ -38,7 +38,7 @@ QString kiteAccount(const char *field)
     return keychainAccount(Venue::zerodhaKite, QString::fromLatin1(field));
 }
 
-std::optional<QString> readOrAbsent(BrokerKeyring &keyring, const QString &account)
+std::optional<QString> readOrAbsent(const BrokerKeyring &keyring, const QString &account)
 {
     auto value = keyring.read(account);
     if (!value)
@@ -117,7 +117,7 @@ BrokerConnection *ConnectionsStore::row(Venue venue)
     return nullptr;
 }
 
-ConnectionsStore::StoredState ConnectionsStore::readStoredState(BrokerKeyring &keyring)
+ConnectionsStore::StoredState ConnectionsStore::readStoredState(const BrokerKeyring &keyring)
 {
     StoredState state;
     state.status = ConnectionStatus::of(keyring.kiteCredentialsComplete() ? ConnectionStatus::Kind::keyStored
@@ -142,8 +142,8 @@ void ConnectionsStore::reload()
 QCoro::Task<> ConnectionsStore::reloadInBackground()
 {
     QPointer<ConnectionsStore> self(this);
-    auto reading =
-        m_deps.keyringThread->read(m_deps.keyring, [](BrokerKeyring &keyring) { return readStoredState(keyring); });
+    auto reading = m_deps.keyringThread->read(m_deps.keyring,
+                                              [](const BrokerKeyring &keyring) { return readStoredState(keyring); });
     const StoredState state = co_await std::move(reading);
     if (self)
         rebuildRows(state);
@@ -202,7 +202,9 @@ QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> v
         std::optional<BrokerKeyring::Error> error;
         StoredState state;
     };
-    auto saving = m_deps.keyringThread->change(
+    // Open until the scopes are stored beside the keys.
+    KeyringChange change = m_deps.keyringThread->change();
+    auto saving = change.write(
         m_deps.keyring,
         [](BrokerKeyring &keyring, const QMap<QString, QString> &typed) {
             Saved result;
@@ -277,7 +279,10 @@ QCoro::Task<void> ConnectionsStore::verifyKite()
 QCoro::Task<bool> ConnectionsStore::revokeKite()
 {
     QPointer<ConnectionsStore> self(this);
-    auto reading = m_deps.keyringThread->read(m_deps.keyring, [](BrokerKeyring &stored) {
+    // One change from the read of the keys the logout needs to the removal: a quit meanwhile waits for it (within
+    // its bound), so a disconnect the user asked for is not left at its read.
+    KeyringChange change = m_deps.keyringThread->change();
+    auto reading = change.read(m_deps.keyring, [](const BrokerKeyring &stored) {
         return std::pair(readOrAbsent(stored, kiteAccount("api_key")).value_or(QString()),
                          readOrAbsent(stored, kiteAccount("access_token")).value_or(QString()));
     });
@@ -296,7 +301,7 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         }
     }
 
-    auto deleting = m_deps.keyringThread->change(m_deps.keyring, [](BrokerKeyring &stored) {
+    auto deleting = change.write(m_deps.keyring, [](BrokerKeyring &stored) {
         auto credentials = stored.deleteKiteCredentials();
         return std::pair(std::move(credentials), stored.remove(kitePinnedUserAccount()));
     });
@@ -316,6 +321,7 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         Q_EMIT brokersChanged();
     }
     persistScopes();
+    change.end(); // the running core's copy is dropped below, if it still runs
 
     if (BrokerCoreCalls *core = m_deps.core ? m_deps.core() : nullptr) {
         const bool dropped = co_await core->dropRuntimeKeys(QStringList(kKiteAccessTokenSetting));

@@ -113,7 +113,7 @@ private:
         ConnectionStatus status;
         std::optional<QString> accountLabel;
     };
-    static StoredState readStoredState(BrokerKeyring &keyring);
+    static StoredState readStoredState(const BrokerKeyring &keyring);
     static void apply(const StoredState &state, BrokerConnection &row);
     void rebuildRows(const StoredState &state);
 

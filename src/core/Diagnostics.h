@@ -46,7 +46,7 @@ public:
         QString keysSummary;
     };
     // Asks the keyring, so it belongs off the UI thread; `paused` is the vault's paused-key list.
-    static KeyringFacts keyringFacts(KeychainVault &vault, const QStringList &paused);
+    static KeyringFacts keyringFacts(const KeychainVault &vault, const QStringList &paused);
 
     // "QV-" and two groups of four hexadecimal digits.
     static QString makeReference();
@@ -59,7 +59,7 @@ public:
 
     static FileMode fileMode(const QString &path);
     static QString readTail(const QString &path, qint64 byteCount);
-    static QString keysSummary(KeychainVault &vault, const QStringList &paused);
+    static QString keysSummary(const KeychainVault &vault, const QStringList &paused);
     // The machine's model line, or "unknown".
     static QString hardwareModel();
     // The zoom as the report prints it, e.g. "130%".

@@ -186,12 +186,12 @@ QString Diagnostics::hardwareModel()
     return model.isEmpty() ? QStringLiteral("unknown") : model;
 }
 
-Diagnostics::KeyringFacts Diagnostics::keyringFacts(KeychainVault &vault, const QStringList &paused)
+Diagnostics::KeyringFacts Diagnostics::keyringFacts(const KeychainVault &vault, const QStringList &paused)
 {
     return {vault.storedSecrets(), keysSummary(vault, paused)};
 }
 
-QString Diagnostics::keysSummary(KeychainVault &vault, const QStringList &paused)
+QString Diagnostics::keysSummary(const KeychainVault &vault, const QStringList &paused)
 {
     QStringList items;
     for (const auto provider : KeychainVault::dataProviders()) {

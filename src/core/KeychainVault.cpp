@@ -8,7 +8,7 @@ KeychainVault::KeychainVault(std::shared_ptr<SecretStore> store) : m_store(std::
 {
 }
 
-std::expected<std::optional<QString>, SecretStoreError> KeychainVault::read(const QString &account)
+std::expected<std::optional<QString>, SecretStoreError> KeychainVault::read(const QString &account) const
 {
     quint64 generation = 0;
     {
@@ -40,7 +40,7 @@ std::expected<std::optional<QString>, SecretStoreError> KeychainVault::read(cons
     return value;
 }
 
-QStringList KeychainVault::cachedSecrets()
+QStringList KeychainVault::cachedSecrets() const
 {
     std::lock_guard lock(m_lock);
     QStringList secrets;
@@ -62,7 +62,7 @@ void KeychainVault::keepFormerSecret(const QString &account, const QString &repl
         m_formerSecrets.insert(**it);
 }
 
-std::optional<std::optional<QString>> KeychainVault::cachedRead(const QString &account)
+std::optional<std::optional<QString>> KeychainVault::cachedRead(const QString &account) const
 {
     std::lock_guard lock(m_lock);
     const auto it = m_cache.constFind(account);

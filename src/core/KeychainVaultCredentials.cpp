@@ -85,7 +85,7 @@ QString KeychainVault::mask(const QString &key)
     return key.left(3) + bullet.repeated(12) + key.right(4);
 }
 
-std::optional<QString> KeychainVault::presentValue(const QString &account)
+std::optional<QString> KeychainVault::presentValue(const QString &account) const
 {
     const auto value = read(account);
     if (!value || !value->has_value() || (*value)->isEmpty())
@@ -101,17 +101,17 @@ std::expected<void, SecretStoreError> KeychainVault::saveLLMKey(const QString &k
     return write(trimmed, llmAccount(provider));
 }
 
-std::optional<QString> KeychainVault::llmKey(const QString &provider)
+std::optional<QString> KeychainVault::llmKey(const QString &provider) const
 {
     return presentValue(llmAccount(provider));
 }
 
-bool KeychainVault::hasLLMKey(const QString &provider)
+bool KeychainVault::hasLLMKey(const QString &provider) const
 {
     return presentValue(llmAccount(provider)).has_value();
 }
 
-QStringList KeychainVault::providersWithLLMKeys()
+QStringList KeychainVault::providersWithLLMKeys() const
 {
     QStringList result;
     for (const QString &provider : LlmProviderCatalog::ids()) {
@@ -130,12 +130,12 @@ std::expected<void, SecretStoreError> KeychainVault::saveProviderKey(const QStri
     return write(trimmed, providerAccount(provider));
 }
 
-std::optional<QString> KeychainVault::providerKey(DataProvider provider)
+std::optional<QString> KeychainVault::providerKey(DataProvider provider) const
 {
     return presentValue(providerAccount(provider));
 }
 
-bool KeychainVault::hasProviderKey(DataProvider provider)
+bool KeychainVault::hasProviderKey(DataProvider provider) const
 {
     return presentValue(providerAccount(provider)).has_value();
 }
@@ -145,7 +145,7 @@ std::expected<bool, SecretStoreError> KeychainVault::deleteProviderKey(DataProvi
     return remove(providerAccount(provider));
 }
 
-std::optional<QString> KeychainVault::maskedProviderKey(DataProvider provider)
+std::optional<QString> KeychainVault::maskedProviderKey(DataProvider provider) const
 {
     const auto value = read(providerAccount(provider));
     if (!value || !value->has_value())
@@ -171,7 +171,7 @@ void KeychainVault::setProviderEnabled(SettingsStore &defaults, bool enabled, co
     defaults.setValue(QString::fromLatin1(pausedKeysSetting), sorted);
 }
 
-KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList &paused)
+KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList &paused) const
 {
     Environment environment;
     for (const DataProvider provider : dataProviders()) {
@@ -183,7 +183,7 @@ KeychainVault::Environment KeychainVault::providerEnvironment(const QStringList 
     return environment;
 }
 
-bool KeychainVault::kiteCredentialsComplete()
+bool KeychainVault::kiteCredentialsComplete() const
 {
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
         if (!presentValue(kiteAccount(field.key)))
@@ -192,7 +192,7 @@ bool KeychainVault::kiteCredentialsComplete()
     return true;
 }
 
-QSet<QString> KeychainVault::storedKiteFields()
+QSet<QString> KeychainVault::storedKiteFields() const
 {
     QSet<QString> stored;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
@@ -202,7 +202,7 @@ QSet<QString> KeychainVault::storedKiteFields()
     return stored;
 }
 
-std::optional<QSet<QString>> KeychainVault::cachedKiteFields()
+std::optional<QSet<QString>> KeychainVault::cachedKiteFields() const
 {
     QSet<QString> stored;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
@@ -215,7 +215,7 @@ std::optional<QSet<QString>> KeychainVault::cachedKiteFields()
     return stored;
 }
 
-QMap<QString, QString> KeychainVault::kiteShareableValues()
+QMap<QString, QString> KeychainVault::kiteShareableValues() const
 {
     QMap<QString, QString> values;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
@@ -227,7 +227,7 @@ QMap<QString, QString> KeychainVault::kiteShareableValues()
     return values;
 }
 
-KeychainVault::Environment KeychainVault::kiteCoreEnvironment()
+KeychainVault::Environment KeychainVault::kiteCoreEnvironment() const
 {
     Environment environment;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
@@ -249,7 +249,7 @@ std::expected<void, SecretStoreError> KeychainVault::deleteKiteCredentials()
     return {};
 }
 
-std::optional<QString> KeychainVault::maskedKiteKey()
+std::optional<QString> KeychainVault::maskedKiteKey() const
 {
     if (const auto key = presentValue(kiteAccount(QStringLiteral("api_key"))))
         return mask(*key);
@@ -258,7 +258,7 @@ std::optional<QString> KeychainVault::maskedKiteKey()
     return std::nullopt;
 }
 
-QString KeychainVault::kiteRevealText()
+QString KeychainVault::kiteRevealText() const
 {
     QStringList lines;
     for (const CredentialField &field : CredentialField::zerodhaKite()) {
@@ -268,7 +268,7 @@ QString KeychainVault::kiteRevealText()
     return lines.join(u'\n');
 }
 
-QStringList KeychainVault::storedSecrets()
+QStringList KeychainVault::storedSecrets() const
 {
     QStringList accounts;
     for (const QString &provider : LlmProviderCatalog::ids())

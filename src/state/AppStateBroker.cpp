@@ -40,7 +40,7 @@ std::optional<QString> syncProblemSince(const BrokerConnection &row, const QDate
     return QStringLiteral("Today's token is stored, but it has not been synced yet.");
 }
 
-QString readKiteField(KeychainVault &vault, const QString &field)
+QString readKiteField(const KeychainVault &vault, const QString &field)
 {
     const auto value = vault.read(KeychainVault::kiteAccount(field));
     if (!value || !value->has_value())
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AppState::readKiteAppCre
 {
     QPointer<AppState> self(this);
     assign(Field::kiteLoginBusy, m_portfolio.kiteLoginBusy, true);
-    auto reading = m_keyringThread->read(m_vault, [](KeychainVault &vault) {
+    auto reading = m_keyringThread->read(m_vault, [](const KeychainVault &vault) {
         return std::pair(readKiteField(vault, QStringLiteral("api_key")),
                          readKiteField(vault, QStringLiteral("api_secret")));
     });
@@ -172,9 +172,11 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
         assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>(text));
     };
 
-    // The account check comes before anything is stored.
-    auto reading = m_keyringThread->read(m_brokerKeyring,
-                                        [](BrokerKeyring &keyring) { return keyring.read(kitePinnedUserAccount()); });
+    // The account check comes before anything is stored. It, the pin, the day's token and its date are one change:
+    // a quit meanwhile waits for it (within its bound), so the login is stored whole or not shown as done.
+    KeyringChange change = m_keyringThread->change();
+    auto reading = change.read(m_brokerKeyring,
+                               [](const BrokerKeyring &keyring) { return keyring.read(kitePinnedUserAccount()); });
     const auto pinned = co_await std::move(reading);
     if (!self)
         co_return {};
@@ -192,7 +194,7 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
                               "disconnect Zerodha Kite in Settings \u203A Connections first."));
         co_return {};
     }
-    auto pinning = m_keyringThread->change(
+    auto pinning = change.write(
         m_brokerKeyring, [](BrokerKeyring &keyring, const QString &id) { return KiteLogin::pinAccount(keyring, id); },
         userID);
     const auto pin = co_await std::move(pinning);
@@ -218,6 +220,7 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
 
     const QDateTime issuedAt = m_clock->now();
     KiteLogin::recordTokenIssued(*m_defaults, issuedAt);
+    change.end(); // what follows asks the core
     auto verification = m_connections->verifyKite();
     co_await std::move(verification);
     if (!self)
@@ -292,7 +295,8 @@ QCoro::Task<> AppState::saveKiteCredentials()
         co_return;
     QPointer<AppState> self(this);
     auto reading = m_keyringThread->read(
-        m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
+        m_vault,
+        [](const KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client || credentials.isEmpty())
         co_return;
@@ -344,7 +348,8 @@ QCoro::Task<BrokerVerification> AppState::resyncKiteCredentials()
             QStringLiteral("Zerodha Kite is paused. Resume it to hand its keys to the local core."));
     QPointer<AppState> self(this);
     auto reading = m_keyringThread->read(
-        m_vault, [](KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
+        m_vault,
+        [](const KeychainVault &vault) { return CoreCredentials::fromEnvironment(vault.kiteCoreEnvironment()); });
     const QMap<QString, QString> credentials = co_await std::move(reading);
     if (!self || !m_client)
         co_return BrokerVerification::unreachable();

@@ -70,7 +70,7 @@ QCoro::Task<bool> AppState::pushKeysToCore()
     };
     auto reading = m_keyringThread->read(
         m_vault,
-        [](KeychainVault &vault, bool kitePaused, const QStringList &paused) {
+        [](const KeychainVault &vault, bool kitePaused, const QStringList &paused) {
             Stored s;
             s.kite = vault.kiteCredentialsComplete();
             if (s.kite && !kitePaused)
@@ -180,7 +180,7 @@ QCoro::Task<bool> AppState::saveFundamentalsKey(QString key, KeychainVault::Data
         co_return false;
     }
     QPointer<AppState> self(this);
-    auto saving = m_keyringThread->change(
+    auto saving = m_keyringThread->change().write(
         m_vault,
         [](KeychainVault &vault, const QString &key, DataProvider provider) {
             return vault.saveProviderKey(key, provider);
@@ -231,7 +231,7 @@ QCoro::Task<bool> AppState::removeFundamentalsKey(KeychainVault::DataProvider pr
 {
     const QString name = displayName(provider);
     QPointer<AppState> self(this);
-    auto deleting = m_keyringThread->change(
+    auto deleting = m_keyringThread->change().write(
         m_vault, [](KeychainVault &vault, DataProvider provider) { return vault.deleteProviderKey(provider); },
         provider);
     const auto deleted = co_await std::move(deleting);

@@ -208,9 +208,11 @@ QCoro::Task<> AppState::shutdown()
     ++m_stopEpoch;
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
-    // Keyring changes still queued (a key just saved) have until the core has stopped, and at least a short
-    // while, to end; one waiting at an unanswered unlock prompt is left behind with the state. Reads are left
-    // behind at once: nothing is lost with their answers.
+    // The keyring changes still open (a key being saved, a model being made active from its key's read, a broker
+    // login or disconnect between its steps) have until the core has stopped, and at least a short while, to be
+    // made, the steps after their keyring calls (`.env`, the user defaults) included; one waiting at an unanswered
+    // unlock prompt is left behind with the state, and the process ends before its outcome is shown. A read that
+    // is no part of a change is left behind at once: nothing the user asked for waits for its answer.
     const QDeadlineTimer keyringDeadline(m_timing.keyringAtQuit);
     QFuture<void> keyringIdle = m_keyringThread->changesSettled();
     // The microphone and recognition stop before anything else, and no voice task is left waiting at exit.

@@ -93,8 +93,11 @@ QCoro::Task<bool> AppState::activateModel(QString providerId, std::optional<QStr
     provider.baseUrl = llmBaseUrl(provider.id); // a custom address for this provider is kept
     const QString chosen = model ? *model : modelForProvider(providerId);
     QPointer<AppState> self(this);
-    auto reading = m_keyringThread->read(
-        m_vault, [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); }, provider.id);
+    // The key's read and the save it leads to are one change, open until the save has ended: a quit meanwhile waits
+    // for it (within its bound), so `.env` gets the chosen provider, or the process ends before it is shown chosen.
+    KeyringChange change = m_keyringThread->change();
+    auto reading = change.read(
+        m_vault, [](const KeychainVault &vault, const QString &id) { return vault.llmKey(id); }, provider.id);
     const std::optional<QString> key = co_await std::move(reading);
     if (!self)
         co_return false;
@@ -116,7 +119,9 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
     QString effectiveKey = trimmedKey(key);
     QPointer<AppState> self(this);
     using Stored = std::pair<std::optional<QString>, std::optional<SecretStoreError>>;
-    auto storing = m_keyringThread->change(
+    // Open until `.env` is written; a quit meanwhile waits for it (within its bound).
+    KeyringChange change = m_keyringThread->change();
+    auto storing = change.write(
         m_vault,
         [](KeychainVault &vault, const QString &given, const QString &id) -> Stored {
             if (!given.isEmpty()) {
@@ -154,6 +159,7 @@ QCoro::Task<bool> AppState::saveLLMSettings(ProviderOption provider, QString mod
 
     setLastError(std::nullopt);
     log(AppLogCategory::action, QStringLiteral("llm.save"), provider.id + u' ' + model);
+    change.end(); // the settings are saved; a running core is told below
     const std::optional<QString> handedKey =
         effectiveKey.isEmpty() ? std::nullopt : std::optional<QString>(effectiveKey);
     auto hydration = hydrateRuntime(provider, model, handedKey);
@@ -215,7 +221,8 @@ QCoro::Task<bool> AppState::forgetModelKey(QString providerId)
     const bool envNamesIt = !envKey.isEmpty() && env.value(kProviderName) == providerId;
     const bool compareStored = !envKey.isEmpty() && !envNamesIt;
     QPointer<AppState> self(this);
-    auto removing = m_keyringThread->change(
+    KeyringChange change = m_keyringThread->change(); // open until `.env` has dropped the key too
+    auto removing = change.write(
         m_vault,
         [](KeychainVault &vault, const QString &id, bool compare, const QString &inEnv) {
             bool storedInEnv = false;
@@ -264,7 +271,8 @@ QCoro::Task<> AppState::migrateVaultFromEnv()
     if (key.isEmpty())
         co_return;
     QPointer<AppState> self(this);
-    auto moving = m_keyringThread->change(
+    KeyringChange change = m_keyringThread->change(); // open until the model is remembered too
+    auto moving = change.write(
         m_vault,
         [](KeychainVault &vault, const QString &id, const QString &oldKey) {
             if (vault.hasLLMKey(id))
@@ -316,6 +324,7 @@ QCoro::Task<bool> AppState::completeSetup(QString providerId, QString model, std
 QCoro::Task<bool> AppState::completeSetup(ProviderOption provider, QString model, std::optional<QString> key)
 {
     QPointer<AppState> self(this);
+    KeyringChange change = m_keyringThread->change(); // open until the setup is recorded as done
     auto saving = saveLLMSettings(provider, model, key);
     const bool saved = co_await std::move(saving);
     if (!self || !saved)
@@ -323,6 +332,7 @@ QCoro::Task<bool> AppState::completeSetup(ProviderOption provider, QString model
 
     m_defaults->setValue(QLatin1StringView(kSetupVersionKey), m_appVersion);
     assign(Field::needsSetup, m_shell.needsSetup, false);
+    change.end(); // the profile is read from the core below
 
     auto loading = loadProfile();
     co_await std::move(loading);

@@ -11,7 +11,7 @@ BrokerKeyring::Error wrap(const SecretStoreError &error)
 
 } // namespace
 
-std::expected<std::optional<QString>, BrokerKeyring::Error> VaultBrokerKeyring::read(const QString &account)
+std::expected<std::optional<QString>, BrokerKeyring::Error> VaultBrokerKeyring::read(const QString &account) const
 {
     auto value = m_vault->read(account);
     if (!value)
@@ -35,12 +35,12 @@ std::expected<bool, BrokerKeyring::Error> VaultBrokerKeyring::remove(const QStri
     return *removed;
 }
 
-bool VaultBrokerKeyring::kiteCredentialsComplete()
+bool VaultBrokerKeyring::kiteCredentialsComplete() const
 {
     return m_vault->kiteCredentialsComplete();
 }
 
-QMap<QString, QString> VaultBrokerKeyring::kiteShareableValues()
+QMap<QString, QString> VaultBrokerKeyring::kiteShareableValues() const
 {
     return m_vault->kiteShareableValues();
 }

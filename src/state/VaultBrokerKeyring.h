@@ -13,11 +13,11 @@ class VaultBrokerKeyring final : public BrokerKeyring
 public:
     explicit VaultBrokerKeyring(std::shared_ptr<KeychainVault> vault) : m_vault(std::move(vault)) {}
 
-    std::expected<std::optional<QString>, Error> read(const QString &account) override;
+    std::expected<std::optional<QString>, Error> read(const QString &account) const override;
     std::expected<void, Error> write(const QString &value, const QString &account) override;
     std::expected<bool, Error> remove(const QString &account) override;
-    bool kiteCredentialsComplete() override;
-    QMap<QString, QString> kiteShareableValues() override;
+    bool kiteCredentialsComplete() const override;
+    QMap<QString, QString> kiteShareableValues() const override;
     std::expected<void, Error> deleteKiteCredentials() override;
 
 private:

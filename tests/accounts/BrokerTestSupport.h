@@ -28,7 +28,7 @@ public:
     QSet<QString> failRead, failWrite, failRemove;
     QStringList writes; // accounts written, in order
 
-    std::expected<std::optional<QString>, Error> read(const QString &account) override
+    std::expected<std::optional<QString>, Error> read(const QString &account) const override
     {
         if (failRead.contains(account))
             return std::unexpected(Error{QStringLiteral("read refused")});
@@ -50,7 +50,7 @@ public:
             return std::unexpected(Error{QStringLiteral("locked")});
         return items.remove(account) > 0;
     }
-    bool kiteCredentialsComplete() override
+    bool kiteCredentialsComplete() const override
     {
         for (const char *field : {"api_key", "api_secret", "access_token"}) {
             auto v = read(QStringLiteral("venue.zerodhaKite.") + QLatin1StringView(field));
@@ -59,7 +59,7 @@ public:
         }
         return true;
     }
-    QMap<QString, QString> kiteShareableValues() override
+    QMap<QString, QString> kiteShareableValues() const override
     {
         QMap<QString, QString> out;
         auto v = read(QStringLiteral("venue.zerodhaKite.api_key"));

@@ -1,7 +1,7 @@
 // The keyring calls made for the UI wait on the keyring's own thread: with a keyring that answers late (its
 // unlock prompt still open, or a slow Secret Service) the event loop keeps running, the login shows busy, and
-// each operation's result arrives once the keyring answers. One thread serves every keyring call, in order, and
-// quitting does not wait for the keyring.
+// each operation's result arrives once the keyring answers. One thread serves every keyring call, in order;
+// quitting waits for no read the keyring holds, and for a change under way only within its bound.
 
 #include "StateFixture.h"
 
@@ -239,7 +239,7 @@ TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrd
     });
     secrets->holdCalls(20s);
     const std::shared_ptr<KeychainVault> vault = state->sharedVault();
-    const auto read = [](KeychainVault &asked, const QString &account) { return asked.read(account); };
+    const auto read = [](const KeychainVault &asked, const QString &account) { return asked.read(account); };
     auto before = state->keyringThread().read(vault, read, kLateGenka);
     QCoro::Task<> restoring = auth.restore();
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
@@ -296,7 +296,7 @@ TEST_F(LateKeyring, QuittingWaitsForAHeldChangeButNotForAHeldRead)
     const std::shared_ptr<KeychainVault> vault = state->sharedVault();
     (void)vault->remove(kLateGenka); // asked at the keyring, not the vault's cache
     secrets->holdCalls(60s);
-    const auto read = [](KeychainVault &asked, const QString &account) { return asked.read(account); };
+    const auto read = [](const KeychainVault &asked, const QString &account) { return asked.read(account); };
     auto reading = state->keyringThread().read(vault, read, kLateGenka);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
     EXPECT_TRUE(awaitTask(state->shutdown(), 20s)) << "the shutdown waited for a read";
@@ -318,6 +318,115 @@ TEST_F(LateKeyring, QuittingWaitsForAHeldChangeButNotForAHeldRead)
     secrets->releaseCalls();
     ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 20000));
     EXPECT_EQ(**atEnd, QByteArray("sk-at-quit")) << "the shutdown ended before the change was made";
+}
+
+// A change the user asked for that starts with a keyring read, that read held at the keyring (its unlock prompt
+// up) when the application quits. Answered within the quit's bound, the whole change is made before the shutdown
+// ends: `.env` names the model's provider with its key, the login's account is pinned beside the day's token and
+// its date, the broker's keys and pin are gone. Not answered within it, the shutdown ends at its bound and the
+// state goes; the answer that comes after makes nothing, as nothing is left to show it.
+TEST_F(LateKeyring, AChangeWhoseReadTheKeyringHoldsAtQuitIsMadeWithinTheBoundOrNotAtAll)
+{
+    FakeKiteServer kite; // the broker's token exchange and logout
+    defaults->setValue(QLatin1StringView(KiteEndpoints::loginSetting), kite.base());
+    defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+    const QString kiteSecret = KeychainVault::kiteAccount(QStringLiteral("api_secret"));
+    const QString kiteToken = KeychainVault::kiteAccount(QStringLiteral("access_token"));
+    const QString pinned = kitePinnedUserAccount();
+    // Puts a keyring item that the vault's cache does not know, so that reading it asks the keyring.
+    const auto putBehindTheCache = [this](const QString &account, const char *value) {
+        (void)state->vault().remove(account);
+        secrets->put(kLateService, account, value);
+    };
+
+    // The closures live as long as the table, past the coroutines they start.
+    const struct
+    {
+        const char *name;
+        std::function<void()> stage;            // the keyring and `.env` before the change
+        std::function<QCoro::Task<>()> run;      // asks for the change; its first keyring call is the held read
+        std::function<bool()> made;              // read from what outlives the state: the keyring, `.env`, defaults
+    } cases[] = {
+        {"making a model active",
+         [&] {
+             ASSERT_TRUE(envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("openai")}}));
+             putBehindTheCache(kLateDeepSeek, "sk-stored-9");
+         },
+         [this]() -> QCoro::Task<> {
+             auto activating = state->activateModel(QStringLiteral("deepseek"), std::nullopt);
+             co_await std::move(activating);
+         },
+         [this] {
+             const QMap<QString, QString> env = envFile().read();
+             return env.value(QStringLiteral("LLM_PROVIDER")) == QStringLiteral("deepseek")
+                 && env.value(QStringLiteral("LLM_API_KEY")) == QStringLiteral("sk-stored-9");
+         }},
+        {"the broker login's account pin",
+         [&] {
+             // The login's key and secret are in the vault's cache: its first read does not wait at the keyring.
+             ASSERT_TRUE(state->vault().write(QStringLiteral("kite-key-9"), kLateKiteKey));
+             ASSERT_TRUE(state->vault().write(QStringLiteral("kite-secret-9"), kiteSecret));
+             (void)state->vault().remove(pinned);
+             (void)state->vault().remove(kiteToken);
+             KiteLogin::recordTokenIssued(*defaults, std::nullopt);
+         },
+         [this]() -> QCoro::Task<> {
+             auto login = state->submitKiteRequestToken(QStringLiteral("RT-9"));
+             co_await std::move(login);
+         },
+         [&] {
+             return secrets->peek(kLateService, pinned) == QByteArray("AB1234")
+                 && secrets->peek(kLateService, kiteToken) == QByteArray("at-1")
+                 && KiteLogin::tokenIssuedAt(*defaults).has_value();
+         }},
+        {"disconnecting the broker",
+         [&] {
+             putBehindTheCache(kLateKiteKey, "kite-key-9");
+             putBehindTheCache(kiteToken, "kite-token-9");
+             putBehindTheCache(pinned, "AB1234");
+         },
+         [this]() -> QCoro::Task<> {
+             auto revoking = state->revokeBroker();
+             co_await std::move(revoking);
+         },
+         [&] {
+             return !secrets->peek(kLateService, kLateKiteKey) && !secrets->peek(kLateService, kiteToken)
+                 && !secrets->peek(kLateService, pinned);
+         }},
+    };
+
+    for (const bool answeredInTime : {true, false}) {
+        timing.keyringAtQuit = answeredInTime ? 60s : 150ms;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (answeredInTime ? ", answered within the bound" : ", answered after"));
+            makeState();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->keyringThread().busy(); }, 10000));
+            c.stage();
+            secrets->holdCalls(60s);
+            auto ended = std::make_shared<bool>(false);
+            auto running = c.run().then([ended] { *ended = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the read was not asked";
+            ASSERT_FALSE(c.made());
+
+            if (answeredInTime) {
+                // What is made at the moment the shutdown ends.
+                auto madeAtEnd = std::make_shared<std::optional<bool>>();
+                auto stopping = state->shutdown().then([&c, madeAtEnd] { *madeAtEnd = c.made(); });
+                EXPECT_FALSE(madeAtEnd->has_value()) << "the shutdown ended while the change's read waited";
+                secrets->releaseCalls();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return madeAtEnd->has_value(); }, 20000));
+                EXPECT_TRUE(**madeAtEnd) << "the shutdown ended before the change was made";
+            } else {
+                EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
+                EXPECT_EQ(secrets->heldCalls(), 1) << "the read was answered before the shutdown ended";
+                state.reset();
+                secrets->releaseCalls();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return *ended; }, 20000)) << "the change never ended";
+            EXPECT_EQ(c.made(), answeredInTime);
+            state.reset();
+        }
+    }
 }
 
 // Each keyring call holds what it uses for as long as it runs. With the keyring holding a call of the state, one of

@@ -282,8 +282,8 @@ void PortfolioView::renderHeaderActions()
 
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
 {
-    auto reading =
-        app->keyringThread().read(app->sharedVault(), [](KeychainVault &vault) { return vault.storedKiteFields(); });
+    auto reading = app->keyringThread().read(app->sharedVault(),
+                                             [](const KeychainVault &vault) { return vault.storedKiteFields(); });
     const QSet<QString> fields = co_await std::move(reading);
     if (!self)
         co_return;

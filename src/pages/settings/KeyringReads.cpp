@@ -62,7 +62,7 @@ QCoro::Task<> KeyringReads::readPending()
     const QStringList accounts = std::exchange(m_pending, {});
     auto reading = m_app.keyringThread().read(
         m_app.sharedVault(),
-        [](KeychainVault &vault, const QStringList &asked) {
+        [](const KeychainVault &vault, const QStringList &asked) {
             std::pair<QHash<QString, std::optional<QString>>, QStringList> answers; // and the accounts that failed
             for (const QString &account : asked) {
                 const auto read = vault.read(account);

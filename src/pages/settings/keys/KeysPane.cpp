@@ -298,7 +298,7 @@ void KeysPane::refreshProviders()
             row.reveal = [app, provider] {
                 return app->keyringThread().read(
                     app->sharedVault(),
-                    [](KeychainVault &vault, DataProvider which) { return vault.providerKey(which); }, provider);
+                    [](const KeychainVault &vault, DataProvider which) { return vault.providerKey(which); }, provider);
             };
             row.onRemove = [this, provider] { runDetached(removeKey(provider)); };
         }
@@ -367,9 +367,10 @@ void KeysPane::refreshBroker()
     if (credentials) {
         AppState *app = &m_app;
         row.reveal = [app] {
-            return app->keyringThread().read(app->sharedVault(), [](KeychainVault &vault) -> std::optional<QString> {
-                return vault.kiteRevealText();
-            });
+            return app->keyringThread().read(app->sharedVault(),
+                                             [](const KeychainVault &vault) -> std::optional<QString> {
+                                                 return vault.kiteRevealText();
+                                             });
         };
         row.onRemove = [this] { runDetached(revokeBroker()); };
         row.accessory = verifyButton();

@@ -372,7 +372,9 @@ QCoro::Task<> VenueCredentialSheet::readStored(bool withValues)
 {
     QPointer<VenueCredentialSheet> self(this);
     std::shared_ptr<KeychainVault> vault = m_app.sharedVault();
-    auto read = [](KeychainVault &asked) { return std::pair(asked.kiteShareableValues(), asked.storedKiteFields()); };
+    auto read = [](const KeychainVault &asked) {
+        return std::pair(asked.kiteShareableValues(), asked.storedKiteFields());
+    };
     std::pair<QMap<QString, QString>, QSet<QString>> answer;
     if (vault->cachedKiteFields()) {
         answer = read(*vault); // every field's answer is in the cache

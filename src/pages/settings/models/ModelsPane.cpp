@@ -392,7 +392,7 @@ void ModelsPane::updateRow(const QString &providerId)
         AppState *app = &m_app;
         c.reveal = [app, providerId] {
             return app->keyringThread().read(
-                app->sharedVault(), [](KeychainVault &vault, const QString &id) { return vault.llmKey(id); },
+                app->sharedVault(), [](const KeychainVault &vault, const QString &id) { return vault.llmKey(id); },
                 providerId);
         };
         c.onSubmit = [this, providerId](const QString &key) { runDetached(replaceKey(providerId, key)); };
@@ -498,7 +498,9 @@ QCoro::Task<> ModelsPane::replaceKey(QString providerId, QString key)
     QPointer<AppState> app(&m_app);
     const ProviderOption entry = ProviderOption::lookup(providerId);
     setBusy(providerId, true);
-    auto saving = app->keyringThread().change(
+    // Open until the active provider's new key is in `.env` too (activateModel below).
+    KeyringChange change = app->keyringThread().change();
+    auto saving = change.write(
         app->sharedVault(),
         [](KeychainVault &vault, const QString &typed, const QString &id) { return vault.saveLLMKey(typed, id); }, key,
         entry.id);

@@ -58,7 +58,7 @@ QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
     QPointer<AppState> self(&app);
     auto gathering = app.keyringThread().read(
         app.sharedVault(),
-        [](KeychainVault &vault, const QStringList &paused) { return Diagnostics::keyringFacts(vault, paused); },
+        [](const KeychainVault &vault, const QStringList &paused) { return Diagnostics::keyringFacts(vault, paused); },
         KeychainVault::pausedKeys(app.defaults()));
     const Diagnostics::KeyringFacts keyring = co_await std::move(gathering);
     if (!self)
