@@ -1,6 +1,7 @@
 #include "pages/dossier/RunConsole.h"
 
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/StageRail.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "app/kit/Spinner.h"
@@ -102,6 +103,8 @@ void RunConsole::refresh()
     if (key == m_shownKey)
         return;
     m_shownKey = key;
+    // The status is made again at every turn of a run: a focus on its Stop stays there.
+    const KeptPlace::Remaking remaking(this);
     clearLayout(m_statusPlace);
 
     switch (phase.kind) {

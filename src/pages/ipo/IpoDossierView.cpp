@@ -6,6 +6,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
 #include "pages/ipo/IpoDossierSections.h"
 #include "pages/ipo/IpoRules.h"
@@ -259,17 +260,47 @@ void IpoDossierView::updateContent()
     updateUnavailable();
 }
 
-void IpoDossierView::rebuildSections(const IPOStateResponse &state)
+void IpoDossierView::rebuildSections(const IPOStateResponse &received)
 {
+    IPOStateResponse state = withoutStamps(received);
     if (m_builtFrom == state)
         return; // a reload that brought nothing new changes nothing on screen
     m_builtFrom = state;
-    auto *sections = new QWidget(m_sectionsHost);
-    auto *layout = column(16);
-    sections->setLayout(layout);
-    for (QWidget *section : dossierSections(state, m_app.urlOpener(), sections))
-        layout->addWidget(section);
-    replaceContent(m_sectionsHost, sections);
+    if (!m_sections) {
+        m_sections = new QWidget(m_sectionsHost);
+        m_sections->setLayout(column(16));
+        replaceContent(m_sectionsHost, m_sections);
+    }
+    // The sections are made anew from the state, and each takes the place of the one on screen only where it shows
+    // something else: a changed stage grid leaves the focus, and whatever else the user is at, in the sections below.
+    // They are made off the page, so none of them is a control the focus could be handed to before its turn.
+    QWidget made;
+    auto *layout = static_cast<QBoxLayout *>(m_sections->layout());
+    QList<ShownSection> now;
+    for (QWidget *fresh : dossierSections(state, m_app.urlOpener(), &made)) {
+        QString shown = KeptPlace::shownText(fresh);
+        const auto old = std::find_if(m_shownSections.begin(), m_shownSections.end(), [fresh](const ShownSection &s) {
+            return s.widget->objectName() == fresh->objectName();
+        });
+        if (old != m_shownSections.end() && old->shown == shown) {
+            delete fresh;
+            now << *old;
+            continue;
+        }
+        if (old != m_shownSections.end()) {
+            KeptPlace::replace(old->widget, fresh);
+        } else {
+            fresh->setParent(m_sections);
+            layout->insertWidget(now.isEmpty() ? 0 : layout->indexOf(now.last().widget) + 1, fresh);
+            fresh->show();
+        }
+        now << ShownSection{fresh, std::move(shown)};
+    }
+    for (const ShownSection &gone : std::as_const(m_shownSections)) {
+        if (std::none_of(now.begin(), now.end(), [&gone](const ShownSection &s) { return s.widget == gone.widget; }))
+            KeptPlace::remove(gone.widget);
+    }
+    m_shownSections = std::move(now);
 
     if (m_shownWarnings != state.warnings) {
         m_shownWarnings = state.warnings;

@@ -62,6 +62,8 @@ private:
     // Sets the run controls' states; the focus stays among them.
     void setControls(std::initializer_list<ControlState> states);
     void updateBanners();
+    // Makes the sections the state shows; each one on screen that shows the same stays, the others are swapped
+    // keeping the user's place in them.
     void rebuildSections(const IPOStateResponse &state);
     void updateUnavailable();
     void stop();
@@ -98,6 +100,14 @@ private:
 
     std::optional<Shown> m_shown;
     std::optional<IPOStateResponse> m_builtFrom;
+    // The sections on screen, in page order, with what each shows.
+    struct ShownSection
+    {
+        QWidget *widget;
+        QString shown;
+    };
+    QWidget *m_sections = nullptr;
+    QList<ShownSection> m_shownSections;
     std::optional<QString> m_shownError;
     std::optional<QStringList> m_shownWarnings;
     std::optional<std::optional<QString>> m_shownUnavailableError;

@@ -8,6 +8,7 @@
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/SelectableList.h"
 #include "pages/ipo/IpoRules.h"
@@ -35,16 +36,6 @@ namespace quorvanta {
 using namespace ipo;
 
 namespace {
-
-// Whether the widget or an ancestor below `host` was hidden on purpose (replaced content waiting for deletion).
-bool hiddenUnder(const QWidget *widget, const QWidget *host)
-{
-    for (const QWidget *w = widget; w && w != host; w = w->parentWidget()) {
-        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            return true;
-    }
-    return false;
-}
 
 // Between an offering id and its count in the key of a saved row whose id an earlier row has.
 constexpr QChar kSavedKeyMark(0x1f);
@@ -531,7 +522,7 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
         return;
     }
     QTimer::singleShot(0, box, [this, box, candidates, end] {
-        if (hiddenUnder(box, this))
+        if (KeptPlace::hiddenOnPurpose(box, this))
             return; // replaced by a newer list
         addCandidateRows(box, candidates, end);
     });
@@ -665,7 +656,7 @@ void IpoListView::restoreTabOrder()
     QList<QWidget *> order{m_field, m_clear, m_discover};
     const auto candidatesIn = [&order](QWidget *host) {
         for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("candidateRow"))) {
-            if (hiddenUnder(row, host))
+            if (KeptPlace::hiddenOnPurpose(row, host))
                 continue; // a replaced row, on its way out
             if (auto *open = row->findChild<QPushButton *>(QStringLiteral("open")))
                 order << open;

@@ -158,6 +158,15 @@ const IPOStateResponse *heldOffering(const std::optional<IPOStateResponse> &stat
     return nullptr;
 }
 
+IPOStateResponse withoutStamps(IPOStateResponse state)
+{
+    if (state.offering)
+        state.offering->updatedAt.reset();
+    if (state.dossier)
+        state.dossier->updatedAt.reset();
+    return state;
+}
+
 QString dossierFactsLine(const std::optional<IPOOffering> &offering)
 {
     if (!offering)

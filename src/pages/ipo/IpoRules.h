@@ -54,6 +54,10 @@ const QList<StageLabel> &stageTable();
 // The dossier state when it belongs to `offeringID` (by its offering's id, else its dossier's offering id).
 const IPOStateResponse *heldOffering(const std::optional<IPOStateResponse> &state, const QString &offeringID);
 
+// The state without the time stamps of its offering and dossier record, which the dossier page never shows: a
+// reload that brings only new stamps (the core stamps each read) shows nothing new.
+IPOStateResponse withoutStamps(IPOStateResponse state);
+
 // The title block's facts line: a part that is present but empty stays in the line.
 QString dossierFactsLine(const std::optional<IPOOffering> &offering);
 

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -812,6 +813,121 @@ TEST_F(IpoPages, RefreshAndRestartAfterConfirmation)
     child<QPushButton>(page.restartConfirmation(), "confirmRestart")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "0 / 9 filed"; }, 10000));
     EXPECT_EQ(lastBodyTo("POST /ipo/restart"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
+}
+
+// Reloads while the user reads a dossier with the focus on a source link: each brings one change, and the page
+// keeps the user's place through all of them. A reload that shows nothing new (only the core's stamp of the read
+// is new) remakes nothing; a changed section is remade alone; the focus stays on the same control, or on the one
+// taking its place, else on the nearest one in the page; the scroll position stays.
+TEST_F(IpoPages, ReloadsKeepTheUsersPlace)
+{
+    AppState &s = demoState();
+    QJsonObject state = wireFixture("ipo.state");
+    const auto stamped = [&state](int n) {
+        QJsonObject offering = state.value("offering").toObject();
+        offering.insert("updated_at", QStringLiteral("2026-12-17T10:00:%1Z").arg(n, 2, 10, QLatin1Char('0')));
+        state.insert("offering", offering);
+        return state;
+    };
+    const auto editRow = [&state](const std::function<void(QJsonObject &)> &edit) {
+        QJsonArray rows = state.value("financial_summary").toArray();
+        QJsonObject first = rows.at(0).toObject();
+        edit(first);
+        rows.replace(0, first);
+        state.insert("financial_summary", rows);
+    };
+    struct Step
+    {
+        const char *change;
+        std::function<void()> edit;
+        QStringList remade;           // the sections made anew
+        enum { same, samePlace, nearest } focus;
+    };
+    const QList<Step> steps{
+        {"only the read's stamp", [] {}, {}, Step::same},
+        {"a stage filed above the focus",
+         [&] {
+             QJsonArray stages = state.value("stages").toArray();
+             stages.replace(1, QJsonObject{{"key", "financials"}, {"status", "done"}});
+             state.insert("stages", stages);
+         },
+         {"stageSection"}, Step::same},
+        {"the focused link's row disputed",
+         [&] { editRow([](QJsonObject &row) { row.insert("verification_status", "disputed"); }); },
+         {"financialsSection"}, Step::samePlace},
+        {"the focused link gone", [&] { editRow([](QJsonObject &row) { row.remove("source_url"); }); },
+         {"financialsSection"}, Step::nearest},
+    };
+    QJsonArray replies{reply(stamped(0))};
+    for (int i = 0; i < steps.size(); ++i) {
+        steps[i].edit();
+        replies << reply(stamped(i + 1));
+    }
+    script({{kState, sequence(replies)}});
+
+    const QString offeringID = state.value("offering").toObject().value("offering_id").toString();
+    // The reloads come when the test asks for them, as the page's timer asks.
+    auto &page = showView<IpoDossierView>(s, offeringID, nullptr, 1h);
+    page.resize(1100, 400); // the sections go on below the view
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "financialsSection") != nullptr; }, 10000));
+    QWidget *sections = child(&page, "sections");
+    const QStringList sectionNames{"stageSection",    "offerSection",    "timelineSection",
+                                   "financialsSection", "earningsSection", "valuationSection",
+                                   "demandSection",   "evidenceSection", "gapsSection"};
+    auto *link = child(child(&page, "financialsSection"), "sourceLink");
+    ASSERT_TRUE(link);
+    const QString linkName = link->accessibleName();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(layoutsSettled());
+    page.ensureWidgetVisible(link);
+    ASSERT_TRUE(layoutsSettled());
+    const int scroll = page.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0) << "the link is below the first screen";
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(step.change);
+        QHash<QString, QPointer<QWidget>> before;
+        for (const QString &name : sectionNames)
+            before.insert(name, shown(&page, name).value(0));
+        QPointer<QWidget> focused = page.focusWidget();
+        const QString stamp = stamped(i + 1).value("offering").toObject().value("updated_at").toString();
+        ASSERT_TRUE(awaitTask(s.loadIPOState(offeringID, false)));
+        ASSERT_TRUE(s.ipo().ipoDetail && s.ipo().ipoDetail->offering);
+        ASSERT_EQ(s.ipo().ipoDetail->offering->updatedAt, stamp);
+        ASSERT_TRUE(layoutsSettled());
+
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QList<QWidget *> now = shown(&page, it.key());
+            ASSERT_EQ(now.size(), 1) << it.key().toStdString();
+            EXPECT_EQ(now.first() != it.value().data(), step.remade.contains(it.key())) << it.key().toStdString();
+        }
+        QWidget *focus = page.focusWidget();
+        ASSERT_TRUE(focus && sections->isAncestorOf(focus) && focus->isVisible())
+            << "the focus left the sections for " << (focus ? focus->objectName().toStdString() : "nothing");
+        switch (step.focus) {
+        case Step::same:
+            EXPECT_EQ(focus, focused.data());
+            break;
+        case Step::samePlace:
+            EXPECT_NE(focus, focused.data());
+            EXPECT_EQ(focus->objectName(), "sourceLink");
+            EXPECT_EQ(focus->accessibleName(), linkName);
+            EXPECT_TRUE(shown(&page, "financialsSection").value(0)->isAncestorOf(focus));
+            break;
+        case Step::nearest:
+            EXPECT_FALSE(shown(&page, "financialsSection").value(0)->isAncestorOf(focus)) << "it has no control left";
+            EXPECT_TRUE(shown(&page, "evidenceSection").value(0)->isAncestorOf(focus)) << "the next section with a control";
+            break;
+        }
+        EXPECT_EQ(page.verticalScrollBar()->value(), scroll);
+        if (step.focus != Step::nearest) {
+            const QRect inView(focus->mapTo(page.viewport(), QPoint(0, 0)), focus->size());
+            EXPECT_TRUE(page.viewport()->rect().contains(inView)) << "the focused control stays in view";
+        }
+    }
 }
 
 TEST_F(IpoPages, FactoriesKeepTheirObjectNames)

@@ -1,0 +1,63 @@
+#pragma once
+
+// What a page that remakes a part of itself at a refresh keeps of the user's place: the part stays on screen
+// where the remade one shows the same, and a part that is swapped hands the focus it holds to the same control
+// in the new part (else the nearest one there, else the nearest one beside it: never past the page, to the
+// sidebar), without scrolling. The page's scroll position stays, as nothing is taken out of the page before its
+// successor stands in its place.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace quorvanta::KeptPlace {
+
+// Whether the widget, or an ancestor of it below `root`, was hidden by a call (replaced content waiting for its
+// deletion, a control shown only in some states), not merely not shown yet: a part made a moment ago and not yet
+// shown counts as showing what it will show.
+bool hiddenOnPurpose(const QWidget *widget, const QWidget *root);
+
+// Everything the widget and the widgets in it show a reader, in a form two of them can be compared by: each one's
+// kind, object name, texts, accessible name and description, tool tip, state and value; what is hidden on purpose
+// is left out. A part made again from a refresh that gives the same text shows the same.
+QString shownText(const QWidget *root);
+
+// Puts `fresh` where `old` is in the layout that holds it and shows it as `old` was. A focus inside `old` goes to
+// the control at the same place in `fresh` (the same object names, and the same positions among like-named
+// siblings, down from the part), else to the control nearest its place in reading order there, else to the
+// nearest control beside the part. `old` is deleted on a later turn (it may be the sender of what caused this).
+void replace(QWidget *old, QWidget *fresh);
+
+// Takes `old` out of the page as `replace` does, handing a focus inside it to the nearest control beside it.
+void remove(QWidget *old);
+
+// One step of a control's place below a part: its kind and object name, and its position among its shown siblings
+// of that kind and name.
+struct Step
+{
+    QByteArray kind;
+    QString name;
+    qsizetype index = 0;
+};
+
+// Keeps the focus of a part that makes its contents again (empties its layout and fills it anew): made before the
+// old contents go, it takes a focus inside the part onto the part itself, so that Qt does not pass it along the Tab
+// chain (out of the page, scrolling it on its way) as the old control hides; at its end it hands it on as `replace`
+// does, to the control at the same place among the new contents or the nearest one.
+class Remaking
+{
+public:
+    explicit Remaking(QWidget *part);
+    ~Remaking();
+    Remaking(const Remaking &) = delete;
+    Remaking &operator=(const Remaking &) = delete;
+
+private:
+    QPointer<QWidget> m_part;
+    QList<Step> m_place;
+    qsizetype m_index = -1;
+    bool m_held = false;
+};
+
+} // namespace quorvanta::KeptPlace

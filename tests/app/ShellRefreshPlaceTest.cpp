@@ -1,0 +1,255 @@
+// Every page that refreshes by itself keeps the user's place, in the whole window over the demo core: the user
+// focuses a control in the page's content (and, where the page has them, selects a row or opens a part), three
+// refreshes of the page's data come and are handled, and the focus is still on that control (or the one that took
+// its place), still in view, with the row still selected, the part still open and the page not scrolled.
+
+#include "FakeAppearanceSource.h"
+#include "ShellDemoPages.h"
+
+#include "app/kit/AppStyle.h"
+#include "app/kit/SelectableList.h"
+#include "app/shell/RootView.h"
+#include "pages/dossier/DossierDetailView.h"
+#include "pages/portfolio/HoldingsTable.h"
+#include "support/QtPrinters.h"
+#include "support/Settle.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <functional>
+
+namespace quorvanta::testing {
+
+namespace {
+
+// The page's shown widget of that type (and name, where one is given); the first of them.
+template<class T>
+T *refreshShown(QWidget *page, const QString &name = QString())
+{
+    for (T *candidate : page->findChildren<T *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// The shown list of that name, with its second row selected as the user left it.
+QWidget *selectedRowOf(QWidget *page, const QString &name)
+{
+    auto *list = refreshShown<SelectableList>(page, name);
+    if (!list || list->count() < 2)
+        return nullptr;
+    list->setSelectedId(list->ids().at(1));
+    return list;
+}
+
+// One page that refreshes by itself: how the user gets there, the control the user is at, what the user opened, and
+// the read whose answers refresh the page (asked for by the page itself, or as the page asks for it).
+struct RefreshCase
+{
+    const char *name;
+    std::function<void(AppState &)> screen;
+    // The control in the content the user focuses, once the page shows it (none: not yet).
+    std::function<QWidget *(QWidget *page, AppState &)> control;
+    QStringList paths;
+    std::function<void(AppState &)> refresh; // none: the page's own timer or the state's loop asks
+    // What the user opened on the page, and whether it is still open.
+    std::function<void(QWidget *page)> open = {};
+    std::function<bool(QWidget *page)> stillOpen = {};
+};
+
+void research(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt)
+{
+    app.setSelection(NavItem::research);
+    app.setResearchMode(mode);
+    app.setResearchOpenSubject(std::move(subject));
+}
+
+QList<RefreshCase> refreshCases()
+{
+    // An operation of the state runs to its end on its own.
+    const auto detach = [](QCoro::Task<> task) { Q_UNUSED(task); };
+    return {
+        {"research-list", [](AppState &app) { research(app, ResearchMode::stocks); },
+         [](QWidget *page, AppState &) { return selectedRowOf(page, QStringLiteral("research.cardList")); },
+         {QStringLiteral("/research/state")}, [detach](AppState &app) { detach(app.loadResearch(std::nullopt)); }},
+        {"ipo-list", [](AppState &app) { research(app, ResearchMode::ipos); },
+         [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); },
+         {QStringLiteral("/ipo/list"), QStringLiteral("/ipo/current")},
+         [detach](AppState &app) {
+             detach(app.loadIPOList());
+             detach(app.loadCurrentIPOs());
+         }},
+        // The dossier's reply carries the core's stamp of each read, new at every refresh.
+        {"ipo-dossier",
+         [](AppState &app) {
+             research(app, ResearchMode::ipos);
+             app.setIpoOpenOfferingID(QStringLiteral("ipo_nilgiri"));
+         },
+         [](QWidget *page, AppState &) -> QWidget * {
+             QWidget *financials = refreshShown<QWidget>(page, QStringLiteral("financialsSection"));
+             return financials ? refreshShown<QAbstractButton>(financials, QStringLiteral("sourceLink")) : nullptr;
+         },
+         {QStringLiteral("/ipo/state")},
+         [detach](AppState &app) { detach(app.loadIPOState(QStringLiteral("ipo_nilgiri"), false)); }},
+        // A stock dossier while its run files stage after stage (each turn refreshes it): the user is at Stop, with
+        // the first stage open.
+        {"stock-dossier-run", [](AppState &app) { research(app, ResearchMode::stocks, QStringLiteral("RELIANCE")); },
+         [](QWidget *page, AppState &) -> QWidget * {
+             if (auto *start = refreshShown<QAbstractButton>(page, QStringLiteral("dossier.start")); start && start->isEnabled())
+                 start->click();
+             return refreshShown<QAbstractButton>(page, QStringLiteral("dossier.stop"));
+         },
+         {QStringLiteral("/research/advance")}, {},
+         [](QWidget *page) { page->findChild<DossierDetailView *>()->setExpandedStage(QStringLiteral("mandate")); },
+         [](QWidget *page) {
+             return page->findChild<DossierDetailView *>()->pageState().expandedStage == QStringLiteral("mandate");
+         }},
+        {"news", [](AppState &app) { app.setSelection(NavItem::news); },
+         [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); }, {QStringLiteral("/news/gather")}, {}},
+        {"portfolio", [](AppState &app) { app.setSelection(NavItem::portfolio); },
+         [](QWidget *page, AppState &) -> QWidget * {
+             auto *table = refreshShown<HoldingsTable>(page);
+             if (!table || table->view()->model()->rowCount() < 3)
+                 return nullptr;
+             table->view()->setCurrentIndex(table->view()->model()->index(2, 0));
+             return table->view();
+         },
+         {QStringLiteral("/portfolio/overview")},
+         [detach](AppState &app) { detach(app.loadPortfolioOverview(true)); }},
+        {"chat", [](AppState &app) { app.setSelection(NavItem::chat); },
+         [](QWidget *page, AppState &) -> QWidget * {
+             auto *view = refreshShown<QAbstractItemView>(page);
+             return view && view->model()->rowCount() > 0 ? view : nullptr;
+         },
+         {QStringLiteral("/state")}, {}},
+    };
+}
+
+// Where the user is: the focused control, the selected row of a list, the scroll of every scroll area in the page.
+struct RefreshPlace
+{
+    QPointer<QWidget> focus;
+    QString focusName;
+    std::optional<QString> selected;
+    QModelIndex current;
+    QList<QPair<QPointer<QAbstractScrollArea>, int>> scrolls;
+};
+
+RefreshPlace placeIn(QWidget *page, QWidget *window)
+{
+    RefreshPlace place;
+    place.focus = window->focusWidget();
+    if (place.focus) {
+        place.focusName = place.focus->objectName() + QLatin1Char('|') + place.focus->accessibleName();
+        if (auto *list = qobject_cast<SelectableList *>(place.focus.data()))
+            place.selected = list->selectedId();
+        if (auto *view = qobject_cast<QAbstractItemView *>(place.focus.data()))
+            place.current = view->currentIndex();
+    }
+    for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>())
+        if (area->isVisible())
+            place.scrolls.append({area, area->verticalScrollBar()->value()});
+    return place;
+}
+
+// Where the widget is out of view: the first scroll area that holds it and does not show it (empty: in view).
+QString outOfView(QWidget *widget)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(up);
+        if (!area)
+            continue;
+        const QRect rect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().intersects(rect))
+            return QStringLiteral("%1 at %2 + %3 in %4, %5 high")
+                .arg(widget->objectName())
+                .arg(rect.y())
+                .arg(rect.height())
+                .arg(area->objectName())
+                .arg(area->viewport()->height());
+    }
+    return {};
+}
+
+void PrintTo(const RefreshCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ShellRefreshPlace : public ::testing::TestWithParam<RefreshCase>
+{
+protected:
+    void TearDown() override { UiScale::resetForTesting(); }
+};
+
+} // namespace
+
+TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
+{
+    const RefreshCase &c = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RootView *root = window.findChild<RootView *>();
+    ASSERT_TRUE(root);
+
+    ControlTraffic traffic(*shell.app);
+    c.screen(*shell.app);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 5000));
+    // What the page loads as it opens is in before the user settles on a control.
+    ASSERT_TRUE(traffic.awaitAnswered());
+    ASSERT_TRUE(test::layoutsSettled());
+    QWidget *page = root->page();
+    ASSERT_TRUE(page);
+    QWidget *control = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (control = c.control(page, *shell.app)) != nullptr; }, 30000))
+        << "the page never showed the control";
+    if (c.open)
+        c.open(page);
+    control->setFocus(Qt::TabFocusReason); // as the keyboard reaches it: it is scrolled into view
+    const QString controlName = control->objectName() + QLatin1Char('|') + control->accessibleName();
+    ASSERT_TRUE(test::layoutsSettled());
+    // A page that moves on by itself may have made the control again meanwhile, in its place.
+    const RefreshPlace before = placeIn(page, &window);
+    ASSERT_TRUE(before.focus);
+    ASSERT_EQ(before.focusName, controlName);
+    ASSERT_EQ(outOfView(before.focus), QString());
+
+    test::ControlCalls calls;
+    for (int refresh = 1; refresh <= 3; ++refresh) {
+        if (c.refresh)
+            c.refresh(*shell.app);
+        for (const QString &path : c.paths)
+            ASSERT_TRUE(calls.awaitEnded(path, refresh, 30000)) << "refresh " << refresh << " never came";
+    }
+    ASSERT_TRUE(test::layoutsSettled());
+
+    const RefreshPlace after = placeIn(page, &window);
+    ASSERT_TRUE(after.focus) << "the focus went nowhere";
+    EXPECT_TRUE(page->isAncestorOf(after.focus)) << "the focus left the page for " << after.focus->objectName().toStdString();
+    EXPECT_EQ(after.focusName, before.focusName);
+    EXPECT_EQ(outOfView(after.focus), QString()) << "the focused control went out of view";
+    EXPECT_EQ(after.selected, before.selected);
+    EXPECT_EQ(after.current.row(), before.current.row());
+    for (const auto &[area, value] : before.scrolls)
+        if (area && area->isVisible())
+            EXPECT_EQ(area->verticalScrollBar()->value(), value) << area->objectName().toStdString() << " scrolled";
+    if (c.stillOpen)
+        EXPECT_TRUE(c.stillOpen(page)) << "what the user opened was closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRefreshingPage, ShellRefreshPlace, ::testing::ValuesIn(refreshCases()),
+                         [](const ::testing::TestParamInfo<RefreshCase> &info) {
+                             return QString::fromLatin1(info.param.name).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
+} // namespace quorvanta::testing
