@@ -469,8 +469,31 @@ void PriceChartSheet::followOverview()
     // series itself is only handed over again when that point moved.
     const ChartRules::View v = view();
     refreshHeader(v);
-    if (m_area != Area::plot || ChartRules::livePointOf(v) != m_plotLive)
+    if (m_area != Area::plot) {
         refreshArea(v);
+        return;
+    }
+    const std::optional<MarketPoint> live = ChartRules::livePointOf(v);
+    if (live == m_plotLive)
+        return;
+    // Only that point changed (every other change of the series goes through `refresh`): the plot's series, up to
+    // a hundred thousand points, takes it in place instead of being copied for each poll. One that would be left
+    // without points is worked out anew.
+    const qsizetype before = m_plot->data().points.size() - (m_plotLive ? 1 : 0);
+    if (before <= 0 && !live) {
+        refreshArea(v);
+        return;
+    }
+    PricePlot::Data data = m_plot->takeData();
+    if (m_plotLive)
+        data.points.removeLast();
+    if (live)
+        data.points.append(*live);
+    m_plotLive = live;
+    data.domain = ChartRules::yDomain(v, data.points);
+    data.tint = ChartRules::lineTint(data.points, ChartRules::previousClose(v, data.points));
+    data.endsWithLive = live.has_value();
+    m_plot->setData(std::move(data));
 }
 
 void PriceChartSheet::refreshHeader(const ChartRules::View &v)

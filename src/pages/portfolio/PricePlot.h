@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QThreadPool;
 class QVariantAnimation;
@@ -56,6 +57,9 @@ public:
 
     void setData(Data data);
     const Data &data() const { return m_data; }
+    // Hands the data over for a change that is given back with `setData` right away: a series the plot holds
+    // alone is then changed in place instead of copied.
+    Data takeData() { return std::exchange(m_data, {}); }
 
     // The selection: the time under the pointer, or none.
     std::optional<double> selectedDate() const { return m_selectedDate; }

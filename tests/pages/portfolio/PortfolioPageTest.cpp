@@ -34,6 +34,7 @@
 #include <pages/portfolio/PriceChartSheet.h>
 #include <pages/portfolio/PricePlot.h>
 #include <app/kit/ActionButton.h>
+#include <control/BridgeClient.h>
 #include <app/kit/IndiaTime.h>
 #include <app/kit/SymbolView.h>
 #include <app/kit/ThemedWidgets.h>
@@ -44,6 +45,8 @@
 #include <QAccessible>
 #include <QDir>
 #include <QGridLayout>
+#include <QJsonDocument>
+#include <QThreadPool>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
@@ -1327,6 +1330,71 @@ TEST_F(PortfolioPage, AnOverviewMovesOnlyTheChartsLivePoint)
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(moved)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->priceLabel()->text().contains(QStringLiteral("1,650.00")); }, 5000));
     EXPECT_EQ(sheet->plot()->data().points.constData(), series) << "the series was handed to the plot again";
+}
+
+// On 1D each poll's quote moves the live point at the series' end: it replaces the one before it, in the series the
+// plot holds (not a copy made for each poll), the scale takes its price in, and a quote that is no longer live
+// leaves the series as the chart sent it.
+TEST_F(PortfolioPage, EachLiveQuoteReplacesThePointAtTheSeriesEndInPlace)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    const double end = t0 + 11 * 300; // the chart's last point, at 1601
+    openPage();
+    scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    rebuildPage(QSize(820, 680)); // the chart is read once: only the quotes below move it
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    PricePlot *plot = sheet->plot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    const qsizetype reads = countOf(QStringLiteral("GET /market/chart"));
+    // A poll's overview, as it lands.
+    const auto quote = [&](double price, double asOf, const char *source) {
+        QJsonArray holdings = fourHoldings(price);
+        QJsonObject infy = holdings[0].toObject();
+        infy.insert(QStringLiteral("price_as_of"), asOf * 1000);
+        infy.insert(QStringLiteral("price_source"), QString::fromLatin1(source));
+        holdings[0] = infy;
+        auto overview = BridgeClient::decode<PortfolioOverview>(QJsonDocument(overviewJson(holdings)).toJson());
+        ASSERT_TRUE(overview.has_value());
+        state->setPortfolioOverviewForTesting(std::move(*overview));
+    };
+    const auto lastPoint = [&] { return plot->data().points.last(); };
+
+    quote(1701.25, end + 360, "live");
+    ASSERT_EQ(lastPoint().ts, end + 360);
+    PricePlot::reductionPool().waitForDone(); // the worker's share of the series is let go
+    const MarketPoint *series = plot->data().points.constData();
+
+    struct Case
+    {
+        double price;
+        double asOf;
+        const char *source;
+        qsizetype points;
+        double lastTs;
+        double lastClose;
+    };
+    const Case cases[] = {
+        {1580.0, end + 420, "live", 13, end + 420, 1580.0}, // the next quote, below every bar
+        {1620.0, end + 480, "live", 13, end + 480, 1620.0}, // and the one after it
+        {1620.0, end + 540, "close", 12, end, 1601.0},      // no longer live: the chart's own end
+        {1633.0, end + 600, "live", 13, end + 600, 1633.0}, // live again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asOf - end);
+        quote(c.price, c.asOf, c.source);
+        ASSERT_EQ(plot->data().points.size(), c.points);
+        EXPECT_EQ(lastPoint().ts, c.lastTs);
+        EXPECT_EQ(lastPoint().close, c.lastClose);
+        EXPECT_EQ(plot->data().points.at(10).close, 1600.0) << "the bars before the end are the chart's";
+        EXPECT_EQ(plot->data().endsWithLive, c.points == 13);
+        EXPECT_LE(plot->data().domain.lo, std::min(1590.0, c.lastClose));
+        EXPECT_GE(plot->data().domain.hi, std::max(1601.0, c.lastClose));
+        EXPECT_EQ(plot->data().points.constData(), series) << "the series was copied for a quote";
+        PricePlot::reductionPool().waitForDone();
+    }
+    EXPECT_EQ(countOf(QStringLiteral("GET /market/chart")), reads) << "the chart was read again meanwhile";
 }
 
 // A range whose series has far more points than the plot has pixel columns: what reaches the plot is that series
