@@ -179,7 +179,8 @@ TEST(FigureTable, AReaderHearsEachFigureWithItsTitleInTheOrderShown)
     auto *link = new QPushButton(QStringLiteral("p. 12"));
     link->setFixedSize(90, 20);
     link->setAccessibleName(QStringLiteral("Source of Profit, FY23"));
-    table->addLine(own, shownText(QStringLiteral("Profit"), 70), {shownText(QStringLiteral("FY23"), 20), link}, titles());
+    table->addLine(own, shownText(QStringLiteral("Profit"), 70), {shownText(QStringLiteral("FY23"), 20), link},
+                   titles());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

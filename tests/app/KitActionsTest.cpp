@@ -352,10 +352,11 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
     struct EarlyKind
     {
         const char *name;
+        QAccessible::Role role;
         std::function<BuiltControl(bool early)> make;
     };
     const EarlyKind kinds[] = {
-        {"a title marked as a heading", [&](bool early) {
+        {"a title marked as a heading", QAccessible::Heading, [&](bool early) {
              BuiltControl b;
              auto *title = new QLabel(QStringLiteral("Holdings"), b.window.get());
              ask(early, title);
@@ -365,7 +366,7 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
              b.effect = [] { return QString(); };
              return b;
          }},
-        {"a pill made checkable", [&](bool early) {
+        {"a pill made checkable", QAccessible::CheckBox, [&](bool early) {
              BuiltControl b;
              auto *pill = new HoverFillButton(QStringLiteral("vs Nifty 50"), HoverFillButton::Look{}, b.window.get());
              ask(early, pill);
@@ -373,7 +374,7 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
              b.placeButton(pill);
              return b;
          }},
-        {"a tool button made checkable", [&](bool early) {
+        {"a tool button made checkable", QAccessible::CheckBox, [&](bool early) {
              BuiltControl b;
              auto *toggle = new QToolButton(b.window.get());
              toggle->setText(QStringLiteral("Paste the request_token manually instead"));
@@ -382,7 +383,7 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
              b.placeButton(toggle);
              return b;
          }},
-        {"checkable chips read as check boxes, then made a radio group", [&](bool early) {
+        {"checkable chips read as check boxes, then made a radio group", QAccessible::RadioButton, [&](bool early) {
              BuiltControl b;
              const QList<QAbstractButton *> chips = marketChips(b);
              ask(early, b.window.get());
@@ -402,15 +403,18 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
         later.show();
         BuiltControl early = kind.make(true);
         early.show();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(later.control)->role(), kind.role);
         EXPECT_EQ(readerLearns(early.control), readerLearns(later.control));
 
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(later.control);
-        const QStringList actions = read && read->actionInterface() ? read->actionInterface()->actionNames() : QStringList();
+        const QStringList actions =
+            read && read->actionInterface() ? read->actionInterface()->actionNames() : QStringList();
         const auto click = std::find_if(actions.cbegin(), actions.cend(), clicksLikeAPointer);
         if (click == actions.cend())
             continue;
         read->actionInterface()->doAction(*click);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !later.heard->isEmpty(); }, 2000)) << "the reader's action did nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !later.heard->isEmpty(); }, 2000))
+            << "the reader's action did nothing";
         QAccessible::queryAccessibleInterface(early.control)->actionInterface()->doAction(*click);
         EXPECT_TRUE(QTest::qWaitFor([&] { return early.effect() == later.effect(); }, 2000))
             << "asked early: " << early.effect().toStdString() << "; later: " << later.effect().toStdString();
