@@ -154,64 +154,60 @@ void readFigureTree(QAccessibleInterface *node, QStringList &names, QList<QWidge
 TEST(FigureTable, AReaderHearsEachFigureWithItsTitleInTheOrderShown)
 {
     using A = FigureTable::Arrangement;
-    const bool wasActive = QAccessible::isActive();
-    for (const bool readerRunning : {false, true}) {
-        SCOPED_TRACE(readerRunning ? "reader running while it is made" : "reader asking later");
-        QAccessible::setActive(readerRunning);
-        // The sizes of build(): the same widths give the same arrangements. Titles shown in capitals are read as
-        // written; the second line is a widget of the caller's, asked for by a reader before it was added.
-        QWidget window;
-        FigureTable::Look look;
-        look.columnSpacing = 10;
-        look.innerSpacing = 2;
-        auto *table = new FigureTable(look, &window);
-        table->setAccessibleName(QStringLiteral("Statements"));
-        table->setHeader(shownText(QStringLiteral("METRIC"), 80, QStringLiteral("Metric")),
-                         {shownText(QStringLiteral("PERIOD"), 30, QStringLiteral("Period")),
-                          shownText(QStringLiteral("SOURCE"), 30, QStringLiteral("Source"))});
-        const auto titles = [] {
-            return QList<QWidget *>{shownText(QStringLiteral("PERIOD"), 50, QStringLiteral("Period")),
-                                    shownText(QStringLiteral("SOURCE"), 50, QStringLiteral("Source"))};
-        };
-        table->addRule(sized(1, 1));
-        table->addLine(nullptr, shownText(QStringLiteral("Revenue"), 100),
-                       {shownText(QStringLiteral("FY24"), 60), shownText(QStringLiteral("\u2014"), 40)}, titles());
-        table->addRule(sized(1, 1));
-        auto *own = new QWidget(&window);
-        ASSERT_TRUE(QAccessible::queryAccessibleInterface(own));
-        auto *link = new QPushButton(QStringLiteral("p. 12"));
-        link->setFixedSize(90, 20);
-        link->setAccessibleName(QStringLiteral("Source of Profit, FY23"));
-        table->addLine(own, shownText(QStringLiteral("Profit"), 70), {shownText(QStringLiteral("FY23"), 20), link}, titles());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The sizes of build(): the same widths give the same arrangements. Titles shown in capitals are read as
+    // written; the second line is a widget of the caller's, asked for (as a running reader has it made) before it
+    // was added.
+    QWidget window;
+    FigureTable::Look look;
+    look.columnSpacing = 10;
+    look.innerSpacing = 2;
+    auto *table = new FigureTable(look, &window);
+    table->setAccessibleName(QStringLiteral("Statements"));
+    table->setHeader(shownText(QStringLiteral("METRIC"), 80, QStringLiteral("Metric")),
+                     {shownText(QStringLiteral("PERIOD"), 30, QStringLiteral("Period")),
+                      shownText(QStringLiteral("SOURCE"), 30, QStringLiteral("Source"))});
+    const auto titles = [] {
+        return QList<QWidget *>{shownText(QStringLiteral("PERIOD"), 50, QStringLiteral("Period")),
+                                shownText(QStringLiteral("SOURCE"), 50, QStringLiteral("Source"))};
+    };
+    table->addRule(sized(1, 1));
+    table->addLine(nullptr, shownText(QStringLiteral("Revenue"), 100),
+                   {shownText(QStringLiteral("FY24"), 60), shownText(QStringLiteral("\u2014"), 40)}, titles());
+    table->addRule(sized(1, 1));
+    auto *own = new QWidget(&window);
+    ASSERT_TRUE(QAccessible::queryAccessibleInterface(own));
+    auto *link = new QPushButton(QStringLiteral("p. 12"));
+    link->setFixedSize(90, 20);
+    link->setAccessibleName(QStringLiteral("Source of Profit, FY23"));
+    table->addLine(own, shownText(QStringLiteral("Profit"), 70), {shownText(QStringLiteral("FY23"), 20), link},
+                   titles());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        for (const auto &[width, arrangement] : QList<std::pair<int, A>>{
-                 {300, A::oneLine}, {200, A::nameAbove}, {155, A::underOneAnother}, {100, A::titlesAbove}}) {
-            SCOPED_TRACE(width);
-            table->resize(width, 600);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return table->arrangement() == arrangement; }, 5000));
-            ASSERT_TRUE(quorvanta::test::layoutsSettled());
+    for (const auto &[width, arrangement] : QList<std::pair<int, A>>{
+             {300, A::oneLine}, {200, A::nameAbove}, {155, A::underOneAnother}, {100, A::titlesAbove}}) {
+        SCOPED_TRACE(width);
+        table->resize(width, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->arrangement() == arrangement; }, 5000));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
 
-            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(table);
-            ASSERT_TRUE(read);
-            EXPECT_EQ(read->role(), QAccessible::Grouping);
-            EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Statements"));
-            QStringList names;
-            QList<QWidget *> parts;
-            readFigureTree(read, names, parts);
-            EXPECT_EQ(names, (QStringList{QStringLiteral("Revenue"), QStringLiteral("Period: FY24"),
-                                          QStringLiteral("Source: \u2014"), QStringLiteral("Profit"),
-                                          QStringLiteral("Period: FY23"), QStringLiteral("Source of Profit, FY23")}))
-                << names.join(u" | ").toStdString();
-            // As the screen shows them: each after the one before on its row, or on a row below it.
-            for (qsizetype i = 1; i < parts.size(); ++i) {
-                const QRect before(parts[i - 1]->mapTo(table, QPoint()), parts[i - 1]->size());
-                const QRect at(parts[i]->mapTo(table, QPoint()), parts[i]->size());
-                EXPECT_TRUE(at.top() > before.bottom() || (at.top() == before.top() && at.left() > before.right()))
-                    << names[i].toStdString() << " is not shown after " << names[i - 1].toStdString();
-            }
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(table);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Grouping);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Statements"));
+        QStringList names;
+        QList<QWidget *> parts;
+        readFigureTree(read, names, parts);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Revenue"), QStringLiteral("Period: FY24"),
+                                      QStringLiteral("Source: \u2014"), QStringLiteral("Profit"),
+                                      QStringLiteral("Period: FY23"), QStringLiteral("Source of Profit, FY23")}))
+            << names.join(u" | ").toStdString();
+        // As the screen shows them: each after the one before on its row, or on a row below it.
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QRect before(parts[i - 1]->mapTo(table, QPoint()), parts[i - 1]->size());
+            const QRect at(parts[i]->mapTo(table, QPoint()), parts[i]->size());
+            EXPECT_TRUE(at.top() > before.bottom() || (at.top() == before.top() && at.left() > before.right()))
+                << names[i].toStdString() << " is not shown after " << names[i - 1].toStdString();
         }
     }
-    QAccessible::setActive(wasActive);
 }

@@ -72,6 +72,28 @@ struct BuiltControl
     }
 };
 
+// The news page's market chips in a line of `b`'s window, checkable and not yet a group: the page stores the market
+// and checks its chip.
+QList<QAbstractButton *> marketChips(BuiltControl &b)
+{
+    QList<QAbstractButton *> chips;
+    auto *line = lineIn(b.window.get());
+    for (const QString &market : {QStringLiteral("India"), QStringLiteral("US")}) {
+        auto *chip = new HoverFillButton(market, HoverFillButton::Look{}, b.window.get());
+        chip->setCheckable(true);
+        line->addWidget(chip);
+        chips << chip;
+    }
+    for (QAbstractButton *chip : chips) {
+        QObject::connect(chip, &QAbstractButton::clicked, b.window.get(), [heard = b.heard, chip, chips] {
+            *heard << chip->text();
+            for (QAbstractButton *other : chips)
+                other->setChecked(other == chip);
+        });
+    }
+    return chips;
+}
+
 struct ControlKind
 {
     const char *name;
@@ -114,22 +136,7 @@ const ControlKind controlKinds[] = {
      }},
     {"a choice of a radio group (the market chips)", [] {
          BuiltControl b;
-         QList<QAbstractButton *> chips;
-         auto *line = lineIn(b.window.get());
-         for (const QString &market : {QStringLiteral("India"), QStringLiteral("US")}) {
-             auto *chip = new HoverFillButton(market, HoverFillButton::Look{}, b.window.get());
-             chip->setCheckable(true);
-             line->addWidget(chip);
-             chips << chip;
-         }
-         // The page stores the market and checks its chip, as the news page does.
-         for (QAbstractButton *chip : chips) {
-             QObject::connect(chip, &QAbstractButton::clicked, b.window.get(), [heard = b.heard, chip, chips] {
-                 *heard << chip->text();
-                 for (QAbstractButton *other : chips)
-                     other->setChecked(other == chip);
-             });
-         }
+         const QList<QAbstractButton *> chips = marketChips(b);
          chips.first()->setChecked(true);
          RadioGroup::expose(b.window.get(), QStringLiteral("Market"), chips);
          RadioGroup::oneTabStop(chips);
@@ -331,47 +338,87 @@ QString readerLearns(QWidget *control)
 
 } // namespace
 
-// With a reader running, Qt makes a widget's interface as it is made (its text reports itself in the constructor),
-// before the kit has made it checkable, a choice of a group, a segment or a heading. Each control still reads as
-// it does when the reader first asks once it is on screen.
-TEST(KitActions, AControlMadeWhileAReaderRunsReadsAsOneAskedForLater)
+// A running screen reader has Qt make a widget's interface as the widget is made (its text reports itself in its
+// constructor), before the kit has made it checkable, one of a group or a heading. Each control asked for that early
+// (queried where such a reader would have it made) reads and acts as one a reader first meets on screen.
+TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
 {
     ScopedDesktop desktop(/*reduceMotion=*/true);
     AppStyle::install();
-    std::vector<ControlKind> kinds(std::begin(controlKinds), std::end(controlKinds));
-    kinds.push_back({"a segment with a count", [] {
-                         BuiltControl b;
-                         auto *picker = new SegmentedControl(QStringLiteral("Filter"), b.window.get());
-                         picker->addSegment(0, QStringLiteral("All"), QStringLiteral("segment.all"));
-                         picker->addSegment(1, QStringLiteral("Open"), QStringLiteral("segment.open"));
-                         picker->segment(1)->setCount(QStringLiteral("12"));
-                         picker->select(1);
-                         lineIn(b.window.get())->addWidget(picker);
-                         b.control = picker->segment(1);
-                         return b;
-                     }});
-    kinds.push_back({"a section title marked as a heading", [] {
-                         BuiltControl b;
-                         auto *title = new QLabel(QStringLiteral("Holdings"), b.window.get());
-                         HeadingRole::mark(title);
-                         lineIn(b.window.get())->addWidget(title);
-                         b.control = title;
-                         return b;
-                     }});
-    const bool wasActive = QAccessible::isActive();
-    for (const ControlKind &kind : kinds) {
+    const auto ask = [](bool early, QWidget *widget) {
+        if (early)
+            ASSERT_TRUE(QAccessible::queryAccessibleInterface(widget));
+    };
+    struct EarlyKind
+    {
+        const char *name;
+        QAccessible::Role role;
+        std::function<BuiltControl(bool early)> make;
+    };
+    const EarlyKind kinds[] = {
+        {"a title marked as a heading", QAccessible::Heading, [&](bool early) {
+             BuiltControl b;
+             auto *title = new QLabel(QStringLiteral("Holdings"), b.window.get());
+             ask(early, title);
+             HeadingRole::mark(title);
+             lineIn(b.window.get())->addWidget(title);
+             b.control = title;
+             b.effect = [] { return QString(); };
+             return b;
+         }},
+        {"a pill made checkable", QAccessible::CheckBox, [&](bool early) {
+             BuiltControl b;
+             auto *pill = new HoverFillButton(QStringLiteral("vs Nifty 50"), HoverFillButton::Look{}, b.window.get());
+             ask(early, pill);
+             pill->setCheckable(true);
+             b.placeButton(pill);
+             return b;
+         }},
+        {"a tool button made checkable", QAccessible::CheckBox, [&](bool early) {
+             BuiltControl b;
+             auto *toggle = new QToolButton(b.window.get());
+             toggle->setText(QStringLiteral("Paste the request_token manually instead"));
+             ask(early, toggle);
+             toggle->setCheckable(true);
+             b.placeButton(toggle);
+             return b;
+         }},
+        {"checkable chips read as check boxes, then made a radio group", QAccessible::RadioButton, [&](bool early) {
+             BuiltControl b;
+             const QList<QAbstractButton *> chips = marketChips(b);
+             ask(early, b.window.get());
+             for (QAbstractButton *chip : chips)
+                 ask(early, chip);
+             RadioGroup::expose(b.window.get(), QStringLiteral("Market"), chips);
+             b.control = chips.last();
+             b.effect = [heard = b.heard, chips] {
+                 return heard->join(u',') + checkedWord(chips.first()) + checkedWord(chips.last());
+             };
+             return b;
+         }},
+    };
+    for (const EarlyKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
-        QAccessible::setActive(false);
-        BuiltControl later = kind.make();
+        BuiltControl later = kind.make(false);
         later.show();
-        const QString askedLater = readerLearns(later.control);
-
-        QAccessible::setActive(true);
-        BuiltControl early = kind.make();
+        BuiltControl early = kind.make(true);
         early.show();
-        EXPECT_EQ(readerLearns(early.control), askedLater);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(later.control)->role(), kind.role);
+        EXPECT_EQ(readerLearns(early.control), readerLearns(later.control));
+
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(later.control);
+        const QStringList actions =
+            read && read->actionInterface() ? read->actionInterface()->actionNames() : QStringList();
+        const auto click = std::find_if(actions.cbegin(), actions.cend(), clicksLikeAPointer);
+        if (click == actions.cend())
+            continue;
+        read->actionInterface()->doAction(*click);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !later.heard->isEmpty(); }, 2000))
+            << "the reader's action did nothing";
+        QAccessible::queryAccessibleInterface(early.control)->actionInterface()->doAction(*click);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return early.effect() == later.effect(); }, 2000))
+            << "asked early: " << early.effect().toStdString() << "; later: " << later.effect().toStdString();
     }
-    QAccessible::setActive(wasActive);
 }
 
 } // namespace quorvanta::testing
