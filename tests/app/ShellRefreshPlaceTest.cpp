@@ -205,8 +205,9 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ControlTraffic traffic(*shell.app);
     c.screen(*shell.app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 5000));
-    // What the page loads as it opens is in before the user settles on a control.
-    ASSERT_TRUE(traffic.awaitAnswered());
+    // What the page loads as it opens is in before the user settles on a control (the bound is only for a page that
+    // never loads: on a loaded machine the first answers of a page take a while).
+    ASSERT_TRUE(traffic.awaitAnswered(90000));
     ASSERT_TRUE(test::layoutsSettled());
     QWidget *page = root->page();
     ASSERT_TRUE(page);
