@@ -11,10 +11,13 @@
 # launch straight onto the portfolio whose first overview the core holds back until the page shows.
 # Runs at 5,000 holdings and again at 20,000, then prints one table with the goals. Skips (exit 0) when Xvfb,
 # openbox, xdotool, python3-xlib or libfaketime is missing, or no display starts.
-# Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS] <build dir>
+# Usage: bench_ui_wait.sh [--quick] [--source DIR] [--holdings N[,N...]] [--rest SECONDS] [--live SECONDS]
+#                         [--busy CPUS] <build dir>
 #   --quick     5,000 holdings only, 5 s rest per page, 20 s of live prices (each way)
 #   --source    the source tree whose demo core to run (default: the one this script is in)
 #   --plan      a file of steps (see write_plans below) played instead of the usual ones; --live 0 skips live prices
+#   --busy      the application runs on these CPUs (a comma-separated list) beside one busy loop on each, at its
+#               own priority: a loaded machine (the core it starts runs there too)
 # QUORVANTA_UI_PRELOAD names libraries the application is started with besides libfaketime (another allocator, to
 # measure it against the one the build links).
 set -euo pipefail
@@ -27,6 +30,7 @@ holdings=5000,20000
 rest_s=30
 live_s=60
 custom_plan=""
+busy_cpus=""
 build=""
 passed=("$@")
 while (($#)); do
@@ -37,7 +41,8 @@ while (($#)); do
         --rest) rest_s=${2:?}; shift ;;
         --live) live_s=${2:?}; shift ;;
         --plan) custom_plan=$(realpath "${2:?}"); shift ;;
-        -h | --help) sed -n '2,18p' "${BASH_SOURCE[0]}"; exit 0 ;;
+        --busy) busy_cpus=${2:?}; shift ;;
+        -h | --help) sed -n '2,21p' "${BASH_SOURCE[0]}"; exit 0 ;;
         *) build=$1 ;;
     esac
     shift
@@ -96,6 +101,17 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
+# Busy loops on the application's CPUs, at the priority the application runs at.
+launcher=()
+if [[ -n "$busy_cpus" ]]; then
+    launcher=(taskset -c "$busy_cpus")
+    IFS=, read -ra busy_list <<<"$busy_cpus"
+    for cpu in "${busy_list[@]}"; do
+        taskset -c "$cpu" bash -c 'while :; do :; done' &
+        pids+=($!)
+    done
+fi
+
 # The demo core as scripts/run uses it.
 mkdir -p "$work/runtime/.venv/bin"
 ln -s "$(command -v python3)" "$work/runtime/.venv/bin/python"
@@ -143,7 +159,7 @@ run_app() {
     # with moved times, and every other program on the machine would then read all its fonts again.
     LD_PRELOAD="${QUORVANTA_UI_PRELOAD:+$QUORVANTA_UI_PRELOAD }$faketime_lib" FAKETIME="$(clock_offset "$at")" FAKETIME_DONT_FAKE_MONOTONIC=1 \
         FAKETIME_FORCE_MONOTONIC_FIX=0 NO_FAKE_STAT=1 \
-        QUORVANTA_DATA_DIR="$data" "$exe" >"$out/stdout" 2>"$out/stderr" &
+        QUORVANTA_DATA_DIR="$data" "${launcher[@]}" "$exe" >"$out/stdout" 2>"$out/stderr" &
     local app=$!
     pids+=("$app")
     if ! "$python" "$here/lib/uiwait.py" drive --pid "$app" --plan "$plan" --work "$out" --results "$results" \

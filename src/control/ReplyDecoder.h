@@ -32,11 +32,13 @@ QThreadPool &pool();
 // having the kernel map and clear tens of megabytes of fresh pages for each, and the allocator never sees a block
 // of that size come and go. A new buffer for a large reply that could be kept has a sixty-fourth more room than
 // the reply, so that the next reply of the same resource, a few bytes longer, still fits in it.
-// What that buys, measured from outside the application (bench/bench_ui_wait.sh, 5,000 holdings, a chart whose
-// 16.8 MB reply comes back for every range, six rounds of range changes and benchmark toggles): once the chart
-// has closed, resident memory reads 121-126 MB with the kept buffer (its own 17 MB included) against 145 MB
-// without it, quiet or beside two busy loops: a freed block of that size raises the size the C library maps
-// blocks at, and what the chart's replies leave behind then stays in its heaps.
+// What that buys, measured from outside the application (bench/bench_ui_wait.sh, a tour of every page at 5,000
+// holdings, then the 100,000-point chart, whose 16.8 MB reply comes back for every range, its range changes and
+// benchmark toggles and its close; the designs run side by side): resident memory over the minute after the close
+// read 142 MB with this buffer and the page pictures' own mappings (RootView), 167 MB with neither: a freed block of
+// the reply's size raises the size the C library maps blocks at, and what the chart leaves behind then stays in its
+// heaps. The same tour with neither and that size fixed at start-up read 125 MB, but every large block was then
+// fresh memory and each page's revisit took the main thread up to twice the work (CONTRIBUTING.md has the figures).
 QByteArray receiveBuffer(qsizetype length);
 
 // Hands back the buffer of a large reply that has been decoded, for the next large reply to be read into. One

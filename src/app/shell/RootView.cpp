@@ -205,7 +205,8 @@ QRect pixelsOf(const QWidget *widget, const QImage &frame)
 // Measured after visiting every page at 5,000 holdings: the main heap held 35.4 MB with 11.0 MB of it free with
 // the pictures on the heap, 24.6 MB with 2.7 MB free with them here. The mapping's pages are put in place as it
 // is made, in one call (about 1 ms for 3.6 MB): touched one by one, each page costs a fault of its own, 30-70 ms
-// for a picture on a virtual machine.
+// for a picture on a virtual machine. What these mappings and the kept reply buffer (ReplyDecoder) hold together,
+// against the allocator left alone and against a fixed mapping threshold, is in CONTRIBUTING.md.
 QImage pagePicture(QSize size, QImage::Format format)
 {
     const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;

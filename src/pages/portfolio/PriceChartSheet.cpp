@@ -325,6 +325,8 @@ PriceChartSheet::~PriceChartSheet()
 {
     ++m_rangeGeneration;
     Q_EMIT loopStopped();
+    // Its series go on the plot's worker, as the plot's own do when it goes (after this).
+    PricePlot::releaseAway(std::exchange(m_payload, std::nullopt));
 }
 
 QStringList PriceChartSheet::badgeTexts() const
@@ -407,7 +409,8 @@ QCoro::Task<> PriceChartSheet::load(QPointer<PriceChartSheet> self, QPointer<App
             self->m_loadError = QStringLiteral("Couldn't reach the Quorvanta core.");
     } else if (reply->ok || !quiet) {
         self->m_loadError = reply->ok ? std::nullopt : reply->error;
-        self->m_payload = std::move(*reply);
+        // The series it replaces go on the plot's worker, with the plot's share of them once it takes the new ones.
+        PricePlot::releaseAway(std::exchange(self->m_payload, std::move(*reply)));
     }
     self->m_loading = false;
     self->refresh();

@@ -88,6 +88,12 @@ QThreadPool &PricePlot::reductionPool()
     return pool;
 }
 
+void PricePlot::releaseAway(std::function<void()> holder)
+{
+    // The runnable, and the holder with it, is deleted on the worker once it has run.
+    reductionPool().start(std::move(holder));
+}
+
 PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVariantAnimation(this))
 {
     connect(m_transition, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -107,9 +113,15 @@ PricePlot::PricePlot(QWidget *parent) : QWidget(parent), m_transition(new QVaria
     });
 }
 
+PricePlot::~PricePlot()
+{
+    releaseAway(std::exchange(m_data, {}));
+    releaseAway(std::exchange(m_lines, std::nullopt));
+}
+
 void PricePlot::setData(Data data)
 {
-    m_data = std::move(data);
+    releaseAway(std::exchange(m_data, std::move(data)));
     measureAxes();
     double t0 = INFINITY;
     double t1 = -INFINITY;

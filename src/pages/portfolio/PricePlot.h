@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,6 +55,7 @@ public:
     };
 
     explicit PricePlot(QWidget *parent = nullptr);
+    ~PricePlot() override;
 
     void setData(Data data);
     const Data &data() const { return m_data; }
@@ -89,6 +91,16 @@ public:
     bool reductionCurrent() const;
     // The one worker thread every plot reduces on (for tests and benchmarks to wait on).
     static QThreadPool &reductionPool();
+    // Lets `value` go on that worker, after every reduction queued there before. A chart's series are tens of
+    // megabytes (100,000 points, their raw prices, the benchmark's), and giving memory of that size back to the
+    // system can hold the thread that frees it for hundreds of milliseconds on a loaded machine: whatever holds a
+    // share of a series lets it go here, so that the last share, whichever it is, goes on the worker.
+    template<class T>
+    static void releaseAway(T value)
+    {
+        releaseAway(std::function<void()>([held = std::move(value)] {}));
+    }
+    static void releaseAway(std::function<void()> holder);
     // Whether the cross-fade to new data is running.
     bool transitioning() const;
 

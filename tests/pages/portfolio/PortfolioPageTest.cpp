@@ -51,8 +51,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -714,6 +716,56 @@ TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload()->ticker == QStringLiteral("third-1D"); }, 5000));
     EXPECT_FALSE(sheet->isLoading());
     EXPECT_GE(countOf(QStringLiteral("GET /market/chart")), 3);
+}
+
+// A chart's series are let go on the plot's worker, behind whatever is queued there, never on the UI thread: the
+// old reply's when a new range comes, and the last one's when the sheet closes. With the worker held, a share of
+// the series taken here is not the only one left after either step; once the worker has run, it is.
+TEST_F(PortfolioPage, TheChartsSeriesAreLetGoOnThePlotsWorker)
+{
+    const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QJsonObject week = chartJson(QStringLiteral("30minute"), t0, 40, 200);
+    week.insert(QStringLiteral("ticker"), QStringLiteral("week"));
+    scriptRoute(QStringLiteral("GET /market/chart"),
+                sequence(QJsonArray{reply(chartJson(QStringLiteral("5minute"), t0, 40, 100)), reply(week)}));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    QPointer<PriceChartSheet> sheet = view->chartSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"a new range", [&] { sheet->setRange(ChartRange::w1); },
+         [&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week") && !sheet->isLoading(); }},
+        {"the close", [&] { sheet->close(); }, [&] { return !sheet && view->chartSheet() == nullptr; }},
+    };
+    for (const Step &step : steps) {
+        ASSERT_TRUE(sheet && sheet->payload()) << step.what;
+        PricePlot::reductionPool().waitForDone();
+        const QList<MarketPoint> share = sheet->payload()->points;
+        ASSERT_EQ(share.size(), 40) << step.what;
+        // The worker waits at this gate until the step is done; it opens however the step ends.
+        const auto gate = std::make_shared<QSemaphore>();
+        PricePlot::reductionPool().start([gate] { gate->acquire(); });
+        bool opened = false;
+        const auto open = [&] {
+            if (!std::exchange(opened, true))
+                gate->release();
+        };
+        const auto opensAtTheEnd = qScopeGuard(open);
+        step.act();
+        ASSERT_TRUE(QTest::qWaitFor(step.done, 5000)) << step.what;
+        EXPECT_FALSE(share.isDetached()) << step.what << ": the UI thread let the series go";
+        open();
+        PricePlot::reductionPool().waitForDone();
+        EXPECT_TRUE(share.isDetached()) << step.what << ": the worker kept a share";
+    }
 }
 
 TEST_F(PortfolioPage, ChartErrorWithRetryAndTheEmptyStateCarryingTheCoresReason)
