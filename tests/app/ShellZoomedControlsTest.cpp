@@ -1,7 +1,8 @@
 // At 200 % the symbols of controls whose size follows the text beside them are drawn twice as large as at 100 %:
-// Clear History's trash, and a holding row's research button with its chart symbol. Those whose size is fixed in
-// points stay as they are: the chat's Send button, the display name's pencil and the sidebar's logo. Measured in
-// the whole window over the fake core playing the demo.
+// Clear History's trash, and a holding row's research button with its chart symbol; so is the room the buttons
+// leave round their text and symbol (Clear History, the IPO list's Discover and refresh buttons, the audit's Run
+// audit and Answer). Those whose size is fixed in points stay as they are: the chat's Send button, the display
+// name's pencil and the sidebar's logo. Measured in the whole window over the fake core playing the demo.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
@@ -11,9 +12,11 @@
 #include "app/wiring/PageWiring.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/HoldingsTable.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 
@@ -100,12 +103,36 @@ QList<ZoomedControl> zoomedControls()
             return QSizeF(shownControl<QAbstractButton>(w, QString::fromLatin1(name))->iconSize());
         };
     };
+    const auto paddingOf = [](const char *name) {
+        return [name](QWidget &w) {
+            auto *button = shownControl<QPushButton>(w, QString::fromLatin1(name));
+            if (!button)
+                return QSizeF();
+            // Its text or symbol, not the spinner of a load still running.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !button->text().isEmpty() || !button->icon().isNull(); }, 10000));
+            return QSizeF(test::buttonPadding(button));
+        };
+    };
     const auto settings = [](AppState &app) {
         app.setSelection(NavItem::settings);
         app.setSettingsPane(SettingsPane::account);
     };
+    const auto research = [](ResearchMode mode) {
+        return [mode](AppState &app) {
+            app.setSelection(NavItem::research);
+            app.setResearchOpenSubject(std::nullopt);
+            app.setResearchMode(mode);
+        };
+    };
     return {
         {QStringLiteral("Clear History's trash"), page(NavItem::chat), iconOf("chat.clearHistory"), 2.0},
+        // The room round a button's text and symbol, across and down.
+        {QStringLiteral("Clear History's padding"), page(NavItem::chat), paddingOf("chat.clearHistory"), 2.0},
+        {QStringLiteral("Discover's padding"), research(ResearchMode::ipos), paddingOf("discover"), 2.0},
+        {QStringLiteral("the current IPOs' refresh padding"), research(ResearchMode::ipos), paddingOf("currentRefresh"), 2.0},
+        {QStringLiteral("the saved IPOs' refresh padding"), research(ResearchMode::ipos), paddingOf("savedRefresh"), 2.0},
+        {QStringLiteral("Run audit's padding"), research(ResearchMode::system), paddingOf("audit.run"), 2.0},
+        {QStringLiteral("Answer's padding"), research(ResearchMode::system), paddingOf("audit.answer"), 2.0},
         {QStringLiteral("a holding row's research button"), page(NavItem::portfolio),
          [](QWidget &w) {
              const QRect cell = actionsCell(w);

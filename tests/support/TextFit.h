@@ -448,6 +448,15 @@ inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const Q
     return textfit::nothingFound(root, where, settleMs, cutOrBrokenTexts, "text cut or broken");
 }
 
+// The room between a push button's edges and what it shows (its text and symbol), on each side.
+inline QSize buttonPadding(const QPushButton *button)
+{
+    const QFontMetrics metrics = button->fontMetrics();
+    const QSize icon = button->icon().isNull() ? QSize() : button->iconSize();
+    const int content = metrics.horizontalAdvance(button->text()) + (icon.isEmpty() ? 0 : icon.width() + 4);
+    return {(button->width() - content) / 2, (button->height() - std::max(metrics.height(), icon.height())) / 2};
+}
+
 // The tooltip hovering the widget's middle shows: empty when the widget takes no tooltip there.
 inline QString hoverToolTip(QWidget *widget)
 {

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <cmath>
+
 namespace quorvanta {
 
 namespace {
@@ -47,6 +49,14 @@ void ActionButton::setLabel(const QString &text, const QString &symbol)
     }
 }
 
+void ActionButton::setTextSize(double points)
+{
+    if (m_textSize == points)
+        return;
+    m_textSize = points;
+    applyTheme();
+}
+
 void ActionButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
@@ -60,6 +70,9 @@ void ActionButton::paintEvent(QPaintEvent *event)
     if (m_look == Look::prominent && hasFocus() && isEnabled()) {
         QPainter painter(this);
         AppStyle::paintFilledRing(painter, QRectF(rect()), UiScale::scaled(6));
+    } else if (m_look == Look::plain && hasFocus()) {
+        QPainter painter(this);
+        AppStyle::paintFocusRing(painter, QRectF(rect()), UiScale::scaled(6));
     }
 }
 
@@ -96,12 +109,13 @@ void ActionButton::applyTheme()
                          rgba(prominent ? Theme::color(ThemeColor::sunken) : fill), rgba(stroke));
     }
     setStyleSheet(sheet);
-    setFont(Theme::ui(12));
+    setFont(Theme::ui(m_textSize));
     if (m_symbol.isEmpty()) {
         setIcon(QIcon());
     } else {
         setIcon(Icons::get(m_symbol, isEnabled() ? text : disabled));
-        setIconSize(QSize(UiScale::scaled(13), UiScale::scaled(13)));
+        const int symbol = UiScale::scaled(int(std::lround(m_textSize)) + 1);
+        setIconSize(QSize(symbol, symbol));
     }
 }
 

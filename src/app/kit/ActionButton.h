@@ -4,9 +4,10 @@
 
 namespace quorvanta {
 
-// A push button in one of the two looks the pages use: bordered (a raised outline) or prominent (filled with
-// the accent). An optional leading symbol is tinted like the text. Colours follow light and dark. A prominent
-// button with the focus shows the kit's ring for filled buttons (AppStyle::filledFocusRing).
+// A push button in one of the looks the pages use: bordered (a raised outline), prominent (filled with the
+// accent) or plain (accent text, no edge). An optional leading symbol is tinted like the text. Its padding, symbol
+// and text grow with the zoom. Colours follow light and dark. A prominent button with the focus shows the kit's
+// ring for filled buttons (AppStyle::filledFocusRing), a plain one the kit's ring, as it has no edge to colour.
 class ActionButton final : public QPushButton
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     // Changes the text and the symbol together.
     void setLabel(const QString &text, const QString &symbol);
     QString symbol() const { return m_symbol; }
+    // The text's size in points at 100 % (12 unless set); the symbol is sized to it.
+    void setTextSize(double points);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -31,6 +34,7 @@ private:
 
     QString m_symbol;
     Look m_look;
+    double m_textSize = 12;
 };
 
 } // namespace quorvanta

@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 namespace {
@@ -37,6 +39,32 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::color(ThemeColor::hairline));
+    }
+};
+
+// The page's title: on one line where the column has room for it, else wrapped at its spaces (a long title at a
+// large zoom in a small window), never cut and never wider than the page. Its size hint is its one line, so the
+// header row puts the actions beside it only where that line fits.
+class TitleLabel final : public QLabel
+{
+public:
+    TitleLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return QSize(fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height()).grownBy(m);
+    }
+    QSize minimumSizeHint() const override
+    {
+        int widest = 0;
+        for (const QString &word : text().split(u' ', Qt::SkipEmptyParts))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(word) + 1);
+        return QSize(widest, fontMetrics().height()).grownBy(contentsMargins());
     }
 };
 
@@ -238,7 +266,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
         m_eyebrow->setObjectName(QStringLiteral("pageEyebrow"));
         titleBlock->addWidget(m_eyebrow);
     }
-    m_title = new QLabel(title, header);
+    m_title = new TitleLabel(title, header);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setAccessibleName(title);
     HeadingRole::mark(m_title);
@@ -343,12 +371,14 @@ void PageShell::setContent(QWidget *content)
     content->setParent(m_column->parentWidget());
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_column->insertWidget(index, content, 1);
+    fitContent();
 }
 
-void PageShell::setScrollsAsOne()
+void PageShell::setScrollsAsOne(Content content)
 {
     if (m_scroll)
         return;
+    m_contentFillsView = content == Content::fillsTheView;
     m_scroll = new OverlayScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pageScroll"));
     // See-through: the shell's own background lies behind the header and the content, as without the area.
@@ -368,6 +398,29 @@ void PageShell::setScrollsAsOne()
     body->setAutoFillBackground(false); // after setWidget, which turns it on
     m_main->addWidget(m_scroll, 1);
     m_column = column;
+    if (m_contentFillsView) {
+        m_scroll->viewport()->installEventFilter(this);
+        fitContent();
+    }
+}
+
+void PageShell::setFooter(QWidget *footer)
+{
+    footer->setParent(this);
+    m_main->addWidget(footer);
+}
+
+void PageShell::fitContent()
+{
+    if (m_contentFillsView && m_scroll)
+        m_content->setFixedHeight(m_scroll->viewport()->height());
+}
+
+bool PageShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageShell::applyTheme()

@@ -53,15 +53,25 @@ public:
     // (rows of tabs at a large zoom in a small window): the header scrolls away with the content instead of
     // holding its height. The content is then as tall as it needs, at least the rest of the page; whatever scrolls
     // inside it should not scroll on its own. Nothing moves at rest.
-    void setScrollsAsOne();
+    // With `Content::fillsTheView` the content is as tall as the area the page shows instead, for a content that
+    // scrolls itself (a transcript): the page scrolls only as far as the header is tall, and the content then has
+    // the whole area.
+    enum class Content { asTallAsItNeeds, fillsTheView };
+    void setScrollsAsOne(Content content = Content::asTallAsItNeeds);
+    // A part that stays at the foot of a page that scrolls as one, under its scroll area (a composer); the shell
+    // takes ownership.
+    void setFooter(QWidget *footer);
     // The scroll area of a page that scrolls as one, else nullptr.
     OverlayScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyTheme();
+    // A content that fills the view takes the scroll area's height.
+    void fitContent();
 
     int m_cap;
     PageColumn *m_headerColumn = nullptr;
@@ -74,6 +84,7 @@ private:
     QVBoxLayout *m_main = nullptr;
     QVBoxLayout *m_column = nullptr; // the layout holding the header, the rule and the content
     OverlayScrollArea *m_scroll = nullptr;
+    bool m_contentFillsView = false;
     QWidget *m_content = nullptr;
 };
 

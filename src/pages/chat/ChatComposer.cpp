@@ -1,5 +1,6 @@
 #include "pages/chat/ChatComposer.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/KeepClear.h"
@@ -223,13 +224,11 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     m_tag->setObjectName(u"chat.meterTag"_s);
     meter->addWidget(m_tag);
     meter->addStretch(0);
-    auto *clear = new QPushButton(u"Clear History"_s, this);
+    // Its padding and symbol grow with the zoom, as its text does.
+    auto *clear = new ActionButton(u"Clear History"_s, u"trash"_s, ActionButton::Look::bordered, this);
     clear->setObjectName(u"chat.clearHistory"_s);
-    clear->setFont(Theme::ui(10));
+    clear->setTextSize(10);
     clear->setToolTip(u"Delete the durable transcript and start a new session"_s);
-    // The symbol belongs to the label, so it grows with the zoom as the label's text does.
-    Themed::setSymbol(clear, u"trash"_s, UiScale::scaled(11), ThemeColor::inkSecondary);
-    Themed::setBordered(clear);
     connect(clear, &QPushButton::clicked, this, &ChatComposer::clearHistoryRequested);
     meter->addWidget(clear);
     column->addLayout(meter);

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvanta {
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,6 +115,14 @@ void ChatTranscriptView::updateGeometries()
     if (pinned && bar->value() != bar->maximum())
         bar->setValue(bar->maximum());
     m_atBottom = bar->value() == bar->maximum();
+    Q_EMIT laidOut();
+}
+
+void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    if (index.isValid() && hasFocus())
+        PageShell::reveal(viewport(), visualRect(index));
 }
 
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)
@@ -236,23 +246,31 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_stack->addWidget(m_errorBody);
     column->addWidget(m_stack, 1);
 
-    // Warnings strip.
+    // The foot: the warnings strip, the rule and the composer. It stays in place under the conversation, which the
+    // page scrolls with its header (the page takes it; until then it stands under the conversation).
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(u"chat.footer"_s);
+    auto *foot = new QVBoxLayout(m_footer);
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(0);
     auto *warnings = new QWidget;
     m_warningRows = new QVBoxLayout(warnings);
     m_warningRows->setContentsMargins(0, 0, 0, 6);
     m_warningRows->setSpacing(6);
-    m_warnings = new PageColumn(warnings, UiScale::scaled(900), this);
+    m_warnings = new PageColumn(warnings, UiScale::scaled(900), m_footer);
     m_warnings->setObjectName(u"chat.warnings"_s);
-    column->addWidget(m_warnings);
+    foot->addWidget(m_warnings);
 
-    auto *divider = new QWidget(this);
+    auto *divider = new QWidget(m_footer);
     divider->setFixedHeight(1);
     Themed::fill(divider, ThemeColor::hairline);
-    column->addWidget(divider);
+    foot->addWidget(divider);
 
     m_composer = new ChatComposer(app);
-    column->addWidget(new PageColumn(m_composer, UiScale::scaled(900), this));
+    foot->addWidget(new PageColumn(m_composer, UiScale::scaled(900), m_footer));
+    column->addWidget(m_footer);
     connect(m_composer, &ChatComposer::clearHistoryRequested, this, &ChatView::askClear);
+    connect(m_list, &ChatTranscriptView::laidOut, this, [this] { keepNewestInPage(false); });
 
     m_spin = new QTimer(this);
     m_spin->setInterval(50);
@@ -298,7 +316,7 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     syncBody();
     syncWarnings();
     // The view opens at the newest turn (the list's resting place is its bottom).
-    QTimer::singleShot(0, m_list, [list = m_list] { list->scrollToBottom(); });
+    scrollToNewest();
     m_shownOnce = true;
 }
 
@@ -398,7 +416,36 @@ void ChatView::syncWarnings()
 void ChatView::scrollToNewest()
 {
     // After the list has laid out the new rows.
-    QTimer::singleShot(0, m_list, [list = m_list] { list->scrollToBottom(); });
+    QTimer::singleShot(0, m_list, [this] {
+        m_list->scrollToBottom();
+        keepNewestInPage(true);
+    });
+}
+
+void ChatView::keepNewestInPage(bool always)
+{
+    if (!m_page) {
+        for (QWidget *up = parentWidget(); up && !m_page; up = up->parentWidget())
+            m_page = qobject_cast<QScrollArea *>(up);
+        if (!m_page)
+            return;
+        // Scrolled above where the newest turn is seen (by the wheel past the list's top, say), the page stays where
+        // the user took it until the next turn.
+        connect(m_page->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this](int value) { m_pageAtRest = value >= m_pageRest; });
+    }
+    if (m_stack->currentWidget() != m_list || !(always || m_pageAtRest) || !m_page->widget())
+        return;
+    // The newest row's foot, within what the list shows, and where that lies in the page.
+    const int rows = m_model->rowCount();
+    const int foot = rows > 0 ? std::clamp(m_list->visualRect(m_model->index(rows - 1)).bottom() + 1, 0,
+                                           m_list->viewport()->height())
+                              : 0;
+    const int inPage = m_list->viewport()->mapTo(m_page->widget(), QPoint(0, foot)).y();
+    QScrollBar *bar = m_page->verticalScrollBar();
+    m_pageRest = std::clamp(inPage - m_page->viewport()->height(), bar->minimum(), bar->maximum());
+    m_pageAtRest = true;
+    bar->setValue(m_pageRest);
 }
 
 void ChatView::retry()
@@ -443,8 +490,12 @@ QWidget *makeChatPage(AppState &app, QWidget *parent)
     auto *page = new PageShell(ChatRules::pageTitle(), std::nullopt, ChatRules::pageSubtitle(), PageShell::defaultCap(),
                                parent);
     page->setObjectName(u"page."_s + NavItems::rawValue(NavItem::chat));
+    // The title goes up with the conversation, which then has the page's whole height above the composer: held in
+    // place it would leave the conversation a strip in a small window at a large zoom.
+    page->setScrollsAsOne(PageShell::Content::fillsTheView);
     auto *view = new ChatView(app, page);
     page->setContent(view);
+    page->setFooter(view->footer());
     return page;
 }
 

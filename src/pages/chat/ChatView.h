@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 #include <QMessageBox>
 class QStackedWidget;
 class QTimer;
@@ -31,6 +32,8 @@ class ChatTranscriptView final : public QListView
 public:
     explicit ChatTranscriptView(QWidget *parent = nullptr);
     void relayout() { scheduleDelayedItemsLayout(); }
+    // A row the keyboard moves to is shown in the page too, whose header may still hide the list's foot.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -41,6 +44,10 @@ protected:
     // A list resting at its newest turn stays there when its rows are laid out again (a new width, rows
     // measured as they are drawn).
     void updateGeometries() override;
+
+Q_SIGNALS:
+    // The rows have been laid out (after a change of rows, of their heights or of the list's size).
+    void laidOut();
 
 private:
     bool m_atBottom = true;
@@ -55,6 +62,9 @@ public:
     ChatTranscriptModel *model() const { return m_model; }
     ChatTranscriptView *transcript() const { return m_list; }
     ChatComposer *composer() const { return m_composer; }
+    // What stays at the foot of the page while the conversation and the header above it scroll: the warnings,
+    // the rule and the composer.
+    QWidget *footer() const { return m_footer; }
     // The clear-history confirmation while it is open.
     QMessageBox *confirmation() const { return m_confirm; }
     // Retry: resends the newest user turn's text.
@@ -68,6 +78,9 @@ private:
     void syncWarnings();
     void askClear();
     void scrollToNewest();
+    // Scrolls the page as far as the newest turn needs to be seen, the header going up with the conversation;
+    // only while the page rests there, unless `always`.
+    void keepNewestInPage(bool always);
 
     AppState &m_app;
     ChatTranscriptModel *m_model;
@@ -82,6 +95,10 @@ private:
     QVBoxLayout *m_warningRows;
     std::optional<QStringList> m_warningsShown; // what the warning rows say now (none: not built yet)
     ChatComposer *m_composer;
+    QWidget *m_footer;
+    QPointer<QScrollArea> m_page; // the area the page scrolls in, once found
+    int m_pageRest = 0;         // where the page was put to show the newest turn
+    bool m_pageAtRest = true;   // and it has not been scrolled above that since
     QTimer *m_spin;
     QPointer<QMessageBox> m_confirm;
     bool m_shownOnce = false;

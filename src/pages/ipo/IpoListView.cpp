@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
@@ -56,16 +57,13 @@ QLabel *cardTitle(const QString &text, QWidget *parent)
     return title;
 }
 
-// A borderless refresh button in the accent colour, a spinner while its load runs.
+// A borderless refresh button in the accent colour, a spinner while its load runs; its padding and symbol grow
+// with the zoom.
 QPushButton *refreshButton(const QString &help, QWidget *parent)
 {
-    QPushButton *button = ringedButton(parent);
-    button->setFlat(true);
+    auto *button = new ActionButton(QString(), QString(), ActionButton::Look::plain, parent);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    button->setCursor(Qt::PointingHandCursor);
-    const int px = UiScale::scaled(14);
-    button->setIconSize(QSize(px, px));
     setButtonBusy(button, false, QString(), QStringLiteral("arrow.clockwise"), ThemeColor::accent);
     return button;
 }
@@ -209,7 +207,7 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
         [clear = m_clear] { clear->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"), Theme::color(ThemeColor::inkMuted))); },
         QStringLiteral("ipo.clear"));
     rowLayout->addWidget(m_clear);
-    m_discover = new QPushButton(QStringLiteral("Discover"), searchRow);
+    m_discover = new ActionButton(QStringLiteral("Discover"), QString(), ActionButton::Look::bordered, searchRow);
     m_discover->setObjectName(QStringLiteral("discover"));
     m_discover->setDefault(true);
     m_discover->setAccessibleName(QStringLiteral("Discover"));

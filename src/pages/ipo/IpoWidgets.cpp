@@ -654,8 +654,10 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
         button->setAccessibleDescription(QStringLiteral("Busy"));
         return;
     }
-    if (arc)
+    if (arc) {
         arc->hide();
+        button->setMinimumSize(0, 0); // the size kept while busy: the button takes its own again
+    }
     button->setAccessibleDescription(QString());
     if (auto *action = qobject_cast<ActionButton *>(button)) {
         action->setLabel(text, symbolName.value_or(QString())); // the symbol in the button's own tint

@@ -26,8 +26,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -282,15 +280,9 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     m_toolbar = buildToolbar();
     m_toolbar->setParent(this);
 
+    // As tall as the stories need: the page scrolls them with its header.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"news.scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus); // a scroll area is no control; the keyboard scrolls to what it focuses
-    outer->addWidget(scroll);
 
     auto *column = new QWidget;
     auto *col = new QVBoxLayout(column);
@@ -359,10 +351,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
 
     auto *page = new PageColumn(column);
     Themed::fill(page, ThemeColor::canvas);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    // A card scrolled out of view stops loading its picture; it loads again when it is next drawn.
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &HeadlineGrid::stopLoadsOutOfView);
+    outer->addWidget(page);
 
     // The caption counts each second. While the LIVE dot breathes, it ticks on the dot's frames (three a second),
     // so the two wake the window together and reach the display in one trip; its own timer runs only otherwise.

@@ -272,22 +272,14 @@ public:
 
 protected:
     // The table is as tall as its rows, so Qt's pages (its own height) would be the whole table: a page here is what
-    // the page shows of it, less a row kept in view. Home and End go to the first and the last row, as in a list:
-    // the rows are what the keyboard walks.
+    // the page shows of it, less a row kept in view.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
         const QModelIndex current = currentIndex();
         const int rows = model() ? model()->rowCount() : 0;
-        if (!current.isValid() || rows == 0)
+        if (!current.isValid() || rows == 0 || (action != MovePageUp && action != MovePageDown))
             return QTableView::moveCursor(action, modifiers);
-        int row = current.row();
-        switch (action) {
-        case MoveHome: row = 0; break;
-        case MoveEnd: row = rows - 1; break;
-        case MovePageUp: row -= rowsPerPage(); break;
-        case MovePageDown: row += rowsPerPage(); break;
-        default: return QTableView::moveCursor(action, modifiers);
-        }
+        const int row = current.row() + (action == MovePageDown ? rowsPerPage() : -rowsPerPage());
         return model()->index(std::clamp(row, 0, rows - 1), current.column());
     }
 

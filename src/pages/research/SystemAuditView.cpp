@@ -1,5 +1,6 @@
 #include "pages/research/SystemAuditView.h"
 
+#include "app/kit/ActionButton.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FigureTable.h"
@@ -75,7 +76,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
     HeadingRole::mark(calibrationTitle);
     calHeader->addWidget(calibrationTitle);
     calHeader->addStretch(1);
-    m_run = research::button(QStringLiteral("Run audit"), calibrationCard);
+    m_run = new ActionButton(QStringLiteral("Run audit"), QString(), ActionButton::Look::bordered, calibrationCard);
     m_run->setObjectName(QStringLiteral("audit.run"));
     calHeader->addWidget(m_run);
     calibration->addLayout(calHeader);
@@ -103,7 +104,7 @@ SystemAuditView::SystemAuditView(AppState &app, QWidget *parent)
                                    checkHeaderRow);
     m_subject->setObjectName(QStringLiteral("audit.subject"));
     m_subject->setFixedWidth(UiScale::scaled(180));
-    m_answer = research::button(QStringLiteral("Answer"), checkHeaderRow);
+    m_answer = new ActionButton(QStringLiteral("Answer"), QString(), ActionButton::Look::bordered, checkHeaderRow);
     m_answer->setObjectName(QStringLiteral("audit.answer"));
     checkHeader->addWidget(m_subject);
     checkHeader->addWidget(m_answer);

@@ -8,6 +8,7 @@
 #include "support/TextFit.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
+#include "support/WheelTurn.h"
 #include "state/StateFixture.h"
 
 #include <app/kit/AppFonts.h>
@@ -32,12 +33,14 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include <functional>
+#include <iostream>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -561,8 +564,11 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     // The jump to the newest turn has run.
     QScrollBar *bar = list->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
-    list->scrollToTop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(view->model()->index(0)).top() >= 0; }, 2000));
+    // (asked again while the jump the load asked for may still be on its way)
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list->scrollToTop();
+        return bar->value() == 0 && list->visualRect(view->model()->index(0)).top() >= 0;
+    }, 2000));
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
     const QRectF button = delegate->loadOlderRect(list->visualRect(view->model()->index(0)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center().toPoint());
@@ -573,6 +579,89 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
     EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
     // Back at the newest turn.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+}
+
+// At 200 % in the smallest window (1,040 × 680, less the sidebar) the title goes up with the conversation, which
+// then has all of the page above the composer; the composer stays at the foot. A short conversation stands under the
+// title; a long one rests at its newest turn with the title scrolled away. A wheel turn past the list's oldest turn
+// brings the title back, and the next turn takes the page back to the newest.
+TEST_F(ChatPage, AtTwoHundredPercentTheConversationHasThePageAboveTheComposer)
+{
+    UiScale::setForTesting(2.0);
+    const QSize size(1040 - std::max(210, UiScale::scaled(230)), 680);
+    const auto conversation = [](int count) {
+        QJsonArray messages;
+        for (int i = 0; i < count; ++i)
+            messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
+                                        {"content", QStringLiteral("Message %1 about the portfolio's banking weight.").arg(i)},
+                                        {"ts", 1'700'000'000.0 + i}});
+        return messages;
+    };
+    struct Case
+    {
+        const char *name;
+        int turns;
+        bool titleScrolledAway;
+    };
+    for (const Case &c : {Case{"a short conversation", 2, false}, Case{"a long conversation", 40, true}}) {
+        SCOPED_TRACE(c.name);
+        script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", conversation(c.turns)}})},
+                {"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+        awaitTask(state->clearChat()); // the stored conversation is read into an empty one
+        ASSERT_TRUE(state->chat().transcript.isEmpty());
+        awaitTask(state->hydrateChatHistory());
+        ASSERT_EQ(state->chat().transcript.size(), c.turns);
+        page = makeChatPage(*state, nullptr);
+        page->resize(size);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        view = page->findChild<ChatView *>();
+        ChatTranscriptView *list = view->transcript();
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pageScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar *pageBar = scroll->verticalScrollBar();
+        QScrollBar *listBar = list->verticalScrollBar();
+        auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        // Where something lies in the page's view, and what the user sees of the conversation.
+        const auto inView = [&](QWidget *w, QRect r) {
+            return QRect(w->mapTo(scroll->viewport(), r.topLeft()), r.size()).intersected(scroll->viewport()->rect());
+        };
+        const auto newestShown = [&] {
+            const QRect newest = list->visualRect(view->model()->index(view->model()->rowCount() - 1));
+            return inView(list->viewport(), newest).height() == newest.intersected(list->viewport()->rect()).height()
+                   && newest.bottom() < list->viewport()->height();
+        };
+        const auto titleShown = [&] { return !inView(title, title->rect()).isEmpty(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body() == list && listBar->value() == listBar->maximum(); }, 5000));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        EXPECT_TRUE(QTest::qWaitFor(newestShown, 2000)) << "the newest turn is out of view";
+        EXPECT_EQ(!titleShown(), c.titleScrolledAway);
+
+        const QWidget *footer = view->footer();
+        EXPECT_EQ(footer->mapTo(page, QPoint()).y() + footer->height(), page->height()) << "the composer is not at the foot";
+        const int room = inView(list->viewport(), list->viewport()->rect()).height();
+        const int headerHeld = size.height() - page->findChild<QWidget *>(QStringLiteral("pageHeaderColumn"))->height() - 1
+                               - footer->height();
+        std::cout << "[ room ] " << c.name << ": the conversation shows " << room << " of " << size.height()
+                  << " px (" << headerHeld << " under a title held in place)\n";
+        if (c.titleScrolledAway) {
+            EXPECT_EQ(room, size.height() - footer->height()) << "the conversation has less than the page above the composer";
+            EXPECT_GT(room, headerHeld);
+            // Up past the oldest turn, the wheel brings the title back; the next turn goes back to the newest.
+            list->scrollToTop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listBar->value() == 0; }, 2000));
+            for (int i = 0; i < 20 && !titleShown(); ++i)
+                turnWheel(list->viewport(), list->viewport()->rect().center(), 3);
+            EXPECT_TRUE(titleShown()) << "the page stays at " << pageBar->value();
+            type(QStringLiteral("And the risk?"));
+            pressReturn();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == c.turns + 2 && !view->model()->thinking(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return newestShown() && !titleShown(); }, 2000))
+                << "the page stays at " << pageBar->value() << " of " << pageBar->maximum();
+        }
+        delete page;
+    }
+    UiScale::setForTesting(1.0);
 }
 
 TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)

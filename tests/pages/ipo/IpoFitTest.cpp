@@ -185,15 +185,6 @@ QStringList pastTheirCard(const QWidget *root)
     return found;
 }
 
-// The room a button leaves between its frame and its text and symbol: across (each side) and down.
-QSize innerPadding(const QPushButton *button)
-{
-    const QFontMetrics metrics = button->fontMetrics();
-    const QSize icon = button->icon().isNull() ? QSize() : button->iconSize();
-    const int content = metrics.horizontalAdvance(button->text()) + (icon.isEmpty() ? 0 : icon.width() + 4);
-    return {(button->width() - content) / 2, (button->height() - std::max(metrics.height(), icon.height())) / 2};
-}
-
 // After Run Analysis has filed every stage, the dossier with every section filled fits the smallest window at
 // 160 %, 180 % and 200 %, light and dark: no control past its card or the window, nothing that scrolls sideways,
 // no text cut, elided or broken inside a figure (the restated financials' columns and the offer's tiles go under
@@ -262,7 +253,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             for (const char *name : {"refresh", "restart", "run"}) {
                 auto *button = dossier->findChild<QPushButton *>(QString::fromLatin1(name));
                 ASSERT_TRUE(button && button->isVisible()) << name;
-                controls[zoom][QString::fromLatin1(name)] = {innerPadding(button), button->iconSize()};
+                controls[zoom][QString::fromLatin1(name)] = {buttonPadding(button), button->iconSize()};
             }
 
             // A turn of the wheel over the financials table's last line (where a table that scrolled sideways had its

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <iostream>
+
 using namespace quorvanta;
 using namespace quorvanta::test;
 
@@ -425,7 +427,7 @@ TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
     view = page->findChild<NewsView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
     quorvanta::test::settle();
-    auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+    auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
     QWidget *india = child(QStringLiteral("news.chip.india"));
     QWidget *macro = child(QStringLiteral("news.chip.macro"));
     QWidget *risk = child(QStringLiteral("news.chip.risk"));
@@ -620,13 +622,16 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
     ThumbnailLoader::instance().clearCache();
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 12, items))}});
     openPage();
+    // Short enough that the page's end and its first stories are never in view together (the header scrolls with
+    // them).
+    page->resize(1200, 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12; }, 10000));
     const QList<NewsCard *> cards = view->grid()->cards();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cards.first()->loading(); }, 5000));
     EXPECT_FALSE(cards.last()->loading()); // never drawn: never asked for
 
     // Scrolled to the end: the first cards leave the view and their loads stop; the last ones load.
-    auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+    auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
     // (kept at the end while the grid may still be settling its height on a loaded machine)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -645,6 +650,48 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
     for (NewsCard *card : cards)
         EXPECT_FALSE(card->loading()) << card->item().title.toStdString();
     EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
+}
+
+// At 200 % in the smallest window (1,040 × 680, less the sidebar) the title, Update and the refresh line go up with
+// the stories: scrolled to the headlines, the stories have the whole page, where a header held in place left them
+// what was under it.
+TEST_F(NewsPage, AtTwoHundredPercentTheStoriesHaveTheWholePage)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 12; ++i)
+        items.append(storyJson(i));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 12, items))}});
+    UiScale::setForTesting(2.0);
+    const QSize size(1040 - std::max(210, UiScale::scaled(230)), 680);
+    page = makeNewsPage(*state, nullptr);
+    page->resize(size);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    view = page->findChild<NewsView *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+    auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
+    QWidget *header = child(QStringLiteral("pageHeader"));
+    QWidget *headlines = child(QStringLiteral("news.headlines"));
+    ASSERT_TRUE(scroll && header && headlines);
+    const auto shownOf = [&](QWidget *w) {
+        return QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()).intersected(scroll->viewport()->rect()).height();
+    };
+    // At rest the page opens at its top, the header in view.
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(shownOf(header), header->height());
+    const int headerHeld = size.height() - child(QStringLiteral("pageHeaderColumn"))->height() - 1;
+
+    // Scrolled to the headlines, the header is out of view and the stories fill the page.
+    ASSERT_GT(headlines->height(), size.height());
+    scroll->verticalScrollBar()->setValue(headlines->mapTo(scroll->widget(), QPoint()).y());
+    EXPECT_EQ(shownOf(header), 0);
+    EXPECT_EQ(shownOf(headlines), size.height());
+    std::cout << "[ room ] the stories show " << shownOf(headlines) << " of " << size.height() << " px (" << headerHeld
+              << " under a header held in place)\n";
+    EXPECT_TRUE(noClippedText(page, QStringLiteral("news-room-200")));
+    UiScale::setForTesting(1.0);
 }
 
 // A gather in the background ("refreshing…" and its spinner) and one the user forced (Update's spinner) leave the
@@ -677,12 +724,12 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             return cardCount() == 4 && !state->news().newsBusy && !state->news().newsRefreshing;
         }, 10000));
         auto *header = child(QStringLiteral("pageHeader"));
-        auto *scroll = child<QScrollArea>(QStringLiteral("news.scroll"));
+        auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
         ASSERT_TRUE(header && scroll);
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         QDir().mkpath(quorvanta::test::testOutputDir());
         int height = header->height();
-        int top = scroll->mapTo(page, QPoint()).y();
+        int top = view->mapTo(page, QPoint()).y();
         QSize actions = view->toolbar()->sizeHint();
 
         // Each kind of gather, held open at the core while the header is measured.
@@ -704,7 +751,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             }
             EXPECT_EQ(view->toolbar()->sizeHint(), actions) << "the actions need other room while it runs";
             EXPECT_EQ(header->height(), height) << "the header changes its height while it runs";
-            EXPECT_EQ(scroll->mapTo(page, QPoint()).y(), top) << "the page below the header moves";
+            EXPECT_EQ(view->mapTo(page, QPoint()).y(), top) << "the page below the header moves";
             EXPECT_TRUE(noClippedText(page, where, 500));
             if (background && w.width == 1040) {
                 // Every page width from the smallest window's up: the spinner stays beside "refreshing…", on its row.
@@ -739,7 +786,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             // What the gather brought (the wire's status) may change the actions; the next one is measured
             // against the header as it stands then.
             height = header->height();
-            top = scroll->mapTo(page, QPoint()).y();
+            top = view->mapTo(page, QPoint()).y();
             actions = view->toolbar()->sizeHint();
         }
         delete page;

@@ -1583,8 +1583,8 @@ TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
 // The arrows walk the rows of a table longer than the smallest window (1,040 × 680) at 100 % and 200 %: the table
 // scrolls with the page, and the page follows the current row, Down to the last and Up to the first, as it follows
 // Tab. A move between rows in view scrolls nothing. Whatever key moves the row (the arrows, the page keys, Home and
-// End, typing a symbol), pressed again and again past either end, the current row stays in view: the page never
-// scrolls on without it. A page key moves by what the page shows, not by the whole table.
+// End with or without Ctrl, typing a symbol), pressed again and again past either end, the current row stays in view:
+// the page never scrolls on without it. A page key moves by what the page shows, not by the whole table.
 TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
 {
     openPage();
@@ -1656,8 +1656,10 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
             {"Left on the first row", Qt::Key_Left, "", 0, 12, 0},
             {"PageDown past the last row", Qt::Key_PageDown, "", 0, 12, rows - 1},
             {"PageUp past the first row", Qt::Key_PageUp, "", rows - 1, 12, 0},
-            {"End, again", Qt::Key_End, "", 0, 3, rows - 1},
-            {"Home, again", Qt::Key_Home, "", rows - 1, 3, 0},
+            {"End on the last row, again", Qt::Key_End, "", rows - 1, 3, rows - 1},
+            {"Home on the first row, again", Qt::Key_Home, "", 0, 3, 0},
+            {"Ctrl+End, again", (Qt::Key_End | Qt::CTRL).toCombined(), "", 0, 3, rows - 1},
+            {"Ctrl+Home, again", (Qt::Key_Home | Qt::CTRL).toCombined(), "", rows - 1, 3, 0},
             {"HOLDING1 typed on the last row", 0, "HOLDING1", rows - 1, 1, 1},
         };
         // The letters make one search however slowly a loaded machine delivers them.
@@ -1669,7 +1671,8 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
             ASSERT_TRUE(inView("the start"));
             for (int i = 0; i < p.times; ++i) {
                 if (p.key)
-                    QTest::keyClick(grid, Qt::Key(p.key));
+                    QTest::keyClick(grid, Qt::Key(p.key & ~Qt::KeyboardModifierMask),
+                                    Qt::KeyboardModifiers(p.key & Qt::KeyboardModifierMask));
                 for (const char *letter = p.typed; *letter; ++letter) {
                     QTest::keyClick(grid, *letter);
                     ASSERT_TRUE(inView(p.name)) << "typed " << letter - p.typed + 1 << " letters";
