@@ -43,35 +43,10 @@ if [[ -z "${QUORVANTA_IN_TEST_SESSION:-}" ]]; then
         2> >(grep --line-buffered -v '^dbus-daemon' >&2)
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        p=${pids[i]}
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_name=bench_sign_in
+source "$here/lib/desktop.bash"
 
-Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "bench_sign_in: the virtual display did not start; skipped"; exit 0; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-
-# The demo core as scripts/run uses it, and the demo account server.
-mkdir -p "$work/runtime/.venv/bin"
-ln -s "$(command -v python3)" "$work/runtime/.venv/bin/python"
-ln -s "$source_root/tests/fake_core/quorvanta" "$work/runtime/quorvanta"
-touch "$work/runtime/demo-core.flag"
-export QUORVANTA_REPO="$work/runtime" QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+# The demo account server.
 "$python" "$source_root/tests/fake_core/account_server.py" >"$work/accounts" &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/accounts" ]] && break; sleep 0.05; done
