@@ -75,31 +75,8 @@ fi
 nice_level=${QUORVANTA_UI_NICE--10}
 if [[ -n "$nice_level" ]]; then renice -n "$nice_level" -p $$ >/dev/null 2>&1 || true; fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        p=${pids[i]}
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own with a window manager.
-Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-if [[ ! -s "$work/display" ]]; then
-    echo "bench_ui_wait: the virtual display did not start; skipped"
-    exit 0
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+bench_name=bench_ui_wait
+source "$here/lib/desktop.bash"
 
 # Busy loops on the application's CPUs, at the priority the application runs at.
 launcher=()
@@ -111,14 +88,6 @@ if [[ -n "$busy_cpus" ]]; then
         pids+=($!)
     done
 fi
-
-# The demo core as scripts/run uses it.
-mkdir -p "$work/runtime/.venv/bin"
-ln -s "$(command -v python3)" "$work/runtime/.venv/bin/python"
-ln -s "$source_root/tests/fake_core/quorvanta" "$work/runtime/quorvanta"
-touch "$work/runtime/demo-core.flag"
-export QUORVANTA_REPO="$work/runtime" QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
 # Signed in with setup done.
 printf 'bench-session-token' | secret-tool store --label='Quorvanta: auth.session' \

@@ -75,6 +75,8 @@ void CoreSupervisor::start()
         m_lastError.reset();
         m_attemptsThisLifetime = 0;
         m_loopAlive = true;
+        m_loopEnd = QPromise<void>();
+        m_loopEnd.start();
     }
     m_loop = std::thread([this] { runLoop(); });
 }
@@ -120,6 +122,12 @@ bool CoreSupervisor::waitForLoopExit(double timeoutSeconds) const
         m_changed.wait_for(lock, std::min(deadline - now, seconds(m_timing.tickSeconds)));
     }
     return true;
+}
+
+QFuture<void> CoreSupervisor::loopEnded() const
+{
+    std::lock_guard lock(m_lock);
+    return m_loopAlive ? m_loopEnd.future() : QtFuture::makeReadyFuture();
 }
 
 bool CoreSupervisor::loopAlive() const
@@ -219,6 +227,7 @@ void CoreSupervisor::finishLoop()
     {
         std::lock_guard lock(m_lock);
         m_loopAlive = false;
+        m_loopEnd.finish(); // under the lock: a start meanwhile makes the next loop's promise only after it
     }
     m_changed.notify_all();
 }

@@ -5,8 +5,10 @@
 #include "core/PosixChild.h"
 #include "platform/Clock.h"
 
+#include <QFuture>
 #include <QMap>
 #include <QProcessEnvironment>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +28,8 @@ namespace quorvanta {
 //
 // One supervision loop runs on a thread of its own; every wait in it is bounded by the Timing. Events are
 // delivered by calling onEvent on that thread, in order; the owner must not block in it and hands them to its
-// own thread. All public functions may be called from any thread; waitForLoopExit blocks its caller.
+// own thread. All public functions may be called from any thread; waitForLoopExit blocks its caller, loopEnded
+// does not.
 class CoreSupervisor
 {
 public:
@@ -138,6 +141,8 @@ public:
     bool restartRequested() const;
     // True when the loop is not running or ends before the timeout. Blocks the caller meanwhile.
     bool waitForLoopExit(double timeoutSeconds) const;
+    // Finishes when the loop running now ends; already finished when none runs.
+    QFuture<void> loopEnded() const;
 
     bool loopAlive() const;
     State state() const;
@@ -217,6 +222,7 @@ private:
     bool m_loopAlive = false;
     bool m_stopRequested = false;
     bool m_restartRequested = false;
+    QPromise<void> m_loopEnd; // the running loop's end
     ShutdownRequest m_shutdownRequest;
 
     std::mutex m_startLock; // one start() at a time

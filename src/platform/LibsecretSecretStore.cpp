@@ -2,13 +2,9 @@
 
 #include <libsecret/secret.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <thread>
 
 #include <dlfcn.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace quorvanta {
 
@@ -54,14 +50,6 @@ const SecretCalls &secretCalls()
         return c;
     }();
     return calls;
-}
-
-// Ten steps nicer than the process, for the calling thread only.
-void lowerThisThreadsPriority()
-{
-    errno = 0;
-    const int base = getpriority(PRIO_PROCESS, 0);
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min((errno == 0 ? base : 0) + 10, 19));
 }
 
 // Without libsecret there is no keyring to reach, as without a Secret Service.
@@ -151,10 +139,10 @@ void LibsecretSecretStore::prefetch(const QString &service, const QStringList &a
         m_prefetchUsable.insert(prefetchKey(service, account), true);
     std::promise<QHash<QString, ReadResult>> answering;
     m_prefetched = answering.get_future().share();
+    // At the process's own priority: the GLib threads the first keyring call starts (its D-Bus connection's
+    // worker among them) carry every later keyring call, and a thread keeps the priority of the one that made it.
+    // Made from a thread ten steps nicer, they held a sign-in's session write beside busy processors for seconds.
     std::thread([service, accounts, answering = std::move(answering)]() mutable {
-        // Loading libsecret and the keyring's key exchange take CPU time the start-up's own thread needs more:
-        // this thread (and the GDBus threads it starts) yields to it where the cores are few.
-        lowerThisThreadsPriority();
         QHash<QString, ReadResult> answers;
         for (const QString &account : accounts)
             answers.insert(prefetchKey(service, account), lookUp(service, account));

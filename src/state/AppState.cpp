@@ -168,7 +168,6 @@ AppState::~AppState()
     cancelTask(m_conn.pollTask);
     cancelTask(m_conn.newsAutoTask);
     cancelTask(m_chat.chatTask);
-    finishSupervisorWaits();
     if (currentStateSlot() == this)
         currentStateSlot() = nullptr;
 }

@@ -542,14 +542,11 @@ private:
     QCoro::Task<> pollPendingInputs(CancelToken cancel);
     // Forgets the poll's fingerprint of a field that another path has replaced.
     void forgetPolledFingerprint(Field field);
-    // Waits off the main thread, at most `limitSeconds`, for the supervision loop to end.
+    // Waits, at most `limitSeconds`, for the supervision loop to end; true when it ended.
     QCoro::Task<bool> waitForSupervisorLoop(double limitSeconds);
-    // Waits for the waits above before the supervisor goes away (destruction only).
-    void finishSupervisorWaits();
     void setClient(std::optional<BridgeClient> client);
     void clearConnection(Conn connection);
 
-    std::vector<QFuture<bool>> m_supervisorWaits;
     // Moves on every sign-out drain and shutdown, so that a restart waiting on the old core does not start a
     // new one after them.
     quint64 m_stopEpoch = 0;

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -59,29 +58,17 @@ void AppState::clearConnection(Conn connection)
 
 QCoro::Task<bool> AppState::waitForSupervisorLoop(double limitSeconds)
 {
-    // waitForLoopExit blocks, so it runs on a pool thread; the destructor waits for it before the supervisor
-    // goes away.
-    CoreSupervisor *supervisor = m_supervisor.get();
-    QFuture<bool> waiting = QtConcurrent::run([supervisor, limitSeconds] {
-        return supervisor->waitForLoopExit(limitSeconds);
-    });
-    std::erase_if(m_supervisorWaits, [](const QFuture<bool> &f) { return f.isFinished(); });
-    m_supervisorWaits.push_back(waiting);
-    const bool ended = co_await waiting;
-    co_return ended;
-}
-
-void AppState::finishSupervisorWaits()
-{
-    bool pending = false;
-    for (const QFuture<bool> &f : m_supervisorWaits)
-        pending = pending || !f.isFinished();
-    if (!pending)
-        return;
-    m_supervisor->requestStop();
-    for (QFuture<bool> &f : m_supervisorWaits)
-        f.waitForFinished();
-    m_supervisorWaits.clear();
+    // The loop's end is awaited as an event: no thread is held while it comes, and none waits for it at
+    // destruction (the supervisor's own destructor ends the loop).
+    const QFuture<void> ended = m_supervisor->loopEnded();
+    if (!ended.isFinished()) {
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(ended);
+        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(limitSeconds));
+        (void)co_await qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
+    }
+    co_return ended.isFinished();
 }
 
 QCoro::Task<> AppState::startCore()

@@ -1,4 +1,5 @@
 #include "app/kit/ElidedLabel.h"
+#include "support/FillBesideHeldWork.h"
 #include "support/TextFit.h"
 #include "app/kit/UploadValidation.h"
 #include "app/kit/ValidatedFilePicker.h"
@@ -10,10 +11,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace quorvanta;
 
@@ -186,6 +191,48 @@ TEST_F(PickerTest, AReadPastTheLimitIsJudgedByTheSizeTheFileHasThen)
         EXPECT_EQ(picker.errorText(), c.message) << c.label;
         EXPECT_EQ(picker.picked() == previous, c.keepsPrevious) << c.label;
     }
+}
+
+// The file is read on a thread of its own: a paint's fill, which waits for Qt's global pool, ends while a read is
+// held, and the held read is taken up when it ends.
+TEST_F(PickerTest, APaintEndsWhileAReadIsHeld)
+{
+    ValidatedFilePicker picker(QStringLiteral("Choose"));
+    std::mutex lock;
+    std::condition_variable turned;
+    bool reading = false;
+    bool released = false;
+    picker.setReader([&](const QString &, qint64) -> std::expected<QByteArray, QString> {
+        std::unique_lock guard(lock);
+        reading = true;
+        turned.notify_all();
+        turned.wait(guard, [&] { return released; });
+        return QByteArray("a,b\n");
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard guard(lock);
+            released = true;
+        }
+        turned.notify_all();
+    };
+    const auto releaseAtLast = qScopeGuard(release);
+    test::FillBesideHeldWork fill(release);
+    QSignalSpy settled(&picker, &ValidatedFilePicker::choiceSettled);
+    picker.chooseFile(write(QStringLiteral("held.csv"), "a,b\n"));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(turned.wait_for(guard, std::chrono::seconds(20), [&] { return reading; }));
+    }
+
+    EXPECT_TRUE(fill.largeFillEndsWhile([&] {
+        std::lock_guard guard(lock);
+        return !released;
+    }));
+    release();
+    ASSERT_TRUE(settled.count() > 0 || settled.wait(20000));
+    ASSERT_TRUE(picker.picked().has_value());
+    EXPECT_EQ(picker.picked()->filename, QStringLiteral("held.csv"));
 }
 
 TEST_F(PickerTest, FileLabelIsCutInTheMiddleToItsCurrentWidth)

@@ -375,3 +375,30 @@ TEST_F(SupervisorTest, WaitForLoopExitAndDestruction)
     supervisor.reset(); // destruction stops the core
     EXPECT_FALSE(processRunning(startedPid(0)));
 }
+
+// The loop's end as a future: finished when no loop runs, left running by a restart, finished by the stop and
+// by destruction; each loop has its own.
+TEST_F(SupervisorTest, TheLoopsEndIsAFutureOfEachLoop)
+{
+    auto supervisor = make();
+    EXPECT_TRUE(supervisor->loopEnded().isFinished()) << "no loop";
+
+    supervisor->start();
+    const QFuture<void> first = supervisor->loopEnded();
+    ASSERT_TRUE(events.waitFor(Kind::Ready));
+    supervisor->requestRestart();
+    ASSERT_TRUE(events.waitFor(Kind::Ready, 2));
+    EXPECT_FALSE(first.isFinished()) << "a restart goes on in the same loop";
+
+    supervisor->requestStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 30000));
+    EXPECT_FALSE(supervisor->loopAlive()) << "finished with the loop, not before";
+    EXPECT_FALSE(first.isCanceled());
+
+    supervisor->start();
+    const QFuture<void> second = supervisor->loopEnded();
+    EXPECT_FALSE(second.isFinished()) << "the next loop's end, not the last one's";
+    ASSERT_TRUE(events.waitFor(Kind::Ready, 3));
+    supervisor.reset();
+    EXPECT_TRUE(second.isFinished()) << "destruction ends the loop";
+}

@@ -3,6 +3,7 @@
 // restart.
 
 #include "StateFixture.h"
+#include "support/FillBesideHeldWork.h"
 
 #include <accounts/ConnectionsStore.h>
 #include <core/KeychainVault.h>
@@ -462,4 +463,25 @@ TEST_F(Lifecycle, SignOutDuringARestartLeavesTheCoreStopped)
     EXPECT_FALSE(s.supervisor().loopAlive());
     EXPECT_EQ(core.starts().size(), 2);
     EXPECT_EQ(s.conn().connection, AppState::Conn::disconnected);
+}
+
+// The wait for the loop's end holds no thread: a paint's fill, which waits for Qt's global pool, ends while a
+// restart waits for the loop that goes on running (as a running loop restarts the core itself).
+TEST_F(Lifecycle, APaintEndsWhileARestartWaitsForTheLoop)
+{
+    // A bound on the wait past the fill's own rescue: a wait that held a pool thread would hold it that long.
+    supervisorTiming.shutdownGraceSeconds = 120;
+    AppState &s = makeState();
+    ASSERT_TRUE(connect());
+    CoreSupervisor &supervisor = s.supervisor();
+    FillBesideHeldWork fill([&] { supervisor.requestStop(); });
+    auto restartDone = std::make_shared<bool>(false);
+    auto restart = s.restartCore().then([restartDone] { *restartDone = true; });
+    ASSERT_FALSE(*restartDone);
+
+    EXPECT_TRUE(fill.largeFillEndsWhile([&] { return !*restartDone && supervisor.loopAlive(); }));
+
+    const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
+    EXPECT_EQ(stopped, std::optional<bool>(true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *restartDone; }, 5000)) << "the loop's end ends the restart's wait";
 }

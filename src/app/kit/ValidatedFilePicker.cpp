@@ -5,6 +5,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "app/kit/UploadValidation.h"
+#include "core/OneThreadPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,6 +32,14 @@ std::expected<QByteArray, QString> readFile(const QString &path, qint64 maxBytes
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(file.errorString());
     return data;
+}
+
+// Reading a file may wait on its disk: it waits on a thread of its own, not on Qt's global pool, whose threads a
+// paint waits for. The reads of every picker take their turns there.
+QThreadPool &pickedFileReadPool()
+{
+    static QThreadPool &pool = newOneThreadPool(QStringLiteral("pickedFileRead"));
+    return pool;
 }
 
 std::expected<qint64, QString> fileSize(const QString &path)
@@ -193,7 +202,7 @@ void ValidatedFilePicker::chooseFile(const QString &path)
     // Read off the main thread, one byte past the limit so a file that grew since is still caught.
     QPointer<ValidatedFilePicker> self(this);
     Reader reader = m_reader;
-    QThreadPool::globalInstance()->start([self, reader, path, name, generation] {
+    pickedFileReadPool().start([self, reader, path, name, generation] {
         auto data = reader(path, UploadValidation::sizeLimit + 1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

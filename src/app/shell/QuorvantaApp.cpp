@@ -8,6 +8,7 @@
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Icons.h"
+#include "app/kit/SessionBusAside.h"
 #include "app/kit/ShareDir.h"
 #include "app/kit/Theme.h"
 #include "app/shell/KeyringSessionVault.h"
@@ -24,14 +25,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvanta {
 
@@ -75,11 +74,10 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     // thread pool and waits for it: a button's shape, the chart's grid lines, area and line. The pool lets a thread
     // go once it has been idle for its expiry time (30 s; at once where a timed wait returns early), so a paint
     // after a pause started new threads and waited for each to start. The pool keeps its threads instead, at most
-    // one per core the process may run on, started by the first paints and never again.
+    // one per core the process may run on, started by the first paints and never again. Nothing of ours runs on
+    // that pool: a paint would wait behind it (blocking work has threads of its own, `newOneThreadPool`).
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    // The session bus's connection is made on a worker meanwhile: the menu bar asks the bus for a global menu
-    // as it is made, and would otherwise wait for the connection on the way to the first frame.
-    (void)QtConcurrent::run([] { (void)QDBusConnection::sessionBus().isConnected(); });
+    (void)connectSessionBusAside();
     AppState::Dependencies deps;
     deps.defaults = &m_settings;
     // The keyring's first answer takes a key exchange with its service: it runs on a worker while the fonts are

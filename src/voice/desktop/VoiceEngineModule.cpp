@@ -1,11 +1,13 @@
 #include "voice/desktop/VoiceEngineModule.h"
 
+#include "core/OneThreadPool.h"
 #include "voice/desktop/DesktopVoiceServices.h"
 #include "voice/desktop/VoiceEngineEntry.h"
 
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -16,6 +18,14 @@ namespace quorvanta {
 
 namespace {
 Q_LOGGING_CATEGORY(voiceModuleLog, "quorvanta.voice.module")
+
+// Loading the module reads its libraries from disk: it waits on a thread of its own, not on Qt's global pool,
+// whose threads a paint waits for.
+QThreadPool &moduleLoadPool()
+{
+    static QThreadPool &pool = newOneThreadPool(QStringLiteral("voiceModuleLoad"));
+    return pool;
+}
 } // namespace
 
 // The recogniser's factory as the decoding thread reads it.
@@ -28,7 +38,7 @@ struct VoiceEngineModule::Recogniser
 VoiceEngineModule::VoiceEngineModule(const QString &path, QObject *parent)
     : QObject(parent), m_path(path), m_recogniser(std::make_shared<Recogniser>())
 {
-    m_loading = QtConcurrent::run([path]() -> QFunctionPointer {
+    m_loading = QtConcurrent::run(&moduleLoadPool(), [path]() -> QFunctionPointer {
         QLibrary module(path);
         // The engines it makes outlive this object, and its code runs as long as they do.
         module.setLoadHints(QLibrary::PreventUnloadHint);

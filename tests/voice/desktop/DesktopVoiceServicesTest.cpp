@@ -1,5 +1,6 @@
 #include "../VoiceDoubles.h"
 #include "DesktopDoubles.h"
+#include "support/FillBesideHeldWork.h"
 
 #include <voice/VoiceSessionController.h>
 #include <voice/desktop/DesktopVoiceServices.h>
@@ -9,12 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvanta;
 using namespace quorvanta::testing;
@@ -156,6 +163,30 @@ TEST_F(DesktopVoiceServicesTest, TheModuleIsAwaitedAndMakesItsEnginesOnce)
     std::thread decoding([&] { decoder = none(); });
     decoding.join();
     EXPECT_FALSE(decoder);
+}
+
+// The module loads on a thread of its own: a paint's fill, which waits for Qt's global pool, ends while the load
+// is held. The module's file is a pipe: the load waits to read it until the test closes its end.
+TEST_F(DesktopVoiceServicesTest, APaintEndsWhileTheModulesLoadIsHeld)
+{
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("quorvanta-voice.so")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    std::atomic<int> writer = -1;
+    std::atomic<bool> released = false;
+    const auto release = [&] {
+        if (!released.exchange(true) && writer >= 0)
+            ::close(writer);
+    };
+    test::FillBesideHeldWork fill(release);
+    VoiceEngineModule module(QString::fromLocal8Bit(pipe));
+    // Opening the pipe's other end succeeds once the load has it open, and leaves the load waiting to read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                20000));
+    const auto releaseAtLast = qScopeGuard(release);
+    EXPECT_TRUE(fill.largeFillEndsWhile([&] { return !released; }));
+    release();
+    EXPECT_FALSE(QCoro::waitFor(module.ready())) << "an empty file is no module";
 }
 
 // A spoken question becomes a turn with only its own words; while the answer is spoken the microphone's audio
