@@ -4,6 +4,7 @@
 // control the focus is not on (a screen reader's press action) gives it back to the sidebar.
 
 #include "support/KeyboardWalk.h"
+#include "support/Press.h"
 
 #include "app/kit/ActionButton.h"
 #include "app/kit/FocusPlace.h"
@@ -231,41 +232,14 @@ TEST(FocusPlace, TheHeirTakesTheFocusAndAUserWhoMovedOnKeepsIt)
     }
 }
 
-namespace {
-
-// How a sheet's opener is pressed: the focus on it beforehand for a click or a key, in the sidebar for the
-// accessible press action (which moves no focus).
-enum class Press { click, key, pressAction };
-
-const std::pair<Press, const char *> kPresses[] = {
-    {Press::click, "click"}, {Press::key, "Space"}, {Press::pressAction, "press action"}};
-
-void pressOpener(QPushButton *opener, Press how)
-{
-    switch (how) {
-    case Press::click:
-        QTest::mouseClick(opener, Qt::LeftButton);
-        break;
-    case Press::key:
-        QTest::keyClick(opener, Qt::Key_Space);
-        break;
-    case Press::pressAction:
-        QAccessible::queryAccessibleInterface(opener)->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
-        break;
-    }
-}
-
-} // namespace
-
 // A sheet and a confirmation opened from a control by click, key and press action give the focus back to that
 // control when Escape closes them; an opener that went off meanwhile has its group hold the focus until it is back;
 // a sheet opened with no opener gives the focus back to what had it.
 TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
 {
-    for (const auto &[how, name] : kPresses) {
+    for (const Press how : {Press::click, Press::key, Press::pressAction}) {
         for (const bool offMeanwhile : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (offMeanwhile ? ", the opener off meanwhile" : ""));
+            SCOPED_TRACE(std::string(pressName(how)) + (offMeanwhile ? ", the opener off meanwhile" : ""));
             PlacePage page(kKinds[0].make);
             auto *opener = static_cast<QPushButton *>(page.control);
             QPointer<QDialog> sheet;
@@ -280,7 +254,7 @@ TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
                 ASSERT_TRUE(focusByKeyboard(page.sidebar));
             else if (how == Press::key)
                 ASSERT_TRUE(focusByKeyboard(opener));
-            pressOpener(opener, how);
+            press(opener, how);
             ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }, 3000)) << "no sheet opened";
             if (offMeanwhile)
                 FocusPlace::setEnabled(opener, false);
