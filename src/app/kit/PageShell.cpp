@@ -1,6 +1,7 @@
 #include "app/kit/PageShell.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/OverlayScrollArea.h"
 #include "app/kit/PageColumn.h"
@@ -227,7 +228,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType() && followed(static_cast<QFocusEvent *>(event)->reason()))
+        // The group holding the place of a control gone off is where that control was: nothing to follow.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()
+            && followed(static_cast<QFocusEvent *>(event)->reason()) && watched != FocusPlace::holder())
             PageShell::reveal(static_cast<QWidget *>(watched));
         return false;
     }

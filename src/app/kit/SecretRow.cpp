@@ -1,6 +1,7 @@
 #include "app/kit/SecretRow.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Spinner.h"
@@ -559,7 +560,7 @@ void SecretRow::sync()
     m_spinner->setVisible(m_config.busy);
     const bool hasSwitch = m_config.enablementID.has_value() && stored;
     m_switch->setVisible(hasSwitch);
-    m_switch->setEnabled(!m_config.busy && !m_config.disabled);
+    FocusPlace::setEnabled(m_switch, !m_config.busy && !m_config.disabled);
     if (m_switch->isChecked() != m_enabled) {
         const QSignalBlocker block(m_switch);
         m_switch->setChecked(m_enabled);
@@ -570,14 +571,14 @@ void SecretRow::sync()
     m_switch->setAccessibleName(m_config.title + QStringLiteral(" enabled"));
     m_info->setAccessibleName(m_config.title + QStringLiteral(" key details"));
     m_menuButton->setAccessibleName(m_config.title + QStringLiteral(" actions"));
-    m_menuButton->setEnabled(!m_config.busy);
+    FocusPlace::setEnabled(m_menuButton, !m_config.busy);
     rebuildMenu();
 
     m_editor->setVisible(editorShown());
     m_field->setPlaceholderText(stored ? QStringLiteral("Paste a new key to replace") : m_config.addPrompt);
     m_field->setAccessibleName(m_config.title + QStringLiteral(" API key"));
-    m_field->setEnabled(!m_config.busy && !m_config.disabled);
-    m_save->setEnabled(!m_config.busy && !m_config.disabled && canSave(m_field->text()));
+    FocusPlace::setEnabled(m_field, !m_config.busy && !m_config.disabled);
+    FocusPlace::setEnabled(m_save, !m_config.busy && !m_config.disabled && canSave(m_field->text()));
     m_cancel->setVisible(stored);
 
     m_mainLine->setAccessibleName(accessibleStatus(m_config.title, stored, m_enabled));
@@ -821,7 +822,7 @@ void SecretRow::syncPopover()
         return;
     m_revealButton->setText(m_authenticating ? QStringLiteral("Waiting for system authentication\u2026")
                                              : QStringLiteral("Reveal key"));
-    m_revealButton->setEnabled(!m_authenticating && !m_revealed);
+    FocusPlace::setEnabled(m_revealButton, !m_authenticating && !m_revealed);
 }
 
 void SecretRow::showEvent(QShowEvent *event)

@@ -10,6 +10,13 @@ class QHideEvent;
 
 namespace quorvanta {
 
+// Opens `sheet` (a sheet, a confirmation) window-modal over its window. However it closes (a button, Escape, the
+// window's close button), the focus goes back to `opener`, the control whose action opened it: named here, as a
+// screen reader's press action opens a sheet without the focus going to the control. Without an opener (a
+// command, the application itself opened it), to what had the focus under the sheet as it opened. An opener that
+// is off or hidden by then has its group hold the focus for it until it comes back (FocusPlace).
+void openSheet(QDialog *sheet, QWidget *opener);
+
 class SheetDialog : public QDialog
 {
 public:

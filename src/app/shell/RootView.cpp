@@ -4,6 +4,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/BesideOrUnder.h"
 #include "app/kit/BrandLogo.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/KeepClear.h"
 #include "app/kit/Icons.h"
@@ -878,7 +879,7 @@ void RootView::syncOnboarding()
         m_app.setShowProfileOnboarding(false);
     });
     m_onboarding = sheet;
-    sheet->open();
+    openSheet(sheet, nullptr);
 }
 
 bool RootView::eventFilter(QObject *watched, QEvent *event)

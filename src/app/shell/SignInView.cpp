@@ -4,6 +4,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/BrandLogo.h"
 #include "app/kit/CardFrame.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
@@ -195,8 +196,8 @@ void SignInView::sync()
 {
     const bool waiting = m_auth.awaitingBrowser();
     m_google->setText(waiting ? QStringLiteral("Waiting for Google\u2026") : QStringLiteral("Continue with Google"));
-    m_google->setEnabled(!m_auth.busy() && !waiting);
-    m_apple->setEnabled(!m_auth.busy() && !waiting);
+    FocusPlace::setEnabled(m_google, !m_auth.busy() && !waiting);
+    FocusPlace::setEnabled(m_apple, !m_auth.busy() && !waiting);
     m_waiting->setVisible(waiting);
     const auto &notice = m_auth.notice();
     const auto [sentence, link] = splitTrailingLink(notice.value_or(QString()));

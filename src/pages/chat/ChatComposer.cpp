@@ -3,6 +3,7 @@
 #include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/KeepClear.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/TintedFrame.h"
@@ -338,9 +339,12 @@ void ChatComposer::syncAction()
     const bool thinking = m_app.chat().isThinking;
     const QString draft = m_field->toPlainText();
     const bool allowed = ChatRules::sendAllowed(draft);
-    m_send->setVisible(!thinking);
-    m_stop->setVisible(thinking);
-    m_send->setEnabled(allowed);
+    // Send and Stop take each other's place, and the focus with it.
+    QWidget *shown = thinking ? static_cast<QWidget *>(m_stop) : m_send;
+    QWidget *hidden = thinking ? static_cast<QWidget *>(m_send) : m_stop;
+    FocusPlace::setVisible(shown, true);
+    FocusPlace::setVisible(hidden, false, shown);
+    FocusPlace::setEnabled(m_send, allowed);
     Themed::setSymbol(m_send, u"arrow.up.circle.fill"_s, 26, allowed ? ThemeColor::accent : ThemeColor::inkFaint);
     m_clearDraft->setVisible(!draft.isEmpty());
 }

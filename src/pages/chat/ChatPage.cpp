@@ -5,6 +5,7 @@
 #include "app/kit/OverviewErrorView.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatRowDelegate.h"
@@ -481,7 +482,7 @@ void ChatView::askClear()
         Q_UNUSED(task);
     });
     m_confirm = box;
-    box->open();
+    openSheet(box, m_composer->findChild<QPushButton *>(u"chat.clearHistory"_s));
 }
 
 QWidget *makeChatPage(AppState &app, QWidget *parent)

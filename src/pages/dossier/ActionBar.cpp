@@ -1,6 +1,7 @@
 #include "pages/dossier/ActionBar.h"
 
 #include "pages/dossier/DossierDetailView.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
@@ -44,8 +45,8 @@ ActionBar::ActionBar(DossierDetailView &page, QWidget *parent) : QWidget(parent)
         row->addWidget(w);
 
     connect(m_audit, &QPushButton::clicked, this, [this] { m_page.startAudit(); });
-    connect(m_export, &QPushButton::clicked, this, [this] { m_page.openExportSheet(); });
-    connect(m_restart, &QPushButton::clicked, this, [this] { m_page.confirmRestart(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { m_page.openExportSheet(m_export); });
+    connect(m_restart, &QPushButton::clicked, this, [this] { m_page.confirmRestart(m_restart); });
     refresh();
 }
 
@@ -56,14 +57,15 @@ void ActionBar::refresh()
     const bool withDossier = detail && detail->dossier;
     const auto &state = m_page.pageState();
     const bool verdict = withDossier && detail->verdict && detail->verdict->computed;
-    m_audit->setVisible(verdict && !state.auditing);
+    // What goes busy under the focus keeps it in the bar, and takes it back once done.
     m_auditBusy->setVisible(verdict && state.auditing);
-    m_audit->setEnabled(!state.auditing && !m_page.running());
+    FocusPlace::setVisible(m_audit, verdict && !state.auditing);
+    FocusPlace::setEnabled(m_audit, !state.auditing && !m_page.running());
     m_export->setVisible(withDossier);
-    m_export->setEnabled(!m_page.frozen());
-    m_restart->setVisible(withDossier && !state.restarting);
+    FocusPlace::setEnabled(m_export, !m_page.frozen());
     m_restartBusy->setVisible(withDossier && state.restarting);
-    m_restart->setEnabled(!state.restarting);
+    FocusPlace::setVisible(m_restart, withDossier && !state.restarting);
+    FocusPlace::setEnabled(m_restart, !state.restarting);
 }
 
 } // namespace quorvanta

@@ -1,6 +1,7 @@
 #include "pages/dossier/DossierDetailView.h"
 
 #include "app/kit/PageColumn.h"
+#include "app/kit/SheetDialog.h"
 #include "pages/dossier/ActionBar.h"
 #include "pages/dossier/AuditCard.h"
 #include "pages/dossier/DataRequestRow.h"
@@ -27,7 +28,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
 
 namespace quorvanta {
 
@@ -453,7 +453,7 @@ QCoro::Task<> DossierDetailView::auditTask()
     changed();
 }
 
-void DossierDetailView::confirmRestart()
+void DossierDetailView::confirmRestart(QWidget *opener)
 {
     if (m_restartConfirmation)
         return;
@@ -481,7 +481,7 @@ void DossierDetailView::confirmRestart()
             performRestart();
     });
     m_restartConfirmation = box;
-    box->open();
+    quorvanta::openSheet(box, opener);
 }
 
 void DossierDetailView::performRestart()
@@ -586,7 +586,7 @@ void DossierDetailView::setExpandedStage(std::optional<QString> stageKey)
 
 // ---- export ------------------------------------------------------------------------------------------------
 
-void DossierDetailView::openExportSheet()
+void DossierDetailView::openExportSheet(QWidget *opener)
 {
     if (frozen())
         return;
@@ -594,7 +594,7 @@ void DossierDetailView::openExportSheet()
     if (!m_exportSheet)
         m_exportSheet = new ExportSheet(*this, this);
     m_exportSheet->refresh();
-    m_exportSheet->open();
+    quorvanta::openSheet(m_exportSheet, opener);
     changed();
 }
 
@@ -658,17 +658,13 @@ void DossierDetailView::openSheet(const QString &which, QWidget *opener)
                                                      : sheets.macro;
     if (!factory)
         return;
-    // A sheet gives the focus back to what had it when it was made. A click or the keyboard leaves it on the button
-    // that opens the sheet; a screen reader's press action leaves it where it was, so the button takes it here.
-    if (opener)
-        opener->setFocus(Qt::OtherFocusReason);
     QDialog *sheet = factory(m_app, m_subject, this);
     if (!sheet)
         return;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &QDialog::finished, this, [this, which] { auto reload = sheetReload(which); });
-    sheet->open();
+    quorvanta::openSheet(sheet, opener);
 }
 
 QCoro::Task<> DossierDetailView::sheetReload(QString which)

@@ -125,11 +125,12 @@ public:
     void startRun();
     void stopRun();
     void startAudit();
-    void confirmRestart(); // asks first
+    // The actions that open a sheet take the control they were pressed on, which the focus goes back to.
+    void confirmRestart(QWidget *opener = nullptr); // asks first
     void performRestart();
     void startRedo(const QString &stageKey);
     void setExpandedStage(std::optional<QString> stageKey);
-    void openExportSheet();
+    void openExportSheet(QWidget *opener = nullptr);
     void closeExportSheet();
     void setDeliverViaTelegram(bool deliver);
     void buildPDF();

@@ -1,6 +1,7 @@
 #include "pages/dossier/ExportSheet.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/ThemedWidgets.h"
@@ -113,7 +114,7 @@ void ExportSheet::refresh()
     const bool succeeded = state.exportResult && state.exportResult->ok.value_or(false);
     m_build->setText(succeeded ? u"Re-export"_s : u"Build PDF"_s);
     m_build->setAccessibleName(m_build->text());
-    m_build->setEnabled(!state.exportBusy && m_page.app().client().has_value());
+    FocusPlace::setEnabled(m_build, !state.exportBusy && m_page.app().client().has_value());
 
     QString key = state.exportError.value_or(QString()) + QChar(0x1f) + QString::number(state.exportDeliverSent);
     if (state.exportResult) {

@@ -3,6 +3,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "app/kit/Spinner.h"
@@ -184,7 +185,7 @@ void StageRow::update(const Input &input)
     const bool busy = redoable && input.redoing == m_key;
     m_redoBusy->setVisible(busy);
     m_redo->setVisible(redoable && !busy);
-    m_redo->setEnabled(!input.redoing && !input.runActive && !input.frozen);
+    FocusPlace::setEnabled(m_redo, !input.redoing && !input.runActive && !input.frozen);
     m_redo->setToolTip(input.frozen ? u"Frozen — red-flag event invalidated this verdict"_s
                                     : u"Re-run "_s + m_name + u"; the other stages and fetched documents are kept"_s);
 

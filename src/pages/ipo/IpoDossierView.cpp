@@ -6,8 +6,10 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/SheetDialog.h"
 #include "pages/ipo/IpoDossierSections.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoWidgets.h"
@@ -21,8 +23,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace quorvanta {
 
@@ -353,34 +353,20 @@ void IpoDossierView::updateHeader()
 
 void IpoDossierView::setControls(std::initializer_list<ControlState> states)
 {
-    // What shows or comes on first, so that the control with the focus has somewhere to hand it.
+    // What shows or comes on first, so that a control going off with the focus has its partner to hand it to: Run
+    // Analysis and Stop take each other's place. Any other keeps the focus in the header until it is back.
     for (const ControlState &c : states) {
         if (c.shown)
-            c.button->setVisible(true);
+            FocusPlace::setVisible(c.button, true);
         if (c.enabled)
-            c.button->setEnabled(true);
-    }
-    // A control with the focus that hides or goes off hands it to the control taking its place (Run Analysis and
-    // Stop take each other's), else to the first one left; Qt would pass it along the Tab chain, out of the
-    // header and past the sections, scrolling the page on its way.
-    const auto *focused = std::find_if(states.begin(), states.end(), [](const ControlState &c) {
-        return c.button->window()->focusWidget() == c.button && !(c.shown && c.enabled);
-    });
-    if (focused != states.end()) {
-        QPushButton *partner = focused->button == m_run ? m_stop : focused->button == m_stop ? m_run : nullptr;
-        QPushButton *heir = nullptr;
-        for (const ControlState &c : states) {
-            if (c.shown && c.enabled && (!heir || c.button == partner))
-                heir = c.button;
-        }
-        if (heir)
-            heir->setFocus(Qt::OtherFocusReason);
+            FocusPlace::setEnabled(c.button, true);
     }
     for (const ControlState &c : states) {
+        QPushButton *partner = c.button == m_run ? m_stop : c.button == m_stop ? m_run : nullptr;
         if (!c.shown)
-            c.button->setVisible(false);
+            FocusPlace::setVisible(c.button, false, partner);
         if (!c.enabled)
-            c.button->setEnabled(false);
+            FocusPlace::setEnabled(c.button, false, partner);
     }
 }
 
@@ -442,7 +428,7 @@ void IpoDossierView::askRestart()
             detach(m_app.restartIPODossier(m_offeringID));
     });
     m_confirm = box;
-    box->open();
+    openSheet(box, m_restart);
 }
 
 } // namespace quorvanta

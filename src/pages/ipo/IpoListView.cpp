@@ -8,6 +8,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
@@ -392,7 +393,7 @@ void IpoListView::updateSearchControls()
 {
     const bool busy = m_app.ipo().ipoSearchBusy;
     m_clear->setVisible(!m_field->text().isEmpty());
-    m_discover->setEnabled(!busy && !m_field->text().trimmed().isEmpty());
+    FocusPlace::setEnabled(m_discover, !busy && !m_field->text().trimmed().isEmpty());
     setButtonBusy(m_discover, busy, QStringLiteral("Discover"), std::nullopt, ThemeColor::ink);
 }
 
@@ -586,7 +587,7 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QW
     m_openButtons.append(open);
     if (auto *link = rowWidget->findChild<QPushButton *>(QStringLiteral("officialRecord")))
         QWidget::setTabOrder(open, link); // Open stands on the row's first line, the link on its last
-    open->setEnabled(!m_app.ipo().ipoMutationBusy);
+    FocusPlace::setEnabled(open, !m_app.ipo().ipoMutationBusy);
     connect(open, &QPushButton::clicked, this, [this, candidate] {
         detach(m_app.openIPO(candidate.canonicalName, candidate));
     });
@@ -599,7 +600,7 @@ void IpoListView::updateOpenButtons()
     m_openButtons.removeAll(nullptr);
     for (const QPointer<QPushButton> &button : std::as_const(m_openButtons)) {
         if (button)
-            button->setEnabled(enabled);
+            FocusPlace::setEnabled(button, enabled);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
@@ -642,7 +643,7 @@ void NewsView::syncToolbar()
 {
     const auto &news = m_app.news();
     const bool busy = news.newsBusy || news.newsRefreshing;
-    m_update->setEnabled(!busy);
+    FocusPlace::setEnabled(m_update, !busy);
     m_updateIcon->setVisible(!busy);
     m_updateSpinner->setVisible(busy);
     m_update->setFixedSize(m_update->layout()->sizeHint());
@@ -670,7 +671,7 @@ void NewsView::syncToolbar()
     // gather.
     m_gatherButtons.removeIf([](const QPointer<QPushButton> &button) { return button.isNull(); });
     for (QPushButton *button : std::as_const(m_gatherButtons))
-        button->setEnabled(!news.newsBusy);
+        FocusPlace::setEnabled(button, !news.newsBusy);
     syncCaption();
 }
 

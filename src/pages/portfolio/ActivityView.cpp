@@ -1,5 +1,6 @@
 #include "pages/portfolio/ActivityView.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/EmptySurface.h"
@@ -114,7 +115,7 @@ QCoro::Task<> ActivityView::load(QPointer<ActivityView> self, QPointer<AppState>
 void ActivityView::setLoading(bool loading)
 {
     m_loading = loading;
-    m_sync->setEnabled(!loading);
+    FocusPlace::setEnabled(m_sync, !loading);
     render();
 }
 

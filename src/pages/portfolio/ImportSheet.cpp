@@ -1,5 +1,6 @@
 #include "pages/portfolio/ImportSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/AppStyle.h"
@@ -129,7 +130,7 @@ void ImportSheet::setBusy(bool busy)
 
 void ImportSheet::updateEnabled()
 {
-    m_import->setEnabled(PortfolioRules::importEnabled(m_busy, m_editor->toPlainText()));
+    FocusPlace::setEnabled(m_import, PortfolioRules::importEnabled(m_busy, m_editor->toPlainText()));
 }
 
 } // namespace quorvanta

@@ -3,6 +3,8 @@
 #include "accounts/KeyringThread.h"
 #include "accounts/KiteLogin.h"
 #include "accounts/Venue.h"
+#include "app/kit/FocusPlace.h"
+#include "app/kit/SheetDialog.h"
 #include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
@@ -275,9 +277,9 @@ void PortfolioView::renderHeaderActions()
         m_kite->setLabel(b.text, b.icon);
         m_kite->setToolTip(b.help);
         m_kite->setLook(b.prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered);
-        m_kite->setEnabled(b.enabled && !waiting);
+        FocusPlace::setEnabled(m_kite, b.enabled && !waiting);
     }
-    m_refresh->setEnabled(!m_app.portfolio().overviewBusy);
+    FocusPlace::setEnabled(m_refresh, !m_app.portfolio().overviewBusy);
 }
 
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
@@ -452,15 +454,10 @@ void PortfolioView::openChart(const ChartSubject &subject)
     options.clock = m_options.clock;
     if (m_options.chartInterval)
         options.refreshInterval = m_options.chartInterval;
-    // The focus goes back to what opened the sheet (a holdings row, an index card) when it closes.
-    QPointer<QWidget> opener(QApplication::focusWidget());
     m_chart = new PriceChartSheet(m_app, subject, options, window());
     m_chart->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_chart, &QDialog::finished, this, [opener] {
-        if (opener)
-            opener->setFocus(Qt::OtherFocusReason);
-    });
-    m_chart->show();
+    // The focus goes back to what opened the sheet (a holdings row, an index card) when it closes.
+    openSheet(m_chart, nullptr);
 }
 
 void PortfolioView::openImport()
@@ -469,19 +466,11 @@ void PortfolioView::openImport()
         m_importSheet = new ImportSheet(window());
         m_importSheet->setText(m_csvText);
         connect(m_importSheet, &ImportSheet::importRequested, this, &PortfolioView::runImport);
-        // The focus goes back to what opened the sheet (the Import CSV button) when it closes.
-        connect(m_importSheet, &QDialog::finished, this, [this] {
-            if (m_importOpener)
-                m_importOpener->setFocus(Qt::OtherFocusReason);
-        });
     }
-    m_importOpener = QApplication::focusWidget();
-    if (!m_importOpener || m_importOpener->window() != window())
-        m_importOpener = m_importAction;
     m_importSheet->setError(std::nullopt);
     m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
     m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
-    m_importSheet->open();
+    openSheet(m_importSheet, m_importAction);
     m_importSheet->editor()->setFocus();
 }
 

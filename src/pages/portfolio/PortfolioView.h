@@ -160,7 +160,6 @@ private:
     SimpleRows *m_cash = nullptr;
 
     ImportSheet *m_importSheet = nullptr;
-    QPointer<QWidget> m_importOpener;
     QPointer<PriceChartSheet> m_chart;
 };
 

@@ -1,5 +1,6 @@
 #include "pages/research/BriefSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 
 #include "app/kit/CardFrame.h"
@@ -335,8 +336,8 @@ void BriefSheet::syncFooter()
     m_counter->setText(BriefRules::counterText(chosen));
     m_counter->setAccessibleName(QString::number(chosen) + QStringLiteral(" of 3 falsifiers chosen"));
     research::setColor(m_counter, chosen >= 3 ? ThemeColor::accent : ThemeColor::inkMuted);
-    m_skip->setEnabled(!m_filing);
-    m_file->setEnabled(canFile() && !m_filing);
+    FocusPlace::setEnabled(m_skip, !m_filing);
+    FocusPlace::setEnabled(m_file, canFile() && !m_filing);
     const bool showError = m_ownError && !m_filing;
     m_error->setText(showError ? *m_ownError : QString());
     m_error->setVisible(showError);

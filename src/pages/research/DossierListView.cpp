@@ -272,17 +272,17 @@ void DossierListView::openInputs()
             QCoro::Task<QList<ResearchInput>> reload = app->loadPendingInputs(std::nullopt);
         }
     });
-    research::present(sheet);
+    research::present(sheet, m_inputs);
 }
 
 void DossierListView::openPicker()
 {
-    research::present(new SymbolPickerSheet(m_app, window()));
+    research::present(new SymbolPickerSheet(m_app, window()), m_newResearch);
 }
 
 void DossierListView::openPlanning()
 {
-    research::present(new PlanningSheet(m_app, window()));
+    research::present(new PlanningSheet(m_app, window()), m_sizing);
 }
 
 void DossierListView::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #include "pages/research/OperatorMacroSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/research/MacroRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -195,7 +196,7 @@ void OperatorMacroSheet::save()
     request.drivers = *drivers;
     request.text = m_source->toPlainText();
     setBusy(true);
-    m_save->setEnabled(false);
+    FocusPlace::setEnabled(m_save, false);
     QCoro::Task<> task = submit(request);
 }
 
@@ -213,7 +214,7 @@ QCoro::Task<> OperatorMacroSheet::submit(MacroSheetRequest request)
         showError(reply.error().message());
     }
     setBusy(false);
-    m_save->setEnabled(true);
+    FocusPlace::setEnabled(m_save, true);
 }
 
 void OperatorMacroSheet::showResult(const MacroSheetResult &result)

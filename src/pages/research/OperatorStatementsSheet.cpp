@@ -1,5 +1,6 @@
 #include "pages/research/OperatorStatementsSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/research/StatementsRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -138,8 +139,8 @@ QCoro::Task<> OperatorStatementsSheet::send(StatementsIngestRequest request)
 
 void OperatorStatementsSheet::sync()
 {
-    m_preview->setEnabled(!m_busy && !m_csv->toPlainText().trimmed().isEmpty());
-    m_write->setEnabled(!m_busy && previewIsCurrent() && m_previewResult->ok);
+    FocusPlace::setEnabled(m_preview, !m_busy && !m_csv->toPlainText().trimmed().isEmpty());
+    FocusPlace::setEnabled(m_write, !m_busy && previewIsCurrent() && m_previewResult->ok);
     const Card card = m_written ? Card::write : (previewIsCurrent() ? Card::preview : Card::none);
     if (card != m_card || m_resultsChanged) {
         m_card = card;

@@ -1,5 +1,6 @@
 #include "pages/research/PlanningSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/research/PlanningRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -210,7 +211,7 @@ void PlanningSheet::compute()
         return;
     }
     m_busy = true;
-    m_compute->setEnabled(false);
+    FocusPlace::setEnabled(m_compute, false);
     m_errorMessage.reset();
     syncResult();
     QCoro::Task<> task = runCompute(m_op, *body);
@@ -229,7 +230,7 @@ QCoro::Task<> PlanningSheet::runCompute(QString op, QJsonObject body)
         m_result.reset();
     }
     m_busy = false;
-    m_compute->setEnabled(true);
+    FocusPlace::setEnabled(m_compute, true);
     syncResult();
 }
 

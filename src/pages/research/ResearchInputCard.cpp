@@ -1,6 +1,7 @@
 #include "pages/research/ResearchInputCard.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/ValidatedFilePicker.h"
 #include "pages/research/InputCardRules.h"
 #include "state/AppState.h"
@@ -262,10 +263,10 @@ void ResearchInputCard::syncState()
     m_submit->setText(isValue ? QStringLiteral("Submit value") : QStringLiteral("Submit document"));
     m_submit->setAccessibleName(m_submit->text() + QStringLiteral(" for ")
                                 + (m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field));
-    m_submit->setEnabled(!m_busy);
-    m_formSkip->setEnabled(!m_busy);
-    m_cancel->setEnabled(!m_busy);
-    m_collapsedSkip->setEnabled(!m_busy);
+    FocusPlace::setEnabled(m_submit, !m_busy);
+    FocusPlace::setEnabled(m_formSkip, !m_busy);
+    FocusPlace::setEnabled(m_cancel, !m_busy);
+    FocusPlace::setEnabled(m_collapsedSkip, !m_busy);
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setAccessibleName(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());

@@ -4,6 +4,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Spinner.h"
 #include "state/UiScale.h"
@@ -215,8 +216,6 @@ Sheet::Sheet(QWidget *parent, QSize fixedSize, const QString &objectName)
     setWindowModality(Qt::WindowModal);
     // Laid out for 100 %: the sheet grows with the zoom, never past its screen.
     setFixedSize(SheetSize::zoomed(this, fixedSize));
-    // The control that opened the sheet gets the focus back when it closes.
-    m_returnFocus = QApplication::focusWidget();
     m_opener = parent;
     setAutoFillBackground(true);
     setColor(this, ThemeColor::canvas, QPalette::Window);
@@ -251,21 +250,6 @@ void Sheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void Sheet::done(int result)
-{
-    QDialog::done(result);
-    // Back to the opener; when it went meanwhile (a palette command opened the sheet), to the page under it.
-    QWidget *target = m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled()
-                          && m_returnFocus->window() != this ? m_returnFocus.data() : nullptr;
-    if (!target && m_opener && m_opener->isVisible()) {
-        target = m_opener->focusWidget();
-        if (!target || !target->isVisible())
-            target = m_opener;
-    }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -353,10 +337,10 @@ void Sheet::showEvent(QShowEvent *event)
     }
 }
 
-void present(Sheet *sheet)
+void present(Sheet *sheet, QWidget *opener)
 {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    openSheet(sheet, opener);
 }
 
 } // namespace quorvanta::research

@@ -53,7 +53,7 @@ QWidget *spinner(QWidget *parent = nullptr);
 
 // A window-modal sheet of a fixed size (grown with the zoom, capped at the screen) on the page background. Escape
 // closes it; Return presses only the button given to setReturnButton, and never while the focus is in a field
-// listed with keepReturn. Closing it gives the focus back to the control that had it when the sheet was made.
+// listed with keepReturn. Opened with present, closing it gives the focus back to the control that opened it.
 class Sheet : public QDialog
 {
     Q_OBJECT
@@ -66,14 +66,11 @@ public:
     // named `titleName`) and the explanation under it; the caller adds the rest of the rows.
     QVBoxLayout *titledColumn(const QString &title, const QString &titleName, const QString &explanation);
 
-    void done(int result) override;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    QPointer<QWidget> m_returnFocus;
     QPointer<QWidget> m_opener;
     QPushButton *m_returnButton = nullptr;
     QPointer<QWidget> m_keepReturn;
@@ -86,7 +83,7 @@ void markPageTitle(QWidget *frame, const QString &title);
 // leading to trailing): call it once the content is built and again after rows are added or moved.
 void tabInLayoutOrder(QWidget *root);
 
-// Shows a sheet window-modally and deletes it when it closes.
-void present(Sheet *sheet);
+// Shows a sheet window-modally and deletes it when it closes; the focus goes back to `opener` (else to what had it).
+void present(Sheet *sheet, QWidget *opener = nullptr);
 
 } // namespace quorvanta::research

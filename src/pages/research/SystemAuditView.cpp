@@ -5,6 +5,7 @@
 #include "app/kit/EmptySurface.h"
 #include "app/kit/FigureTable.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
@@ -162,8 +163,8 @@ void SystemAuditView::showEvent(QShowEvent *event)
 void SystemAuditView::syncButtons()
 {
     const bool core = m_app.client().has_value();
-    m_run->setEnabled(core && !m_busyCalibration);
-    m_answer->setEnabled(core && !m_busyChecklist && !m_subject->text().trimmed().isEmpty());
+    FocusPlace::setEnabled(m_run, core && !m_busyCalibration);
+    FocusPlace::setEnabled(m_answer, core && !m_busyChecklist && !m_subject->text().trimmed().isEmpty());
 }
 
 QCoro::Task<> SystemAuditView::runCalibration()

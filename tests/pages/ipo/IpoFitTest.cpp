@@ -1,12 +1,13 @@
 // What a new user meets on the IPO list and the IPO dossier: every text gets its room in light and dark at the
 // smallest window and at 200 %, with pictures of each; Tab walks each page in reading order with a visible focus
-// and no stop of its own in a scroll area; the restart alert gives the focus back to Restart; titles are headings
-// and repeated links say whose record they open.
+// and no stop of its own in a scroll area; the restart alert gives the focus back to Restart; a run control going
+// busy keeps the focus among the run controls; titles are headings and repeated links say whose record they open.
 
 #include "FakeAppearanceSource.h"
 #include "StateFixture.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
+#include "support/Press.h"
 #include "support/RecordingOpener.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -462,6 +463,85 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
         // The turn in flight ends before the next press starts a run.
         ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
+        view.reset();
+    }
+}
+
+// Refresh state and Restart (once confirmed) go busy under the focus, pressed with Space or a screen reader's press
+// action, in the smallest window at 100 % and 200 %: every run control is off while the core works, and the focus
+// stays in the run controls the whole time (it used to fall through the sections to the sidebar, the page jumping
+// 1,460 px on its way), the page never moves, and the control pressed has the focus again once it is back.
+TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
+{
+    AppState &s = demoState();
+    struct Case
+    {
+        const char *control;
+        const char *request;
+        Press how; // Space, or the press action with the confirmation's Restart clicked
+        double zoom;
+    };
+    const Case cases[] = {{"refresh", "POST /ipo/refresh", Press::key, 1.0},
+                          {"refresh", "POST /ipo/refresh", Press::pressAction, 2.0},
+                          {"refresh", "POST /ipo/refresh", Press::key, 2.0},
+                          {"restart", "POST /ipo/restart", Press::key, 2.0},
+                          {"restart", "POST /ipo/restart", Press::pressAction, 1.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + ", " + pressName(c.how) + (c.zoom > 1.5 ? ", 200 %" : ", 100 %"));
+        UiScale::setForTesting(c.zoom);
+        AppStyle::apply();
+        auto &dossier = show<IpoDossierView>(QSize(1040 - std::max(210, UiScale::scaled(230)), 680), s,
+                                             QStringLiteral("ipo_nilgiri"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        auto *pressed = dossier.findChild<QPushButton *>(c.control);
+        auto *controls = dossier.findChild<QWidget *>("runControls");
+        ASSERT_TRUE(pressed && controls);
+        ASSERT_TRUE(pressed->isVisible() && pressed->isEnabled());
+        ASSERT_TRUE(focusByKeyboard(pressed));
+        const int atRest = dossier.verticalScrollBar()->value();
+
+        // Every place the focus goes in the page's window and every move of the page, from the press on.
+        QStringList wentTo;
+        QList<int> moves;
+        QMetaObject::Connection focusWatch = QObject::connect(
+            qApp, &QApplication::focusChanged, &dossier, [&](QWidget *, QWidget *now) {
+                if (now && now->window() == dossier.window() && now != pressed && now != controls)
+                    wentTo << walk::nameOf(now);
+            });
+        QObject::connect(dossier.verticalScrollBar(), &QScrollBar::valueChanged, &dossier,
+                         [&](int value) { moves << value; });
+        const qsizetype before = countOf(QString::fromLatin1(c.request));
+        press(pressed, c.how);
+        if (QString::fromLatin1(c.control) == u"restart") {
+            QMessageBox *box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (box = dossier.findChild<QMessageBox *>("restartConfirmation")) && box->isVisible(); },
+                3000));
+            auto *confirm = box->findChild<QPushButton *>("confirmRestart");
+            ASSERT_NE(confirm, nullptr);
+            if (c.how == Press::key)
+                ASSERT_TRUE(focusByKeyboard(confirm));
+            press(confirm, c.how == Press::key ? Press::key : Press::click);
+            const QPointer<QMessageBox> closing(box);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 3000));
+            // The window manager hands activation back to the page's window.
+            dossier.activateWindow();
+            QApplication::setActiveWindow(&dossier);
+        }
+        ASSERT_TRUE(waitForRequests(QString::fromLatin1(c.request), before + 1));
+        // While the core works every run control is off; once it answers, the control pressed has the focus back.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy && pressed->isEnabled(); }, 20000))
+            << "the control never came back";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pressed; }, 3000))
+            << "the focus is on " << focusName().toStdString();
+        QObject::disconnect(focusWatch);
+        EXPECT_TRUE(wentTo.isEmpty()) << "the focus went to " << wentTo.join(u", ").toStdString();
+        EXPECT_TRUE(moves.isEmpty()) << "the page moved to y = " << moves.constLast();
+        EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest);
+        const QRect box(pressed->mapTo(dossier.viewport(), QPoint()), pressed->size());
+        EXPECT_TRUE(dossier.viewport()->rect().contains(box)) << "the control at y = " << box.top();
         view.reset();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/AppEventLog.h"
 #include "core/Diagnostics.h"
@@ -250,10 +251,10 @@ void AccountPane::refreshSessionControls()
     const bool waiting = m_auth.awaitingBrowser();
     if (m_google) {
         m_google->setText(waiting ? QStringLiteral("Waiting for Google\u2026") : QStringLiteral("Connect with Google"));
-        m_google->setEnabled(!busy && !waiting);
+        FocusPlace::setEnabled(m_google, !busy && !waiting);
     }
     if (m_signOut)
-        m_signOut->setEnabled(!busy);
+        FocusPlace::setEnabled(m_signOut, !busy);
     if (m_notice) {
         const std::optional<QString> &notice = m_auth.notice();
         m_notice->setVisible(notice.has_value());

@@ -1,5 +1,6 @@
 #include "pages/settings/connections/ConnectionsForm.h"
 
+#include "app/kit/ActionButton.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
 #include "pages/settings/connections/CsvImportSheet.h"
@@ -26,7 +27,8 @@ ConnectionsForm::ConnectionsForm(AppState &app, QWidget *parent) : SettingsSurfa
     holdings->addRow(m_holdings);
     addCard(holdings);
     m_sheet = new CsvImportSheet(app, this);
-    connect(m_holdings, &HoldingsSourceRow::importRequested, m_sheet, &CsvImportSheet::present);
+    connect(m_holdings, &HoldingsSourceRow::importRequested, m_sheet,
+            [this] { m_sheet->present(m_holdings->importButton()); });
 
     auto *providers = new FormSection(QStringLiteral("News providers"), QString(), column);
     providers->setObjectName(QStringLiteral("newsProvidersSection"));

@@ -3,7 +3,9 @@
 #include <state/AppState.h>
 
 #include "app/kit/AppStyle.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/connections/ConnectionsRules.h"
@@ -149,10 +151,10 @@ CsvImportSheet::CsvImportSheet(AppState &app, QWidget *parent)
     refreshEnabled();
 }
 
-void CsvImportSheet::present()
+void CsvImportSheet::present(QWidget *opener)
 {
     setMessage(std::nullopt);
-    open();
+    openSheet(this, opener);
     m_picker->setFocus();
 }
 
@@ -207,8 +209,8 @@ void CsvImportSheet::refreshEnabled()
     const bool coreUp = m_app.conn().connection == AppState::Conn::connected && m_app.client().has_value();
     // After a refused file, Import waits until the user picks again or edits the text, so a press never sends
     // the typed text in place of the file the user meant.
-    m_import->setEnabled(coreUp && !m_fileRefused && !m_app.portfolio().portfolioBusy
-                         && ConnectionsRules::hasContent(importText()));
+    FocusPlace::setEnabled(m_import, coreUp && !m_fileRefused && !m_app.portfolio().portfolioBusy
+                           && ConnectionsRules::hasContent(importText()));
     m_import->setToolTip(coreUp ? QString() : QStringLiteral("Start the core to import holdings."));
 }
 

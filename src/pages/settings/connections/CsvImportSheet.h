@@ -28,7 +28,8 @@ public:
     explicit CsvImportSheet(AppState &app, QWidget *parent = nullptr);
 
     // Clears the last outcome and shows the sheet.
-    void present();
+    // Opens the sheet from `opener`, which takes the focus back when it closes.
+    void present(QWidget *opener);
 
     // What Import sends now: the chosen file's text when it decodes, else the typed text.
     QString importText() const;

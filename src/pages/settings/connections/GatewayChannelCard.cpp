@@ -1,5 +1,6 @@
 #include "pages/settings/connections/GatewayChannelCard.h"
 
+#include <app/kit/FocusPlace.h>
 #include "pages/settings/connections/ConnectionsWidgets.h"
 
 #include <app/kit/ActionButton.h>
@@ -169,8 +170,8 @@ void GatewayChannelCard::setStatus(GatewayRules::Tone tone, const QString &statu
 
 void GatewayChannelCard::setActionsEnabled(bool enabled)
 {
-    m_save->setEnabled(enabled);
-    m_delete->setEnabled(enabled);
+    FocusPlace::setEnabled(m_save, enabled);
+    FocusPlace::setEnabled(m_delete, enabled);
 }
 
 bool GatewayChannelCard::isOpen() const

@@ -1,5 +1,6 @@
 #include "pages/settings/connections/GatewaySettingsSection.h"
 
+#include <app/kit/FocusPlace.h>
 #include <state/AppState.h>
 
 #include "pages/settings/connections/ConnectionsWidgets.h"
@@ -203,8 +204,8 @@ void GatewaySettingsSection::refreshEnabled()
     const bool enabled = !busy && m_app.conn().connection == AppState::Conn::connected;
     for (GatewayChannelCard *c : m_cards)
         c->setActionsEnabled(enabled);
-    m_saveAll->setEnabled(enabled);
-    m_reload->setEnabled(enabled);
+    FocusPlace::setEnabled(m_saveAll, enabled);
+    FocusPlace::setEnabled(m_reload, enabled);
     m_saveAll->setText(busy ? QString() : QStringLiteral("Save && Connect"));
     m_saveSpinner->setVisible(busy);
 }

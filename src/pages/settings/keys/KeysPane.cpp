@@ -8,7 +8,9 @@
 
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/SecretRow.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -259,7 +261,7 @@ void KeysPane::refresh()
     const bool checking = m_app.providers().capabilityBusy;
     m_recheck->setText(checking ? QStringLiteral("Re-checking\u2026") : QStringLiteral("Re-check"));
     m_recheck->setAccessibleName(m_recheck->text());
-    m_recheck->setEnabled(connected && !checking);
+    FocusPlace::setEnabled(m_recheck, connected && !checking);
     refreshProviders();
     refreshWarnings();
     refreshBroker();
@@ -378,7 +380,7 @@ void KeysPane::refreshBroker()
     row.onToggle = [this](bool enabled) { runDetached(setBrokerSync(enabled)); };
     row.onEdit = [this] { editBroker(); };
     if (m_verify)
-        m_verify->setEnabled(!busy);
+        FocusPlace::setEnabled(m_verify, !busy);
     m_brokerRow->loadEnablement();
     m_brokerRow->setConfig(std::move(row)); // without credentials the row lets the Verify button go
     nameKeyRowButtons(m_brokerRow);
@@ -569,7 +571,7 @@ void KeysPane::editBroker()
         m_sheet = nullptr;
         refresh();
     });
-    m_sheet->open();
+    openSheet(m_sheet, nullptr);
 }
 
 QWidget *makeKeysPane(const SettingsContext &context, QWidget *parent)

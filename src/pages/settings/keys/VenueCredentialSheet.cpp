@@ -1,5 +1,6 @@
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -526,10 +527,10 @@ void VenueCredentialSheet::refresh()
     const bool busy = portfolio.kiteLoginBusy || m_loggingIn;
     const bool waiting = keyringBusy();
     m_login->setText(busy ? QStringLiteral("Waiting for Kite\u2026") : QStringLiteral("Log in with Kite"));
-    m_login->setEnabled(!busy && !waiting && hasCredential(QStringLiteral("api_key"))
-                        && hasCredential(QStringLiteral("api_secret")));
+    FocusPlace::setEnabled(m_login, !busy && !waiting && hasCredential(QStringLiteral("api_key"))
+                           && hasCredential(QStringLiteral("api_secret")));
     m_exchange->setText(busy ? QStringLiteral("Exchanging\u2026") : QStringLiteral("Exchange"));
-    m_exchange->setEnabled(!busy && !waiting && !blankIgnoringSpaces(m_requestToken));
+    FocusPlace::setEnabled(m_exchange, !busy && !waiting && !blankIgnoringSpaces(m_requestToken));
 
     const bool errorShown = portfolio.kiteLoginError.has_value();
     m_error->setText(portfolio.kiteLoginError.value_or(QString()));
@@ -543,7 +544,7 @@ void VenueCredentialSheet::refresh()
     bool anyTyped = false;
     for (const QString &value : std::as_const(m_values))
         anyTyped = anyTyped || !blankIgnoringSpaces(value);
-    m_save->setEnabled(anyTyped && !waiting);
+    FocusPlace::setEnabled(m_save, anyTyped && !waiting);
     if (waiting)
         setCursor(Qt::BusyCursor);
     else

@@ -4,6 +4,7 @@
 #include "accounts/KeyringThread.h"
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
@@ -237,7 +238,7 @@ void ModelsPane::syncSummary()
         m_modelPicker->setCurrentIndex(entry.models.indexOf(m_activeModel));
     }
     m_useCatalogModel->setVisible(!entry.models.contains(m_activeModel));
-    m_switch->setEnabled(!anyBusy() && !m_activeModel.isEmpty() && m_activeModel != llm.model);
+    FocusPlace::setEnabled(m_switch, !anyBusy() && !m_activeModel.isEmpty() && m_activeModel != llm.model);
     m_useCatalogUrl->setVisible(m_baseUrl->text() != entry.baseUrl);
 
     // The outcome the state holds for this pane: of an action asked here, or in an earlier pane of this kind.
@@ -422,7 +423,7 @@ void ModelsPane::updateRow(const QString &providerId)
             button->setObjectName(QStringLiteral("models.makeActive.") + providerId);
             connect(button, &QPushButton::clicked, this, [this, providerId] { runDetached(makeActive(providerId)); });
         }
-        button->setEnabled(!anyBusy() && (!signIn || m_app.codex().codexSignedIn));
+        FocusPlace::setEnabled(button, !anyBusy() && (!signIn || m_app.codex().codexSignedIn));
         c.accessory = button;
     }
     row->setConfig(std::move(c));
@@ -641,7 +642,7 @@ void ModelsPane::syncAddForm()
                                  + QStringLiteral(" is the starting model \u2014 change it above."));
         m_getKey->setVisible(keyPage(entry).has_value());
     }
-    m_connect->setEnabled(!anyBusy() && SecretRow::canSave(m_addingKey->text()));
+    FocusPlace::setEnabled(m_connect, !anyBusy() && SecretRow::canSave(m_addingKey->text()));
 }
 
 QCoro::Task<> ModelsPane::connectProvider()

@@ -169,7 +169,7 @@ void ProfileSummaryCard::rebuild()
         box->addWidget(empty);
         auto *setUp = new ActionButton(u"Set Up Profile"_s, QString(), ActionButton::Look::bordered, m_body);
         setUp->setObjectName(u"setUpProfileButton"_s);
-        connect(setUp, &QPushButton::clicked, this, &ProfileSummaryCard::openRetake);
+        connect(setUp, &QPushButton::clicked, this, [this, setUp] { openRetake(setUp); });
         buttons->addWidget(setUp);
     } else {
         for (const PreferencesRules::SummaryLine &line : PreferencesRules::summaryLines(*profile)) {
@@ -190,10 +190,10 @@ void ProfileSummaryCard::rebuild()
         }
         auto *edit = new ActionButton(u"Edit Profile"_s, QString(), ActionButton::Look::bordered, m_body);
         edit->setObjectName(u"editProfileButton"_s);
-        connect(edit, &QPushButton::clicked, this, &ProfileSummaryCard::openEditor);
+        connect(edit, &QPushButton::clicked, this, [this, edit] { openEditor(edit); });
         auto *retake = new ActionButton(u"Retake Quiz"_s, QString(), ActionButton::Look::bordered, m_body);
         retake->setObjectName(u"retakeQuizButton"_s);
-        connect(retake, &QPushButton::clicked, this, &ProfileSummaryCard::openRetake);
+        connect(retake, &QPushButton::clicked, this, [this, retake] { openRetake(retake); });
         buttons->addWidget(edit);
         buttons->addWidget(retake);
     }
@@ -202,22 +202,22 @@ void ProfileSummaryCard::rebuild()
     m_layout->insertWidget(0, m_body);
 }
 
-void ProfileSummaryCard::openEditor()
+void ProfileSummaryCard::openEditor(QWidget *opener)
 {
-    open(true);
+    open(true, opener);
 }
 
-void ProfileSummaryCard::openRetake()
+void ProfileSummaryCard::openRetake(QWidget *opener)
 {
-    open(false);
+    open(false, opener);
 }
 
-void ProfileSummaryCard::open(bool editing)
+void ProfileSummaryCard::open(bool editing, QWidget *opener)
 {
     if (m_sheet)
         return;
     ProfileOnboardingView::announceOn(m_outcome, QString());
-    m_sheet = openProfileSheet(m_app, editing, this, m_outcome);
+    m_sheet = openProfileSheet(m_app, editing, this, m_outcome, opener);
 }
 
 // ---- the form ----------------------------------------------------------------------------------------------------

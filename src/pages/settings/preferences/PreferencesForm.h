@@ -49,12 +49,13 @@ public:
     QDialog *openSheet() const { return m_sheet; }
     QLabel *outcomeNote() const { return m_outcome; }
 
-    void openEditor();
-    void openRetake();
+    // Open the profile sheet from `opener`, which takes the focus back when it closes.
+    void openEditor(QWidget *opener = nullptr);
+    void openRetake(QWidget *opener = nullptr);
 
 private:
     void rebuild();
-    void open(bool editing);
+    void open(bool editing, QWidget *opener);
 
     AppState &m_app;
     QWidget *m_body = nullptr;

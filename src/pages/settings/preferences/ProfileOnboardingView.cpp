@@ -1,5 +1,6 @@
 #include "pages/settings/preferences/ProfileOnboardingView.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
@@ -427,9 +428,9 @@ void ProfileOnboardingView::sync()
 void ProfileOnboardingView::syncFooter()
 {
     const bool busy = m_app.providers().profileBusy;
-    m_save->setEnabled(m_answers.consent && !busy);
+    FocusPlace::setEnabled(m_save, m_answers.consent && !busy);
     if (m_delete)
-        m_delete->setEnabled(!busy);
+        FocusPlace::setEnabled(m_delete, !busy);
 }
 
 void ProfileOnboardingView::loadStoredProfile()

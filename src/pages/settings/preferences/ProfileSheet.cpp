@@ -1,5 +1,6 @@
 #include "pages/settings/preferences/ProfileSheet.h"
 
+#include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsPanes.h"
 #include "pages/settings/preferences/ProfileOnboardingView.h"
@@ -14,7 +15,7 @@ QWidget *makeProfileQuestionnaire(AppState &app, bool editing, QWidget *parent)
     return new ProfileOnboardingView(app, editing, parent);
 }
 
-QDialog *openProfileSheet(AppState &app, bool editing, QWidget *presenter, QLabel *outcomeNote)
+QDialog *openProfileSheet(AppState &app, bool editing, QWidget *presenter, QLabel *outcomeNote, QWidget *opener)
 {
     auto *sheet = new QDialog(presenter, Qt::Sheet);
     sheet->setObjectName(editing ? QStringLiteral("profileEditorSheet") : QStringLiteral("profileRetakeSheet"));
@@ -30,7 +31,7 @@ QDialog *openProfileSheet(AppState &app, bool editing, QWidget *presenter, QLabe
     auto *view = new ProfileOnboardingView(app, editing, sheet);
     view->setOutcomeNote(outcomeNote);
     layout->addWidget(view);
-    sheet->open();
+    openSheet(sheet, opener);
     return sheet;
 }
 

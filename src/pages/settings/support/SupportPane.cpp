@@ -1,6 +1,8 @@
 #include "pages/settings/support/SupportPane.h"
 
 #include "app/kit/AppUpdateController.h"
+#include "app/kit/FocusPlace.h"
+#include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/AppEventLog.h"
 #include "pages/settings/SettingsPanes.h"
@@ -182,15 +184,12 @@ QCoro::Task<> SupportPane::buildDiagnostics()
         co_return; // one report at a time
     QPointer<SupportPane> self(this);
     m_app.eventLog().log(AppLogCategory::action, QStringLiteral("support.diagnostics.build"));
-    const bool hadFocus = m_build->hasFocus();
-    m_build->setEnabled(false);
+    FocusPlace::setEnabled(m_build, false);
     auto building = DiagnosticReport::build(m_app, m_auth);
     Diagnostics::Report report = co_await std::move(building);
     if (!self)
         co_return;
-    m_build->setEnabled(true);
-    if (hadFocus)
-        m_build->setFocus(); // the review sheet gives the focus back to it when it closes
+    FocusPlace::setEnabled(m_build, true);
     m_report = std::move(report);
     setNote(std::nullopt);
     setCopied(false);
@@ -207,7 +206,7 @@ QCoro::Task<> SupportPane::buildDiagnostics()
     connect(sheet, &DiagnosticReviewSheet::saveRequested, this, &SupportPane::saveDiagnostics);
     // The pane may go while its sheet is open: the sheet goes with it.
     connect(this, &QObject::destroyed, sheet, &QObject::deleteLater);
-    sheet->open();
+    openSheet(sheet, m_build);
 }
 
 void SupportPane::saveDiagnostics(bool thenMail)
@@ -344,7 +343,7 @@ void SupportPane::refreshBuildFacts()
     m_updateFeed->setValue(feed.text, feed.tint);
     const SupportRules::Fact status = SupportRules::coreStatus(m_app.conn().connection, m_app.conn().lastError, state);
     m_coreStatus->setValue(status.text, status.tint);
-    m_checkUpdates->setEnabled(canCheck);
+    FocusPlace::setEnabled(m_checkUpdates, canCheck);
     m_restart->setVisible(SupportRules::offersRestart(m_app.conn().connection));
 }
 
