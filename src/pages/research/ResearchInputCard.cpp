@@ -1,5 +1,6 @@
 #include "pages/research/ResearchInputCard.h"
 
+#include "app/kit/BesideOrUnder.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/ValidatedFilePicker.h"
@@ -10,6 +11,8 @@
 #include <QButtonGroup>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+
+#include "app/kit/BesideOrUnder.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -49,8 +52,9 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     m_subject = research::label(QString(), Theme::display(10, QFont::DemiBold), ThemeColor::inkMuted, header);
     m_prompt = research::label(QString(), Theme::body(13), ThemeColor::ink, header, true);
     m_prompt->setObjectName(QStringLiteral("inputs.card.prompt"));
-    auto *meta = new QHBoxLayout;
-    meta->setSpacing(UiScale::scaled(8));
+    // The field's name, its kind and what it accepts stand in a row where they fit, else one under another: the
+    // field's name never breaks, and at a large zoom the row would otherwise widen the sheet.
+    auto *meta = new BesideOrUnder(UiScale::scaled(8), header);
     m_field = research::label(QString(), Theme::mono(11, QFont::Medium), ThemeColor::inkSecondary, header);
     m_field->setContentsMargins(UiScale::scaled(8), 2, UiScale::scaled(8), 2);
     m_field->setAutoFillBackground(true);
@@ -59,12 +63,13 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     m_kind = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header);
     m_kind->setObjectName(QStringLiteral("inputs.card.kind"));
     m_accepts = research::label(QString(), Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, header, true);
-    meta->addWidget(m_field);
-    meta->addWidget(m_kind);
-    meta->addWidget(m_accepts, 1);
+    meta->addPart(m_field);
+    meta->addPart(m_kind);
+    meta->addPart(m_accepts);
+    meta->addStretch();
     h->addWidget(m_subject);
     h->addWidget(m_prompt);
-    h->addLayout(meta);
+    h->addWidget(meta);
     column->addWidget(header);
 
     // Collapsed row. A failed skip from here shows its message in the row.
