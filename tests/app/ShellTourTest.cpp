@@ -233,7 +233,9 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     // On the chat page, Tab from the page list comes to the message field after the transcript and Clear History;
     // the field's box wears the ring while the field has the focus, and the reader hears the field.
     shell.app->setSelection(NavItem::chat);
-    auto *clear = chat->findChild<QPushButton *>(QStringLiteral("chat.clearHistory"));
+    // Clear History stands in the page's foot with the composer, outside the conversation's view.
+    auto *clear = root->page()->findChild<QPushButton *>(QStringLiteral("chat.clearHistory"));
+    ASSERT_TRUE(clear);
     ASSERT_TRUE(test::focusByKeyboard(pages));
     QStringList before;
     for (int i = 0; i < 12 && QApplication::focusWidget() != field; ++i) {
