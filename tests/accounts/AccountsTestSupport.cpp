@@ -7,6 +7,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace quorvanta::testing {
 
 void FollowingBrowser::attach(RecordingOpener &opener)
@@ -71,6 +74,9 @@ DemoAccountServer::DemoAccountServer(const QStringList &extraArgs)
     m_process.setProgram(quorvanta::test::systemPython());
     m_process.setArguments(QStringList{quorvanta::test::fakeCoreDir() + QStringLiteral("/account_server.py")} + extraArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test process that dies (a crash, a sanitizer's report) takes the server with it: left behind, it would keep
+    // the test runner's output pipe open and the runner waiting on a test that has ended.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 60'000);
     if (m_process.canReadLine())
