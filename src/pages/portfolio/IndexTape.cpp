@@ -89,7 +89,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
             if (!card) {
                 card = new IndexCard(this);
                 connect(card, &IndexCard::selected, this,
-                        [this, card] { Q_EMIT indexSelected(ChartSubject::fromIndex(card->index())); });
+                        [this, card] { Q_EMIT indexSelected(ChartSubject::fromIndex(card->index()), card); });
             }
             next.append(card);
         }

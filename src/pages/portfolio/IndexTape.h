@@ -27,7 +27,8 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    void indexSelected(const quorvanta::ChartSubject &subject);
+    // `card` opened it: the focus goes back to it when the chart closes, however it was pressed.
+    void indexSelected(const quorvanta::ChartSubject &subject, QWidget *card);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -316,7 +316,8 @@ QWidget *PortfolioView::buildEquities()
     m_allocation = new AllocationBar;
     v->addWidget(section(QStringLiteral("Allocation"), m_allocation, &m_allocationSection));
     m_holdings = new HoldingsTable;
-    connect(m_holdings, &HoldingsTable::chartRequested, this, &PortfolioView::openChart);
+    connect(m_holdings, &HoldingsTable::chartRequested, this,
+            [this](const ChartSubject &subject) { openChart(subject, m_holdings->view()); });
     connect(m_holdings, &HoldingsTable::researchRequested, this, [this](const EnrichedHolding &h) {
         // The research shortcut: the research page opens the holding's dossier.
         if (m_app.research().researchMode != ResearchMode::stocks)
@@ -446,7 +447,7 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const Over
     m_tape->setIndices(overview.indices, isIndianMarketOpen(now()));
 }
 
-void PortfolioView::openChart(const ChartSubject &subject)
+void PortfolioView::openChart(const ChartSubject &subject, QWidget *opener)
 {
     if (m_chart)
         m_chart->close();
@@ -456,8 +457,9 @@ void PortfolioView::openChart(const ChartSubject &subject)
         options.refreshInterval = m_options.chartInterval;
     m_chart = new PriceChartSheet(m_app, subject, options, window());
     m_chart->setAttribute(Qt::WA_DeleteOnClose);
-    // The focus goes back to what opened the sheet (a holdings row, an index card) when it closes.
-    openSheet(m_chart, nullptr);
+    // The focus goes back to what opened the sheet (the holdings table, an index card) when it closes, also when a
+    // screen reader's press opened it without moving the focus.
+    openSheet(m_chart, opener);
 }
 
 void PortfolioView::openImport()

@@ -85,8 +85,9 @@ public:
     PriceChartSheet *chartSheet() const;
     QString csvText() const;
 
-    // The chart sheet for a subject (a holding row or an index card).
-    void openChart(const ChartSubject &subject);
+    // The chart sheet for a subject (a holding row or an index card); the focus goes back to `opener` when it
+    // closes (without one, to what had it when the sheet opened).
+    void openChart(const ChartSubject &subject, QWidget *opener = nullptr);
     void openImport();
     // Starts the import of the sheet's text.
     void runImport();

@@ -1521,6 +1521,22 @@ TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
     view->chartSheet()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
 
+    // A screen reader's press moves no focus to the card, yet Escape on the chart gives the focus back to the card.
+    QWidget *indexCard = view->indexTape()->cards().first();
+    ASSERT_TRUE(test::focusByKeyboard(view->holdingsTable()->view()));
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(view->chartSheet());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == view->chartSheet(); }, 3000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr || !view->chartSheet()->isVisible(); }, 3000));
+    // The window manager hands activation back to the window under the sheet.
+    indexCard->window()->activateWindow();
+    QApplication::setActiveWindow(indexCard->window());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == indexCard; }, 3000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+
     // The price chart from the table by keyboard, and back to the table.
     QTableView *grid = view->holdingsTable()->view();
     expectKeyboardSheetTrip(
