@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -571,7 +572,9 @@ void KeysPane::editBroker()
         m_sheet = nullptr;
         refresh();
     });
-    openSheet(m_sheet, nullptr);
+    // The focus goes back to the row's menu button, whose "Update keys…" or "Connect…" opened the sheet, also when a
+    // screen reader's press opened it without moving the focus.
+    openSheet(m_sheet, m_brokerRow->findChild<QToolButton *>(QStringLiteral("secretRowMenu")));
 }
 
 QWidget *makeKeysPane(const SettingsContext &context, QWidget *parent)

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
@@ -410,6 +411,51 @@ TEST_F(KeysPaneTest, VerifyReportsEachOutcome)
     EXPECT_TRUE(p.noteOK());
     EXPECT_EQ(p.brokerRow()->config().subtitle, "Connected");
     EXPECT_TRUE(logged(QStringLiteral("key venue.verify zerodhaKite ok")));
+}
+
+TEST_F(KeysPaneTest, TheSheetGivesTheFocusBackToTheRowsMenuHoweverItsItemWasChosen)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_key")), QStringLiteral("kite-key-1234567890"));
+    storeSecret(KeychainVault::kiteAccount(QStringLiteral("api_secret")), QStringLiteral("kite-SECRET-1"));
+    state->connections().reload();
+    openPane();
+    auto *row = pane->findChild<SecretRow *>(QStringLiteral("keys.row.zerodhaKite"));
+    ASSERT_TRUE(row);
+    auto *menuButton = row->findChild<QToolButton *>(QStringLiteral("secretRowMenu"));
+    ASSERT_TRUE(menuButton && menuButton->menu());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAction *action : menuButton->menu()->actions())
+                if (action->text() == QStringLiteral("Update keys\u2026") || action->text() == QStringLiteral("Connect\u2026"))
+                    return true;
+            return false;
+        },
+        5000));
+    // A screen reader chooses the menu's item without the focus ever reaching the menu button.
+    QWidget *elsewhere = nullptr;
+    for (QWidget *widget : pane->findChildren<QWidget *>())
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+            && widget != menuButton) {
+            elsewhere = widget;
+            break;
+        }
+    ASSERT_TRUE(elsewhere);
+    ASSERT_TRUE(test::focusByKeyboard(elsewhere));
+    for (QAction *action : menuButton->menu()->actions())
+        if (action->text() == QStringLiteral("Update keys\u2026") || action->text() == QStringLiteral("Connect\u2026"))
+            action->trigger();
+    QPointer<VenueCredentialSheet> sheet = pane->credentialSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+    // The window manager hands activation back to the window under the sheet.
+    pane->window()->activateWindow();
+    QApplication::setActiveWindow(pane->window());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == menuButton; }, 5000))
+        << test::focusName().toStdString();
 }
 
 TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
