@@ -14,7 +14,6 @@
 #include <pages/dossier/FindingsView.h>
 #include <pages/dossier/StageList.h>
 #include <control/BridgeClient.h>
-#include <platform/MemorySecretStore.h>
 #include <state/AppState.h>
 
 #include <QApplication>
@@ -25,7 +24,6 @@
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -121,17 +119,13 @@ ResearchListResponse dossierAt(int step, bool refileOpenStage)
     return detail;
 }
 
+// A state over throw-away defaults and no core, for the page benchmarks.
+using BenchState = bench::BenchAppState;
+
 void pageUpdateAfterRunStep(benchmark::State &bench)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    AppState::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.secrets = std::make_shared<MemorySecretStore>();
-    deps.dataDir = dir.path();
-    deps.appVersion = QStringLiteral("1.0.0");
-    AppState app(std::move(deps));
-    DossierDetailView page(app, QStringLiteral("RELIANCE"), {});
+    BenchState state;
+    DossierDetailView page(*state.app, QStringLiteral("RELIANCE"), {});
     page.resize(820, 680);
     page.show();
     page.setExpandedStage(QStringLiteral("valuation")); // the open stage is the sixth
@@ -146,9 +140,6 @@ void pageUpdateAfterRunStep(benchmark::State &bench)
     bench.SetLabel(refileOpen ? "open stage changed" : "open stage unchanged");
 }
 BENCHMARK(pageUpdateAfterRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// A state over throw-away defaults and no core, for the page benchmarks.
-using BenchState = bench::BenchAppState;
 
 using bench::settleWidget;
 
