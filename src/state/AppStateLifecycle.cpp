@@ -20,6 +20,17 @@ namespace {
 const QString kDrainTimedOutText = QStringLiteral(
     "The previous core did not finish stopping; sign-in stays blocked until it does. Try again in a moment.");
 
+// Waits for `done` as an event, at most `limit`: no thread is held while it comes. True when it has finished.
+QCoro::Task<bool> finishedWithin(QFuture<void> done, std::chrono::milliseconds limit)
+{
+    if (!done.isFinished()) {
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(done);
+        (void)co_await qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
+    }
+    co_return done.isFinished();
+}
+
 } // namespace
 
 void AppState::setClient(std::optional<BridgeClient> client)
@@ -58,17 +69,11 @@ void AppState::clearConnection(Conn connection)
 
 QCoro::Task<bool> AppState::waitForSupervisorLoop(double limitSeconds)
 {
-    // The loop's end is awaited as an event: no thread is held while it comes, and none waits for it at
-    // destruction (the supervisor's own destructor ends the loop).
-    const QFuture<void> ended = m_supervisor->loopEnded();
-    if (!ended.isFinished()) {
-        QFutureWatcher<void> watcher;
-        watcher.setFuture(ended);
-        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::duration<double>(limitSeconds));
-        (void)co_await qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
-    }
-    co_return ended.isFinished();
+    // Nothing waits for the loop at destruction: the supervisor's own destructor ends it.
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(limitSeconds));
+    auto waiting = finishedWithin(m_supervisor->loopEnded(), limit);
+    co_return co_await std::move(waiting);
 }
 
 QCoro::Task<> AppState::startCore()
@@ -190,7 +195,7 @@ QCoro::Task<bool> AppState::signOutDrain()
 QCoro::Task<> AppState::shutdown()
 {
     // The application waits for this at termination, so no core outlives it; the wait is bounded by the
-    // supervisor's own stop bound and runs off the main thread.
+    // supervisor's own stop bound and holds no thread.
     QPointer<AppState> self(this);
     ++m_stopEpoch;
     cancelTask(m_conn.pollTask);
@@ -219,11 +224,9 @@ QCoro::Task<> AppState::shutdown()
             co_return;
     }
     clearConnection(Conn::disconnected);
-    if (!keyringIdle.isFinished() && !keyringDeadline.hasExpired()) {
-        QFutureWatcher<void> watcher;
-        watcher.setFuture(keyringIdle);
-        (void)co_await qCoro(&watcher, &QFutureWatcher<void>::finished,
-                             std::chrono::milliseconds(keyringDeadline.remainingTime()));
+    if (!keyringDeadline.hasExpired()) {
+        auto settling = finishedWithin(keyringIdle, std::chrono::milliseconds(keyringDeadline.remainingTime()));
+        (void)co_await std::move(settling);
     }
 }
 
