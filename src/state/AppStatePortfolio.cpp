@@ -44,13 +44,19 @@ QCoro::Task<> AppState::loadPortfolioOverview(bool background)
         if (reply->value) {
             m_portfolio.overviewDigest = std::move(reply->digest);
             m_portfolio.overviewDerived = std::move(reply->derived);
+            // The overview replaced is taken out first, so that assigning the new one frees nothing here: at
+            // thousands of holdings it is tens of thousands of strings, which every live poll would free on the
+            // window's thread.
+            std::optional<PortfolioOverview> replaced;
+            replaced.swap(m_portfolio.portfolioOverview);
             assignAlways(Field::portfolioOverview, m_portfolio.portfolioOverview,
                          std::optional<PortfolioOverview>(std::move(*reply->value)));
-            // Held only while the change is announced. It may be the last hold on the replaced overview's
-            // holdings: let go on the decoder pool, not here.
-            if (m_portfolio.overviewDerived.has_value())
-                ReplyDecoder::pool().start(
-                    [derived = std::exchange(m_portfolio.overviewDerived, std::any())]() mutable { derived.reset(); });
+            // The derivation is held only while the change is announced. Both are let go on the decoder pool.
+            ReplyDecoder::pool().start([replaced = std::move(replaced),
+                                        derived = std::exchange(m_portfolio.overviewDerived, std::any())]() mutable {
+                derived.reset();
+                replaced.reset();
+            });
         } else if (reply->stamp && m_portfolio.portfolioOverview && m_portfolio.portfolioOverview->asOf != *reply->stamp) {
             m_portfolio.portfolioOverview->asOf = *reply->stamp;
             Q_EMIT changed(Field::overviewAsOf);

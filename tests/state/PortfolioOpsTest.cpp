@@ -3,7 +3,11 @@
 
 #include "StateFixture.h"
 
+#include "control/ReplyDecoder.h"
+
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace quorvanta;
@@ -251,6 +255,45 @@ TEST_F(PortfolioOps, CsvImport)
                   (QJsonObject{{"csv", csv}, {"label", "manual"}}))
             << "the text goes out unchanged";
     }
+}
+
+TEST_F(PortfolioOps, TheOverviewAPollReplacesIsLetGoOnTheDecoderThread)
+{
+    // At thousands of holdings the overview a poll replaces is tens of thousands of strings: the window's thread
+    // hands it on instead of freeing it. A share of its holdings shows who let it go last.
+    AppState &s = makeState();
+    ASSERT_TRUE(handCoreClient());
+    awaitTask(s.loadPortfolioOverview(true));
+    ASSERT_TRUE(s.portfolio().portfolioOverview);
+    ReplyDecoder::pool().waitForDone();
+    const QList<EnrichedHolding> share = s.portfolio().portfolioOverview->holdings;
+    ASSERT_FALSE(share.isEmpty());
+
+    QJsonObject changed = wireFixture(QStringLiteral("portfolio.overview"));
+    QJsonArray holdings = changed.value(QStringLiteral("holdings")).toArray();
+    QJsonObject first = holdings.first().toObject();
+    first.insert(QStringLiteral("qty"), first.value(QStringLiteral("qty")).toInt() + 1);
+    holdings.replace(0, first);
+    changed.insert(QStringLiteral("holdings"), holdings);
+    script({{"/portfolio/overview", reply(changed)}});
+
+    // The decoder thread waits at this gate until the new overview is in; it opens however the test ends.
+    const auto gate = std::make_shared<QSemaphore>();
+    ReplyDecoder::pool().start([gate] { gate->acquire(); });
+    bool opened = false;
+    const auto open = [&] {
+        if (!std::exchange(opened, true))
+            gate->release();
+    };
+    const auto opensAtTheEnd = qScopeGuard(open);
+    const auto applied = watch(AppState::Field::portfolioOverview);
+    awaitTask(s.loadPortfolioOverview(true));
+    ASSERT_EQ(applied->count, 1);
+    EXPECT_FALSE(s.portfolio().portfolioOverview->holdings.isSharedWith(share)) << "a new overview is shown";
+    EXPECT_FALSE(share.isDetached()) << "the window's thread let the replaced overview go";
+    open();
+    ReplyDecoder::pool().waitForDone();
+    EXPECT_TRUE(share.isDetached()) << "the decoder thread kept a share";
 }
 
 TEST_F(PortfolioOps, AnUnchangedOverviewIsNeitherDecodedNorAppliedAgain)
