@@ -4,10 +4,9 @@
 #include "StateFixture.h"
 
 #include "control/ReplyDecoder.h"
+#include "support/PoolGate.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QThread>
 
 using namespace quorvanta;
@@ -277,21 +276,14 @@ TEST_F(PortfolioOps, TheOverviewAPollReplacesIsLetGoOnTheDecoderThread)
     changed.insert(QStringLiteral("holdings"), holdings);
     script({{"/portfolio/overview", reply(changed)}});
 
-    // The decoder thread waits at this gate until the new overview is in; it opens however the test ends.
-    const auto gate = std::make_shared<QSemaphore>();
-    ReplyDecoder::pool().start([gate] { gate->acquire(); });
-    bool opened = false;
-    const auto open = [&] {
-        if (!std::exchange(opened, true))
-            gate->release();
-    };
-    const auto opensAtTheEnd = qScopeGuard(open);
+    // The decoder thread waits at this gate until the new overview is in.
+    test::PoolGate gate(ReplyDecoder::pool());
     const auto applied = watch(AppState::Field::portfolioOverview);
     awaitTask(s.loadPortfolioOverview(true));
     ASSERT_EQ(applied->count, 1);
     EXPECT_FALSE(s.portfolio().portfolioOverview->holdings.isSharedWith(share)) << "a new overview is shown";
     EXPECT_FALSE(share.isDetached()) << "the window's thread let the replaced overview go";
-    open();
+    gate.open();
     ReplyDecoder::pool().waitForDone();
     EXPECT_TRUE(share.isDetached()) << "the decoder thread kept a share";
 }

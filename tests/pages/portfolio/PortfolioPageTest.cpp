@@ -6,6 +6,7 @@
 #include "support/EventWatch.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
+#include "support/PoolGate.h"
 #include "support/TextFit.h"
 #include "support/Settle.h"
 #include "support/AccessibleWindows.h"
@@ -51,10 +52,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -750,19 +749,12 @@ TEST_F(PortfolioPage, TheChartsSeriesAreLetGoOnThePlotsWorker)
         PricePlot::reductionPool().waitForDone();
         const QList<MarketPoint> share = sheet->payload()->points;
         ASSERT_EQ(share.size(), 40) << step.what;
-        // The worker waits at this gate until the step is done; it opens however the step ends.
-        const auto gate = std::make_shared<QSemaphore>();
-        PricePlot::reductionPool().start([gate] { gate->acquire(); });
-        bool opened = false;
-        const auto open = [&] {
-            if (!std::exchange(opened, true))
-                gate->release();
-        };
-        const auto opensAtTheEnd = qScopeGuard(open);
+        // The worker waits at this gate until the step is done.
+        test::PoolGate gate(PricePlot::reductionPool());
         step.act();
         ASSERT_TRUE(QTest::qWaitFor(step.done, 5000)) << step.what;
         EXPECT_FALSE(share.isDetached()) << step.what << ": the UI thread let the series go";
-        open();
+        gate.open();
         PricePlot::reductionPool().waitForDone();
         EXPECT_TRUE(share.isDetached()) << step.what << ": the worker kept a share";
     }
