@@ -68,8 +68,9 @@ TEST(BesideOrUnder, FollowsItsWidthBothWaysAndHidesItsDividerUnder)
             [&] { return beside ? second->y() == first->y() && second->x() > first->x() + 200 : second->y() > first->y() + 19; }))
             << "first at " << first->x() << "," << first->y() << "; second at " << second->x() << "," << second->y();
         EXPECT_EQ(divider->isVisible(), beside);
-        if (!beside)
+        if (!beside) {
             EXPECT_EQ(second->x(), 0) << "under the others at the leading edge";
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
                     EXPECT_EQ(t.captions[line][i]->isVisible(), titled);
                     // The same column in every line.
                     const QRect first = inTable(t, t.figures[0][i]);
-                    if (arrangement == A::oneLine || arrangement == A::nameAbove)
+                    if (arrangement == A::oneLine || arrangement == A::nameAbove) {
                         EXPECT_EQ(at.right(), first.right()) << "line " << line << " figure " << i;
+                    }
                     if (arrangement == A::oneLine) {
                         EXPECT_GT(at.left(), name.right()) << "beside its name";
                         EXPECT_EQ(at.top(), name.top());
@@ -111,11 +112,13 @@ TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
                             EXPECT_GT(at.top(), caption.bottom()) << "under its title";
                     }
                 }
-                if (titled)
+                if (titled) {
                     EXPECT_GT(inTable(t, t.figures[line][1]).top(), inTable(t, t.figures[line][0]).bottom());
+                }
             }
-            if (atEnd && arrangement == A::oneLine)
+            if (atEnd && arrangement == A::oneLine) {
                 EXPECT_EQ(inTable(t, t.figures[0][1]).right(), width - 1) << "the figures at the trailing end";
+            }
         }
     }
 }

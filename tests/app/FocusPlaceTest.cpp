@@ -250,10 +250,11 @@ TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
                 field->setObjectName(QStringLiteral("sheetField"));
                 openSheet(sheet, opener);
             });
-            if (how == Press::pressAction)
+            if (how == Press::pressAction) {
                 ASSERT_TRUE(focusByKeyboard(page.sidebar));
-            else if (how == Press::key)
+            } else if (how == Press::key) {
                 ASSERT_TRUE(focusByKeyboard(opener));
+            }
             press(opener, how);
             ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }, 3000)) << "no sheet opened";
             if (offMeanwhile)

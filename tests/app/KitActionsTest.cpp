@@ -346,8 +346,9 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
     ScopedDesktop desktop(/*reduceMotion=*/true);
     AppStyle::install();
     const auto ask = [](bool early, QWidget *widget) {
-        if (early)
+        if (early) {
             ASSERT_TRUE(QAccessible::queryAccessibleInterface(widget));
+        }
     };
     struct EarlyKind
     {

@@ -160,8 +160,9 @@ TEST(PnlText, AmountAndColourAgreeAtEveryBoundary)
         EXPECT_EQ(amount->text(), c.rupees);
         EXPECT_EQ(amount->palette().color(QPalette::WindowText), Theme::color(c.color));
         EXPECT_EQ(textSide(amount->text()), colorSide(c.color)) << amount->text().toStdString();
-        if (c.value)
+        if (c.value) {
             EXPECT_EQ(PnlText::percentText(c.value, c.value), QStringLiteral("(") + c.percent + QStringLiteral(")"));
+        }
     }
 }
 

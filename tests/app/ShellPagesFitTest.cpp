@@ -437,8 +437,9 @@ private:
                 continue;
             row.open();
             // A list's row opens its page at once; an Open button asks the core first.
-            if (row.list.isEmpty())
+            if (row.list.isEmpty()) {
                 EXPECT_TRUE(m_traffic.awaitAnswered()) << "a row's opening was never answered";
+            }
             QCoreApplication::sendPostedEvents();
             if (QDialog *sheet = shownDialog()) {
                 sheet->reject();

@@ -242,10 +242,12 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     EXPECT_EQ(after.selected, before.selected);
     EXPECT_EQ(after.current.row(), before.current.row());
     for (const auto &[area, value] : before.scrolls)
-        if (area && area->isVisible())
+        if (area && area->isVisible()) {
             EXPECT_EQ(area->verticalScrollBar()->value(), value) << area->objectName().toStdString() << " scrolled";
-    if (c.stillOpen)
+        }
+    if (c.stillOpen) {
         EXPECT_TRUE(c.stillOpen(page)) << "what the user opened was closed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRefreshingPage, ShellRefreshPlace, ::testing::ValuesIn(refreshCases()),

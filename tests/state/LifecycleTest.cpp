@@ -199,8 +199,9 @@ TEST_F(Lifecycle, EveryEventSetsConnectionClientBannerAndLog)
         EXPECT_EQ(s.coreDown(), row.coreDown ? std::optional(QStringLiteral("The local core is not running."))
                                              : std::nullopt)
             << kind;
-        if (downWhenTold)
+        if (downWhenTold) {
             EXPECT_EQ(*downWhenTold, row.coreDown) << kind << ": the connection was told before the state knew";
+        }
         EXPECT_EQ(s.client().has_value(), row.hasClient) << kind;
         EXPECT_EQ(s.conn().lastError, row.lastError) << kind;
         if (row.logLine.isEmpty()) {
