@@ -5,6 +5,7 @@
 #include "lib/WidgetBenchMain.h"
 #include "lib/BenchAppState.h"
 #include "lib/PageTiming.h"
+#include <app/kit/RowsAhead.h>
 #include <app/kit/SelectableList.h>
 #include <pages/ipo/IpoPages.h>
 #include <state/AppState.h>
@@ -56,7 +57,8 @@ void ipoListOpen(benchmark::State &bench)
 }
 BENCHMARK(ipoListOpen)->Unit(benchmark::kMillisecond);
 
-// Opened until every saved row is made: the main thread's whole work (manual time) and its longest turn.
+// Opened until the saved rows are made as far as a screen below the view: the main thread's whole work (manual
+// time) and its longest turn.
 void ipoListOpenComplete(benchmark::State &bench)
 {
     bench::BenchAppState state;
@@ -70,8 +72,9 @@ void ipoListOpenComplete(benchmark::State &bench)
             return page;
         },
         [](const QWidget &page) {
+            const auto *ahead = page.findChild<RowsAhead *>(QStringLiteral("rowsAhead"));
             const auto *saved = page.findChild<SelectableList *>(QStringLiteral("savedList"));
-            return saved && saved->count() == 300;
+            return ahead && saved && saved->count() > 0 && !ahead->making();
         });
     bench.SetLabel("300 saved IPOs; goal: complete <= 300 ms, longest turn <= 100 ms");
 }

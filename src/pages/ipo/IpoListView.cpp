@@ -12,6 +12,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/RowsAhead.h"
 #include "app/kit/SelectableList.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoSavedRow.h"
@@ -281,9 +282,11 @@ IpoListView::IpoListView(AppState &app, QWidget *parent) : QScrollArea(parent), 
     connect(m_savedList, &SelectableList::activated, this,
             [this](const QString &key) { m_app.setIpoOpenOfferingID(key.section(kSavedKeyMark, 0, 0)); });
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) { onStateChanged(field); });
-    m_savedMore = new QTimer(this);
-    m_savedMore->setInterval(0);
-    connect(m_savedMore, &QTimer::timeout, this, [this] { fillSaved(kSavedRowsPerTurn, false); });
+    m_savedAhead = new RowsAhead(
+        m_savedList,
+        {[this](int count) { return fillSaved(count, false); },
+         [this] { return m_savedList->count() > 0 ? m_savedList->layout()->sizeHint().height() : 0; }},
+        kFirstRows, kSavedRowsPerTurn);
 
     // The rows of the lists colour their texts once; one follower re-colours them all.
     Appearance::follow(
@@ -703,13 +706,16 @@ void IpoListView::updateSaved()
         }
     }
     m_savedKeys = keys;
-    fillSaved(kFirstRows, true);
+    if (fillSaved(kFirstRows, true))
+        m_savedAhead->start();
+    else
+        m_savedAhead->stop();
 }
 
-void IpoListView::fillSaved(qsizetype budget, bool update)
+bool IpoListView::fillSaved(qsizetype budget, bool update)
 {
-    // Rows kept from before take the new values; new rows are made a screenful at once and then a batch per
-    // turn of the event loop.
+    // Rows kept from before take the new values; new rows are made a screenful at once, the others as the view
+    // comes near them.
     const QStringList before = m_savedList->ids();
     QStringList next;
     next.reserve(m_savedKeys.size());
@@ -728,10 +734,12 @@ void IpoListView::fillSaved(qsizetype budget, bool update)
         if (savedRow && (update || !kept.contains(m_savedKeys[i])))
             savedRow->setOffering(m_app.ipo().ipoList->offerings[i]);
     }
-    if (complete)
-        m_savedMore->stop();
-    else
-        m_savedMore->start();
+    // The room of the rows not made yet is kept below them, each as tall as the made ones on average, so the
+    // page's length and its scroll bar stay put while the rows are made.
+    const qsizetype made = next.size();
+    const int madeHeight = made > 0 ? m_savedList->layout()->sizeHint().height() : 0;
+    m_savedList->setMinimumHeight(complete ? 0 : int(madeHeight + qint64(madeHeight) * (m_savedKeys.size() - made) / made));
+    return !complete;
 }
 
 } // namespace quorvanta

@@ -19,7 +19,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +26,7 @@ namespace quorvanta {
 
 class AppState;
 
+class RowsAhead;
 class SelectableList;
 
 class IpoListView final : public QScrollArea
@@ -54,8 +54,8 @@ private:
     void restoreTabOrder();
     void updateSaved();
     // Shows the saved rows of the latest list, making at most `budget` new ones; `update` gives the rows kept
-    // from before the list's new values too.
-    void fillSaved(qsizetype budget, bool update);
+    // from before the list's new values too. True while rows are left to make.
+    bool fillSaved(qsizetype budget, bool update);
     void updateOpenButtons();
     QCoro::Task<> loadOnAppearance(quint64 showing);
     QWidget *candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent);
@@ -84,7 +84,7 @@ private:
     SelectableList *m_savedList = nullptr;
     QWidget *m_savedEmpty = nullptr;
     QStringList m_savedKeys; // the rows of the latest list, by key, in the list's order
-    QTimer *m_savedMore = nullptr;
+    RowsAhead *m_savedAhead = nullptr; // makes the saved rows near the view
     QList<QPointer<QPushButton>> m_openButtons;
 
     // What the views were last built from, so an equal reply rebuilds nothing.

@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
+#include "app/kit/RowsAhead.h"
 #include "app/kit/SelectableList.h"
 #include "pages/news/NewsCard.h"
 #include "pages/news/NewsRules.h"
@@ -9,14 +10,11 @@
 
 #include <QAccessibleWidget>
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QSet>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTime>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -489,7 +487,6 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
     m_list->setObjectName(QStringLiteral("news.cards"));
     m_list->setAccessibleName(QStringLiteral("Headlines"));
     m_list->setSizePolicy(policy);
-    m_list->installEventFilter(this);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_list);
@@ -497,6 +494,9 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
         if (NewsCard *card = m_list->rowAs<NewsCard>(id))
             card->openStory();
     });
+    m_ahead = new RowsAhead(
+        m_list, {[this](int count) { return addCards(count); }, [this] { return m_layout->madeHeight(m_list->width()); }},
+        kFirstCards, kCardsPerTurn);
 }
 
 void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf)
@@ -521,7 +521,7 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
     // rest on the next turns (in a scroll area, as far as a screen below what it shows); a grid already showing
     // every card takes the new list at once. A filling grid's cards are the first stories' only, so each stands
     // where it belongs.
-    const bool filling = m_list->count() < kFirstCards || m_generationFilling == m_generation;
+    const bool filling = m_list->count() < kFirstCards || m_ahead->filling();
     QStringList now;
     for (const QString &id : std::as_const(ids)) {
         if (NewsCard *card = m_list->rowAs<NewsCard>(id)) {
@@ -535,31 +535,16 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         }
     }
     m_ids = ids;
-    const quint64 generation = ++m_generation;
     // The same cards in the same order are placed where they stand: nothing is placed again.
     m_layout->setPending(int(ids.size() - now.size()));
     if (const QStringList &shown = now.size() == ids.size() ? ids : now; shown != m_list->ids()) {
         m_list->setIds(shown);
         updateGeometry();
     }
-    if (now.size() < ids.size()) {
-        m_generationFilling = generation;
-        watchView();
-        fillToView(); // a grid scrolled far down shows its cards there at once
-        QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
-    } else {
-        m_generationFilling = 0;
-    }
-}
-
-void HeadlineGrid::addMoreCards(quint64 generation)
-{
-    if (generation != m_generation || m_generationFilling != generation)
-        return; // a newer list took over, or every card is made
-    // Cards more than a screen below the view wait until it scrolls towards them.
-    if (!wantsMore() || !addCards(kCardsPerTurn))
-        return;
-    QTimer::singleShot(0, this, [this, generation] { addMoreCards(generation); });
+    if (now.size() < ids.size())
+        m_ahead->start();
+    else
+        m_ahead->stop();
 }
 
 bool HeadlineGrid::addCards(int count)
@@ -569,72 +554,7 @@ bool HeadlineGrid::addCards(int count)
     m_layout->setPending(int(m_ids.size() - next.size()));
     m_list->setIds(next);
     updateGeometry();
-    if (next.size() < m_ids.size())
-        return true;
-    m_generationFilling = 0; // filled
-    return false;
-}
-
-bool HeadlineGrid::wantsMore() const
-{
-    if (!m_view || !m_view->isAncestorOf(this))
-        return true;
-    if (!m_list->isVisible())
-        return false; // made as it shows, at the width it is placed at then
-    const QWidget *viewport = m_view->viewport();
-    const int viewBottom = m_list->mapFrom(viewport, QPoint(0, viewport->height())).y();
-    return m_layout->madeHeight(m_list->width()) < viewBottom + viewport->height();
-}
-
-void HeadlineGrid::fillToView()
-{
-    if (!m_view)
-        return; // outside a scroll area every card comes in the batches
-    while (m_generationFilling == m_generation && m_generationFilling != 0 && wantsMore()) {
-        if (!addCards(kFirstCards))
-            break;
-    }
-}
-
-void HeadlineGrid::watchView()
-{
-    QScrollArea *view = nullptr;
-    for (QWidget *w = parentWidget(); w && !view; w = w->parentWidget())
-        view = qobject_cast<QScrollArea *>(w);
-    if (view == m_view)
-        return;
-    if (m_view) {
-        m_view->viewport()->removeEventFilter(this);
-        disconnect(m_view->verticalScrollBar(), nullptr, this, nullptr);
-    }
-    m_view = view;
-    if (!view)
-        return;
-    view->viewport()->installEventFilter(this);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &HeadlineGrid::fillToView);
-}
-
-bool HeadlineGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && m_view && watched == m_view->viewport()) {
-        fillToView();
-    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_list) {
-        fillToView();
-    } else if (event->type() == QEvent::KeyPress && watched == m_list && m_generationFilling == m_generation
-               && m_generationFilling != 0) {
-        // The keyboard reaches every story: End goes to the last one, Down never stops at the last card made.
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_End) {
-            while (addCards(kCardsPerTurn)) {
-            }
-        } else if (key == Qt::Key_Down) {
-            const QStringList shown = m_list->ids();
-            const qsizetype at = m_list->selectedId() ? shown.indexOf(*m_list->selectedId()) : -1;
-            if (at + 1 >= shown.size() - 1)
-                addCards(kFirstCards);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return next.size() < m_ids.size();
 }
 
 void HeadlineGrid::setShowThumbnails(bool show)

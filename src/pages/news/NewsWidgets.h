@@ -10,19 +10,18 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QPainter;
-class QScrollArea;
 class QTimer;
 class QVariantAnimation;
 
 namespace quorvanta {
 
 class NewsCard;
+class RowsAhead;
 class SelectableList;
 
 // The wire status pill: a dot and the label in the status colour, the dot breathing while pulsing.
@@ -102,9 +101,8 @@ private:
 // Tab stop; arrows move, Return opens the story). Cards are kept by story and only made for stories that are
 // new. A new gather (a new time stamp) moves the kept cards to their new places and fades the new ones in with
 // the smooth animation where motion is allowed, and replaces them at once otherwise.
-// In a scroll area a long list's cards are made a screen ahead of what the area shows: the first screens at once,
-// the rest as the area scrolls towards them (in the same turn, before the scrolled view is drawn) or as the
-// keyboard moves on (End makes every card). The room of the cards not made yet is kept below them.
+// In a scroll area a long list's cards are made a screen ahead of what the area shows (RowsAhead); the room of
+// the cards not made yet is kept below them.
 class HeadlineGridLayout;
 
 class HeadlineGrid final : public QWidget
@@ -130,28 +128,15 @@ public:
     // Stops the picture loads of cards that are out of view (after a scroll).
     void stopLoadsOutOfView();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void addMoreCards(quint64 generation);
     // Makes up to `count` more cards, in story order after the ones made; false once every story has its card.
     bool addCards(int count);
-    // Whether the cards made end above a screen below what the enclosing scroll area shows (always, outside one).
-    bool wantsMore() const;
-    // Makes cards, at once, until they reach a screen below what the scroll area shows.
-    void fillToView();
-    // Follows the enclosing scroll area's scrolling and size.
-    void watchView();
 
-    QPointer<QScrollArea> m_view;
-
+    RowsAhead *m_ahead;
     SelectableList *m_list;
     HeadlineGridLayout *m_layout;
     QHash<QString, NewsItem> m_items;
     QStringList m_ids;
-    quint64 m_generation = 0;
-    quint64 m_generationFilling = 0; // the list whose cards are still being made, if any
     bool m_showThumbnails = true;
     std::optional<double> m_asOf;
 };

@@ -7,6 +7,7 @@
 #include "StateFixture.h"
 
 #include "app/kit/AppFonts.h"
+#include "app/kit/RowsAhead.h"
 #include "app/kit/SelectableList.h"
 #include "app/kit/Theme.h"
 #include "pages/ipo/IpoDossierView.h"
@@ -92,6 +93,30 @@ bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
 }
 
 // A line a saved row draws (its name, facts line or issue window).
+// The saved list's reply: `count` offerings in a status, named "<prefix> 000 Limited" onwards; a prefix's
+// offerings have ids of their own.
+QJsonObject savedReply(int count, const QString &status = QStringLiteral("listed"),
+                       const QString &prefix = QStringLiteral("Saved Issue"))
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_%1_%2").arg(prefix.toLower().replace(' ', '_')).arg(i)},
+                               {"name", QStringLiteral("%1 %2 Limited").arg(prefix).arg(i, 3, 10, QChar('0'))},
+                               {"status", status}});
+    return QJsonObject{{"ok", true}, {"offerings", out}};
+}
+
+// The current issues' reply with `count` open issues.
+QJsonObject current(int count)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_now_%1").arg(i)},
+                               {"canonical_name", QStringLiteral("Current Issue %1 Limited").arg(i)},
+                               {"board", "sme"}, {"status", "open"}});
+    return QJsonObject{{"ok", true}, {"candidates", out}};
+}
+
 QString savedLine(const QWidget *row, ipo::SavedIpoRow::Line line)
 {
     const auto *saved = dynamic_cast<const ipo::SavedIpoRow *>(row);
@@ -388,33 +413,31 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
             out << v.toObject().value(QLatin1String(key)).toString();
         return out;
     };
-    QJsonArray offerings;
-    for (int i = 0; i < 130; ++i)
-        offerings.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)},
-                                     {"name", QStringLiteral("Saved Issue %1 Limited").arg(i, 3, 10, QChar('0'))},
-                                     {"status", "listed"}});
+    const QJsonObject savedList = savedReply(130);
+    const QJsonArray offerings = savedList.value("offerings").toArray();
     const QJsonArray first = candidates(QStringLiteral("First"), 150);
     const QJsonArray second = candidates(QStringLiteral("Second"), 110);
-    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", offerings}})},
+    script({{"GET /ipo/list", reply(savedList)},
             {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     auto &list = showView<IpoListView>(s);
     QWidget *current = child(&list, "currentCard");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(current, "candidateRow").isEmpty(); }, 10000));
-    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", offerings}})},
+    script({{"GET /ipo/list", reply(savedList)},
             {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", second}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+    // The saved rows below the long list are made as the view comes near them (the next test); those made are
+    // the list's first, in its order.
+    const auto *savedAhead = child<RowsAhead>(child(&list, "savedList"), "rowsAhead");
+    ASSERT_TRUE(savedAhead);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return shown(current, "candidateRow").size() == second.size()
-                && shown(&list, "savedRow").size() == offerings.size();
-        },
-        10000));
+        [&] { return shown(current, "candidateRow").size() == second.size() && !savedAhead->making(); }, 10000));
     QApplication::processEvents();
     EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), names(second, "canonical_name"));
     QStringList saved;
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
         saved << savedLine(row, ipo::SavedIpoRow::name);
-    EXPECT_EQ(saved, names(offerings, "name"));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved, names(offerings, "name").first(saved.size()));
 
     // The Tab chain from the search field (its other controls are off while it is empty): the refresh, each Open
     // in list order, the saved list.
@@ -455,27 +478,67 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     script({});
 }
 
+TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
+{
+    // A long saved list below a long list of current issues makes its first rows and waits: the rest are made
+    // as the page scrolls to them (before the view is drawn) or as the keyboard walks on in the list, and the
+    // room of the rows not made yet is kept, so the page's length stays put while they are made.
+    AppState &s = demoState();
+    script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("First Saved")))}, {"GET /ipo/current", reply(current(150))}});
+    auto &list = showView<IpoListView>(s);
+    list.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto *savedList = child<SelectableList>(&list, "savedList");
+    const auto *ahead = child<RowsAhead>(savedList, "rowsAhead");
+    ASSERT_TRUE(savedList && ahead);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(&list, "candidateRow").size() == 150 && !ahead->making() && savedList->count() > 0; },
+        10000));
+    const auto madeInOrder = [&](const QString &prefix) {
+        const QStringList ids = savedList->ids();
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (savedLine(savedList->row(ids[i]), ipo::SavedIpoRow::name)
+                != QStringLiteral("%1 Saved %2 Limited").arg(prefix).arg(i, 3, 10, QChar('0')))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_LT(savedList->count(), 130);
+    EXPECT_TRUE(madeInOrder(QStringLiteral("First")));
+    ASSERT_TRUE(layoutsSettled());
+    QScrollBar *bar = list.verticalScrollBar();
+    const int length = bar->maximum();
+
+    // The page's end: the rows there are made before the view is drawn, and the page is as long as before.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(savedList->count(), 130);
+    EXPECT_TRUE(madeInOrder(QStringLiteral("First")));
+    ASSERT_TRUE(layoutsSettled());
+    const QWidget *last = savedList->row(savedList->ids().last());
+    EXPECT_TRUE(list.viewport()->rect().contains(QRect(last->mapTo(list.viewport(), QPoint()), last->size())))
+        << "the last saved row is not in the view at the page's end";
+    EXPECT_NEAR(bar->maximum(), length, last->height()) << "the page's length changed as its rows were made";
+
+    // Another list, read with the page at its top: End in the list makes every row and selects the last.
+    bar->setValue(0);
+    script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("Second Saved")))}});
+    ASSERT_TRUE(awaitTask(s.loadIPOList()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ahead->making(); }, 10000));
+    EXPECT_LT(savedList->count(), 130);
+    savedList->setFocus();
+    QTest::keyClick(savedList, Qt::Key_End);
+    EXPECT_EQ(savedList->count(), 130);
+    EXPECT_TRUE(madeInOrder(QStringLiteral("Second")));
+    ASSERT_TRUE(savedList->selectedId());
+    EXPECT_EQ(*savedList->selectedId(), savedList->ids().last());
+    script({});
+}
+
 TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
 {
     // While a list grows below the screen, the page's columns and cards repaint only what they newly show. After
     // lists that grow in turns, shrink and change, the window must show what painting the page whole shows.
     AppState &s = demoState();
-    const auto saved = [](int count, const QString &status) {
-        QJsonArray out;
-        for (int i = 0; i < count; ++i)
-            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)},
-                                   {"name", QStringLiteral("Saved Issue %1 Limited").arg(i, 3, 10, QChar('0'))},
-                                   {"status", status}});
-        return QJsonObject{{"ok", true}, {"offerings", out}};
-    };
-    const auto current = [](int count) {
-        QJsonArray out;
-        for (int i = 0; i < count; ++i)
-            out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_now_%1").arg(i)},
-                                   {"canonical_name", QStringLiteral("Current Issue %1 Limited").arg(i)},
-                                   {"board", "sme"}, {"status", "open"}});
-        return QJsonObject{{"ok", true}, {"candidates", out}};
-    };
     const struct
     {
         const char *name;
@@ -487,20 +550,23 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
                  {"the saved list shorter", 2, "closed", 4},
                  {"the current issues gone", 2, "closed", 0},
                  {"both longer again", 60, "open", 70}};
-    script({{"GET /ipo/list", reply(saved(steps[0].saved, steps[0].status))},
+    script({{"GET /ipo/list", reply(savedReply(steps[0].saved, QString::fromLatin1(steps[0].status)))},
             {"GET /ipo/current", reply(current(steps[0].current))}});
     auto &list = showView<IpoListView>(s);
     list.resize(900, 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     for (const auto &step : steps) {
-        script({{"GET /ipo/list", reply(saved(step.saved, step.status))},
+        script({{"GET /ipo/list", reply(savedReply(step.saved, QString::fromLatin1(step.status)))},
                 {"GET /ipo/current", reply(current(step.current))}});
         ASSERT_TRUE(awaitTask(s.loadIPOList()));
         ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
+        // Saved rows are made as far as a screen below the view: all of a short list, the first of a long one.
+        const auto *savedAhead = child<RowsAhead>(child(&list, "savedList"), "rowsAhead");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return shown(&list, "savedRow").size() == step.saved
-                    && shown(&list, "candidateRow").size() == step.current;
+                const qsizetype made = shown(&list, "savedRow").size();
+                return !savedAhead->making() && shown(&list, "candidateRow").size() == step.current
+                    && (made == step.saved || (made > 0 && made < step.saved));
             },
             10000))
             << step.name;
