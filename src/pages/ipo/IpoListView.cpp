@@ -734,11 +734,13 @@ bool IpoListView::fillSaved(qsizetype budget, bool update)
         if (savedRow && (update || !kept.contains(m_savedKeys[i])))
             savedRow->setOffering(m_app.ipo().ipoList->offerings[i]);
     }
-    // The room of the rows not made yet is kept below them, each as tall as the made ones on average, so the
-    // page's length and its scroll bar stay put while the rows are made.
+    // The room of the rows not made yet is kept below them, each with its space as tall as the made ones on
+    // average, so the page's length and its scroll bar stay put while the rows are made.
     const qsizetype made = next.size();
     const int madeHeight = made > 0 ? m_savedList->layout()->sizeHint().height() : 0;
-    m_savedList->setMinimumHeight(complete ? 0 : int(madeHeight + qint64(madeHeight) * (m_savedKeys.size() - made) / made));
+    const qint64 pitch = madeHeight + m_savedList->layout()->spacing();
+    const qint64 room = complete || made == 0 ? 0 : pitch * (m_savedKeys.size() - made) / made;
+    m_savedList->setMinimumHeight(room > 0 ? int(madeHeight + room) : 0);
     return !complete;
 }
 

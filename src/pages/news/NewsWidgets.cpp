@@ -494,9 +494,10 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
         if (NewsCard *card = m_list->rowAs<NewsCard>(id))
             card->openStory();
     });
-    m_ahead = new RowsAhead(
-        m_list, {[this](int count) { return addCards(count); }, [this] { return m_layout->madeHeight(m_list->width()); }},
-        kFirstCards, kCardsPerTurn);
+    m_ahead = new RowsAhead(m_list,
+                            {[this](int count) { return addCards(count); },
+                             [this] { return m_layout->madeHeight(m_list->width()); }},
+                            kFirstCards, kCardsPerTurn);
 }
 
 void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf)

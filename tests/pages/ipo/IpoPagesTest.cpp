@@ -98,9 +98,10 @@ bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
 QJsonObject savedReply(int count, const QString &status = QStringLiteral("listed"),
                        const QString &prefix = QStringLiteral("Saved Issue"))
 {
+    const QString idStem = QStringLiteral("ipo_") + prefix.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
     QJsonArray out;
     for (int i = 0; i < count; ++i)
-        out.append(QJsonObject{{"offering_id", QStringLiteral("ipo_%1_%2").arg(prefix.toLower().replace(' ', '_')).arg(i)},
+        out.append(QJsonObject{{"offering_id", idStem + QLatin1Char('_') + QString::number(i)},
                                {"name", QStringLiteral("%1 %2 Limited").arg(prefix).arg(i, 3, 10, QChar('0'))},
                                {"status", status}});
     return QJsonObject{{"ok", true}, {"offerings", out}};
@@ -484,7 +485,8 @@ TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
     // as the page scrolls to them (before the view is drawn) or as the keyboard walks on in the list, and the
     // room of the rows not made yet is kept, so the page's length stays put while they are made.
     AppState &s = demoState();
-    script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("First Saved")))}, {"GET /ipo/current", reply(current(150))}});
+    script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("First Saved")))},
+            {"GET /ipo/current", reply(current(150))}});
     auto &list = showView<IpoListView>(s);
     list.resize(900, 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -517,7 +519,7 @@ TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
     const QWidget *last = savedList->row(savedList->ids().last());
     EXPECT_TRUE(list.viewport()->rect().contains(QRect(last->mapTo(list.viewport(), QPoint()), last->size())))
         << "the last saved row is not in the view at the page's end";
-    EXPECT_NEAR(bar->maximum(), length, last->height()) << "the page's length changed as its rows were made";
+    EXPECT_NEAR(bar->maximum(), length, 2) << "the page's length changed as its rows were made";
 
     // Another list, read with the page at its top: End in the list makes every row and selects the last.
     bar->setValue(0);
