@@ -72,9 +72,9 @@ void ipoListOpenComplete(benchmark::State &bench)
             return page;
         },
         [](const QWidget &page) {
-            const auto *ahead = page.findChild<RowsAhead *>(QStringLiteral("rowsAhead"));
             const auto *saved = page.findChild<SelectableList *>(QStringLiteral("savedList"));
-            return ahead && saved && saved->count() > 0 && !ahead->making();
+            const auto *ahead = saved ? saved->findChild<RowsAhead *>() : nullptr;
+            return ahead && saved->count() > 0 && !ahead->making();
         });
     bench.SetLabel("300 saved IPOs; goal: complete <= 300 ms, longest turn <= 100 ms");
 }

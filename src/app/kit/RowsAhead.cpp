@@ -10,7 +10,7 @@
 
 namespace quorvanta {
 
-RowsAhead::RowsAhead(SelectableList *list, Rows rows, int first, int perTurn)
+RowsAhead::RowsAhead(QWidget *list, Rows rows, int first, int perTurn)
     : QObject(list), m_list(list), m_rows(std::move(rows)), m_first(first), m_perTurn(perTurn)
 {
     setObjectName(QStringLiteral("rowsAhead"));
@@ -105,15 +105,16 @@ bool RowsAhead::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Show)
             watchView();
         fillToView();
-    } else if (event->type() == QEvent::KeyPress && watched == m_list && filling()) {
+    } else if (auto *selectable = qobject_cast<SelectableList *>(m_list);
+               selectable && event->type() == QEvent::KeyPress && watched == m_list && filling()) {
         // The keyboard reaches every row: End goes to the last one, Down never stops at the last row made.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_End) {
             while (make(m_perTurn)) {
             }
         } else if (key == Qt::Key_Down) {
-            const QStringList shown = m_list->ids();
-            const qsizetype at = m_list->selectedId() ? shown.indexOf(*m_list->selectedId()) : -1;
+            const QStringList shown = selectable->ids();
+            const qsizetype at = selectable->selectedId() ? shown.indexOf(*selectable->selectedId()) : -1;
             if (at + 1 >= shown.size() - 1)
                 make(m_first);
         }

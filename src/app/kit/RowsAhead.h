@@ -2,9 +2,10 @@
 
 // A long list's rows made a screen ahead of what its scroll area shows. The rows of the first screens are made at
 // once, the others in batches on the next turns of the event loop while they stay within a screen below the view,
-// and the rest as the area scrolls or grows towards them (in the same turn, before the moved view is drawn) or as
-// the keyboard walks on in the list (End makes every row, Down never stops at the last row made). Outside a scroll
-// area every row comes in the batches. The list's owner makes the rows; this decides when.
+// and the rest as the area scrolls or grows towards them (in the same turn, before the moved view is drawn: Tab
+// to a control below the view scrolls it there) or as the keyboard walks on in a selectable list (End makes every
+// row, Down never stops at the last row made). Outside a scroll area every row comes in the batches. The list's
+// owner makes the rows; this decides when.
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,6 @@
 class QScrollArea;
 
 namespace quorvanta {
-
-class SelectableList;
 
 class RowsAhead final : public QObject
 {
@@ -29,8 +28,8 @@ public:
         std::function<int()> madeHeight;
     };
     // `first` rows at a time while the made rows fall short of the view, `perTurn` on each later turn. The helper
-    // is a child of `list`.
-    RowsAhead(SelectableList *list, Rows rows, int first, int perTurn);
+    // is a child of `list`: a SelectableList, or any widget whose rows are made from its top down.
+    RowsAhead(QWidget *list, Rows rows, int first, int perTurn);
 
     // Rows are left to make: those within a screen below the view now, then a batch a turn while they stay in
     // that reach. A list replaced while it was filling starts again.
@@ -56,7 +55,7 @@ private:
     // Follows the enclosing scroll area's scrolling and size.
     void watchView();
 
-    SelectableList *m_list;
+    QWidget *m_list;
     Rows m_rows;
     int m_first;
     int m_perTurn;

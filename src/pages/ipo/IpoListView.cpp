@@ -30,9 +30,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quorvanta {
 
@@ -493,15 +494,36 @@ QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidg
     growsInPlace(box);
     auto *layout = column(0);
     box->setLayout(layout);
-    addCandidateRows(box, candidates, 0);
+    // A long list makes the rows of its first screens at once and the others as the view comes near them (Tab
+    // to an Open below the view brings the view there), so opening the page does not make three hundred issues
+    // nobody sees. The room of the rows not made yet is kept below them, so the page below stays in its place.
+    auto made = std::make_shared<qsizetype>(0);
+    const auto more = [this, box, candidates, made](int count) {
+        *made = addCandidateRows(box, candidates, *made, count);
+        const qsizetype left = candidates.size() - *made;
+        const int madeHeight = box->layout()->geometry().isEmpty() ? box->sizeHint().height()
+                                                                   : box->layout()->totalHeightForWidth(box->width());
+        box->setMinimumHeight(left > 0 ? int(madeHeight + qint64(madeHeight) * left / *made) : 0);
+        return left > 0;
+    };
+    if (!more(kFirstRows))
+        return box;
+    auto *ahead = new RowsAhead(box,
+                                {[this, more](int count) {
+                                     const bool left = more(count);
+                                     restoreTabOrder(); // the new rows join the reading order
+                                     return left;
+                                 },
+                                 [box] { return box->layout()->totalHeightForWidth(box->width()); }},
+                                kFirstRows, kRowsPerTurn);
+    ahead->start();
     return box;
 }
 
-void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from)
+qsizetype IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from,
+                                        qsizetype count)
 {
-    // The rows of a screenful or two at once, a long list's others a batch per turn of the event loop, so the
-    // window keeps answering while three hundred issues are made.
-    const qsizetype end = std::min(candidates.size(), from + (from == 0 ? kFirstRows : kRowsPerTurn));
+    const qsizetype end = std::min(candidates.size(), from + count);
     // A batch is a column of its own, shown once: each row shown on its own in a visible box would have the page
     // placed again, and a later batch places the page's few batches, not all the rows before it.
     auto *batch = new QWidget(box);
@@ -515,19 +537,7 @@ void IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> &cand
         showAtWidth(batch, box->layout()->geometry().isEmpty() ? 0 : box->width());
         box->layout()->activate();
     }
-    if (end == candidates.size()) {
-        if (from > 0) {
-            // The last batch of a long list: the rows made on later turns join the reading order once.
-            updateOpenButtons();
-            restoreTabOrder();
-        }
-        return;
-    }
-    QTimer::singleShot(0, box, [this, box, candidates, end] {
-        if (KeptPlace::hiddenOnPurpose(box, this))
-            return; // replaced by a newer list
-        addCandidateRows(box, candidates, end);
-    });
+    return end;
 }
 
 QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent)

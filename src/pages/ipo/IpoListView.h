@@ -59,7 +59,8 @@ private:
     void updateOpenButtons();
     QCoro::Task<> loadOnAppearance(quint64 showing);
     QWidget *candidateRows(const QList<IPOCandidate> &candidates, QWidget *parent);
-    void addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from);
+    // Makes the rows from `from` on, `count` at most, in a batch of their own; the end of the rows made.
+    qsizetype addCandidateRows(QWidget *box, const QList<IPOCandidate> &candidates, qsizetype from, qsizetype count);
     // `ruled`: a hairline under the row, between it and the next.
     QWidget *candidateRow(const IPOCandidate &candidate, bool ruled, QWidget *parent);
     QWidget *warningRows(const QStringList &warnings, QWidget *parent);

@@ -81,17 +81,6 @@ QStringList allTexts(const QWidget *root)
     return out;
 }
 
-// Whether the widget, or one of its parents below `root`, was hidden (a control that shows only in some states,
-// or replaced content on its way out).
-bool hiddenOnPurpose(const QWidget *widget, const QWidget *root)
-{
-    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
-        if (w->isHidden())
-            return true;
-    }
-    return false;
-}
-
 // A line a saved row draws (its name, facts line or issue window).
 // The saved list's reply: `count` offerings in a status, named "<prefix> 000 Limited" onwards; a prefix's
 // offerings have ids of their own.
@@ -105,6 +94,13 @@ QJsonObject savedReply(int count, const QString &status = QStringLiteral("listed
                                {"name", QStringLiteral("%1 %2 Limited").arg(prefix).arg(i, 3, 10, QChar('0'))},
                                {"status", status}});
     return QJsonObject{{"ok", true}, {"offerings", out}};
+}
+
+// Whether a long list under `root` is making rows on its own (those it makes before the view comes near).
+bool makingRows(const QWidget &root)
+{
+    const QList<RowsAhead *> lists = root.findChildren<RowsAhead *>();
+    return std::any_of(lists.begin(), lists.end(), [](const RowsAhead *ahead) { return ahead->making(); });
 }
 
 // The current issues' reply with `count` open issues.
@@ -393,12 +389,12 @@ TEST_F(IpoPages, AReReadThatBringsTheSameIssuesKeepsEveryRow)
     EXPECT_EQ(shown(&list, "savedRow"), saved);
 }
 
-TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
+TEST_F(IpoPages, LongListsAreMadeInReadingOrderTabReachesEveryRowAndTheyFollowTheAppearance)
 {
-    // Lists longer than a screenful are made a batch per turn of the event loop. Once made: every row in list
-    // order, Tab through each Open in that order between the page's controls, and every row's texts in the
-    // colours of the appearance, whether the row was made before a change of appearance or after it. A second
-    // reply that lands while the first list is still being made replaces it whole.
+    // Lists longer than a screenful make the rows of their first screens, in list order; Tab goes through each
+    // Open in that order between the page's controls, the view it brings down making the rows ahead of it; every
+    // row's texts take the colours of the appearance, whether the row was made before a change of appearance or
+    // after it. A second reply that lands while the first list is still being made replaces it whole.
     AppState &s = demoState();
     const auto candidates = [](const QString &prefix, int count) {
         QJsonArray out;
@@ -426,35 +422,43 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     script({{"GET /ipo/list", reply(savedList)},
             {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", second}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
-    // The saved rows below the long list are made as the view comes near them (the next test); those made are
-    // the list's first, in its order.
-    const auto *savedAhead = child<RowsAhead>(child(&list, "savedList"), "rowsAhead");
-    ASSERT_TRUE(savedAhead);
+    // Rows far below the view wait for it (the next test); those made are the lists' first, in their order.
+    const QStringList secondNames = names(second, "canonical_name");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown(current, "candidateRow").size() == second.size() && !savedAhead->making(); }, 10000));
+        [&] {
+            const QList<QLabel *> made = shown<QLabel>(current, "candidateName");
+            return !made.isEmpty() && made.first()->text() == secondNames.first() && !makingRows(list);
+        },
+        10000));
     QApplication::processEvents();
-    EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), names(second, "canonical_name"));
+    const QStringList madeFirst = texts(shown<QLabel>(current, "candidateName"));
+    EXPECT_LT(madeFirst.size(), second.size());
+    EXPECT_EQ(madeFirst, secondNames.first(madeFirst.size()));
     QStringList saved;
     for (SelectableRow *row : shown<SelectableRow>(&list, "savedRow"))
         saved << savedLine(row, ipo::SavedIpoRow::name);
     ASSERT_FALSE(saved.isEmpty());
     EXPECT_EQ(saved, names(offerings, "name").first(saved.size()));
 
-    // The Tab chain from the search field (its other controls are off while it is empty): the refresh, each Open
-    // in list order, the saved list.
+    // Tab from the search field (its other controls are off while it is empty): the refresh, each Open in list
+    // order, the saved list; then every issue is made, in list order.
     QStringList expected{"Issuer or IPO name", "Re-read the exchange's current public issues"};
-    for (const QString &name : names(second, "canonical_name"))
+    for (const QString &name : secondNames)
         expected << QStringLiteral("Open ") + name;
     expected << "Refresh saved IPO list" << "Saved IPO research";
-    QStringList chain;
     QWidget *field = child(&list, "query");
-    QWidget *w = field;
-    do {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && list.isAncestorOf(w) && !hiddenOnPurpose(w, &list))
-            chain << w->accessibleName();
-        w = w->nextInFocusChain();
-    } while (w != field && chain.size() <= expected.size());
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    QStringList chain{field->accessibleName()};
+    while (chain.size() <= expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *w = QApplication::focusWidget();
+        if (!w || w == field || !list.isAncestorOf(w))
+            break;
+        chain << w->accessibleName();
+    }
     EXPECT_EQ(chain, expected);
+    EXPECT_EQ(texts(shown<QLabel>(current, "candidateName")), secondNames);
 
     // Dark: the rows made so far take its colours; rows made after the change are made in them.
     ScopedDesktop desktop(false);
@@ -470,7 +474,15 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
                               Theme::color(ThemeColor::ink)));
     script({{"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(current, "candidateRow").size() == first.size(); }, 10000));
+    const QString firstName = names(first, "canonical_name").first();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QLabel *> made = shown<QLabel>(current, "candidateName");
+            return !made.isEmpty() && made.first()->text() == firstName && !makingRows(list);
+        },
+        10000));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum()); // every row, made in the dark
+    ASSERT_EQ(shown(current, "candidateRow").size(), first.size());
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
         ASSERT_EQ(inkOf(facts), Theme::color(ThemeColor::inkSecondary));
     desktop.setDark(false);
@@ -479,11 +491,11 @@ TEST_F(IpoPages, LongListsAreMadeInTurnsInReadingOrderAndFollowTheAppearance)
     script({});
 }
 
-TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
+TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
 {
-    // A long saved list below a long list of current issues makes its first rows and waits: the rest are made
-    // as the page scrolls to them (before the view is drawn) or as the keyboard walks on in the list, and the
-    // room of the rows not made yet is kept, so the page's length stays put while they are made.
+    // A long list of current issues and a long saved list below it make their first rows and wait: the rest are
+    // made as the page scrolls to them (before the view is drawn) or as the keyboard walks on in the saved list,
+    // and the room of the rows not made yet is kept, so the page's length stays put while they are made.
     AppState &s = demoState();
     script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("First Saved")))},
             {"GET /ipo/current", reply(current(150))}});
@@ -494,8 +506,7 @@ TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
     const auto *ahead = child<RowsAhead>(savedList, "rowsAhead");
     ASSERT_TRUE(savedList && ahead);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown(&list, "candidateRow").size() == 150 && !ahead->making() && savedList->count() > 0; },
-        10000));
+        [&] { return !shown(&list, "candidateRow").isEmpty() && savedList->count() > 0 && !makingRows(list); }, 10000));
     const auto madeInOrder = [&](const QString &prefix) {
         const QStringList ids = savedList->ids();
         for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -507,12 +518,14 @@ TEST_F(IpoPages, ALongSavedListIsMadeNearTheViewWithItsRoomKept)
     };
     EXPECT_LT(savedList->count(), 130);
     EXPECT_TRUE(madeInOrder(QStringLiteral("First")));
+    EXPECT_LT(shown(&list, "candidateRow").size(), 150);
     ASSERT_TRUE(layoutsSettled());
     QScrollBar *bar = list.verticalScrollBar();
     const int length = bar->maximum();
 
     // The page's end: the rows there are made before the view is drawn, and the page is as long as before.
     bar->setValue(bar->maximum());
+    EXPECT_EQ(shown(&list, "candidateRow").size(), 150);
     EXPECT_EQ(savedList->count(), 130);
     EXPECT_TRUE(madeInOrder(QStringLiteral("First")));
     ASSERT_TRUE(layoutsSettled());
@@ -562,13 +575,12 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
                 {"GET /ipo/current", reply(current(step.current))}});
         ASSERT_TRUE(awaitTask(s.loadIPOList()));
         ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
-        // Saved rows are made as far as a screen below the view: all of a short list, the first of a long one.
-        const auto *savedAhead = child<RowsAhead>(child(&list, "savedList"), "rowsAhead");
+        // Rows are made as far as a screen below the view: all of a short list, the first of a long one.
+        const auto madeOf = [](qsizetype made, int all) { return made == all || (made > 0 && made < all); };
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const qsizetype made = shown(&list, "savedRow").size();
-                return !savedAhead->making() && shown(&list, "candidateRow").size() == step.current
-                    && (made == step.saved || (made > 0 && made < step.saved));
+                return !makingRows(list) && madeOf(shown(&list, "savedRow").size(), step.saved)
+                    && madeOf(shown(&list, "candidateRow").size(), step.current);
             },
             10000))
             << step.name;
