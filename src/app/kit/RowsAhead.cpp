@@ -97,6 +97,12 @@ void RowsAhead::watchView()
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &RowsAhead::fillToView);
 }
 
+void RowsAhead::keepRoom(QWidget *list, int madeHeight, qsizetype made, qsizetype all, int spacing)
+{
+    const qint64 room = made > 0 && all > made ? (qint64(madeHeight) + spacing) * (all - made) / made : 0;
+    list->setMinimumHeight(room > 0 ? int(madeHeight + room) : 0);
+}
+
 bool RowsAhead::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && m_view && watched == m_view->viewport()) {

@@ -41,6 +41,11 @@ public:
     // Whether rows are being made on the coming turns without the view moving.
     bool making() const { return m_turnFor != 0 && m_turnFor == m_filling; }
 
+    // Keeps the room of the rows not made yet below the `made` of `all`, as `list`'s least height: each row as
+    // tall as the made ones on average, `spacing` between two; none once every row is made. The page's length and
+    // its scroll bar then stay put while the rows are made.
+    static void keepRoom(QWidget *list, int madeHeight, qsizetype made, qsizetype all, int spacing = 0);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -500,11 +500,10 @@ QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidg
     auto made = std::make_shared<qsizetype>(0);
     const auto more = [this, box, candidates, made](int count) {
         *made = addCandidateRows(box, candidates, *made, count);
-        const qsizetype left = candidates.size() - *made;
         const int madeHeight = box->layout()->geometry().isEmpty() ? box->sizeHint().height()
                                                                    : box->layout()->totalHeightForWidth(box->width());
-        box->setMinimumHeight(left > 0 ? int(madeHeight + qint64(madeHeight) * left / *made) : 0);
-        return left > 0;
+        RowsAhead::keepRoom(box, madeHeight, *made, candidates.size());
+        return *made < candidates.size();
     };
     if (!more(kFirstRows))
         return box;
@@ -744,13 +743,9 @@ bool IpoListView::fillSaved(qsizetype budget, bool update)
         if (savedRow && (update || !kept.contains(m_savedKeys[i])))
             savedRow->setOffering(m_app.ipo().ipoList->offerings[i]);
     }
-    // The room of the rows not made yet is kept below them, each with its space as tall as the made ones on
-    // average, so the page's length and its scroll bar stay put while the rows are made.
-    const qsizetype made = next.size();
-    const int madeHeight = made > 0 ? m_savedList->layout()->sizeHint().height() : 0;
-    const qint64 pitch = madeHeight + m_savedList->layout()->spacing();
-    const qint64 room = complete || made == 0 ? 0 : pitch * (m_savedKeys.size() - made) / made;
-    m_savedList->setMinimumHeight(room > 0 ? int(madeHeight + room) : 0);
+    // The rows not made yet keep their room below those made.
+    RowsAhead::keepRoom(m_savedList, next.isEmpty() ? 0 : m_savedList->layout()->sizeHint().height(), next.size(),
+                        m_savedKeys.size(), m_savedList->layout()->spacing());
     return !complete;
 }
 
