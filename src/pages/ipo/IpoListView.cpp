@@ -494,6 +494,7 @@ QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidg
     growsInPlace(box);
     auto *layout = column(0);
     box->setLayout(layout);
+    layout->addStretch(1); // the room of the rows not made yet stands below them, not shared among them
     // A long list makes the rows of its first screens at once and the others as the view comes near them (Tab
     // to an Open below the view brings the view there), so opening the page does not make three hundred issues
     // nobody sees. The room of the rows not made yet is kept below them, so the page below stays in its place.
@@ -531,7 +532,8 @@ qsizetype IpoListView::addCandidateRows(QWidget *box, const QList<IPOCandidate> 
     batch->setLayout(rows);
     for (qsizetype i = from; i < end; ++i)
         rows->addWidget(candidateRow(candidates[i], candidateHasDivider(candidates[i], candidates), batch));
-    box->layout()->addWidget(batch);
+    auto *boxColumn = static_cast<QBoxLayout *>(box->layout());
+    boxColumn->insertWidget(boxColumn->count() - 1, batch); // before the closing stretch
     if (box->isVisible()) {
         showAtWidth(batch, box->layout()->geometry().isEmpty() ? 0 : box->width());
         box->layout()->activate();

@@ -520,6 +520,19 @@ TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
     EXPECT_TRUE(madeInOrder(QStringLiteral("First")));
     EXPECT_LT(shown(&list, "candidateRow").size(), 150);
     ASSERT_TRUE(layoutsSettled());
+    // The room is kept below the rows made: each stands at its own height, none is stretched over the room.
+    const auto rowsAtTheirHeight = [&] {
+        for (const QWidget *row : shown(&list, "candidateRow")) {
+            if (row->height() != row->heightForWidth(row->width()))
+                return false;
+        }
+        for (const QString &id : savedList->ids()) {
+            if (savedList->row(id)->height() != savedList->row(id)->sizeHint().height())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(rowsAtTheirHeight());
     QScrollBar *bar = list.verticalScrollBar();
     const int length = bar->maximum();
 
@@ -533,6 +546,7 @@ TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
     EXPECT_TRUE(list.viewport()->rect().contains(QRect(last->mapTo(list.viewport(), QPoint()), last->size())))
         << "the last saved row is not in the view at the page's end";
     EXPECT_NEAR(bar->maximum(), length, 2) << "the page's length changed as its rows were made";
+    EXPECT_TRUE(rowsAtTheirHeight());
 
     // Another list, read with the page at its top: End in the list makes every row and selects the last.
     bar->setValue(0);
