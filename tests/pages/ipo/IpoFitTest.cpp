@@ -18,6 +18,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/RowsAhead.h"
 #include "pages/ipo/IpoDossierView.h"
 #include "pages/ipo/IpoWidgets.h"
 #include "pages/ipo/IpoListView.h"
@@ -295,6 +296,64 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
 
 // "Issuer or IPO name": the search box's edge stands 3:1 apart from the card around it, as every text field's does,
 // and its focus ring 3:1 apart from the box, light and dark, smallest and at 200 %. Read from the painted pixels.
+TEST_F(IpoFit, LongListsFitTabWalksThemAndKeepTheirLengthInEveryLook)
+{
+    // Long lists make the rows near the view only. In light and dark, in the smallest window and at 200 %: no text
+    // of the rows made is cut, Tab walks every issue's Open and link in reading order with a visible focus (the
+    // view it brings down making the rows ahead), and the page is as long once every row is made as it was with
+    // the room of the rows not made yet (the rows of a zoomed page wrap, so the room is an estimate: within a row).
+    AppState &s = demoState();
+    QJsonArray current;
+    QJsonArray saved;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("Sahyadri Precision Components and Engineering %1 Limited").arg(i);
+        current.append(QJsonObject{{"offering_id", QStringLiteral("ipo_long_%1").arg(i)},
+                                   {"canonical_name", name},
+                                   {"board", i % 3 ? "mainboard" : "sme"},
+                                   {"exchanges", QJsonArray{"NSE", "BSE"}},
+                                   {"status", "upcoming"},
+                                   {"price_band", "₹142.00–₹150.00"},
+                                   {"official_source_url", QStringLiteral("https://www.nseindia.com/issue-%1").arg(i)}});
+        saved.append(QJsonObject{{"offering_id", QStringLiteral("ipo_saved_%1").arg(i)}, {"name", name},
+                                 {"status", "listed"}});
+    }
+    script({{"GET /ipo/list", reply(QJsonObject{{"ok", true}, {"offerings", saved}})},
+            {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", current}})}});
+    inEveryLook([&](QSize size, const QString &look) {
+        const QString where = QStringLiteral("long IPO lists, ") + look;
+        auto &list = show<IpoListView>(size, s);
+        const auto making = [&] {
+            const QList<RowsAhead *> lists = list.findChildren<RowsAhead *>();
+            return std::any_of(lists.begin(), lists.end(), [](const RowsAhead *ahead) { return ahead->making(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !s.ipo().ipoCurrentBusy && !visibleNamed(&list, "candidateRow").isEmpty()
+                    && !visibleNamed(&list, "savedRow").isEmpty() && !making();
+            },
+            10000))
+            << where.toStdString();
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        EXPECT_LT(visibleNamed(&list, "candidateRow").size(), 60) << where.toStdString();
+        EXPECT_TRUE(noClippedText(&list, where));
+        save(list, QStringLiteral("ipo-fit-long-") + look + QStringLiteral(".png"));
+        const int length = list.verticalScrollBar()->maximum();
+
+        auto *field = list.findChild<QLineEdit *>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(focusByKeyboard(field));
+        EXPECT_TRUE(tabsThroughInReadingOrder(&list, where));
+        EXPECT_EQ(visibleNamed(&list, "candidateRow").size(), 60) << where.toStdString();
+
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
+        const QList<QWidget *> rows = visibleNamed(&list, "candidateRow");
+        EXPECT_NEAR(list.verticalScrollBar()->maximum(), length, rows.last()->height()) << where.toStdString();
+        EXPECT_TRUE(noClippedText(&list, where + QStringLiteral(", every row made")));
+        view.reset();
+    });
+}
+
 TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
 {
     AppState &s = demoState();
