@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -162,38 +163,162 @@ TEST(KeptPlace, AFocusOutsideStaysAndARemovedPartHandsItOn)
     }
 }
 
+// Fills the part's emptied layout as `keptSection` makes it, or with a line of text only (`links` < 0).
+void refill(QWidget *part, int links, bool action)
+{
+    QLayout *layout = part->layout();
+    layout->addWidget(new QLabel(QStringLiteral("Financials"), part));
+    if (links < 0) {
+        layout->addWidget(new QLabel(QStringLiteral("Fetching…"), part));
+        return;
+    }
+    auto *row = new QWidget(part);
+    row->setObjectName(QStringLiteral("linkRow"));
+    auto *rowLayout = new QHBoxLayout(row);
+    for (int i = 0; i < links; ++i) {
+        auto *link = new QPushButton(QStringLiteral("p.%1").arg(i + 1), row);
+        link->setObjectName(QStringLiteral("sourceLink"));
+        rowLayout->addWidget(link);
+    }
+    layout->addWidget(row);
+    if (action) {
+        auto *more = new QPushButton(QStringLiteral("More"), part);
+        more->setObjectName(QStringLiteral("more"));
+        more->setAccessibleName(QStringLiteral("More about it"));
+        layout->addWidget(more);
+    }
+}
+
 // A part that empties its layout and fills it again keeps the focus at the same place among its new contents; the
-// old contents, hidden until they are deleted, are not counted among the like-named controls.
+// old contents, hidden at once and deleted later, are not counted among the like-named controls.
 TEST(KeptPlace, APartMadeAgainInPlaceKeepsTheFocus)
 {
     PageWithSection page;
     page.link(page.part, 2)->setFocus(Qt::TabFocusReason);
     const int scroll = page.area.verticalScrollBar()->value();
+    QPointer<QWidget> oldRow = page.part->findChild<QWidget *>(QStringLiteral("linkRow"));
     {
-        const KeptPlace::Remaking remaking(page.part);
-        QLayout *layout = page.part->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        const KeptPlace::Remaking remaking(page.part->layout());
         EXPECT_EQ(page.window.focusWidget(), page.part) << "held by the part while it is made again";
-        auto *row = new QWidget(page.part);
-        row->setObjectName(QStringLiteral("linkRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        for (const char *text : {"p.1", "p.2", "p.3"}) {
-            auto *link = new QPushButton(QString::fromLatin1(text), row);
-            link->setObjectName(QStringLiteral("sourceLink"));
-            rowLayout->addWidget(link);
-        }
-        layout->addWidget(row);
+        EXPECT_TRUE(oldRow->isHidden()) << "the old contents hide at once";
+        refill(page.part, 3, false);
     }
     EXPECT_EQ(keptName(page.window.focusWidget()), "sourceLink:p.3");
     EXPECT_TRUE(page.window.focusWidget()->isVisible());
     ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_FALSE(oldRow) << "the old contents are deleted";
     EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+}
+
+// New contents with no control yet (a fetch under way where the action stood) leave the focus with the part,
+// which reads as the control it stands for; the control coming back takes it again. Nothing scrolls meanwhile, and
+// the user moving on ends the hold.
+TEST(KeptPlace, APartKeepsTheFocusUntilItsControlComesBack)
+{
+    PageWithSection page;
+    page.part->findChild<QWidget *>(QStringLiteral("more"))->setAccessibleName(QStringLiteral("More about it"));
+    page.part->findChild<QWidget *>(QStringLiteral("more"))->setFocus(Qt::TabFocusReason);
+    const int scroll = page.area.verticalScrollBar()->value();
+    const auto remake = [&](int links, bool action) {
+        const KeptPlace::Remaking remaking(page.part->layout());
+        refill(page.part, links, action);
+    };
+    remake(-1, false);
+    EXPECT_EQ(page.window.focusWidget(), page.part) << "the part keeps the place";
+    EXPECT_EQ(page.part->accessibleName(), QStringLiteral("More about it"));
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+    remake(-1, false); // a second making without it changes nothing
+    EXPECT_EQ(page.window.focusWidget(), page.part);
+    remake(2, true);
+    EXPECT_EQ(keptName(page.window.focusWidget()), "more:More") << "back on the control";
+    EXPECT_EQ(page.part->accessibleName(), QString()) << "the part's own name again";
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+
+    // The user moves on while the part holds the place: the part made again leaves the focus where the user is.
+    remake(-1, false);
+    ASSERT_EQ(page.window.focusWidget(), page.part);
+    page.after->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(page.part->accessibleName(), QString());
+    remake(2, true);
+    EXPECT_EQ(page.window.focusWidget(), page.after);
+}
+
+// Only the contents made again stand in for a control of theirs: the part's other controls (its header's action
+// here) are not where the user was.
+TEST(KeptPlace, TheRestOfThePartIsNotTheControlsSuccessor)
+{
+    PageWithSection page;
+    auto *column = static_cast<QVBoxLayout *>(page.part->layout());
+    auto *header = new QPushButton(QStringLiteral("Header"), page.part);
+    header->setObjectName(QStringLiteral("header"));
+    column->insertWidget(0, header);
+    auto *contents = new QVBoxLayout;
+    column->addLayout(contents);
+    const auto remake = [&](bool retry) {
+        const KeptPlace::Remaking remaking(contents);
+        if (!retry) {
+            contents->addWidget(new QLabel(QStringLiteral("Fetching…"), page.part));
+            return;
+        }
+        auto *button = new QPushButton(QStringLiteral("Retry"), page.part);
+        button->setObjectName(QStringLiteral("retry"));
+        contents->addWidget(button);
+    };
+    remake(true);
+    ASSERT_TRUE(test::layoutsSettled());
+    page.part->findChild<QWidget *>(QStringLiteral("retry"))->setFocus(Qt::TabFocusReason);
+    remake(false);
+    EXPECT_EQ(page.window.focusWidget(), page.part);
+    remake(true);
+    EXPECT_EQ(keptName(page.window.focusWidget()), "retry:Retry");
+    // A focus on the header is no part of the contents and stays where it is.
+    header->setFocus(Qt::TabFocusReason);
+    remake(false);
+    EXPECT_EQ(page.window.focusWidget(), header);
+}
+
+// A part left showing nothing hands the focus to the nearest control beside it before it hides; content put in
+// a host keeps the focus at its place; a widget the caller keeps is only taken out.
+TEST(KeptPlace, AnEmptiedHostHandsTheFocusBesideAndKeptWidgetsStay)
+{
+    {
+        PageWithSection page;
+        page.link(page.part, 1)->setFocus(Qt::TabFocusReason);
+        const int scroll = page.area.verticalScrollBar()->value();
+        KeptPlace::setContent(page.part, nullptr);
+        EXPECT_EQ(page.window.focusWidget(), page.after);
+        EXPECT_TRUE(page.part->isHidden());
+        ASSERT_TRUE(test::layoutsSettled());
+        EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+    }
+    {
+        PageWithSection page;
+        auto *host = new QWidget;
+        host->setLayout(new QVBoxLayout);
+        host->layout()->addWidget(keptSection(3, true));
+        KeptPlace::replace(page.part, host);
+        ASSERT_TRUE(test::layoutsSettled());
+        page.link(host, 1)->setFocus(Qt::TabFocusReason);
+        KeptPlace::setContent(host, keptSection(2, true, QStringLiteral("Restated")));
+        EXPECT_EQ(keptName(page.window.focusWidget()), "sourceLink:p.2");
+        EXPECT_TRUE(host->isVisible());
+    }
+    {
+        PageWithSection page;
+        QPointer<QPushButton> more = page.part->findChild<QPushButton *>(QStringLiteral("more"));
+        more->setFocus(Qt::TabFocusReason);
+        {
+            const KeptPlace::Remaking remaking(page.part->layout(), {more});
+            refill(page.part, 1, false);
+            page.part->layout()->addWidget(more);
+        }
+        ASSERT_TRUE(test::layoutsSettled());
+        ASSERT_TRUE(more) << "a kept widget is not deleted";
+        EXPECT_TRUE(more->isVisible());
+        EXPECT_EQ(page.window.focusWidget(), more.data());
+    }
 }
 
 // Parts made from the same data read the same; a changed text, tool tip or control reads otherwise; a child hidden

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvanta::KeptPlace {
 
@@ -156,15 +159,18 @@ QWidget *focusIn(QWidget *part)
     return focus && (focus == part || part->isAncestorOf(focus)) ? focus : nullptr;
 }
 
-// The control at `place` in `fresh`, else the one at the position `index` had among the old part's controls.
-QWidget *heirIn(QWidget *fresh, const QList<Step> &place, qsizetype index)
+// The control at `place` in `fresh`, else the one at the position `index` had among the old part's controls (among
+// `candidates` where given: the controls of the new contents).
+QWidget *heirIn(QWidget *fresh, const QList<Step> &place, qsizetype index,
+                std::optional<QList<QWidget *>> candidates = std::nullopt)
 {
     if (QWidget *same = atPlace(fresh, place); same && takesFocus(same, fresh))
         return same;
-    const QList<QWidget *> candidates = focusable(fresh);
-    if (candidates.isEmpty())
+    if (!candidates)
+        candidates = focusable(fresh);
+    if (candidates->isEmpty())
         return nullptr;
-    return candidates.at(std::clamp<qsizetype>(index, 0, candidates.size() - 1));
+    return candidates->at(std::clamp<qsizetype>(index, 0, candidates->size() - 1));
 }
 
 // Where the focus goes when `old` leaves: into `fresh` where there is one, else beside `old`. None where the focus
@@ -191,6 +197,104 @@ void takeOut(QWidget *old, QWidget *heir)
         heir->setFocus(kGivenBack);
     old->hide();
     old->deleteLater();
+}
+
+// The part keeping the focus for a control its new contents do not have (yet): one at a time, as the focus is.
+struct PartHold
+{
+    QPointer<QWidget> part;
+    QList<Step> place;
+    qsizetype index = -1;
+    QString partName; // the part's own name, given back with the focus
+};
+
+PartHold &partHold()
+{
+    static PartHold held;
+    return held;
+}
+
+void releasePart()
+{
+    PartHold &held = partHold();
+    if (held.part && held.part->accessibleName() != held.partName)
+        held.part->setAccessibleName(held.partName);
+    held = {};
+}
+
+void followPartHold()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    // The user moving on in the window ends the hold; a sheet opening over it does not.
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        const QWidget *part = partHold().part;
+        if (part && now && now != part && now->window() == part->window())
+            releasePart();
+    });
+}
+
+// The part shows something besides its old contents: a child not hidden on purpose.
+bool showsSomething(const QWidget *part)
+{
+    const QList<QWidget *> children = childWidgets(part);
+    return std::any_of(children.begin(), children.end(),
+                       [part](const QWidget *child) { return !child->isWindow() && !hiddenOnPurpose(child, part); });
+}
+
+QString spokenName(QWidget *widget)
+{
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+    return spoken ? spoken->text(QAccessible::Name) : QString();
+}
+
+// The controls in the widgets `layout` lays out, in its order.
+QList<QWidget *> focusableIn(const QLayout *layout)
+{
+    QList<QWidget *> widgets;
+    addLaidOut(layout, widgets);
+    QList<QWidget *> out;
+    for (QWidget *w : std::as_const(widgets))
+        out << focusable(w);
+    return out;
+}
+
+bool laysOut(const QLayout *layout, const QWidget *focus)
+{
+    QList<QWidget *> widgets;
+    addLaidOut(layout, widgets);
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [focus](const QWidget *w) { return w == focus || w->isAncestorOf(focus); });
+}
+
+// Takes the widget out of the layout or the one in it that holds it.
+bool takeFrom(QLayout *layout, QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            delete layout->takeAt(i);
+            return true;
+        }
+        if (QLayout *inner = item->layout(); inner && takeFrom(inner, widget))
+            return true;
+    }
+    return false;
+}
+
+void empty(QLayout *layout, const QList<QWidget *> &kept)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && !kept.contains(w)) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            empty(inner, kept); // the item is the inner layout itself, deleted below
+        }
+        delete item;
+    }
 }
 
 } // namespace
@@ -240,19 +344,42 @@ void remove(QWidget *old)
 {
     QWidget *heir = heirOf(old, nullptr);
     if (QLayout *layout = old->parentWidget() ? old->parentWidget()->layout() : nullptr)
-        layout->removeWidget(old);
+        takeFrom(layout, old);
     takeOut(old, heir);
 }
 
 Remaking::Remaking(QWidget *part) : m_part(part)
 {
-    QWidget *focus = focusIn(part);
-    if (!focus || focus == part)
+    if (QWidget *focus = focusIn(part))
+        hold(focus);
+}
+
+Remaking::Remaking(QLayout *layout, const QList<QWidget *> &kept) : m_part(layout->parentWidget()), m_layout(layout)
+{
+    if (m_part) {
+        if (QWidget *focus = focusIn(m_part); focus && (focus == m_part || laysOut(layout, focus)))
+            hold(focus);
+    }
+    empty(layout, kept);
+}
+
+void Remaking::hold(QWidget *focus)
+{
+    if (focus == m_part) {
+        // The part keeps the focus from its last making, for the control that stood at that place.
+        const PartHold &kept = partHold();
+        if (kept.part != m_part)
+            return;
+        m_place = kept.place;
+        m_index = kept.index;
+        m_held = true;
         return;
-    m_place = placeOf(focus, part);
-    m_index = focusable(part).indexOf(focus);
+    }
+    m_place = placeOf(focus, m_part);
+    m_index = (m_layout ? focusableIn(m_layout) : focusable(m_part)).indexOf(focus);
+    m_name = spokenName(focus);
     m_held = true;
-    part->setFocus(kGivenBack); // a control may take the focus without a policy that lets Tab or a click give it
+    m_part->setFocus(kGivenBack); // a control may take the focus without a policy that lets Tab or a click give it
 }
 
 Remaking::~Remaking()
@@ -260,10 +387,9 @@ Remaking::~Remaking()
     // Unless something else took the focus meanwhile.
     if (!m_held || !m_part || m_part->window()->focusWidget() != m_part)
         return;
-    QWidget *heir = heirIn(m_part, m_place, m_index);
-    if (!heir) {
-        heir = nearestBeside(m_part);
-    } else {
+    QWidget *heir = m_layout ? heirIn(m_part, m_place, m_index, focusableIn(m_layout))
+                             : heirIn(m_part, m_place, m_index);
+    if (heir) {
         // New contents show on the next turn; a hidden control would take the focus only then, as if the program
         // gave it (which scrolls).
         QList<QWidget *> unshown;
@@ -273,9 +399,35 @@ Remaking::~Remaking()
         }
         for (QWidget *w : std::as_const(unshown))
             w->show();
+    } else if (!hiddenOnPurpose(m_part, m_part->window()) && showsSomething(m_part)) {
+        PartHold &kept = partHold();
+        if (kept.part != m_part) {
+            releasePart();
+            followPartHold();
+            kept = {m_part, m_place, m_index, m_part->accessibleName()};
+        }
+        // The part reads as the control it keeps the place of.
+        if (!m_name.isEmpty() && m_part->accessibleName() != m_name)
+            m_part->setAccessibleName(m_name);
+        return;
+    } else {
+        heir = nearestBeside(m_part);
     }
+    if (partHold().part == m_part)
+        releasePart();
     if (heir)
         heir->setFocus(kGivenBack);
+}
+
+void setContent(QWidget *host, QWidget *content)
+{
+    QLayout *layout = host->layout();
+    {
+        const Remaking remaking(layout);
+        if (content)
+            layout->addWidget(content);
+    }
+    host->setVisible(content != nullptr);
 }
 
 } // namespace quorvanta::KeptPlace

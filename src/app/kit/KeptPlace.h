@@ -6,6 +6,7 @@
 // sidebar), without scrolling. The page's scroll position stays, as nothing is taken out of the page before its
 // successor stands in its place.
 
+#include <QLayout>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -32,6 +33,10 @@ void replace(QWidget *old, QWidget *fresh);
 // Takes `old` out of the page as `replace` does, handing a focus inside it to the nearest control beside it.
 void remove(QWidget *old);
 
+// Makes `content` all that `host` shows, in the host's layout, keeping the place as `Remaking` does; none: the host
+// hides, a focus in it going to the nearest control beside it first. The old contents are deleted on a later turn.
+void setContent(QWidget *host, QWidget *content);
+
 // One step of a control's place below a part: its kind and object name, and its position among its shown siblings
 // of that kind and name.
 struct Step
@@ -44,19 +49,30 @@ struct Step
 // Keeps the focus of a part that makes its contents again (empties its layout and fills it anew): made before the
 // old contents go, it takes a focus inside the part onto the part itself, so that Qt does not pass it along the Tab
 // chain (out of the page, scrolling it on its way) as the old control hides; at its end it hands it on as `replace`
-// does, to the control at the same place among the new contents or the nearest one.
+// does, to the control at the same place among the new contents or the nearest one. New contents that have no
+// control to take it but still show something (a fetch under way where a Retry stood) leave it with the part,
+// which reads as the control it stands for, until the part is made again with a control there or the user moves
+// on; a part left showing nothing hands it to the nearest control beside it, as `remove` does.
 class Remaking
 {
 public:
     explicit Remaking(QWidget *part);
+    // The same for the part that `layout` lays out, which it empties: the widgets in it are hidden at once and
+    // deleted on a later turn (one may be the sender of what caused this), the layouts in it deleted; those in
+    // `kept` are only taken out, for the caller to put back or hide. A focus elsewhere in the part stays where it is.
+    explicit Remaking(QLayout *layout, const QList<QWidget *> &kept = {});
     ~Remaking();
     Remaking(const Remaking &) = delete;
     Remaking &operator=(const Remaking &) = delete;
 
 private:
+    void hold(QWidget *focus);
+
     QPointer<QWidget> m_part;
+    QPointer<QLayout> m_layout; // the part's contents made again, where only they are
     QList<Step> m_place;
     qsizetype m_index = -1;
+    QString m_name; // what the focused control read as
     bool m_held = false;
 };
 
