@@ -1,6 +1,7 @@
 #include "pages/dossier/AuditCard.h"
 
 #include "app/kit/BesideOrUnder.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 
@@ -54,7 +55,7 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
     if (m_shown == audit)
         return;
     m_shown = audit;
-    clearLayout(m_column);
+    const KeptPlace::Remaking remaking(m_column);
 
     // The model's chip at the title's end, or under the title where the card is too narrow for both.
     auto *header = new BesideOrUnder(UiScale::scaled(12), this);

@@ -1,5 +1,6 @@
 #include "pages/dossier/DossierBanners.h"
 
+#include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
@@ -8,6 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quorvanta {
 
@@ -43,7 +46,8 @@ void DossierBanners::refresh()
     if (key == m_shownKey)
         return;
     m_shownKey = key;
-    clearLayout(m_column);
+    // Made again in place; a column left with no banner hands a focus in it on before it hides.
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_column);
     const auto callout = [this](ThemeColor tint, const QString &text, const QString &name) {
         auto *card = new TintedCard(tint, this);
         card->setObjectName(name);
@@ -67,6 +71,7 @@ void DossierBanners::refresh()
     }
     if (lite)
         callout(ThemeColor::warn, kLitePath, u"dossier.litePath"_s);
+    remaking.reset();
     setVisible(kill || brief || lite);
 }
 

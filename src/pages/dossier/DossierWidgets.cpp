@@ -158,19 +158,6 @@ QPushButton *makeButton(const QString &text, const QString &symbol, bool promine
     return button;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
 Chip::Chip(const QString &text, const QFont &font, ThemeColor textColour, ThemeColor fill, double fillOpacity,
            QWidget *parent, int horizontalPad, int verticalPad, std::optional<ThemeColor> stroke, double strokeOpacity)
     : QLabel(parent), m_fill(fill), m_fillOpacity(fillOpacity), m_stroke(stroke), m_strokeOpacity(strokeOpacity)

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QLayout;
 class QVBoxLayout;
 
 namespace quorvanta {
@@ -25,8 +24,6 @@ QLabel *makeHeading(const QString &text, const QFont &font, ThemeColor colour, Q
 void setTextColour(QLabel *label, ThemeColor colour);
 // A button with a symbol; `prominent` fills it with the accent.
 QPushButton *makeButton(const QString &text, const QString &symbol, bool prominent, QWidget *parent);
-// Removes and deletes every item of a layout (nested layouts included).
-void clearLayout(QLayout *layout);
 
 // A word-wrapped label that is cheap to lay out. A plain QLabel lays its text out three times for its size hints
 // (once at no width at all, a line per word) and again for every width a layout asks its height for; nested box

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierDetailView.h"
@@ -133,8 +134,10 @@ void ExportSheet::refresh()
         return;
     }
     m_shownKey = key;
-    clearLayout(m_result);
-    fillResult(state);
+    {
+        const KeptPlace::Remaking remaking(m_result);
+        fillResult(state);
+    }
     fitToContent();
 }
 

@@ -1,6 +1,7 @@
 #include "pages/dossier/PositionCard.h"
 
 #include "app/kit/FlowLayout.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/Money.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -53,7 +54,7 @@ bool PositionCard::refresh()
     const std::optional<EnrichedHolding> holding = m_page.holding();
     if (!holding) {
         m_shownKey.clear();
-        clearLayout(m_column);
+        const KeptPlace::Remaking remaking(m_column);
         return false;
     }
     const auto &state = m_page.pageState();
@@ -90,7 +91,7 @@ bool PositionCard::refresh()
     if (key == m_shownKey)
         return true;
     m_shownKey = key;
-    clearLayout(m_column);
+    const KeptPlace::Remaking remaking(m_column);
 
     const std::optional<QString> priceCurrency = holding->priceCurrency ? holding->priceCurrency : holding->currency;
 

@@ -104,8 +104,7 @@ void RunConsole::refresh()
         return;
     m_shownKey = key;
     // The status is made again at every turn of a run: a focus on its Stop stays there.
-    const KeptPlace::Remaking remaking(this);
-    clearLayout(m_statusPlace);
+    const KeptPlace::Remaking remaking(m_statusPlace);
 
     switch (phase.kind) {
     case DossierPhase::Kind::Running: {

@@ -5,6 +5,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -192,7 +193,7 @@ void StageRow::update(const Input &input)
     // The open row's content: the findings view stays as long as its text does.
     if (!m_expanded) {
         if (m_findings) {
-            m_findings->deleteLater();
+            KeptPlace::remove(m_findings);
             m_findings = nullptr;
         }
         m_content->hide();
@@ -203,14 +204,17 @@ void StageRow::update(const Input &input)
             m_noFindings->hide();
         const QString &json = *input.stage->findings_json;
         if (!m_findings || m_findings->findingsJson() != json) {
+            // Findings that changed under the user's focus hand it to the same control in the new ones.
+            auto *fresh = new FindingsView(m_key, json, m_content);
             if (m_findings)
-                m_findings->deleteLater();
-            m_findings = new FindingsView(m_key, json, m_content);
-            m_contentLayout->addWidget(m_findings);
+                KeptPlace::replace(m_findings, fresh);
+            else
+                m_contentLayout->addWidget(fresh);
+            m_findings = fresh;
         }
     } else {
         if (m_findings) {
-            m_findings->deleteLater();
+            KeptPlace::remove(m_findings);
             m_findings = nullptr;
         }
         if (!m_noFindings) {

@@ -1,5 +1,6 @@
 #include "pages/dossier/ValuationCard.h"
 
+#include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
@@ -45,7 +46,8 @@ void ValuationCard::refresh()
     if (key == m_shownKey)
         return;
     m_shownKey = key;
-    clearLayout(m_body);
+    // A focus on Retry stays with the card through the fetch and goes to Retry again if it fails again.
+    const KeptPlace::Remaking remaking(m_body);
 
     if (valuation.phase == Phase::failed) {
         auto *row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "pages/dossier/VerdictCard.h"
 
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierWidgets.h"
 #include "pages/dossier/DossierWording.h"
 #include "pages/dossier/VerdictScorecard.h"
@@ -58,7 +59,7 @@ void VerdictCard::showVerdict(const VerdictComputed &verdict)
     if (m_shown == verdict)
         return;
     m_shown = verdict;
-    clearLayout(m_column);
+    const KeptPlace::Remaking remaking(m_column);
 
     auto *header = new QHBoxLayout;
     header->addWidget(makeHeading(u"Verdict"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace quorvanta::test {
 namespace {
@@ -394,6 +396,49 @@ TEST_F(DossierActions, FailedValuationFetchSaysSoWithRetry)
     click(u"dossier.valuationRetry"_s);
     ASSERT_TRUE(waitShown(u"dossier.screen.pe_ratio"_s));
     EXPECT_EQ(shown(u"dossier.valuationError"_s), nullptr);
+}
+
+// Retry pressed from the keyboard and failing again: the card keeps the focus while it fetches and hands it to the
+// new Retry, and the page stays where it was throughout.
+TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherFailure)
+{
+    ASSERT_TRUE(startDemoCore());
+    script({{"GET /research/valuation", fault(500, u"screens unavailable"_s)}});
+    DossierDetailView &p = openPage(u"TCS"_s, QSize(820, 420));
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitShown(u"dossier.valuationRetry"_s));
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QWidget *retry = shown(u"dossier.valuationRetry"_s);
+    QScrollArea *area = nullptr;
+    for (QWidget *w = retry->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(area, nullptr);
+    // The page scrolled so that Retry stands near the top of the view.
+    area->verticalScrollBar()->setValue(retry->mapTo(area->widget(), QPoint()).y() - retry->height());
+    retry->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::layoutsSettled());
+    const int scroll = area->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    // The second answer waits at the core until the card has shown that it fetches.
+    script({{"GET /research/valuation", held(fault(500, u"still unavailable"_s), u"valuation-again"_s)}});
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(waitShown(u"dossier.valuationFetching"_s));
+    QWidget *card = shown(u"dossier.valuation"_s);
+    EXPECT_EQ(QApplication::focusWidget(), card) << "the card holds the place of Retry";
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(area->verticalScrollBar()->value(), scroll);
+
+    release(u"valuation-again"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.valuationError"_s).contains(u"still unavailable"_s); },
+                                15000));
+    QWidget *again = shown(u"dossier.valuationRetry"_s);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), again) << "the new Retry has the focus";
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(area->verticalScrollBar()->value(), scroll);
 }
 
 TEST_F(DossierActions, SubjectChangeDropsTheOldSubjectsStateAndLateReplies)
