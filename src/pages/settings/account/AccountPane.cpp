@@ -3,6 +3,7 @@
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/AppEventLog.h"
 #include "core/Diagnostics.h"
@@ -101,27 +102,33 @@ void AccountPane::showEvent(QShowEvent *event)
 
 void AccountPane::rebuild()
 {
-    QVBoxLayout *cards = column();
-    while (QLayoutItem *item = cards->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_nameField = nullptr;
-    m_copy = nullptr;
-    m_signOut = nullptr;
-    m_google = nullptr;
-    m_notice = nullptr;
+    {
+        // A focus on a control of the cards goes to the same control among the new ones.
+        const KeptPlace::Remaking remaking(column());
+        m_nameField = nullptr;
+        m_copy = nullptr;
+        m_signOut = nullptr;
+        m_google = nullptr;
+        m_notice = nullptr;
 
-    addCard(accountCard());
-    if (m_auth.phase() == AuthManager::Phase::SignedIn)
-        addCard(leavingCard());
-    addCard(privacyCard());
+        addCard(accountCard());
+        if (m_auth.phase() == AuthManager::Phase::SignedIn)
+            addCard(leavingCard());
+        addCard(privacyCard());
+    }
+    // After the focus found its control: a control that is off now keeps it through the kit's rule.
     refreshSessionControls();
-    if (m_nameField)
-        m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountPane::rebuildFromNameLine()
+{
+    QWidget *focus = window()->focusWidget();
+    const bool there = focus && (focus == m_nameField || focus->objectName() == QStringLiteral("account.saveName")
+                                 || focus->objectName() == QStringLiteral("account.cancelName"));
+    rebuild();
+    // The name line's controls are gone: the pencil that stands for them takes the focus.
+    if (QWidget *pencil = findChild<QWidget *>(QStringLiteral("account.editName")); there && pencil)
+        pencil->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- the Account card ----
@@ -271,6 +278,8 @@ void AccountPane::startEditingName()
     m_nameDraft = m_auth.displayName();
     m_editingName = true;
     rebuild();
+    if (m_nameField)
+        m_nameField->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountPane::saveName()
@@ -280,13 +289,13 @@ void AccountPane::saveName()
     AuthManager::saveDisplayName(m_app.defaults(), m_nameDraft);
     m_editingName = false;
     m_app.eventLog().log(AppLogCategory::action, QStringLiteral("account.name.changed"));
-    rebuild();
+    rebuildFromNameLine();
 }
 
 void AccountPane::cancelEditingName()
 {
     m_editingName = false;
-    rebuild();
+    rebuildFromNameLine();
 }
 
 // ---- copying ----

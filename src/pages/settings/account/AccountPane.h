@@ -50,6 +50,8 @@ private:
     QWidget *leavingCard();
     QWidget *privacyCard();
     void refreshSessionControls();
+    // Builds the cards again as the name line closes.
+    void rebuildFromNameLine();
 
     AppState &m_app;
     AuthManager &m_auth;

@@ -1,6 +1,7 @@
 // The Account pane: the display name kept on this computer, copying the address, the deletion request draft,
 // the signed-out layout, signing out (the core stops first), the privacy card read from this computer.
 #include "SettingsTestSupport.h"
+#include "support/Settle.h"
 
 #include "accounts/ConnectionsStore.h"
 #include "core/AppEventLog.h"
@@ -10,7 +11,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrlQuery>
 
 using namespace quorvanta;
@@ -92,6 +95,52 @@ TEST_F(AccountPaneTest, CancelKeepsTheOldNameAndTheNextEditStartsFromIt)
     EXPECT_EQ(shownName(p), before);
     p.startEditingName();
     EXPECT_EQ(p.nameDraft(), before);
+}
+
+// A broker change makes the cards again: the focus on Copy, Sign Out or the name's pencil stays on that control
+// among the new cards, and the pane does not move. Closing the name line gives it to the pencil.
+TEST_F(AccountPaneTest, ABrokerChangeKeepsTheFocusOnItsControl)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = keep(new AccountPane(*state, *auth), QSize(640, 360));
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    for (const char *name : {"account.copyEmail", "account.signOut", "account.editName"}) {
+        SCOPED_TRACE(name);
+        QPushButton *control = button(p, QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr);
+        p.ensureWidgetVisible(control);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::layoutsSettled());
+        const int scroll = p.verticalScrollBar()->value();
+        Q_EMIT state->connections().brokersChanged();
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(name));
+        EXPECT_NE(focus, control) << "the cards were made again";
+        ASSERT_TRUE(test::layoutsSettled());
+        if (!focus) {
+            ADD_FAILURE() << "the focus is on nothing, or was on a control of the old cards";
+            continue;
+        }
+        EXPECT_TRUE(p.isAncestorOf(focus));
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), focus.data());
+        EXPECT_EQ(p.verticalScrollBar()->value(), scroll);
+    }
+
+    for (const char *close : {"account.saveName", "account.cancelName"}) {
+        SCOPED_TRACE(close);
+        p.startEditingName();
+        ASSERT_TRUE(test::layoutsSettled());
+        QPushButton *closing = button(p, QString::fromLatin1(close));
+        ASSERT_NE(closing, nullptr);
+        closing->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(closing, Qt::Key_Space);
+        ASSERT_FALSE(p.editingName());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("account.editName"));
+    }
 }
 
 TEST_F(AccountPaneTest, CopyPutsTheAddressOnTheClipboardAndLogsOnlyTheKey)
