@@ -55,17 +55,6 @@ void FormSection::addRow(QWidget *row)
     m_rows->addWidget(row);
 }
 
-void FormSection::clearRows()
-{
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QLabel *paneLabel(const QString &text, double size, ThemeColor color, QWidget *parent, bool wrap)
 {
     return Themed::label(text, Theme::ui(size, QFont::Medium), color, parent, wrap);

@@ -22,8 +22,8 @@ public:
     FormSection(const QString &header, const QString &footer, QWidget *parent = nullptr);
     // Appends a row to the box (a hairline goes between rows).
     void addRow(QWidget *row);
-    // Removes and deletes every row.
-    void clearRows();
+    // The box's rows, which a section made again empties through KeptPlace::Remaking.
+    QVBoxLayout *rows() const { return m_rows; }
     QLabel *headerLabel() const { return m_header; }
     QWidget *box() const { return m_box; }
 

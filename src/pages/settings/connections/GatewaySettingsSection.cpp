@@ -1,6 +1,7 @@
 #include "pages/settings/connections/GatewaySettingsSection.h"
 
 #include <app/kit/FocusPlace.h>
+#include <app/kit/KeptPlace.h>
 #include <state/AppState.h>
 
 #include "pages/settings/connections/ConnectionsWidgets.h"
@@ -165,13 +166,12 @@ void GatewaySettingsSection::refreshUnlisted()
     const QStringList platforms = GatewayRules::unlistedPlatforms(gateway);
     // The rows are rebuilt only when the set of platforms changes; their dots follow every report.
     if (platforms != m_unlistedShown) {
+        // The rows after the heading go; KeptPlace::remove hands a focus in one to its neighbour.
         while (m_unlistedRows->count() > 1) {
-            QLayoutItem *item = m_unlistedRows->takeAt(1);
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
+            if (QWidget *w = m_unlistedRows->itemAt(1)->widget())
+                KeptPlace::remove(w);
+            else
+                delete m_unlistedRows->takeAt(1);
         }
         m_unlistedDots.clear();
         for (const QString &platform : platforms) {

@@ -2,6 +2,7 @@
 
 #include <state/AppState.h>
 
+#include "app/kit/KeptPlace.h"
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
 
@@ -76,7 +77,7 @@ void NewsSections::refreshProviders(const std::optional<NewsStatePayload> &state
     const std::optional<QString> placeholder = ConnectionsRules::placeholderText(state, true);
     const QStringList order = placeholder ? QStringList() : idsOf(state->providers);
     if (placeholder || order != m_providerOrder) {
-        m_providers->clearRows();
+        const KeptPlace::Remaking remaking(m_providers->rows());
         m_providerRows.clear();
         m_providersPlaceholder = nullptr;
         m_providerOrder = order;
@@ -119,7 +120,8 @@ void NewsSections::refreshFeeds(const std::optional<NewsStatePayload> &state)
     const std::optional<QString> placeholder = ConnectionsRules::placeholderText(state, false);
     const QStringList order = placeholder ? QStringList() : idsOf(state->feeds);
     if (placeholder || order != m_feedOrder) {
-        m_feeds->clearRows();
+        // A focus on a feed's switch stays on that switch among the rows made again.
+        const KeptPlace::Remaking remaking(m_feeds->rows());
         m_feedSwitches.clear();
         m_feedsPlaceholder = nullptr;
         m_feedOrder = order;

@@ -9,6 +9,7 @@
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
@@ -315,16 +316,15 @@ void KeysPane::refreshProviders()
 
 void KeysPane::refreshWarnings()
 {
-    while (QLayoutItem *item = m_warningColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn);
     const auto &report = m_app.providers().capability;
     const bool any = report && !report->warnings.isEmpty();
-    m_warnings->setVisible(any);
-    if (!any)
+    if (!any) {
+        remaking.reset(); // a focus in them goes beside before they hide
+        m_warnings->hide();
         return;
+    }
+    m_warnings->show();
     for (const CapabilityWarning &warning : report->warnings) {
         auto *line = new QWidget(m_warnings);
         line->setObjectName(QStringLiteral("keys.warning"));

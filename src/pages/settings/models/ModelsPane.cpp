@@ -5,6 +5,7 @@
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
@@ -440,21 +441,24 @@ void ModelsPane::syncRows()
     }
     const QStringList ids = ModelsRules::connectedIDs(withKeys, m_app.codex().codexSignedIn, activeId());
     if (ids != m_connected) {
-        // Rows of providers still connected stay (with what the user is doing in them); the rest go.
+        // Rows of providers still connected stay (with what the user is doing in them); the rest go, a focus in
+        // one going to its neighbour.
         auto *layout = static_cast<QVBoxLayout *>(m_rowsHost->layout());
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget(); w && !qobject_cast<SecretRow *>(w))
-                w->deleteLater();
-            delete item;
-        }
         for (auto it = m_rows.begin(); it != m_rows.end();) {
             if (!ids.contains(it.key())) {
-                it.value()->deleteLater();
+                KeptPlace::remove(it.value());
                 m_makeActive.remove(it.key());
                 it = m_rows.erase(it);
             } else {
                 ++it;
             }
+        }
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget(); w && !qobject_cast<SecretRow *>(w)) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
         }
         for (const QString &id : ids) {
             if (!m_rows.contains(id))

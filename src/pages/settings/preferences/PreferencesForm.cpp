@@ -1,6 +1,7 @@
 #include "pages/settings/preferences/PreferencesForm.h"
 
 #include "app/kit/HeadingRole.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -132,6 +133,9 @@ ProfileSummaryCard::ProfileSummaryCard(AppState &app, QWidget *parent)
 
 void ProfileSummaryCard::rebuild()
 {
+    // A focus in the card stays on the same control among the new contents, or with the card until it comes
+    // back (Retry, the profile loading, Retry).
+    const KeptPlace::Remaking remaking(this);
     if (m_body) {
         m_layout->removeWidget(m_body);
         m_body->hide();
