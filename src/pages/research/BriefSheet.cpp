@@ -2,6 +2,7 @@
 
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/KeptPlace.h"
 
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
@@ -259,7 +260,7 @@ QCoro::Task<> BriefSheet::loadCandidates()
 
 void BriefSheet::rebuildFalsifiers()
 {
-    research::clearLayout(m_falsifierLayout);
+    const KeptPlace::Remaking remaking(m_falsifierLayout);
     if (m_loading) {
         auto *row = new QWidget(m_falsifiers);
         auto *r = new QHBoxLayout(row);

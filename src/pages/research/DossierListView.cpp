@@ -4,6 +4,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
@@ -204,9 +205,11 @@ void DossierListView::syncBanner()
 {
     const auto &capability = m_app.providers().capability;
     const bool show = capability && !capability->warnings.isEmpty();
+    // The lines after the banner's heading go as parts taken out of a page do.
     while (m_bannerLines->count() > 1) {
         QLayoutItem *item = m_bannerLines->takeAt(1);
-        delete item->widget();
+        if (QWidget *line = item->widget())
+            KeptPlace::remove(line);
         delete item;
     }
     if (show) {

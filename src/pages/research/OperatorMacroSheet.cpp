@@ -1,6 +1,7 @@
 #include "pages/research/OperatorMacroSheet.h"
 
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/research/MacroRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -156,8 +157,7 @@ void OperatorMacroSheet::removeRow(QWidget *row)
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].row == row) {
             m_rows.removeAt(i);
-            row->hide();
-            row->deleteLater();
+            KeptPlace::remove(row); // a focus on its Remove goes to the nearest row's
             break;
         }
     }
@@ -175,7 +175,7 @@ void OperatorMacroSheet::save()
     if (m_busy)
         return;
     showError(std::nullopt);
-    clearResult();
+    KeptPlace::setContent(resultCard(), nullptr);
     QList<MacroRules::DriverRow> rows;
     for (const RowWidgets &row : m_rows)
         rows.append({row.driver->currentData().toString(), row.value->text()});
@@ -219,7 +219,7 @@ QCoro::Task<> OperatorMacroSheet::submit(MacroSheetRequest request)
 
 void OperatorMacroSheet::showResult(const MacroSheetResult &result)
 {
-    clearResult();
+    const KeptPlace::Remaking remaking(resultLayout());
     const QString set = MacroRules::setLine(result.set);
     if (!set.isEmpty())
         resultLine(QStringLiteral("✓ ") + set, Theme::ui(11, QFont::Medium), ThemeColor::up)->setObjectName(QStringLiteral("macro.set"));

@@ -68,12 +68,6 @@ void OperatorSheet::showError(const std::optional<QString> &message)
     m_error->setVisible(message.has_value());
 }
 
-void OperatorSheet::clearResult()
-{
-    research::clearLayout(m_resultLayout);
-    m_result->hide();
-}
-
 QLabel *OperatorSheet::resultLine(const QString &text, const QFont &font, ThemeColor color)
 {
     QLabel *line = research::label(text, font, color, m_result, true);

@@ -27,7 +27,6 @@ protected:
     void finish(const QList<QPushButton *> &actions);
     void setBusy(bool busy);
     void showError(const std::optional<QString> &message);
-    void clearResult();
     // A label inside the result card.
     QLabel *resultLine(const QString &text, const QFont &font, ThemeColor color);
     QPushButton *doneButton() const { return m_done; }

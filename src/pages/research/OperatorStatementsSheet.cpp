@@ -1,6 +1,7 @@
 #include "pages/research/OperatorStatementsSheet.h"
 
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/research/StatementsRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -151,10 +152,19 @@ void OperatorStatementsSheet::sync()
 
 void OperatorStatementsSheet::rebuildCard()
 {
-    resultLayout()->removeWidget(m_overwrite);
-    m_overwrite->hide();
-    m_overwrite->setParent(this);
-    clearResult();
+    {
+        // The overwrite box outlives the card's contents: a focus on it goes back to it where it stands among the
+        // new ones.
+        const KeptPlace::Remaking remaking(resultLayout(), {m_overwrite});
+        m_overwrite->hide();
+        m_overwrite->setParent(this);
+        fillCard();
+    }
+    resultCard()->setVisible(m_card != Card::none);
+}
+
+void OperatorStatementsSheet::fillCard()
+{
     if (m_card == Card::none)
         return;
     if (m_card == Card::write) {
@@ -174,7 +184,6 @@ void OperatorStatementsSheet::rebuildCard()
                     resultLine(line, Theme::mono(11, QFont::Medium), ThemeColor::inkSecondary);
             }
         }
-        resultCard()->show();
         return;
     }
     const StatementsIngestResult &r = *m_previewResult;
@@ -207,7 +216,6 @@ void OperatorStatementsSheet::rebuildCard()
                                   "governance red flag. Left off, these rows are skipped and everything else still writes."),
                    Theme::ui(10, QFont::Medium), ThemeColor::inkMuted);
     }
-    resultCard()->show();
 }
 
 } // namespace quorvanta

@@ -37,6 +37,7 @@ private:
     QCoro::Task<> send(StatementsIngestRequest request);
     void sync();
     void rebuildCard();
+    void fillCard();
 
     AppState &m_app;
     QString m_subject;

@@ -1,6 +1,7 @@
 #include "pages/research/PlanningSheet.h"
 
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/research/PlanningRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quorvanta {
 
@@ -158,10 +161,13 @@ void PlanningSheet::syncResult()
 {
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
-    research::clearLayout(m_resultLayout);
-    m_resultPanel->setVisible(m_result.has_value());
-    if (!m_result)
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_resultLayout);
+    if (!m_result) {
+        remaking.reset(); // a focus in the result goes beside the panel before it hides
+        m_resultPanel->hide();
         return;
+    }
+    m_resultPanel->show();
     const QJsonObject &fields = m_result->object;
     const bool refused = PlanningRules::refused(m_result->status, fields);
     QLabel *title = research::label(refused ? QStringLiteral("Refused") : QStringLiteral("Result"),

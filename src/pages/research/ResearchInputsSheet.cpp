@@ -1,5 +1,6 @@
 #include "pages/research/ResearchInputsSheet.h"
 
+#include "app/kit/KeptPlace.h"
 #include "pages/research/ResearchInputCard.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -109,8 +110,7 @@ void ResearchInputsSheet::sync()
         ids.insert(input.id);
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!ids.contains(it.key())) {
-            it.value()->deleteLater();
-            it.value()->hide();
+            KeptPlace::remove(it.value()); // a focus on its Answer or Skip goes to the next card's
             it = m_cards.erase(it);
         } else {
             ++it;

@@ -140,22 +140,6 @@ QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayo
     return frame;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-            delete item;
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-            delete inner; // the item is the layout itself
-        } else {
-            delete item;
-        }
-    }
-}
-
 QScrollArea *scrollArea(QWidget *parent, bool barAlwaysOn)
 {
     auto *scroll = new QScrollArea(parent);

@@ -36,8 +36,6 @@ void setInvalid(QWidget *field, bool invalid);
 bool isInvalid(const QWidget *field);
 // A card of the kit's card style (radius and padding in points, scaled here) and the column inside it.
 QWidget *card(QWidget *parent, double radius, double pad, int spacing, QVBoxLayout **column);
-// Removes and deletes everything in the layout, nested layouts and their widgets included.
-void clearLayout(QLayout *layout);
 // A frameless vertical scroll area that shows what is behind it (the page or sheet background); its bar shows
 // only when there is something to scroll.
 QScrollArea *scrollArea(QWidget *parent = nullptr, bool barAlwaysOn = false);

@@ -4,6 +4,7 @@
 #include "app/kit/EmptySurface.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/SelectableList.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -260,7 +261,7 @@ void SymbolPickerSheet::rebuildRows()
     const QList<EnrichedHolding> holdings =
         m_app.portfolio().portfolioOverview ? m_app.portfolio().portfolioOverview->holdings : QList<EnrichedHolding>();
     m_rows = PickerRules::rows(m_field->text(), holdings, m_results);
-    research::clearLayout(m_listLayout);
+    const KeptPlace::Remaking remaking(m_listLayout);
     const bool short_ = !PickerRules::searches(m_field->text());
     m_holdingsTitle->setVisible(short_ && !m_rows.isEmpty());
     QStringList ids;

@@ -6,6 +6,7 @@
 #include "app/kit/FigureTable.h"
 #include "app/kit/FlowLayout.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/PageShell.h"
@@ -245,7 +246,7 @@ QCoro::Task<> SystemAuditView::loadChecklist()
 
 void SystemAuditView::rebuildCalibration()
 {
-    research::clearLayout(m_calibrationBody);
+    const KeptPlace::Remaking remaking(m_calibrationBody);
     QWidget *body = m_calibrationBody->parentWidget();
     // A failure is always said, above any report still held from an earlier run. Without a report, a core that
     // does not run and will not come up by itself is the failure: nothing can be asked until the user starts it
@@ -366,7 +367,7 @@ void SystemAuditView::rebuildCalibration()
 
 void SystemAuditView::rebuildChecklist()
 {
-    research::clearLayout(m_checklistBody);
+    const KeptPlace::Remaking remaking(m_checklistBody);
     QWidget *body = m_checklistBody->parentWidget();
     if (m_checklistError) {
         QLabel *error = research::label(*m_checklistError, Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);
