@@ -7,6 +7,7 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/RadioGroup.h"
 #include "app/kit/RuledSection.h"
@@ -126,17 +127,6 @@ QWidget *row(QWidget *parent, int spacing, QList<QWidget *> children, Qt::Alignm
         l->addWidget(c, 0, align);
     }
     return w;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> &feeds, QWidget *parent)
@@ -790,7 +780,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
             setHeadlines(result);
         return;
     }
-    clearLayout(m_resultLayout);
+    const KeptPlace::Remaking remaking(m_resultLayout);
 
     m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
     m_resultLayout->addWidget(m_strip);
@@ -873,10 +863,8 @@ void NewsView::rebuildStrip(const NewsGatherResult &result)
     if (m_shownPieces)
         m_shownPieces->strip = std::move(shown);
     QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
-    delete m_resultLayout->replaceWidget(m_strip, strip);
-    delete m_strip;
+    KeptPlace::replace(m_strip, strip); // shown in the same turn as the old one goes, so it never blinks out
     m_strip = strip;
-    strip->show(); // in the same turn as the old one goes, so the strip never blinks out
 }
 
 void NewsView::orderTabs()
@@ -888,7 +876,8 @@ void NewsView::orderTabs()
         order << chip;
     const auto addFrom = [&order](QWidget *root) {
         for (QWidget *w : root->findChildren<QWidget *>()) {
-            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            // Contents made again are replaced: the old ones wait hidden for their deletion.
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !KeptPlace::hiddenOnPurpose(w, root))
                 order << w;
         }
     };
@@ -908,7 +897,7 @@ void NewsView::rebuildPanel()
         return;
     m_panel->setProperty("quorvanta.panelTitle", panel.title);
     m_panel->setProperty("quorvanta.panelText", panel.message + panel.detail);
-    clearLayout(m_panelLayout);
+    const KeptPlace::Remaking remaking(m_panelLayout);
     QWidget *host = m_panelLayout->parentWidget();
     if (panel.art == NewsRules::Panel::Art::spinner)
         m_panelLayout->addWidget(new Spinner(Spinner::Size::large, host), 0, Qt::AlignHCenter);
