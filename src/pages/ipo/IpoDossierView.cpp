@@ -269,7 +269,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
     if (!m_sections) {
         m_sections = new QWidget(m_sectionsHost);
         m_sections->setLayout(column(16));
-        replaceContent(m_sectionsHost, m_sections);
+        KeptPlace::setContent(m_sectionsHost, m_sections);
     }
     // The sections are made anew from the state, and each takes the place of the one on screen only where it shows
     // something else: a changed stage grid leaves the focus, and whatever else the user is at, in the sections below.
@@ -315,7 +315,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
                 warningColumn->addWidget(b);
             }
         }
-        replaceContent(m_warningsHost, warnings);
+        KeptPlace::setContent(m_warningsHost, warnings);
     }
 }
 
@@ -380,9 +380,9 @@ void IpoDossierView::updateBanners()
     if (error == m_shownError && m_errorHost->isVisibleTo(m_loaded) == error.has_value())
         return;
     m_shownError = error;
-    replaceContent(m_errorHost, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
-                                               ThemeColor::down, m_errorHost)
-                                      : nullptr);
+    KeptPlace::setContent(m_errorHost, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
+                                                      ThemeColor::down, m_errorHost)
+                                             : nullptr);
 }
 
 void IpoDossierView::updateUnavailable()
@@ -391,9 +391,10 @@ void IpoDossierView::updateUnavailable()
     if (m_shownUnavailableError && *m_shownUnavailableError == error)
         return;
     m_shownUnavailableError = error;
-    replaceContent(m_unavailableError, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
-                                                      ThemeColor::down, m_unavailableError)
-                                             : nullptr);
+    KeptPlace::setContent(m_unavailableError,
+                          error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down,
+                                         m_unavailableError)
+                                : nullptr);
 }
 
 void IpoDossierView::stop()

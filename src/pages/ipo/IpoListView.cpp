@@ -413,9 +413,9 @@ void IpoListView::updateError()
     if (error == m_shownError && (m_errorHost->isVisible() == error.has_value() || !isVisible()))
         return;
     m_shownError = error;
-    replaceContent(m_errorHost,
-                   error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
-                         : nullptr);
+    KeptPlace::setContent(m_errorHost,
+                          error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
+                                : nullptr);
 }
 
 QWidget *IpoListView::warningRows(const QStringList &warnings, QWidget *parent)
@@ -443,12 +443,12 @@ void IpoListView::updateDiscovery()
     if (ipo.ipoSearchBusy) {
         auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
         card->column()->addWidget(busyRow(QStringLiteral("Checking the local IPO research registry…"), card));
-        replaceContent(m_discoveryHost, card);
+        KeptPlace::setContent(m_discoveryHost, card);
         restoreTabOrder();
         return;
     }
     if (!ipo.ipoDiscovery) {
-        replaceContent(m_discoveryHost, nullptr);
+        KeptPlace::setContent(m_discoveryHost, nullptr);
         return;
     }
     const IPODiscoveryResponse &reply = *ipo.ipoDiscovery;
@@ -483,7 +483,7 @@ void IpoListView::updateDiscovery()
         declined->setObjectName(QStringLiteral("sourcesDeclined"));
         card->column()->addWidget(declined);
     }
-    replaceContent(m_discoveryHost, card);
+    KeptPlace::setContent(m_discoveryHost, card);
     updateOpenButtons();
     restoreTabOrder();
 }
@@ -657,7 +657,7 @@ void IpoListView::updateCurrent()
         none->setObjectName(QStringLiteral("noCurrent"));
         layout->addWidget(none);
     }
-    replaceContent(m_currentBody, layout->count() > 0 ? body : nullptr);
+    KeptPlace::setContent(m_currentBody, layout->count() > 0 ? body : nullptr);
     if (layout->count() == 0)
         delete body;
     updateOpenButtons();

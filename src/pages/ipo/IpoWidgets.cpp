@@ -598,21 +598,6 @@ QWidget *contentHost(const QString &name, QWidget *parent)
     return w;
 }
 
-void replaceContent(QWidget *host, QWidget *content)
-{
-    QLayout *layout = host->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (content)
-        layout->addWidget(content);
-    host->setVisible(content != nullptr);
-}
-
 QWidget *busyRow(const QString &text, QWidget *parent)
 {
     auto *box = new QWidget(parent);

@@ -173,10 +173,6 @@ QWidget *spinner(QWidget *parent, const QString &what, Spinner::Size size = Spin
 
 // A column that shows one content view at a time; hidden while it has none.
 QWidget *contentHost(const QString &name, QWidget *parent);
-// Replaces what the host shows by `content` (none: the host hides). The old views are deleted later, since one
-// of them may be the button whose press caused the change.
-void replaceContent(QWidget *host, QWidget *content);
-
 // A spinner and a text, 8 apart.
 QWidget *busyRow(const QString &text, QWidget *parent);
 
