@@ -1,6 +1,7 @@
 #include "pages/portfolio/ActivityView.h"
 
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
 #include "app/kit/EmptySurface.h"
@@ -132,7 +133,8 @@ void ActivityView::render()
         return;
     if (kind == days && m_contentKind == days && m_loading)
         return; // the list stays while a reload runs
-    delete m_content;
+    // A focus on the error's Retry stays with the view through the load and goes back to Retry if it fails again.
+    const KeptPlace::Remaking remaking(m_contentLayout);
     m_contentKind = kind;
     switch (kind) {
     case placeholder: {

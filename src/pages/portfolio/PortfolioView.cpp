@@ -4,6 +4,7 @@
 #include "accounts/KiteLogin.h"
 #include "accounts/Venue.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/SheetDialog.h"
 #include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
@@ -351,7 +352,9 @@ void PortfolioView::renderContent(const OverviewParts *parts)
     if (!m_kindSet || kind != m_kind) {
         m_kindSet = true;
         m_kind = kind;
-        delete m_transient;
+        // The tab's content is made again: a focus in it (an error's Retry) stays with the page, on the same
+        // control in the new content, or back on it when it comes again (Retry, the overview loading, Retry).
+        const KeptPlace::Remaking remaking(m_tabArea, {m_equities, m_cashPanel});
         m_transient = nullptr;
         if (m_equities)
             m_equities->hide();
@@ -388,15 +391,15 @@ void PortfolioView::renderContent(const OverviewParts *parts)
             if (!m_cashPanel) {
                 m_cash = new SimpleRows(SimpleRows::Kind::cash);
                 m_cashPanel = section(QStringLiteral("Cash Balances"), m_cash);
-                m_tabArea->addWidget(m_cashPanel);
             }
+            m_tabArea->addWidget(m_cashPanel);
             m_cashPanel->show();
             break;
         case TC::equities:
             if (!m_equities) {
                 m_equities = buildEquities();
-                m_tabArea->addWidget(m_equities);
             }
+            m_tabArea->addWidget(m_equities);
             m_equities->show();
             break;
         }

@@ -338,6 +338,34 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
     EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
 }
 
+// Retry pressed from the keyboard and failing again: the focus stays in the page while the overview loads, and
+// the new Retry has it once the load fails again.
+TEST_F(PortfolioPage, RetryFromTheKeyboardKeepsTheFocusThroughAnotherFailure)
+{
+    makeState();
+    ASSERT_TRUE(handCoreClient());
+    script({{"GET /portfolio/overview", fault(500, "overview exploded")}});
+    showPage(600000);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
+    ASSERT_TRUE(error);
+    error->retryButton()->setFocus(Qt::TabFocusReason);
+
+    // The second answer waits at the core until the page has shown that it loads.
+    script({{"GET /portfolio/overview", held(fault(500, "still exploded"), QStringLiteral("overview-again"))}});
+    QTest::keyClick(error->retryButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::skeleton));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && view->isAncestorOf(focus)) << "the focus left the page";
+    release(QStringLiteral("overview-again"));
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error));
+    auto *again = qobject_cast<OverviewErrorView *>(view->tabContent());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(QApplication::focusWidget(), again->retryButton());
+}
+
 // The window opens on the page it showed last, before the core has started. The page keeps its skeleton while the
 // core starts ("No holdings yet" would say the holdings are gone) and asks for the overview as soon as the core
 // runs, not a poll period later; the same when the core comes back after a restart with nothing shown yet.
@@ -799,7 +827,9 @@ TEST_F(PortfolioPage, WorkThatOutlivesItsViewNeverTouchesIt)
     QTest::mouseClick(activity->syncButton(), Qt::LeftButton);
     QPointer<ActivityView> gone(activity);
     QTest::mouseClick(view->toggle()->segment(AssetClassTab::equities), Qt::LeftButton);
-    EXPECT_TRUE(gone.isNull());
+    // Hidden at once and deleted a turn later, long before the reload answers.
+    EXPECT_TRUE(gone.isNull() || gone->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
     ASSERT_TRUE(controlCalls.awaitQuiet()) << "the sync and its reload never came";
 
     // A chart's Retry after the sheet closed.
