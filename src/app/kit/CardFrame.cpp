@@ -1,6 +1,7 @@
 #include "app/kit/CardFrame.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/KeptPlace.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -57,11 +58,7 @@ void CardFrame::setStyle(const CardStyle &style)
 void CardFrame::setContent(QWidget *content)
 {
     auto *box = static_cast<QVBoxLayout *>(layout());
-    while (QLayoutItem *item = box->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    const KeptPlace::Remaking remaking(box, {content});
     box->addWidget(content);
 }
 

@@ -1,6 +1,7 @@
 #include "app/kit/RuledSection.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Theme.h"
 
@@ -41,13 +42,15 @@ void RuledSection::setTitle(const QString &title)
 
 void RuledSection::setContent(QWidget *content)
 {
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
+    if (content == m_content)
+        return;
+    if (m_content && content)
+        KeptPlace::replace(m_content, content);
+    else if (m_content)
+        KeptPlace::remove(m_content);
+    else if (content)
         m_layout->addWidget(content);
+    m_content = content;
 }
 
 void RuledSection::applyTheme()

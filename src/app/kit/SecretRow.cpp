@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Spinner.h"
@@ -415,10 +416,15 @@ void SecretRow::setConfig(Config config)
     QWidget *oldAccessory = m_accessory;
     m_config = std::move(config);
     if (m_config.accessory != oldAccessory) {
-        delete oldAccessory;
+        // The new accessory takes the old one's place, and a focus on it.
         m_accessory = m_config.accessory;
-        if (m_accessory) {
+        if (m_accessory)
             m_accessory->setParent(m_controls);
+        if (oldAccessory && m_accessory) {
+            KeptPlace::replace(oldAccessory, m_accessory);
+        } else if (oldAccessory) {
+            KeptPlace::remove(oldAccessory);
+        } else if (m_accessory) {
             static_cast<QHBoxLayout *>(m_controls->layout())->insertWidget(1, m_accessory, 0, Qt::AlignVCenter);
             m_accessory->show();
         }

@@ -5,6 +5,7 @@
 #include "app/kit/BrandLogo.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/Money.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/SignedFigures.h"
@@ -189,19 +190,14 @@ void TrayPanel::rebuild()
         m_shown = std::move(now);
         return;
     }
-    // The rows are rebuilt as one widget, so nothing of the previous form is left behind.
-    if (m_content) {
-        // Later: the old rows may be delivering the click that caused this rebuild.
-        m_body->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    // The rows are rebuilt as one widget, so nothing of the previous form is left behind; it takes the old one's
+    // place as a part made again does (the old rows, which may be delivering the click that caused this, go later).
+    QWidget *old = m_content;
     m_dayRows.clear();
     m_tapeRows.clear();
     m_researchRow = nullptr;
     m_researchLine = nullptr;
     m_content = new QWidget(m_body->parentWidget());
-    m_body->addWidget(m_content);
     QWidget *host = m_content;
     auto *body = new QVBoxLayout(host);
     body->setContentsMargins(0, 0, 0, 0);
@@ -209,6 +205,10 @@ void TrayPanel::rebuild()
     addRows(host, body, now);
     fillRows(now, nullptr);
     m_shown = std::move(now);
+    if (old)
+        KeptPlace::replace(old, m_content);
+    else
+        m_body->addWidget(m_content);
     m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows
     refit();
 }

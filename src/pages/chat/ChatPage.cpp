@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/OverviewErrorView.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvanta {
 
@@ -392,11 +394,7 @@ void ChatView::syncWarnings()
     if (m_warningsShown == shown)
         return; // the same warnings: the rows stay as they are
     m_warningsShown = shown;
-    while (QLayoutItem *item = m_warningRows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningRows);
     for (int i = 0; i < shown.size(); ++i) {
         auto *row = new QWidget;
         row->setObjectName(u"chat.warning."_s + QString::number(i));
@@ -411,6 +409,7 @@ void ChatView::syncWarnings()
         line->addWidget(text, 1);
         m_warningRows->addWidget(row);
     }
+    remaking.reset();
     m_warnings->setVisible(!shown.isEmpty());
 }
 

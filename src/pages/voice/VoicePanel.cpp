@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/TintedFrame.h"
 #include "pages/voice/VoicePanelRules.h"
@@ -478,10 +479,7 @@ void VoicePanel::syncCard()
         if (m_card->isVisible())
             m_scroll->ensureWidgetVisible(m_card, 0, 0);
     });
-    while (QLayoutItem *item = m_cardArguments->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    const KeptPlace::Remaking remaking(m_cardArguments);
     for (const auto &[name, value] : Rules::argumentRows(card->arguments)) {
         QLabel *row = label(name + QStringLiteral(": ") + value, Theme::ui(10), ThemeColor::inkSecondary, m_card);
         row->setObjectName(QStringLiteral("voice.card.argument"));
