@@ -161,11 +161,27 @@ int main(int argc, char *argv[])
     const quorvanta::ApplicationBusName busName{QStringLiteral(QUORVANTA_DESKTOP_ID)};
     const QString dataFolder = quorvanta::dataDir();
     std::optional<quorvanta::DataFolderLock> lock;
+    std::unique_ptr<quorvanta::ActivationService> activation;
     std::unique_ptr<quorvanta::QuorvantaApp> app;
     std::unique_ptr<UsableScreenProbe> probe;
     std::unique_ptr<PageVisitProbe> visits;
 
     const auto run = [&] {
+        // On the bus before the application is made, so a launch started at the same moment is handed over too.
+        // The calls come once the event loop runs, with the application made.
+        activation = std::make_unique<quorvanta::ActivationService>(
+            busName, dataFolder,
+            quorvanta::ActivationService::Handlers{
+                [&app] {
+                    if (!app)
+                        return; // still being made: its window is shown as it is made
+                    app->state().eventLog().log(quorvanta::AppLogCategory::action, QStringLiteral("app.activated"),
+                                                QStringLiteral("by a second launch"));
+                    app->openWindow();
+                },
+                [&app] { return app && app->quitting(); }});
+        activation->publish();
+
         app = std::make_unique<quorvanta::QuorvantaApp>(quorvanta::wirePages);
         // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
         // lookup waits until the first frame has been painted.
@@ -178,17 +194,6 @@ int main(int argc, char *argv[])
             Qt::SingleShotConnection);
 
         quorvanta::QuorvantaApp *running = app.get();
-        auto *activation = new quorvanta::ActivationService(
-            busName, dataFolder,
-            {[running] {
-                 running->state().eventLog().log(quorvanta::AppLogCategory::action, QStringLiteral("app.activated"),
-                                                 QStringLiteral("by a second launch"));
-                 running->openWindow();
-             },
-             [running] { return running->quitting(); }},
-            running);
-        activation->publish();
-
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
             auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
             QObject::connect(notifier, &QSocketNotifier::activated, running, [running] {

@@ -26,9 +26,10 @@ QString lockErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// org.freedesktop.DBus.RequestName's flag for a name that is not queued for when its owner lets it go: a later
-// running application asks for it at its own start.
-constexpr uint requestNameDoNotQueue = 0x4;
+// org.freedesktop.DBus.RequestName's flags: none. The name is not taken from an owner, and an application that
+// finds it owned (one of another data folder) waits in the bus's queue for it, so the name passes on when its
+// owner ends.
+constexpr uint requestNameQueued = 0x0;
 
 } // namespace
 
@@ -85,20 +86,28 @@ ActivationService::ActivationService(ApplicationBusName name, QString dataFolder
 {
 }
 
+ActivationService::~ActivationService()
+{
+    m_published.waitForFinished();
+}
+
 void ActivationService::publish()
 {
-    // On the main thread once the connection made aside is there, so nothing here waits for the bus's daemon.
-    connectSessionBusAside().then(this, [this] {
+    // Off the main thread, as soon as the connection made aside is there: a second launch started at the same
+    // moment finds the name owned while this application is still making its window, and its call waits for the
+    // answer. Nothing here waits for the bus's daemon on the main thread.
+    m_published = connectSessionBusAside().then(QtFuture::Launch::Sync, [this] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
+        // The object first: the name's first caller finds it. Its calls are delivered on its own thread.
         if (!bus.registerObject(m_name.objectPath(), this, QDBusConnection::ExportScriptableSlots))
             return;
         const QDBusMessage request = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"))
-            << m_name.id << requestNameDoNotQueue;
-        (void)bus.asyncCall(request);
+            << m_name.id << requestNameQueued;
+        (void)bus.send(request); // the answer is not needed: owned or queued for
     });
 }
 

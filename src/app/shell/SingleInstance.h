@@ -8,6 +8,7 @@
 
 #include <QDBusContext>
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -67,9 +68,9 @@ struct ApplicationBusName
     static constexpr auto otherDataFolderError = "in.quorvanta.Error.OtherDataFolder";
 };
 
-// The running application's side: exported on the session bus once this process's connection to it is made (off
-// the main thread), then the name is asked for without waiting for the answer. A name held by a running
-// application of another data folder stays with it.
+// The running application's side: exported on the session bus, and the name asked for, as soon as this process's
+// connection to the bus is made, on the thread that makes it; the calls are answered on the main thread once its
+// event loop runs. A name held by a running application of another data folder stays with it until that one ends.
 class ActivationService final : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -82,6 +83,8 @@ public:
     };
 
     ActivationService(ApplicationBusName name, QString dataFolder, Handlers handlers, QObject *parent = nullptr);
+    // Waits for the export under way, if any: it uses this object.
+    ~ActivationService() override;
 
     // Exports this object and asks for the name on the session bus once the connection is made.
     void publish();
@@ -94,6 +97,7 @@ private:
     ApplicationBusName m_name;
     QString m_dataFolder;
     Handlers m_handlers;
+    QFuture<void> m_published;
 };
 
 // A second launch's side: takes the lock if it has come free, else asks the application holding it to show its
@@ -106,12 +110,13 @@ public:
     struct Timing
     {
         std::chrono::milliseconds retry{100};
-        // How long a holder of the lock may take to appear on the bus.
+        // How long a holder of the lock may take to own the name (it asks for it as soon as it is connected).
         std::chrono::milliseconds ownerWait{5000};
         // How long a holder that is ending may take to end (the quit waits for the core's bounded stop).
         std::chrono::milliseconds quitWait{30000};
-        // How long the running application may take to answer.
-        std::chrono::milliseconds callTimeout{5000};
+        // How long the running application may take to answer: it answers once its event loop runs, after its
+        // window has been made.
+        std::chrono::milliseconds callTimeout{25000};
     };
 
     enum class Outcome { handedOver, lockTaken, refused };
