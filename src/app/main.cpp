@@ -1,22 +1,30 @@
-// The process entry: the Qt application loop with the application object, and the handling of the
-// termination signals, which quit through the same path as the Quit command.
+// The process entry: the Qt application loop with the application object, one per data folder (a second launch
+// hands itself to the running one), and the handling of the termination signals, which quit through the same path
+// as the Quit command.
 
 #include "app/kit/ShareDir.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuorvantaApp.h"
+#include "app/shell/SingleInstance.h"
+#include "core/AppEventLog.h"
+#include "core/CoreLocations.h"
+#include "state/AppState.h"
 #include "app/wiring/PageWiring.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <variant>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -148,40 +156,108 @@ int main(int argc, char *argv[])
     // The installed desktop entry (and so the icon) of every window and the tray item.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANTA_DESKTOP_ID));
 
-    quorvanta::QuorvantaApp app(quorvanta::wirePages);
-    // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
-    // lookup waits until the first frame has been painted.
-    QObject::connect(
-        &app.window(), &quorvanta::MainWindow::firstFramePainted, &application,
-        [] {
-            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVANTA_DESKTOP_ID),
-                                                         QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
-        },
-        Qt::SingleShotConnection);
+    // One application, and so one core, per data folder: the lock is held until the process ends. A second launch
+    // hands itself to the application holding it, which shows its window, and ends.
+    const quorvanta::ApplicationBusName busName{QStringLiteral(QUORVANTA_DESKTOP_ID)};
+    const QString dataFolder = quorvanta::dataDir();
+    std::optional<quorvanta::DataFolderLock> lock;
+    std::unique_ptr<quorvanta::ActivationService> activation;
+    std::unique_ptr<quorvanta::QuorvantaApp> app;
+    std::unique_ptr<UsableScreenProbe> probe;
+    std::unique_ptr<PageVisitProbe> visits;
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-            app.requestQuit();
+    const auto run = [&] {
+        // On the bus before the application is made, so a launch started at the same moment is handed over too.
+        // The calls come once the event loop runs, with the application made.
+        activation = std::make_unique<quorvanta::ActivationService>(
+            busName, dataFolder,
+            quorvanta::ActivationService::Handlers{
+                [&app] {
+                    if (!app)
+                        return; // still being made: its window is shown as it is made
+                    app->state().eventLog().log(quorvanta::AppLogCategory::action, QStringLiteral("app.activated"),
+                                                QStringLiteral("by a second launch"));
+                    app->openWindow();
+                },
+                [&app] { return app && app->quitting(); }});
+        activation->publish();
+
+        app = std::make_unique<quorvanta::QuorvantaApp>(quorvanta::wirePages);
+        // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
+        // lookup waits until the first frame has been painted.
+        QObject::connect(
+            &app->window(), &quorvanta::MainWindow::firstFramePainted, &application,
+            [] {
+                QApplication::setWindowIcon(QIcon::fromTheme(
+                    QStringLiteral(QUORVANTA_DESKTOP_ID), QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
+            },
+            Qt::SingleShotConnection);
+
+        quorvanta::QuorvantaApp *running = app.get();
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+            QObject::connect(notifier, &QSocketNotifier::activated, running, [running] {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+                running->requestQuit();
+            });
+            struct sigaction action = {};
+            action.sa_handler = onTerminationSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(SIGTERM, &action, nullptr);
+            sigaction(SIGINT, &action, nullptr);
+            sigaction(SIGHUP, &action, nullptr);
+        }
+
+        if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
+            probe = std::make_unique<UsableScreenProbe>(app->window());
+        if (QCoreApplication::arguments().contains(QStringLiteral("--idle-probe")))
+            visits = std::make_unique<PageVisitProbe>(app->window());
+
+        app->show();
+    };
+
+    std::unique_ptr<quorvanta::LaunchHandover> handover;
+    std::unique_ptr<QMessageBox> refusal;
+    auto taken = quorvanta::DataFolderLock::take(dataFolder);
+    if (auto *held = std::get_if<quorvanta::DataFolderLock>(&taken)) {
+        lock.emplace(std::move(*held));
+        run();
+    } else if (const auto *unavailable = std::get_if<quorvanta::DataFolderLock::Unavailable>(&taken)) {
+        // No core can run on a folder that cannot be opened either: the window says why once it tries.
+        std::fprintf(stderr, "quorvanta: the data folder %s cannot be locked: %s\n", qPrintable(dataFolder),
+                     qPrintable(unavailable->reason));
+        run();
+    } else {
+        handover = std::make_unique<quorvanta::LaunchHandover>(busName, dataFolder);
+        QObject::connect(handover.get(), &quorvanta::LaunchHandover::finished, &application, [&] {
+            switch (handover->outcome()) {
+            case quorvanta::LaunchHandover::Outcome::handedOver:
+                QMetaObject::invokeMethod(&application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                return;
+            case quorvanta::LaunchHandover::Outcome::lockTaken:
+                // The application that held the folder has ended meanwhile: this one runs.
+                lock.emplace(std::move(*handover->lock()));
+                run();
+                return;
+            case quorvanta::LaunchHandover::Outcome::refused:
+                break;
+            }
+            std::fprintf(stderr, "quorvanta: another Quorvanta holds the data folder %s and could not be asked to "
+                                 "show its window (%s); this launch ends without starting.\n",
+                         qPrintable(dataFolder), qPrintable(handover->reason()));
+            std::fflush(stderr);
+            QApplication::setQuitOnLastWindowClosed(false);
+            refusal = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Quorvanta"),
+                                                    quorvanta::LaunchHandover::refusedText(), QMessageBox::Ok);
+            refusal->setInformativeText(quorvanta::LaunchHandover::refusedDetails(dataFolder));
+            QObject::connect(refusal.get(), &QMessageBox::finished, &application,
+                             [] { QCoreApplication::exit(1); });
+            refusal->show();
         });
-        struct sigaction action = {};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
+        handover->start();
     }
 
-    std::unique_ptr<UsableScreenProbe> probe;
-    if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
-        probe = std::make_unique<UsableScreenProbe>(app.window());
-    std::unique_ptr<PageVisitProbe> visits;
-    if (QCoreApplication::arguments().contains(QStringLiteral("--idle-probe")))
-        visits = std::make_unique<PageVisitProbe>(app.window());
-
-    app.show();
     return QApplication::exec();
 }

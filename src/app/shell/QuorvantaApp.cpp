@@ -156,6 +156,9 @@ void QuorvantaApp::openWindow()
 {
     if (m_quitting)
         return;
+    // A minimized window comes back as it was, maximized or not.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

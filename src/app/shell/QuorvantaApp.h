@@ -40,6 +40,7 @@ public:
     AuthManager &auth() const { return *m_auth; }
 
     void show();
+    // Brings the window to the front, from the tray or minimized; nothing once quitting.
     void openWindow();
     // Ends the application once the core has been stopped; repeated calls do nothing more.
     void requestQuit();
