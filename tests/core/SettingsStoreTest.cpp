@@ -324,7 +324,9 @@ void unmountDisk(const QString &path)
 
 bool remountDisk(const QString &path, bool readOnly)
 {
-    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
+    unsigned long flags = MS_REMOUNT;
+    if (readOnly)
+        flags |= MS_RDONLY;
     return ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, "size=64k,mode=0755") == 0;
 }
 
