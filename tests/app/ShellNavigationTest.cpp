@@ -220,6 +220,7 @@ TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
     EXPECT_TRUE(notice->isVisible());
     EXPECT_GE(notice->geometry().top(), root.page()->geometry().bottom());
     EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ")), 1) << "one line per failure";
+    saveShot(root, QStringLiteral("shell-settings-not-saved.png"));
 
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
