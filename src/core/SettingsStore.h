@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/SettingsWriteFailure.h"
+
 #include <QAnyStringView>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -10,21 +13,28 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvanta {
 
 // The one owner of a settings file in the process: every read is answered from memory and every write reaches the
-// file through a single QSettings object on a thread of its own, so no call here ever waits for the disk (flush()
-// and the destructor excepted, which wait for what was given before them).
+// file on a thread of its own, so no call here ever waits for the disk (flush() and the destructor excepted, which
+// wait for what was given before them).
 //
 // What this rests on in Qt: settings objects of one process on one file name share one copy of the file and one
 // mutex, and a sync holds that mutex through the whole write, disk included, so a read through any object on the
-// same name, on any thread, would wait for a sync through another. And setValue() schedules the object's own sync
-// through an event posted to the object's thread. So the writer object lives on the writer thread: the values
-// given are applied to it there, in the order given, and Qt's own scheduled sync then writes them, several values
-// given close together in one go. No other settings object of the process writes the file, so no copy of it can
-// undo another's keys.
+// same name, on any thread, would wait for a sync through another. So the file is written only on the writer
+// thread: the changes given are queued there in the order given, and one write takes every change queued by the
+// time it runs, several values given close together in one go. No settings object of the process but the
+// writer's writes the file, so no copy of it can undo another's keys.
+//
+// Each write goes through a settings object made for it, on the copy the store's own object keeps: its status is
+// that write's alone (a settings object keeps the first error it met), and what a failed write could not put in
+// the file stays in the copy, for the next write to put there. A write that fails is told (writeFailure()) with
+// the file's folder and the system's reason, found by writing beside the file as the write does; the next write
+// that succeeds clears it.
 //
 // The copy in memory is the file as read when the store was made, with every change given since; a change another
 // process makes to the file meanwhile is seen at the next start (the writer keeps it, as Qt merges what it writes
@@ -55,19 +65,49 @@ public:
     QString fileName() const { return m_fileName; }
     QSettings::Format format() const { return m_format; }
 
-    // Waits until every change given so far is written, and says how the last write went. For the end of the
-    // process and for tests; never on the way of a user's action.
+    using WriteFailure = SettingsWriteFailure;
+    // The last write's failure; none once a write went well, and before any failed.
+    std::optional<WriteFailure> writeFailure() const;
+
+    // Finds out, off the calling thread, whether the file could be written now, without changing it: a refusal
+    // is told as a failed write's is (writeFailureChanged); a folder that takes the file leaves the last outcome.
+    void checkWritable();
+
+    // Waits until every change given so far is written, and says how that write went. For the end of the process
+    // and for tests; never on the way of a user's action.
     QSettings::Status flush();
 
-private:
-    SettingsStore(std::unique_ptr<QSettings> file, QObject *parent);
+Q_SIGNALS:
+    // writeFailure() changed: a write failed where the last went well, for another reason, or went well after one
+    // failed. Sent from the writer thread.
+    void writeFailureChanged();
 
-    const QString m_fileName;
-    const QSettings::Format m_format;
+private:
+    using Opener = std::function<std::unique_ptr<QSettings>()>;
+    // A change waiting for the writer; no value: the key and every key under it removed.
+    struct Change
+    {
+        QString key;
+        std::optional<QVariant> value;
+    };
+    SettingsStore(Opener open, QObject *parent);
+
+    // Under m_mutex: hands the change to the writer.
+    void queue(Change change);
+    // On the writer thread: writes every change queued; true when the file took them.
+    bool writeQueued();
+    void setFailure(std::optional<WriteFailure> failure);
+
+    const Opener m_open;
+    QString m_fileName;
+    QSettings::Format m_format = QSettings::NativeFormat;
     mutable QMutex m_mutex;
     QMap<QString, QVariant> m_values; // under m_mutex
+    QList<Change> m_queued;            // under m_mutex
+    bool m_writeAsked = false;         // under m_mutex: a write of the queued changes is on its way
+    std::optional<WriteFailure> m_failure; // under m_mutex
     QThread m_thread;
-    QSettings *m_file; // the writer, living on m_thread; gone with it
+    QSettings *m_file; // keeps the process's copy of the file, living on m_thread; gone with it
 };
 
 } // namespace quorvanta

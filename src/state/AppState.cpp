@@ -147,6 +147,8 @@ AppState::AppState(Dependencies dependencies, QObject *parent)
                                                      dependencies.spawnTarget, relay, *m_clock);
     ControlShutdown::install(*m_supervisor);
 
+    connect(m_defaults, &SettingsStore::writeFailureChanged, this, &AppState::followSettingsWrites);
+    followSettingsWrites();
     restoreDefaults();
     // The poll skips a reply equal to the last one it applied only while its field still holds that one.
     connect(this, &AppState::changed, this, &AppState::forgetPolledFingerprint);
@@ -181,6 +183,9 @@ void AppState::restoreDefaults()
 {
     const QVariant setupVersion = m_defaults->value(settingsKey(kSetupVersionKey));
     assign(Field::needsSetup, m_shell.needsSetup, !setupVersion.isValid());
+    // Setup is asked for again while its completion cannot be stored: the folder is tried, so setup can say why.
+    if (m_shell.needsSetup)
+        m_defaults->checkWritable();
     if (setupVersion.isValid() && setupVersion.toString() != m_appVersion)
         m_defaults->setValue(settingsKey(kSetupVersionKey), m_appVersion);
 
@@ -194,6 +199,18 @@ void AppState::restoreDefaults()
 
     if (const auto pane = SettingsPanes::fromRaw(m_defaults->value(settingsKey(kSettingsPaneKey)).toString()))
         setSettingsPane(*pane);
+}
+
+void AppState::followSettingsWrites()
+{
+    std::optional<SettingsWriteFailure> failure = m_defaults->writeFailure();
+    if (failure == m_shell.settingsWriteFailure)
+        return; // told already (the store's notices come queued, the last may have been read with an earlier one)
+    if (failure)
+        log(AppLogCategory::error, QStringLiteral("settings.write.failed"), failure->folder + QStringLiteral(": ") + failure->reason);
+    else
+        log(AppLogCategory::action, QStringLiteral("settings.write.ok"), m_shell.settingsWriteFailure->folder);
+    assign(Field::settingsWriteFailure, m_shell.settingsWriteFailure, std::move(failure));
 }
 
 void AppState::setSelection(NavItem item)

@@ -234,6 +234,9 @@ public:
 
     // ---- the object (creation, defaults, zoom) ----------------------------------------------------------
     void restoreDefaults();
+    // Takes the user defaults' last write outcome: a failure or its end is logged once and shown where settings
+    // are changed (settingsWriteFailure).
+    void followSettingsWrites();
     void zoomIn();
     void zoomOut();
     // Adds one to the research run ticket and gives the new value.

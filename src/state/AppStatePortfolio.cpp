@@ -8,6 +8,38 @@
 
 namespace quorvanta {
 
+namespace {
+
+// The core's warnings a partial import's message quotes; the rest are counted.
+constexpr qsizetype kQuotedImportWarnings = 5;
+
+// The rows of a CSV text under its header: the lines that hold anything, the first of them aside.
+qsizetype csvRowsUnderHeader(const QString &csv)
+{
+    qsizetype lines = 0;
+    for (const QStringView line : QStringView(csv).split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            ++lines;
+    }
+    return std::max<qsizetype>(lines - 1, 0);
+}
+
+// What an import the core took says: its count, and where it skipped rows, how many and why in its own words.
+QString importedMessage(const QString &csv, qint64 imported, const QStringList &warnings)
+{
+    QString message = QStringLiteral("Imported ") + QString::number(imported) + QStringLiteral(" holding(s).");
+    if (warnings.isEmpty())
+        return message;
+    if (const qint64 skipped = qint64(csvRowsUnderHeader(csv)) - imported; skipped > 0)
+        message += QStringLiteral(" ") + QString::number(skipped) + QStringLiteral(" row(s) skipped:");
+    message += u' ' + warnings.first(std::min(warnings.size(), kQuotedImportWarnings)).join(u' ');
+    if (warnings.size() > kQuotedImportWarnings)
+        message += QStringLiteral(" And %1 more.").arg(warnings.size() - kQuotedImportWarnings);
+    return message;
+}
+
+} // namespace
+
 QCoro::Task<> AppState::loadPortfolioOverview(bool background)
 {
     if (!m_client)
@@ -178,16 +210,20 @@ QCoro::Task<bool> AppState::importHoldingsCSV(QString csv, QString label)
     // Only this import's own answer says whether it succeeded; an earlier success message never does.
     bool imported = false;
     if (!reply) {
+        m_portfolio.portfolioSyncPartial = false;
         assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>());
         setLastError(reply.error().message());
     } else {
         imported = reply->ok;
         if (reply->ok) {
-            const QString message = QStringLiteral("Imported ") + QString::number(reply->imported.value_or(0))
-                                    + QStringLiteral(" holding(s).");
+            // Rows the core skipped make the import a partial one, told as such with the core's reasons.
+            const QStringList warnings = reply->warnings.value_or(QStringList());
+            m_portfolio.portfolioSyncPartial = !warnings.isEmpty();
+            const QString message = importedMessage(csv, reply->imported.value_or(0), warnings);
             assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>(message));
             setLastError(std::nullopt);
         } else {
+            m_portfolio.portfolioSyncPartial = false;
             assign(Field::portfolioSyncMessage, m_portfolio.portfolioSyncMessage, std::optional<QString>());
             setLastError(reply->error.value_or(QStringLiteral("Import failed.")));
         }

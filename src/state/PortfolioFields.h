@@ -17,6 +17,8 @@ struct PortfolioFields
     std::optional<PortfolioSnapshot> portfolioSnapshot;
     bool portfolioBusy = false;
     std::optional<QString> portfolioSyncMessage;
+    // Not tracked on its own: the import the message tells of skipped rows (the core's warnings), set with it.
+    bool portfolioSyncPartial = false;
     std::optional<QString> activityWarning;
     std::optional<PortfolioOverview> portfolioOverview;
     bool overviewBusy = false;

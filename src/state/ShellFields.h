@@ -2,8 +2,11 @@
 
 // The state's fields of set-up, navigation and the panels (AppState::shell()).
 
+#include "core/SettingsWriteFailure.h"
 #include "state/NavItem.h"
 #include "state/SettingsPane.h"
+
+#include <optional>
 
 namespace quorvanta {
 
@@ -16,6 +19,8 @@ struct ShellFields
     bool showPalette = false;
     bool showProfileOnboarding = false;
     bool voiceOpen = false;
+    // Why the user defaults could not be written the last time; none once a write went well.
+    std::optional<SettingsWriteFailure> settingsWriteFailure;
 };
 
 } // namespace quorvanta

@@ -20,6 +20,7 @@ enum class Field {
     lastError, portfolioResearchPollTicks, pollTask, newsAutoTask,
     // set-up, navigation, panels
     needsSetup, selection, settingsPane, settingsNote, uiZoom, showPalette, showProfileOnboarding, voiceOpen, voiceController,
+    settingsWriteFailure,
     // ChatGPT sign-in of the core
     codexUserCode, codexVerificationURL, codexSignInError, codexSignedIn,
     // chat

@@ -172,6 +172,69 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
     EXPECT_TRUE(awaitTask(app.shutdown(), std::chrono::seconds(10)));
 }
 
+// A page switch the settings folder refuses is told under the page, whichever it is, and in the event log with the
+// folder and the system's reason; the page switch after the folder is mended is written and clears the notice.
+TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Quorvanta"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Quorvanta.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nquorvanta.setupVersion=dev\n");
+    file.close();
+    SettingsStore settings(file.fileName(), QSettings::IniFormat);
+    // Then the settings folder's name is taken by a plain file: no write can go through (even as root).
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppState app(appDependencies(settings, dir));
+    RootView root(app, settings);
+    root.resize(1000, 700);
+    root.show();
+    QWidget *notice = root.settingsNotice();
+    ASSERT_TRUE(notice);
+    auto *text = notice->findChild<QLabel *>(QStringLiteral("settingsNotSavedText"));
+    ASSERT_TRUE(text);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notice->isVisible());
+
+    app.setSelection(NavItem::news);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+    const QString message =
+        QStringLiteral("Settings could not be saved in %1: Not a directory. Changes hold until Quorvanta quits.").arg(folder);
+    EXPECT_EQ(text->text(), message);
+    EXPECT_EQ(notice->accessibleName(), QStringLiteral("Warning: ") + message);
+    EXPECT_TRUE(root.page()->isVisible());
+    EXPECT_GE(notice->geometry().top(), root.page()->geometry().bottom()) << "under the page, not over it";
+    const auto logged = [&](const QString &event) {
+        const QStringList &ring = app.eventLog().ring();
+        return std::count_if(ring.begin(), ring.end(), [&](const QString &line) { return line.contains(event); });
+    };
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + folder + QStringLiteral(": Not a directory")), 1);
+
+    app.setSelection(NavItem::research); // a page built after the notice: the notice stays under it
+    ASSERT_EQ(settings.flush(), QSettings::AccessError);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_GE(notice->geometry().top(), root.page()->geometry().bottom());
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ")), 1) << "one line per failure";
+    saveShot(root, QStringLiteral("shell-settings-not-saved.png"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    app.setSelection(NavItem::chat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 10000));
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + folder), 1);
+    ASSERT_EQ(settings.flush(), QSettings::NoError);
+    const QString copy = dir.filePath(QStringLiteral("copy.conf")); // a name no settings object here has used
+    ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/Quorvanta.conf"), copy));
+    const QSettings reader(copy, QSettings::IniFormat);
+    EXPECT_EQ(reader.value(QStringLiteral("quorvanta.selection")).toString(), QStringLiteral("chat"));
+    EXPECT_TRUE(awaitTask(app.shutdown(), std::chrono::seconds(10)));
+}
+
 // Page switches interleaved with the UI's own settings writes (the paused-key list, the settings pane), round after
 // round on tmpfs, where writes follow each other fastest: once the store has written what it was given, a reader
 // that never saw the file finds every key's last value.

@@ -7,6 +7,8 @@
 #include "state/ProviderOption.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +163,46 @@ TEST_F(ShellSetup, ShowsAnyStateErrorUntilItIsCleared)
     saveShot(*view, QStringLiteral("shell-setup-error.png"));
     shell.app->setLastError(std::nullopt);
     EXPECT_FALSE(error->isVisibleTo(view.get()));
+}
+
+// Setup asked for while its completion cannot be stored says why, with the folder and the system's reason, as
+// the next launch finds it; the event log has it once. The write that goes through once the folder is mended
+// (setup's own completion) clears it.
+TEST_F(ShellSetup, SaysWhyItAsksAgainWhileItsCompletionCannotBeStored)
+{
+    auto *row = view->findChild<QWidget *>(QStringLiteral("setupNotSavedRow"));
+    auto *notSaved = view->findChild<QLabel *>(QStringLiteral("setupNotSaved"));
+    ASSERT_TRUE(row && notSaved);
+    EXPECT_FALSE(row->isVisibleTo(view.get()));
+
+    // The settings file's name taken by a folder: no write of it can go through (even as root).
+    const QString fileName = shell.settings->fileName();
+    ASSERT_TRUE(QDir().mkpath(fileName));
+    shell.app->restoreDefaults(); // as the next launch does, still needing setup
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisibleTo(view.get()); }, 10000));
+    const QString folder = QFileInfo(fileName).absolutePath();
+    EXPECT_EQ(notSaved->text(),
+              QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: Is a directory.").arg(folder));
+    EXPECT_TRUE(notSaved->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(symbolBeside(row));
+    const auto logged = [&](const QString &event) {
+        const QStringList &ring = shell.app->eventLog().ring();
+        return std::count_if(ring.begin(), ring.end(), [&](const QString &line) { return line.contains(event); });
+    };
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + folder + QStringLiteral(": Is a directory")), 1);
+    saveShot(*view, QStringLiteral("shell-setup-not-saved.png"));
+
+    // Launched with the folder still refusing: told once more nowhere, the failure goes on.
+    shell.settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+    ASSERT_EQ(shell.settings->flush(), QSettings::AccessError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ")), 1) << "one line per failure";
+
+    ASSERT_TRUE(QDir().rmdir(fileName));
+    shell.settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isVisibleTo(view.get()); }, 10000));
+    EXPECT_FALSE(shell.app->shell().settingsWriteFailure.has_value());
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + folder), 1);
 }
 
 TEST(ProviderCatalog, LookupAndInvariants)

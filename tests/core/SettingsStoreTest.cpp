@@ -12,13 +12,18 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -301,6 +306,192 @@ TEST(SettingsStore, KeysAndRemovalsAreAsQSettingsHasThemAndReachTheNextStart)
     for (const QString &key : plain.allKeys())
         EXPECT_EQ(nextStart.value(key), plain.value(key)) << key.toStdString();
     EXPECT_EQ(nextStart.value(QStringLiteral("quorvanta.uiZoom")).toDouble(), 1.75);
+}
+
+namespace {
+
+// A small disk of its own under `path`, where this process may mount one (as root); none elsewhere.
+bool mountSmallDisk(const QString &path)
+{
+    return QDir().mkpath(path)
+           && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+}
+
+void unmountDisk(const QString &path)
+{
+    ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+}
+
+bool remountDisk(const QString &path, bool readOnly)
+{
+    unsigned long flags = MS_REMOUNT;
+    if (readOnly)
+        flags |= MS_RDONLY;
+    return ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, "size=64k,mode=0755") == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Fills the disk that holds `path` with one file there, to the last byte it takes.
+void fillDisk(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    const QByteArray byte(1, 'x');
+    while (filler.write(byte) == 1) {
+    }
+}
+
+// A settings folder the store cannot write, and the way to mend it.
+struct RefusingFolder
+{
+    const char *name;
+    const char *reason; // the system's words the store gives
+    // Makes the case under `root` and gives the settings file's name; none where this process cannot make it.
+    std::function<std::optional<QString>(const QString &root)> make;
+    std::function<void(const QString &root)> mend;
+};
+
+const std::vector<RefusingFolder> &refusingFolders()
+{
+    static const std::vector<RefusingFolder> cases = {
+        {"its folder is a plain file", "Not a directory",
+         [](const QString &root) -> std::optional<QString> {
+             if (!writeFile(root + QStringLiteral("/Quorvanta"), "x"))
+                 return std::nullopt;
+             return root + QStringLiteral("/Quorvanta/Quorvanta.conf");
+         },
+         [](const QString &root) {
+             QFile::remove(root + QStringLiteral("/Quorvanta"));
+             QDir().mkpath(root + QStringLiteral("/Quorvanta"));
+         }},
+        {"its name is a folder's", "Is a directory",
+         [](const QString &root) -> std::optional<QString> {
+             if (!QDir().mkpath(root + QStringLiteral("/Quorvanta.conf")))
+                 return std::nullopt;
+             return root + QStringLiteral("/Quorvanta.conf");
+         },
+         [](const QString &root) { QDir().rmdir(root + QStringLiteral("/Quorvanta.conf")); }},
+        {"its disk is full", "No space left on device",
+         [](const QString &root) -> std::optional<QString> {
+             const QString disk = root + QStringLiteral("/disk");
+             if (!mountSmallDisk(disk))
+                 return std::nullopt;
+             writeFile(disk + QStringLiteral("/Quorvanta.conf"), "[General]\nquorvanta.selection=chat\n");
+             fillDisk(disk + QStringLiteral("/filler"));
+             return disk + QStringLiteral("/Quorvanta.conf");
+         },
+         [](const QString &root) { QFile::remove(root + QStringLiteral("/disk/filler")); }},
+        {"its disk is read-only", "Read-only file system",
+         [](const QString &root) -> std::optional<QString> {
+             const QString disk = root + QStringLiteral("/disk");
+             if (!mountSmallDisk(disk))
+                 return std::nullopt;
+             writeFile(disk + QStringLiteral("/Quorvanta.conf"), "[General]\nquorvanta.selection=chat\n");
+             if (!remountDisk(disk, true))
+                 return std::nullopt;
+             return disk + QStringLiteral("/Quorvanta.conf");
+         },
+         [](const QString &root) { remountDisk(root + QStringLiteral("/disk"), false); }},
+    };
+    return cases;
+}
+
+// The trial files a store leaves beside the settings file: none.
+QStringList trialFilesBeside(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    return file.absoluteDir().entryList({file.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// A write the folder refuses is told once, with the folder and the system's reason, however often it fails again;
+// the values stay in memory; the next write the folder takes puts every value given meanwhile in the file and
+// clears it. Disks of their own (full, read-only) are made where the process may mount them (as root).
+TEST(SettingsStore, AWriteTheFolderRefusesIsToldWithItsReasonUntilAWriteGoesThrough)
+{
+    int made = 0;
+    for (const RefusingFolder &c : refusingFolders()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const auto unmount = qScopeGuard([&] { unmountDisk(root.filePath(QStringLiteral("disk"))); });
+        const std::optional<QString> fileName = c.make(root.path());
+        if (!fileName) {
+            std::printf("not run here (no disk of its own may be mounted): %s\n", c.name);
+            continue;
+        }
+        ++made;
+        const QString folder = QFileInfo(*fileName).absolutePath();
+
+        auto store = std::make_unique<SettingsStore>(*fileName, QSettings::IniFormat);
+        std::atomic<int> told = 0;
+        QObject::connect(store.get(), &SettingsStore::writeFailureChanged, store.get(), [&] { ++told; },
+                         Qt::DirectConnection);
+        store->setValue(QStringLiteral("quorvanta.news.market"), QStringLiteral("us"));
+        store->setValue(QStringLiteral("quorvanta.uiZoom"), 1.2);
+        EXPECT_EQ(store->flush(), QSettings::AccessError);
+        const std::optional<SettingsStore::WriteFailure> failure = store->writeFailure();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->folder, folder);
+        EXPECT_EQ(failure->reason, QString::fromLatin1(c.reason));
+        EXPECT_EQ(failure->message(), QStringLiteral("Settings could not be saved in %1: %2. Changes hold until "
+                                                     "Quorvanta quits.").arg(folder, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(store->value(QStringLiteral("quorvanta.news.market")).toString(), QStringLiteral("us"));
+
+        store->setValue(QStringLiteral("quorvanta.selection"), QStringLiteral("news"));
+        EXPECT_EQ(store->flush(), QSettings::AccessError);
+        EXPECT_EQ(told, 1) << "a failure that goes on is told once";
+        EXPECT_EQ(trialFilesBeside(*fileName), QStringList()) << "the reason was found without leaving a file";
+
+        c.mend(root.path());
+        store->setValue(QStringLiteral("quorvanta.settingsPane"), QStringLiteral("models"));
+        EXPECT_EQ(store->flush(), QSettings::NoError);
+        EXPECT_FALSE(store->writeFailure().has_value());
+        EXPECT_EQ(told, 2) << "the write that went through is told";
+        store.reset();
+
+        const QSettings::SettingsMap onDisk = iniFileOnDisk(*fileName, QDir(root.path()));
+        EXPECT_EQ(onDisk.value(QStringLiteral("quorvanta.news.market")).toString(), QStringLiteral("us"));
+        EXPECT_EQ(onDisk.value(QStringLiteral("quorvanta.uiZoom")).toDouble(), 1.2);
+        EXPECT_EQ(onDisk.value(QStringLiteral("quorvanta.selection")).toString(), QStringLiteral("news"));
+        EXPECT_EQ(onDisk.value(QStringLiteral("quorvanta.settingsPane")).toString(), QStringLiteral("models"));
+    }
+    EXPECT_GE(made, 2);
+}
+
+// Asked whether the file could be written, the store tries the folder without changing the file: a folder that
+// refuses is told as a failed write is, one that takes it tells nothing and keeps nothing of the trial.
+TEST(SettingsStore, AskedItTriesTheFolderWithoutWritingTheFile)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("blocker")), "x"));
+    SettingsStore refused(root.filePath(QStringLiteral("blocker/Quorvanta.conf")), QSettings::IniFormat);
+    refused.checkWritable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.writeFailure().has_value(); }, 10000));
+    EXPECT_EQ(refused.writeFailure()->folder, root.filePath(QStringLiteral("blocker")));
+    EXPECT_EQ(refused.writeFailure()->reason, QStringLiteral("Not a directory"));
+
+    const QString fileName = root.filePath(QStringLiteral("ok/Quorvanta.conf"));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("ok"))));
+    ASSERT_TRUE(writeFile(fileName, "[General]\nquorvanta.selection=chat\n"));
+    SettingsStore taken(fileName, QSettings::IniFormat);
+    taken.checkWritable();
+    EXPECT_EQ(taken.flush(), QSettings::NoError); // behind the trial, on the same thread
+    EXPECT_FALSE(taken.writeFailure().has_value());
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("ok"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Quorvanta.conf")});
+    EXPECT_EQ(iniLinesOnDisk(fileName).value(QStringLiteral("quorvanta.selection")), QStringLiteral("chat"));
 }
 
 } // namespace quorvanta::testing

@@ -220,18 +220,27 @@ TEST_F(PortfolioOps, CsvImport)
     AppState &s = makeState();
     ASSERT_TRUE(handCoreClient());
     const QString csv = QStringLiteral("symbol,exchange,qty,avg_cost,currency\nINFY,NSE,10,1500,INR\n\"A,B\",X,1,2,\n");
+    const QJsonArray sevenWarnings{"w1.", "w2.", "w3.", "w4.", "w5.", "w6.", "w7."};
     const struct
     {
         QJsonObject script;
         std::optional<QString> message;
         std::optional<QString> error;
+        bool partial = false; // rows skipped: the message is told in the warning colour
     } rows[] = {
-        {QJsonObject(), QStringLiteral("Imported 2 holding(s)."), std::nullopt},
+        // The canned reply skipped a row: its count of rows sent (2) leaves none to count, its warning is told.
+        {QJsonObject(), QStringLiteral("Imported 2 holding(s). Row 4: unknown exchange BSEX, skipped."), std::nullopt,
+         true},
         {reply({{"ok", true}, {"imported", 1}}), QStringLiteral("Imported 1 holding(s)."), std::nullopt},
-        {reply({{"ok", true}}), QStringLiteral("Imported 0 holding(s)."), std::nullopt},
+        {reply({{"ok", true}, {"imported", 1}, {"warnings", QJsonArray{"Row 3: unknown exchange X, skipped."}}}),
+         QStringLiteral("Imported 1 holding(s). 1 row(s) skipped: Row 3: unknown exchange X, skipped."), std::nullopt,
+         true},
+        {reply({{"ok", true}, {"imported", 0}, {"warnings", sevenWarnings}}),
+         QStringLiteral("Imported 0 holding(s). 2 row(s) skipped: w1. w2. w3. w4. w5. And 2 more."), std::nullopt, true},
+        {reply({{"ok", true}, {"warnings", QJsonArray()}}), QStringLiteral("Imported 0 holding(s)."), std::nullopt},
         {reply({{"ok", false}}), std::nullopt, QStringLiteral("Import failed.")},
-        {reply({{"ok", false}, {"error", "Row 2: qty is not a number."}}), std::nullopt,
-         QStringLiteral("Row 2: qty is not a number.")},
+        {reply({{"ok", false}, {"error", "Row 2: qty is not a number."}, {"warnings", QJsonArray{"Row 2: qty"}}}),
+         std::nullopt, QStringLiteral("Row 2: qty is not a number.")},
         // A failed request shows its error and clears an earlier success, as a refusal does.
         {cannedWithStatus(400), std::nullopt, QStringLiteral("The request was rejected (HTTP 400).")},
         {reply({{"ok", true}, {"imported", 3}}), QStringLiteral("Imported 3 holding(s)."), std::nullopt},
@@ -249,11 +258,39 @@ TEST_F(PortfolioOps, CsvImport)
         else
             EXPECT_EQ(s.conn().lastError, row.error);
         EXPECT_EQ(s.portfolio().portfolioSyncMessage, row.message);
+        EXPECT_EQ(s.portfolio().portfolioSyncPartial, row.partial);
         EXPECT_FALSE(s.portfolio().portfolioBusy);
         EXPECT_EQ(bodiesTo(QStringLiteral("/portfolio/sync")).last(),
                   (QJsonObject{{"csv", csv}, {"label", "manual"}}))
             << "the text goes out unchanged";
     }
+}
+
+// The demo core's own import: of six rows five are malformed, and the message says how many were skipped and why
+// in the core's words; a clean import (a blank line is no row) says only what was imported.
+TEST_F(PortfolioOps, APartialImportSaysHowManyRowsTheCoreSkippedAndWhy)
+{
+    makeState();
+    ASSERT_TRUE(handDemoCoreClient());
+    const QString partial = QStringLiteral("symbol,exchange,qty,avg_cost,currency\n"
+                                           "TCS,NSE,3,3400,INR\n"
+                                           "INFY,NSE,ten,1500,INR\n"
+                                           "AAPL,NYSE,1,190,USD\n"
+                                           "WIPRO,,5,450,INR\n"
+                                           "ITC,NSE,4,abc,INR\n"
+                                           "MSFT,NASDAQ,2,400,USD\n");
+    ASSERT_EQ(awaitTask(state->importHoldingsCSV(partial, QStringLiteral("manual"))), std::optional<bool>(true));
+    EXPECT_EQ(state->portfolio().portfolioSyncMessage,
+              QStringLiteral("Imported 1 holding(s). 5 row(s) skipped: Row 3: quantity or cost is not a number, "
+                             "skipped. Row 4: unknown exchange NYSE, skipped. Row 5: unknown exchange (blank), "
+                             "skipped. Row 6: quantity or cost is not a number, skipped. Row 7: unknown exchange "
+                             "NASDAQ, skipped."));
+    EXPECT_TRUE(state->portfolio().portfolioSyncPartial);
+
+    const QString clean = QStringLiteral("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n\nINFY,NSE,5,1500,INR\n");
+    ASSERT_EQ(awaitTask(state->importHoldingsCSV(clean, QStringLiteral("manual"))), std::optional<bool>(true));
+    EXPECT_EQ(state->portfolio().portfolioSyncMessage, QStringLiteral("Imported 2 holding(s)."));
+    EXPECT_FALSE(state->portfolio().portfolioSyncPartial);
 }
 
 TEST_F(PortfolioOps, TheOverviewAPollReplacesIsLetGoOnTheDecoderThread)

@@ -14,6 +14,7 @@
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
+#include "app/shell/ShellWidgets.h"
 #include "core/SettingsStore.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -36,6 +37,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -467,6 +469,28 @@ RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Ex
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);
     m_bannerPresence = new Presence(m_banner, Presence::Edge::top, Theme::quick());
+
+    // Under the page, on every page, while the settings cannot be saved: a change made on any of them is lost at
+    // the next launch.
+    m_settingsNotice = new QWidget(m_pageColumn);
+    m_settingsNotice->setObjectName(QStringLiteral("settingsNotSaved"));
+    Themed::setStyleSheet(m_settingsNotice, [] {
+        const QColor fill = blend(Theme::color(ThemeColor::canvas), Theme::color(ThemeColor::warn), 0.12);
+        return QStringLiteral("#settingsNotSaved { background: %1; border-top: 1px solid %2; }")
+            .arg(css(fill), css(ThemeColor::hairline));
+    });
+    m_settingsNotice->setAttribute(Qt::WA_StyledBackground);
+    auto *noticeRow = new QHBoxLayout(m_settingsNotice);
+    noticeRow->setContentsMargins(UiScale::scaled(16), UiScale::scaled(8), UiScale::scaled(16), UiScale::scaled(8));
+    const shell::SymbolText notice =
+        shell::symbolText(QStringLiteral("exclamationmark.triangle.fill"), Theme::ui(11), ThemeColor::ink, m_settingsNotice);
+    Themed::setSymbol(notice.symbol, QStringLiteral("exclamationmark.triangle.fill"),
+                      int(std::lround(Theme::layoutPoints(Theme::ui(11)) * 1.3)), ThemeColor::warn);
+    m_settingsNoticeText = notice.text;
+    m_settingsNoticeText->setObjectName(QStringLiteral("settingsNotSavedText"));
+    m_settingsNoticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noticeRow->addWidget(notice.row);
+    m_column->addWidget(m_settingsNotice);
     split->addWidget(m_pageColumn, 1);
 
     m_dropPictures = new QTimer(this);
@@ -480,6 +504,7 @@ RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Ex
     showPage();
     syncRows(false);
     syncBanner();
+    syncSettingsNotice();
     syncConnection();
     syncPalette();
     syncVoicePanel();
@@ -490,6 +515,7 @@ RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Ex
         switch (field) {
         case AppState::Field::selection: selectionChanged(); break;
         case AppState::Field::lastError: syncBanner(); break;
+        case AppState::Field::settingsWriteFailure: syncSettingsNotice(); break;
         case AppState::Field::connection: syncConnection(); break;
         case AppState::Field::showPalette: syncPalette(); break;
         case AppState::Field::voiceOpen: syncVoicePanel(); break;
@@ -621,7 +647,7 @@ void RootView::showPage()
         old->hide();
     }
     if (fresh)
-        m_column->addWidget(m_page, 1);
+        m_column->insertWidget(m_column->indexOf(m_settingsNotice), m_page, 1); // the notice stays under the page
     m_page->show();
     if (m_pageFade)
         m_pageFade->raise();
@@ -696,6 +722,17 @@ void RootView::syncBanner()
         placeBanner();
     }
     m_bannerPresence->setPresent(show, Motion::motionOK());
+}
+
+void RootView::syncSettingsNotice()
+{
+    const auto &failure = m_app.shell().settingsWriteFailure;
+    if (failure) {
+        const QString text = failure->message();
+        m_settingsNoticeText->setText(text);
+        m_settingsNotice->setAccessibleName(QStringLiteral("Warning: ") + text);
+    }
+    m_settingsNotice->setVisible(failure.has_value());
 }
 
 void RootView::placeBanner()

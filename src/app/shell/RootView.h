@@ -58,6 +58,8 @@ public:
     QWidget *page() const { return m_page; }
     CommandPalette *palette() const { return m_palette; }
     QWidget *banner() const { return m_banner; }
+    // The notice under the page while the settings cannot be saved.
+    QWidget *settingsNotice() const { return m_settingsNotice; }
     QWidget *voicePanel() const { return m_voicePanel; }
     QDialog *onboardingSheet() const { return m_onboarding; }
     std::optional<NavItem> hoveredItem() const { return m_hovered; }
@@ -80,6 +82,7 @@ private:
     void selectionChanged();
     void syncRows(bool animate);
     void syncBanner();
+    void syncSettingsNotice();
     void syncConnection();
     void syncPalette();
     void syncVoicePanel();
@@ -111,6 +114,8 @@ private:
     QWidget *m_banner;
     Presence *m_bannerPresence;
     QLabel *m_bannerText;
+    QWidget *m_settingsNotice = nullptr;
+    QLabel *m_settingsNoticeText = nullptr;
     ToneDot *m_dot;
     QLabel *m_connection;
     QPointer<QWidget> m_backdrop;

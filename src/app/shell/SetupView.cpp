@@ -94,6 +94,15 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_subtitle = label(kKeySubtitle, Theme::ui(11), ThemeColor::inkSecondary, body, true);
     m_subtitle->setObjectName(QStringLiteral("setupSubtitle"));
     stack->addWidget(m_subtitle);
+    // Why setup is asked for (again): its completion cannot be stored.
+    const SymbolText notSaved =
+        symbolText(QStringLiteral("exclamationmark.triangle.fill"), Theme::ui(11), ThemeColor::warn, body);
+    m_notSavedRow = notSaved.row;
+    m_notSavedRow->setObjectName(QStringLiteral("setupNotSavedRow"));
+    m_notSaved = notSaved.text;
+    m_notSaved->setObjectName(QStringLiteral("setupNotSaved"));
+    m_notSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stack->addWidget(m_notSavedRow);
 
     auto *form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -207,10 +216,13 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
         using F = AppState::Field;
         if (field == F::lastError)
             syncError();
+        else if (field == F::settingsWriteFailure)
+            syncSaving();
         else if (field == F::codexSignedIn)
             syncLaunch();
     });
     syncError();
+    syncSaving();
 }
 
 void SetupView::setProvider(const QString &id)
@@ -266,6 +278,17 @@ void SetupView::syncError()
     const auto &error = m_app.conn().lastError;
     m_error->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value() && !error->isEmpty());
+}
+
+void SetupView::syncSaving()
+{
+    const auto &failure = m_app.shell().settingsWriteFailure;
+    if (failure) {
+        m_notSaved->setText(QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: %2.")
+                                .arg(failure->folder, failure->reason));
+        m_notSaved->setAccessibleName(m_notSaved->text());
+    }
+    m_notSavedRow->setVisible(failure.has_value());
 }
 
 void SetupView::launch()

@@ -42,6 +42,7 @@ private:
     void syncProvider();
     void syncLaunch();
     void syncError();
+    void syncSaving();
     void launch();
 
     AppState &m_app;
@@ -52,6 +53,8 @@ private:
     bool m_revealKey = false;
 
     QLabel *m_subtitle;
+    QWidget *m_notSavedRow;
+    QLabel *m_notSaved;
     QComboBox *m_provider;
     QComboBox *m_modelPicker;
     QWidget *m_keyRow;

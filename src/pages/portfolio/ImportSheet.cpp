@@ -66,6 +66,8 @@ ImportSheet::ImportSheet(QWidget *parent) : SheetDialog(parent)
     m_success = new QLabel(this);
     m_success->setObjectName(QStringLiteral("importSheet.success"));
     m_success->setTextFormat(Qt::PlainText);
+    m_success->setWordWrap(true);
+    m_success->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_success->setFont(Theme::ui(11));
     setTextTone(m_success, ThemeColor::up);
     m_success->hide();
@@ -110,8 +112,10 @@ void ImportSheet::setText(const QString &text)
         m_editor->setPlainText(text);
 }
 
-void ImportSheet::setSuccessMessage(const std::optional<QString> &message)
+void ImportSheet::setSuccessMessage(const std::optional<QString> &message, bool partial)
 {
+    // An import that skipped rows is told in the warning colour, not the success one.
+    setTextTone(m_success, partial ? ThemeColor::warn : ThemeColor::up);
     m_success->setText(message.value_or(QString()));
     m_success->setVisible(message.has_value());
 }

@@ -21,8 +21,8 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    // The success message of the last import (none hides it).
-    void setSuccessMessage(const std::optional<QString> &message);
+    // The success message of the last import (none hides it); `partial`: it skipped rows, told in the warning colour.
+    void setSuccessMessage(const std::optional<QString> &message, bool partial = false);
     // This attempt's failure (none hides it).
     void setError(const std::optional<QString> &message);
     void setBusy(bool busy);

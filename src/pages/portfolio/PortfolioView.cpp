@@ -247,7 +247,7 @@ void PortfolioView::render()
 
     if (m_importSheet) {
         m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
-        m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
+        m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage, m_app.portfolio().portfolioSyncPartial);
     }
     renderContent(parts);
 }
@@ -474,7 +474,7 @@ void PortfolioView::openImport()
     }
     m_importSheet->setError(std::nullopt);
     m_importSheet->setBusy(m_app.portfolio().portfolioBusy);
-    m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage);
+    m_importSheet->setSuccessMessage(m_app.portfolio().portfolioSyncMessage, m_app.portfolio().portfolioSyncPartial);
     openSheet(m_importSheet, m_importAction);
     m_importSheet->editor()->setFocus();
 }
@@ -507,10 +507,16 @@ QCoro::Task<> PortfolioView::importTask(QPointer<PortfolioView> self, QPointer<A
             self->m_importSheet->setError(app->conn().lastError.value_or(QStringLiteral("Import failed.")));
         co_return;
     }
-    self->m_csvText.clear();
-    if (self->m_importSheet) {
-        self->m_importSheet->setText(QString());
-        self->m_importSheet->accept();
+    if (app->portfolio().portfolioSyncPartial) {
+        // Rows were skipped: the sheet stays with the text and says which and why, so the rows can be mended.
+        if (self->m_importSheet)
+            self->m_importSheet->setSuccessMessage(app->portfolio().portfolioSyncMessage, true);
+    } else {
+        self->m_csvText.clear();
+        if (self->m_importSheet) {
+            self->m_importSheet->setText(QString());
+            self->m_importSheet->accept();
+        }
     }
     auto reload = app->loadPortfolioOverview(false);
     co_await std::move(reload);

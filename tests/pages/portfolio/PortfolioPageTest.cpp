@@ -581,6 +581,7 @@ TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
 {
     openPage();
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("POST /portfolio/sync"), reply(QJsonObject{{"ok", true}, {"imported", 2}})); // every row taken
     QTest::mouseClick(view->importButton(), Qt::LeftButton);
     ImportSheet *sheet = view->importSheet();
     ASSERT_TRUE(sheet && sheet->isVisible());
@@ -602,6 +603,37 @@ TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
     EXPECT_TRUE(sheet->editor()->toPlainText().isEmpty());
     EXPECT_EQ(sheet->successLabel()->text(), QStringLiteral("Imported 2 holding(s)."));
     EXPECT_TRUE(sheet->successLabel()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->successLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::up));
+}
+
+// An import the core took in part stays on screen: the sheet keeps the text and says how many rows were skipped
+// and why (the core's warnings) in the warning colour, and the page reloads what the core now holds.
+TEST_F(PortfolioPage, APartialImportKeepsTheSheetWithTheSkippedRowsInTheWarningColour)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("POST /portfolio/sync"),
+                reply(QJsonObject{{"ok", true},
+                                  {"imported", 1},
+                                  {"warnings", QJsonArray{"Row 3: quantity or cost is not a number, skipped."}}}));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    ImportSheet *sheet = view->importSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    const QString csv = QStringLiteral("symbol,exchange,qty,avg_cost,currency\nWIPRO,NSE,10,450,INR\nTCS,NSE,ten,3400,INR\n");
+    sheet->editor()->setPlainText(csv);
+    const qsizetype overviewsBefore = countOf(QStringLiteral("GET /portfolio/overview"));
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    const QString told =
+        QStringLiteral("Imported 1 holding(s). 1 row(s) skipped: Row 3: quantity or cost is not a number, skipped.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->successLabel()->text() == told; }, 5000))
+        << sheet->successLabel()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }, 5000));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->successLabel()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->successLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::warn));
+    EXPECT_EQ(sheet->editor()->toPlainText(), csv) << "kept, for the skipped rows to be mended";
+    EXPECT_FALSE(sheet->errorLabel()->isVisibleTo(sheet));
+    shot(*sheet, QStringLiteral("import-partial"));
 }
 
 // A closed sheet leaves the application's windows, where a screen reader would list it as an empty one; opened

@@ -190,11 +190,13 @@ void CsvImportSheet::fileChosen()
     refreshEnabled();
 }
 
-void CsvImportSheet::setMessage(const std::optional<QString> &message)
+void CsvImportSheet::setMessage(const std::optional<QString> &message, bool partial)
 {
     m_message = message;
     if (message) {
-        setTextTone(m_messageLabel, ConnectionsRules::isSuccessMessage(*message) ? ThemeColor::ok : ThemeColor::danger);
+        // An import that skipped rows is no success: the warning colour, not the success one.
+        const bool success = ConnectionsRules::isSuccessMessage(*message);
+        setTextTone(m_messageLabel, !success ? ThemeColor::danger : partial ? ThemeColor::warn : ThemeColor::ok);
         m_messageLabel->setText(*message);
         m_messageLabel->setVisible(true);
         // Assistive technology reads the changed name and description: the outcome is announced.
@@ -245,7 +247,7 @@ QCoro::Task<> CsvImportSheet::runImport()
     app->eventLog().log(AppLogCategory::action, QStringLiteral("portfolio.csv.import"),
                         QString::number(rows) + QStringLiteral(" rows"));
     if (self)
-        setMessage(outcome);
+        setMessage(outcome, imported && app->portfolio().portfolioSyncPartial);
 }
 
 } // namespace quorvanta

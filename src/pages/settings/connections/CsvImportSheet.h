@@ -52,7 +52,8 @@ Q_SIGNALS:
 
 private:
     void fileChosen();
-    void setMessage(const std::optional<QString> &message);
+    // `partial`: the import skipped rows, told in the warning colour.
+    void setMessage(const std::optional<QString> &message, bool partial = false);
     void refreshEnabled();
 
     AppState &m_app;

@@ -25,9 +25,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString kZoomKeys = u"Ctrl++ larger, Ctrl+\u2212 smaller, Ctrl+0 back to 100%."_s;
+
 // A section of the grouped form: its header, its rows on a rounded panel, and its footer. Gives the panel's
-// layout.
-QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QString &footer, QWidget *parent)
+// layout; the footer's label goes to `footerLabel` where it is asked for, and `afterFooter` under it.
+QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QString &footer, QWidget *parent,
+                        QLabel **footerLabel = nullptr, QWidget *afterFooter = nullptr)
 {
     auto *section = new QVBoxLayout;
     section->setSpacing(UiScale::scaled(6));
@@ -46,6 +49,10 @@ QVBoxLayout *addSection(QVBoxLayout *column, const QString &header, const QStrin
     QLabel *note = Themed::label(footer, Theme::body(11), ThemeColor::inkSecondary, parent, true);
     note->setContentsMargins(UiScale::scaled(12), 0, UiScale::scaled(12), 0);
     section->addWidget(note);
+    if (footerLabel)
+        *footerLabel = note;
+    if (afterFooter)
+        section->addWidget(afterFooter);
     return rows;
 }
 
@@ -238,11 +245,19 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     QVBoxLayout *column = surface->column();
     column->setSpacing(UiScale::scaled(12));
 
-    QVBoxLayout *display = addSection(column, u"Display"_s,
-                                      u"Ctrl++ larger, Ctrl+\u2212 smaller, Ctrl+0 back to 100%. Remembered on this computer."_s,
-                                      content);
+    // The zoom is remembered while the settings can be saved; when they cannot, the footer says so instead.
+    m_notSaved = Themed::label(QString(), Theme::body(11), ThemeColor::warn, content, true);
+    m_notSaved->setObjectName(u"zoomNotSaved"_s);
+    m_notSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_notSaved->setContentsMargins(UiScale::scaled(12), 0, UiScale::scaled(12), 0);
+    QVBoxLayout *display = addSection(column, u"Display"_s, kZoomKeys, content, &m_zoomNote, m_notSaved);
     m_zoom = new ZoomControl(app, content);
     display->addWidget(m_zoom);
+    connect(&app, &AppState::changed, this, [this, &app](AppState::Field field) {
+        if (field == AppState::Field::settingsWriteFailure)
+            syncSaving(app);
+    });
+    syncSaving(app);
     column->addSpacing(UiScale::scaled(12));
     QVBoxLayout *research = addSection(
         column, u"Research profile"_s,
@@ -250,6 +265,15 @@ PreferencesForm::PreferencesForm(AppState &app, QWidget *parent) : QWidget(paren
     m_profile = new ProfileSummaryCard(app, content);
     research->addWidget(m_profile);
     column->addStretch(1);
+}
+
+void PreferencesForm::syncSaving(const AppState &app)
+{
+    const auto &failure = app.shell().settingsWriteFailure;
+    m_zoomNote->setText(failure ? kZoomKeys : kZoomKeys + u" Remembered on this computer."_s);
+    m_notSaved->setText(failure ? failure->message() : QString());
+    m_notSaved->setAccessibleName(m_notSaved->text());
+    m_notSaved->setVisible(failure.has_value());
 }
 
 QWidget *makePreferencesForm(const SettingsContext &context, QWidget *parent)

@@ -74,8 +74,15 @@ public:
 
     ZoomControl *zoomControl() const { return m_zoom; }
     ProfileSummaryCard *profileCard() const { return m_profile; }
+    // The Display section's footer, and what it says while the settings cannot be saved.
+    QLabel *zoomNote() const { return m_zoomNote; }
+    QLabel *notSavedNote() const { return m_notSaved; }
 
 private:
+    void syncSaving(const AppState &app);
+
+    QLabel *m_zoomNote = nullptr;
+    QLabel *m_notSaved = nullptr;
     ZoomControl *m_zoom;
     ProfileSummaryCard *m_profile;
 };

@@ -411,6 +411,8 @@ def import_csv(demo, query, body):
         return 200, {"ok": False, "error": "The first line must be the header symbol,exchange,qty,avg_cost,currency."}
     imported, warnings = [], []
     for n, row in enumerate(rows[1:], start=2):
+        if not any(c.strip() for c in row):
+            continue  # a blank line is no row
         cells = [c.strip() for c in row] + [""] * 5
         symbol, exchange, qty, avg = cells[0].upper(), cells[1].upper(), cells[2], cells[3]
         try:

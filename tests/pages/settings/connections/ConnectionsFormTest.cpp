@@ -159,6 +159,7 @@ protected:
 TEST_F(ConnectionsPane, ImportWithoutACoreIsDisabledAndNeverShowsAnEarlierSuccess)
 {
     openPane(true);
+    script({{"POST /portfolio/sync", reply({{"ok", true}, {"imported", 2}})}}); // every row taken
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().portfolioSnapshot.has_value(); }, 10000));
     EXPECT_EQ(form->holdingsRow()->statusLabel()->text(), "local \u00B7 1 holding \u00B7 zero-auth fallback");
     EXPECT_EQ(form->holdingsRow()->importButton()->text(), "Replace CSV");
@@ -176,6 +177,7 @@ TEST_F(ConnectionsPane, ImportWithoutACoreIsDisabledAndNeverShowsAnEarlierSucces
     EXPECT_TRUE(logged(QStringLiteral("portfolio.csv.import")));
     EXPECT_TRUE(logged(QStringLiteral("3 rows")));
     EXPECT_EQ(sheet()->messageLabel()->accessibleName(), "Imported 2 holding(s).");
+    EXPECT_EQ(sheet()->messageLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::ok));
     shot(*sheet(), QStringLiteral("import-success"));
 
     // The core goes away while the sheet is open.
@@ -195,6 +197,37 @@ TEST_F(ConnectionsPane, ImportWithoutACoreIsDisabledAndNeverShowsAnEarlierSucces
     ASSERT_TRUE(sheet()->message().has_value());
     EXPECT_FALSE(sheet()->message()->startsWith("Imported")) << sheet()->message()->toStdString();
     EXPECT_EQ(state->portfolio().portfolioSyncMessage, "Imported 2 holding(s).") << "the state still holds it";
+}
+
+// An import whose rows the core skipped in part is no success: the message says how many rows were skipped and
+// why (the core's warnings), in the warning colour; the next clean import is told in the success colour again.
+TEST_F(ConnectionsPane, APartialImportIsToldWithTheSkippedRowsInTheWarningColour)
+{
+    openPane(true);
+    form->holdingsRow()->importButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible(); }, 3000));
+    script({{"POST /portfolio/sync",
+             reply({{"ok", true},
+                    {"imported", 1},
+                    {"warnings", QJsonArray{"Row 3: quantity or cost is not a number, skipped.",
+                                            "Row 4: unknown exchange NYSE, skipped."}}})}});
+    sheet()->editor()->setPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\nINFY,NSE,ten,1500,INR\n"
+                                    "AAPL,NYSE,1,190,USD\n");
+    QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message().has_value(); }, 10000));
+    const QString told = "Imported 1 holding(s). 2 row(s) skipped: Row 3: quantity or cost is not a number, skipped. "
+                         "Row 4: unknown exchange NYSE, skipped.";
+    EXPECT_EQ(sheet()->message(), told);
+    EXPECT_EQ(sheet()->messageLabel()->text(), told);
+    EXPECT_EQ(sheet()->messageLabel()->accessibleName(), told);
+    EXPECT_EQ(sheet()->messageLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::warn));
+    shot(*sheet(), QStringLiteral("import-partial"));
+
+    script({{"POST /portfolio/sync", reply({{"ok", true}, {"imported", 1}})}});
+    sheet()->editor()->setPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n");
+    QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message() == "Imported 1 holding(s)."; }, 10000));
+    EXPECT_EQ(sheet()->messageLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::ok));
 }
 
 TEST_F(ConnectionsPane, AFileThatIsNotTextIsRefusedAndTheTypedTextIsNotSentInItsPlace)

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -521,6 +522,42 @@ TEST_F(ProfileSheets, ZoomRowFollowsAndStepsTheState)
     EXPECT_FALSE(zoom->zoomOutButton()->isEnabled());
     zoom->zoomInButton()->click();
     EXPECT_EQ(zoom->percentLabel()->text(), u"90%"_s);
+    UiScale::setForTesting(1.0);
+}
+
+// A zoom the settings folder refuses to keep: the Display footer no longer says it is remembered, and says why
+// with the folder and the system's reason; the event log has it. The zoom after the folder is mended is saved and
+// the footer is as before.
+TEST_F(ProfileSheets, AZoomThatCannotBeSavedIsToldWhereItWasChanged)
+{
+    makeState();
+    ASSERT_EQ(defaults->flush(), QSettings::NoError); // whatever the state's start wrote or tried is done
+    PreferencesForm *form = openForm();
+    const QString keys = u"Ctrl++ larger, Ctrl+\u2212 smaller, Ctrl+0 back to 100%."_s;
+    EXPECT_EQ(form->zoomNote()->text(), keys + u" Remembered on this computer."_s);
+    EXPECT_FALSE(form->notSavedNote()->isVisible());
+
+    const QString fileName = defaults->fileName();
+    ASSERT_TRUE(QDir().mkpath(fileName)); // the file's name taken by a folder: no write goes through, even as root
+    form->zoomControl()->zoomInButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->notSavedNote()->isVisible(); }, 10000));
+    const QString folder = QFileInfo(fileName).absolutePath();
+    EXPECT_EQ(form->zoomNote()->text(), keys);
+    EXPECT_EQ(form->notSavedNote()->text(),
+              u"Settings could not be saved in %1: Is a directory. Changes hold until Quorvanta quits."_s.arg(folder));
+    EXPECT_EQ(form->notSavedNote()->accessibleName(), form->notSavedNote()->text());
+    EXPECT_EQ(form->zoomControl()->percentLabel()->text(), u"110%"_s) << "the zoom holds for this run";
+    const QStringList &ring = state->eventLog().ring();
+    EXPECT_EQ(std::count_if(ring.begin(), ring.end(),
+                            [&](const QString &line) {
+                                return line.contains(u" settings.write.failed "_s + folder + u": Is a directory"_s);
+                            }),
+              1);
+
+    ASSERT_TRUE(QDir().rmdir(fileName));
+    form->zoomControl()->zoomInButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->notSavedNote()->isVisible(); }, 10000));
+    EXPECT_EQ(form->zoomNote()->text(), keys + u" Remembered on this computer."_s);
     UiScale::setForTesting(1.0);
 }
 
