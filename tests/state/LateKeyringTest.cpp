@@ -591,3 +591,71 @@ TEST_F(LateKeyring, ABrokerLoginTheQuitCutsNeverLeavesThePinWithoutItsToken)
         state.reset();
     }
 }
+
+// A broker disconnect whose logout was done, one of the removals after it held at the keyring past the quit's
+// bound, and made after the process ended or never. The next launch finishes the removal before it shows the
+// broker, whether its rows are read at once or wait for the first frame, as the application's do: no secret of
+// the broker is left, the row never shows it connected, and nothing is said to have gone wrong.
+TEST_F(LateKeyring, ABrokerDisconnectTheQuitCutsIsFinishedAtTheNextLaunch)
+{
+    timing.keyringAtQuit = 150ms;
+    FakeKiteServer kite; // the logout
+    defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+    const QStringList brokerSecrets = {kLateKiteKey, KeychainVault::kiteAccount(QStringLiteral("api_secret")),
+                                       KeychainVault::kiteAccount(QStringLiteral("access_token")),
+                                       kitePinnedUserAccount()};
+    for (const QString &heldAt : brokerSecrets) {
+        for (const bool madeAfter : {true, false}) {
+            for (const bool rowsLater : {true, false}) {
+                SCOPED_TRACE(heldAt.toStdString() + (madeAfter ? ", made after the quit" : ", never made")
+                             + (rowsLater ? ", rows after the first frame" : ", rows at once"));
+                secrets = std::make_shared<MemorySecretStore>();
+                for (const QString &account : brokerSecrets)
+                    secrets->put(kLateService, account, "kite-9");
+                KiteLogin::recordTokenIssued(*defaults, QDateTime::currentDateTimeUtc());
+                makeState();
+                const std::weak_ptr<KeychainVault> vault = state->sharedVault();
+                MemorySecretStore *keyring = secrets.get();
+                secrets->setBeforeChangeHook([keyring, heldAt](const QString &account) {
+                    if (account == heldAt)
+                        keyring->holdCalls(60s);
+                });
+                const qsizetype logoutsBefore = kite.requests.size();
+                auto revoking = state->revokeBroker();
+                Q_UNUSED(revoking);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+                    << "the removal was not asked";
+                secrets->setBeforeChangeHook(nullptr);
+                EXPECT_EQ(kite.requests.size(), logoutsBefore + 1) << "the logout was not done first";
+                EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
+                state.reset();
+                endTheCutCall(*secrets, vault, madeAfter);
+
+                // The next launch.
+                AppState::Dependencies deps = stateDependencies();
+                deps.connectionsLater = rowsLater;
+                makeState(std::move(deps));
+                QList<ConnectionStatus::Kind> shown;
+                for (const BrokerConnection &row : state->connections().brokers())
+                    shown << row.status.kind;
+                QObject watcher; // ends the connection with the list it fills
+                QObject::connect(&state->connections(), &ConnectionsStore::brokersChanged, &watcher, [&] {
+                    for (const BrokerConnection &row : state->connections().brokers())
+                        shown << row.status.kind;
+                });
+                if (rowsLater) {
+                    EXPECT_TRUE(awaitTask(state->connections().reloadInBackground()));
+                }
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !state->keyringThread().busy(); }, 10000));
+                for (const QString &account : brokerSecrets) {
+                    EXPECT_EQ(secrets->peek(kLateService, account), std::nullopt) << account.toStdString() << " left";
+                }
+                EXPECT_EQ(shown, QList<ConnectionStatus::Kind>{ConnectionStatus::Kind::notConfigured});
+                EXPECT_FALSE(KiteLogin::tokenIssuedAt(*defaults).has_value());
+                EXPECT_FALSE(defaults->contains(QLatin1StringView(ConnectionsStore::disconnectPendingSetting)));
+                EXPECT_EQ(state->connections().lastError(), std::nullopt);
+                state.reset();
+            }
+        }
+    }
+}
