@@ -209,17 +209,9 @@ QCoro::Task<> AuthManager::signInWithApple()
     setBusy(false);
 }
 
-QCoro::Task<> AuthManager::signOut()
+QCoro::Task<> AuthManager::forgetStoredSession()
 {
     QPointer<AuthManager> self(this);
-    ++m_sessionChangesAsked;
-    if (m_sessionToken) {
-        const AuthAPIClient api = m_api;
-        (void)co_await api.logout(*m_sessionToken);
-        if (!self)
-            co_return;
-    }
-
     KeyringChange change = m_keyringThread->change(); // open until the account's settings are removed too
     auto removing = change.write(m_services.vault, [](SessionVault &vault) {
         (void)vault.remove(QLatin1String(sessionAccount));
@@ -229,18 +221,41 @@ QCoro::Task<> AuthManager::signOut()
     co_await removing;
     if (!self)
         co_return;
-
-    m_sessionToken.reset();
-    setEmail(std::nullopt);
-    setProvider(std::nullopt);
-    setConnectedAt(std::nullopt);
-
     SettingsStore &settings = *m_services.settings;
     settings.remove(QLatin1String(emailKey));
     settings.remove(QLatin1String(providerKey));
     settings.remove(QLatin1String(connectedAtKey));
     settings.remove(QLatin1String(displayNameKey));
+}
 
+QCoro::Task<> AuthManager::signOut(std::function<QCoro::Task<bool>()> stopFirst)
+{
+    QPointer<AuthManager> self(this);
+    ++m_sessionChangesAsked;
+    // Forgotten here before anything else is waited for: neither a core slow to stop nor a silent account server
+    // keeps the session for the next launch. The logout takes the token from memory.
+    const std::optional<QString> token = m_sessionToken;
+    QCoro::Task<> forgetting = forgetStoredSession();
+    if (stopFirst) {
+        auto stopping = stopFirst();
+        (void)co_await std::move(stopping);
+        if (!self)
+            co_return;
+    }
+    if (token) {
+        const AuthAPIClient api = m_api;
+        (void)co_await api.logout(*token);
+        if (!self)
+            co_return;
+    }
+    co_await std::move(forgetting);
+    if (!self)
+        co_return;
+
+    m_sessionToken.reset();
+    setEmail(std::nullopt);
+    setProvider(std::nullopt);
+    setConnectedAt(std::nullopt);
     setNotice(std::nullopt);
     setPhase(Phase::SignedOut);
     record(AuthEvent::Category::Auth, u"auth.signout"_s);

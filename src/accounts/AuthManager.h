@@ -93,8 +93,12 @@ public:
     // The outcome shows in phase, notice and the event log; neither ever fails.
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signInWithApple();
-    // Ends the session at the account server (its answer is not needed) and forgets it here.
-    QCoro::Task<> signOut();
+    // Forgets the session here first: the keyring's items and the account's settings, as one keyring change that
+    // a quit meanwhile waits for (within its bound), so a quit during a sign-out ends signed out. Then awaits
+    // `stopFirst`, when given (what must end before the account server hears of it: the core's drain; its answer
+    // is not needed), ends the session at the account server with the token kept in memory (its answer is not
+    // needed either) and shows the user signed out.
+    QCoro::Task<> signOut(std::function<QCoro::Task<bool>()> stopFirst = {});
 
     QString displayName() const;
     QString initials() const;
@@ -117,6 +121,8 @@ Q_SIGNALS:
 private:
     // Writes the session to the keyring on the writer thread, then takes it; a failed write keeps the old state.
     QCoro::Task<> saveSession(QString token, std::optional<QString> email, QString provider);
+    // The keyring's session items, then the account's settings; the values in memory stay.
+    QCoro::Task<> forgetStoredSession();
     void signInFailed(const QString &provider, const QString &description);
     void record(AuthEvent::Category category, const QString &name, const QString &detail = {});
 

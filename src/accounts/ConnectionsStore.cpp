@@ -55,6 +55,15 @@ ConnectionsStore::ConnectionsStore(Dependencies dependencies, QObject *parent)
     Q_ASSERT(m_deps.keyring && m_deps.defaults && m_deps.clock);
     if (!m_deps.keyringThread)
         m_deps.keyringThread = std::make_shared<KeyringThread>();
+    if (disconnectPending(Venue::zerodhaKite)) {
+        if (m_deps.loadAtOnce) {
+            if (const QStringList problems = settleRemoval(removeKiteSecrets(*m_deps.keyring)); !problems.isEmpty())
+                setLastError(incompleteCleanupText(problems));
+        } else {
+            auto finishing = finishPendingDisconnect(); // queued ahead of the rows' first read
+            Q_UNUSED(finishing);
+        }
+    }
     if (m_deps.loadAtOnce)
         reload();
 }
@@ -126,6 +135,58 @@ ConnectionsStore::StoredState ConnectionsStore::readStoredState(const BrokerKeyr
     const auto label = shareable.constFind(QStringLiteral("client_code"));
     state.accountLabel = label != shareable.constEnd() ? std::optional<QString>(*label) : std::nullopt;
     return state;
+}
+
+ConnectionsStore::Removal ConnectionsStore::removeKiteSecrets(BrokerKeyring &keyring)
+{
+    auto credentials = keyring.deleteKiteCredentials();
+    return Removal{std::move(credentials), keyring.remove(kitePinnedUserAccount())};
+}
+
+QStringList ConnectionsStore::settleRemoval(const Removal &removal)
+{
+    QStringList problems;
+    if (!removal.credentials)
+        problems.append(QLatin1StringView("credentials: ") + removal.credentials.error().message());
+    if (!removal.pin)
+        problems.append(QLatin1StringView("account pin: ") + removal.pin.error().message());
+    KiteLogin::recordTokenIssued(*m_deps.defaults, std::nullopt);
+    if (problems.isEmpty())
+        setDisconnectPending(Venue::zerodhaKite, false);
+    return problems;
+}
+
+bool ConnectionsStore::disconnectPending(Venue venue) const
+{
+    return m_deps.defaults->value(QLatin1StringView(disconnectPendingSetting)).toStringList().contains(rawValue(venue));
+}
+
+void ConnectionsStore::setDisconnectPending(Venue venue, bool pending)
+{
+    QStringList venues = m_deps.defaults->value(QLatin1StringView(disconnectPendingSetting)).toStringList();
+    if (venues.contains(rawValue(venue)) == pending)
+        return;
+    if (pending)
+        venues.append(rawValue(venue));
+    else
+        venues.removeAll(rawValue(venue));
+    if (venues.isEmpty())
+        m_deps.defaults->remove(QLatin1StringView(disconnectPendingSetting));
+    else
+        m_deps.defaults->setValue(QLatin1StringView(disconnectPendingSetting), venues);
+}
+
+QCoro::Task<> ConnectionsStore::finishPendingDisconnect()
+{
+    QPointer<ConnectionsStore> self(this);
+    // A change, as the disconnect was: a quit right after the launch waits for it too (within its bound).
+    KeyringChange change = m_deps.keyringThread->change();
+    auto removing = change.write(m_deps.keyring, [](BrokerKeyring &keyring) { return removeKiteSecrets(keyring); });
+    const Removal removed = co_await std::move(removing);
+    if (!self)
+        co_return;
+    if (const QStringList problems = settleRemoval(removed); !problems.isEmpty())
+        setLastError(incompleteCleanupText(problems));
 }
 
 void ConnectionsStore::apply(const StoredState &state, BrokerConnection &r)
@@ -236,6 +297,7 @@ QCoro::Task<bool> ConnectionsStore::saveKiteCredentials(QMap<QString, QString> v
         Q_EMIT brokersChanged();
     }
     persistScopes();
+    setDisconnectPending(Venue::zerodhaKite, false);
     setLastError(std::nullopt);
     co_return true;
 }
@@ -301,19 +363,14 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         }
     }
 
-    auto deleting = change.write(m_deps.keyring, [](BrokerKeyring &stored) {
-        auto credentials = stored.deleteKiteCredentials();
-        return std::pair(std::move(credentials), stored.remove(kitePinnedUserAccount()));
-    });
-    const auto [deleted, unpinned] = co_await std::move(deleting);
+    // Marked before the first removal is asked: a quit that cuts the removal leaves the mark with what remains,
+    // and the next launch removes it before it shows the broker.
+    setDisconnectPending(Venue::zerodhaKite, true);
+    auto deleting = change.write(m_deps.keyring, [](BrokerKeyring &stored) { return removeKiteSecrets(stored); });
+    const Removal removed = co_await std::move(deleting);
     if (!self)
         co_return false;
-    QStringList problems;
-    if (!deleted)
-        problems.append(QLatin1StringView("credentials: ") + deleted.error().message());
-    if (!unpinned)
-        problems.append(QLatin1StringView("account pin: ") + unpinned.error().message());
-    KiteLogin::recordTokenIssued(*m_deps.defaults, std::nullopt);
+    QStringList problems = settleRemoval(removed);
     if (BrokerConnection *r = row(Venue::zerodhaKite)) {
         r->status = ConnectionStatus::of(ConnectionStatus::Kind::notConfigured);
         r->accountLabel.reset();
@@ -335,7 +392,7 @@ QCoro::Task<bool> ConnectionsStore::revokeKite()
         setLastError(std::nullopt);
     else
         setLastError(incompleteCleanupText(problems));
-    co_return deleted.has_value();
+    co_return removed.credentials.has_value();
 }
 
 } // namespace quorvanta

@@ -9,8 +9,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,8 @@ class ConnectionsStore : public QObject
     Q_PROPERTY(std::optional<Venue> busyVenue READ busyVenue NOTIFY busyVenueChanged)
 public:
     static constexpr auto scopesSetting = "quorvanta.venueScope";
+    // The venues whose disconnect has begun removing their secrets and has not seen them all gone (raw values).
+    static constexpr auto disconnectPendingSetting = "quorvanta.venue.disconnectPending";
 
     struct Dependencies
     {
@@ -56,7 +60,9 @@ public:
     };
 
     // Every plain pointer in `dependencies` must outlive the store. The rows are loaded at once unless the
-    // dependencies say otherwise.
+    // dependencies say otherwise. A disconnect left pending (cut short by a quit, or refused by the keyring) is
+    // finished first: its removal is asked before any other keyring call of the store, or made here, before the
+    // rows are read, when they are loaded at once.
     explicit ConnectionsStore(Dependencies dependencies, QObject *parent = nullptr);
     ~ConnectionsStore() override;
 
@@ -87,15 +93,17 @@ public:
     void setScope(ConnectionScope scope, Venue venue);
 
     // Writes the non-blank given fields (trimmed) to the keyring in the venue's field order, on the keyring's
-    // thread. False, with lastError set, when a write fails; the fields before it stay written.
+    // thread. False, with lastError set, when a write fails; the fields before it stay written. Once written, the
+    // keys stand: a disconnect left unfinished is not finished over them at the next launch.
     QCoro::Task<bool> saveKiteCredentials(QMap<QString, QString> values, ConnectionScope scope);
     // Has the verifier check the stored credentials and records its answer in the row.
     QCoro::Task<void> verifyKite();
     // Logs out at the broker, deletes the credentials and the account pin here, forgets the token's issue
-    // time and asks the running core to drop its copy. A failed logout deletes nothing. True when the
-    // credentials are gone from the keyring (lastError still names any other step that failed); false, with
-    // lastError set, when the logout failed or the credentials could not be deleted, and then nothing that
-    // follows a revoke may run.
+    // time and asks the running core to drop its copy. A failed logout deletes nothing. Once the logout is done
+    // the disconnect is marked pending in the user defaults until every secret is gone, so that the next launch
+    // finishes a removal that a quit cut short or the keyring refused. True when the credentials are gone from
+    // the keyring (lastError still names any other step that failed); false, with lastError set, when the logout
+    // failed or the credentials could not be deleted, and then nothing that follows a revoke may run.
     QCoro::Task<bool> revokeKite();
 
 Q_SIGNALS:
@@ -114,6 +122,18 @@ private:
         std::optional<QString> accountLabel;
     };
     static StoredState readStoredState(const BrokerKeyring &keyring);
+    // What removing every secret of the broker found: the credentials, then the account pin.
+    struct Removal
+    {
+        std::expected<void, BrokerKeyring::Error> credentials;
+        std::expected<bool, BrokerKeyring::Error> pin;
+    };
+    static Removal removeKiteSecrets(BrokerKeyring &keyring);
+    // Forgets the token's issue time and, when every secret is gone, the pending mark; the steps that failed.
+    QStringList settleRemoval(const Removal &removal);
+    void setDisconnectPending(Venue venue, bool pending);
+    bool disconnectPending(Venue venue) const;
+    QCoro::Task<> finishPendingDisconnect();
     static void apply(const StoredState &state, BrokerConnection &row);
     void rebuildRows(const StoredState &state);
 

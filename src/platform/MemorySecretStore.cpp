@@ -10,6 +10,17 @@ std::optional<SecretStoreError> MemorySecretStore::takeFailure()
     return m_failure;
 }
 
+void MemorySecretStore::runBeforeChange(const QString &account)
+{
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        hook = m_beforeChange;
+    }
+    if (hook)
+        hook(account);
+}
+
 void MemorySecretStore::waitWhileHeld()
 {
     std::unique_lock lock(m_holdMutex);
@@ -66,6 +77,7 @@ std::expected<std::optional<QByteArray>, SecretStoreError> MemorySecretStore::re
 std::expected<void, SecretStoreError> MemorySecretStore::write(const QString &service, const QString &account,
                                                                const QByteArray &value)
 {
+    runBeforeChange(account);
     waitWhileHeld();
     std::lock_guard lock(m_mutex);
     ++m_writes;
@@ -77,6 +89,7 @@ std::expected<void, SecretStoreError> MemorySecretStore::write(const QString &se
 
 std::expected<bool, SecretStoreError> MemorySecretStore::remove(const QString &service, const QString &account)
 {
+    runBeforeChange(account);
     waitWhileHeld();
     std::lock_guard lock(m_mutex);
     ++m_removes;
@@ -111,6 +124,12 @@ void MemorySecretStore::setAfterFetchHook(std::function<void(const QString &)> h
 {
     std::lock_guard lock(m_mutex);
     m_afterFetch = std::move(hook);
+}
+
+void MemorySecretStore::setBeforeChangeHook(std::function<void(const QString &)> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_beforeChange = std::move(hook);
 }
 
 int MemorySecretStore::readCount() const

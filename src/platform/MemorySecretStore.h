@@ -13,8 +13,9 @@
 namespace quorvanta {
 
 // An in-memory secret store for tests. Counts the calls that reach it, can fail on demand, can run a hook
-// between fetching an item and returning it, to stage a read that races a write, and can hold its calls until
-// released, as a keyring does while its unlock prompt waits for the user.
+// between fetching an item and returning it, to stage a read that races a write, can run a hook as a write or a
+// removal arrives, before the hold (one that holds the calls from there holds that call), and can hold its calls
+// until released, as a keyring does while its unlock prompt waits for the user.
 class MemorySecretStore final : public SecretStore
 {
 public:
@@ -29,6 +30,7 @@ public:
     std::optional<QByteArray> peek(const QString &service, const QString &account) const;
     void failNextCalls(int count, SecretStoreError error);
     void setAfterFetchHook(std::function<void(const QString &account)> hook);
+    void setBeforeChangeHook(std::function<void(const QString &account)> hook);
     int readCount() const;
     int writeCount() const;
     int removeCount() const;
@@ -41,11 +43,13 @@ public:
 
 private:
     std::optional<SecretStoreError> takeFailure();
+    void runBeforeChange(const QString &account);
     void waitWhileHeld();
 
     mutable std::mutex m_mutex;
     QHash<QPair<QString, QString>, QByteArray> m_items;
     std::function<void(const QString &)> m_afterFetch;
+    std::function<void(const QString &)> m_beforeChange;
     int m_failCount = 0;
     SecretStoreError m_failure;
     int m_reads = 0;

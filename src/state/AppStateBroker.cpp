@@ -172,8 +172,11 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
         assign(Field::kiteLoginError, m_portfolio.kiteLoginError, std::optional<QString>(text));
     };
 
-    // The account check comes before anything is stored. It, the pin, the day's token and its date are one change:
-    // a quit meanwhile waits for it (within its bound), so the login is stored whole or not shown as done.
+    // The account check comes before anything is stored. It, the day's token, the pin and the token's date are one
+    // change: a quit meanwhile waits for it (within its bound), so the login is stored whole or not shown as done.
+    // The token goes first and its date last: a change the quit cuts leaves at most the new token without the pin
+    // or its date, which the next launch shows as it shows a token typed into the credential sheet (stored, dated
+    // by the last login that finished), and never this computer bound to an account whose token it does not hold.
     KeyringChange change = m_keyringThread->change();
     auto reading = change.read(m_brokerKeyring,
                                [](const BrokerKeyring &keyring) { return keyring.read(kitePinnedUserAccount()); });
@@ -194,19 +197,6 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
                               "disconnect Zerodha Kite in Settings \u203A Connections first."));
         co_return {};
     }
-    auto pinning = change.write(
-        m_brokerKeyring, [](BrokerKeyring &keyring, const QString &id) { return KiteLogin::pinAccount(keyring, id); },
-        userID);
-    const auto pin = co_await std::move(pinning);
-    if (!self)
-        co_return {};
-    if (!pin) {
-        fail(QStringLiteral("Could not bind this computer to Zerodha account ") + userID
-             + QStringLiteral(", so the token was not saved. Unlock your login keyring and try again."));
-        co_return {};
-    }
-    if (pinnedID.isEmpty())
-        log(AppLogCategory::key, QStringLiteral("kite.firstBind"), userID);
 
     const QMap<QString, QString> token{{QStringLiteral("access_token"), accessToken}};
     auto saving = m_connections->saveKiteCredentials(token, ConnectionScope::readOnly);
@@ -217,6 +207,21 @@ QCoro::Task<std::expected<void, QString>> AppState::bindKiteToken(QString reques
         fail(m_connections->lastError().value_or(QStringLiteral("Could not save the Kite token to the keyring.")));
         co_return {};
     }
+
+    auto pinning = change.write(
+        m_brokerKeyring, [](BrokerKeyring &keyring, const QString &id) { return KiteLogin::pinAccount(keyring, id); },
+        userID);
+    const auto pin = co_await std::move(pinning);
+    if (!self)
+        co_return {};
+    if (!pin) {
+        // The token stays stored, undated, as after a cut.
+        fail(QStringLiteral("Could not bind this computer to Zerodha account ") + userID
+             + QStringLiteral(", so the login did not complete. Unlock your login keyring and log in again."));
+        co_return {};
+    }
+    if (pinnedID.isEmpty())
+        log(AppLogCategory::key, QStringLiteral("kite.firstBind"), userID);
 
     const QDateTime issuedAt = m_clock->now();
     KiteLogin::recordTokenIssued(*m_defaults, issuedAt);

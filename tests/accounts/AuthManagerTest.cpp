@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QFutureInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -15,6 +16,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QThread>
+
+#include <QCoro/QCoroFuture>
 
 #include <future>
 #include <thread>
@@ -479,6 +482,51 @@ TEST_F(AuthManagerTest, SignOutWithoutASessionSendsNothingAndLeavesThePhase)
     EXPECT_TRUE(server.requestsTo("/v1/auth/logout").isEmpty());
     EXPECT_EQ(signOuts, 0);
     EXPECT_FALSE(settings->contains("quorvanta.auth.email"));
+    EXPECT_EQ(eventNames(), QStringList{"auth.signout"});
+}
+
+namespace {
+
+// What a sign-out waits for before it tells the account server (the core's stop), ending with `stopped`.
+QCoro::Task<bool> stopsWhen(QFuture<void> stopped)
+{
+    co_await stopped;
+    co_return true;
+}
+
+} // namespace
+
+// Signing out forgets the session here before it waits for anything: while the core's stop is still under way, the
+// keyring and the settings hold nothing of it (the user still shows signed in). Then the account server hears of it
+// with the token kept in memory, and the user shows signed out.
+TEST_F(AuthManagerTest, SignOutForgetsTheSessionFirstAndLogsOutWithTheTokenKeptInMemory)
+{
+    ASSERT_TRUE(server.started());
+    vault.items["auth.session"] = "qv_kept";
+    settings->setValue("quorvanta.auth.email", "x@y.in");
+    settings->setValue("quorvanta.auth.provider", "google");
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(auth->restore()));
+    ASSERT_EQ(auth->phase(), Phase::SignedIn);
+
+    QFutureInterface<void> stop;
+    stop.reportStarted();
+    auto signingOut = auth->signOut([stopped = stop.future()] { return stopsWhen(stopped); });
+    // The settings go once the keyring's removal has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->allKeys().isEmpty(); }, 5000))
+        << "the session waits for the core's stop";
+    EXPECT_FALSE(vault.items.contains("auth.session"));
+    EXPECT_EQ(auth->phase(), Phase::SignedIn);
+    EXPECT_TRUE(server.requestsTo("/v1/auth/logout").isEmpty()) << "the server was told before the core stopped";
+
+    stop.reportFinished();
+    ASSERT_TRUE(awaitTask(std::move(signingOut)));
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_EQ(auth->sessionToken(), std::nullopt);
+    EXPECT_EQ(auth->email(), std::nullopt);
+    const auto logouts = server.requestsTo("/v1/auth/logout");
+    ASSERT_EQ(logouts.size(), 1);
+    EXPECT_EQ(logouts.first()["body"].toString(), QStringLiteral(R"({"token":"qv_kept"})"));
     EXPECT_EQ(eventNames(), QStringList{"auth.signout"});
 }
 

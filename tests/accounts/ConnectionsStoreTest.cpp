@@ -330,3 +330,58 @@ TEST_F(ConnectionsStoreTest, RevokeCollectsCleanupProblems)
         EXPECT_EQ(core.dropped.size(), c.coreStarted ? 1 : 0);
     }
 }
+
+// A removal the keyring refused leaves the disconnect pending. The next launch's store removes what is left before
+// it shows the row, with the rows read at once or (as the application's) later, and says so when the keyring refuses
+// again; keys saved after the refused removal are the user's later choice and stand.
+TEST_F(ConnectionsStoreTest, ADisconnectLeftUnfinishedIsFinishedByTheNextStoreUnlessKeysWereSavedSince)
+{
+    const QLatin1StringView pending(ConnectionsStore::disconnectPendingSetting);
+    for (const bool rowsLater : {false, true}) {
+        SCOPED_TRACE(rowsLater ? "rows read later" : "rows read at once");
+        storeAll();
+        keyring.items.insert(kPin, QStringLiteral("AB1234"));
+        KiteLogin::recordTokenIssued(defaults, clock.now());
+        keyring.failRemove.insert(kSecret);
+        {
+            const auto store = makeStore();
+            await(store->revokeKite());
+            EXPECT_EQ(store->lastError(),
+                      QStringLiteral("Disconnected from Zerodha Kite, but cleanup was incomplete — credentials: locked."));
+            EXPECT_EQ(keyring.items.keys(), QStringList({kToken, kSecret}));
+            EXPECT_TRUE(defaults.contains(pending));
+        }
+        {
+            const auto store = makeStore(); // refused again
+            EXPECT_EQ(store->lastError(),
+                      QStringLiteral("Disconnected from Zerodha Kite, but cleanup was incomplete — credentials: locked."));
+            EXPECT_EQ(kind(*store), ConnectionStatus::Kind::notConfigured);
+            EXPECT_TRUE(keyring.items.contains(kSecret));
+            EXPECT_TRUE(defaults.contains(pending));
+        }
+        keyring.failRemove.clear();
+        const auto store = makeStore(/*coreStarted=*/true, /*loadAtOnce=*/!rowsLater);
+        if (rowsLater)
+            await(store->reloadInBackground());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.contains(pending); }, 5000));
+        EXPECT_TRUE(keyring.items.isEmpty());
+        EXPECT_EQ(kind(*store), ConnectionStatus::Kind::notConfigured);
+        EXPECT_FALSE(store->lastError());
+        EXPECT_FALSE(KiteLogin::tokenIssuedAt(defaults).has_value());
+    }
+
+    storeAll();
+    keyring.failRemove.insert(kSecret);
+    {
+        const auto store = makeStore();
+        await(store->revokeKite());
+        ASSERT_TRUE(defaults.contains(pending));
+        keyring.failRemove.clear();
+        EXPECT_TRUE(await(store->saveKiteCredentials({{QStringLiteral("api_key"), QStringLiteral("key-2")}},
+                                                     ConnectionScope::readOnly)));
+        EXPECT_FALSE(defaults.contains(pending));
+    }
+    const auto store = makeStore();
+    EXPECT_EQ(keyring.items.value(kKey), QStringLiteral("key-2"));
+    EXPECT_EQ(kind(*store), ConnectionStatus::Kind::keyStored);
+}

@@ -518,3 +518,144 @@ TEST_F(LateKeyring, ABrokerLoginsAccountCheckAnsweredAfterQuitTouchesNothingFree
     EXPECT_EQ(secrets->peek(kLateService, pinned), std::nullopt) << "a login whose state went bound an account";
     EXPECT_EQ(secrets->peek(kLateService, KeychainVault::kiteAccount(QStringLiteral("access_token"))), std::nullopt);
 }
+
+namespace {
+
+// A keyring call the quit cut short, once the state that asked it is gone: made after the process ended (the
+// keyring had the call already), or never (the process ended before the call reached it). Waits until every call
+// of the state's vault has ended.
+void endTheCutCall(MemorySecretStore &keyring, const std::weak_ptr<KeychainVault> &vault, bool made)
+{
+    if (!made)
+        keyring.failNextCalls(1000, SecretStoreError{SecretStoreError::Kind::status, 1, QStringLiteral("cut")});
+    keyring.releaseCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    keyring.failNextCalls(0, {});
+}
+
+} // namespace
+
+// A broker login whose account check the keyring answered, the write after it held at the keyring past the quit's
+// bound: the token's or the pin's. The quit ends at its bound and the call held is made after the process ended, or
+// never. The next launch finds what it shows as it is: this computer is never bound to an account whose token it
+// does not hold, and the day's login is not dated as done; a token stored without its pin or date is shown as
+// stored, as one typed into the credential sheet.
+TEST_F(LateKeyring, ABrokerLoginTheQuitCutsNeverLeavesThePinWithoutItsToken)
+{
+    timing.keyringAtQuit = 150ms;
+    FakeKiteServer kite; // the token exchange: account AB1234, token "at-1"
+    defaults->setValue(QLatin1StringView(KiteEndpoints::loginSetting), kite.base());
+    defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+    const QString kiteSecret = KeychainVault::kiteAccount(QStringLiteral("api_secret"));
+    const QString kiteToken = KeychainVault::kiteAccount(QStringLiteral("access_token"));
+    const QString pinned = kitePinnedUserAccount();
+    const struct
+    {
+        const char *name;
+        QString heldAt; // the account whose write the keyring holds
+        bool madeAfter;
+    } cuts[] = {
+        {"the token's write held, made after the quit", kiteToken, true},
+        {"the token's write held, never made", kiteToken, false},
+        {"the pin's write held, made after the quit", pinned, true},
+        {"the pin's write held, never made", pinned, false},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        secrets = std::make_shared<MemorySecretStore>();
+        secrets->put(kLateService, kLateKiteKey, "kite-key-4");
+        secrets->put(kLateService, kiteSecret, "kite-secret-4");
+        makeState();
+        const std::weak_ptr<KeychainVault> vault = state->sharedVault();
+        MemorySecretStore *keyring = secrets.get();
+        secrets->setBeforeChangeHook([keyring, held = cut.heldAt](const QString &account) {
+            if (account == held)
+                keyring->holdCalls(60s);
+        });
+        auto login = state->submitKiteRequestToken(QStringLiteral("RT-4"));
+        Q_UNUSED(login);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the write was not asked";
+        secrets->setBeforeChangeHook(nullptr);
+        EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
+        state.reset();
+        endTheCutCall(*secrets, vault, cut.madeAfter);
+
+        makeState(); // the next launch
+        const std::optional<QByteArray> pin = secrets->peek(kLateService, pinned);
+        const std::optional<QByteArray> token = secrets->peek(kLateService, kiteToken);
+        EXPECT_TRUE(!pin || token == QByteArray("at-1"))
+            << "this computer is bound to account " << pin->toStdString() << " without its token";
+        EXPECT_FALSE(KiteLogin::tokenIssuedAt(*defaults).has_value()) << "a login the quit cut is dated as done";
+        EXPECT_EQ(state->connections().kiteConnection().status.kind,
+                  token ? ConnectionStatus::Kind::keyStored : ConnectionStatus::Kind::notConfigured);
+        state.reset();
+    }
+}
+
+// A broker disconnect whose logout was done, one of the removals after it held at the keyring past the quit's
+// bound, and made after the process ended or never. The next launch finishes the removal before it shows the
+// broker, whether its rows are read at once or wait for the first frame, as the application's do: no secret of
+// the broker is left, the row never shows it connected, and nothing is said to have gone wrong.
+TEST_F(LateKeyring, ABrokerDisconnectTheQuitCutsIsFinishedAtTheNextLaunch)
+{
+    timing.keyringAtQuit = 150ms;
+    FakeKiteServer kite; // the logout
+    defaults->setValue(QLatin1StringView(KiteEndpoints::apiSetting), kite.base());
+    const QStringList brokerSecrets = {kLateKiteKey, KeychainVault::kiteAccount(QStringLiteral("api_secret")),
+                                       KeychainVault::kiteAccount(QStringLiteral("access_token")),
+                                       kitePinnedUserAccount()};
+    for (const QString &heldAt : brokerSecrets) {
+        for (const bool madeAfter : {true, false}) {
+            for (const bool rowsLater : {true, false}) {
+                SCOPED_TRACE(heldAt.toStdString() + (madeAfter ? ", made after the quit" : ", never made")
+                             + (rowsLater ? ", rows after the first frame" : ", rows at once"));
+                secrets = std::make_shared<MemorySecretStore>();
+                for (const QString &account : brokerSecrets)
+                    secrets->put(kLateService, account, "kite-9");
+                KiteLogin::recordTokenIssued(*defaults, QDateTime::currentDateTimeUtc());
+                makeState();
+                const std::weak_ptr<KeychainVault> vault = state->sharedVault();
+                MemorySecretStore *keyring = secrets.get();
+                secrets->setBeforeChangeHook([keyring, heldAt](const QString &account) {
+                    if (account == heldAt)
+                        keyring->holdCalls(60s);
+                });
+                const qsizetype logoutsBefore = kite.requests.size();
+                auto revoking = state->revokeBroker();
+                Q_UNUSED(revoking);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+                    << "the removal was not asked";
+                secrets->setBeforeChangeHook(nullptr);
+                EXPECT_EQ(kite.requests.size(), logoutsBefore + 1) << "the logout was not done first";
+                EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
+                state.reset();
+                endTheCutCall(*secrets, vault, madeAfter);
+
+                // The next launch.
+                AppState::Dependencies deps = stateDependencies();
+                deps.connectionsLater = rowsLater;
+                makeState(std::move(deps));
+                QList<ConnectionStatus::Kind> shown;
+                for (const BrokerConnection &row : state->connections().brokers())
+                    shown << row.status.kind;
+                QObject watcher; // ends the connection with the list it fills
+                QObject::connect(&state->connections(), &ConnectionsStore::brokersChanged, &watcher, [&] {
+                    for (const BrokerConnection &row : state->connections().brokers())
+                        shown << row.status.kind;
+                });
+                if (rowsLater) {
+                    EXPECT_TRUE(awaitTask(state->connections().reloadInBackground()));
+                }
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !state->keyringThread().busy(); }, 10000));
+                for (const QString &account : brokerSecrets) {
+                    EXPECT_EQ(secrets->peek(kLateService, account), std::nullopt) << account.toStdString() << " left";
+                }
+                EXPECT_EQ(shown, QList<ConnectionStatus::Kind>{ConnectionStatus::Kind::notConfigured});
+                EXPECT_FALSE(KiteLogin::tokenIssuedAt(*defaults).has_value());
+                EXPECT_FALSE(defaults->contains(QLatin1StringView(ConnectionsStore::disconnectPendingSetting)));
+                EXPECT_EQ(state->connections().lastError(), std::nullopt);
+                state.reset();
+            }
+        }
+    }
+}

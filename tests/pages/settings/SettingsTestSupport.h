@@ -65,9 +65,10 @@ protected:
         services.settings = defaults.get();
         services.network = &network;
         services.urlOpener = &opener;
-        // A closed loopback port: the sign-out's server call fails at once, which the sign-out ignores.
-        services.deployment.accountServer = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        services.timing.accountServerTimeout = std::chrono::seconds(2);
+        services.deployment.accountServer = accountServer;
+        services.timing.accountServerTimeout = accountServerTimeout;
+        if (state)
+            services.keyringThread = state->sharedKeyringThread(); // as the application shares it
         auth = std::make_unique<AuthManager>(std::move(services));
     }
 
@@ -95,6 +96,9 @@ protected:
         return *view;
     }
 
+    // A closed loopback port: the sign-out's server call fails at once, which the sign-out ignores.
+    QUrl accountServer = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    std::chrono::milliseconds accountServerTimeout = std::chrono::seconds(2);
     std::shared_ptr<InMemorySessionVault> sharedSessionVault = std::make_shared<InMemorySessionVault>();
     InMemorySessionVault &sessionVault = *sharedSessionVault;
     QNetworkAccessManager network;

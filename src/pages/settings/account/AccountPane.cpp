@@ -60,12 +60,11 @@ private:
     QString m_initials;
 };
 
-// Signs out after the core has been asked to stop; the state and the session outlive the pane.
+// Signs out: the session is forgotten on this computer at once, the core is asked to stop, and then the account
+// server is told; the state and the session outlive the pane.
 QCoro::Task<> drainThenSignOut(AppState *app, AuthManager *auth)
 {
-    auto draining = app->signOutDrain();
-    (void)co_await std::move(draining);
-    auto signingOut = auth->signOut();
+    auto signingOut = auth->signOut([app] { return app->signOutDrain(); });
     co_await std::move(signingOut);
 }
 

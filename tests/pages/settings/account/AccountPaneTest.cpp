@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 using namespace quorvanta;
@@ -211,6 +212,76 @@ TEST_F(AccountPaneTest, SignOutStopsTheCoreThenEndsTheSession)
     QApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.findChild<QWidget *>(QStringLiteral("account.card.leaving")) == nullptr; }, 2000));
     EXPECT_NE(button(p, QStringLiteral("account.google")), nullptr);
+}
+
+// Sign Out, and Quit while the sign-out is under way, the account server silent: quitting while the core stops,
+// or once it has stopped and the server's logout waits. The quit ends signed out whatever the server answers and
+// however long the core takes: when the shutdown ends, the session is gone from the keyring and the account's
+// settings, and the next launch is signed out.
+TEST_F(AccountPaneTest, AQuitDuringTheSignOutEndsSignedOut)
+{
+    QTcpServer silent; // takes the logout's connection and never answers, until it hangs up
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    int logouts = 0;
+    bool hangUp = false;
+    const auto hangUpWaiting = [&] {
+        while (QTcpSocket *connection = silent.nextPendingConnection())
+            connection->abort();
+    };
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        ++logouts;
+        if (hangUp)
+            hangUpWaiting();
+    });
+    accountServer = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    accountServerTimeout = 60s;
+    int repliesEnded = 0;
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&] { ++repliesEnded; });
+
+    for (const bool coreSlowToStop : {true, false}) {
+        SCOPED_TRACE(coreSlowToStop ? "quit while the core stops" : "quit while the logout waits");
+        core.setScenario(coreSlowToStop ? QJsonObject{{QStringLiteral("ignore_shutdown"), true}} : QJsonObject{});
+        settingsState();
+        signIn(QStringLiteral("asha.rao@example.in"));
+        ASSERT_TRUE(connect());
+        AccountPane &p = pane();
+        const int logoutsBefore = logouts;
+        QTest::mouseClick(button(p, QStringLiteral("account.signOut")), Qt::LeftButton);
+        if (!coreSlowToStop) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return logouts > logoutsBefore; }, 20000)) << "the logout was not sent";
+            EXPECT_NE(state->conn().connection, AppState::Conn::connected) << "the core was not stopped first";
+        }
+
+        // What the keyring and the settings hold the moment the shutdown ends.
+        auto atEnd = std::make_shared<std::optional<QStringList>>();
+        auto quitting = state->shutdown().then([this, atEnd] {
+            QStringList left = defaults->allKeys().filter(QStringLiteral("quorvanta.auth."));
+            if (sessionVault.items.contains(QLatin1String(AuthManager::sessionAccount)))
+                left.prepend(QLatin1String(AuthManager::sessionAccount));
+            *atEnd = left;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 30000)) << "the shutdown did not end";
+        EXPECT_EQ(**atEnd, QStringList()) << "left when the quit ended";
+
+        // The process ends with the logout still waiting: nothing of the sign-out is made after the quit. (Then the
+        // server hangs up, so that the logout's reply ends with the test.)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logouts > logoutsBefore; }, 20000)) << "the logout was not sent";
+        views.clear();
+        state.reset();
+        auth.reset();
+        const int repliesBefore = repliesEnded;
+        hangUp = true;
+        hangUpWaiting();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return repliesEnded > repliesBefore; }, 20000));
+        hangUp = false;
+
+        // The next launch.
+        settingsState();
+        ASSERT_TRUE(awaitTask(auth->restore()));
+        EXPECT_EQ(auth->phase(), AuthManager::Phase::SignedOut);
+        EXPECT_EQ(auth->email(), std::nullopt);
+        state.reset();
+    }
 }
 
 TEST_F(AccountPaneTest, PrivacyCardReadsThisComputer)
