@@ -241,8 +241,9 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
 
         heldVault->release();
         ASSERT_TRUE(awaitTask(std::move(restoring)));
-        if (changing)
+        if (changing) {
             ASSERT_TRUE(awaitTask(std::move(*changing)));
+        }
         switch (meanwhile) {
         case Meanwhile::nothing:
             EXPECT_EQ(auth->phase(), Phase::SignedIn);
