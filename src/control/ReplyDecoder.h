@@ -34,9 +34,9 @@ QThreadPool &pool();
 // the reply, so that the next reply of the same resource, a few bytes longer, still fits in it.
 // What that buys, measured from outside the application (bench/bench_ui_wait.sh, a tour of every page at 5,000
 // holdings, then the 100,000-point chart, whose 16.8 MB reply comes back for every range, its range changes and
-// benchmark toggles and its close; the designs side by side, quiet and beside busy loops): resident memory over the
-// minute after the close read 142 MB with this buffer and the page pictures' own mappings (RootView), 167 MB with
-// neither: a freed block of the reply's size raises the size the C library maps blocks at, and what the chart
+// benchmark toggles and its close; the designs side by side, quiet and beside busy loops): the peak resident memory
+// over the bench's 30-s rest after the close read 142 MB with this buffer and the page pictures' own mappings
+// (RootView), 167 MB with neither: a freed block of the reply's size raises the size the C library maps blocks at, and what the chart
 // leaves behind then stays in its heaps. The same tour with neither and that size fixed at start-up read 121 MB,
 // but every large block was then fresh memory and each page's first open blocked the window longer (CONTRIBUTING.md
 // has the figures).

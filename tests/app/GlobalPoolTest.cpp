@@ -73,15 +73,47 @@ enum HeldBusOutcome : int {
 }
 
 // A line of source that runs work on Qt's global pool: a QtConcurrent call that names no pool of ours
-// (`&somePool`), or the global pool used for anything but keeping its threads.
+// (`&somePool`), the global pool used for anything but keeping its threads, or a continuation launched on its own
+// (`QtFuture::Launch::Async`, which Qt runs on the global pool).
 bool runsWorkOnGlobalPool(const QString &line)
 {
     static const QRegularExpression concurrent(QStringLiteral(R"(QtConcurrent::\w+\((?!\s*&\s*[\w:]*[Pp]ool\b))"));
     static const QRegularExpression global(
         QStringLiteral(R"(QThreadPool::globalInstance\(\)(?!->setExpiryTimeout\())"));
-    if (!line.contains(QLatin1String("QtConcurrent::")) && !line.contains(QLatin1String("globalInstance")))
+    static const QRegularExpression launchedAlone(QStringLiteral(R"(\bLaunch::Async\b)"));
+    if (!line.contains(QLatin1String("QtConcurrent::")) && !line.contains(QLatin1String("globalInstance"))
+        && !line.contains(QLatin1String("Launch::")))
         return false;
-    return concurrent.match(line).hasMatch() || global.match(line).hasMatch();
+    return concurrent.match(line).hasMatch() || global.match(line).hasMatch() || launchedAlone.match(line).hasMatch();
+}
+
+// The lines of the C++ sources under `dir` that run work on the global pool ("file:line: text"), and how many files
+// were read.
+struct PoolScan
+{
+    QStringList offenders;
+    int files = 0;
+};
+
+PoolScan scanForGlobalPoolWork(const QString &dir)
+{
+    PoolScan scan;
+    QDirIterator it(dir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) {
+            scan.offenders << file.fileName() + QStringLiteral(": unreadable");
+            continue;
+        }
+        ++scan.files;
+        int number = 0;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            ++number;
+            if (runsWorkOnGlobalPool(QString::fromUtf8(line)))
+                scan.offenders << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(QString::fromUtf8(line.trimmed()));
+        }
+    }
+    return scan;
 }
 
 } // namespace
@@ -108,30 +140,41 @@ TEST(GlobalPool, NoSourceRunsWorkOnIt)
         {"QtConcurrent::mapped(items, convert);", true},
         {"QThreadPool::globalInstance()->start([self] { read(); });", true},
         {"QThreadPool *pool = QThreadPool::globalInstance();", true},
+        {"auto shown = fetched.then(QtFuture::Launch::Async, [](Reply r) { return decode(r); });", true},
+        {"m_done = m_read.then(this, [this] { show(); }).then(QtFuture::Launch::Async, tidy);", true},
+        {"using enum QtFuture::Launch; future.then(Launch::Async, work);", true},
         {"QtConcurrent::run(&pool(), [body] { decode(body); })", false},
         {"watcher->setFuture(QtConcurrent::run(&reductionPool(), std::move(job)));", false},
         {"return QtConcurrent::run(&pool, [] { connect(); });", false},
         {"QThreadPool::globalInstance()->setExpiryTimeout(-1);", false},
+        {"future.then(QtFuture::Launch::Sync, [] { tidy(); });", false},
+        {"future.then(&pool(), [] { tidy(); });", false},
         {"#include <QtConcurrent/QtConcurrentRun>", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(runsWorkOnGlobalPool(QString::fromUtf8(c.line)), c.onGlobalPool) << c.line;
 
-    QStringList offenders;
-    int files = 0;
-    QDirIterator it(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        ++files;
-        int number = 0;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            ++number;
-            if (runsWorkOnGlobalPool(QString::fromUtf8(line)))
-                offenders << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(QString::fromUtf8(line.trimmed()));
-        }
+    // A file that hands a continuation to the pool is found, wherever it lies under the folder scanned.
+    {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pages/news")));
+        QFile file(dir.filePath(QStringLiteral("pages/news/Thumbnails.cpp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("void Thumbnails::load()\n{\n"
+                   "    m_reading = m_fetch.then(QtFuture::Launch::Async, [](QByteArray bytes) { return decode(bytes); });\n"
+                   "}\n");
+        file.close();
+        const PoolScan scan = scanForGlobalPoolWork(dir.path());
+        EXPECT_EQ(scan.files, 1);
+        ASSERT_EQ(scan.offenders.size(), 1) << scan.offenders.join(u'\n').toStdString();
+        EXPECT_TRUE(scan.offenders.first().endsWith(
+            QStringLiteral("Thumbnails.cpp:3: m_reading = m_fetch.then(QtFuture::Launch::Async, [](QByteArray bytes) "
+                           "{ return decode(bytes); });")))
+            << scan.offenders.first().toStdString();
     }
-    EXPECT_GT(files, 100) << "the sources were not found";
-    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(u'\n').toStdString();
+
+    const PoolScan scan = scanForGlobalPoolWork(test::sourceDir() + QStringLiteral("/src"));
+    EXPECT_GT(scan.files, 100) << "the sources were not found";
+    EXPECT_TRUE(scan.offenders.isEmpty()) << scan.offenders.join(u'\n').toStdString();
 }

@@ -1,7 +1,11 @@
 // Every page that refreshes by itself keeps the user's place, in the whole window over the demo core: the user
 // focuses a control in the page's content (and, where the page has them, selects a row or opens a part), three
 // refreshes of the page's data come and are handled, and the focus is still on that control (or the one that took
-// its place), still in view, with the row still selected, the part still open and the page not scrolled.
+// its place), still in view, with the row still selected, the part still open and the page not scrolled. Each
+// refresh brings data that changed, and the page shows it: a refresh that shows nothing new tests nothing (the demo
+// core stamps its replies to the second, so two reads within one second would compare equal). Where the demo's own
+// process does not change the data (a run filing stages does), the core varies what the page shows in every reply.
+// Chat shows nothing of the state its poll reads while no turn is under way.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
@@ -16,6 +20,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -58,7 +65,45 @@ struct RefreshCase
     // What the user opened on the page, and whether it is still open.
     std::function<void(QWidget *page)> open = {};
     std::function<bool(QWidget *page)> stillOpen = {};
+    // The reads whose every reply the core varies ("METHOD /path" -> the JSON paths it changes; see the fake
+    // core's control routes), so that each refresh brings data that changed; none where the page's own process
+    // changes it.
+    QList<QPair<QString, QStringList>> varied = {};
+    // Each refresh shows the user something new (a page that shows nothing of what its refresh brings: false).
+    bool showsRefreshes = true;
 };
+
+// The control script that has the core vary each reply of the case's reads.
+QJsonObject variedReads(const RefreshCase &c)
+{
+    QJsonObject control;
+    for (const auto &[read, paths] : c.varied)
+        control.insert(read, QJsonObject{{QStringLiteral("vary"), QJsonArray::fromStringList(paths)}});
+    return control;
+}
+
+// What the page shows a reader: the names, descriptions and tips of its shown widgets, the texts of its labels and
+// buttons, and every row of its shown lists and tables.
+QString refreshShownData(QWidget *page)
+{
+    QStringList out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        out << w->accessibleName() << w->accessibleDescription() << w->toolTip();
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out << button->text();
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    out << model->index(row, column).data().toString();
+        }
+    }
+    return out.join(QChar(0x1f));
+}
 
 void research(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt)
 {
@@ -74,15 +119,19 @@ QList<RefreshCase> refreshCases()
     return {
         {"research-list", [](AppState &app) { research(app, ResearchMode::stocks); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QStringLiteral("research.cardList")); },
-         {QStringLiteral("/research/state")}, [detach](AppState &app) { detach(app.loadResearch(std::nullopt)); }},
+         {QStringLiteral("/research/state")}, [detach](AppState &app) { detach(app.loadResearch(std::nullopt)); },
+         {}, {}, {{QStringLiteral("GET /research/state"), {QStringLiteral("dossiers.*.subject")}}}},
         {"ipo-list", [](AppState &app) { research(app, ResearchMode::ipos); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); },
          {QStringLiteral("/ipo/list"), QStringLiteral("/ipo/current")},
          [detach](AppState &app) {
              detach(app.loadIPOList());
              detach(app.loadCurrentIPOs());
-         }},
-        // The dossier's reply carries the core's stamp of each read, new at every refresh.
+         },
+         {}, {},
+         {{QStringLiteral("GET /ipo/list"), {QStringLiteral("offerings.*.name")}},
+          {QStringLiteral("GET /ipo/current"), {QStringLiteral("candidates.*.canonical_name")}}}},
+        // Each read of the dossier carries another first figure of the financials, the section the user is in.
         {"ipo-dossier",
          [](AppState &app) {
              research(app, ResearchMode::ipos);
@@ -93,7 +142,8 @@ QList<RefreshCase> refreshCases()
              return financials ? refreshShown<QAbstractButton>(financials, QStringLiteral("sourceLink")) : nullptr;
          },
          {QStringLiteral("/ipo/state")},
-         [detach](AppState &app) { detach(app.loadIPOState(QStringLiteral("ipo_nilgiri"), false)); }},
+         [detach](AppState &app) { detach(app.loadIPOState(QStringLiteral("ipo_nilgiri"), false)); }, {}, {},
+         {{QStringLiteral("GET /ipo/state"), {QStringLiteral("financials.0.unit_normalized_value")}}}},
         // A stock dossier while its run files stage after stage (each turn refreshes it): the user is at Stop, with
         // the first stage open.
         {"stock-dossier-run", [](AppState &app) { research(app, ResearchMode::stocks, QStringLiteral("RELIANCE")); },
@@ -108,7 +158,8 @@ QList<RefreshCase> refreshCases()
              return page->findChild<DossierDetailView *>()->pageState().expandedStage == QStringLiteral("mandate");
          }},
         {"news", [](AppState &app) { app.setSelection(NavItem::news); },
-         [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); }, {QStringLiteral("/news/gather")}, {}},
+         [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); }, {QStringLiteral("/news/gather")}, {},
+         {}, {}, {{QStringLiteral("POST /news/gather"), {QStringLiteral("items.*.source")}}}},
         {"portfolio", [](AppState &app) { app.setSelection(NavItem::portfolio); },
          [](QWidget *page, AppState &) -> QWidget * {
              auto *table = refreshShown<HoldingsTable>(page);
@@ -118,13 +169,18 @@ QList<RefreshCase> refreshCases()
              return table->view();
          },
          {QStringLiteral("/portfolio/overview")},
-         [detach](AppState &app) { detach(app.loadPortfolioOverview(true)); }},
+         [detach](AppState &app) { detach(app.loadPortfolioOverview(true)); }, {}, {},
+         {{QStringLiteral("GET /portfolio/overview"),
+           {QStringLiteral("holdings.*.price"), QStringLiteral("holdings.*.market_value")}}}},
         {"chat", [](AppState &app) { app.setSelection(NavItem::chat); },
          [](QWidget *page, AppState &) -> QWidget * {
              auto *view = refreshShown<QAbstractItemView>(page);
              return view && view->model()->rowCount() > 0 ? view : nullptr;
          },
-         {QStringLiteral("/state")}, {}},
+         // Every state read brings a new state (the core's uptime, to the tenth of a second), of which the
+         // conversation shows nothing while no turn is under way: its refreshes are held to keep the place without
+         // showing anything new.
+         {QStringLiteral("/state")}, {}, {}, {}, {}, /*showsRefreshes=*/false},
     };
 }
 
@@ -202,6 +258,9 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     RootView *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
 
+    // From the first read the page makes, each reply of the case's reads differs from the one before.
+    if (!c.varied.isEmpty())
+        shell.fakeCore->setScenario({{"demo", true}, {"control", variedReads(c)}});
     ControlTraffic traffic(*shell.app);
     c.screen(*shell.app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 5000));
@@ -226,11 +285,20 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ASSERT_EQ(outOfView(before.focus), QString());
 
     test::ControlCalls calls;
+    QString shown = refreshShownData(page);
     for (int refresh = 1; refresh <= 3; ++refresh) {
         if (c.refresh)
             c.refresh(*shell.app);
         for (const QString &path : c.paths)
             ASSERT_TRUE(calls.awaitEnded(path, refresh, 30000)) << "refresh " << refresh << " never came";
+        // What the refresh brought is on the page (a read the page makes after it, such as a run's reload after its
+        // turn, may bring it).
+        if (c.showsRefreshes) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refreshShownData(page) != shown; }, 30000))
+                << "refresh " << refresh << " showed nothing new";
+        }
+        ASSERT_TRUE(test::layoutsSettled());
+        shown = refreshShownData(page);
     }
     ASSERT_TRUE(test::layoutsSettled());
 

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <concepts>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -154,6 +155,20 @@ protected:
         return QTest::qWaitFor(
             [&] { return state->conn().connection == AppState::Conn::connected && state->conn().pollTask.has_value(); },
             int(limit.count()));
+    }
+
+    // Ends the fake core started last at once, as a crash would: the supervisor that runs it starts it again.
+    bool killCore() const
+    {
+        const QList<QJsonObject> starts = core.starts();
+        return !starts.isEmpty() && ::kill(pid_t(starts.last().value(QStringLiteral("pid")).toInteger()), SIGKILL) == 0;
+    }
+
+    // Waits until the state holds the client of a core other than the one that had the client `before`.
+    bool waitForAnotherCore(const BridgeClient &before, std::chrono::milliseconds limit = 20s) const
+    {
+        return QTest::qWaitFor([&] { return state->client() && state->client()->token() != before.token(); },
+                               int(limit.count()));
     }
 
     // Which supervisor runs the core that handCoreClient() starts.

@@ -305,6 +305,8 @@ QCoro::Task<> DossierDetailView::reloadOwnDetail(quint64 generation)
 QCoro::Task<> DossierDetailView::loadLevels(quint64 generation)
 {
     QPointer<DossierDetailView> self(this);
+    const quint64 asked = ++m_levelsAsked;
+    const auto current = [&] { return self && generation == m_generation && asked == m_levelsAsked; };
     const std::optional<EnrichedHolding> held = holding();
     if (!held) {
         m_state.levelsLoaded = true;
@@ -314,13 +316,13 @@ QCoro::Task<> DossierDetailView::loadLevels(quint64 generation)
     // One after the other, never together.
     auto first = m_app.loadPriceLevels(*held, 100);
     std::optional<PriceLevels> levels100 = co_await std::move(first);
-    if (!self || generation != m_generation)
+    if (!current())
         co_return;
     m_state.levels100 = std::move(levels100);
     changed();
     auto second = m_app.loadPriceLevels(*held, 200);
     std::optional<PriceLevels> levels200 = co_await std::move(second);
-    if (!self || generation != m_generation)
+    if (!current())
         co_return;
     m_state.levels200 = std::move(levels200);
     m_state.levelsLoaded = true;
@@ -330,20 +332,24 @@ QCoro::Task<> DossierDetailView::loadLevels(quint64 generation)
 QCoro::Task<> DossierDetailView::fetchValuation(quint64 generation)
 {
     QPointer<DossierDetailView> self(this);
+    const quint64 asked = ++m_valuationAsked;
     if (!m_app.client()) {
         // Fetched once the core is ready.
         m_state.valuation.phase = Valuation::Phase::waitingForCore;
         changed();
         co_return;
     }
-    m_state.valuation.phase = Valuation::Phase::fetching;
-    m_state.valuation.error.clear();
-    changed();
+    // Blocks already shown stay on screen while they are read again.
+    if (!m_state.valuation.reply) {
+        m_state.valuation.phase = Valuation::Phase::fetching;
+        m_state.valuation.error.clear();
+        changed();
+    }
     const BridgeClient client = *m_app.client();
     auto call = client.researchValuation(m_subject);
     auto reply = co_await std::move(call);
-    // A reply for a subject the page no longer shows is dropped.
-    if (!self || generation != m_generation)
+    // A reply for a subject the page no longer shows, or older than one asked since, is dropped.
+    if (!self || generation != m_generation || asked != m_valuationAsked)
         co_return;
     if (reply) {
         m_state.valuation.reply = std::move(*reply);
@@ -381,6 +387,31 @@ QCoro::Task<> DossierDetailView::watchReload(quint64 generation)
     co_await std::move(reload);
     if (self && generation == m_watchGeneration && running())
         m_watchTimer->start(m_options.runWatchInterval);
+}
+
+void DossierDetailView::coreCameUp()
+{
+    // What waited for the core, or failed as the last one went, runs in full. A core that came back after a restart
+    // may hold this dossier otherwise than the one that went (a run's stages it never filed): what the page shows is
+    // read again in place, with the open stage, the sheets and the run's last outcome kept.
+    retryValuation();
+    if (m_state.restarting || m_state.loading)
+        return; // the read under way is left to end: it shows what it brings, or its failure with Retry
+    if (m_state.loadError)
+        retryLoad();
+    else
+        auto reread = rereadShown(m_generation);
+}
+
+QCoro::Task<> DossierDetailView::rereadShown(quint64 generation)
+{
+    QPointer<DossierDetailView> self(this);
+    auto reload = m_app.loadResearch(m_subject);
+    co_await std::move(reload);
+    if (!self || generation != m_generation)
+        co_return;
+    auto levels = loadLevels(generation);
+    co_await std::move(levels);
 }
 
 void DossierDetailView::retryLoad()
@@ -686,13 +717,8 @@ void DossierDetailView::onStateChanged(int fieldValue)
     const auto field = AppState::Field(fieldValue);
     if (field == AppState::Field::researchRunSubject)
         restartRunWatch();
-    if (field == AppState::Field::client && m_app.client()) {
-        // The core is ready: what waited for it runs now.
-        if (m_state.valuation.phase == Valuation::Phase::waitingForCore)
-            retryValuation();
-        if (m_state.loadError == kNoCore)
-            retryLoad();
-    }
+    if (field == AppState::Field::client && m_app.client())
+        coreCameUp();
     if (field == AppState::Field::researchDetail) {
         ++m_detailChanges;
         if (m_state.restarting && !m_app.research().researchDetail) {

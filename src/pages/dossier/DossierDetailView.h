@@ -150,6 +150,9 @@ private:
     QCoro::Task<> reloadOwnDetail(quint64 generation);
     QCoro::Task<> loadLevels(quint64 generation);
     QCoro::Task<> fetchValuation(quint64 generation);
+    // A core came up, the first one or one back after a restart: what this page shows is read again from it.
+    void coreCameUp();
+    QCoro::Task<> rereadShown(quint64 generation);
     QCoro::Task<> runTask();
     QCoro::Task<> auditTask();
     QCoro::Task<> restartTask();
@@ -176,6 +179,10 @@ private:
     // The last research state of this subject, kept while another subject's reply is held by the state.
     std::optional<ResearchListResponse> m_ownDetail;
     quint64 m_detailChanges = 0;
+    // Each read of the valuation and of the price levels takes a number; only the newest one asked is shown, so an
+    // answer of a core that went never lands after the one that came back.
+    quint64 m_valuationAsked = 0;
+    quint64 m_levelsAsked = 0;
     double m_auditSetAt = 0; // epoch seconds at which this page's audit reply arrived
 
     ActionBar *m_actionBar = nullptr;

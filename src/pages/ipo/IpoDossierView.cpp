@@ -238,6 +238,14 @@ void IpoDossierView::onStateChanged(AppState::Field field)
     case F::researchRunSubject:
         updateHeader();
         break;
+    case F::client:
+        // A core that comes up (or back after a restart) while the dossier shows is read at once, in place, not a
+        // reload period later: a core that came back may hold it otherwise than the one that went.
+        if (m_app.client() && isVisible()) {
+            m_reloadTimer->stop();
+            detach(load(m_showing, false));
+        }
+        break;
     default:
         break;
     }

@@ -63,9 +63,13 @@ ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
         m_warning->setText(w.value_or(QString()));
         m_warningRow->setVisible(w.has_value());
     };
-    connect(&m_app, &AppState::changed, this, [showWarning](AppState::Field field) {
+    connect(&m_app, &AppState::changed, this, [this, showWarning](AppState::Field field) {
         if (field == AppState::Field::activityWarning)
             showWarning();
+        // A core that comes up (or back after a restart) is asked for the trades at once: the list shown before
+        // came from the core that went, or says it could not be reached.
+        if (field == AppState::Field::client && m_app.client())
+            startLoad();
     });
     showWarning();
     render();
@@ -93,18 +97,21 @@ QCoro::Task<> ActivityView::load(QPointer<ActivityView> self, QPointer<AppState>
 {
     if (!self || !app)
         co_return;
+    // Only the newest load is shown: one asked of a core that went never lands after one asked of the core that
+    // came back.
+    const quint64 ticket = ++self->m_loadTicket;
     self->setLoading(true);
     self->m_loadError.reset();
     if (sync) {
         auto syncing = app->syncActivity();
         co_await std::move(syncing);
-        if (!self || !app)
+        if (!self || !app || ticket != self->m_loadTicket)
             co_return;
     }
     auto page = app->loadActivityPage(100, 0);
     const std::optional<ActivityResponse> response = co_await std::move(page);
     // The sync reached the core and the state whatever happened to the view; the view only while it lives.
-    if (!self)
+    if (!self || ticket != self->m_loadTicket)
         co_return;
     if (response)
         self->m_transactions = response->transactions;

@@ -48,6 +48,7 @@ private:
     const Clock &m_clock;
     QList<ActivityTransaction> m_transactions;
     bool m_loading = false;
+    quint64 m_loadTicket = 0;
     std::optional<QString> m_loadError;
     ActionButton *m_sync;
     QWidget *m_warningRow;

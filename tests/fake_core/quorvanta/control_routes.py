@@ -13,6 +13,10 @@ Its keys are "METHOD /path" or "/path" (any method); each value may hold:
   close     close the connection without answering
   sequence  a list of such objects: the n-th request to the path gets entry n, the last one repeats (a
             changed list starts over); {} in the list is the canned reply
+  vary      a list of dotted paths into the reply's JSON ("offerings.*.name", "financials.0.value"; * is every
+            element): the n-th reply to the path since the script was set has n added to each number there and
+            " n" appended to each text, so every reply differs from the one before in what a page shows (a path
+            a reply does not hold is passed over)
 Without "json" or "body" the canned reply is sent with the scripted status.
 """
 import json
@@ -25,6 +29,7 @@ HOLD_BOUND = 120
 
 _sequence_lock = threading.Lock()
 _sequence_counts = {}
+_vary_counts = {}
 
 FIXTURES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "fixtures", "wire")
 
@@ -112,9 +117,54 @@ def script_for(data_dir, method, path):
             number = _sequence_counts.get(marker, 0)
             _sequence_counts[marker] = number + 1
         script = steps[min(number, len(steps) - 1)]
+    if isinstance(script, dict) and isinstance(script.get("vary"), list):
+        marker = (key, json.dumps(script, sort_keys=True))
+        with _sequence_lock:
+            number = _vary_counts.get(marker, 0) + 1
+            _vary_counts[marker] = number
+        script = dict(script, vary_number=number)
     if isinstance(script, dict) and script.get("hold"):
         script = dict(script, hold=os.path.join(data_dir, os.path.basename(str(script["hold"]))))
     return script
+
+
+def _varied(value, steps, number):
+    """`value` with the place `steps` leads to changed by `number` (see "vary")."""
+    if not steps:
+        if isinstance(value, bool):
+            return value
+        if isinstance(value, (int, float)):
+            return value + number
+        if isinstance(value, str):
+            return "%s %d" % (value, number)
+        return value
+    step, rest = steps[0], steps[1:]
+    if isinstance(value, list):
+        if step == "*":
+            return [_varied(v, rest, number) for v in value]
+        if step.isdigit() and int(step) < len(value):
+            value = list(value)
+            value[int(step)] = _varied(value[int(step)], rest, number)
+        return value
+    if isinstance(value, dict):
+        if step == "*":
+            return {k: _varied(v, rest, number) for k, v in value.items()}
+        if step in value:
+            value = dict(value)
+            value[step] = _varied(value[step], rest, number)
+        return value
+    return value
+
+
+def varied(payload, paths, number):
+    """The reply `payload` (bytes) with every path of "vary" changed for its `number`-th reply."""
+    try:
+        value = json.loads(payload)
+    except ValueError:
+        return payload
+    for path in paths:
+        value = _varied(value, str(path).split("."), number)
+    return json.dumps(value).encode("utf-8")
 
 
 def runtime_config_problem(body):
@@ -183,6 +233,8 @@ def respond(handler, script, method, path, body, fallback, scripted_body_from_fa
         payload = fallback(method, path, body)[1]
     else:
         payload = canned(method, path, body)[1]
+    if script.get("vary"):
+        payload = varied(payload, script["vary"], script.get("vary_number", 1))
     if script.get("cut"):
         handler.send_response(status)
         handler.send_header("Content-Type", "application/json")

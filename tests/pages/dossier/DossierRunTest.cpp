@@ -1,5 +1,6 @@
 // The run console and its controls against the demo's nine-stage run: start, busy core, stop during a reload,
-// resume, a background run of another subject, and the stage list updating in place.
+// resume, a background run of another subject, the stage list updating in place, and a core that dies under the
+// run and comes back.
 
 #include "DossierPageFixture.h"
 
@@ -152,6 +153,48 @@ TEST_F(DossierRun, RunEndingOnAnOperatorRequestShowsItsMessage)
             == u"This stage needs operator-supplied evidence before it can continue."_s;
     }, 10000));
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);
+}
+
+// The core dies while the run files its stages, and the supervisor starts it again: the core that comes back holds
+// none of RELIANCE's stages (the demo keeps its runs in memory). The page reads the dossier from it at once, without
+// being opened again, and still says how the run ended.
+TEST_F(DossierRun, ACoreThatRestartsUnderTheRunIsReadAgain)
+{
+    core.setScenario({{"demo", true}});
+    makeState();
+    ASSERT_TRUE(connect()); // the state's own supervisor, whose restart reaches the page as in the application
+    const BridgeClient first = *state->client();
+    DossierDetailView &p = openPage(u"RELIANCE"_s);
+    ASSERT_TRUE(waitLoaded());
+    const auto filed = [&] {
+        qsizetype count = 0;
+        if (p.detail() && p.detail()->stages) {
+            for (const auto &stage : *p.detail()->stages)
+                count += stage.status == u"complete"_s || stage.status == u"partial"_s;
+        }
+        return count;
+    };
+    ASSERT_EQ(filed(), 0);
+    const auto valuationReads = [&] { return countOf(u"GET /research/valuation"_s); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.reply.has_value(); }, 10000));
+    const qsizetype valuationBefore = valuationReads();
+
+    click(u"dossier.start"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() >= 3; }, 20000)) << "the run filed " << filed() << " stages";
+    p.setExpandedStage(u"mandate"_s);
+    ASSERT_TRUE(killCore());
+    ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && filed() == 0; }, 10000))
+        << "the page still shows " << filed() << " stages filed by the core that went";
+    EXPECT_FALSE(state->research().researchRunSubject.has_value());
+    EXPECT_TRUE(p.pageState().resumeError.has_value()) << "how the run ended was dropped";
+    EXPECT_EQ(p.pageState().expandedStage, u"mandate"_s);
+    EXPECT_FALSE(p.pageState().loadError.has_value());
+    // The valuation is read from the new core too, with the blocks shown meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return valuationReads() > valuationBefore; }, 10000));
+    ASSERT_TRUE(controlCalls.awaitIdle(u"/research/valuation"_s));
+    EXPECT_EQ(p.pageState().valuation.phase, DossierDetailView::Valuation::Phase::loaded);
+    EXPECT_TRUE(p.pageState().valuation.reply.has_value());
 }
 
 } // namespace

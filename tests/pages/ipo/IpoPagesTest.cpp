@@ -909,6 +909,31 @@ TEST_F(IpoPages, RefreshAndRestartAfterConfirmation)
     EXPECT_EQ(lastBodyTo("POST /ipo/restart"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
 }
 
+// The core dies while the dossier shows and comes back holding it otherwise (the demo keeps the restarted revision
+// in memory only, so the core that comes back has all nine stages filed again): the page reads it from that core at
+// once, not a reload period later.
+TEST_F(IpoPages, DossierIsReadAgainFromACoreThatCameBack)
+{
+    core.setScenario({{"demo", true}});
+    AppState::Dependencies deps = stateDependencies();
+    deps.urlOpener = &opener;
+    AppState &s = makeState(std::move(deps));
+    ASSERT_TRUE(connect()); // the state's own supervisor, whose restart reaches the page as in the application
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"), nullptr, std::chrono::hours(1));
+    const auto filed = [&] { return child<QLabel>(&page, "filedCount")->text(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_EQ(filed(), "9 / 9 filed");
+    ASSERT_EQ(awaitTask(s.restartIPODossier(QStringLiteral("ipo_nilgiri"))), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() == "0 / 9 filed"; }, 10000));
+
+    const BridgeClient first = *s.client();
+    ASSERT_TRUE(killCore());
+    ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() == "9 / 9 filed"; }, 10000))
+        << "the page still shows what the core that went held: " << filed().toStdString();
+    EXPECT_TRUE(child(&page, "loadedState")->isVisibleTo(&page));
+}
+
 // Reloads while the user reads a dossier with the focus on a source link: each brings one change, and the page
 // keeps the user's place through all of them. A reload that shows nothing new (only the core's stamp of the read
 // is new) remakes nothing; a changed section is remade alone; the focus stays on the same control, or on the one

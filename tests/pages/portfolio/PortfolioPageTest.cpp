@@ -486,6 +486,35 @@ TEST_F(PortfolioPage, TabsShowCashBalancesAndTheActivityTimeline)
     shot(*host, QStringLiteral("activity-light"));
 }
 
+// The core dies while the activity shows and comes back with a trade more: the list is read from that core at once.
+TEST_F(PortfolioPage, ActivityIsReadAgainFromACoreThatCameBack)
+{
+    makeState();
+    ASSERT_TRUE(connect()); // the state's own supervisor, whose restart reaches the view as in the application
+    ActivityView activity(*state, clock);
+    activity.resize(800, 600);
+    activity.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !activity.isLoading() && activity.transactions().size() == 2; }, 10000));
+
+    QJsonObject more = wireFixture(QStringLiteral("portfolio.activity"));
+    QJsonArray trades = more.value(QStringLiteral("transactions")).toArray();
+    QJsonObject trade = trades.first().toObject();
+    trade.insert(QStringLiteral("id"), 903);
+    trade.insert(QStringLiteral("external_id"), QStringLiteral("240612000123458"));
+    trade.insert(QStringLiteral("symbol"), QStringLiteral("TCS"));
+    trades.append(trade);
+    more.insert(QStringLiteral("transactions"), trades);
+    more.insert(QStringLiteral("count"), trades.size());
+    script({{"GET /portfolio/activity", reply(more)}});
+
+    const BridgeClient first = *state->client();
+    ASSERT_TRUE(killCore());
+    ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activity.transactions().size() == 3; }, 10000))
+        << "the view still shows the " << activity.transactions().size() << " trades of the core that went";
+    EXPECT_FALSE(activity.loadError().has_value());
+}
+
 TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
 {
     openPage(/*pollMs=*/100);
