@@ -4,6 +4,7 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
@@ -566,22 +567,22 @@ void SecretRow::sync()
         m_switch->setChecked(m_enabled);
         static_cast<MiniSwitch *>(m_switch)->settle();
     }
-    m_switch->setToolTip(m_enabled ? QStringLiteral("Pause this key without deleting it")
-                                   : QStringLiteral("Use this key again"));
-    m_switch->setAccessibleName(m_config.title + QStringLiteral(" enabled"));
-    m_info->setAccessibleName(m_config.title + QStringLiteral(" key details"));
-    m_menuButton->setAccessibleName(m_config.title + QStringLiteral(" actions"));
+    QuietSet::toolTip(m_switch, m_enabled ? QStringLiteral("Pause this key without deleting it")
+                                            : QStringLiteral("Use this key again"));
+    QuietSet::accessibleName(m_switch, m_config.title + QStringLiteral(" enabled"));
+    QuietSet::accessibleName(m_info, m_config.title + QStringLiteral(" key details"));
+    QuietSet::accessibleName(m_menuButton, m_config.title + QStringLiteral(" actions"));
     FocusPlace::setEnabled(m_menuButton, !m_config.busy);
     rebuildMenu();
 
     m_editor->setVisible(editorShown());
     m_field->setPlaceholderText(stored ? QStringLiteral("Paste a new key to replace") : m_config.addPrompt);
-    m_field->setAccessibleName(m_config.title + QStringLiteral(" API key"));
+    QuietSet::accessibleName(m_field, m_config.title + QStringLiteral(" API key"));
     FocusPlace::setEnabled(m_field, !m_config.busy && !m_config.disabled);
     FocusPlace::setEnabled(m_save, !m_config.busy && !m_config.disabled && canSave(m_field->text()));
     m_cancel->setVisible(stored);
 
-    m_mainLine->setAccessibleName(accessibleStatus(m_config.title, stored, m_enabled));
+    QuietSet::accessibleName(m_mainLine, accessibleStatus(m_config.title, stored, m_enabled));
 }
 
 void SecretRow::syncRevealed()
