@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
+#include "app/kit/MenuButtonAccessible.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/Spinner.h"
@@ -355,6 +356,7 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     Themed::setSymbol(m_menuButton, QStringLiteral("ellipsis"), pts(15), ThemeColor::inkSecondary);
     m_menu = new QMenu(m_menuButton);
     m_menuButton->setMenu(m_menu);
+    MenuButtonAccessible::expose(m_menuButton);
     controls->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     line->addWidget(m_controls, 0, Qt::AlignVCenter);
     column->addWidget(m_mainLine);
@@ -506,8 +508,14 @@ QStringList SecretRow::menuItems(const Config &config)
 
 void SecretRow::rebuildMenu()
 {
+    // The items read the row's inputs when chosen: the menu is made again only when its items change, so a
+    // refresh leaves an open menu and the item a reader is on in place.
+    const QStringList items = menuItems(m_config);
+    if (items == m_menuItems)
+        return;
+    m_menuItems = items;
     m_menu->clear();
-    for (const QString &item : menuItems(m_config)) {
+    for (const QString &item : items) {
         if (item == u'-') {
             m_menu->addSeparator();
             continue;
