@@ -39,12 +39,18 @@ public:
     {
         QStringList out;
         for (const Recorded &r : m_events) {
-            if (!isSpoken(r.type) || !r.object)
-                continue;
-            const auto *widget = qobject_cast<const QWidget *>(r.object.data());
-            if (!widget || (widget != root && !root->isAncestorOf(widget)))
-                continue;
-            out << r.line;
+            if (isSpoken(r.type) && inside(r, root))
+                out << r.line;
+        }
+        return out;
+    }
+    // The events of one type about `root` or anything inside it, in the same lines.
+    QStringList of(QAccessible::Event type, const QWidget *root) const
+    {
+        QStringList out;
+        for (const Recorded &r : m_events) {
+            if (r.type == type && inside(r, root))
+                out << r.line;
         }
         return out;
     }
@@ -74,6 +80,12 @@ private:
         QPointer<QObject> object;
         QString line;
     };
+
+    static bool inside(const Recorded &r, const QWidget *root)
+    {
+        const auto *widget = qobject_cast<const QWidget *>(r.object.data());
+        return widget && (widget == root || root->isAncestorOf(widget));
+    }
 
     static AccessibleEvents *&current()
     {
