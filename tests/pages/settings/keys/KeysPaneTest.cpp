@@ -507,9 +507,9 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     EXPECT_EQ(focused, QStringList{QStringLiteral("Add key\u2026")});
     // A refresh of the row while its menu is open leaves the menu and its items in place.
     QAction *first = menuButton->menu()->activeAction();
-    state->connections().reload();
-    QApplication::processEvents();
+    row->setConfig(row->config());
     EXPECT_EQ(menuButton->menu()->activeAction(), first);
+    EXPECT_TRUE(menuButton->menu()->isVisible());
     // Choosing the item does what it says.
     QTest::keyClick(menuButton->menu(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menuButton->menu()->isVisible() && row->editing(); }, 2000));
