@@ -33,8 +33,8 @@ public:
     AccessibleEvents(const AccessibleEvents &) = delete;
     AccessibleEvents &operator=(const AccessibleEvents &) = delete;
 
-    // The events about `root` or anything inside it that a reader speaks of (a name, description, value, state or
-    // text that changed, an alert), one line each: "<event> <object's class and name>[ child n]: <its name now>".
+    // The events about `root` or anything inside it that a reader acts on (a name, description, value, state or
+    // text that changed, an alert, a list's rows reordered), one line each: "<event> <object's class and name>[ child n]: <its name now>".
     QStringList spoken(const QWidget *root) const
     {
         QStringList out;
@@ -67,6 +67,7 @@ public:
         case QAccessible::TextInserted:
         case QAccessible::TextRemoved:
         case QAccessible::Alert:
+        case QAccessible::ObjectReorder:
             return true;
         default:
             return false;
