@@ -514,6 +514,19 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     QTest::keyClick(menuButton->menu(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menuButton->menu()->isVisible() && row->editing(); }, 2000));
     EXPECT_FALSE(reader->state().expanded);
+
+    // Opened from the keyboard, the menu starts on its first item too (the button runs the menu until it closes,
+    // so what it shows is read from within).
+    row->setEditing(false);
+    ASSERT_TRUE(test::focusByKeyboard(menuButton));
+    QString onOpen = QStringLiteral("never opened");
+    QTimer::singleShot(0, menuButton, [&] {
+        QMenu *shown = menuButton->menu();
+        onOpen = shown->isVisible() && shown->activeAction() ? shown->activeAction()->text() : QStringLiteral("none");
+        shown->close();
+    });
+    QTest::keyClick(menuButton, Qt::Key_Space);
+    EXPECT_EQ(onOpen, QStringLiteral("Add key\u2026"));
 }
 
 TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
