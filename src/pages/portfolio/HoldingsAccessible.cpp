@@ -252,8 +252,9 @@ public:
         if (!model || row < 0 || column < 0 || row >= model->rowCount() || column >= model->columnCount())
             return nullptr;
         const quint64 key = (quint64(quint32(row)) << 32) | quint32(column);
-        if (QAccessibleInterface *made = QAccessible::accessibleInterface(m_cells.value(key))) {
-            if (made->isValid())
+        // A cell follows its holding's row; one whose row has moved since (a new order of the rows) is made anew.
+        if (auto *made = static_cast<CellAccessible *>(QAccessible::accessibleInterface(m_cells.value(key)))) {
+            if (made->isValid() && made->index().row() == row && made->index().column() == column)
                 return made;
             QAccessible::deleteAccessibleInterface(m_cells.take(key));
         }

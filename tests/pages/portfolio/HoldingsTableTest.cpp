@@ -646,7 +646,11 @@ TEST(HoldingsTable, AReaderFindsOneFocusAndPressesACellAsReturnDoes)
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(charts, (QStringList{QStringLiteral("TCS"), QStringLiteral("INFY")})) << "Return opens what the press opens";
 
-    // Rows that go and come leave no stale cell behind.
+    // Rows in a new order, and rows that go, leave no stale cell behind.
+    h.fill({tableHolding(2, QStringLiteral("TCS"), 4100), tableHolding(1, QStringLiteral("INFY"), 1595)});
+    ASSERT_TRUE(table->tableInterface()->cellAt(0, HoldingsModel::holding));
+    EXPECT_TRUE(table->tableInterface()->cellAt(0, HoldingsModel::holding)->text(QAccessible::Name).contains(QStringLiteral("TCS")));
+    EXPECT_TRUE(table->tableInterface()->cellAt(1, HoldingsModel::holding)->text(QAccessible::Name).contains(QStringLiteral("INFY")));
     h.fill({tableHolding(2, QStringLiteral("TCS"), 4100)});
     QAccessibleInterface *only = table->tableInterface()->cellAt(0, HoldingsModel::holding);
     ASSERT_TRUE(only);
