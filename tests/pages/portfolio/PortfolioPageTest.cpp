@@ -2086,4 +2086,17 @@ TEST_F(PortfolioPage, PollsThatBringTheSameOverviewTellAReaderNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.spoken(host.get()).isEmpty(); }, 10000));
 }
 
+TEST_F(PortfolioPage, ChartPollsThatBringTheSameChartTellAReaderNothing)
+{
+    PriceChartSheet *sheet = openHourChart();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(test::layoutsSettled());
+    test::AccessibleEvents events;
+    // The open chart asks for its tail again and again; the same hour comes back.
+    const qsizetype asked = countOf(QStringLiteral("GET /market/chart"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/chart"), asked + 3));
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(events.spoken(sheet), QStringList());
+}
+
 } // namespace quorvanta::test
