@@ -1,6 +1,7 @@
 #include "app/kit/DayChangeBadge.h"
 
 #include "app/kit/Icons.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SignedFigures.h"
 #include "state/UiScale.h"
 
@@ -35,7 +36,7 @@ void DayChangeBadge::setPct(std::optional<double> pct)
     if (m_pct == pct)
         return;
     m_pct = pct;
-    setAccessibleName(text(pct));
+    QuietSet::accessibleName(this, text(pct));
     updateGeometry();
     update();
 }

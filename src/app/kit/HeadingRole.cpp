@@ -1,6 +1,7 @@
 #include "app/kit/HeadingRole.h"
 
 #include "app/kit/AccessibleKind.h"
+#include "app/kit/QuietSet.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -55,7 +56,7 @@ void setTitle(QLabel *heading, const QString &title, Shown shown)
 {
     heading->setText(shown == Shown::capitals ? title.toUpper() : title);
     // Sends the change of name to a reader (the label's own change of text does not while it has a name).
-    heading->setAccessibleName(title);
+    QuietSet::accessibleName(heading, title);
 }
 
 bool isHeading(const QLabel *label)

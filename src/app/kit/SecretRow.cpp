@@ -4,7 +4,9 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/Icons.h"
+#include "app/kit/MenuButtonAccessible.h"
 #include "app/kit/Motion.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/ThemedWidgets.h"
@@ -355,6 +357,7 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     Themed::setSymbol(m_menuButton, QStringLiteral("ellipsis"), pts(15), ThemeColor::inkSecondary);
     m_menu = new QMenu(m_menuButton);
     m_menuButton->setMenu(m_menu);
+    MenuButtonAccessible::expose(m_menuButton);
     controls->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     line->addWidget(m_controls, 0, Qt::AlignVCenter);
     column->addWidget(m_mainLine);
@@ -511,8 +514,14 @@ QStringList SecretRow::menuItems(const Config &config)
 
 void SecretRow::rebuildMenu()
 {
+    // The items read the row's inputs when chosen: the menu is made again only when its items change, so a
+    // refresh leaves an open menu and the item a reader is on in place.
+    const QStringList items = menuItems(m_config);
+    if (items == m_menuItems)
+        return;
+    m_menuItems = items;
     m_menu->clear();
-    for (const QString &item : menuItems(m_config)) {
+    for (const QString &item : items) {
         if (item == u'-') {
             m_menu->addSeparator();
             continue;
@@ -572,22 +581,22 @@ void SecretRow::sync()
         m_switch->setChecked(m_enabled);
         static_cast<MiniSwitch *>(m_switch)->settle();
     }
-    m_switch->setToolTip(m_enabled ? QStringLiteral("Pause this key without deleting it")
-                                   : QStringLiteral("Use this key again"));
-    m_switch->setAccessibleName(m_config.title + QStringLiteral(" enabled"));
-    m_info->setAccessibleName(m_config.title + QStringLiteral(" key details"));
-    m_menuButton->setAccessibleName(m_config.title + QStringLiteral(" actions"));
+    QuietSet::toolTip(m_switch, m_enabled ? QStringLiteral("Pause this key without deleting it")
+                                            : QStringLiteral("Use this key again"));
+    QuietSet::accessibleName(m_switch, m_config.title + QStringLiteral(" enabled"));
+    QuietSet::accessibleName(m_info, m_config.title + QStringLiteral(" key details"));
+    QuietSet::accessibleName(m_menuButton, m_config.title + QStringLiteral(" actions"));
     FocusPlace::setEnabled(m_menuButton, !m_config.busy);
     rebuildMenu();
 
     m_editor->setVisible(editorShown());
     m_field->setPlaceholderText(stored ? QStringLiteral("Paste a new key to replace") : m_config.addPrompt);
-    m_field->setAccessibleName(m_config.title + QStringLiteral(" API key"));
+    QuietSet::accessibleName(m_field, m_config.title + QStringLiteral(" API key"));
     FocusPlace::setEnabled(m_field, !m_config.busy && !m_config.disabled);
     FocusPlace::setEnabled(m_save, !m_config.busy && !m_config.disabled && canSave(m_field->text()));
     m_cancel->setVisible(stored);
 
-    m_mainLine->setAccessibleName(accessibleStatus(m_config.title, stored, m_enabled));
+    QuietSet::accessibleName(m_mainLine, accessibleStatus(m_config.title, stored, m_enabled));
 }
 
 void SecretRow::syncRevealed()

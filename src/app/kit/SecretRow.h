@@ -211,6 +211,7 @@ private:
     QAbstractButton *m_switch = nullptr;
     QToolButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
+    QStringList m_menuItems; // the items the menu holds
     QWidget *m_editor = nullptr;
     QLineEdit *m_field = nullptr;
     QPushButton *m_save = nullptr;

@@ -4,6 +4,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
+#include "app/kit/QuietSet.h"
 #include "state/UiScale.h"
 
 #include <QHelpEvent>
@@ -143,7 +144,7 @@ void StageRail::setInputs(const Inputs &inputs)
         || inputs.compact != m_inputs.compact || inputs.labels != m_inputs.labels;
     m_inputs = inputs;
     setFixedHeight(railHeight());
-    setAccessibleName(summaryText());
+    QuietSet::accessibleName(this, summaryText());
     if (emphasisChanged) {
         updateEmphasis(true);
         updatePulse();

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Icons.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Theme.h"
 #include "app/kit/UploadValidation.h"
 #include "core/OneThreadPool.h"
@@ -264,7 +265,7 @@ void ValidatedFilePicker::refreshRow()
     if (has) {
         const QString text = m_picked->filename + QStringLiteral(" \u00B7 ") + QString::number(m_picked->bytes)
             + QStringLiteral(" bytes");
-        m_fileLabel->setToolTip(text);
+        QuietSet::toolTip(m_fileLabel, text);
         m_fileLabel->setText(text);   // cut in the middle to the label's width each time it is drawn
         m_fileLabel->setProperty("fullText", text);
     }

@@ -4,6 +4,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/BesideOrUnder.h"
 #include "app/kit/BrandLogo.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/KeepClear.h"
@@ -718,7 +719,7 @@ void RootView::syncBanner()
     // A leaving banner keeps its last text while it moves away.
     if (show) {
         m_bannerText->setText(*error);
-        m_banner->setAccessibleName(QStringLiteral("Error: ") + *error);
+        QuietSet::accessibleName(m_banner, QStringLiteral("Error: ") + *error);
         placeBanner();
     }
     m_bannerPresence->setPresent(show, Motion::motionOK());

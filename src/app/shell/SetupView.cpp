@@ -4,6 +4,7 @@
 #include "app/kit/CardFrame.h"
 #include "app/kit/CodexSignInControl.h"
 #include "app/kit/Icons.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/shell/ShellWidgets.h"
 #include "platform/UrlOpener.h"
@@ -249,10 +250,10 @@ void SetupView::syncProvider()
 
     m_keyRow->setVisible(!signIn);
     m_key->setPlaceholderText(provider.keyHint);
-    m_key->setAccessibleDescription(provider.keyHint);
+    QuietSet::accessibleDescription(m_key, provider.keyHint);
     m_key->setEchoMode(m_revealKey ? QLineEdit::Normal : QLineEdit::Password);
     setSymbol(m_reveal, m_revealKey ? QStringLiteral("eye.slash") : QStringLiteral("eye"), ThemeColor::inkSecondary);
-    m_reveal->setAccessibleName(m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
+    QuietSet::accessibleName(m_reveal, m_revealKey ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
     const QUrl keyURL(provider.keyURL, QUrl::StrictMode);
     m_keyLink->setText(QStringLiteral("Get a %1 key").arg(provider.name));
     m_keyLink->setVisible(keyURL.isValid() && !keyURL.scheme().isEmpty());

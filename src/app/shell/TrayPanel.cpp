@@ -7,6 +7,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/Money.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
@@ -219,7 +220,7 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
         const DayLine &line = shown.day[i];
         const DayRow &row = m_dayRows[i];
         const ThemeColor tone = SignedFigures::signColor(line.move);
-        row.row->setAccessibleName(QStringLiteral("Day move %1 percent over %2 valued").arg(line.pct, line.money));
+        QuietSet::accessibleName(row.row, QStringLiteral("Day move %1 percent over %2 valued").arg(line.pct, line.money));
         // The arrow and the tone are set again only when the move changes direction.
         const bool sameTone = before && SignedFigures::signColor(before->day[i].move) == tone
             && SignedFigures::arrowIcon(before->day[i].move) == SignedFigures::arrowIcon(line.move);
@@ -231,7 +232,7 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
         row.money->setText(line.money);
     }
     if (shown.research && m_researchRow) {
-        m_researchRow->setAccessibleName(*shown.research);
+        QuietSet::accessibleName(m_researchRow, *shown.research);
         m_researchLine->setText(*shown.research);
     }
     for (qsizetype i = 0; i < shown.tape.size() && i < m_tapeRows.size(); ++i) {
@@ -252,7 +253,7 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
                 setTextColor(row.change, SignedFigures::signColor(pct));
             spoken << indexChangeText(pct);
         }
-        row.row->setAccessibleName(spoken.join(QStringLiteral(", ")));
+        QuietSet::accessibleName(row.row, spoken.join(QStringLiteral(", ")));
     }
 }
 

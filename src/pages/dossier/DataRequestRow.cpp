@@ -6,6 +6,7 @@
 
 #include "app/kit/BesideOrUnder.h"
 #include "app/kit/FlowLayout.h"
+#include "app/kit/QuietSet.h"
 
 #include <state/UiScale.h>
 
@@ -58,12 +59,12 @@ void DataRequestRow::refresh()
     const ResearchListResponse *detail = m_page.detail();
     const QString marker = detail ? detail->user_supplied_marker.value_or(QString()) : QString();
     m_marker->setText(marker);
-    m_marker->setAccessibleName(marker);
+    QuietSet::accessibleName(m_marker, marker);
     m_marker->setVisible(!marker.isEmpty());
     const qsizetype pending = detail ? detail->pending_inputs.value_or(QList<ResearchInput>()).size() : 0;
     const QString label = supplyDataLabel(pending);
     m_supply->setText(label);
-    m_supply->setAccessibleName(label);
+    QuietSet::accessibleName(m_supply, label);
 }
 
 } // namespace quorvanta

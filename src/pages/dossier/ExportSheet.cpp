@@ -4,6 +4,7 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/dossier/DossierDetailView.h"
@@ -114,7 +115,7 @@ void ExportSheet::refresh()
                                              : u"The PDF is written to the data directory only — nothing leaves this computer."_s);
     const bool succeeded = state.exportResult && state.exportResult->ok.value_or(false);
     m_build->setText(succeeded ? u"Re-export"_s : u"Build PDF"_s);
-    m_build->setAccessibleName(m_build->text());
+    QuietSet::accessibleName(m_build, m_build->text());
     FocusPlace::setEnabled(m_build, !state.exportBusy && m_page.app().client().has_value());
 
     QString key = state.exportError.value_or(QString()) + QChar(0x1f) + QString::number(state.exportDeliverSent);

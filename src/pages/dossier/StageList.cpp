@@ -6,6 +6,7 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "app/kit/Spinner.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -162,7 +163,7 @@ void StageRow::update(const Input &input)
     if (glyph.symbol + glyph.accessibleName != m_glyphSymbol) {
         m_glyphSymbol = glyph.symbol + glyph.accessibleName;
         m_glyph->setPixmap(Icons::pixmap(glyph.symbol, UiScale::scaled(14), Theme::color(glyph.colour), devicePixelRatioF()));
-        m_glyph->setAccessibleName(glyph.accessibleName);
+        QuietSet::accessibleName(m_glyph, glyph.accessibleName);
     }
     if (input.expanded != m_expanded) {
         m_expanded = input.expanded;
@@ -178,8 +179,8 @@ void StageRow::update(const Input &input)
     m_coverage->setVisible(coverage);
     if (coverage) {
         m_coverage->setText(coverageText(*input.stage->coverage));
-        m_coverage->setToolTip(coverageHelpText(input.stage));
-        m_coverage->setAccessibleName(coverageAccessibleName(*input.stage->coverage));
+        QuietSet::toolTip(m_coverage, coverageHelpText(input.stage));
+        QuietSet::accessibleName(m_coverage, coverageAccessibleName(*input.stage->coverage));
     }
 
     const bool redoable = status != u"pending"_s;
@@ -187,8 +188,8 @@ void StageRow::update(const Input &input)
     m_redoBusy->setVisible(busy);
     m_redo->setVisible(redoable && !busy);
     FocusPlace::setEnabled(m_redo, !input.redoing && !input.runActive && !input.frozen);
-    m_redo->setToolTip(input.frozen ? u"Frozen — red-flag event invalidated this verdict"_s
-                                    : u"Re-run "_s + m_name + u"; the other stages and fetched documents are kept"_s);
+    QuietSet::toolTip(m_redo, input.frozen ? u"Frozen — red-flag event invalidated this verdict"_s
+                                             : u"Re-run "_s + m_name + u"; the other stages and fetched documents are kept"_s);
 
     // The open row's content: the findings view stays as long as its text does.
     if (!m_expanded) {

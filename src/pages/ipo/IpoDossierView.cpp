@@ -9,6 +9,7 @@
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
 #include "pages/ipo/IpoDossierSections.h"
 #include "pages/ipo/IpoRules.h"
@@ -344,7 +345,7 @@ void IpoDossierView::updateHeader()
     m_run->setText(hasDossier ? QStringLiteral("Run Analysis") : QStringLiteral("Start Analysis"));
     const std::optional<QString> blocked =
         runBlockedText(busy, m_app.research().researchRunSubject, ipo.ipoRunOfferingID, m_offeringID);
-    m_run->setToolTip(blocked.value_or(QStringLiteral("Gather source evidence and file the next stage")));
+    QuietSet::toolTip(m_run, blocked.value_or(QStringLiteral("Gather source evidence and file the next stage")));
     setControls({{m_refresh, true, !here && !busy},
                  {m_restart, hasDossier, !here && !busy},
                  {m_stop, here, true},

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Theme.h"
 #include "pages/ipo/IpoRules.h"
 #include "pages/ipo/IpoWidgets.h"
@@ -70,7 +71,7 @@ void SavedIpoRow::setOffering(const IPOOffering &offering)
             changed = true;
         }
     }
-    setAccessibleName(facts.isEmpty() ? offering.name : offering.name + QStringLiteral(", ") + facts);
+    QuietSet::accessibleName(this, facts.isEmpty() ? offering.name : offering.name + QStringLiteral(", ") + facts);
     if (!changed)
         return;
     measure();

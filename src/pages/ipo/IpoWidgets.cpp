@@ -7,6 +7,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
 #include "state/UiScale.h"
@@ -636,14 +637,14 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
         button->setIcon(QIcon());
         button->setMinimumSize(keep);
         arc->show();
-        button->setAccessibleDescription(QStringLiteral("Busy"));
+        QuietSet::accessibleDescription(button, QStringLiteral("Busy"));
         return;
     }
     if (arc) {
         arc->hide();
         button->setMinimumSize(0, 0); // the size kept while busy: the button takes its own again
     }
-    button->setAccessibleDescription(QString());
+    QuietSet::accessibleDescription(button, QString());
     if (auto *action = qobject_cast<ActionButton *>(button)) {
         action->setLabel(text, symbolName.value_or(QString())); // the symbol in the button's own tint
         return;

@@ -6,6 +6,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Motion.h"
 #include "app/kit/PlainTextBlock.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/Theme.h"
 #include "pages/news/NewsRules.h"
 #include "pages/news/ThumbnailLoader.h"
@@ -135,8 +136,8 @@ void NewsCard::setItem(const NewsItem &item)
         m_texts = {};
     if (!sameHeight)
         m_heights.fill({});
-    setAccessibleName(m_item.title);
-    setAccessibleDescription(NewsRules::badgeName(m_item));
+    QuietSet::accessibleName(this, m_item.title);
+    QuietSet::accessibleDescription(this, NewsRules::badgeName(m_item));
     if (url != m_imageURL) {
         stopLoad();
         m_imageURL = url;

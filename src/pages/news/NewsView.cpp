@@ -9,6 +9,7 @@
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/RadioGroup.h"
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
@@ -648,8 +649,8 @@ void NewsView::syncToolbar()
         m_shownThumbs = thumbs;
         Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
                           thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
-        m_thumbs->setAccessibleDescription(thumbs ? u"On"_s : u"Off"_s);
-        m_thumbs->setToolTip(NewsRules::thumbnailsHelp(thumbs));
+        QuietSet::accessibleDescription(m_thumbs, thumbs ? u"On"_s : u"Off"_s);
+        QuietSet::toolTip(m_thumbs, NewsRules::thumbnailsHelp(thumbs));
     }
     const NewsRules::WireStatus status = NewsRules::wireStatus(m_app.newsResult(m_market), news.newsRefreshFailed);
     m_pill->setStatus(status.label, status.color, status.pulsing);
@@ -693,7 +694,7 @@ void NewsView::syncChips()
         QPushButton *chip = m_chips[i];
         const std::optional<NewsGatherResult> result = m_app.newsResult(markets[i].key);
         chip->setChecked(markets[i].key == m_market);
-        chip->setAccessibleDescription(NewsRules::chipAccessibleValue(result));
+        QuietSet::accessibleDescription(chip, NewsRules::chipAccessibleValue(result));
         if (result) {
             QPixmap dot(QSize(5, 5) * devicePixelRatioF());
             dot.setDevicePixelRatio(devicePixelRatioF());

@@ -2,6 +2,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/RowsAhead.h"
 #include "app/kit/SelectableList.h"
 #include "pages/news/NewsCard.h"
@@ -145,7 +146,7 @@ void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, boo
     m_label = label;
     m_color = color;
     m_pulsing = pulsing;
-    setAccessibleName(QStringLiteral("Wire status: ") + label);
+    QuietSet::accessibleName(this, QStringLiteral("Wire status: ") + label);
     if (!pulsing) {
         setBreathing(false);
         m_opacity = 1.0;

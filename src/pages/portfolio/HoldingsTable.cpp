@@ -13,6 +13,7 @@
 #include "app/kit/Sparkline.h"
 #include "app/kit/SteadyLabel.h"
 #include "app/kit/TextTone.h"
+#include "pages/portfolio/HoldingsAccessible.h"
 #include "pages/portfolio/HoldingsModel.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/UiScale.h"
@@ -411,6 +412,7 @@ HoldingsTable::HoldingsTable(QWidget *parent)
     m_view = new HoldingsView(this);
     m_view->setObjectName(QStringLiteral("holdingsView"));
     m_view->setAccessibleName(QStringLiteral("Holdings"));
+    HoldingsAccessible::expose(m_view);
     m_view->setHorizontalHeader(new HoldingsHeader(m_view));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new HoldingDelegate(this));

@@ -5,6 +5,7 @@
 #include "app/kit/ColorMix.h"
 #include "app/kit/EasedState.h"
 #include "app/kit/Money.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
 #include "app/kit/SymbolView.h"
@@ -73,7 +74,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
     static_cast<ToneDot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
     const QString time = PortfolioRules::tapeTime(indices);
     m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
-    m_status_row->setAccessibleName(PortfolioRules::tapeStatusAccessibility(marketOpen, time));
+    QuietSet::accessibleName(m_status_row, PortfolioRules::tapeStatusAccessibility(marketOpen, time));
 
     // Cards are kept by spec: same specs in the same order update in place.
     bool sameSpecs = indices.size() == m_cards.size();
@@ -254,9 +255,9 @@ void IndexCard::setIndex(const MarketIndex &index)
     if (index.dayChangePct)
         up = *index.dayChangePct >= 0;
     static_cast<Sparkline *>(m_spark)->setSeries(index.sparkline, up, index.prevClose);
-    setToolTip(QStringLiteral("Open the ") + index.label + QStringLiteral(" chart"));
-    setAccessibleName(PortfolioRules::indexAccessibilityLabel(index));
-    setAccessibleDescription(QStringLiteral("Opens the full chart"));
+    QuietSet::toolTip(this, QStringLiteral("Open the ") + index.label + QStringLiteral(" chart"));
+    QuietSet::accessibleName(this, PortfolioRules::indexAccessibilityLabel(index));
+    QuietSet::accessibleDescription(this, QStringLiteral("Opens the full chart"));
 }
 
 void IndexCard::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/Money.h"
 #include "app/kit/PnlText.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SteadyLabel.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
@@ -275,7 +276,7 @@ void AllocationBar::setGroups(const QList<PortfolioRules::BarGroup> &groups)
     if (same)
         return;
     m_groups = groups;
-    setAccessibleName(m_groups.isEmpty() ? QString() : PortfolioRules::allocationAccessibilityLabel(m_groups));
+    QuietSet::accessibleName(this, m_groups.isEmpty() ? QString() : PortfolioRules::allocationAccessibilityLabel(m_groups));
     setFixedHeight(sizeHint().height());
     update();
 }

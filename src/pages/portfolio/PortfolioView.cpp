@@ -5,6 +5,7 @@
 #include "accounts/Venue.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
 #include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
@@ -238,7 +239,7 @@ void PortfolioView::render()
     if (live) {
         static_cast<ToneDot *>(m_statusDot)->setColor(live->anyLive ? ThemeColor::up : ThemeColor::warn);
         m_statusLabel->setText(live->text);
-        m_statusRow->setAccessibleName(live->text);
+        QuietSet::accessibleName(m_statusRow, live->text);
     }
     const auto &kiteError = m_app.portfolio().kiteLoginError;
     m_kiteError->setVisible(kiteError.has_value());
@@ -276,7 +277,7 @@ void PortfolioView::renderHeaderActions()
         const bool fresh = KiteLogin::isTokenFresh(KiteLogin::tokenIssuedAt(*m_defaults), now());
         const PortfolioRules::KiteButton b = PortfolioRules::kiteButton(m_app.portfolio().kiteLoginBusy, fresh);
         m_kite->setLabel(b.text, b.icon);
-        m_kite->setToolTip(b.help);
+        QuietSet::toolTip(m_kite, b.help);
         m_kite->setLook(b.prominent ? ActionButton::Look::prominent : ActionButton::Look::bordered);
         FocusPlace::setEnabled(m_kite, b.enabled && !waiting);
     }

@@ -4,6 +4,7 @@
 
 #include "app/kit/CardStyle.h"
 #include "app/kit/Motion.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SignedFigures.h"
 #include "core/OneThreadPool.h"
 #include "state/UiScale.h"
@@ -264,8 +265,8 @@ bool PricePlot::transitioning() const
 
 void PricePlot::updateAccessibility()
 {
-    setAccessibleName(QStringLiteral("Price chart for ") + m_data.symbol + QStringLiteral(", ") + ChartRules::label(m_data.range));
-    setAccessibleDescription(ChartRules::accessibilitySummary(m_data.points));
+    QuietSet::accessibleName(this, QStringLiteral("Price chart for ") + m_data.symbol + QStringLiteral(", ") + ChartRules::label(m_data.range));
+    QuietSet::accessibleDescription(this, ChartRules::accessibilitySummary(m_data.points));
 }
 
 void PricePlot::setSelectedDate(std::optional<double> time)

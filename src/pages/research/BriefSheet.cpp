@@ -6,6 +6,7 @@
 
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/RowHover.h"
 #include "pages/research/BriefRules.h"
 #include "state/AppState.h"
@@ -335,7 +336,7 @@ void BriefSheet::syncFooter()
 {
     const qsizetype chosen = chosenFalsifiers().size();
     m_counter->setText(BriefRules::counterText(chosen));
-    m_counter->setAccessibleName(QString::number(chosen) + QStringLiteral(" of 3 falsifiers chosen"));
+    QuietSet::accessibleName(m_counter, QString::number(chosen) + QStringLiteral(" of 3 falsifiers chosen"));
     research::setColor(m_counter, chosen >= 3 ? ThemeColor::accent : ThemeColor::inkMuted);
     FocusPlace::setEnabled(m_skip, !m_filing);
     FocusPlace::setEnabled(m_file, canFile() && !m_filing);

@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/CutTextTip.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/StageRail.h"
 #include "app/kit/Theme.h"
 #include "pages/research/DossierListRules.h"
@@ -231,9 +232,9 @@ bool DossierCard::setDossier(const ResearchDossier &dossier, bool running)
     m_complete = pill.complete;
     measureTexts();
     // The card's texts are painted, so its name carries each of them, the marker included.
-    setAccessibleName(dossier.subject + (m_exchange.isEmpty() ? QString() : QStringLiteral(" on ") + m_exchange)
-                      + QStringLiteral(", ") + pill.text + QStringLiteral(", ") + m_rail->summaryText()
-                      + (m_marker.isEmpty() ? QString() : QStringLiteral(", ") + m_marker));
+    QuietSet::accessibleName(this, dossier.subject + (m_exchange.isEmpty() ? QString() : QStringLiteral(" on ") + m_exchange)
+                                       + QStringLiteral(", ") + pill.text + QStringLiteral(", ") + m_rail->summaryText()
+                                       + (m_marker.isEmpty() ? QString() : QStringLiteral(", ") + m_marker));
     updateGeometry();
     placeRail();
     update();

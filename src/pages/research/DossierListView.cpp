@@ -1,6 +1,7 @@
 #include "pages/research/DossierListView.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
@@ -198,7 +199,7 @@ void DossierListView::syncTiles()
 {
     const qsizetype pending = m_app.research().pendingInputs.size();
     m_inputs->setText(DossierListRules::inputsTileText(pending));
-    m_inputs->setAccessibleName(DossierListRules::inputsTileAccessibleName(pending));
+    QuietSet::accessibleName(m_inputs, DossierListRules::inputsTileAccessibleName(pending));
 }
 
 void DossierListView::syncBanner()

@@ -1,6 +1,7 @@
 #include "pages/research/OperatorSheet.h"
 
 #include "app/kit/CardFrame.h"
+#include "app/kit/QuietSet.h"
 #include "state/UiScale.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ void OperatorSheet::setBusy(bool busy)
 void OperatorSheet::showError(const std::optional<QString> &message)
 {
     m_error->setText(message.value_or(QString()));
-    m_error->setAccessibleName(message.value_or(QString()));
+    QuietSet::accessibleName(m_error, message.value_or(QString()));
     m_error->setVisible(message.has_value());
 }
 

@@ -3,6 +3,7 @@
 #include "app/kit/BesideOrUnder.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ValidatedFilePicker.h"
 #include "pages/research/InputCardRules.h"
 #include "state/AppState.h"
@@ -248,9 +249,9 @@ void ResearchInputCard::syncHeader()
         m_accepts->setMaximumHeight(QFontMetrics(m_accepts->font()).lineSpacing() * 2 + 2);
     // Each card's buttons say which request they act on (a sheet holds several cards).
     const QString what = m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field;
-    m_answer->setAccessibleName(QStringLiteral("Answer ") + what);
-    m_collapsedSkip->setAccessibleName(QStringLiteral("Skip ") + what);
-    m_formSkip->setAccessibleName(QStringLiteral("Skip ") + what);
+    QuietSet::accessibleName(m_answer, QStringLiteral("Answer ") + what);
+    QuietSet::accessibleName(m_collapsedSkip, QStringLiteral("Skip ") + what);
+    QuietSet::accessibleName(m_formSkip, QStringLiteral("Skip ") + what);
 }
 
 void ResearchInputCard::syncState()
@@ -266,14 +267,14 @@ void ResearchInputCard::syncState()
     m_pasteBox->setVisible(pasteMode);
     m_fileRow->setVisible(!pasteMode);
     m_submit->setText(isValue ? QStringLiteral("Submit value") : QStringLiteral("Submit document"));
-    m_submit->setAccessibleName(m_submit->text() + QStringLiteral(" for ")
-                                + (m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field));
+    QuietSet::accessibleName(m_submit, m_submit->text() + QStringLiteral(" for ")
+                                           + (m_input.subject.isEmpty() ? m_input.field : m_input.subject + QLatin1Char(' ') + m_input.field));
     FocusPlace::setEnabled(m_submit, !m_busy);
     FocusPlace::setEnabled(m_formSkip, !m_busy);
     FocusPlace::setEnabled(m_cancel, !m_busy);
     FocusPlace::setEnabled(m_collapsedSkip, !m_busy);
     m_error->setText(m_errorMessage.value_or(QString()));
-    m_error->setAccessibleName(m_errorMessage.value_or(QString()));
+    QuietSet::accessibleName(m_error, m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
     m_collapsedError->setText(m_errorMessage.value_or(QString()));
     m_collapsedError->setVisible(m_errorMessage.has_value());
@@ -288,7 +289,7 @@ void ResearchInputCard::syncFileRow()
     m_fileSize->setVisible(has);
     m_removeFile->setVisible(has);
     if (has)
-        m_removeFile->setAccessibleName(QStringLiteral("Remove ") + m_picked->filename);
+        QuietSet::accessibleName(m_removeFile, QStringLiteral("Remove ") + m_picked->filename);
     m_chooseFile->setVisible(!has);
     m_fileHint->setVisible(!has);
 }

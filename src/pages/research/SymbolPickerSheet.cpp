@@ -5,6 +5,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SelectableList.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -55,7 +56,7 @@ public:
         m_exchange->setText(row.exchange);
         m_exchange->setVisible(!opening);
         m_spinner->setVisible(opening);
-        setAccessibleName(PickerRules::accessibleText(row));
+        QuietSet::accessibleName(this, PickerRules::accessibleText(row));
     }
 
 protected:

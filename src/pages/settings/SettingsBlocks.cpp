@@ -3,6 +3,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/RowHover.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/ThemedWidgets.h"
@@ -444,7 +445,7 @@ void FactRow::setValue(const QString &value, std::optional<ThemeColor> tint)
     if (m_value != value) {
         m_value = value;
         m_valueLabel->setText(value);
-        setAccessibleName(m_key + QStringLiteral(": ") + value);
+        QuietSet::accessibleName(this, m_key + QStringLiteral(": ") + value);
     }
     if (m_tint != tint) {
         m_tint = tint;
@@ -531,8 +532,8 @@ void StatusTile::setStatus(const QString &value, ThemeColor tone)
 
 void StatusTile::refreshAccessibility()
 {
-    setAccessibleName(accessibleLabel(m_label, m_value, m_pane));
-    setToolTip(m_value);
+    QuietSet::accessibleName(this, accessibleLabel(m_label, m_value, m_pane));
+    QuietSet::toolTip(this, m_value);
 }
 
 QSize StatusTile::sizeHint() const

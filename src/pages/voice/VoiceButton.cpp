@@ -2,6 +2,7 @@
 
 #include "app/kit/Icons.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/QuietSet.h"
 #include "pages/voice/VoicePanelRules.h"
 #include "state/UiScale.h"
 #include "state/AppState.h"
@@ -62,8 +63,8 @@ void VoiceButton::sync()
     const bool open = m_app.shell().voiceOpen;
     const bool connected = m_app.conn().connection == AppState::Conn::connected;
     setIcon(Icons::get(Rules::buttonSymbol(open), Theme::color(Rules::buttonColor(open))));
-    setAccessibleName(Rules::buttonLabel(open));
-    setToolTip(Rules::buttonTooltip(connected));
+    QuietSet::accessibleName(this, Rules::buttonLabel(open));
+    QuietSet::toolTip(this, Rules::buttonTooltip(connected));
     setEnabled(connected);
     m_shortcut->setEnabled(connected);
 }

@@ -4,6 +4,7 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "app/kit/TintedFrame.h"
 #include "pages/voice/VoicePanelRules.h"
@@ -43,7 +44,7 @@ public:
         if (m_active == active && !accessibleName().isEmpty())
             return;
         m_active = active;
-        setAccessibleName(active ? QStringLiteral("Microphone active") : QStringLiteral("Microphone idle"));
+        QuietSet::accessibleName(this, active ? QStringLiteral("Microphone active") : QStringLiteral("Microphone idle"));
         update();
     }
     bool active() const { return m_active; }
@@ -456,8 +457,8 @@ void VoicePanel::sync()
             setSymbol(row.mark, mark.symbol, 9, mark.color);
         }
         setTextIfChanged(row.text, receipt.summary);
-        row.row->setAccessibleName(mark.word + QStringLiteral(": ") + receipt.summary);
-        row.mark->setAccessibleName(mark.word);
+        QuietSet::accessibleName(row.row, mark.word + QStringLiteral(": ") + receipt.summary);
+        QuietSet::accessibleName(row.mark, mark.word);
     }
 }
 

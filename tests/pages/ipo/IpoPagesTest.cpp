@@ -2,6 +2,7 @@
 // and discovery, opening, a run that advances, a run of another offering beside this page, failures with
 // retry, the sparse dossier, and screenshots of the main states in light and dark.
 #include "FakeAppearanceSource.h"
+#include "support/AccessibleEvents.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "StateFixture.h"
@@ -1057,4 +1058,26 @@ TEST_F(IpoPages, FactoriesKeepTheirObjectNames)
     EXPECT_EQ(surface->objectName(), "page.ipo");
     EXPECT_EQ(dossier->objectName(), "page.ipoDossier");
     EXPECT_EQ(qobject_cast<IpoDossierView *>(dossier.get())->offeringID(), "ipo_x");
+}
+
+TEST_F(IpoPages, ReReadsThatBringTheSameDataTellAReaderNothing)
+{
+    AppState &s = demoState();
+    auto &list = showView<IpoListView>(s);
+    auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }, 10000));
+    ASSERT_TRUE(layoutsSettled());
+    AccessibleEvents events;
+    // The reads the state's poll and the dossier's refresh make (a re-read of the current issues the user asks
+    // for shows its button busy, and says so).
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(awaitTask(s.loadIPOList()));
+        ASSERT_TRUE(awaitTask(s.loadIPOState(QStringLiteral("ipo_nilgiri"), false)));
+    }
+    ASSERT_TRUE(layoutsSettled());
+    EXPECT_EQ(events.spoken(&list), QStringList());
+    EXPECT_EQ(events.spoken(&page), QStringList());
 }

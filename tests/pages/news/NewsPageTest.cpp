@@ -4,6 +4,7 @@
 
 #include "TinyHttpServer.h"
 #include "app/FakeAppearanceSource.h"
+#include "support/AccessibleEvents.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "pages/PageTestSupport.h"
@@ -1061,4 +1062,27 @@ TEST_F(NewsPage, AGatherThatShowsTheSameKeepsWhatStandsAboveTheHeadlinesAndAChan
             chips << label->text();
     }
     EXPECT_EQ(chips, (QStringList{QStringLiteral("probe"), QStringLiteral("×2")})) << chips.join(u'|').toStdString();
+}
+
+TEST_F(NewsPage, RefreshesThatBringTheSameNewsTellAReaderNothing)
+{
+    ASSERT_TRUE(handCoreClient());
+    QJsonArray items;
+    for (int i = 1; i <= 5; ++i)
+        items.append(storyJson(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
+    script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, items))}});
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000));
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+    AccessibleEvents events;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(awaitTask(state->loadNewsState()));
+        ASSERT_TRUE(awaitTask(state->refresh()));
+    }
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+    // The countdown to the next gather is the one text that moves at rest, once a second, and is told as it moves.
+    QStringList spoken = events.spoken(page);
+    spoken.removeIf([](const QString &line) { return line.contains(QStringLiteral("news.caption")); });
+    EXPECT_EQ(spoken, QStringList());
 }

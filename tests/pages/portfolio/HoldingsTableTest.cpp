@@ -5,6 +5,7 @@
 
 #include "../../app/FakeAppearanceSource.h"
 #include "support/Contrast.h"
+#include "support/AccessibleEvents.h"
 #include "support/EventWatch.h"
 #include "support/TestPaths.h"
 
@@ -17,6 +18,7 @@
 #include <pages/portfolio/PortfolioRules.h>
 #include <state/UiScale.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -556,6 +558,105 @@ TEST(HoldingsTable, IsOneTabStopAndTheArrowsMoveWithinIt)
     EXPECT_NE(grid->viewport()->grab().toImage(), focused) << "the current row looks the same with and without the focus";
 }
 
+
+// The table as a screen reader meets it: its titles and cells; the current cell focused only while the table has the
+// focus, so that one node alone says it has the focus; a cell's press doing what Return does, and its focus action
+// taking the focus to it.
+TEST(HoldingsTable, AReaderFindsOneFocusAndPressesACellAsReturnDoes)
+{
+    quorvanta::testing::ScopedDesktop desktop(true);
+    TableHost h(1200);
+    h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100)});
+    h.host.activateWindow();
+    QApplication::setActiveWindow(&h.host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+    QTableView *grid = h.table->view();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(table && table->tableInterface());
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Holdings"));
+    const int columns = table->tableInterface()->columnCount();
+    ASSERT_EQ(table->tableInterface()->rowCount(), 2);
+    // Numbered as Qt's views number the cells in their events: the titles' row first, and each row led by its
+    // header, which the table hides.
+    const int stride = columns + 1;
+    EXPECT_EQ(table->childCount(), 3 * stride) << "the titles' row and a row per holding";
+    EXPECT_EQ(table->child(1 + HoldingsModel::holding)->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(table->child(1 + HoldingsModel::holding)->text(QAccessible::Name),
+              h.table->model()->headerData(HoldingsModel::holding, Qt::Horizontal, Qt::DisplayRole).toString());
+    EXPECT_TRUE(table->child(2 * stride)->state().invisible) << "a row's header is hidden";
+    QAccessibleInterface *tcs = table->tableInterface()->cellAt(1, HoldingsModel::holding);
+    ASSERT_TRUE(tcs);
+    EXPECT_EQ(table->child(2 * stride + 1 + HoldingsModel::holding), tcs);
+    EXPECT_EQ(table->indexOfChild(tcs), 2 * stride + 1 + HoldingsModel::holding);
+    EXPECT_EQ(tcs->parent(), table);
+    EXPECT_TRUE(tcs->text(QAccessible::Name).contains(QStringLiteral("TCS"))) << tcs->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(tcs->text(QAccessible::Description), QStringLiteral("Opens the price chart"));
+
+    // The focus in the table: its current cell has it.
+    QStringList charts, research;
+    QObject::connect(h.table, &HoldingsTable::chartRequested, h.table,
+                     [&](const ChartSubject &subject) { charts << subject.symbol; });
+    QObject::connect(h.table, &HoldingsTable::researchRequested, h.table,
+                     [&](const EnrichedHolding &holding) { research << holding.symbol; });
+    ASSERT_TRUE(tcs->actionInterface());
+    const QStringList actions = tcs->actionInterface()->actionNames();
+    EXPECT_EQ(actions.value(0), QAccessibleActionInterface::pressAction()) << actions.join(u',').toStdString();
+    ASSERT_TRUE(actions.contains(QAccessibleActionInterface::setFocusAction()));
+    tcs->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_TRUE(tcs->state().focused);
+    EXPECT_EQ(table->focusChild(), tcs);
+    EXPECT_TRUE(charts.isEmpty()) << "the focus action opens nothing";
+    {
+        // The view tells a reader of the cell the keyboard moves to, by the number the table gives that cell.
+        AccessibleEvents events;
+        QTest::keyClick(grid, Qt::Key_Up);
+        const QModelIndex now = grid->currentIndex();
+        ASSERT_EQ(now.row(), 0);
+        EXPECT_EQ(events.of(QAccessible::Focus, &h.host),
+                  QStringList{QStringLiteral("Focus QTableView holdingsView child ")
+                              + QString::number(stride + 1 + now.column()) + QStringLiteral(": ")
+                              + table->tableInterface()->cellAt(0, now.column())->text(QAccessible::Name)});
+        QTest::keyClick(grid, Qt::Key_Down);
+    }
+
+    // The focus leaves the table: no cell still has it, only the control that took it.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), h.after);
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the table keeps its place for the keyboard's return";
+    EXPECT_FALSE(tcs->state().focused);
+    EXPECT_EQ(table->focusChild(), nullptr);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(h.after)->state().focused);
+
+    // A cell's press does what Return on it does: the price chart of its holding, or the dossier from the research
+    // cell; the focus stays where it is.
+    tcs->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(charts, QStringList{QStringLiteral("TCS")});
+    EXPECT_EQ(QApplication::focusWidget(), h.after);
+    QAccessibleInterface *researchCell = table->tableInterface()->cellAt(0, HoldingsModel::actions);
+    ASSERT_TRUE(researchCell && researchCell->actionInterface());
+    EXPECT_EQ(researchCell->text(QAccessible::Description), QStringLiteral("Opens the dossier"));
+    researchCell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(research, QStringList{QStringLiteral("INFY")});
+    EXPECT_EQ(charts.size(), 1);
+    grid->setCurrentIndex(h.table->model()->index(0, HoldingsModel::holding));
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(charts, (QStringList{QStringLiteral("TCS"), QStringLiteral("INFY")})) << "Return opens what the press opens";
+
+    // Rows in a new order, and rows that go, leave no stale cell behind.
+    h.fill({tableHolding(2, QStringLiteral("TCS"), 4100), tableHolding(1, QStringLiteral("INFY"), 1595)});
+    ASSERT_TRUE(table->tableInterface()->cellAt(0, HoldingsModel::holding));
+    EXPECT_TRUE(table->tableInterface()->cellAt(0, HoldingsModel::holding)->text(QAccessible::Name).contains(QStringLiteral("TCS")));
+    EXPECT_TRUE(table->tableInterface()->cellAt(1, HoldingsModel::holding)->text(QAccessible::Name).contains(QStringLiteral("INFY")));
+    h.fill({tableHolding(2, QStringLiteral("TCS"), 4100)});
+    QAccessibleInterface *only = table->tableInterface()->cellAt(0, HoldingsModel::holding);
+    ASSERT_TRUE(only);
+    EXPECT_TRUE(only->text(QAccessible::Name).contains(QStringLiteral("TCS")));
+    EXPECT_EQ(table->tableInterface()->cellAt(1, HoldingsModel::holding), nullptr);
+}
 
 // The keyboard's row, as the table draws it while it has the focus, stands 3:1 apart from what lies on either side
 // of its outline (the row above or the divider outside, the row's own fill inside), chosen or not, light and dark, at

@@ -9,6 +9,7 @@
 #include "support/PoolGate.h"
 #include "support/TextFit.h"
 #include "support/Settle.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
 #include "state/StateFixture.h"
@@ -2153,6 +2154,40 @@ TEST_F(PortfolioPage, PicturesOfTheUnclassifiedAndCashSections)
     // The long reason takes more lines in the narrow page than in the wide one, at either zoom.
     EXPECT_GT(reasonRow["narrow-100"], reasonRow["wide-100"]);
     EXPECT_GT(reasonRow["narrow-200"], reasonRow["wide-200"]);
+}
+
+TEST_F(PortfolioPage, PollsThatBringTheSameOverviewTellAReaderNothing)
+{
+    openPage(/*pollMs=*/100);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::layoutsSettled());
+    test::AccessibleEvents events;
+    // Polls of the page's own and of the state's, each answered with what the page shows already.
+    const qsizetype polled = countOf(QStringLiteral("GET /portfolio/overview"));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(awaitTask(state->refresh()));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /portfolio/overview"), polled + 4));
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(events.spoken(host.get()), QStringList());
+
+    // A holding's price that moves is still told.
+    scriptRoute(QStringLiteral("GET /portfolio/overview"),
+                reply(overviewJson(fourHoldings(1602.0), QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.spoken(host.get()).isEmpty(); }, 10000));
+}
+
+TEST_F(PortfolioPage, ChartPollsThatBringTheSameChartTellAReaderNothing)
+{
+    PriceChartSheet *sheet = openHourChart();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(test::layoutsSettled());
+    test::AccessibleEvents events;
+    // The open chart asks for its tail again and again; the same hour comes back.
+    const qsizetype asked = countOf(QStringLiteral("GET /market/chart"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/chart"), asked + 3));
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(events.spoken(sheet), QStringList());
 }
 
 } // namespace quorvanta::test

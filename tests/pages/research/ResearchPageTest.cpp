@@ -2,6 +2,7 @@
 
 #include "app/FakeAppearanceSource.h"
 #include "support/KeyboardWalk.h"
+#include "support/AccessibleEvents.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "support/TextFit.h"
@@ -1796,4 +1797,18 @@ TEST_F(ResearchPageTest, AClosedSheetFocusesThePageWhenItsOpenerWentAway)
     QApplication::setActiveWindow(window.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()); }, 3000))
         << test::focusName().toStdString();
+}
+
+TEST_F(ResearchPageTest, PollsThatBringTheSameListTellAReaderNothing)
+{
+    connectDemo();
+    ResearchNavigator &nav = showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() >= 7; }, 10000));
+    ASSERT_TRUE(test::layoutsSettled());
+    test::AccessibleEvents events;
+    // The state polls on its own; every fifth poll reads the dossier list again.
+    const qsizetype read = countOf(QStringLiteral("GET /research/state"));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/state"), read + 3));
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(events.spoken(window.get()), QStringList());
 }

@@ -5,6 +5,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -173,7 +174,7 @@ void CsvImportSheet::fileChosen()
         if (decoded.refusal) {
             // A file that is not text as a whole is refused outright: the typed text is never sent in its place.
             m_fileError->setText(*decoded.refusal);
-            m_fileError->setAccessibleName(*decoded.refusal);
+            QuietSet::accessibleName(m_fileError, *decoded.refusal);
             m_fileError->show();
             m_fileRefused = true;
             m_picker->setPicked(std::nullopt);
@@ -213,7 +214,7 @@ void CsvImportSheet::refreshEnabled()
     // the typed text in place of the file the user meant.
     FocusPlace::setEnabled(m_import, coreUp && !m_fileRefused && !m_app.portfolio().portfolioBusy
                            && ConnectionsRules::hasContent(importText()));
-    m_import->setToolTip(coreUp ? QString() : QStringLiteral("Start the core to import holdings."));
+    QuietSet::toolTip(m_import, coreUp ? QString() : QStringLiteral("Start the core to import holdings."));
 }
 
 QCoro::Task<> CsvImportSheet::runImport()

@@ -5,6 +5,7 @@
 
 #include <app/kit/ActionButton.h>
 #include <app/kit/CardFrame.h>
+#include <app/kit/QuietSet.h>
 #include <app/kit/ThemedWidgets.h>
 #include <state/UiScale.h>
 
@@ -193,8 +194,8 @@ void GatewayChannelCard::setOpen(bool open)
 
 void GatewayChannelCard::updateHeaderName()
 {
-    m_header->setAccessibleName(m_channel.title + QStringLiteral(", ") + m_status->text());
-    m_header->setAccessibleDescription(isOpen() ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    QuietSet::accessibleName(m_header, m_channel.title + QStringLiteral(", ") + m_status->text());
+    QuietSet::accessibleDescription(m_header, isOpen() ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
 }
 
 } // namespace quorvanta

@@ -8,6 +8,7 @@
 #include "pages/settings/connections/GatewayChannelCard.h"
 
 #include <app/kit/ActionButton.h>
+#include <app/kit/QuietSet.h>
 #include <app/kit/Spinner.h>
 #include <app/kit/ThemedWidgets.h>
 #include <state/UiScale.h>
@@ -223,7 +224,7 @@ void GatewaySettingsSection::setSavedMessage(const QString &message)
 {
     m_savedMessage = message;
     m_saved->setText(message);
-    m_saved->setAccessibleName(message);
+    QuietSet::accessibleName(m_saved, message);
     m_saved->show();
     Q_EMIT savedMessageChanged();
 }

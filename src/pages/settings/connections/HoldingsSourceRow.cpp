@@ -6,6 +6,7 @@
 #include "pages/settings/connections/ConnectionsWidgets.h"
 
 #include <app/kit/ActionButton.h>
+#include <app/kit/QuietSet.h>
 #include <app/kit/Spinner.h>
 #include <app/kit/StatusDot.h>
 #include <state/UiScale.h>
@@ -63,7 +64,7 @@ void HoldingsSourceRow::refresh()
     m_dot->setState(row.dotOK, false);
     m_status->setText(row.status);
     m_button->setText(row.buttonTitle);
-    setAccessibleName(row.accessibleName);
+    QuietSet::accessibleName(this, row.accessibleName);
 }
 
 } // namespace quorvanta

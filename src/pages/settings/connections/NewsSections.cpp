@@ -6,6 +6,7 @@
 #include "pages/settings/connections/ConnectionsRules.h"
 #include "pages/settings/connections/ConnectionsWidgets.h"
 
+#include <app/kit/QuietSet.h>
 #include <app/kit/ThemedWidgets.h>
 #include <state/UiScale.h>
 
@@ -111,7 +112,7 @@ void NewsSections::refreshProviders(const std::optional<NewsStatePayload> &state
         setChildText(row, "secondary", ConnectionsRules::keyStatus(p));
         setChildText(row, "quota", ConnectionsRules::quotaText(p));
         setChildText(row, "remaining", ConnectionsRules::remainingText(p));
-        row->setAccessibleName(ConnectionsRules::providerAccessibleName(p));
+        QuietSet::accessibleName(row, ConnectionsRules::providerAccessibleName(p));
     }
 }
 
@@ -152,7 +153,7 @@ void NewsSections::refreshFeeds(const std::optional<NewsStatePayload> &state)
         QWidget *row = toggle->parentWidget();
         setChildText(row, "primary", f.name);
         setChildText(row, "secondary", ConnectionsRules::feedDetail(f));
-        toggle->setAccessibleName(ConnectionsRules::feedAccessibleName(f));
+        QuietSet::accessibleName(toggle, ConnectionsRules::feedAccessibleName(f));
         if (toggle->isChecked() != f.enabled) {
             const QSignalBlocker quiet(toggle);
             toggle->setChecked(f.enabled);

@@ -10,6 +10,7 @@
 #include "accounts/KeyringThread.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
@@ -262,7 +263,7 @@ void KeysPane::refresh()
     const bool connected = m_app.conn().connection == AppState::Conn::connected;
     const bool checking = m_app.providers().capabilityBusy;
     m_recheck->setText(checking ? QStringLiteral("Re-checking\u2026") : QStringLiteral("Re-check"));
-    m_recheck->setAccessibleName(m_recheck->text());
+    QuietSet::accessibleName(m_recheck, m_recheck->text());
     FocusPlace::setEnabled(m_recheck, connected && !checking);
     refreshProviders();
     refreshWarnings();

@@ -2,6 +2,7 @@
 
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/SheetSize.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/keys/KeysRules.h"
@@ -514,8 +515,8 @@ void VenueCredentialSheet::refresh()
             row.input->setPlaceholderText(stored ? kStoredPlaceholder : row.hint);
             Themed::setSymbol(row.eye, shown ? QStringLiteral("eye.slash") : QStringLiteral("eye"), UiScale::scaled(13),
                               ThemeColor::inkSecondary);
-            row.eye->setAccessibleName(shown ? QStringLiteral("Hide ") : QStringLiteral("Show "));
-            row.eye->setAccessibleName(row.eye->accessibleName() + row.input->accessibleName());
+            QuietSet::accessibleName(row.eye, (shown ? QStringLiteral("Hide ") : QStringLiteral("Show "))
+                                                  + row.input->accessibleName());
             row.note->setText(stored ? kStoredNote : kNotStoredNote);
             Themed::setTextColor(row.note, stored ? ThemeColor::inkMuted : ThemeColor::down);
         } else {

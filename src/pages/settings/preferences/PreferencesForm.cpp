@@ -3,6 +3,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/ActionButton.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/SettingsPanes.h"
@@ -111,7 +112,7 @@ void ZoomControl::sync()
     const double zoom = m_app.shell().uiZoom;
     const QString percent = PreferencesRules::zoomPercent(zoom);
     m_percent->setText(percent);
-    m_percent->setAccessibleName(u"Zoom "_s + percent);
+    QuietSet::accessibleName(m_percent, u"Zoom "_s + percent);
     const PreferencesRules::ZoomButtons enabled = PreferencesRules::zoomButtons(zoom);
     m_out->setEnabled(enabled.zoomOut);
     m_in->setEnabled(enabled.zoomIn);

@@ -458,6 +458,77 @@ TEST_F(KeysPaneTest, TheSheetGivesTheFocusBackToTheRowsMenuHoweverItsItemWasChos
         << test::focusName().toStdString();
 }
 
+TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
+{
+    makeKeysState();
+    openPane();
+    SecretRow *row = pane->providerRow(DataProvider::indianAPI);
+    ASSERT_TRUE(row);
+    auto *menuButton = row->findChild<QToolButton *>(QStringLiteral("secretRowMenu"));
+    ASSERT_TRUE(menuButton && menuButton->menu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->isVisible() && menuButton->isEnabled()
+                                             && menuButton->menu()->actions().size() == 2; }, 10000));
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(menuButton);
+    ASSERT_TRUE(reader && reader->actionInterface());
+    EXPECT_EQ(reader->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("IndianAPI actions"));
+    EXPECT_TRUE(reader->state().hasPopup);
+    const QStringList actions = reader->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::showMenuAction())) << actions.join(u',').toStdString();
+    ASSERT_TRUE(actions.contains(QAccessibleActionInterface::setFocusAction())) << actions.join(u',').toStdString();
+
+    // The reader's focus call moves the keyboard focus to the button.
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    reader->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuButton->hasFocus(); }, 2000)) << test::focusName().toStdString();
+    EXPECT_TRUE(reader->state().focused);
+
+    // Its menu is its child, with the items a reader can choose; ShowMenu opens it on its first item, which holds
+    // the focus while it is open.
+    ASSERT_EQ(reader->childCount(), 1);
+    QAccessibleInterface *menu = reader->child(0);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    QStringList items;
+    for (int i = 0; i < menu->childCount(); ++i)
+        items << menu->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Add key\u2026"), QStringLiteral("Get a key")}));
+    reader->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->menu()->isVisible(); }, 2000)) << "the menu never opened";
+    EXPECT_TRUE(reader->state().expanded);
+    ASSERT_TRUE(menuButton->menu()->activeAction());
+    EXPECT_EQ(menuButton->menu()->activeAction()->text(), QStringLiteral("Add key\u2026"));
+    QStringList focused;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->state().focused)
+            focused << menu->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(focused, QStringList{QStringLiteral("Add key\u2026")});
+    // A refresh of the row while its menu is open leaves the menu and its items in place.
+    QAction *first = menuButton->menu()->activeAction();
+    row->setConfig(row->config());
+    EXPECT_EQ(menuButton->menu()->activeAction(), first);
+    EXPECT_TRUE(menuButton->menu()->isVisible());
+    // Choosing the item does what it says.
+    QTest::keyClick(menuButton->menu(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menuButton->menu()->isVisible() && row->editing(); }, 2000));
+    EXPECT_FALSE(reader->state().expanded);
+
+    // Opened from the keyboard, the menu starts on its first item too (the button runs the menu until it closes,
+    // so what it shows is read from within).
+    row->setEditing(false);
+    ASSERT_TRUE(test::focusByKeyboard(menuButton));
+    QString onOpen = QStringLiteral("never opened");
+    QTimer::singleShot(0, menuButton, [&] {
+        QMenu *shown = menuButton->menu();
+        onOpen = shown->isVisible() && shown->activeAction() ? shown->activeAction()->text() : QStringLiteral("none");
+        shown->close();
+    });
+    QTest::keyClick(menuButton, Qt::Key_Space);
+    EXPECT_EQ(onOpen, QStringLiteral("Add key\u2026"));
+}
+
 TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
 {
     makeKeysState();
