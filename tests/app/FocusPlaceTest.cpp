@@ -1,7 +1,8 @@
 // The user's place when a control goes off under the focus, and when a sheet closes: a page (a sidebar beside a
 // scroll area, a group of controls part way down it, more controls after) where Qt alone hands the focus of a control
 // that is disabled or hidden down the Tab chain, scrolling the page to what comes next, and a sheet opened from a
-// control the focus is not on (a screen reader's press action) gives it back to the sidebar.
+// control the focus is not on (a screen reader's press action) gives it back to the sidebar. The place kept is seen
+// (the focus ring where the control stands) and heard (the control's role and name), not a bare container.
 
 #include "support/KeyboardWalk.h"
 #include "support/Press.h"
@@ -45,6 +46,7 @@ struct PlacePage
     QListWidget *sidebar = nullptr;
     QScrollArea *scroll = nullptr;
     QWidget *group = nullptr;
+    QPushButton *before = nullptr;
     QWidget *control = nullptr;
     QPushButton *partner = nullptr;
     QPushButton *after = nullptr;
@@ -71,6 +73,9 @@ struct PlacePage
         group = new QWidget(content);
         group->setObjectName(QStringLiteral("group"));
         auto *controls = new QHBoxLayout(group);
+        before = new QPushButton(QStringLiteral("Sources"), group);
+        before->setObjectName(QStringLiteral("before"));
+        controls->addWidget(before);
         control = make(group);
         controls->addWidget(control);
         partner = new QPushButton(QStringLiteral("Stop"), group);
@@ -159,12 +164,25 @@ QString spokenName(QWidget *widget)
     return iface ? iface->text(QAccessible::Name) : QString();
 }
 
+QAccessible::Role spokenRole(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->role() : QAccessible::NoRole;
+}
+
+// The window's pixels where `widget` stands.
+QImage lookOf(QWidget *window, QWidget *widget)
+{
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+}
+
 } // namespace
 
-// Each kind of control going off and hiding under the focus: the focus stays in its group, which reads as the
-// control, the page stays where it was with the control in view, Tab goes on from the group to what follows the
-// control, and the control has the focus back once it is on again.
-TEST(FocusPlace, AControlGoingOffKeepsTheFocusInItsGroupAndTakesItBack)
+// Each kind of control going off and hiding under the focus: the focus stays where the control stands, on a mark
+// drawn as the focus ring there and read as the control, the page stays where it was with the control in view, Tab
+// and Shift+Tab go on from the mark to what follows and precedes the control, and the control has the focus back
+// once it is on again.
+TEST(FocusPlace, AControlGoingOffKeepsTheFocusWhereItStandsAndTakesItBack)
 {
     for (const Kind &kind : kKinds) {
         for (const bool hides : {false, true}) {
@@ -176,7 +194,6 @@ TEST(FocusPlace, AControlGoingOffKeepsTheFocusInItsGroupAndTakesItBack)
             ASSERT_TRUE(page.inView(page.control));
             const QString controlName = spokenName(page.control);
             ASSERT_FALSE(controlName.isEmpty());
-            page.partner->setEnabled(false); // nothing else in the group to take the focus
             const auto turn = [&](bool on) {
                 if (hides)
                     FocusPlace::setVisible(page.control, on);
@@ -184,23 +201,50 @@ TEST(FocusPlace, AControlGoingOffKeepsTheFocusInItsGroupAndTakesItBack)
                     FocusPlace::setEnabled(page.control, on);
             };
 
+            const QRect place(page.control->mapTo(page.group, QPoint(0, 0)), page.control->size());
+            const QAccessible::Role controlRole = spokenRole(page.control);
+
             turn(false);
-            EXPECT_EQ(QApplication::focusWidget(), page.group) << "the focus is on " << focusName().toStdString();
-            EXPECT_EQ(FocusPlace::holder(), page.group);
-            EXPECT_EQ(spokenName(page.group), controlName);
+            QWidget *holder = FocusPlace::holder();
+            ASSERT_TRUE(holder) << "the focus is on " << focusName().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), holder) << "the focus is on " << focusName().toStdString();
+            EXPECT_EQ(holder->parentWidget(), page.group);
+            EXPECT_EQ(FocusPlace::heldFor(), page.control);
+            // Seen where the control stands, and heard as the control, unavailable.
+            EXPECT_TRUE(holder->isVisible());
+            EXPECT_EQ(holder->geometry(), place);
+            EXPECT_EQ(spokenName(holder), controlName);
+            EXPECT_EQ(spokenRole(holder), controlRole);
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(holder)->state().focused);
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(holder)->state().disabled);
+            EXPECT_TRUE(spokenName(page.group).isEmpty()) << "the group takes the control's name";
             EXPECT_EQ(page.scrolled(), atRest) << "the page moved";
+            const QImage held = lookOf(page.window.get(), holder);
 
             turn(true);
             EXPECT_EQ(QApplication::focusWidget(), target) << "the focus is on " << focusName().toStdString();
             EXPECT_EQ(FocusPlace::holder(), nullptr);
-            EXPECT_TRUE(spokenName(page.group).isEmpty()) << "the group keeps the control's name";
             EXPECT_EQ(page.scrolled(), atRest) << "the page moved";
 
-            // From the held place Tab goes to what follows the control, not back to the top of the page.
-            page.partner->setEnabled(true);
+            // The ring is what shows the place: gone once the user moves on, the control still off.
             turn(false);
-            QTest::keyClick(page.group, Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), page.partner) << "the focus is on " << focusName().toStdString();
+            ASSERT_TRUE(FocusPlace::holder());
+            page.sidebar->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(FocusPlace::holder(), nullptr);
+            QApplication::processEvents();
+            EXPECT_NE(lookOf(page.window.get(), page.control), held) << "the place kept looked as if it had no focus";
+            turn(true);
+
+            // From the held place Tab goes to what follows the control, Shift+Tab to what precedes it.
+            for (const auto &[key, next] : {std::pair{Qt::Key_Tab, static_cast<QWidget *>(page.partner)},
+                                            std::pair{Qt::Key_Backtab, static_cast<QWidget *>(page.before)}}) {
+                ASSERT_TRUE(focusByKeyboard(target));
+                turn(false);
+                ASSERT_TRUE(FocusPlace::holder());
+                QTest::keyClick(FocusPlace::holder(), key);
+                EXPECT_EQ(QApplication::focusWidget(), next) << "the focus is on " << focusName().toStdString();
+                turn(true);
+            }
         }
     }
 }
@@ -219,17 +263,65 @@ TEST(FocusPlace, TheHeirTakesTheFocusAndAUserWhoMovedOnKeepsIt)
         FocusPlace::setVisible(page.control, true);
         EXPECT_EQ(QApplication::focusWidget(), page.partner) << "the heir keeps what it was given";
     }
+    // Send going off as its field empties, then out of sight as Stop takes its place: the place kept for it goes
+    // on to Stop. Stop going as the turn ends, with Send still off, has the place kept for Send.
+    {
+        PlacePage page(button.make);
+        ASSERT_TRUE(focusByKeyboard(page.control));
+        FocusPlace::setEnabled(page.control, false);
+        ASSERT_EQ(FocusPlace::heldFor(), page.control);
+        page.partner->hide();
+        FocusPlace::setVisible(page.partner, true);
+        FocusPlace::setVisible(page.control, false, page.partner);
+        EXPECT_EQ(QApplication::focusWidget(), page.partner) << "the focus is on " << focusName().toStdString();
+        FocusPlace::setVisible(page.control, true);
+        FocusPlace::setVisible(page.partner, false, page.control);
+        EXPECT_EQ(FocusPlace::heldFor(), page.control);
+        EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
+        EXPECT_EQ(spokenName(FocusPlace::holder()), QStringLiteral("Refresh state"));
+        FocusPlace::setEnabled(page.control, true);
+        EXPECT_EQ(QApplication::focusWidget(), page.control) << "the focus is on " << focusName().toStdString();
+    }
     {
         PlacePage page(button.make);
         ASSERT_TRUE(focusByKeyboard(page.control));
         page.partner->setEnabled(false);
         FocusPlace::setEnabled(page.control, false, page.partner);
-        EXPECT_EQ(QApplication::focusWidget(), page.group) << "the focus is on " << focusName().toStdString();
+        EXPECT_EQ(FocusPlace::heldFor(), page.partner) << "the heir in its place, off, has the place kept for it";
+        EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
         page.sidebar->setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(FocusPlace::holder(), nullptr) << "the place is let go once the user moves on";
         FocusPlace::setEnabled(page.control, true);
         EXPECT_EQ(QApplication::focusWidget(), page.sidebar) << "the focus is on " << focusName().toStdString();
     }
+}
+
+// A part going out of sight with the place of a control in it kept (an editor going once its key is saved): the mark
+// still stands for that control, named as it; the part back with the control still off, the mark stands where the
+// control is; the control on again takes the focus.
+TEST(FocusPlace, APartGoingWithAKeptPlaceInItStillStandsForItsControl)
+{
+    PlacePage page(kKinds[0].make);
+    ASSERT_TRUE(focusByKeyboard(page.control));
+    const QRect place(page.control->mapTo(page.group, QPoint(0, 0)), page.control->size());
+    FocusPlace::setEnabled(page.control, false);
+    FocusPlace::setVisible(page.group, false);
+    QWidget *holder = FocusPlace::holder();
+    ASSERT_TRUE(holder) << "the focus is on " << focusName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), holder) << "the focus is on " << focusName().toStdString();
+    EXPECT_FALSE(page.group->isAncestorOf(holder));
+    EXPECT_EQ(FocusPlace::heldFor(), page.control);
+    EXPECT_EQ(spokenName(holder), QStringLiteral("Refresh state"));
+    EXPECT_TRUE(holder->isVisible());
+
+    FocusPlace::setVisible(page.group, true);
+    ASSERT_TRUE(FocusPlace::holder());
+    EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
+    EXPECT_EQ(FocusPlace::holder()->geometry(), place);
+    EXPECT_EQ(spokenName(FocusPlace::holder()), QStringLiteral("Refresh state"));
+
+    FocusPlace::setEnabled(page.control, true);
+    EXPECT_EQ(QApplication::focusWidget(), page.control) << "the focus is on " << focusName().toStdString();
 }
 
 // A sheet and a confirmation opened from a control by click, key and press action give the focus back to that
@@ -265,8 +357,10 @@ TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
             page.window->activateWindow();
             QApplication::setActiveWindow(page.window.get());
             if (offMeanwhile) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page.group; }, 3000))
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return FocusPlace::holder() && QApplication::focusWidget() == FocusPlace::holder(); }, 3000))
                     << "the focus is on " << focusName().toStdString();
+                EXPECT_EQ(FocusPlace::heldFor(), opener);
                 FocusPlace::setEnabled(opener, true);
             }
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))

@@ -1,6 +1,7 @@
 #include "app/kit/CodexSignInControl.h"
 
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "platform/UrlOpener.h"
@@ -122,9 +123,10 @@ void CodexSignInControl::sync()
 {
     const auto &codex = m_app.codex();
     m_signedIn->setVisible(codex.codexSignedIn);
-    m_buttonRow->setVisible(!codex.codexSignedIn);
+    // Signed in under the focus, the sign-in's controls go with their place kept.
+    FocusPlace::setVisible(m_buttonRow, !codex.codexSignedIn);
     m_code->setText(codex.codexUserCode.value_or(QString()));
-    m_codeColumn->setVisible(!codex.codexSignedIn && codex.codexUserCode.has_value());
+    FocusPlace::setVisible(m_codeColumn, !codex.codexSignedIn && codex.codexUserCode.has_value());
     m_error->setText(codex.codexSignInError.value_or(QString()));
     m_error->setVisible(!codex.codexSignedIn && codex.codexSignInError.has_value());
 }

@@ -3,26 +3,34 @@
 // The user's place when a control goes off or out of sight under the focus. Qt hands the focus of a control that
 // is disabled or hidden along the Tab chain: out of the control's group, through whatever follows on the page
 // (which scrolls to each) and on to the sidebar. A control that goes off while it works (a button showing its
-// spinner, a field saving, a switch waiting for its answer) goes through here instead: the focus stays in its group,
-// where it is, and goes back to the control when it comes back.
+// spinner, a field saving, a switch waiting for its answer) goes through here instead: the focus stays where the
+// control stands, and goes back to the control when it comes back.
 
 class QWidget;
 
 namespace quorvanta::FocusPlace {
 
 // Turns `control` on or off. Going off with the focus in it, it hands the focus to `heir` when given and able to
-// take it (the control taking its place, say Stop for Run), else to the group that holds it (its parent widget:
-// no Tab stop, Tab goes on from there; the page does not scroll to it), named for the control while it holds the
-// place. Coming back on while its group still holds the focus for it, the control takes the focus back.
+// take it (the control taking its place, say Stop for Run); else the place is kept: a mark over where the control
+// stands (or stood) takes the focus, drawn as the focus ring round that place, read by a screen reader as the
+// control (its role and name, unavailable), and standing in the Tab order where the control does, so Tab and
+// Shift+Tab go on to what follows and precedes it. The page does not scroll to it. An heir that is shown but off
+// has the mark stand for it instead. Coming back on while its mark still has the focus, the control takes the focus
+// back; a control whose place is kept that goes out of sight later hands the place to its heir the same way.
 void setEnabled(QWidget *control, bool enabled, QWidget *heir = nullptr);
 
-// The same for a control that hides and shows.
+// The same for a control (or a part holding controls) that hides and shows. A part going out of sight with the
+// place of a control in it kept has the mark stand for that control still, where the part stood; the part back,
+// the place is kept where the control stands, until the control takes the focus back.
 void setVisible(QWidget *control, bool visible, QWidget *heir = nullptr);
 
-// Puts the focus on `control`; while it is off or hidden, its group holds the focus for it until it comes back.
+// Puts the focus on `control`; while it is off or hidden, the mark keeps its place until it comes back.
 void focus(QWidget *control);
 
-// The group holding the focus for a control that is off now, else nullptr.
+// The mark holding the focus for a control that is off now, else nullptr.
 QWidget *holder();
+
+// The control the mark stands for, else nullptr.
+QWidget *heldFor();
 
 } // namespace quorvanta::FocusPlace

@@ -228,7 +228,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The group holding the place of a control gone off is where that control was: nothing to follow.
+        // The mark holding the place of a control gone off is where that control is: nothing to follow.
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()
             && followed(static_cast<QFocusEvent *>(event)->reason()) && watched != FocusPlace::holder())
             PageShell::reveal(static_cast<QWidget *>(watched));

@@ -574,7 +574,7 @@ void SecretRow::sync()
 
     m_spinner->setVisible(m_config.busy);
     const bool hasSwitch = m_config.enablementID.has_value() && stored;
-    m_switch->setVisible(hasSwitch);
+    FocusPlace::setVisible(m_switch, hasSwitch);
     FocusPlace::setEnabled(m_switch, !m_config.busy && !m_config.disabled);
     if (m_switch->isChecked() != m_enabled) {
         const QSignalBlocker block(m_switch);
@@ -589,19 +589,21 @@ void SecretRow::sync()
     FocusPlace::setEnabled(m_menuButton, !m_config.busy);
     rebuildMenu();
 
-    m_editor->setVisible(editorShown());
+    // A key saved takes the editor away: its place goes to the row's actions, where the key is replaced.
+    FocusPlace::setVisible(m_editor, editorShown(), m_menuButton);
     m_field->setPlaceholderText(stored ? QStringLiteral("Paste a new key to replace") : m_config.addPrompt);
     QuietSet::accessibleName(m_field, m_config.title + QStringLiteral(" API key"));
     FocusPlace::setEnabled(m_field, !m_config.busy && !m_config.disabled);
     FocusPlace::setEnabled(m_save, !m_config.busy && !m_config.disabled && canSave(m_field->text()));
-    m_cancel->setVisible(stored);
+    FocusPlace::setVisible(m_cancel, stored);
 
     QuietSet::accessibleName(m_mainLine, accessibleStatus(m_config.title, stored, m_enabled));
 }
 
 void SecretRow::syncRevealed()
 {
-    m_revealedLine->setVisible(m_revealed.has_value());
+    // The value hidden takes Copy and Hide with it: their place goes to the key's details, where it was revealed.
+    FocusPlace::setVisible(m_revealedLine, m_revealed.has_value(), m_info);
     m_revealedValue->setText(m_revealed.value_or(QString()));
     m_countdown->setText(QStringLiteral("hides in %1s").arg(m_hideCountdown));
     syncPopover();

@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/Theme.h"
@@ -261,7 +262,8 @@ void ValidatedFilePicker::refreshRow()
 {
     const bool has = m_picked.has_value();
     m_fileLabel->setVisible(has);
-    m_remove->setVisible(has);
+    // Removed under the focus, the file leaves it to Choose.
+    FocusPlace::setVisible(m_remove, has, m_choose);
     if (has) {
         const QString text = m_picked->filename + QStringLiteral(" \u00B7 ") + QString::number(m_picked->bytes)
             + QStringLiteral(" bytes");

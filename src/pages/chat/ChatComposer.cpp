@@ -304,7 +304,8 @@ void ChatComposer::send()
 
 void ChatComposer::syncBusy()
 {
-    m_banner->setVisible(m_app.chat().chatBusy && !m_bannerDismissed);
+    // Dismissed under the focus, the banner leaves it to the message field.
+    FocusPlace::setVisible(m_banner, m_app.chat().chatBusy && !m_bannerDismissed, m_field);
 }
 
 void ChatComposer::syncMeter()
@@ -346,7 +347,7 @@ void ChatComposer::syncAction()
     FocusPlace::setVisible(hidden, false, shown);
     FocusPlace::setEnabled(m_send, allowed);
     Themed::setSymbol(m_send, u"arrow.up.circle.fill"_s, 26, allowed ? ThemeColor::accent : ThemeColor::inkFaint);
-    m_clearDraft->setVisible(!draft.isEmpty());
+    FocusPlace::setVisible(m_clearDraft, !draft.isEmpty(), m_field);
 }
 
 } // namespace quorvanta

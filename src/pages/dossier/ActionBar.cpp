@@ -61,7 +61,7 @@ void ActionBar::refresh()
     m_auditBusy->setVisible(verdict && state.auditing);
     FocusPlace::setVisible(m_audit, verdict && !state.auditing);
     FocusPlace::setEnabled(m_audit, !state.auditing && !m_page.running());
-    m_export->setVisible(withDossier);
+    FocusPlace::setVisible(m_export, withDossier);
     FocusPlace::setEnabled(m_export, !m_page.frozen());
     m_restartBusy->setVisible(withDossier && state.restarting);
     FocusPlace::setVisible(m_restart, withDossier && !state.restarting);

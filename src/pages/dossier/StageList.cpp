@@ -186,7 +186,7 @@ void StageRow::update(const Input &input)
     const bool redoable = status != u"pending"_s;
     const bool busy = redoable && input.redoing == m_key;
     m_redoBusy->setVisible(busy);
-    m_redo->setVisible(redoable && !busy);
+    FocusPlace::setVisible(m_redo, redoable && !busy);
     FocusPlace::setEnabled(m_redo, !input.redoing && !input.runActive && !input.frozen);
     QuietSet::toolTip(m_redo, input.frozen ? u"Frozen — red-flag event invalidated this verdict"_s
                                              : u"Re-run "_s + m_name + u"; the other stages and fetched documents are kept"_s);

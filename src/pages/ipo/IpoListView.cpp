@@ -396,7 +396,7 @@ void IpoListView::clearSearch()
 void IpoListView::updateSearchControls()
 {
     const bool busy = m_app.ipo().ipoSearchBusy;
-    m_clear->setVisible(!m_field->text().isEmpty());
+    FocusPlace::setVisible(m_clear, !m_field->text().isEmpty(), m_field);
     FocusPlace::setEnabled(m_discover, !busy && !m_field->text().trimmed().isEmpty());
     setButtonBusy(m_discover, busy, QStringLiteral("Discover"), std::nullopt, ThemeColor::ink);
 }

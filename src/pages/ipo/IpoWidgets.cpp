@@ -630,6 +630,9 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(arc, 0, Qt::AlignCenter);
         }
+        // The button shows its spinner instead of its text: a screen reader still hears what it is.
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(text);
         const QSize keep = button->sizeHint();
         if (auto *action = qobject_cast<ActionButton *>(button))
             action->setLabel(QString(), QString());

@@ -657,7 +657,8 @@ void NewsView::syncToolbar()
     m_refreshSpinner->setVisible(news.newsRefreshing);
     const int spinnerRoom = m_refreshSpinner->sizeHint().width() + static_cast<FlowLayout *>(m_toolbar->layout())->spacing();
     m_caption->setFixedWidth(news.newsRefreshing ? std::min(m_refreshingWidth, m_captionRoom - spinnerRoom) : m_captionRoom);
-    m_retry->setVisible(news.newsRefreshFailed);
+    // Retried under the focus, the refresh leaves it to Update, busy with it.
+    FocusPlace::setVisible(m_retry, news.newsRefreshFailed, m_update);
     // Kept, not searched for: the page holds a card for each headline, and the toolbar is synced several times a
     // gather.
     m_gatherButtons.removeIf([](const QPointer<QPushButton> &button) { return button.isNull(); });

@@ -168,7 +168,9 @@ BriefSheet::BriefSheet(AppState &app, QString subject, QWidget *parent)
     // Return in the draft field adds it; nowhere else in the sheet does Return file the brief.
     keepReturn(body);
     connect(m_draft, &QLineEdit::returnPressed, this, &BriefSheet::addDraft);
-    connect(m_draft, &QLineEdit::textChanged, this, [this] { m_add->setEnabled(!m_draft->text().trimmed().isEmpty()); });
+    // Added under the focus, the falsifier leaves it to the emptied field for the next one.
+    connect(m_draft, &QLineEdit::textChanged, this,
+            [this] { FocusPlace::setEnabled(m_add, !m_draft->text().trimmed().isEmpty(), m_draft); });
     connect(m_add, &QPushButton::clicked, this, &BriefSheet::addDraft);
     connect(m_edge, &QPlainTextEdit::textChanged, this, &BriefSheet::syncFooter);
     connect(m_skip, &QPushButton::clicked, this, [this] { sendBrief(true); });

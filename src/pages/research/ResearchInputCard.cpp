@@ -287,10 +287,12 @@ void ResearchInputCard::syncFileRow()
     m_fileSize->setText(has ? InputCardRules::sizeLabel(m_picked->bytes) : QString());
     m_fileName->setVisible(has);
     m_fileSize->setVisible(has);
-    m_removeFile->setVisible(has);
+    // Choose and Remove take each other's place, and the focus with it.
     if (has)
         QuietSet::accessibleName(m_removeFile, QStringLiteral("Remove ") + m_picked->filename);
-    m_chooseFile->setVisible(!has);
+    FocusPlace::setVisible(has ? m_removeFile : m_chooseFile, true);
+    FocusPlace::setVisible(m_removeFile, has, m_chooseFile);
+    FocusPlace::setVisible(m_chooseFile, !has, m_removeFile);
     m_fileHint->setVisible(!has);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/Appearance.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
@@ -319,7 +320,7 @@ void SymbolPickerSheet::syncTrailing()
 {
     const bool busy = m_app.research().symbolSearchBusy;
     m_spinner->setVisible(busy);
-    m_clear->setVisible(!busy && !m_field->text().isEmpty());
+    FocusPlace::setVisible(m_clear, !busy && !m_field->text().isEmpty(), m_field);
 }
 
 void SymbolPickerSheet::moveSelection(int step)

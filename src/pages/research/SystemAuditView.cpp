@@ -209,10 +209,6 @@ QCoro::Task<> SystemAuditView::loadChecklist()
     if (subject.isEmpty())
         co_return;
     QPointer<SystemAuditView> self(this);
-    // The button is disabled while the checklist loads: its focus waits in the subject field, not elsewhere.
-    const bool answerHadFocus = m_answer->hasFocus();
-    if (answerHadFocus)
-        m_subject->setFocus(Qt::OtherFocusReason);
     m_busyChecklist = true;
     syncButtons();
     rebuildChecklist();
@@ -240,8 +236,6 @@ QCoro::Task<> SystemAuditView::loadChecklist()
     }
     syncButtons();
     rebuildChecklist();
-    if (answerHadFocus && m_subject->hasFocus() && m_answer->isEnabled())
-        m_answer->setFocus(Qt::OtherFocusReason);
 }
 
 void SystemAuditView::rebuildCalibration()

@@ -17,6 +17,7 @@
 #include "app/kit/AppFonts.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/RowsAhead.h"
 #include "pages/ipo/IpoDossierView.h"
@@ -528,7 +529,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
 
 // Refresh state and Restart (once confirmed) go busy under the focus, pressed with Space or a screen reader's press
 // action, in the smallest window at 100 % and 200 %: every run control is off while the core works, and the focus
-// stays in the run controls the whole time (it used to fall through the sections to the sidebar, the page jumping
+// stays in the run controls the whole time (on the control or the place kept for it there) (it used to fall through the sections to the sidebar, the page jumping
 // 1,460 px on its way), the page never moves, and the control pressed has the focus again once it is back.
 TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
 {
@@ -566,7 +567,8 @@ TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
         QList<int> moves;
         QMetaObject::Connection focusWatch = QObject::connect(
             qApp, &QApplication::focusChanged, &dossier, [&](QWidget *, QWidget *now) {
-                if (now && now->window() == dossier.window() && now != pressed && now != controls)
+                if (now && now->window() == dossier.window() && now != pressed
+                    && !(now == FocusPlace::holder() && controls->isAncestorOf(now)))
                     wentTo << walk::nameOf(now);
             });
         QObject::connect(dossier.verticalScrollBar(), &QScrollBar::valueChanged, &dossier,

@@ -228,8 +228,8 @@ void ModelsPane::syncSummary()
                           ? QStringLiteral("Every dossier, audit and chat reply on this computer is produced by this one model.")
                           : QStringLiteral("No model connected \u2014 research will not run until one is."));
     }
-    m_modelRow->setVisible(llm.keySet);
-    m_baseUrlRow->setVisible(llm.keySet);
+    FocusPlace::setVisible(m_modelRow, llm.keySet);
+    FocusPlace::setVisible(m_baseUrlRow, llm.keySet);
 
     {
         const QSignalBlocker block(m_modelPicker);
@@ -238,9 +238,10 @@ void ModelsPane::syncSummary()
             m_modelPicker->addItem(model, model);
         m_modelPicker->setCurrentIndex(entry.models.indexOf(m_activeModel));
     }
-    m_useCatalogModel->setVisible(!entry.models.contains(m_activeModel));
+    // Taken under the focus, the catalog's model leaves it to the picker that now shows it; the same for the URL.
+    FocusPlace::setVisible(m_useCatalogModel, !entry.models.contains(m_activeModel), m_modelPicker);
     FocusPlace::setEnabled(m_switch, !anyBusy() && !m_activeModel.isEmpty() && m_activeModel != llm.model);
-    m_useCatalogUrl->setVisible(m_baseUrl->text() != entry.baseUrl);
+    FocusPlace::setVisible(m_useCatalogUrl, m_baseUrl->text() != entry.baseUrl, m_baseUrl);
 
     // The outcome the state holds for this pane: of an action asked here, or in an earlier pane of this kind.
     const auto note = m_app.settingsNote(SettingsPane::models);

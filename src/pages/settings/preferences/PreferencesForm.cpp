@@ -3,6 +3,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/ActionButton.h"
+#include "app/kit/FocusPlace.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "pages/settings/SettingsBlocks.h"
@@ -114,9 +115,9 @@ void ZoomControl::sync()
     m_percent->setText(percent);
     QuietSet::accessibleName(m_percent, u"Zoom "_s + percent);
     const PreferencesRules::ZoomButtons enabled = PreferencesRules::zoomButtons(zoom);
-    m_out->setEnabled(enabled.zoomOut);
-    m_in->setEnabled(enabled.zoomIn);
-    m_reset->setEnabled(enabled.reset);
+    FocusPlace::setEnabled(m_out, enabled.zoomOut);
+    FocusPlace::setEnabled(m_in, enabled.zoomIn);
+    FocusPlace::setEnabled(m_reset, enabled.reset);
 }
 
 // ---- research-profile card ---------------------------------------------------------------------------------------

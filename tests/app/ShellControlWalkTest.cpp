@@ -1,0 +1,468 @@
+// Every control the keyboard reaches on every page and Settings pane, in the window with the real pages over the
+// demo core, pressed with Space and with a screen reader's press action from the keyboard's focus on it: any
+// confirmation is answered, any sheet or menu closed, and once what the press set off has settled the focus is in
+// the page, on a visible control (or the place kept for one still busy) that a screen reader names, and the page has
+// not scrolled. A press that goes to another page, pane or dossier is counted as such, and the screen is opened
+// again. Sign Out and Re-run Setup are left out: they leave the window for the sign-in and the set-up screens. One
+// test per screen.
+
+#include "FakeAppearanceSource.h"
+#include "ShellDemoPages.h"
+#include "ShellFocusCheck.h"
+
+#include "app/kit/AppStyle.h"
+#include "app/shell/RootView.h"
+#include "support/KeyboardWalk.h"
+#include "support/Settle.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <iostream>
+
+namespace quorvanta::testing {
+
+using quorvanta::test::focusByKeyboard;
+
+namespace {
+
+struct WalkScreen
+{
+    std::string name;
+    std::function<void(AppState &)> screen;
+    // Readies the page before each press: a control that takes a press only once something is typed.
+    std::function<void(QWidget *page)> ready = {};
+    // Scroll areas that follow what comes in by design (a transcript pinned to its newest turn).
+    QStringList followers = {};
+};
+
+void openResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt,
+                  std::optional<QString> offering = std::nullopt)
+{
+    app.setSelection(NavItem::research);
+    app.setResearchMode(mode);
+    app.setResearchOpenSubject(std::move(subject));
+    app.setIpoOpenOfferingID(std::move(offering));
+}
+
+// Types `text` into each shown, empty field of that name in the page.
+void typeInto(QWidget *page, const QString &name, const QString &text)
+{
+    for (QWidget *field : page->findChildren<QWidget *>(name)) {
+        if (!field->isVisible() || !field->isEnabled())
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(field); line && line->text().isEmpty())
+            line->setText(text);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(field); plain && plain->toPlainText().isEmpty())
+            plain->setPlainText(text);
+    }
+}
+
+QList<WalkScreen> walkScreens()
+{
+    const auto page = [](NavItem item) { return [item](AppState &app) { app.setSelection(item); }; };
+    const auto pane = [](SettingsPane settings) {
+        return [settings](AppState &app) {
+            app.setSelection(NavItem::settings);
+            app.setSettingsPane(settings);
+        };
+    };
+    QList<WalkScreen> screens{
+        {"chat", page(NavItem::chat),
+         [](QWidget *p) { typeInto(p, QStringLiteral("chat.draft"), QStringLiteral("Explain risk")); },
+         // The transcript and the page keep the newest turn in view as one comes.
+         {QStringLiteral("chat.transcript"), QStringLiteral("pageScroll")}},
+        {"portfolio", page(NavItem::portfolio)},
+        {"research-stocks", [](AppState &app) { openResearch(app, ResearchMode::stocks); }},
+        {"research-ipos", [](AppState &app) { openResearch(app, ResearchMode::ipos); }},
+        {"research-system", [](AppState &app) { openResearch(app, ResearchMode::system); },
+         [](QWidget *p) { typeInto(p, QStringLiteral("audit.subject"), QStringLiteral("TCS")); }},
+        // A dossier paused part-way with data asked for, and one closed with a verdict and its audit.
+        {"stock-dossier-paused", [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("TCS")); }},
+        {"stock-dossier-closed", [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("INFY")); }},
+        {"ipo-dossier",
+         [](AppState &app) { openResearch(app, ResearchMode::ipos, std::nullopt, QStringLiteral("ipo_nilgiri")); }},
+        {"news", page(NavItem::news)},
+    };
+    for (const SettingsPane settings : SettingsPanes::all()) {
+        WalkScreen screen{"settings-" + SettingsPanes::rawValue(settings).toStdString(), pane(settings)};
+        if (settings == SettingsPane::keys)
+            screen.ready = [](QWidget *p) { typeInto(p, QStringLiteral("secretRowField"), QStringLiteral("ia-demo-0123456789abcdef")); };
+        screens << screen;
+    }
+    return screens;
+}
+
+// Which screen the window shows: a press that changes it went elsewhere.
+struct ScreenMark
+{
+    NavItem selection;
+    SettingsPane pane;
+    ResearchMode mode;
+    std::optional<QString> subject;
+    std::optional<QString> offering;
+    double zoom;
+    bool operator==(const ScreenMark &) const = default;
+
+    QString describe() const
+    {
+        return QStringLiteral("%1/%2/%3/%4/%5 at %6")
+            .arg(NavItems::rawValue(selection), SettingsPanes::rawValue(pane))
+            .arg(int(mode))
+            .arg(subject.value_or(QStringLiteral("-")), offering.value_or(QStringLiteral("-")))
+            .arg(zoom);
+    }
+
+    static ScreenMark of(const AppState &app)
+    {
+        return {app.shell().selection, app.shell().settingsPane, app.research().researchMode,
+                app.research().researchOpenSubject, app.ipo().ipoOpenOfferingID, app.shell().uiZoom};
+    }
+};
+
+// Sign Out and Re-run Setup leave the window's pages for the sign-in and the set-up screens.
+bool leavesTheWindow(QWidget *control)
+{
+    return control->objectName() == QStringLiteral("account.signOut")
+           || control->objectName() == QStringLiteral("support.rerunSetup");
+}
+
+// What the keyboard user meets on a control, to find it again after a press: its kind, name and what it is called.
+QString keyOf(QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'|' + widget->objectName() + u'|'
+           + spokenNameOf(widget);
+}
+
+bool isStop(QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+           && !widget->focusProxy() && !qobject_cast<QAbstractScrollArea *>(widget) && widget != FocusPlace::holder();
+}
+
+// The page's stops in the window's Tab order, each with its key and the count of stops with that key before it.
+QList<QPair<QString, QWidget *>> stopsOf(QWidget *window, QWidget *page)
+{
+    QList<QPair<QString, QWidget *>> stops;
+    QHash<QString, int> seen;
+    int guard = 0;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window && guard < 5000; w = w->nextInFocusChain(), ++guard) {
+        if (!page->isAncestorOf(w) || !isStop(w))
+            continue;
+        const QString key = keyOf(w);
+        stops.append({key + u'#' + QString::number(seen[key]++), w});
+    }
+    return stops;
+}
+
+// The action a screen reader presses the control with: its press action, a switch's Toggle, or a menu button's
+// ShowMenu.
+QString pressActionOf(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions)
+        return {};
+    const QStringList names = actions->actionNames();
+    for (const QString &name : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction(),
+                                QAccessibleActionInterface::showMenuAction()})
+        if (names.contains(name))
+            return name;
+    return {};
+}
+
+// Answers what a press opens while it is open: a confirmation with its action (the button that is not Cancel), any
+// other sheet with Escape, a menu or popover by closing it. A menu runs its own loop inside the press, so this
+// watches from a timer.
+class Answerer
+{
+public:
+    // `confirm`: a confirmation is answered with its action, else with Cancel.
+    explicit Answerer(bool confirm = false) : m_confirm(confirm)
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList opened;
+    bool confirmed = false; // a confirmation came
+
+    void answer()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            opened << QStringLiteral("popup ") + test::walk::nameOf(popup);
+            popup->close();
+            return;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            // Escape once; a sheet still open at the next look is closed as its window's close button would.
+            if (m_answered.contains(dialog)) {
+                dialog->reject();
+                return;
+            }
+            m_answered << dialog;
+            if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                opened << QStringLiteral("confirmation \"") + box->text() + u'"';
+                confirmed = true;
+                for (QAbstractButton *button : box->buttons())
+                    if ((box->buttonRole(button) != QMessageBox::RejectRole) == m_confirm) {
+                        button->click();
+                        return;
+                    }
+                box->reject();
+                return;
+            }
+            opened << QStringLiteral("sheet ") + test::walk::nameOf(dialog);
+            // The window manager activates a sheet as it opens: Escape is the sheet's, not the window's under it.
+            dialog->activateWindow();
+            QApplication::setActiveWindow(dialog);
+            QWidget *inside = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(inside, Qt::Key_Escape);
+            return;
+        }
+    }
+
+    bool anyOpen() const
+    {
+        if (QApplication::activePopupWidget())
+            return true;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(top) && top->isVisible())
+                return true;
+        return false;
+    }
+
+private:
+    bool m_confirm = false;
+    QTimer m_timer;
+    QList<QPointer<QDialog>> m_answered;
+};
+
+struct WalkFigures
+{
+    int controls = 0;
+    int pressed = 0;
+    int kept = 0;
+    int still = 0;
+    int navigated = 0;
+    int shortened = 0; // of `still`: the content under the view went, so the page stands at its new end
+    QStringList faults;
+    QStringList notes;
+};
+
+class ShellControlWalk : public ::testing::TestWithParam<WalkScreen>
+{
+protected:
+    void TearDown() override
+    {
+        UiScale::resetForTesting();
+        AppStyle::apply();
+    }
+};
+
+void PrintTo(const WalkScreen &screen, std::ostream *out)
+{
+    *out << screen.name;
+}
+
+} // namespace
+
+TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStill)
+{
+    const WalkScreen &walkScreen = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    AppStyle::install();
+    AppStyle::apply();
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
+    ASSERT_EQ(window.gate(), MainWindow::Gate::root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ControlTraffic traffic(*shell.app);
+    AppState &app = *shell.app;
+
+    QPointer<RootView> root;
+    QPointer<QWidget> page;
+    const auto settle = [&](const Answerer &answerer) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer.anyOpen(); }, 30000)) << "a sheet stayed open";
+        EXPECT_TRUE(traffic.awaitAnswered(60000)) << "what a press set off never ended";
+        root = window.findChild<RootView *>();
+        EXPECT_TRUE(root) << "no root view";
+        if (root)
+            (void)QTest::qWaitFor([&] { return !root->isAnimating(); }, 10000);
+        EXPECT_TRUE(test::layoutsSettled());
+        // A sheet closed gives the window back its activation, as the window manager does.
+        if (QApplication::activeWindow() != &window) {
+            window.activateWindow();
+            QApplication::setActiveWindow(&window);
+            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 3000);
+        }
+        page = root ? root->page() : nullptr;
+    };
+    const auto openScreen = [&] {
+        Answerer answerer;
+        walkScreen.screen(app);
+        settle(answerer);
+    };
+    openScreen();
+    ASSERT_TRUE(page);
+    const ScreenMark home = ScreenMark::of(app);
+
+    // The keyboard's way through the page first, so that rows made as Tab comes near them are there.
+    ASSERT_TRUE(focusByKeyboard(root->navList()));
+    for (int i = 0; i < 400; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == from || !page->isAncestorOf(now))
+            break;
+    }
+    ASSERT_TRUE(test::layoutsSettled());
+    if (walkScreen.ready)
+        walkScreen.ready(page);
+    QStringList keys;
+    for (const auto &[key, widget] : stopsOf(&window, page))
+        keys << key;
+
+    WalkFigures figures;
+    figures.controls = int(keys.size());
+    for (const QString &key : keys)
+        figures.notes << QStringLiteral("reached ") + key;
+    // One press of the control with that key; false when it took no press at all. A confirmation it asks is
+    // answered with its action when `confirm`, else with Cancel; `confirms` tells whether one came.
+    const auto pressOne = [&](const QString &key, bool byAction, bool confirm, bool &confirms) -> bool {
+        const QString where = key + (byAction ? QStringLiteral(", press action") : QStringLiteral(", Space"))
+                              + (confirm ? QStringLiteral(", confirmed") : QString());
+        if (walkScreen.ready)
+            walkScreen.ready(page);
+        QWidget *control = nullptr;
+        for (const auto &[k, w] : stopsOf(&window, page))
+            if (k == key)
+                control = w;
+        if (!control) {
+            figures.notes << where + QStringLiteral(": not there to press");
+            return true;
+        }
+        if (leavesTheWindow(control)) {
+            figures.notes << where + QStringLiteral(": left out (leaves the window)");
+            return true;
+        }
+        const QString action = pressActionOf(control);
+        if (!qobject_cast<QAbstractButton *>(control) && action.isEmpty()) {
+            figures.notes << where + QStringLiteral(": takes no press");
+            return false;
+        }
+        if (byAction && action.isEmpty()) {
+            figures.faults << where + QStringLiteral(": offers no press action");
+            return true;
+        }
+        if (!focusByKeyboard(control)) {
+            figures.faults << where + QStringLiteral(": takes no focus");
+            return true;
+        }
+        test::settle();
+        const PageScroll before = PageScroll::of(page);
+        QPointer<QWidget> pressed = control;
+        {
+            Answerer answerer(confirm);
+            if (byAction)
+                QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(action);
+            else
+                QTest::keyClick(control, Qt::Key_Space);
+            // A press action clicks a button a moment later, as a click shown to the eye.
+            if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed || !button->isDown(); }, 5000)) << where.toStdString();
+            }
+            settle(answerer);
+            confirms = confirms || answerer.confirmed;
+            if (!answerer.opened.isEmpty())
+                figures.notes << where + QStringLiteral(": answered ") + answerer.opened.join(QStringLiteral(", "));
+        }
+        ++figures.pressed;
+        if (!(ScreenMark::of(app) == home)) {
+            ++figures.navigated;
+            figures.notes << where + QStringLiteral(": went to ") + ScreenMark::of(app).describe();
+            if (app.shell().uiZoom != home.zoom)
+                (void)zoomTo(window, app, home.zoom);
+            openScreen();
+            return true;
+        }
+        if (!page) {
+            figures.faults << where + QStringLiteral(": the page went");
+            return true;
+        }
+        const QString fault = focusFaultIn(page);
+        figures.notes << where + QStringLiteral(": the focus on ") + test::focusName();
+        if (fault.isEmpty())
+            ++figures.kept;
+        else
+            figures.faults << where + QStringLiteral(": ") + fault;
+        QStringList shortened;
+        const QString moved = before.movedSince(walkScreen.followers, &shortened);
+        if (moved.isEmpty())
+            ++figures.still;
+        else
+            figures.faults << where + QStringLiteral(": the page moved: ") + moved;
+        if (!shortened.isEmpty()) {
+            ++figures.shortened;
+            figures.notes << where + QStringLiteral(": the page got shorter than where it stood: ")
+                                 + shortened.join(QStringLiteral(", "));
+        }
+        return true;
+    };
+    // Every control answered with Cancel first, then those that ask a confirmation answered with their action, so
+    // that a Restart or a Clear History does not take the controls after it away before they are pressed.
+    QStringList confirming;
+    for (const QString &key : keys) {
+        bool confirms = false;
+        for (const bool byAction : {false, true})
+            if (!pressOne(key, byAction, false, confirms) || !page)
+                break;
+        if (confirms)
+            confirming << key;
+        if (!page)
+            break;
+    }
+    for (const QString &key : confirming) {
+        bool confirms = false;
+        for (const bool byAction : {false, true})
+            if (page)
+                (void)pressOne(key, byAction, true, confirms);
+    }
+    EXPECT_TRUE(page) << "the screen did not open again";
+
+    const QString summary = QStringLiteral("%1: %2 controls, %3 presses, %4 went to another screen, focus kept %5 of %6, "
+                                           "page still %7 of %6 (%8 of them at the end of content that got shorter)")
+                                .arg(QString::fromStdString(walkScreen.name))
+                                .arg(figures.controls)
+                                .arg(figures.pressed)
+                                .arg(figures.navigated)
+                                .arg(figures.kept)
+                                .arg(figures.pressed - figures.navigated)
+                                .arg(figures.still)
+                                .arg(figures.shortened);
+    std::cout << summary.toStdString() << '\n';
+    if (qEnvironmentVariableIsSet("QUORVANTA_WALK_NOTES"))
+        for (const QString &note : figures.notes)
+            std::cout << "  " << note.toStdString() << '\n';
+    RecordProperty("walk", summary.toStdString());
+    EXPECT_GT(figures.pressed, 0) << "nothing pressed";
+    EXPECT_TRUE(figures.faults.isEmpty()) << figures.faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ShellControlWalk, ::testing::ValuesIn(walkScreens()),
+                         [](const ::testing::TestParamInfo<WalkScreen> &info) {
+                             return QString::fromStdString(info.param.name).replace(u'-', u'_').toStdString();
+                         });
+
+} // namespace quorvanta::testing
