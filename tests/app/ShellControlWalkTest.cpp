@@ -43,15 +43,6 @@ struct WalkScreen
     QStringList followers = {};
 };
 
-void openResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt,
-                  std::optional<QString> offering = std::nullopt)
-{
-    app.setSelection(NavItem::research);
-    app.setResearchMode(mode);
-    app.setResearchOpenSubject(std::move(subject));
-    app.setIpoOpenOfferingID(std::move(offering));
-}
-
 // Types `text` into each shown, empty field of that name in the page.
 void typeInto(QWidget *page, const QString &name, const QString &text)
 {

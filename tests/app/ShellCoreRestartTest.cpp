@@ -57,13 +57,6 @@ struct RestartCase
     QStringList varied;
 };
 
-void openResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt)
-{
-    app.setSelection(NavItem::research);
-    app.setResearchMode(mode);
-    app.setResearchOpenSubject(std::move(subject));
-}
-
 QList<RestartCase> restartCases()
 {
     return {

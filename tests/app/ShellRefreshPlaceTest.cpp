@@ -105,23 +105,16 @@ QString refreshShownData(QWidget *page)
     return out.join(QChar(0x1f));
 }
 
-void research(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt)
-{
-    app.setSelection(NavItem::research);
-    app.setResearchMode(mode);
-    app.setResearchOpenSubject(std::move(subject));
-}
-
 QList<RefreshCase> refreshCases()
 {
     // An operation of the state runs to its end on its own.
     const auto detach = [](QCoro::Task<> task) { Q_UNUSED(task); };
     return {
-        {"research-list", [](AppState &app) { research(app, ResearchMode::stocks); },
+        {"research-list", [](AppState &app) { openResearch(app, ResearchMode::stocks); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QStringLiteral("research.cardList")); },
          {QStringLiteral("/research/state")}, [detach](AppState &app) { detach(app.loadResearch(std::nullopt)); },
          {}, {}, {{QStringLiteral("GET /research/state"), {QStringLiteral("dossiers.*.subject")}}}},
-        {"ipo-list", [](AppState &app) { research(app, ResearchMode::ipos); },
+        {"ipo-list", [](AppState &app) { openResearch(app, ResearchMode::ipos); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); },
          {QStringLiteral("/ipo/list"), QStringLiteral("/ipo/current")},
          [detach](AppState &app) {
@@ -134,7 +127,7 @@ QList<RefreshCase> refreshCases()
         // Each read of the dossier carries another first figure of the financials, the section the user is in.
         {"ipo-dossier",
          [](AppState &app) {
-             research(app, ResearchMode::ipos);
+             openResearch(app, ResearchMode::ipos);
              app.setIpoOpenOfferingID(QStringLiteral("ipo_nilgiri"));
          },
          [](QWidget *page, AppState &) -> QWidget * {
@@ -146,7 +139,7 @@ QList<RefreshCase> refreshCases()
          {{QStringLiteral("GET /ipo/state"), {QStringLiteral("financials.0.unit_normalized_value")}}}},
         // A stock dossier while its run files stage after stage (each turn refreshes it): the user is at Stop, with
         // the first stage open.
-        {"stock-dossier-run", [](AppState &app) { research(app, ResearchMode::stocks, QStringLiteral("RELIANCE")); },
+        {"stock-dossier-run", [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("RELIANCE")); },
          [](QWidget *page, AppState &) -> QWidget * {
              if (auto *start = refreshShown<QAbstractButton>(page, QStringLiteral("dossier.start")); start && start->isEnabled())
                  start->click();

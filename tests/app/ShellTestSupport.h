@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace quorvanta::testing {
 
@@ -264,6 +265,17 @@ inline QColor mostUsedColour(const QImage &image)
             ++counts[image.pixel(x, y) | 0xff000000u];
     return QColor(std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })
                       ->first);
+}
+
+// Shows the Research page in `mode`, with the stock dossier `subject` or the IPO dossier `offering` open (or the
+// list when neither is given).
+inline void openResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt,
+                         std::optional<QString> offering = std::nullopt)
+{
+    app.setSelection(NavItem::research);
+    app.setResearchMode(mode);
+    app.setResearchOpenSubject(std::move(subject));
+    app.setIpoOpenOfferingID(std::move(offering));
 }
 
 } // namespace quorvanta::testing
