@@ -169,7 +169,13 @@ void ChatTranscriptView::focusInEvent(QFocusEvent *event)
     }
     if (!target.isValid() || target.row() == 0)
         target = model()->index(model()->rowCount() - 1, 0);
+    // Focus the window or a popup gives back scrolls nothing, as everywhere in the pages: the page stays where it is.
+    const bool givenBack = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    const bool autoScroll = hasAutoScroll();
+    if (givenBack)
+        setAutoScroll(false);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    setAutoScroll(autoScroll);
     viewport()->update();
 }
 
