@@ -435,10 +435,11 @@ void ChatView::keepNewestInPage(bool always)
             m_page = qobject_cast<QScrollArea *>(up);
         if (!m_page)
             return;
-        // Scrolled above where the newest turn is seen (by the wheel past the list's top, say), the page stays where
-        // the user took it until the next turn.
+        // Scrolled away from where the newest turn rests (up by the wheel past the list's top, say, or down by the
+        // keyboard's focus showing the whole conversation), the page stays where the user took it until the next
+        // turn: rows laid out again (a warning more under the conversation, a new width) do not move it back.
         connect(m_page->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                [this](int value) { m_pageAtRest = value >= m_pageRest; });
+                [this](int value) { m_pageAtRest = value == m_pageRest; });
     }
     if (m_stack->currentWidget() != m_list || !(always || m_pageAtRest) || !m_page->widget())
         return;

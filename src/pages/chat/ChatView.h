@@ -98,7 +98,7 @@ private:
     QWidget *m_footer;
     QPointer<QScrollArea> m_page; // the area the page scrolls in, once found
     int m_pageRest = 0;         // where the page was put to show the newest turn
-    bool m_pageAtRest = true;   // and it has not been scrolled above that since
+    bool m_pageAtRest = true;   // and it has not been scrolled from there since
     QTimer *m_spin;
     QPointer<QMessageBox> m_confirm;
     bool m_shownOnce = false;

@@ -664,6 +664,84 @@ TEST_F(ChatPage, AtTwoHundredPercentTheConversationHasThePageAboveTheComposer)
     UiScale::setForTesting(1.0);
 }
 
+// The supervisor's concerns come with the state polls while no turn runs, and each new one joins the warnings under
+// the conversation, which then has less height. With the keyboard's focus in the conversation, wherever the user
+// has the page (a short conversation under the title, the title scrolled away; a long one resting at its newest
+// turn; a long one scrolled back to its oldest turn, the title shown), each such poll leaves the page and the focus
+// where they are: only a conversation resting at its newest turn keeps that turn in view.
+TEST_F(ChatPage, ANewWarningLeavesThePageAndTheFocusWhereTheUserHasThem)
+{
+    const auto conversation = [](int count) {
+        QJsonArray messages;
+        for (int i = 0; i < count; ++i)
+            messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
+                                        {"content", QStringLiteral("Message %1 about the portfolio's banking weight.").arg(i)},
+                                        {"ts", 1'700'000'000.0 + i}});
+        return messages;
+    };
+    enum class Place { pageEnd, newest, oldest };
+    struct Case
+    {
+        const char *name;
+        int turns;
+        Place place;
+    };
+    for (const Case &c : {Case{"a short conversation with the title scrolled away", 2, Place::pageEnd},
+                          Case{"a long conversation at its newest turn", 40, Place::newest},
+                          Case{"a long conversation at its oldest turn, under the title", 40, Place::oldest}}) {
+        SCOPED_TRACE(c.name);
+        script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", conversation(c.turns)}})}});
+        awaitTask(state->clearChat());
+        awaitTask(state->hydrateChatHistory());
+        ASSERT_EQ(state->chat().transcript.size(), c.turns);
+        openPage();
+        ChatTranscriptView *list = view->transcript();
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pageScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar *pageBar = scroll->verticalScrollBar();
+        QScrollBar *listBar = list->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body() == list; }, 5000));
+        ASSERT_TRUE(layoutsSettled());
+        ASSERT_GT(pageBar->maximum(), 0);
+        ASSERT_TRUE(focusByKeyboard(list));
+        ASSERT_TRUE(layoutsSettled());
+        switch (c.place) {
+        case Place::pageEnd: pageBar->setValue(pageBar->maximum()); break;
+        case Place::newest: ASSERT_EQ(listBar->value(), listBar->maximum()); break;
+        case Place::oldest:
+            list->scrollToTop();
+            pageBar->setValue(0);
+            break;
+        }
+        ASSERT_TRUE(layoutsSettled());
+        const int pageAt = pageBar->value();
+        const int listAt = listBar->value();
+        const QModelIndex current = list->currentIndex();
+
+        StatePayload s = state->conn().state.value_or(StatePayload());
+        SupervisorSnapshot supervisor;
+        supervisor.active = true;
+        for (int poll = 1; poll <= 3; ++poll) {
+            const QString concern = QStringLiteral("Price data for INFY is %1 days old.").arg(poll);
+            supervisor.concerns = {{QStringLiteral("stale_data"), concern}};
+            s.supervisor = supervisor;
+            state->applyStateReply(s);
+            ASSERT_TRUE(layoutsSettled());
+            const QList<QLabel *> warnings = page->findChildren<QLabel *>(QStringLiteral("chat.warningText"));
+            ASSERT_EQ(warnings.size(), poll);
+            EXPECT_EQ(warnings.last()->text(), concern);
+            EXPECT_EQ(pageBar->value(), pageAt) << "poll " << poll << " scrolled the page";
+            EXPECT_TRUE(list->hasFocus()) << "poll " << poll << " took the focus to " << focusName().toStdString();
+            EXPECT_EQ(list->currentIndex(), current);
+            if (c.place == Place::newest)
+                EXPECT_EQ(listBar->value(), listBar->maximum()) << "poll " << poll << " left the newest turn";
+            else
+                EXPECT_EQ(listBar->value(), listAt) << "poll " << poll << " scrolled the conversation";
+        }
+        delete page;
+    }
+}
+
 TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
 {
     script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
