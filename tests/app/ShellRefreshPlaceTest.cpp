@@ -5,7 +5,6 @@
 // refresh brings data that changed, and the page shows it: a refresh that shows nothing new tests nothing (the demo
 // core stamps its replies to the second, so two reads within one second would compare equal). Where the demo's own
 // process does not change the data (a run filing stages does), the core varies what the page shows in every reply.
-// Chat shows nothing of the state its poll reads while no turn is under way.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
@@ -69,8 +68,6 @@ struct RefreshCase
     // core's control routes), so that each refresh brings data that changed; none where the page's own process
     // changes it.
     QList<QPair<QString, QStringList>> varied = {};
-    // Each refresh shows the user something new (a page that shows nothing of what its refresh brings: false).
-    bool showsRefreshes = true;
 };
 
 // The control script that has the core vary each reply of the case's reads.
@@ -170,10 +167,10 @@ QList<RefreshCase> refreshCases()
              auto *view = refreshShown<QAbstractItemView>(page);
              return view && view->model()->rowCount() > 0 ? view : nullptr;
          },
-         // Every state read brings a new state (the core's uptime, to the tenth of a second), of which the
-         // conversation shows nothing while no turn is under way: its refreshes are held to keep the place without
-         // showing anything new.
-         {QStringLiteral("/state")}, {}, {}, {}, {}, /*showsRefreshes=*/false},
+         // While no turn is under way, of the state the page shows only the supervisor's concerns, in the warnings
+         // under the conversation: each state read brings a new one.
+         {QStringLiteral("/state")}, {}, {}, {},
+         {{QStringLiteral("GET /state"), {QStringLiteral("supervisor.concerns.*.text")}}}},
     };
 }
 
@@ -286,10 +283,8 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
             ASSERT_TRUE(calls.awaitEnded(path, refresh, 30000)) << "refresh " << refresh << " never came";
         // What the refresh brought is on the page (a read the page makes after it, such as a run's reload after its
         // turn, may bring it).
-        if (c.showsRefreshes) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return refreshShownData(page) != shown; }, 30000))
-                << "refresh " << refresh << " showed nothing new";
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refreshShownData(page) != shown; }, 30000))
+            << "refresh " << refresh << " showed nothing new";
         ASSERT_TRUE(test::layoutsSettled());
         shown = refreshShownData(page);
     }
