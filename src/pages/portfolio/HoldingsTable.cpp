@@ -313,7 +313,11 @@ protected:
     void focusInEvent(QFocusEvent *event) override
     {
         QTableView::focusInEvent(event);
-        if (event->reason() != Qt::MouseFocusReason && currentIndex().isValid())
+        // A click's row is where the pointer is; the focus the window or a popup gives back finds the page where
+        // the user left it, as everywhere in the pages.
+        const Qt::FocusReason reason = event->reason();
+        const bool givenBack = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (reason != Qt::MouseFocusReason && !givenBack && currentIndex().isValid())
             scrollTo(currentIndex(), EnsureVisible);
     }
 

@@ -1794,6 +1794,27 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
         EXPECT_TRUE(inView("PageDown"));
         QTest::keyClick(grid, Qt::Key_PageUp);
         EXPECT_EQ(grid->currentIndex().row(), 0);
+
+        // The user scrolls the page away from the row and goes to another window; coming back gives the table its
+        // focus again and leaves the page where the user took it.
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(grid->hasFocus());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int scrolledTo = scroll->verticalScrollBar()->value();
+        ASSERT_GT(scrolledTo, 0);
+        ASSERT_FALSE(inView("the page scrolled away"));
+        QWidget elsewhere;
+        elsewhere.resize(200, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QApplication::setActiveWindow(&elsewhere);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &elsewhere; }, 3000));
+        host->activateWindow();
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 3000));
+        QApplication::processEvents();
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolledTo) << "the window given back scrolled the page";
     }
 }
 
@@ -2053,11 +2074,13 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         // changed.
         EXPECT_EQ(rows->measuredTexts() - measuredBefore, c.measures);
         EXPECT_LE(rows->wrappedTexts() - wrappedBefore, kMostWraps);
-        if (c.ids == before)
+        if (c.ids == before) {
             EXPECT_EQ(rows->wrappedTexts(), wrappedBefore);
+        }
         EXPECT_LE(layouts.count, 8);
-        if (c.ids == before)
+        if (c.ids == before) {
             EXPECT_EQ(layouts.count, 0);
+        }
         before = c.ids;
 
         // The list is exactly as tall as its rows, each under the one before, and never scrolls.
