@@ -88,6 +88,9 @@ ControlConnections *pool(bool longCalls)
 
 void postIfRunning(std::function<void()> work)
 {
+    // A reply cancelled as the application object goes (a quit) finds the thread stopped already.
+    if (!QCoreApplication::instance())
+        return;
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (s_host)
         QMetaObject::invokeMethod(s_host->context(), std::move(work), Qt::QueuedConnection);
