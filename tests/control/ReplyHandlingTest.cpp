@@ -642,8 +642,9 @@ TEST(ReplyDecoderBuffer, OneBufferIsKeptTheRoomiestOfThoseNobodyElseHolds)
         const QByteArray share = c.shared ? buffer : QByteArray();
         ReplyDecoder::recycle(std::move(buffer));
         EXPECT_EQ(ReplyDecoder::keptCapacity(), c.keptAfter < 0 ? 0 : rooms[c.keptAfter]) << c.what;
-        if (c.shared)
+        if (c.shared) {
             EXPECT_TRUE(share == QByteArray(c.size, 'x')) << c.what;
+        }
     }
 
     // A reply larger than the kept buffer gets one of its own and leaves the kept one; one that fits takes it,

@@ -289,8 +289,9 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             const auto &[padding, symbol] = controls[zoom][name];
             EXPECT_GE(padding.width(), std::floor(zoom * at100.first.width()) - 1) << zoom;
             EXPECT_GE(padding.height(), std::floor(zoom * at100.first.height()) - 1) << zoom;
-            if (!at100.second.isEmpty())
+            if (!at100.second.isEmpty()) {
                 EXPECT_NEAR(symbol.width(), zoom * at100.second.width(), 1.0) << zoom;
+            }
         }
     }
 }
@@ -582,8 +583,9 @@ TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
                 3000));
             auto *confirm = box->findChild<QPushButton *>("confirmRestart");
             ASSERT_NE(confirm, nullptr);
-            if (c.how == Press::key)
+            if (c.how == Press::key) {
                 ASSERT_TRUE(focusByKeyboard(confirm));
+            }
             press(confirm, c.how == Press::key ? Press::key : Press::click);
             const QPointer<QMessageBox> closing(box);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 3000));

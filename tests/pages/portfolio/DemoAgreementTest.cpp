@@ -61,8 +61,9 @@ protected:
             scenario.insert(u"clock"_s, *clock);
         started.start();
         ASSERT_TRUE(handDemoCoreClient(scenario));
-        if (broker)
+        if (broker) {
             ASSERT_EQ(awaitTask(state->pushKeysToCore()), std::optional<bool>(true));
+        }
     }
 
     PortfolioOverview overview()
@@ -111,13 +112,15 @@ TEST_F(DemoAgreement, TheBookIsTheBrokersOnlyWhileTheCoreHoldsItsKey)
                 claimingKite << h.symbol;
         }
         EXPECT_EQ(unknownVenue, QStringList());
-        if (!broker)
+        if (!broker) {
             EXPECT_EQ(claimingKite, QStringList()) << "tagged or priced by Kite while the core holds no Kite token";
+        }
         const auto equities = book.equityHoldings();
         ASSERT_FALSE(equities.isEmpty());
-        if (broker)
+        if (broker) {
             EXPECT_TRUE(std::all_of(equities.cbegin(), equities.cend(),
                                     [](const EnrichedHolding &h) { return h.venue == kKite; }));
+        }
 
         const auto chart = awaitTask(state->client()->marketChart(ChartSubject::fromHolding(equities.first()), 1));
         ASSERT_TRUE(chart && chart->has_value());

@@ -141,8 +141,9 @@ TEST(PlotReduction, AHundredThousandPointsComeDownToTheirColumnsWithEveryExtreme
     for (qsizetype i = 0; i < line.size(); ++i) {
         top = std::min(top, line[i].y());
         bottom = std::max(bottom, line[i].y());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(line[i - 1].x(), line[i].x()) << "in time order at " << i;
+        }
     }
     EXPECT_DOUBLE_EQ(top, frame.y(hi)) << "the highest point, the spike among them, is kept";
     EXPECT_DOUBLE_EQ(bottom, frame.y(lo));

@@ -550,8 +550,9 @@ TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
 
         // The busy banner makes the composer taller: the panel moves up with it (the banner stays for the
         // looks after the first).
-        if (!state->chat().chatBusy)
+        if (!state->chat().chatBusy) {
             ASSERT_TRUE(awaitTask(state->sendChat(QStringLiteral("hello"))));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return root->findChild<QWidget *>("chat.busyBanner")->isVisible(); }, 5000));
         QApplication::processEvents();
         EXPECT_EQ(covered(), QString()) << "with the busy banner";
