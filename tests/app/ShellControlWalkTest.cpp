@@ -272,11 +272,9 @@ void PrintTo(const WalkScreen &screen, std::ostream *out)
 TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStill)
 {
     const WalkScreen &walkScreen = GetParam();
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    AppStyle::install();
-    AppStyle::apply();
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
+    DemoWindow demo(QSize(1040, 680));
+    ShellHarness &shell = demo.shell;
+    MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     ControlTraffic traffic(*shell.app);

@@ -2,7 +2,10 @@
 
 // The main window with the application's real pages over the demo core, for the tests that walk every page.
 
+#include "FakeAppearanceSource.h"
 #include "ShellTestSupport.h"
+
+#include "app/kit/AppStyle.h"
 
 #include "app/shell/RootView.h"
 #include "app/wiring/PageWiring.h"
@@ -27,6 +30,18 @@ inline MainWindow &bootDemoPages(ShellHarness &shell, std::optional<QSize> size)
     shell.boot();
     return window;
 }
+
+// The real pages in a signed-in window over the demo core, in the application's style with motion reduced, at
+// `size`, past its splash (check its gate after): where the walks over every page start.
+struct DemoWindow
+{
+    explicit DemoWindow(std::optional<QSize> size) : window(bootDemoPages(shell, size)) {}
+
+    ScopedDesktop desktop{/*reduceMotion=*/true};
+    bool styled = (AppStyle::install(), AppStyle::apply(), true);
+    ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake};
+    MainWindow &window;
+};
 
 // Sets the zoom and gives the root view the window shows at it: a new zoom builds the root view afresh, and the old
 // one goes on a later turn of the loop. Null when the old one stays.

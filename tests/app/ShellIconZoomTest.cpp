@@ -90,11 +90,9 @@ QList<Measure> measures()
 
 TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    AppStyle::install();
-    AppStyle::apply();
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = bootDemoPages(shell, QSize(1600, 1000));
+    DemoWindow demo(QSize(1600, 1000));
+    ShellHarness &shell = demo.shell;
+    MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
 

@@ -106,11 +106,9 @@ protected:
 
 TEST_F(ShellSheetFocus, EverySheetGivesTheFocusBackToItsOpenerByClickKeyAndPressAction)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    AppStyle::install();
-    AppStyle::apply();
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
+    DemoWindow demo(QSize(1040, 680));
+    ShellHarness &shell = demo.shell;
+    MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, 2.0)) << "the old root view stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));

@@ -60,11 +60,9 @@ QList<WheelPage> wheelPages()
 
 TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
 {
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    AppStyle::install();
-    AppStyle::apply();
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = bootDemoPages(shell, QSize(1040, 680));
+    DemoWindow demo(QSize(1040, 680));
+    ShellHarness &shell = demo.shell;
+    MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, 2.0);
     ASSERT_TRUE(root) << "the root view made at 100 % stays";
