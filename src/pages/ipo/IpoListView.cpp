@@ -568,8 +568,20 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QW
     lines->addWidget(factsLabel);
     if (candidate.priceBand)
         lines->addWidget(listLabel(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
-    lines->addWidget(listLabel(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
-                               Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+    // The issue's window, then its listing date: where the card is narrow the listing goes to a line of its own
+    // instead of pushing Open past the card's edge.
+    const QString window = issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate);
+    const qsizetype listing = window.indexOf(QStringLiteral(" · "));
+    if (listing < 0) {
+        lines->addWidget(listLabel(window, Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+    } else {
+        QLabel *issue = listLabel(window.left(listing), Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget);
+        auto *windowRow = new FlowLayout(nullptr, issue->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        windowRow->addWidget(issue);
+        windowRow->addWidget(
+            listLabel(window.mid(listing + 1), Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+        lines->addLayout(windowRow);
+    }
     if (candidate.cin && !candidate.cin->isEmpty()) {
         QLabel *cin = listLabel(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted,
                                 rowWidget);
