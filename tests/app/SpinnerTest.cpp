@@ -2,7 +2,7 @@
 // stands still), each frame a copy of a picture drawn once per size, scale and appearance that looks as the arc
 // drawn afresh, and its busy role for assistive technology.
 
-#include "DrawingLog.h"
+#include "support/DrawingLog.h"
 #include "FakeAppearanceSource.h"
 
 #include "app/kit/Spinner.h"

@@ -1,4 +1,4 @@
-#include "DrawingLog.h"
+#include "support/DrawingLog.h"
 
 #include "app/kit/AppFonts.h"
 #include "support/TestPaths.h"
