@@ -1,7 +1,7 @@
 // At 200 % the symbols of controls whose size follows the text beside them are drawn twice as large as at 100 %:
 // Clear History's trash, and a holding row's research button with its chart symbol; so is the room the buttons
-// leave round their text and symbol (Clear History, the IPO list's Discover and refresh buttons, the audit's Run
-// audit and Answer). Those whose size is fixed in points stay as they are: the chat's Send button, the display
+// leave round their text and symbol (Clear History, the IPO list's Discover, refresh and Open buttons, the audit's
+// Run audit and Answer). Those whose size is fixed in points stay as they are: the chat's Send button, the display
 // name's pencil and the sidebar's logo. Measured in the whole window over the fake core playing the demo.
 
 #include "FakeAppearanceSource.h"
@@ -131,6 +131,7 @@ QList<ZoomedControl> zoomedControls()
         {QStringLiteral("Discover's padding"), research(ResearchMode::ipos), paddingOf("discover"), 2.0},
         {QStringLiteral("the current IPOs' refresh padding"), research(ResearchMode::ipos), paddingOf("currentRefresh"), 2.0},
         {QStringLiteral("the saved IPOs' refresh padding"), research(ResearchMode::ipos), paddingOf("savedRefresh"), 2.0},
+        {QStringLiteral("the IPO list's Open padding"), research(ResearchMode::ipos), paddingOf("open"), 2.0},
         {QStringLiteral("Run audit's padding"), research(ResearchMode::system), paddingOf("audit.run"), 2.0},
         {QStringLiteral("Answer's padding"), research(ResearchMode::system), paddingOf("audit.answer"), 2.0},
         {QStringLiteral("a holding row's research button"), page(NavItem::portfolio),

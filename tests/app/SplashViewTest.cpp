@@ -1,3 +1,5 @@
+#include "support/DrawingLog.h"
+
 #include "app/kit/AppFonts.h"
 #include "support/TestPaths.h"
 #include "app/kit/SplashView.h"
@@ -111,6 +113,23 @@ TEST(SplashView, TheMarkBuildsUpAlongItsTimeline)
     const QImage wide = markAt(SplashView::completeAt, {400, 200});
     EXPECT_EQ(wide.pixelColor(200, 100), QColor(Qt::white));
     EXPECT_EQ(qAlpha(wide.pixel(40, 100)), 0);
+}
+
+// The glows of the line and of the head dot are blurred once: every later frame copies the same two pictures.
+TEST(SplashView, EachFrameCopiesTheGlowsBlurredOnce)
+{
+    QList<qint64> first;
+    for (const double t : {0.5, 0.7, 1.0, SplashView::completeAt}) {
+        quorvanta::testing::DrawingLog log(QSize(200, 200));
+        {
+            QPainter painter(&log);
+            SplashView::drawMark(painter, QRectF(0, 0, 200, 200), t);
+        }
+        EXPECT_EQ(log.pictures.size(), 2) << "the line's glow and the dot's at " << t;
+        if (first.isEmpty())
+            first = log.pictures;
+        EXPECT_EQ(log.pictures, first) << "at " << t;
+    }
 }
 
 TEST(SplashView, TheTitlesRiseMovesOnlyTheTitle)

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPaintEvent>
 #include <QTest>
 
 using namespace quorvanta;
@@ -221,6 +222,37 @@ TEST_F(StageRailTest, CursorEmphasisAndPulse)
     StageRail still({statuses({}), QStringLiteral("valuation"), true, nineStages(), false});
     EXPECT_DOUBLE_EQ(still.markScale(5), StageRail::cursorScale);
     EXPECT_FALSE(still.isPulsing());
+}
+
+// A frame of the pulse paints the cursor's symbol again, not the whole rail: the line, the other marks and every
+// number stay as drawn.
+TEST_F(StageRailTest, APulseFramePaintsOnlyTheCursorsSymbol)
+{
+    quorvanta::testing::ScopedDesktop desktop(false);
+    StageRail rail({statuses({}), QStringLiteral("moat"), true, nineStages(), false});
+    rail.resize(700, rail.sizeHint().height());
+    rail.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+    ASSERT_TRUE(rail.isPulsing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rail.markScale(2) == StageRail::cursorScale; }, 2000));
+    ASSERT_TRUE(quorvanta::test::layoutsSettled());
+
+    struct Painted : QObject
+    {
+        QList<QRect> areas;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                areas << static_cast<QPaintEvent *>(event)->rect();
+            return false;
+        }
+    } painted;
+    rail.installEventFilter(&painted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.areas.size() >= 5; }, 5000)) << "the pulse runs";
+    const QRect symbol = rail.pulsedArea();
+    EXPECT_TRUE(rail.markRect(2).toAlignedRect().adjusted(-4, -4, 4, 4).contains(symbol));
+    for (const QRect &area : std::as_const(painted.areas))
+        EXPECT_TRUE(symbol.contains(area)) << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
 }
 
 TEST_F(StageRailTest, OneAccessibleElementNamedBySummary)

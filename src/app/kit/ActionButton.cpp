@@ -87,25 +87,22 @@ void ActionButton::applyTheme()
     const QColor stroke = Theme::color(ThemeColor::hairlineStrong);
     // Disabled, a prominent button leaves the accent for the recessed fill, with muted text that stays legible on it.
     const QColor disabled = Theme::color(prominent ? ThemeColor::inkMuted : ThemeColor::inkFaint);
-    const int padV = UiScale::scaled(5);
-    const int padH = UiScale::scaled(10);
+    const QString padding = AppStyle::buttonPadding(5, 10);
     const int radius = UiScale::scaled(6);
     QString sheet;
     if (m_look == Look::plain) {
-        sheet = QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: %2px %3px; }"
-                               "QPushButton:disabled { color: %4; }")
-                    .arg(rgba(text)).arg(padV).arg(padH).arg(rgba(disabled));
+        sheet = QStringLiteral("QPushButton { border: none; background: transparent; color: %1;%2 }"
+                               "QPushButton:disabled { color: %3; }")
+                    .arg(rgba(text), padding, rgba(disabled));
     } else {
         sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                               " padding: %5px %6px; }"
-                               "QPushButton:hover { background: %7; }"
-                               "QPushButton:focus { border: 1px solid %8; }"
-                               "QPushButton:disabled { color: %9; background: %10; border-color: %11; }")
+                               "%5 }"
+                               "QPushButton:hover { background: %6; }"
+                               "QPushButton:focus { border: 1px solid %7; }"
+                               "QPushButton:disabled { color: %8; background: %9; border-color: %10; }")
                     .arg(rgba(fill), rgba(text), rgba(prominent ? fill : stroke))
                     .arg(radius)
-                    .arg(padV)
-                    .arg(padH)
-                    .arg(rgba(hover), rgba(Theme::color(ThemeColor::accent)), rgba(disabled),
+                    .arg(padding, rgba(hover), rgba(Theme::color(ThemeColor::accent)), rgba(disabled),
                          rgba(prominent ? Theme::color(ThemeColor::sunken) : fill), rgba(stroke));
     }
     setStyleSheet(sheet);

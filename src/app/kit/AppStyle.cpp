@@ -131,13 +131,40 @@ public:
     }
     using QProxyStyle::unpolish;
 
-    // The box of a check box grows with the zoom, as its text does (never below its 100 % size).
+    // The box of a check box grows with the zoom, as its text does (never below its 100 % size). So does the room
+    // round a push button's text: its margin and frame together are the 100 % room scaled.
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
             return std::max(base, UiScale::scaled(base));
+        if (metric == PM_ButtonMargin) {
+            const int frame = 2 * QProxyStyle::pixelMetric(PM_DefaultFrameWidth, option, widget);
+            return std::max(0, UiScale::scaled(base + frame) - frame);
+        }
         return base;
+    }
+
+    // A push button's least width (for one with text) grows with the zoom as its margin does; so does the room a
+    // tool button showing text leaves round its text and symbol.
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
+                           const QWidget *widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_PushButton) {
+            const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            if (button && !button->text.isEmpty()) {
+                // The base style's least width: what it gives a button with text and nothing to fit.
+                const int least = QProxyStyle::sizeFromContents(type, option, QSize(0, contents.height()), widget).width();
+                size.setWidth(std::max(size.width(), UiScale::scaled(least)));
+            }
+        } else if (type == CT_ToolButton) {
+            const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option);
+            if (tool && tool->toolButtonStyle != Qt::ToolButtonIconOnly && !tool->text.isEmpty())
+                size = contents + QSize(UiScale::scaled(size.width() - contents.width()),
+                                        UiScale::scaled(size.height() - contents.height()));
+        }
+        return size;
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -364,6 +391,13 @@ void paintFocusRing(QPainter &painter, const QRectF &edge, qreal radius)
     const qreal corner = std::max(0.0, radius - inset);
     painter.drawRoundedRect(edge.adjusted(inset, inset, -inset, -inset), corner, corner);
     painter.restore();
+}
+
+QString buttonPadding(int vertical, int horizontal, int inset)
+{
+    return QStringLiteral(" padding: %1px %2px;")
+        .arg(std::max(0, UiScale::scaled(vertical) - inset))
+        .arg(std::max(0, UiScale::scaled(horizontal) - inset));
 }
 
 QString focusRingSheet(bool onFill)

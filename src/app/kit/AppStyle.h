@@ -58,6 +58,13 @@ int focusRingWidth();
 // wide just inside `edge`, corners of `radius`.
 void paintFocusRing(QPainter &painter, const QRectF &edge, qreal radius);
 
+// The room round a button's text grows with the zoom: one rule for every button. The style gives it to the buttons it
+// sizes itself (a push button's margin and least width, a tool button's room round its text and symbol, grown from
+// their 100 % sizes). A sheet's padding replaces the style's, so a button styled by a sheet of its own states its
+// padding with this: `vertical` and `horizontal` at 100 %, scaled, less `inset` (room its border takes beyond the
+// usual 1 px), as a style-sheet declaration.
+QString buttonPadding(int vertical, int horizontal, int inset = 0);
+
 // Style-sheet rules for a push button styled by a sheet of its own (a sheet replaces the style's focus drawing):
 // a border that is clear at rest and the ring's colour while the button has the keyboard focus, so the ring shows
 // without moving the button's content. Append to the button's sheet. `onFill`: the button is filled with the

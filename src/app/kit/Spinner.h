@@ -11,8 +11,9 @@ namespace quorvanta {
 // reduced motion the arc stands still, so the indicator is still seen but nothing moves.
 //
 // Three sizes, each a square of round(d × uiScale): small 16, regular 24, large 32. It turns only while shown;
-// hiding it stops the timer. To assistive technology it is a busy progress indicator named by its accessible
-// name ("Loading" unless set).
+// hiding it stops the timer. Each frame copies a picture of the indicator at one of 60 steps of its turn, drawn once
+// for each size, scale and pair of colours. To assistive technology it is a busy progress indicator named by its
+// accessible name ("Loading" unless set).
 class Spinner final : public QWidget
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -97,19 +99,15 @@ QPen strokePen(const QColor &color, double width)
     return pen;
 }
 
-// Draws `draw` on a layer blurred by about `radius` and composes it onto the painter.
+// `draw` on a transparent layer of `size` blurred by about `radius`.
 template <typename Draw>
-void drawBlurred(QPainter &painter, const QRectF &area, double radius, Draw draw)
+QImage blurred(QSize size, double radius, Draw draw)
 {
-    const QRect bounds = area.toAlignedRect();
-    if (bounds.isEmpty())
-        return;
-    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-bounds.topLeft());
         draw(p);
     }
     // A box-like blur: shrink by the radius and grow back smoothly, twice.
@@ -117,9 +115,22 @@ void drawBlurred(QPainter &painter, const QRectF &area, double radius, Draw draw
     for (int pass = 0; pass < 2; ++pass) {
         const QSize small(std::max(1, layer.width() / factor), std::max(1, layer.height() / factor));
         layer = layer.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                    .scaled(bounds.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    painter.drawImage(bounds.topLeft(), layer);
+    return layer;
+}
+
+// A glow of the mark, blurred once for each `key` and kept in Qt's pixmap cache: a frame copies it instead of
+// drawing and blurring it again.
+template <typename Draw>
+QPixmap glowPicture(const QString &key, QSize size, double radius, Draw draw)
+{
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap::fromImage(blurred(size, radius, draw));
+    QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 QFont titleFont()
@@ -342,21 +353,50 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
         painter.drawPath(pathOf(trimmed(horizon(square), ease(hu))));
     }
 
-    // Rising line with its glow.
+    // Rising line with its glow. The glow is the whole line's, blurred once; while the line grows, only the part
+    // round what is drawn so far shows.
     const QPolygonF line = risingLine(square);
     const double f = 0.5 * ease((t - 0.15) / 0.85) + 0.5 * ease((t - 0.85) / 0.3);
     if (f > 0) {
-        const QPainterPath path = pathOf(trimmed(line, f));
+        const QPolygonF drawn = trimmed(line, f);
+        const QPainterPath path = pathOf(drawn);
         const QPen pen = strokePen(accent, 0.052 * side);
-        QColor glow = accent;
-        glow.setAlphaF(0.55f);
         const double blur = 0.05 * side;
-        drawBlurred(painter, square.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur), blur, [&](QPainter &p) {
-            QPen glowPen = pen;
-            glowPen.setColor(glow);
-            p.setPen(glowPen);
-            p.drawPath(path);
-        });
+        const QPointF origin = square.topLeft() - QPointF(3 * blur, 3 * blur);
+        const int extent = int(std::ceil(side + 6 * blur));
+        const QPixmap glow = glowPicture(QStringLiteral("quorvanta.splash.lineGlow:%1").arg(side), QSize(extent, extent),
+                                         blur, [&](QPainter &p) {
+                                             QPen glowPen = pen;
+                                             QColor c = accent;
+                                             c.setAlphaF(0.55f);
+                                             glowPen.setColor(c);
+                                             p.setPen(glowPen);
+                                             p.translate(-origin);
+                                             p.drawPath(pathOf(line));
+                                         });
+        if (f < 1 && drawn.size() >= 2) {
+            // As far round the drawn part as its own blurred stroke would reach, and no further along the line than
+            // the end of its stroke: the line still to come keeps its glow to itself.
+            QPainterPathStroker reach;
+            reach.setWidth(pen.widthF() + 4 * blur);
+            reach.setCapStyle(Qt::RoundCap);
+            reach.setJoinStyle(Qt::RoundJoin);
+            const QPointF tip = drawn.last();
+            QLineF ahead(drawn[drawn.size() - 2], tip);
+            ahead = QLineF(tip, tip + (ahead.p2() - ahead.p1()) / std::max(ahead.length(), 1e-6) * (pen.widthF() / 2));
+            const QLineF across = ahead.normalVector();
+            const QPointF edge = ahead.p2();
+            const QPointF side1 = (across.p2() - across.p1()) / std::max(across.length(), 1e-6) * (2 * extent);
+            const QPointF back = (ahead.p1() - ahead.p2()) / std::max(ahead.length(), 1e-6) * (2 * extent);
+            painter.save();
+            painter.setClipPath(reach.createStroke(path), Qt::IntersectClip);
+            painter.setClipPath(pathOf(QPolygonF{edge + side1, edge - side1, edge - side1 + back, edge + side1 + back}),
+                                Qt::IntersectClip);
+            painter.drawPixmap(origin, glow);
+            painter.restore();
+        } else {
+            painter.drawPixmap(origin, glow);
+        }
         painter.setPen(pen);
         painter.drawPath(path);
     }
@@ -378,14 +418,18 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
         const QPointF position = head.isEmpty() ? square.center() : head.last();
         const double r = 0.075 * side;
         const double blur = 0.06 * side;
-        drawBlurred(painter, QRectF(position, position).adjusted(-r - 4 * blur, -r - 4 * blur, r + 4 * blur, r + 4 * blur),
-                    blur, [&](QPainter &p) {
-                        QColor white(Qt::white);
-                        white.setAlphaF(0.45f);
-                        p.setPen(Qt::NoPen);
-                        p.setBrush(white);
-                        p.drawEllipse(position, r * 1.2, r * 1.2);
-                    });
+        // Its soft halo, the same wherever the dot stands: blurred once.
+        const double reach = r + 4 * blur;
+        const int extent = int(std::ceil(2 * reach));
+        const QPixmap halo = glowPicture(QStringLiteral("quorvanta.splash.dotGlow:%1").arg(side), QSize(extent, extent),
+                                         blur, [&](QPainter &p) {
+                                             QColor white(Qt::white);
+                                             white.setAlphaF(0.45f);
+                                             p.setPen(Qt::NoPen);
+                                             p.setBrush(white);
+                                             p.drawEllipse(QPointF(extent / 2.0, extent / 2.0), r * 1.2, r * 1.2);
+                                         });
+        painter.drawPixmap(position - QPointF(extent / 2.0, extent / 2.0), halo);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(position, r, r);

@@ -126,7 +126,9 @@ StageRail::StageRail(const Inputs &inputs, QWidget *parent)
     m_pulseAnimation->setEndValue(pulseLow);
     connect(m_pulseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_pulse = value.toDouble();
-        update();
+        // Only the cursor's symbol fades: the rest of the rail (its line, the other marks, every number) stays as
+        // drawn.
+        update(pulsedArea());
     });
     connect(&Appearance::instance(), &Appearance::changed, this, [this] {
         updatePulse();
@@ -229,6 +231,21 @@ void StageRail::updatePulse()
     m_pulseAnimation->setEndValue(pulseLow);
     Motion::configure(*m_pulseAnimation, Theme::pulse(), true);
     m_pulseAnimation->start();
+}
+
+QRect StageRail::pulsedArea() const
+{
+    const int cursor = cursorIndex(m_inputs.labels, m_inputs.cursor);
+    if (cursor < 0 || cursor >= m_inputs.labels.size())
+        return rect();
+    // The symbol as the cursor's mark draws it, grown about the mark's centre, with a pixel round it for the
+    // antialiased edge.
+    const QRectF mark = markRect(cursor);
+    const QRectF symbol(mark.center().x() - fullSymbol / 2, mark.top(), fullSymbol, fullSymbol);
+    const qreal scale = markScale(cursor);
+    const QPointF centre = mark.center();
+    const QRectF grown(centre + (symbol.topLeft() - centre) * scale, symbol.size() * scale);
+    return grown.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 bool StageRail::isPulsing() const

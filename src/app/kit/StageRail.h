@@ -84,6 +84,8 @@ public:
     qreal markScale(int index) const;
     // Whether the cursor's symbol is pulsing.
     bool isPulsing() const;
+    // What a frame of the pulse paints again: the cursor's symbol at its current scale.
+    QRect pulsedArea() const;
     qreal currentLineWidth() const;
 
     QSize sizeHint() const override;

@@ -121,11 +121,12 @@ void setBordered(QAbstractButton *button, bool prominent)
         const QString disabledFill = css(prominent ? ThemeColor::sunken : ThemeColor::surface);
         const QString disabledBorder = css(ThemeColor::hairlineStrong);
         return QStringLiteral("QPushButton, QToolButton { background: %1; color: %3; border: 1px solid %4; border-radius: 5px;"
-                              " padding: 3px 10px; }"
+                              "%9 }"
                               "QPushButton:hover, QToolButton:hover { background: %2; }"
                               "QPushButton:focus, QToolButton:focus { border: 1px solid %5; }"
                               "QPushButton:disabled, QToolButton:disabled { color: %6; background: %7; border: 1px solid %8; }")
-            .arg(fill, hover, text, border, focus, disabledText, disabledFill, disabledBorder);
+            .arg(fill, hover, text, border, focus, disabledText, disabledFill, disabledBorder,
+                 AppStyle::buttonPadding(3, 10));
     });
 }
 

@@ -465,7 +465,8 @@ RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Ex
     dismiss->setFont(Theme::ui(11, QFont::DemiBold));
     dismiss->setCursor(Qt::PointingHandCursor);
     Themed::setStyleSheet(dismiss, [] {
-        return AppStyle::focusRingSheet() + QStringLiteral(" QPushButton { color: %1; padding: 0 4px; }").arg(css(ThemeColor::accent));
+        return AppStyle::focusRingSheet()
+               + QStringLiteral(" QPushButton { color: %1;%2 }").arg(css(ThemeColor::accent), AppStyle::buttonPadding(0, 4));
     });
     connect(dismiss, &QPushButton::clicked, this, [this] { m_app.setLastError(std::nullopt); });
     bannerRow->addWidget(dismiss, 0, Qt::AlignTop);

@@ -146,7 +146,8 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     m_keyLink->setCursor(Qt::PointingHandCursor);
     Themed::setStyleSheet(m_keyLink, [] {
         return AppStyle::focusRingSheet()
-               + QStringLiteral(" QPushButton { text-align: left; color: %1; padding: 0 2px; }").arg(css(ThemeColor::action));
+               + QStringLiteral(" QPushButton { text-align: left; color: %1;%2 }")
+                     .arg(css(ThemeColor::action), AppStyle::buttonPadding(0, 2));
     });
     keyCol->addWidget(m_keyLink, 0, Qt::AlignLeft);
     stack->addWidget(m_keyRow);
@@ -167,9 +168,10 @@ SetupView::SetupView(AppState &app, UrlOpener *opener, Launch launch, QWidget *p
     AppStyle::ringFilledButton(m_launchButton, [] { return 6; });
     Themed::setStyleSheet(m_launchButton, [] {
         return AppStyle::focusRingSheet(/*onFill=*/true)
-               + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 12px; "
+               + QStringLiteral(" QPushButton { background: %1; color: %2; border-radius: 6px;%4 "
                                 "font-weight: 600; } QPushButton:disabled { background: %3; }")
-                     .arg(css(ThemeColor::accentFill), css(ThemeColor::onBrand), css(ThemeColor::inkMuted));
+                     .arg(css(ThemeColor::accentFill), css(ThemeColor::onBrand), css(ThemeColor::inkMuted),
+                          AppStyle::buttonPadding(4, 12));
     });
     launchRow->addWidget(m_launchButton);
     stack->addLayout(launchRow);

@@ -159,7 +159,7 @@ SignInView::SignInView(AuthManager &auth, QUrl site, UrlOpener *opener, QWidget 
             link->setCursor(Qt::PointingHandCursor);
             Themed::setStyleSheet(link, [] {
                 return AppStyle::focusRingSheet()
-                       + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::inkMuted));
+                       + QStringLiteral(" QPushButton { color: %1;%2 }").arg(css(ThemeColor::inkMuted), AppStyle::buttonPadding(0, 2));
             });
             QUrl target = site;
             target.setPath(path);

@@ -90,7 +90,7 @@ TrayPanel::TrayPanel(AppState &app, Actions actions, QWidget *parent)
     // A borderless button takes the tint, readable in either appearance.
     Themed::setStyleSheet(open, [] {
         return AppStyle::focusRingSheet()
-               + QStringLiteral(" QPushButton { color: %1; padding: 0 2px; }").arg(css(ThemeColor::brand));
+               + QStringLiteral(" QPushButton { color: %1;%2 }").arg(css(ThemeColor::brand), AppStyle::buttonPadding(0, 2));
     });
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_actions.openWindow)

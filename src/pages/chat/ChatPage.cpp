@@ -1,5 +1,6 @@
 #include "pages/chat/ChatPage.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
 #include "app/kit/KeptPlace.h"
@@ -69,14 +70,14 @@ QPushButton *suggestionChip(const ChatRules::Suggestion &suggestion, int index, 
     chip->setCursor(Qt::PointingHandCursor);
     Themed::setSymbol(chip, suggestion.symbol, 12, ThemeColor::inkSecondary);
     Themed::setStyleSheet(chip, [] {
-        const int h = QFontMetrics(Theme::ui(11)).height() + 12;
-        return u"QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 10px; color: %4; }"
-               "QPushButton:hover { background: %5; }"
-               "QPushButton:focus { border-color: %6; }"_s
+        const int h = QFontMetrics(Theme::ui(11)).height() + 2 * UiScale::scaled(6);
+        return u"QPushButton { background: %1; border: 1px solid %2; border-radius: %3px;%4 color: %5; }"
+               "QPushButton:hover { background: %6; }"
+               "QPushButton:focus { border-color: %7; }"_s
             .arg(Themed::css(Theme::color(ThemeColor::surface)), Themed::css(Theme::color(ThemeColor::hairline)))
             .arg(h / 2)
-            .arg(Themed::css(Theme::color(ThemeColor::ink)), Themed::css(Theme::color(ThemeColor::raised)),
-                 Themed::css(Theme::color(ThemeColor::accent)));
+            .arg(AppStyle::buttonPadding(6, 10), Themed::css(Theme::color(ThemeColor::ink)),
+                 Themed::css(Theme::color(ThemeColor::raised)), Themed::css(Theme::color(ThemeColor::accent)));
     });
     return chip;
 }

@@ -29,10 +29,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace quorvanta {
@@ -40,6 +42,30 @@ namespace quorvanta {
 using namespace ipo;
 
 namespace {
+
+// Calls `measure` each time the list it watches stands at another width.
+class OnNewWidth final : public QObject
+{
+public:
+    OnNewWidth(QWidget *list, std::function<void()> measure) : QObject(list), m_measure(std::move(measure))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                m_measure();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_measure;
+};
 
 // Between an offering id and its count in the key of a saved row whose id an earlier row has.
 constexpr QChar kSavedKeyMark(0x1f);
@@ -508,6 +534,12 @@ QWidget *IpoListView::candidateRows(const QList<IPOCandidate> &candidates, QWidg
     };
     if (!more(kFirstRows))
         return box;
+    // The rows made before the list was placed were measured at their preferred width; at the width they stand at,
+    // a zoomed row may wrap onto more lines. Measured again there, the room of the rest stays the rows' own.
+    new OnNewWidth(box, [box, made, all = candidates.size()] {
+        if (*made < all && box->width() > 0)
+            RowsAhead::keepRoom(box, box->layout()->totalHeightForWidth(box->width()), *made, all);
+    });
     auto *ahead = new RowsAhead(box,
                                 {[this, more](int count) {
                                      const bool left = more(count);
@@ -568,8 +600,20 @@ QWidget *IpoListView::candidateRow(const IPOCandidate &candidate, bool ruled, QW
     lines->addWidget(factsLabel);
     if (candidate.priceBand)
         lines->addWidget(listLabel(*candidate.priceBand, Face::displayMedium, 11, ThemeColor::ink, rowWidget));
-    lines->addWidget(listLabel(issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate),
-                               Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+    // The issue's window, then its listing date: where the card is narrow the listing goes to a line of its own
+    // instead of pushing Open past the card's edge.
+    const QString window = issueWindowText(candidate.openDate, candidate.closeDate, candidate.listingDate);
+    const qsizetype listing = window.indexOf(QStringLiteral(" · "));
+    if (listing < 0) {
+        lines->addWidget(listLabel(window, Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+    } else {
+        QLabel *issue = listLabel(window.left(listing), Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget);
+        auto *windowRow = new FlowLayout(nullptr, issue->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        windowRow->addWidget(issue);
+        windowRow->addWidget(
+            listLabel(window.mid(listing + 1), Face::displayMedium, 10, ThemeColor::inkMuted, rowWidget));
+        lines->addLayout(windowRow);
+    }
     if (candidate.cin && !candidate.cin->isEmpty()) {
         QLabel *cin = listLabel(QStringLiteral("CIN ") + *candidate.cin, Face::monoMedium, 10, ThemeColor::inkMuted,
                                 rowWidget);

@@ -1,5 +1,6 @@
 #include "pages/news/NewsView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/BesideOrUnder.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/CardStyle.h"
@@ -411,10 +412,11 @@ QWidget *NewsView::buildToolbar()
     Themed::setBordered(m_update, true);
     // The prominent fill and outline share the accent: the focus shows as a ring in the text colour.
     Themed::setStyleSheet(m_update, [] {
-        return u"QPushButton { background: %1; border: 1px solid %1; border-radius: 5px; padding: 3px 10px; }"
+        return u"QPushButton { background: %1; border: 1px solid %1; border-radius: 5px;%4 }"
                "QPushButton:focus { border: 2px solid %2; }"
                "QPushButton:disabled { background: %3; border-color: %3; }"_s
-            .arg(Themed::css(ThemeColor::accentFill), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint));
+            .arg(Themed::css(ThemeColor::accentFill), Themed::css(ThemeColor::ink), Themed::css(ThemeColor::inkFaint),
+                 AppStyle::buttonPadding(3, 10));
     });
     auto *inside = new QHBoxLayout(m_update);
     // The symbol or spinner and the text keep the padding of every bordered button from the edge.

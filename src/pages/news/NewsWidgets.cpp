@@ -202,8 +202,13 @@ void StatusPill::stepPulse()
     if (duration <= 0)
         return;
     Q_EMIT frameDue();
+    // The breath is drawn at a fixed few moments of its cycle, evenly spaced at about the frame time (seven a
+    // breath): each is drawn into a picture in the first breath, and every later frame copies one of them. (Sampled
+    // wherever the timer fell, the frames passed new opacities for minutes, each drawn afresh.)
+    const int moments = std::max(1, int(std::lround(double(duration) / kPulseFrameMs)));
+    const qint64 moment = std::llround(double(m_clock.elapsed()) * moments / duration) % moments;
     // The animation only computes the value at this point of its cycle; it never runs on its own.
-    m_pulse->setCurrentTime(int(m_clock.elapsed() % duration));
+    m_pulse->setCurrentTime(int(moment * duration / moments));
 }
 
 void StatusPill::showEvent(QShowEvent *event)

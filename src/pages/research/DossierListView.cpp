@@ -1,5 +1,6 @@
 #include "pages/research/DossierListView.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
@@ -61,18 +62,16 @@ QPushButton *tile(const QString &icon, const QString &text, const QString &help,
     b->setObjectName(name);
     b->setToolTip(help);
     if (!prominent) {
-        // The same box as the prominent tile beside it, its padding and corners growing with the zoom (the
-        // standard button's own padding stays at its 100 % size, and reads as none at 200 %).
+        // The same box as the prominent tile beside it, its padding and corners growing with the zoom.
         Appearance::follow(b, [b] {
             b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"
-                                            "padding:%5px %6px;}QPushButton:hover{background:%7;}"
-                                            "QPushButton:focus{border-color:%8;}")
+                                            "%5}QPushButton:hover{background:%6;}"
+                                            "QPushButton:focus{border-color:%7;}")
                                  .arg(Themed::css(ThemeColor::surface), Themed::css(ThemeColor::ink),
                                       Themed::css(ThemeColor::hairlineStrong))
                                  .arg(UiScale::scaled(5))
-                                 .arg(UiScale::scaled(3))
-                                 .arg(UiScale::scaled(10))
-                                 .arg(Themed::css(ThemeColor::raised), Themed::css(ThemeColor::accent)));
+                                 .arg(AppStyle::buttonPadding(3, 10), Themed::css(ThemeColor::raised),
+                                      Themed::css(ThemeColor::accent)));
         });
     }
     b->setIconSize(QSize(UiScale::scaled(13), UiScale::scaled(13)));

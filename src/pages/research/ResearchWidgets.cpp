@@ -53,14 +53,13 @@ QPushButton *button(const QString &text, QWidget *parent, bool prominent, bool s
         Appearance::follow(b, [b] {
             const QColor accent = Theme::color(ThemeColor::accentFill);
             // The keyboard's focus shows the kit's ring for a filled button over the fill and its border.
-            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%8;border:2px solid %1;border-radius:%2px;"
-                                            "padding:%3px %4px;}QPushButton:hover{background:%9;border-color:%9;}"
-                                            "QPushButton:focus{border-color:%7;}"
-                                            "QPushButton:disabled{background:%5;border-color:%5;color:%6;}")
+            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%7;border:2px solid %1;border-radius:%2px;"
+                                            "%3}QPushButton:hover{background:%8;border-color:%8;}"
+                                            "QPushButton:focus{border-color:%6;}"
+                                            "QPushButton:disabled{background:%4;border-color:%4;color:%5;}")
                                  .arg(accent.name())
                                  .arg(UiScale::scaled(5))
-                                 .arg(std::max(0, UiScale::scaled(3) - 1))
-                                 .arg(std::max(0, UiScale::scaled(10) - 1))
+                                 .arg(AppStyle::buttonPadding(3, 10, /*inset=*/1)) // the border's second pixel
                                  .arg(Theme::color(ThemeColor::raised).name())
                                  .arg(Theme::color(ThemeColor::inkMuted).name())
                                  .arg(Theme::color(ThemeColor::ink).name())
@@ -75,12 +74,11 @@ void setPlain(QPushButton *button)
 {
     Appearance::follow(button, [button] {
         button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
-                                             "border-radius:%2px;padding:%3px %4px;}QPushButton:focus{border-color:%5;}"
-                                             "QPushButton:disabled{color:%6;}")
+                                             "border-radius:%2px;%3}QPushButton:focus{border-color:%4;}"
+                                             "QPushButton:disabled{color:%5;}")
                                   .arg(Theme::color(ThemeColor::ink).name())
                                   .arg(UiScale::scaled(5))
-                                  .arg(UiScale::scaled(2))
-                                  .arg(UiScale::scaled(6))
+                                  .arg(AppStyle::buttonPadding(2, 6))
                                   .arg(Theme::color(ThemeColor::accent).name())
                                   .arg(Theme::color(ThemeColor::inkMuted).name()));
     });

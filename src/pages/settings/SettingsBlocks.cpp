@@ -1,5 +1,6 @@
 #include "pages/settings/SettingsBlocks.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/ElidedLabel.h"
@@ -95,10 +96,11 @@ QPushButton *settingsButton(const QString &text, SettingsButtonStyle style, QWid
         Themed::setStyleSheet(button, [] {
             // The ring's room is kept while unfocused, so that focus does not squeeze the text.
             return QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent;"
-                                  " border-radius: 5px; color: %1; padding: 2px 5px; }"
+                                  " border-radius: 5px; color: %1;%3 }"
                                   "QPushButton:focus { border-color: %1; }"
                                   "QPushButton:disabled { color: %2; }")
-                .arg(Themed::css(Theme::color(ThemeColor::accent)), Themed::css(Theme::color(ThemeColor::inkFaint)));
+                .arg(Themed::css(Theme::color(ThemeColor::accent)), Themed::css(Theme::color(ThemeColor::inkFaint)),
+                     AppStyle::buttonPadding(2, 5));
         });
         break;
     }

@@ -4,6 +4,7 @@
 // Also the grid as one list: the keyboard opens the selected story, a click opens only web links.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/DrawingLog.h"
 #include "support/Settle.h"
 
 #include <app/kit/EasedState.h>
@@ -18,11 +19,14 @@
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quorvanta;
 using namespace quorvanta::testing;
@@ -394,6 +398,37 @@ TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
     pill->resize(pill->sizeHint() + QSize(30, 8));
     breatheAWhile();
     expectDotAsDrawnWhole("a larger pill");
+}
+
+// The breath passes the same few moments again and again, so after the first breath every frame copies a picture
+// already drawn: over two breaths and more, the frames copy no more pictures than a breath has moments.
+TEST(NewsStatusPill, EveryFrameAfterTheFirstBreathCopiesAPictureAlreadyDrawn)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *pill = new StatusPill(&host);
+    pill->setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
+    pill->move(20, 20);
+    pill->resize(pill->sizeHint());
+    host.resize(200, 80);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QWidget *dot = pill->findChildren<QWidget *>().front();
+    QSet<qint64> pictures;
+    int frames = 0;
+    // Each frame as drawn: the picture the dot's square copies.
+    QObject::connect(pill, &StatusPill::frameDue, &host, [&] {
+        quorvanta::testing::DrawingLog log(dot->size());
+        dot->render(&log, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(log.shapes, 0) << "a frame draws nothing afresh";
+        for (const qint64 picture : std::as_const(log.pictures))
+            pictures.insert(picture);
+        ++frames;
+    });
+    const int moments = int(std::lround(2.0 * Theme::pulse().durationMs / StatusPill::kPulseFrameMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 2 * moments + 2; }, 40000)) << "the dot stopped breathing";
+    EXPECT_LE(pictures.size(), moments) << "over " << frames << " frames";
 }
 
 TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)

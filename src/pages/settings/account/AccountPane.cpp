@@ -2,6 +2,7 @@
 
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
+#include "app/kit/AppStyle.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/ThemedWidgets.h"
@@ -342,8 +343,9 @@ QWidget *AccountPane::leavingCard()
     Themed::setStyleSheet(remove, [] {
         const QString red = Themed::css(Theme::color(ThemeColor::danger));
         return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 5px;"
-                              " padding: 3px 10px; } QPushButton:hover { background: %3; }")
-            .arg(Themed::css(Theme::color(ThemeColor::surface)), red, Themed::css(Theme::color(ThemeColor::raised)));
+                              "%4 } QPushButton:hover { background: %3; }")
+            .arg(Themed::css(Theme::color(ThemeColor::surface)), red, Themed::css(Theme::color(ThemeColor::raised)),
+                 AppStyle::buttonPadding(3, 10));
     });
     QPushButton *privacy = settingsButton(QStringLiteral("Privacy policy"), SettingsButtonStyle::borderless, content);
     privacy->setObjectName(QStringLiteral("account.privacyPolicy"));

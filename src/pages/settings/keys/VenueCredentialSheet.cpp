@@ -1,5 +1,6 @@
 #include "pages/settings/keys/VenueCredentialSheet.h"
 
+#include "app/kit/AppStyle.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
 #include "app/kit/QuietSet.h"
@@ -127,9 +128,9 @@ VenueCredentialSheet::VenueCredentialSheet(AppState &app, Venue venue, QWidget *
     Themed::setTextColor(link, ThemeColor::accent);
     // A ring in the link's colour marks the keyboard focus; its room is kept while unfocused.
     Themed::setStyleSheet(link, [] {
-        return QStringLiteral("QPushButton { border: 1px solid transparent; border-radius: 3px; padding: 0 2px;"
+        return QStringLiteral("QPushButton { border: 1px solid transparent; border-radius: 3px;%2"
                               " text-align: left; } QPushButton:focus { border-color: %1; }")
-            .arg(Themed::css(Theme::color(ThemeColor::accent)));
+            .arg(Themed::css(Theme::color(ThemeColor::accent)), AppStyle::buttonPadding(0, 2));
     });
     connect(link, &QPushButton::clicked, this,
             [this] { (void)m_app.urlOpener().open(developerConsoleURL(m_venue)); });
