@@ -43,7 +43,7 @@ struct WalkScreen
     QStringList followers = {};
 };
 
-void openResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt,
+void walkToResearch(AppState &app, ResearchMode mode, std::optional<QString> subject = std::nullopt,
                   std::optional<QString> offering = std::nullopt)
 {
     app.setSelection(NavItem::research);
@@ -80,15 +80,15 @@ QList<WalkScreen> walkScreens()
          // The transcript and the page keep the newest turn in view as one comes.
          {QStringLiteral("chat.transcript"), QStringLiteral("pageScroll")}},
         {"portfolio", page(NavItem::portfolio)},
-        {"research-stocks", [](AppState &app) { openResearch(app, ResearchMode::stocks); }},
-        {"research-ipos", [](AppState &app) { openResearch(app, ResearchMode::ipos); }},
-        {"research-system", [](AppState &app) { openResearch(app, ResearchMode::system); },
+        {"research-stocks", [](AppState &app) { walkToResearch(app, ResearchMode::stocks); }},
+        {"research-ipos", [](AppState &app) { walkToResearch(app, ResearchMode::ipos); }},
+        {"research-system", [](AppState &app) { walkToResearch(app, ResearchMode::system); },
          [](QWidget *p) { typeInto(p, QStringLiteral("audit.subject"), QStringLiteral("TCS")); }},
         // A dossier paused part-way with data asked for, and one closed with a verdict and its audit.
-        {"stock-dossier-paused", [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("TCS")); }},
-        {"stock-dossier-closed", [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("INFY")); }},
+        {"stock-dossier-paused", [](AppState &app) { walkToResearch(app, ResearchMode::stocks, QStringLiteral("TCS")); }},
+        {"stock-dossier-closed", [](AppState &app) { walkToResearch(app, ResearchMode::stocks, QStringLiteral("INFY")); }},
         {"ipo-dossier",
-         [](AppState &app) { openResearch(app, ResearchMode::ipos, std::nullopt, QStringLiteral("ipo_nilgiri")); }},
+         [](AppState &app) { walkToResearch(app, ResearchMode::ipos, std::nullopt, QStringLiteral("ipo_nilgiri")); }},
         {"news", page(NavItem::news)},
     };
     for (const SettingsPane settings : SettingsPanes::all()) {
