@@ -2,9 +2,11 @@
 // part, else the nearest one there, else the nearest one beside the part, never out of the page; nothing scrolls;
 // and two parts made from the same data read as showing the same.
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "support/Settle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -103,6 +105,19 @@ struct HandOverCase
     int focusedLink;                                          // the link the user is at
     std::function<QString(QWidget *fresh)> expected;          // where the focus goes: the name of the control
 };
+
+QString spokenName(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The focus is on the kit's mark keeping a place in `part`.
+bool markHolds(const QWidget &window, const QWidget *part)
+{
+    QWidget *mark = FocusPlace::holder();
+    return mark && window.focusWidget() == mark && mark->parentWidget() == part && mark->isVisible();
+}
 
 QString keptName(const QWidget *w)
 {
@@ -210,39 +225,106 @@ TEST(KeptPlace, APartMadeAgainInPlaceKeepsTheFocus)
     EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
 }
 
-// New contents with no control yet (a fetch under way where the action stood) leave the focus with the part,
-// which reads as the control it stands for; the control coming back takes it again. Nothing scrolls meanwhile, and
-// the user moving on ends the hold.
+// New contents with no control yet (a fetch under way where the action stood) leave the focus with the kit's mark
+// in the part: seen as the focus ring and read as the control it stands for, unavailable, the part keeping its own
+// name; the control coming back takes it again. Nothing scrolls meanwhile, and the user moving on ends the hold.
 TEST(KeptPlace, APartKeepsTheFocusUntilItsControlComesBack)
 {
     PageWithSection page;
-    page.part->findChild<QWidget *>(QStringLiteral("more"))->setAccessibleName(QStringLiteral("More about it"));
-    page.part->findChild<QWidget *>(QStringLiteral("more"))->setFocus(Qt::TabFocusReason);
+    QWidget *more = page.part->findChild<QWidget *>(QStringLiteral("more"));
+    more->setAccessibleName(QStringLiteral("More about it"));
+    const QRect place(more->mapTo(page.part, QPoint(0, 0)), more->size());
+    more->setFocus(Qt::TabFocusReason);
+    page.window.setAttribute(Qt::WA_KeyboardFocusChange); // the keyboard leads, as after a Tab
     const int scroll = page.area.verticalScrollBar()->value();
     const auto remake = [&](int links, bool action) {
         const KeptPlace::Remaking remaking(page.part->layout());
         refill(page.part, links, action);
     };
     remake(-1, false);
-    EXPECT_EQ(page.window.focusWidget(), page.part) << "the part keeps the place";
-    EXPECT_EQ(page.part->accessibleName(), QStringLiteral("More about it"));
+    ASSERT_TRUE(markHolds(page.window, page.part)) << "the focus is on " << keptName(page.window.focusWidget()).toStdString();
+    QPointer<QWidget> mark = FocusPlace::holder();
+    EXPECT_EQ(mark->geometry(), place) << "over where the control stood";
+    EXPECT_EQ(spokenName(mark), QStringLiteral("More about it"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(mark)->role(), QAccessible::Button);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->state().disabled);
+    EXPECT_EQ(page.part->accessibleName(), QString()) << "the part keeps its own name";
     ASSERT_TRUE(test::layoutsSettled());
     EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+    const QImage held = page.window.grab(QRect(mark->mapTo(&page.window, QPoint(0, 0)), mark->size())).toImage();
     remake(-1, false); // a second making without it changes nothing
-    EXPECT_EQ(page.window.focusWidget(), page.part);
+    EXPECT_EQ(page.window.focusWidget(), mark.data()) << "the same mark holds on";
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_EQ(spokenName(mark), QStringLiteral("More about it")) << "read as the control once it is gone";
     remake(2, true);
     EXPECT_EQ(keptName(page.window.focusWidget()), "more:More") << "back on the control";
-    EXPECT_EQ(page.part->accessibleName(), QString()) << "the part's own name again";
+    EXPECT_EQ(FocusPlace::holder(), nullptr);
     ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_FALSE(mark) << "the mark goes with the place it kept";
     EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
 
-    // The user moves on while the part holds the place: the part made again leaves the focus where the user is.
+    // The user moves on while the mark holds the place: the part made again leaves the focus where the user is,
+    // and the place no longer shows the focus.
     remake(-1, false);
-    ASSERT_EQ(page.window.focusWidget(), page.part);
+    ASSERT_TRUE(markHolds(page.window, page.part));
     page.after->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(page.part->accessibleName(), QString());
+    EXPECT_EQ(FocusPlace::holder(), nullptr);
+    ASSERT_TRUE(test::layoutsSettled());
+    EXPECT_NE(page.window.grab(QRect(page.part->mapTo(&page.window, place.topLeft()), place.size())).toImage(), held)
+        << "the place kept looked as if it had no focus";
     remake(2, true);
     EXPECT_EQ(page.window.focusWidget(), page.after);
+}
+
+// The place kept in a part is the kit's one mark: a control of the contents gone off under the focus and then made
+// again hands the focus to the new control; a part going out of sight with a place kept in it still stands for the
+// control it kept the place of.
+TEST(KeptPlace, APlaceKeptInAPartIsTheKitsOneMark)
+{
+    {
+        PageWithSection page;
+        auto *more = page.part->findChild<QPushButton *>(QStringLiteral("more"));
+        more->setFocus(Qt::TabFocusReason);
+        FocusPlace::setEnabled(more, false); // pressed: off while it works
+        ASSERT_EQ(FocusPlace::heldFor(), more);
+        const auto remake = [&](bool action) {
+            const KeptPlace::Remaking remaking(page.part->layout());
+            refill(page.part, action ? 3 : -1, action);
+        };
+        remake(false);
+        ASSERT_TRUE(markHolds(page.window, page.part)) << "the place is kept in the part";
+        EXPECT_EQ(spokenName(FocusPlace::holder()), QStringLiteral("More"));
+        remake(true);
+        EXPECT_EQ(keptName(page.window.focusWidget()), "more:More") << "the new control has the focus";
+        EXPECT_NE(page.window.focusWidget(), more);
+        EXPECT_EQ(FocusPlace::holder(), nullptr);
+
+        // Made again at once with the control there, off under the focus as it was.
+        ASSERT_TRUE(test::layoutsSettled()); // the old contents are gone
+        more = page.part->findChild<QPushButton *>(QStringLiteral("more"));
+        ASSERT_EQ(page.window.focusWidget(), more);
+        FocusPlace::setEnabled(more, false);
+        ASSERT_EQ(FocusPlace::heldFor(), more);
+        remake(true);
+        EXPECT_EQ(keptName(page.window.focusWidget()), "more:More");
+        EXPECT_NE(page.window.focusWidget(), more);
+    }
+    {
+        PageWithSection page;
+        page.part->findChild<QWidget *>(QStringLiteral("more"))->setFocus(Qt::TabFocusReason);
+        {
+            const KeptPlace::Remaking remaking(page.part->layout());
+            refill(page.part, -1, false);
+        }
+        ASSERT_TRUE(markHolds(page.window, page.part));
+        ASSERT_TRUE(test::layoutsSettled()); // the old control is gone
+        FocusPlace::setVisible(page.part, false);
+        QWidget *mark = FocusPlace::holder();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(page.window.focusWidget(), mark);
+        EXPECT_FALSE(page.part->isAncestorOf(mark));
+        EXPECT_EQ(spokenName(mark), QStringLiteral("More"));
+    }
 }
 
 // Only the contents made again stand in for a control of theirs: the part's other controls (its header's action
@@ -270,7 +352,7 @@ TEST(KeptPlace, TheRestOfThePartIsNotTheControlsSuccessor)
     ASSERT_TRUE(test::layoutsSettled());
     page.part->findChild<QWidget *>(QStringLiteral("retry"))->setFocus(Qt::TabFocusReason);
     remake(false);
-    EXPECT_EQ(page.window.focusWidget(), page.part);
+    EXPECT_TRUE(markHolds(page.window, page.part));
     remake(true);
     EXPECT_EQ(keptName(page.window.focusWidget()), "retry:Retry");
     // A focus on the header is no part of the contents and stays where it is.

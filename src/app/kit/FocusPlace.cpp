@@ -41,6 +41,8 @@ public:
         follow();
     }
 
+    ~PlaceMark() override;
+
     // What went off or out of sight, and the control the mark stands for: the same, or one inside it.
     QWidget *control() const { return m_control; }
     QWidget *stands() const { return m_stands; }
@@ -170,6 +172,14 @@ QPointer<PlaceMark> &held()
     return mark;
 }
 
+// A mark deleted with its group while it holds the focus holds nothing any more: Qt tells of the focus leaving it
+// from QWidget's destructor, when it is a mark no longer.
+PlaceMark::~PlaceMark()
+{
+    if (held() == this)
+        held() = nullptr;
+}
+
 // The focus in `widget`'s window is in it: the window's focus, so a sheet open over it changes nothing.
 bool focusIn(const QWidget *widget)
 {
@@ -210,6 +220,25 @@ void followFocus()
     });
 }
 
+// The mark for `control` in `group` takes the focus. A mark holding it for the control already, or for one inside
+// it, or standing inside it itself (for a control gone with a part made again), hands on the control it stands for.
+PlaceMark *placeIn(QWidget *control, QWidget *group)
+{
+    if (!canTakeFocus(group))
+        return nullptr;
+    followFocus();
+    QPointer<PlaceMark> before = held();
+    const bool within = before && focusIn(before)
+                        && (before->stands() ? before->stands() == control || control->isAncestorOf(before->stands())
+                                             : control->isAncestorOf(before));
+    auto *mark = new PlaceMark(control, group, within ? before.data() : nullptr);
+    held() = mark;
+    mark->show();
+    mark->setFocus(Qt::OtherFocusReason);
+    drop(before);
+    return mark;
+}
+
 void hold(QWidget *control, QWidget *heir)
 {
     if (heir && heir->window() == control->window()) {
@@ -224,16 +253,7 @@ void hold(QWidget *control, QWidget *heir)
     QWidget *group = control->parentWidget();
     while (group && !group->isWindow() && !canTakeFocus(group))
         group = group->parentWidget();
-    if (!canTakeFocus(group))
-        return;
-    followFocus();
-    QPointer<PlaceMark> before = held();
-    const bool within = before && focusIn(before) && before->stands() && control->isAncestorOf(before->stands());
-    auto *mark = new PlaceMark(control, group, within ? before.data() : nullptr);
-    held() = mark;
-    mark->show();
-    mark->setFocus(Qt::OtherFocusReason);
-    drop(before);
+    placeIn(control, group);
 }
 
 void giveBack(QWidget *control)
@@ -286,6 +306,17 @@ void focus(QWidget *control)
         control->setFocus(Qt::OtherFocusReason);
     else
         hold(control, nullptr);
+}
+
+QWidget *keep(QWidget *control, QWidget *part)
+{
+    return placeIn(control, part);
+}
+
+void letGo(QWidget *mark)
+{
+    if (PlaceMark *kept = held(); kept && kept == mark && kept->window()->focusWidget() != kept)
+        drop(kept);
 }
 
 QWidget *holder()

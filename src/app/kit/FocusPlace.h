@@ -27,6 +27,16 @@ void setVisible(QWidget *control, bool visible, QWidget *heir = nullptr);
 // Puts the focus on `control`; while it is off or hidden, the mark keeps its place until it comes back.
 void focus(QWidget *control);
 
+// Keeps the place of `control`, which goes with the contents of `part` as the part makes them again: the mark takes
+// the focus over where the control stands, inside `part` (which stays), and is read as the control even once the
+// control is gone. The part's new contents give the focus on to a control; until then, or until the user moves on,
+// the mark keeps the place. A mark that holds the focus for `control` already goes on standing for it. Returns the
+// mark, else nullptr (the part cannot hold the focus).
+QWidget *keep(QWidget *control, QWidget *part);
+
+// Takes `mark` away once the focus has gone on from it: Qt tells of no change of focus in a window that is not active.
+void letGo(QWidget *mark);
+
 // The mark holding the focus for a control that is off now, else nullptr.
 QWidget *holder();
 

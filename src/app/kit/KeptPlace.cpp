@@ -1,10 +1,10 @@
 #include "app/kit/KeptPlace.h"
 
+#include "app/kit/FocusPlace.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
-#include <QAccessible>
-#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -199,13 +199,14 @@ void takeOut(QWidget *old, QWidget *heir)
     old->deleteLater();
 }
 
-// The part keeping the focus for a control its new contents do not have (yet): one at a time, as the focus is.
+// The place a part's new contents keep for a control they do not have (yet): FocusPlace's mark inside the part, and
+// where the control stood among the part's contents. One at a time, as the focus is; it holds while the mark does.
 struct PartHold
 {
     QPointer<QWidget> part;
+    QPointer<QWidget> mark;
     QList<Step> place;
     qsizetype index = -1;
-    QString partName; // the part's own name, given back with the focus
 };
 
 PartHold &partHold()
@@ -214,40 +215,15 @@ PartHold &partHold()
     return held;
 }
 
-void releasePart()
-{
-    PartHold &held = partHold();
-    if (held.part && held.part->accessibleName() != held.partName)
-        held.part->setAccessibleName(held.partName);
-    held = {};
-}
-
-void followPartHold()
-{
-    static bool following = false;
-    if (following || !qApp)
-        return;
-    following = true;
-    // The user moving on in the window ends the hold; a sheet opening over it does not.
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
-        const QWidget *part = partHold().part;
-        if (part && now && now != part && now->window() == part->window())
-            releasePart();
-    });
-}
-
-// The part shows something besides its old contents: a child not hidden on purpose.
+// The part shows something besides its old contents and the mark keeping a place in it: a child not hidden on
+// purpose.
 bool showsSomething(const QWidget *part)
 {
     const QList<QWidget *> children = childWidgets(part);
-    return std::any_of(children.begin(), children.end(),
-                       [part](const QWidget *child) { return !child->isWindow() && !hiddenOnPurpose(child, part); });
-}
-
-QString spokenName(QWidget *widget)
-{
-    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
-    return spoken ? spoken->text(QAccessible::Name) : QString();
+    const QWidget *mark = FocusPlace::holder();
+    return std::any_of(children.begin(), children.end(), [part, mark](const QWidget *child) {
+        return child != mark && !child->isWindow() && !hiddenOnPurpose(child, part);
+    });
 }
 
 // The controls in the widgets `layout` lays out, in its order.
@@ -317,8 +293,9 @@ QString shownText(const QWidget *root)
             out << QString::number(slider->value());
     };
     add(root);
+    const QWidget *mark = FocusPlace::holder(); // where the focus waits: nothing the part shows
     for (const QWidget *w : root->findChildren<QWidget *>()) {
-        if (!hiddenOnPurpose(w, root))
+        if (w != mark && !hiddenOnPurpose(w, root))
             add(w);
     }
     return out.join(QChar(0x1f));
@@ -357,7 +334,7 @@ Remaking::Remaking(QWidget *part) : m_part(part)
 Remaking::Remaking(QLayout *layout, const QList<QWidget *> &kept) : m_part(layout->parentWidget()), m_layout(layout)
 {
     if (m_part) {
-        if (QWidget *focus = focusIn(m_part); focus && (focus == m_part || laysOut(layout, focus)))
+        if (QWidget *focus = focusIn(m_part))
             hold(focus);
     }
     empty(layout, kept);
@@ -365,27 +342,38 @@ Remaking::Remaking(QLayout *layout, const QList<QWidget *> &kept) : m_part(layou
 
 void Remaking::hold(QWidget *focus)
 {
-    if (focus == m_part) {
-        // The part keeps the focus from its last making, for the control that stood at that place.
-        const PartHold &kept = partHold();
-        if (kept.part != m_part)
+    if (focus == FocusPlace::holder()) {
+        // The place kept in the part from its last making, for the control that stood there: the mark holds on.
+        if (const PartHold &kept = partHold(); kept.part == m_part && kept.mark == focus) {
+            m_place = kept.place;
+            m_index = kept.index;
+            m_mark = focus;
             return;
-        m_place = kept.place;
-        m_index = kept.index;
-        m_held = true;
-        return;
+        }
+        // A control of the contents gone off under the focus: its place is kept as the control's own.
+        focus = FocusPlace::heldFor();
+        if (!focus || !m_part->isAncestorOf(focus))
+            return;
     }
+    if (focus == m_part || (m_layout && !laysOut(m_layout, focus)))
+        return; // a focus elsewhere in the part stays where it is
     m_place = placeOf(focus, m_part);
     m_index = (m_layout ? focusableIn(m_layout) : focusable(m_part)).indexOf(focus);
-    m_name = spokenName(focus);
+    m_control = focus;
     m_held = true;
-    m_part->setFocus(kGivenBack); // a control may take the focus without a policy that lets Tab or a click give it
+    // The part holds the focus while it is made again, so that Qt does not pass it along the Tab chain as the
+    // control hides; no turn of the event loop sees it there. (A control may take the focus without a policy that
+    // lets Tab or a click give it.)
+    m_part->setFocus(kGivenBack);
 }
 
 Remaking::~Remaking()
 {
     // Unless something else took the focus meanwhile.
-    if (!m_held || !m_part || m_part->window()->focusWidget() != m_part)
+    if (!m_part)
+        return;
+    QWidget *focus = m_part->window()->focusWidget();
+    if (!(m_mark && focus == m_mark) && !(m_held && focus == m_part))
         return;
     QWidget *heir = m_layout ? heirIn(m_part, m_place, m_index, focusableIn(m_layout))
                              : heirIn(m_part, m_place, m_index);
@@ -400,23 +388,27 @@ Remaking::~Remaking()
         for (QWidget *w : std::as_const(unshown))
             w->show();
     } else if (!hiddenOnPurpose(m_part, m_part->window()) && showsSomething(m_part)) {
-        PartHold &kept = partHold();
-        if (kept.part != m_part) {
-            releasePart();
-            followPartHold();
-            kept = {m_part, m_place, m_index, m_part->accessibleName()};
+        if (!m_mark && m_control) {
+            // The new contents show first: the mark showing lays out the part at once, with what it shows.
+            for (QWidget *child : childWidgets(m_part)) {
+                if (child->isHidden() && !child->isWindow() && !hiddenOnPurpose(child, m_part))
+                    child->show();
+            }
+            m_mark = FocusPlace::keep(m_control, m_part);
         }
-        // The part reads as the control it keeps the place of.
-        if (!m_name.isEmpty() && m_part->accessibleName() != m_name)
-            m_part->setAccessibleName(m_name);
-        return;
+        if (m_mark) {
+            // The mark keeps the place, seen and read as the control, until the part is made again with one there.
+            partHold() = {m_part, m_mark, m_place, m_index};
+            return;
+        }
     } else {
         heir = nearestBeside(m_part);
     }
-    if (partHold().part == m_part)
-        releasePart();
-    if (heir)
+    partHold() = {};
+    if (heir) {
         heir->setFocus(kGivenBack);
+        FocusPlace::letGo(m_mark);
+    }
 }
 
 void setContent(QWidget *host, QWidget *content)

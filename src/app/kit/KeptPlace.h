@@ -47,12 +47,13 @@ struct Step
 };
 
 // Keeps the focus of a part that makes its contents again (empties its layout and fills it anew): made before the
-// old contents go, it takes a focus inside the part onto the part itself, so that Qt does not pass it along the Tab
+// old contents go, it takes a focus inside them onto the part itself, so that Qt does not pass it along the Tab
 // chain (out of the page, scrolling it on its way) as the old control hides; at its end it hands it on as `replace`
 // does, to the control at the same place among the new contents or the nearest one. New contents that have no
-// control to take it but still show something (a fetch under way where a Retry stood) leave it with the part,
-// which reads as the control it stands for, until the part is made again with a control there or the user moves
-// on; a part left showing nothing hands it to the nearest control beside it, as `remove` does.
+// control to take it but still show something (a fetch under way where a Retry stood) leave it with FocusPlace's
+// mark over the control's place in the part, seen as the focus ring and read as the control it stands for, until
+// the part is made again with a control there or the user moves on; a part left showing nothing hands it to the
+// nearest control beside it, as `remove` does.
 class Remaking
 {
 public:
@@ -72,7 +73,8 @@ private:
     QPointer<QLayout> m_layout; // the part's contents made again, where only they are
     QList<Step> m_place;
     qsizetype m_index = -1;
-    QString m_name; // what the focused control read as
+    QPointer<QWidget> m_control; // the control the focus was on, going with the old contents
+    QPointer<QWidget> m_mark;    // FocusPlace's mark keeping the place from the part's last making
     bool m_held = false;
 };
 

@@ -732,7 +732,7 @@ void RootView::syncSettingsNotice()
     if (failure) {
         const QString text = failure->message();
         m_settingsNoticeText->setText(text);
-        m_settingsNotice->setAccessibleName(QStringLiteral("Warning: ") + text);
+        QuietSet::accessibleName(m_settingsNotice, QStringLiteral("Warning: ") + text);
     }
     m_settingsNotice->setVisible(failure.has_value());
 }

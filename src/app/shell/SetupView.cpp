@@ -289,7 +289,7 @@ void SetupView::syncSaving()
     if (failure) {
         m_notSaved->setText(QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: %2.")
                                 .arg(failure->folder, failure->reason));
-        m_notSaved->setAccessibleName(m_notSaved->text());
+        QuietSet::accessibleName(m_notSaved, m_notSaved->text());
     }
     m_notSavedRow->setVisible(failure.has_value());
 }

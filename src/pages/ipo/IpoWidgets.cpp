@@ -632,7 +632,7 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text, const st
         }
         // The button shows its spinner instead of its text: a screen reader still hears what it is.
         if (button->accessibleName().isEmpty())
-            button->setAccessibleName(text);
+            QuietSet::accessibleName(button, text);
         const QSize keep = button->sizeHint();
         if (auto *action = qobject_cast<ActionButton *>(button))
             action->setLabel(QString(), QString());

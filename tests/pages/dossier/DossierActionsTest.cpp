@@ -6,8 +6,10 @@
 #include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
 
+#include "app/kit/FocusPlace.h"
 #include "pages/dossier/ExportSheet.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -398,8 +400,8 @@ TEST_F(DossierActions, FailedValuationFetchSaysSoWithRetry)
     EXPECT_EQ(shown(u"dossier.valuationError"_s), nullptr);
 }
 
-// Retry pressed from the keyboard and failing again: the card keeps the focus while it fetches and hands it to the
-// new Retry, and the page stays where it was throughout.
+// Retry pressed from the keyboard and failing again: the kit's mark in the card keeps the focus where Retry stood
+// while it fetches, read as Retry, and hands it to the new Retry, and the page stays where it was throughout.
 TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherFailure)
 {
     ASSERT_TRUE(startDemoCore());
@@ -426,7 +428,12 @@ TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherF
     QTest::keyClick(retry, Qt::Key_Space);
     ASSERT_TRUE(waitShown(u"dossier.valuationFetching"_s));
     QWidget *card = shown(u"dossier.valuation"_s);
-    EXPECT_EQ(QApplication::focusWidget(), card) << "the card holds the place of Retry";
+    QWidget *mark = FocusPlace::holder();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), mark) << "the mark holds the place of Retry";
+    EXPECT_EQ(mark->parentWidget(), card);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name), u"Retry the core valuation"_s);
     ASSERT_TRUE(test::layoutsSettled());
     EXPECT_EQ(area->verticalScrollBar()->value(), scroll);
 

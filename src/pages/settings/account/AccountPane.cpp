@@ -5,6 +5,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/ThemedWidgets.h"
 #include "core/AppEventLog.h"
 #include "core/Diagnostics.h"
@@ -266,8 +267,11 @@ void AccountPane::refreshSessionControls()
         const std::optional<QString> &notice = m_auth.notice();
         m_notice->setVisible(notice.has_value());
         m_notice->setText(notice.value_or(QString()));
-        if (notice)
+        // Told once as it comes: a sync that brings the same notice tells nothing again.
+        if (notice && m_notice->accessibleName() != *notice)
             announce(m_notice, *notice);
+        else if (!notice)
+            QuietSet::accessibleName(m_notice, QString());
     }
 }
 

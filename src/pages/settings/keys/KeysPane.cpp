@@ -93,7 +93,7 @@ void nameKeyRowButtons(SecretRow *row)
     for (QPushButton *button : row->findChildren<QPushButton *>()) {
         for (const auto &[text, name] : names) {
             if (button->text() == text)
-                button->setAccessibleName(name);
+                QuietSet::accessibleName(button, name);
         }
     }
 }

@@ -274,7 +274,7 @@ void PreferencesForm::syncSaving(const AppState &app)
     const auto &failure = app.shell().settingsWriteFailure;
     m_zoomNote->setText(failure ? kZoomKeys : kZoomKeys + u" Remembered on this computer."_s);
     m_notSaved->setText(failure ? failure->message() : QString());
-    m_notSaved->setAccessibleName(m_notSaved->text());
+    QuietSet::accessibleName(m_notSaved, m_notSaved->text());
     m_notSaved->setVisible(failure.has_value());
 }
 

@@ -8,6 +8,7 @@
 #include "accounts/BrokerTestSupport.h"
 #include "accounts/KiteBrowserDouble.h"
 #include "app/FakeAppearanceSource.h"
+#include "support/AccessibleEvents.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
 
@@ -41,6 +42,8 @@
 #include <QToolButton>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -277,6 +280,33 @@ TEST_F(KeysPaneTest, TheBrokerPauseIsDoneOnlyWhenTheCoreDroppedItsKeys)
 
 // A screen reader's toggle on a key's switch pauses the key as a click does: the switch and the PAUSED tag, the
 // drop at the core, the note and the paused-key list, which a relaunch reads back (the switch stays off).
+// Refreshes that change nothing tell a screen reader nothing about a key row: its buttons keep the names they have
+// ("Save IndianAPI key" and the rest), not named again at every refresh.
+TEST_F(KeysPaneTest, RefreshesThatChangeNothingNameNoKeyRowAgain)
+{
+    AppStyle::install();
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    ASSERT_TRUE(connect());
+    openPane();
+    SecretRow *row = pane->providerRow(DataProvider::indianAPI);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *toggle = child<QAbstractButton>(row, "secretRowSwitch");
+            return shown(toggle) && toggle->isEnabled();
+        },
+        10000));
+    const QList<QPushButton *> buttons = row->findChildren<QPushButton *>();
+    ASSERT_TRUE(std::any_of(buttons.begin(), buttons.end(),
+                            [](const QPushButton *b) { return b->accessibleName().endsWith(QStringLiteral(" key")); }))
+        << "the row's buttons are named for its key";
+    test::AccessibleEvents events;
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT state->changed(AppState::Field::capability);
+    QApplication::processEvents();
+    EXPECT_EQ(events.of(QAccessible::NameChanged, row), QStringList());
+}
+
 TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
 {
     AppStyle::install(); // the application's interfaces for its controls
