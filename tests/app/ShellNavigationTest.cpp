@@ -8,6 +8,7 @@
 #include "app/kit/ToneDot.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/RootView.h"
+#include "core/Diagnostics.h"
 #include "core/KeychainVault.h"
 #include "core/SettingsStore.h"
 
@@ -208,11 +209,12 @@ TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
     EXPECT_EQ(notice->accessibleName(), QStringLiteral("Warning: ") + message);
     EXPECT_TRUE(root.page()->isVisible());
     EXPECT_GE(notice->geometry().top(), root.page()->geometry().bottom()) << "under the page, not over it";
+    // The log redacts what looks like a symbol or a token, which a temporary folder's random name may.
     const auto logged = [&](const QString &event) {
         const QStringList &ring = app.eventLog().ring();
         return std::count_if(ring.begin(), ring.end(), [&](const QString &line) { return line.contains(event); });
     };
-    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + folder + QStringLiteral(": Not a directory")), 1);
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + Diagnostics::redactLog(folder) + QStringLiteral(": Not a directory")), 1);
 
     app.setSelection(NavItem::research); // a page built after the notice: the notice stays under it
     ASSERT_EQ(settings.flush(), QSettings::AccessError);
@@ -226,7 +228,7 @@ TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
     ASSERT_TRUE(QDir().mkpath(folder));
     app.setSelection(NavItem::chat);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 10000));
-    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + folder), 1);
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + Diagnostics::redactLog(folder)), 1);
     ASSERT_EQ(settings.flush(), QSettings::NoError);
     const QString copy = dir.filePath(QStringLiteral("copy.conf")); // a name no settings object here has used
     ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/Quorvanta.conf"), copy));

@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/shell/SetupView.h"
+#include "core/Diagnostics.h"
 #include "state/ProviderOption.h"
 
 #include <QComboBox>
@@ -185,11 +186,12 @@ TEST_F(ShellSetup, SaysWhyItAsksAgainWhileItsCompletionCannotBeStored)
               QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: Is a directory.").arg(folder));
     EXPECT_TRUE(notSaved->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(symbolBeside(row));
+    // The log redacts what looks like a symbol or a token, which a temporary folder's random name may.
     const auto logged = [&](const QString &event) {
         const QStringList &ring = shell.app->eventLog().ring();
         return std::count_if(ring.begin(), ring.end(), [&](const QString &line) { return line.contains(event); });
     };
-    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + folder + QStringLiteral(": Is a directory")), 1);
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.failed ") + Diagnostics::redactLog(folder) + QStringLiteral(": Is a directory")), 1);
     saveShot(*view, QStringLiteral("shell-setup-not-saved.png"));
 
     // Launched with the folder still refusing: told once more nowhere, the failure goes on.
@@ -202,7 +204,7 @@ TEST_F(ShellSetup, SaysWhyItAsksAgainWhileItsCompletionCannotBeStored)
     shell.settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isVisibleTo(view.get()); }, 10000));
     EXPECT_FALSE(shell.app->shell().settingsWriteFailure.has_value());
-    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + folder), 1);
+    EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + Diagnostics::redactLog(folder)), 1);
 }
 
 TEST(ProviderCatalog, LookupAndInvariants)

@@ -12,6 +12,7 @@
 #include "support/TextFit.h"
 
 #include <app/kit/AppStyle.h>
+#include <core/Diagnostics.h>
 #include <pages/settings/SettingsPanes.h>
 #include <pages/settings/preferences/OptionRow.h>
 #include <pages/settings/preferences/PreferencesForm.h>
@@ -550,7 +551,7 @@ TEST_F(ProfileSheets, AZoomThatCannotBeSavedIsToldWhereItWasChanged)
     const QStringList &ring = state->eventLog().ring();
     EXPECT_EQ(std::count_if(ring.begin(), ring.end(),
                             [&](const QString &line) {
-                                return line.contains(u" settings.write.failed "_s + folder + u": Is a directory"_s);
+                                return line.contains(u" settings.write.failed "_s + Diagnostics::redactLog(folder) + u": Is a directory"_s);
                             }),
               1);
 
