@@ -25,13 +25,11 @@ namespace quorvanta {
 
 namespace {
 
-// A part as a page section makes it: a title, then a row of links (`links` of them) and an action, each named.
-QWidget *keptSection(int links, bool action, const QString &title = QStringLiteral("Financials"))
+// Fills a part's layout as a page section does: a title, then a row of links (`links` of them) and an action, each
+// named. Gives the action, when there is one.
+QPushButton *fillSection(QWidget *part, QLayout *layout, int links, bool action, const QString &title)
 {
-    auto *part = new QWidget;
-    part->setObjectName(QStringLiteral("section"));
-    auto *column = new QVBoxLayout(part);
-    column->addWidget(new QLabel(title, part));
+    layout->addWidget(new QLabel(title, part));
     auto *row = new QWidget(part);
     row->setObjectName(QStringLiteral("linkRow"));
     auto *rowLayout = new QHBoxLayout(row);
@@ -40,12 +38,21 @@ QWidget *keptSection(int links, bool action, const QString &title = QStringLiter
         link->setObjectName(QStringLiteral("sourceLink"));
         rowLayout->addWidget(link);
     }
-    column->addWidget(row);
-    if (action) {
-        auto *more = new QPushButton(QStringLiteral("More"), part);
-        more->setObjectName(QStringLiteral("more"));
-        column->addWidget(more);
-    }
+    layout->addWidget(row);
+    if (!action)
+        return nullptr;
+    auto *more = new QPushButton(QStringLiteral("More"), part);
+    more->setObjectName(QStringLiteral("more"));
+    layout->addWidget(more);
+    return more;
+}
+
+// A part as a page section makes it.
+QWidget *keptSection(int links, bool action, const QString &title = QStringLiteral("Financials"))
+{
+    auto *part = new QWidget;
+    part->setObjectName(QStringLiteral("section"));
+    fillSection(part, new QVBoxLayout(part), links, action, title);
     return part;
 }
 
@@ -182,26 +189,13 @@ TEST(KeptPlace, AFocusOutsideStaysAndARemovedPartHandsItOn)
 void refill(QWidget *part, int links, bool action)
 {
     QLayout *layout = part->layout();
-    layout->addWidget(new QLabel(QStringLiteral("Financials"), part));
     if (links < 0) {
+        layout->addWidget(new QLabel(QStringLiteral("Financials"), part));
         layout->addWidget(new QLabel(QStringLiteral("Fetching…"), part));
         return;
     }
-    auto *row = new QWidget(part);
-    row->setObjectName(QStringLiteral("linkRow"));
-    auto *rowLayout = new QHBoxLayout(row);
-    for (int i = 0; i < links; ++i) {
-        auto *link = new QPushButton(QStringLiteral("p.%1").arg(i + 1), row);
-        link->setObjectName(QStringLiteral("sourceLink"));
-        rowLayout->addWidget(link);
-    }
-    layout->addWidget(row);
-    if (action) {
-        auto *more = new QPushButton(QStringLiteral("More"), part);
-        more->setObjectName(QStringLiteral("more"));
+    if (QPushButton *more = fillSection(part, layout, links, action, QStringLiteral("Financials")))
         more->setAccessibleName(QStringLiteral("More about it"));
-        layout->addWidget(more);
-    }
 }
 
 // A part that empties its layout and fills it again keeps the focus at the same place among its new contents; the
