@@ -209,23 +209,29 @@ QCoro::Task<> AuthManager::signInWithApple()
     setBusy(false);
 }
 
-QCoro::Task<> AuthManager::forgetStoredSession()
+QCoro::Task<std::expected<void, VaultError>> AuthManager::forgetStoredSession()
 {
     QPointer<AuthManager> self(this);
     KeyringChange change = m_keyringThread->change(); // open until the account's settings are removed too
-    auto removing = change.write(m_services.vault, [](SessionVault &vault) {
-        (void)vault.remove(QLatin1String(sessionAccount));
-        (void)vault.remove(QLatin1String(legacyRefreshAccount));
-        (void)vault.remove(QLatin1String(legacyAccessAccount));
+    auto removing = change.write(m_services.vault, [](SessionVault &vault) -> std::expected<void, VaultError> {
+        // Every item is tried; the first refusal is what the user is told.
+        std::expected<void, VaultError> outcome;
+        for (const char *account : {sessionAccount, legacyRefreshAccount, legacyAccessAccount}) {
+            const auto removed = vault.remove(QLatin1String(account));
+            if (!removed && outcome)
+                outcome = std::unexpected(removed.error());
+        }
+        return outcome;
     });
-    co_await removing;
+    const std::expected<void, VaultError> removed = co_await removing;
     if (!self)
-        co_return;
+        co_return removed;
     SettingsStore &settings = *m_services.settings;
     settings.remove(QLatin1String(emailKey));
     settings.remove(QLatin1String(providerKey));
     settings.remove(QLatin1String(connectedAtKey));
     settings.remove(QLatin1String(displayNameKey));
+    co_return removed;
 }
 
 QCoro::Task<> AuthManager::signOut(std::function<QCoro::Task<bool>()> stopFirst)
@@ -235,7 +241,7 @@ QCoro::Task<> AuthManager::signOut(std::function<QCoro::Task<bool>()> stopFirst)
     // Forgotten here before anything else is waited for: neither a core slow to stop nor a silent account server
     // keeps the session for the next launch. The logout takes the token from memory.
     const std::optional<QString> token = m_sessionToken;
-    QCoro::Task<> forgetting = forgetStoredSession();
+    QCoro::Task<std::expected<void, VaultError>> forgetting = forgetStoredSession();
     if (stopFirst) {
         auto stopping = stopFirst();
         (void)co_await std::move(stopping);
@@ -248,7 +254,7 @@ QCoro::Task<> AuthManager::signOut(std::function<QCoro::Task<bool>()> stopFirst)
         if (!self)
             co_return;
     }
-    co_await std::move(forgetting);
+    const std::expected<void, VaultError> forgotten = co_await std::move(forgetting);
     if (!self)
         co_return;
 
@@ -256,9 +262,17 @@ QCoro::Task<> AuthManager::signOut(std::function<QCoro::Task<bool>()> stopFirst)
     setEmail(std::nullopt);
     setProvider(std::nullopt);
     setConnectedAt(std::nullopt);
-    setNotice(std::nullopt);
+    // Signed out here and at the server; a session the keyring kept would sign the next launch in again, so the
+    // user is told where it stays.
+    if (forgotten)
+        setNotice(std::nullopt);
+    else
+        setNotice(QStringLiteral("Signed out, but the keyring kept the account session: ") + forgotten.error().message()
+                  + QStringLiteral(" Quorvanta may sign in again at its next launch."));
     setPhase(Phase::SignedOut);
     record(AuthEvent::Category::Auth, u"auth.signout"_s);
+    if (!forgotten)
+        record(AuthEvent::Category::Error, QStringLiteral("auth.keychain.failed"), forgotten.error().message());
 }
 
 QString AuthManager::displayName() const

@@ -4,6 +4,7 @@
 #include "accounts/AuthEvent.h"
 #include "accounts/DeploymentSettings.h"
 #include "accounts/LoopbackListener.h"
+#include "accounts/SessionVault.h"
 #include "accounts/SignInFlowError.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,7 +124,7 @@ private:
     // Writes the session to the keyring on the writer thread, then takes it; a failed write keeps the old state.
     QCoro::Task<> saveSession(QString token, std::optional<QString> email, QString provider);
     // The keyring's session items, then the account's settings; the values in memory stay.
-    QCoro::Task<> forgetStoredSession();
+    QCoro::Task<std::expected<void, VaultError>> forgetStoredSession();
     void signInFailed(const QString &provider, const QString &description);
     void record(AuthEvent::Category category, const QString &name, const QString &detail = {});
 

@@ -114,6 +114,34 @@ protected:
     QString appleNonce;
 };
 
+// A keyring that refuses to forget the session: the sign-out still ends here and at the server, and the user is told
+// the session stays in the keyring (it would sign the next launch in again), not shown a clean sign-out.
+TEST_F(AuthManagerTest, ASignOutTheKeyringRefusesToForgetSaysSo)
+{
+    ASSERT_TRUE(server.started());
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(auth->restore()));
+    ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+    ASSERT_EQ(auth->phase(), Phase::SignedIn);
+
+    vault.failRemoves = VaultError{VaultError::Kind::Store, QStringLiteral("The collection is locked.")};
+    events.clear();
+    ASSERT_TRUE(awaitTask(auth->signOut()));
+    EXPECT_EQ(auth->phase(), Phase::SignedOut);
+    EXPECT_TRUE(vault.items.contains("auth.session")) << "the double refused the removal";
+    EXPECT_EQ(auth->notice().value_or(QString()),
+              QStringLiteral("Signed out, but the keyring kept the account session: The collection is locked. "
+                             "Quorvanta may sign in again at its next launch."));
+    EXPECT_TRUE(eventNames().contains(QStringLiteral("auth.keychain.failed"))) << eventNames().join(u' ').toStdString();
+
+    // A sign-out the keyring takes says nothing more.
+    vault.failRemoves.reset();
+    ASSERT_TRUE(awaitTask(auth->signInWithGoogle()));
+    ASSERT_TRUE(awaitTask(auth->signOut()));
+    EXPECT_EQ(auth->notice(), std::nullopt);
+    EXPECT_FALSE(vault.items.contains("auth.session"));
+}
+
 TEST_F(AuthManagerTest, GoogleSignInSurvivesARestartAndSignOutDrainsAndForgets)
 {
     ASSERT_TRUE(server.started());
