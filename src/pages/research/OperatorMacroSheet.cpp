@@ -166,8 +166,9 @@ void OperatorMacroSheet::removeRow(QWidget *row)
 
 void OperatorMacroSheet::syncRemoveButtons()
 {
+    // The last row's Remove goes; a focus on it stays in the row, on its value.
     for (const RowWidgets &row : m_rows)
-        row.remove->setVisible(m_rows.size() >= 2);
+        FocusPlace::setVisible(row.remove, m_rows.size() >= 2, row.value);
 }
 
 void OperatorMacroSheet::save()

@@ -759,6 +759,29 @@ TEST_F(ResearchPageTest, MacroSheetSavesRefusesDuplicatesAndKeepsInputOnFailure)
     shots(sheet, QStringLiteral("research-sheet-macro"));
 }
 
+// Removing the second of two driver rows from the keyboard: the row that stays loses its Remove, and the focus that
+// went to that Remove stays in the row, on its value, instead of falling out of the sheet.
+TEST_F(ResearchPageTest, MacroSheetRemovingTheLastButOneRowKeepsTheFocusInTheRowThatStays)
+{
+    connectDemo();
+    OperatorMacroSheet sheet(*state, QStringLiteral("HDFCBANK"));
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.addRow();
+    ASSERT_EQ(sheet.rows().size(), 2);
+    QLineEdit *stays = sheet.rows()[0].value;
+    QPushButton *remove = sheet.rows()[1].remove;
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.rows().size() == 1; }, 3000));
+    EXPECT_FALSE(sheet.rows()[0].remove->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), stays)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+}
+
 TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
 {
     connectDemo();
