@@ -258,9 +258,14 @@ void ResearchInputCard::syncState()
 {
     const State s = state();
     const bool isValue = m_input.kind == QLatin1String("value");
-    m_collapsed->setVisible(s == State::collapsed);
-    m_form->setVisible(s == State::form);
-    m_receipt->setVisible(s == State::receipt);
+    // The box coming in shows first; a focus in a box going out goes to the first control of the one coming in.
+    QWidget *shown = s == State::collapsed ? m_collapsed : s == State::form ? m_form : m_receipt;
+    QWidget *heir = s == State::collapsed ? static_cast<QWidget *>(m_answer) : s == State::form ? m_formSkip : nullptr;
+    shown->setVisible(true);
+    for (QWidget *box : {m_collapsed, m_form, m_receipt}) {
+        if (box != shown)
+            FocusPlace::setVisible(box, false, heir);
+    }
     m_valueBox->setVisible(isValue);
     m_documentBox->setVisible(!isValue);
     const bool pasteMode = m_mode->checkedId() == 1;

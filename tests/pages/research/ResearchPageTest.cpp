@@ -484,6 +484,37 @@ TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 10000));
 }
 
+// A card's boxes take each other's place under the focus: Answer pressed from the keyboard on a document request (no
+// field to focus) hands the focus to the form's Skip, and Cancel hands it back to Answer; it never leaves the card.
+TEST_F(ResearchPageTest, AnInputCardsAnswerAndCancelKeepTheFocusInTheCard)
+{
+    connectDemo();
+    ResearchInputsSheet sheet(*state, std::nullopt);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.cardFor(42); }, 10000));
+    ASSERT_TRUE(controlCalls.awaitQuiet());
+    // The document request's card, as the sheet shows it now.
+    const auto named = [&](const char *name) {
+        return sheet.cardFor(42)->findChild<QPushButton *>(QString::fromLatin1(name));
+    };
+    const auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none");
+    };
+    QPushButton *answer = named("inputs.card.answer");
+    ASSERT_TRUE(answer);
+    answer->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(answer, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named("inputs.card.cancel")->isVisible(); }, 3000));
+    EXPECT_EQ(QApplication::focusWidget(), named("inputs.card.formSkip")) << focusName();
+    QPushButton *cancel = named("inputs.card.cancel");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->isVisible(); }, 3000));
+    EXPECT_EQ(QApplication::focusWidget(), answer) << focusName();
+}
+
 TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
 {
     connectDemo();
