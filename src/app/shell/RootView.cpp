@@ -1,5 +1,6 @@
 #include "app/shell/RootView.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/BesideOrUnder.h"
@@ -734,7 +735,7 @@ void RootView::syncSettingsNotice()
         m_settingsNoticeText->setText(text);
         QuietSet::accessibleName(m_settingsNotice, QStringLiteral("Warning: ") + text);
     }
-    m_settingsNotice->setVisible(failure.has_value());
+    FocusPlace::setVisible(m_settingsNotice, failure.has_value());
 }
 
 void RootView::placeBanner()

@@ -1,5 +1,6 @@
 #include "app/shell/SetupView.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/AppStyle.h"
 #include "app/kit/CardFrame.h"
 #include "app/kit/CodexSignInControl.h"
@@ -289,9 +290,8 @@ void SetupView::syncSaving()
     if (failure) {
         m_notSaved->setText(QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: %2.")
                                 .arg(failure->folder, failure->reason));
-        QuietSet::accessibleName(m_notSaved, m_notSaved->text());
     }
-    m_notSavedRow->setVisible(failure.has_value());
+    FocusPlace::setVisible(m_notSavedRow, failure.has_value());
 }
 
 void SetupView::launch()

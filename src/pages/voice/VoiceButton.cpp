@@ -1,5 +1,6 @@
 #include "pages/voice/VoiceButton.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/Icons.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/QuietSet.h"
@@ -65,7 +66,7 @@ void VoiceButton::sync()
     setIcon(Icons::get(Rules::buttonSymbol(open), Theme::color(Rules::buttonColor(open))));
     QuietSet::accessibleName(this, Rules::buttonLabel(open));
     QuietSet::toolTip(this, Rules::buttonTooltip(connected));
-    setEnabled(connected);
+    FocusPlace::setEnabled(this, connected);
     m_shortcut->setEnabled(connected);
 }
 
