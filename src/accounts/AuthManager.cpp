@@ -72,17 +72,30 @@ QCoro::Task<> AuthManager::restore()
 {
     QPointer<AuthManager> self(this);
     const quint64 changesBefore = m_sessionChangesAsked;
-    auto reading = m_keyringThread->change().write(m_services.vault, [](SessionVault &vault) -> std::optional<QString> {
-        (void)vault.remove(QLatin1String(legacyRefreshAccount));
-        (void)vault.remove(QLatin1String(legacyAccessAccount));
+    struct Restored
+    {
+        std::optional<QString> stored;
+        std::optional<QString> removalFailure; // the keyring's reason when an older item could not be removed
+    };
+    auto reading = m_keyringThread->change().write(m_services.vault, [](SessionVault &vault) {
+        Restored restored;
+        for (const char *account : {legacyRefreshAccount, legacyAccessAccount}) {
+            if (const auto removed = vault.remove(QLatin1String(account)); !removed && !restored.removalFailure)
+                restored.removalFailure = removed.error().message();
+        }
         const auto read = vault.read(QLatin1String(sessionAccount));
         if (read && *read && !(*read)->isEmpty())
-            return **read;
-        return std::nullopt; // nothing stored, or the keyring failed: no session either way
+            restored.stored = **read;
+        return restored; // nothing stored, or the keyring failed: no session either way
     });
-    const std::optional<QString> stored = co_await std::move(reading);
-    if (!self || m_sessionChangesAsked != changesBefore)
+    const Restored restored = co_await std::move(reading);
+    if (!self)
         co_return;
+    if (restored.removalFailure)
+        record(AuthEvent::Category::Error, QStringLiteral("auth.legacy.remove.failed"), *restored.removalFailure);
+    if (m_sessionChangesAsked != changesBefore)
+        co_return;
+    const std::optional<QString> &stored = restored.stored;
     if (stored) {
         m_sessionToken = *stored;
         setPhase(Phase::SignedIn);

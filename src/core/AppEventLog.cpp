@@ -7,11 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvanta {
 
@@ -91,7 +87,14 @@ void AppEventLog::appLog(const QString &line)
     m_ring.append(entry);
     if (m_ring.size() > ringCapacity)
         m_ring.remove(0, m_ring.size() - ringCapacity);
-    writeAppLogLine(filePath(), entry);
+    const auto written = writeAppLogLine(filePath(), entry);
+    const QString failure =
+        written ? QString() : written.error().path + QStringLiteral(": ") + written.error().reason();
+    if (failure == m_toldFailure)
+        return;
+    m_toldFailure = failure;
+    if (!failure.isEmpty())
+        qWarning("The event log could not be written: %s", qUtf8Printable(failure));
 }
 
 void AppEventLog::logLaunchOnce()
@@ -112,39 +115,28 @@ void AppEventLog::log(AppLogCategory category, const QString &event, const QStri
     appLog(formatLogLine(category, event, detail));
 }
 
-void AppEventLog::rotateLogIfNeeded(const QString &filePath)
+std::expected<void, FileError> AppEventLog::rotateLogIfNeeded(const QString &filePath)
 {
-    const QByteArray native = QFile::encodeName(filePath);
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0 || info.st_size <= rotationBytes)
-        return;
-    const QByteArray rotated = native + ".1";
-    ::unlink(rotated.constData());
-    ::rename(native.constData(), rotated.constData());
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0 || info.st_size <= rotationBytes)
+        return {};
+    const QString rotated = filePath + QStringLiteral(".1");
+    if (auto removed = CheckedFile::remove(rotated); !removed)
+        return removed;
+    return CheckedFile::move(filePath, rotated);
 }
 
-void AppEventLog::writeAppLogLine(const QString &filePath, const QString &line)
+std::expected<void, FileError> AppEventLog::writeAppLogLine(const QString &filePath, const QString &line)
 {
-    (void)Directories::makePath(QFileInfo(filePath).absolutePath(), 0700);
-    rotateLogIfNeeded(filePath);
+    const QString folder = QFileInfo(filePath).absolutePath();
+    (void)Directories::makePath(folder, 0700); // an unmade folder is told by the append below
+    // A rotation that fails leaves the lines going to the file as it is, a little over its size.
+    const auto rotated = rotateLogIfNeeded(filePath);
     // Escaping is idempotent (its output holds no control character), so a line escaped before stays as it is.
-    const QByteArray bytes = escapeControls(line).toUtf8() + '\n';
-    const int fd = ::open(QFile::encodeName(filePath).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        data += written;
-        left -= written;
-    }
-    ::close(fd);
+    const auto appended = CheckedFile::append(filePath, escapeControls(line).toUtf8() + '\n', 0600);
+    if (!appended)
+        return appended;
+    return rotated;
 }
 
 } // namespace quorvanta

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/CheckedFile.h"
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
 
+#include <expected>
 #include <functional>
 
 namespace quorvanta {
@@ -16,7 +19,9 @@ QString appLogCategoryWord(AppLogCategory category);
 
 // The application's own short log: one redacted line per action or state change, kept in a ring of the newest
 // 500 lines for the diagnostic report and appended to <data dir>/logs/app-events.log, which rotates to
-// app-events.log.1 once it holds more than 512000 bytes. Main thread only; logging never fails.
+// app-events.log.1 once it holds more than 512000 bytes. Main thread only; logging never fails: a line the file
+// does not take is kept in the ring, and the file's failure is told once on the error output with the system's
+// reason.
 class AppEventLog
 {
 public:
@@ -44,9 +49,11 @@ public:
     const QStringList &ring() const { return m_ring; }
     QString filePath() const;
 
-    // Appends the line with its control characters escaped, so one call is always one line of the file.
-    static void writeAppLogLine(const QString &filePath, const QString &line);
-    static void rotateLogIfNeeded(const QString &filePath);
+    // Appends the line with its control characters escaped, so one call is always one line of the file: the
+    // whole line or, when the disk refuses part of it, nothing. A failure (of the folder, the rotation or the
+    // append) comes back with the system's reason; the line stays in the ring either way.
+    static std::expected<void, FileError> writeAppLogLine(const QString &filePath, const QString &line);
+    static std::expected<void, FileError> rotateLogIfNeeded(const QString &filePath);
     // Backslash escapes for line breaks and other control characters.
     static QString escapeControls(const QString &text);
 
@@ -59,6 +66,7 @@ private:
     QString m_osName;
     QStringList m_ring;
     bool m_launched = false;
+    QString m_toldFailure; // the file's last failure told on the error output, until a line goes in again
     SecretSource m_secrets;
 };
 

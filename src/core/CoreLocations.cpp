@@ -1,4 +1,5 @@
 #include "core/CoreLocations.h"
+#include "core/CheckedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +87,7 @@ QString CoreLocations::runtimeRoot(const Inputs &inputs)
     return inputs.currentDir;
 }
 
-QString CoreLocations::dataDir(const Inputs &inputs)
+QString CoreLocations::dataDir(const Inputs &inputs, QStringList *problems)
 {
     if (inputs.dataDirectory && !inputs.dataDirectory->isEmpty())
         return QDir::cleanPath(QDir(inputs.currentDir).absoluteFilePath(*inputs.dataDirectory));
@@ -97,13 +98,17 @@ QString CoreLocations::dataDir(const Inputs &inputs)
     const QString name = QStringLiteral("Quorvanta-Dev-") + QFileInfo(runtimeRoot(inputs)).fileName();
     const QString directory = join(support, name);
     const QString legacy = join(support, QStringLiteral("Quorvanta-Dev"));
-    if (exists(legacy) && !exists(directory))
-        QDir().rename(legacy, directory); // a failed move is ignored
-    migrateLegacyEnvFile(directory);
+    if (exists(legacy) && !exists(directory)) {
+        if (auto moved = CheckedFile::move(legacy, directory); !moved && problems) {
+            problems->append(QStringLiteral("The older data folder %1 could not be moved to %2: %3")
+                                 .arg(legacy, directory, moved.error().reason()));
+        }
+    }
+    migrateLegacyEnvFile(directory, problems);
     return directory;
 }
 
-void CoreLocations::migrateLegacyEnvFile(const QString &dataDirectory)
+void CoreLocations::migrateLegacyEnvFile(const QString &dataDirectory, QStringList *problems)
 {
     const QString target = join(dataDirectory, QStringLiteral(".env"));
     if (exists(target))
@@ -111,10 +116,15 @@ void CoreLocations::migrateLegacyEnvFile(const QString &dataDirectory)
     const QString packaged = join(QFileInfo(dataDirectory).dir().absolutePath(), QStringLiteral("Quorvanta/.env"));
     if (!exists(packaged))
         return;
-    // Each step is tried even when an earlier one failed; failures are ignored.
-    (void)makeDirectories(dataDirectory, 0700);
-    QFile::copy(packaged, target);
-    ::chmod(QFile::encodeName(target).constData(), 0600);
+    std::expected<void, QString> copied = makeDirectories(dataDirectory, 0700);
+    if (copied) {
+        if (auto file = CheckedFile::copy(packaged, target, 0600); !file)
+            copied = std::unexpected(file.error().reason());
+    }
+    if (!copied && problems) {
+        problems->append(
+            QStringLiteral("The older .env file %1 could not be copied to %2: %3").arg(packaged, target, copied.error()));
+    }
 }
 
 QString CoreLocations::pythonExecutable(const Inputs &inputs)
@@ -188,10 +198,36 @@ QString runtimeRoot()
     return value;
 }
 
+namespace {
+
+struct ProcessDataDir
+{
+    QString folder;
+    QStringList problems;
+};
+
+const ProcessDataDir &processDataDir()
+{
+    static const ProcessDataDir value = [] {
+        ProcessDataDir made;
+        made.folder = CoreLocations::dataDir(processInputs(), &made.problems);
+        for (const QString &problem : std::as_const(made.problems))
+            qWarning("%s", qUtf8Printable(problem));
+        return made;
+    }();
+    return value;
+}
+
+} // namespace
+
 QString dataDir()
 {
-    static const QString value = CoreLocations::dataDir(processInputs());
-    return value;
+    return processDataDir().folder;
+}
+
+QStringList dataDirProblems()
+{
+    return processDataDir().problems;
 }
 
 QString pythonExecutable()

@@ -35,8 +35,9 @@ public:
     static bool runtimeInBundle(const Inputs &inputs);
     static QString runtimeRoot(const Inputs &inputs);
     // Also, for a development layout, renames the older development data folder and seeds a new data
-    // directory with the packaged layout's .env file. Does not create the data directory.
-    static QString dataDir(const Inputs &inputs);
+    // directory with the packaged layout's .env file. Does not create the data directory. A move or copy that
+    // fails is added to `problems`, a sentence naming the files and the system's reason.
+    static QString dataDir(const Inputs &inputs, QStringList *problems = nullptr);
     static QString pythonExecutable(const Inputs &inputs);
     // When QUORVANTA_REPO chooses the runtime root and names a folder that does not exist or lacks the core's
     // package: the sentence that says so, naming the variable and the folder. None otherwise.
@@ -47,13 +48,15 @@ public:
     static std::expected<void, QString> makeDirectories(const QString &path, unsigned mode);
 
 private:
-    static void migrateLegacyEnvFile(const QString &dataDirectory);
+    static void migrateLegacyEnvFile(const QString &dataDirectory, QStringList *problems);
 };
 
 // The process-wide values, each computed once on first read; safe to read from any thread.
 bool runtimeInBundle();
 QString runtimeRoot();
 QString dataDir();
+// What went wrong as dataDir() was worked out (CoreLocations::dataDir's problems), for the event log.
+QStringList dataDirProblems();
 QString pythonExecutable();
 // CoreLocations::repoProblem for this process, looked at anew on every call.
 std::optional<QString> repoProblem();

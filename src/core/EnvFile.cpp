@@ -6,14 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <QUuid>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvanta {
 
@@ -64,23 +58,6 @@ CutLine cutLine(QStringView raw)
     if (equals >= 0 && equals + 1 < line.size())
         result.valuePart = line.sliced(equals + 1).toString();
     return result;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -180,32 +157,16 @@ QMap<QString, QString> EnvFile::read() const
 
 std::expected<QStringList, EnvFileError> EnvFile::currentLines() const
 {
-    const QByteArray native = QFile::encodeName(m_path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    const auto bytes = CheckedFile::read(m_path);
+    if (!bytes) {
+        if (bytes.error().errorNumber == ENOENT)
             return QStringList{};
         // A file we cannot read must not be replaced by one that holds only the new entries.
-        return std::unexpected(EnvFileError{EnvFileError::Kind::notWritable, m_path});
+        return std::unexpected(EnvFileError{EnvFileError::Kind::notWritable, m_path, bytes.error().reason()});
     }
-    QByteArray bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::unexpected(EnvFileError{EnvFileError::Kind::notWritable, m_path});
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::unexpected(EnvFileError{EnvFileError::Kind::notWritable, m_path});
     if (text.isEmpty())
@@ -222,35 +183,8 @@ std::expected<void, EnvFileError> EnvFile::ensureDirectory() const
 
 std::expected<void, EnvFileError> EnvFile::writeAtomically(const QString &text) const
 {
-    const QFileInfo target(m_path);
-    const QString tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
-                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QByteArray tempNative = QFile::encodeName(tempPath);
-    const QByteArray targetNative = QFile::encodeName(m_path);
-    const EnvFileError notWritable{EnvFileError::Kind::notWritable, m_path};
-
-    const int fd = ::open(tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return std::unexpected(notWritable);
-    // The file must be on disk before it takes the old one's place, or a crash could leave an empty `.env`.
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text.toUtf8()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(tempNative.constData());
-        return std::unexpected(notWritable);
-    }
-    const int renamed = m_rename ? m_rename(tempNative, targetNative)
-                                 : ::rename(tempNative.constData(), targetNative.constData());
-    if (renamed != 0) {
-        ::unlink(tempNative.constData());
-        return std::unexpected(notWritable);
-    }
-    // Make the rename itself durable; a failure here leaves a valid file either way.
-    const int dirFd = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (auto written = CheckedFile::replace(m_path, text.toUtf8(), 0600, m_rename); !written)
+        return std::unexpected(EnvFileError{EnvFileError::Kind::notWritable, m_path, written.error().reason()});
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CheckedFile.h"
 #include "core/EnvFileError.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QStringList>
 
 #include <expected>
-#include <functional>
 
 namespace quorvanta {
 
@@ -19,7 +19,7 @@ class EnvFile
 {
 public:
     // Replaces the rename step; only tests pass one.
-    using RenameFunction = std::function<int(const QByteArray &from, const QByteArray &to)>;
+    using RenameFunction = CheckedFile::RenameFunction;
 
     explicit EnvFile(QString path, RenameFunction rename = {});
     static EnvFile inDataDir(const QDir &dataDir);

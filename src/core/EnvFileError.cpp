@@ -8,7 +8,8 @@ QString EnvFileError::message() const
     case Kind::invalidKey:
         return QStringLiteral("invalid .env key: ") + payload;
     case Kind::notWritable:
-        return QStringLiteral("could not write ") + payload + QStringLiteral(" with owner-only permissions");
+        return QStringLiteral("could not write ") + payload + QStringLiteral(" with owner-only permissions") +
+               (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
     case Kind::fileSystem:
         return payload;
     }

@@ -14,6 +14,8 @@ struct EnvFileError
     };
     Kind kind = Kind::notWritable;
     QString payload;
+    // notWritable: the system's words for why ("No space left on device"); empty when the system gave none.
+    QString reason = {};
 
     QString message() const;
     bool operator==(const EnvFileError &) const = default;

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
 
@@ -30,15 +31,17 @@ namespace quorvanta {
 // time it runs, several values given close together in one go. No settings object of the process but the
 // writer's writes the file, so no copy of it can undo another's keys.
 //
-// Each write goes through a settings object made for it, on the copy the store's own object keeps: its status is
-// that write's alone (a settings object keeps the first error it met), and what a failed write could not put in
-// the file stays in the copy, for the next write to put there. A write that fails is told (writeFailure()) with
-// the file's folder and the system's reason, found by writing beside the file as the write does; the next write
-// that succeeds clears it.
+// The file is never written in place, where a full disk could leave it cut short (a settings object's own write
+// reports success when the disk refuses its last bytes). Each write gives the changes to a settings object on a
+// scratch copy of the file in a private folder (the user's runtime folder, else the temporary one), reads the
+// copy back to make sure it holds every key as it should, and puts its bytes in place of the file through the one
+// checked writer: the file is the old one or the whole new one. What a failed write could not put in the file is
+// kept for the next write. A write that fails is told (writeFailure()) with the file's folder and the system's
+// reason; the next write that succeeds clears it.
 //
 // The copy in memory is the file as read when the store was made, with every change given since; a change another
-// process makes to the file meanwhile is seen at the next start (the writer keeps it, as Qt merges what it writes
-// into the file as it finds it). Keys are QSettings keys ("a/b" is key b of group a); values come back as given
+// process makes to the file meanwhile is seen at the next start (the writer keeps it: the changes are made on a
+// copy of the file as it finds it). Keys are QSettings keys ("a/b" is key b of group a); values come back as given
 // until the next start, then as the file's format gives them back, as with QSettings. May be used from any thread.
 class SettingsStore final : public QObject
 {
@@ -90,15 +93,16 @@ private:
         QString key;
         std::optional<QVariant> value;
     };
-    SettingsStore(Opener open, QObject *parent);
+    SettingsStore(const Opener &open, QObject *parent);
 
     // Under m_mutex: hands the change to the writer.
     void queue(Change change);
     // On the writer thread: writes every change queued; true when the file took them.
     bool writeQueued();
+    // On the writer thread: the file with the changes made, in place of the old; the system's reason when not.
+    std::optional<QString> writeFile(const QList<Change> &changes);
     void setFailure(std::optional<WriteFailure> failure);
 
-    const Opener m_open;
     QString m_fileName;
     QSettings::Format m_format = QSettings::NativeFormat;
     mutable QMutex m_mutex;
@@ -107,7 +111,9 @@ private:
     bool m_writeAsked = false;         // under m_mutex: a write of the queued changes is on its way
     std::optional<WriteFailure> m_failure; // under m_mutex
     QThread m_thread;
-    QSettings *m_file; // keeps the process's copy of the file, living on m_thread; gone with it
+    QObject *m_writer; // the writer thread's context for the calls it is given; gone with the thread
+    QList<Change> m_unwritten;                // on m_thread: the changes of writes that failed, oldest first
+    std::unique_ptr<QTemporaryDir> m_scratch; // on m_thread: the private folder of the scratch copies
 };
 
 } // namespace quorvanta

@@ -274,18 +274,24 @@ QCoro::Task<> AppState::migrateVaultFromEnv()
     KeyringChange change = m_keyringThread->change(); // open until the model is remembered too
     auto moving = change.write(
         m_vault,
-        [](KeychainVault &vault, const QString &id, const QString &oldKey) {
+        [](KeychainVault &vault, const QString &id, const QString &oldKey) -> std::optional<QString> {
             if (vault.hasLLMKey(id))
-                return false;
-            (void)vault.saveLLMKey(oldKey, id);
-            return true;
+                return std::nullopt;
+            // The key stays in `.env` either way, so a refusal loses nothing; it is told as what it is.
+            if (const auto saved = vault.saveLLMKey(oldKey, id); !saved)
+                return saved.error().message();
+            return QString();
         },
         provider, key);
-    const bool moved = co_await std::move(moving);
+    const std::optional<QString> moved = co_await std::move(moving);
     if (!self || !moved)
         co_return;
     if (const QString model = env.value(kModelName); !model.isEmpty())
         rememberModel(model, provider);
+    if (!moved->isEmpty()) {
+        log(AppLogCategory::error, QStringLiteral("llm.vault.migrate.failed"), provider + QStringLiteral(": ") + *moved);
+        co_return;
+    }
     log(AppLogCategory::key, QStringLiteral("llm.vault.migrated"), provider);
 }
 

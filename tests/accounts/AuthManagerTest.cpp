@@ -114,6 +114,22 @@ protected:
     QString appleNonce;
 };
 
+// The older session items the keyring refuses to remove at the start are logged as a failure with its reason; the
+// stored session is restored all the same.
+TEST_F(AuthManagerTest, OlderSessionItemsTheKeyringKeepsAreLoggedAsAFailure)
+{
+    vault.items.insert(QStringLiteral("auth.refresh"), QStringLiteral("old-refresh"));
+    vault.items.insert(QStringLiteral("auth.session"), QStringLiteral("sess-1"));
+    vault.failRemoves = VaultError{VaultError::Kind::Store, QStringLiteral("The collection is locked.")};
+    auto auth = makeManager();
+    ASSERT_TRUE(awaitTask(auth->restore()));
+    EXPECT_EQ(auth->phase(), Phase::SignedIn);
+    ASSERT_EQ(eventNames(), QStringList{QStringLiteral("auth.legacy.remove.failed")});
+    EXPECT_EQ(events.front().category, AuthEvent::Category::Error);
+    const VaultError refusal{VaultError::Kind::Store, QStringLiteral("The collection is locked.")};
+    EXPECT_EQ(events.front().detail, refusal.message());
+}
+
 // A keyring that refuses to forget the session: the sign-out still ends here and at the server, and the user is told
 // the session stays in the keyring (it would sign the next launch in again), not shown a clean sign-out.
 TEST_F(AuthManagerTest, ASignOutTheKeyringRefusesToForgetSaysSo)

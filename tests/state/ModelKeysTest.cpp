@@ -152,7 +152,10 @@ TEST_F(ModelKeys, UnwritableEnvFailsTheSaveAndKeepsSetupOpen)
 
     EXPECT_EQ(awaitTask(s.completeSetup(QStringLiteral("openai"), QStringLiteral("gpt-5.5"), std::nullopt)), false);
     ASSERT_TRUE(s.conn().lastError.has_value());
-    EXPECT_TRUE(s.conn().lastError->startsWith(QStringLiteral("Could not update LLM settings: ")));
+    EXPECT_EQ(*s.conn().lastError, QStringLiteral("Could not update LLM settings: could not write %1 with owner-only "
+                                                  "permissions: Is a directory")
+                                       .arg(envFile().path()))
+        << "the system's reason told";
     EXPECT_TRUE(logged(QStringLiteral("error llm.save.failed")));
     EXPECT_TRUE(s.shell().needsSetup);
     EXPECT_FALSE(defaults->contains(QStringLiteral("quorvanta.setupVersion")));
@@ -235,6 +238,20 @@ TEST_F(ModelKeys, OldEnvKeyMovesIntoTheKeyringOnce)
     ASSERT_TRUE(s.vault().remove(KeychainVault::llmAccount(QStringLiteral("groq"))).has_value());
     ASSERT_TRUE(awaitTask(s.migrateVaultFromEnv()));
     EXPECT_FALSE(s.vault().hasLLMKey(QStringLiteral("groq"))) << "the move is offered once per installation";
+}
+
+// An old key the keyring refuses stays in `.env` and is logged as the failure it is, with the keyring's reason.
+TEST_F(ModelKeys, AnOldEnvKeyTheKeyringRefusesStaysInEnvAndIsLoggedAsAFailure)
+{
+    ASSERT_TRUE(envFile()
+                    .set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("groq")}, {kKey, QStringLiteral("gsk_old")}})
+                    .has_value());
+    AppState &s = makeState();
+    secrets->failNextCalls(8, SecretStoreError{SecretStoreError::Kind::status, 36, QStringLiteral("keyring is locked")});
+    ASSERT_TRUE(awaitTask(s.migrateVaultFromEnv()));
+    EXPECT_TRUE(logged(QStringLiteral("error llm.vault.migrate.failed groq: keyring is locked")));
+    EXPECT_FALSE(logged(QStringLiteral("llm.vault.migrated")));
+    EXPECT_EQ(envFile().read().value(kKey), "gsk_old") << "the key stays in .env";
 }
 
 TEST_F(ModelKeys, ChatGptSignIn)

@@ -94,6 +94,8 @@ QuorvantaApp::QuorvantaApp(Wiring wiring, QObject *parent)
     // keyring is still answering the prefetch.
     deps.connectionsLater = true;
     m_app = std::make_unique<AppState>(std::move(deps));
+    for (const QString &problem : dataDirProblems())
+        m_app->eventLog().log(AppLogCategory::error, QStringLiteral("data.legacy.failed"), problem);
 
     m_sessionVault = std::make_shared<KeyringSessionVault>(m_app->sharedVault());
     AuthManager::Services services;

@@ -3,12 +3,11 @@
 #include "accounts/AuthManager.h"
 #include "accounts/KeyringThread.h"
 #include "core/AppEventLog.h"
+#include "core/CheckedFile.h"
 #include "core/KeychainVault.h"
 #include "state/AppState.h"
 
-#include <QFileDevice>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace quorvanta::DiagnosticReport {
 
@@ -70,22 +69,9 @@ QCoro::Task<Diagnostics::Report> build(AppState &app, const AuthManager &auth)
 
 std::expected<void, QString> save(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    // The file aside is owner-only before a byte is written; the move keeps its mode.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return std::unexpected(QStringLiteral("the file's permissions could not be set to owner-only"));
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(reason);
-    }
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    // Owner-only from its first byte, whole on the disk before it takes the place of a file of the same name.
+    if (auto written = CheckedFile::replace(path, text.toUtf8(), 0600); !written)
+        return std::unexpected(written.error().reason());
     return {};
 }
 

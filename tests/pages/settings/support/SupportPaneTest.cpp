@@ -3,6 +3,8 @@
 #include "SettingsTestSupport.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
+#include "support/SmallDisk.h"
+#include "support/TestFiles.h"
 
 #include "core/AppEventLog.h"
 #include "core/KeychainVault.h"
@@ -213,6 +215,46 @@ TEST_F(SupportPaneTest, FailedWriteIsShownLoggedAndOpensNoMail)
     EXPECT_FALSE(p.savedURL());
     EXPECT_TRUE(mailDrafts().isEmpty());
     EXPECT_FALSE(child<QPushButton>(&p, QStringLiteral("support.revealLast"))->isVisibleTo(&p));
+}
+
+// Saving the report over an older one on a disk that refuses it (no room, less room than the report, read-only)
+// says why in the system's words, keeps the older report whole and leaves nothing beside it; once the disk takes
+// it, the whole report is saved.
+TEST_F(SupportPaneTest, ASaveTheDiskRefusesSaysWhyAndKeepsTheOlderReportWhole)
+{
+    settingsState();
+    SupportPane &p = pane();
+    ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
+    const QByteArray olderReport(8893, 'o');
+    const qsizetype reportBytes = p.report()->text.toUtf8().size();
+    ASSERT_GT(reportBytes, 8192) << "a report of more pages than the room left";
+    int made = 0;
+    for (const SmallDisk::Named &c : SmallDisk::cases()) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(scratch.filePath(QStringLiteral("disk-%1").arg(made)));
+        if (!disk.mounted())
+            GTEST_SKIP() << "no disk of its own may be mounted here";
+        const QString path = disk.filePath(QStringLiteral("diag.txt"));
+        {
+            QFile older(path);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            ASSERT_EQ(older.write(olderReport), olderReport.size());
+        }
+        ASSERT_TRUE(disk.make(c.kind, reportBytes / 2));
+        ++made;
+
+        p.finishSave(path, false);
+        EXPECT_EQ(p.note(), QStringLiteral("Could not save the file: ") + QString::fromLatin1(c.reason));
+        EXPECT_EQ(readBytes(path), olderReport) << "the older report whole";
+        EXPECT_EQ(disk.files(), QStringList{QStringLiteral("diag.txt")}) << "nothing left beside it";
+        EXPECT_FALSE(p.savedURL());
+
+        disk.mend();
+        p.finishSave(path, false);
+        EXPECT_EQ(p.note(), QStringLiteral("Saved to diag.txt and revealed in the file manager."));
+        EXPECT_EQ(readBytes(path), p.report()->text.toUtf8()) << "the whole report";
+        EXPECT_EQ(disk.files(), QStringList{QStringLiteral("diag.txt")});
+    }
 }
 
 TEST_F(SupportPaneTest, SaveAndMailOpensTheBugReportDraftNamingTheChosenFile)
