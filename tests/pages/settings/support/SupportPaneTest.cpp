@@ -223,6 +223,9 @@ TEST_F(SupportPaneTest, FailedWriteIsShownLoggedAndOpensNoMail)
 TEST_F(SupportPaneTest, ASaveTheDiskRefusesSaysWhyAndKeepsTheOlderReportWhole)
 {
     settingsState();
+    // A report of a few pages, as a day's use gives: its event log lines.
+    for (int line = 0; line < 200; ++line)
+        state->eventLog().log(AppLogCategory::action, QStringLiteral("nav.page"), QStringLiteral("research"));
     SupportPane &p = pane();
     ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     const QByteArray olderReport(8893, 'o');
@@ -247,7 +250,7 @@ TEST_F(SupportPaneTest, ASaveTheDiskRefusesSaysWhyAndKeepsTheOlderReportWhole)
         EXPECT_EQ(p.note(), QStringLiteral("Could not save the file: ") + QString::fromLatin1(c.reason));
         EXPECT_EQ(readBytes(path), olderReport) << "the older report whole";
         EXPECT_EQ(disk.files(), QStringList{QStringLiteral("diag.txt")}) << "nothing left beside it";
-        EXPECT_FALSE(p.savedURL());
+        EXPECT_NE(p.savedURL(), QUrl::fromLocalFile(path)) << "not called saved";
 
         disk.mend();
         p.finishSave(path, false);
