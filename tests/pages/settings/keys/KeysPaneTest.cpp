@@ -9,6 +9,8 @@
 #include "accounts/KiteBrowserDouble.h"
 #include "app/FakeAppearanceSource.h"
 #include "support/AccessibleEvents.h"
+#include "support/Press.h"
+#include "support/Settle.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
 
@@ -305,6 +307,68 @@ TEST_F(KeysPaneTest, RefreshesThatChangeNothingNameNoKeyRowAgain)
         Q_EMIT state->changed(AppState::Field::capability);
     QApplication::processEvents();
     EXPECT_EQ(events.of(QAccessible::NameChanged, row), QStringList());
+}
+
+// Idle, over polls that each read the core's state and every fifth its capability report (asked again while none
+// came), and over Re-checks: a screen reader hears only what changed. Re-check tells its new label once as it
+// becomes "Re-checking…" and once as it is "Re-check" again, each with its state, never the label it already had;
+// the report's warning lines, which say the same, are not told again.
+TEST_F(KeysPaneTest, IdleAndOverReChecksAReaderHearsOnlyWhatChanged)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    const QString capability = QStringLiteral("GET /providers/capability");
+    script({{capability, status(500)}}); // no report: every fifth poll asks again
+    ASSERT_TRUE(connect());
+    openPane();
+    auto *recheck = child<QPushButton>(pane, "keys.recheck");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recheck->isEnabled(); }, 10000));
+    const QStringList oneCheck = {QStringLiteral("NameChanged QPushButton keys.recheck: Re-checking\u2026"),
+                                  QStringLiteral("StateChanged QPushButton keys.recheck: Re-checking\u2026"),
+                                  QStringLiteral("NameChanged QPushButton keys.recheck: Re-check"),
+                                  QStringLiteral("StateChanged QPushButton keys.recheck: Re-check")};
+    const auto checks = [&](int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << oneCheck;
+        return lines;
+    };
+    {
+        test::AccessibleEvents events;
+        const qsizetype asked = countOf(capability);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(awaitTask(state->refresh()));
+        QApplication::processEvents();
+        const qsizetype retries = countOf(capability) - asked;
+        ASSERT_GE(retries, 2) << "every fifth poll asks for the report";
+        EXPECT_EQ(events.spoken(pane), checks(int(retries))) << "idle, no report";
+    }
+    script({});
+    const auto recheckOnce = [&] {
+        const qsizetype asked = countOf(capability);
+        test::press(recheck, Press::pressAction);
+        return QTest::qWaitFor(
+            [&] { return countOf(capability) > asked && !state->providers().capabilityBusy && recheck->isEnabled(); },
+            10000);
+    };
+    ASSERT_TRUE(recheckOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->findChildren<QWidget *>(QStringLiteral("keys.warning")).isEmpty(); }))
+        << "the report's warnings show";
+    ASSERT_TRUE(layoutsSettled());
+    {
+        test::AccessibleEvents events;
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(awaitTask(state->refresh()));
+        QApplication::processEvents();
+        EXPECT_EQ(events.spoken(pane), QStringList()) << "idle, with the report";
+    }
+    {
+        test::AccessibleEvents events;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(recheckOnce());
+        QApplication::processEvents();
+        EXPECT_EQ(events.spoken(pane), checks(3)) << "three Re-checks bringing the same report";
+    }
 }
 
 TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
