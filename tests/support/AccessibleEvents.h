@@ -44,6 +44,17 @@ public:
         }
         return out;
     }
+    // The same, also of the controls gone since, as a reader heard them: a control made again at every refresh tells
+    // its name anew each time, though it is deleted when the next one comes.
+    QStringList spokenAlsoGone(const QWidget *root) const
+    {
+        QStringList out;
+        for (const Recorded &r : m_events) {
+            if (isSpoken(r.type) && r.within.contains(root))
+                out << r.line;
+        }
+        return out;
+    }
     // The events of one type about `root` or anything inside it, in the same lines.
     QStringList of(QAccessible::Event type, const QWidget *root) const
     {
@@ -80,6 +91,7 @@ private:
         QAccessible::Event type;
         QPointer<QObject> object;
         QString line;
+        QList<const QWidget *> within; // the widget told of and its ancestors when it was told of, compared only
     };
 
     static bool inside(const Recorded &r, const QWidget *root)
@@ -110,7 +122,10 @@ private:
             line += QStringLiteral(" child ") + QString::number(event->child());
         if (QAccessibleInterface *iface = event->accessibleInterface())
             line += QStringLiteral(": ") + iface->text(QAccessible::Name);
-        self->m_events.append({event->type(), object, line});
+        QList<const QWidget *> within;
+        for (const QWidget *w = qobject_cast<const QWidget *>(object); w; w = w->parentWidget())
+            within << w;
+        self->m_events.append({event->type(), object, line, within});
     }
 
     bool m_wasActive;

@@ -163,9 +163,9 @@ Chip::Chip(const QString &text, const QFont &font, ThemeColor textColour, ThemeC
     : QLabel(parent), m_fill(fill), m_fillOpacity(fillOpacity), m_stroke(stroke), m_strokeOpacity(strokeOpacity)
 {
     setTextFormat(Qt::PlainText);
+    setAccessibleName(text); // first: a label without a name of its own is told as renamed by its text as well
     setText(text);
     setFont(font);
-    setAccessibleName(text);
     setContentsMargins(horizontalPad, verticalPad, horizontalPad, verticalPad);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setTextColour(this, textColour);

@@ -2,6 +2,7 @@
 
 #include "app/kit/Icons.h"
 #include "app/kit/KeptPlace.h"
+#include "app/kit/QuietSet.h"
 #include "app/kit/StageRail.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "app/kit/Spinner.h"
@@ -103,7 +104,17 @@ void RunConsole::refresh()
     if (key == m_shownKey)
         return;
     m_shownKey = key;
-    // The status is made again at every turn of a run: a focus on its Stop stays there.
+    // While the run works, its row stays: the status line says the new turn, and Stop, unchanged, is not made again
+    // (a screen reader would hear it named anew at every turn).
+    if (phase.kind == DossierPhase::Kind::Running && m_runningRow && m_runningText) {
+        const QString status = runningStatusText(research.researchRunWaiting, phase.stage, research.researchRunTurns);
+        m_runningText->setText(status);
+        QuietSet::accessibleName(m_runningRow, status);
+        return;
+    }
+    m_runningRow = nullptr;
+    m_runningText = nullptr;
+    // The status is made again when what it offers changes: a focus on its button stays there.
     const KeptPlace::Remaking remaking(m_statusPlace);
 
     switch (phase.kind) {
@@ -125,6 +136,8 @@ void RunConsole::refresh()
         h->addWidget(stop);
         row->setAccessibleName(text->text());
         m_statusPlace->addWidget(row);
+        m_runningRow = row;
+        m_runningText = text;
         break;
     }
     case DossierPhase::Kind::InProgress:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace quorvanta {
@@ -26,6 +28,9 @@ private:
     QString m_railKey;
     QVBoxLayout *m_statusPlace;
     QString m_shownKey;
+    // The working row while it shows, and its status line: a run's next turn rewrites the line in it.
+    QPointer<QWidget> m_runningRow;
+    QPointer<QLabel> m_runningText;
 };
 
 } // namespace quorvanta

@@ -178,9 +178,11 @@ void StageRow::update(const Input &input)
     const bool coverage = input.stage && input.stage->coverage;
     m_coverage->setVisible(coverage);
     if (coverage) {
+        // Named before its text changes: a label without a name of its own is told as renamed by its new text, and a
+        // reader would hear "78%" and then "coverage 78 percent".
+        QuietSet::accessibleName(m_coverage, coverageAccessibleName(*input.stage->coverage));
         m_coverage->setText(coverageText(*input.stage->coverage));
         QuietSet::toolTip(m_coverage, coverageHelpText(input.stage));
-        QuietSet::accessibleName(m_coverage, coverageAccessibleName(*input.stage->coverage));
     }
 
     const bool redoable = status != u"pending"_s;

@@ -30,6 +30,14 @@ QRect onScreen(const QWidget *widget, const QRect &inWidget)
     return {widget->mapToGlobal(inWidget.topLeft()), inWidget.size()};
 }
 
+// A title as a reader hears it: its spoken text where the model gives one (a column whose title is not shown),
+// else the title shown.
+QString spokenTitle(const QAbstractItemModel *model, int section, Qt::Orientation orientation)
+{
+    const QString spoken = model->headerData(section, orientation, Qt::AccessibleTextRole).toString();
+    return spoken.isEmpty() ? model->headerData(section, orientation).toString() : spoken;
+}
+
 // What a cell and a title share: the table they belong to.
 class TablePart : public QAccessibleInterface
 {
@@ -75,7 +83,7 @@ public:
     {
         if (t != QAccessible::Name || !isValid() || m_section < 0)
             return {};
-        return m_view->model()->headerData(m_section, m_orientation).toString();
+        return spokenTitle(m_view->model(), m_section, m_orientation);
     }
     QRect rect() const override
     {
@@ -264,7 +272,7 @@ public:
     }
     QString columnDescription(int column) const override
     {
-        return view()->model() ? view()->model()->headerData(column, Qt::Horizontal).toString() : QString();
+        return view()->model() ? spokenTitle(view()->model(), column, Qt::Horizontal) : QString();
     }
     QString rowDescription(int) const override { return {}; }
     int columnCount() const override { return view()->model() ? view()->model()->columnCount() : 0; }

@@ -105,6 +105,9 @@ QVariant HoldingsModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::DisplayRole)
         return title(Column(section));
+    // The actions column shows no title; a screen reader still hears what the column holds.
+    if (role == Qt::AccessibleTextRole)
+        return section == actions ? QStringLiteral("Actions") : title(Column(section));
     if (role == Qt::TextAlignmentRole)
         return int((section == holding ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     return {};

@@ -55,7 +55,7 @@ PlanningSheet::PlanningSheet(AppState &app, QWidget *parent)
         intoLayout->addWidget(box);
         m_fields.insert(field.id, edit);
         m_fieldBoxes.insert(field.id, box);
-        connect(edit, &QLineEdit::textEdited, edit, [edit] { research::setInvalid(edit, false); });
+        connect(edit, &QLineEdit::textChanged, edit, [edit] { research::setInvalid(edit, false); });
     };
     for (const PlanningRules::Field &field : PlanningRules::fields())
         addField(field, body, column);

@@ -208,8 +208,8 @@ ResearchInputCard::ResearchInputCard(AppState &app, const ResearchInput &input, 
     column->addWidget(m_receipt);
 
     connect(answer, &QPushButton::clicked, this, &ResearchInputCard::expand);
-    connect(m_value, &QLineEdit::textEdited, m_value, [this] { research::setInvalid(m_value, false); });
-    connect(m_sourceLabel, &QLineEdit::textEdited, m_sourceLabel, [this] { research::setInvalid(m_sourceLabel, false); });
+    connect(m_value, &QLineEdit::textChanged, m_value, [this] { research::setInvalid(m_value, false); });
+    connect(m_sourceLabel, &QLineEdit::textChanged, m_sourceLabel, [this] { research::setInvalid(m_sourceLabel, false); });
     connect(m_collapsedSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
     connect(m_formSkip, &QPushButton::clicked, this, &ResearchInputCard::skip);
     connect(m_cancel, &QPushButton::clicked, this, &ResearchInputCard::collapse);

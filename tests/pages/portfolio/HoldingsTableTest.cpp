@@ -658,6 +658,33 @@ TEST(HoldingsTable, AReaderFindsOneFocusAndPressesACellAsReturnDoes)
     EXPECT_EQ(table->tableInterface()->cellAt(1, HoldingsModel::holding), nullptr);
 }
 
+// Every column title has a name a screen reader reads, the same the table gives for its column and each cell gives
+// for its title: the actions column's too, which shows no title.
+TEST(HoldingsTable, EveryColumnTitleHasANameAReaderReads)
+{
+    TableHost h(1200);
+    h.fill({tableHolding(1, QStringLiteral("INFY"), 1595)});
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(h.table->view());
+    ASSERT_TRUE(table && table->tableInterface());
+    const int columns = table->tableInterface()->columnCount();
+    ASSERT_EQ(columns, int(HoldingsModel::columnCount_));
+    for (int column = 0; column < columns; ++column) {
+        SCOPED_TRACE(column);
+        QAccessibleInterface *title = table->child(1 + column);
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->role(), QAccessible::ColumnHeader);
+        EXPECT_FALSE(title->text(QAccessible::Name).trimmed().isEmpty()) << "a column title without a name";
+        EXPECT_EQ(table->tableInterface()->columnDescription(column), title->text(QAccessible::Name));
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(0, column);
+        ASSERT_TRUE(cell && cell->tableCellInterface());
+        EXPECT_EQ(cell->tableCellInterface()->columnHeaderCells(), QList<QAccessibleInterface *>{title});
+    }
+    EXPECT_EQ(table->child(1 + HoldingsModel::actions)->text(QAccessible::Name), QStringLiteral("Actions"));
+    EXPECT_EQ(table->child(1 + HoldingsModel::gain)->text(QAccessible::Name), QStringLiteral("Gain / Loss"));
+    EXPECT_TRUE(h.table->model()->headerData(HoldingsModel::actions, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
+        << "the actions column still shows no title";
+}
+
 // The keyboard's row, as the table draws it while it has the focus, stands 3:1 apart from what lies on either side
 // of its outline (the row above or the divider outside, the row's own fill inside), chosen or not, light and dark, at
 // 100 % and 200 %. Read from the painted pixels down through its top edge, up through its bottom edge and across its

@@ -198,7 +198,8 @@ QWidget *AccountPane::signedInContent(QWidget *parent)
         cancel->setObjectName(QStringLiteral("account.cancelName"));
         nameLine->addWidget(save);
         nameLine->addWidget(cancel);
-        connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_nameDraft = text; });
+        // The draft is what the field shows, however the text came (typed, pasted, set by an assistive tool).
+        connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString &text) { m_nameDraft = text; });
         connect(m_nameField, &QLineEdit::returnPressed, this, &AccountPane::saveName);
         connect(save, &QPushButton::clicked, this, &AccountPane::saveName);
         connect(cancel, &QPushButton::clicked, this, &AccountPane::cancelEditingName);

@@ -112,7 +112,8 @@ GatewayChannelCard::GatewayChannelCard(const GatewayChannelSpec &channel, QWidge
             input->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
         caption->setBuddy(input);
         const QString key = f.key;
-        connect(input, &QLineEdit::textEdited, this, [this, key](const QString &text) { Q_EMIT fieldEdited(key, text); });
+        // Whatever put the text there (typing, a paste, an assistive tool, the stored values): what is shown is kept.
+        connect(input, &QLineEdit::textChanged, this, [this, key](const QString &text) { Q_EMIT fieldEdited(key, text); });
         m_inputs.insert(f.key, input);
         body->addWidget(input);
     }

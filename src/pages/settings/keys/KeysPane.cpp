@@ -262,8 +262,8 @@ void KeysPane::refresh()
 {
     const bool connected = m_app.conn().connection == AppState::Conn::connected;
     const bool checking = m_app.providers().capabilityBusy;
+    // Its label is its name: a screen reader hears the new label once, as it changes.
     m_recheck->setText(checking ? QStringLiteral("Re-checking\u2026") : QStringLiteral("Re-check"));
-    QuietSet::accessibleName(m_recheck, m_recheck->text());
     FocusPlace::setEnabled(m_recheck, connected && !checking);
     refreshProviders();
     refreshWarnings();
@@ -317,10 +317,19 @@ void KeysPane::refreshProviders()
 
 void KeysPane::refreshWarnings()
 {
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn);
     const auto &report = m_app.providers().capability;
-    const bool any = report && !report->warnings.isEmpty();
-    if (!any) {
+    QStringList warnings;
+    if (report) {
+        for (const CapabilityWarning &warning : report->warnings)
+            warnings << warning.warning;
+    }
+    // Made again only when the report says something else: lines made anew at every report would each be told
+    // to a screen reader again.
+    if (warnings == m_warningsShown && m_warnings->isVisibleTo(this) == !warnings.isEmpty())
+        return;
+    m_warningsShown = warnings;
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn);
+    if (warnings.isEmpty()) {
         remaking.reset(); // a focus in them goes beside before they hide
         m_warnings->hide();
         return;

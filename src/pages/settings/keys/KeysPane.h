@@ -82,6 +82,7 @@ private:
     SecretRow *m_genka = nullptr;
     QWidget *m_warnings = nullptr;
     QVBoxLayout *m_warningColumn = nullptr;
+    QStringList m_warningsShown; // the report's warnings the lines say, made again only when these change
     QLabel *m_noteLabel = nullptr;
 
     SecretRow *m_brokerRow = nullptr;

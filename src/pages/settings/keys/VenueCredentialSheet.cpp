@@ -211,7 +211,10 @@ QWidget *VenueCredentialSheet::buildField(const CredentialField &field, QWidget 
     row.input->setAccessibleName(field.label);
     label->setBuddy(row.input);
     const QString key = field.key;
-    connect(row.input, &QLineEdit::textEdited, this, [this, key](const QString &text) {
+    // What the input shows is what is saved, however the text came: typed, pasted, or set by an assistive tool.
+    connect(row.input, &QLineEdit::textChanged, this, [this, key](const QString &text) {
+        if (m_values.value(key) == text)
+            return; // the sheet's own refresh putting back what it holds
         m_values.insert(key, text);
         refresh();
     });
@@ -297,7 +300,9 @@ QWidget *VenueCredentialSheet::buildDailyLogin(QWidget *parent)
     m_token->setPlaceholderText(QStringLiteral("request_token"));
     m_token->setAccessibleName(QStringLiteral("request_token"));
     m_token->setFont(Theme::mono(13, QFont::Medium));
-    connect(m_token, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_token, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_requestToken == text)
+            return;
         m_requestToken = text;
         refresh();
     });
@@ -436,6 +441,15 @@ QCoro::Task<> VenueCredentialSheet::saveToKeyring()
 {
     if (keyringBusy())
         co_return;
+    // The keyring is given each value trimmed: values that trim to nothing (line breaks) would store nothing, and the
+    // sheet then stays open and says so rather than close as if it had saved.
+    if (std::all_of(m_values.cbegin(), m_values.cend(), blankIgnoringAllWhiteSpace)) {
+        m_saveError->setText(QStringLiteral("Nothing was saved: the fields are blank."));
+        m_saveError->show();
+        announce(m_saveError, m_saveError->text());
+        refresh();
+        co_return;
+    }
     QPointer<VenueCredentialSheet> self(this);
     AppState &app = m_app;
     m_saving = true;

@@ -155,7 +155,7 @@ QWidget *ModelsPane::researchCard()
         m_activeModel = m_modelPicker->itemData(index).toString();
         syncSummary();
     });
-    connect(m_customModel, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_customModel, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
             m_activeModel = text;
         syncSummary();

@@ -141,7 +141,7 @@ ProfileOnboardingView::ProfileOnboardingView(AppState &app, bool editing, QWidge
         m_riskPhrase->setPlaceholderText(QString::fromUtf16(ProfileRules::confirmationPhrase));
         m_riskPhrase->setAccessibleName(ask->text());
         ask->setBuddy(m_riskPhrase);
-        connect(m_riskPhrase, &QLineEdit::textEdited, this, [this](const QString &text) { m_answers.riskPhrase = text; });
+        connect(m_riskPhrase, &QLineEdit::textChanged, this, [this](const QString &text) { m_answers.riskPhrase = text; });
         block->addWidget(ask);
         block->addWidget(m_riskPhrase);
         card->addWidget(m_riskBlock);
@@ -267,7 +267,7 @@ void ProfileOnboardingView::buildCurrencyCard(QVBoxLayout *column)
     m_currency->setFont(Theme::mono(12));
     m_currency->setAccessibleName(u"Home currency"_s);
     currencyCaption->setBuddy(m_currency);
-    connect(m_currency, &QLineEdit::textEdited, this, [this](const QString &text) { m_answers.homeCurrency = text; });
+    connect(m_currency, &QLineEdit::textChanged, this, [this](const QString &text) { m_answers.homeCurrency = text; });
 
     QLabel *exclusionsCaption = secondaryCaption(u"Exclusions (comma-separated)"_s, host);
     m_exclusions = new QLineEdit(host);
@@ -278,7 +278,7 @@ void ProfileOnboardingView::buildCurrencyCard(QVBoxLayout *column)
     m_exclusions->setFont(regular);
     m_exclusions->setAccessibleName(u"Excluded companies or sectors, comma separated"_s);
     exclusionsCaption->setBuddy(m_exclusions);
-    connect(m_exclusions, &QLineEdit::textEdited, this, [this](const QString &text) { m_answers.exclusionsText = text; });
+    connect(m_exclusions, &QLineEdit::textChanged, this, [this](const QString &text) { m_answers.exclusionsText = text; });
 
     fields->addWidget(currencyCaption);
     fields->addWidget(m_currency);

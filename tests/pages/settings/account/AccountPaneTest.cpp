@@ -1,6 +1,8 @@
 // The Account pane: the display name kept on this computer, copying the address, the deletion request draft,
 // the signed-out layout, signing out (the core stops first), the privacy card read from this computer.
 #include "SettingsTestSupport.h"
+#include "support/Fill.h"
+#include "support/Press.h"
 #include "support/Settle.h"
 
 #include "accounts/ConnectionsStore.h"
@@ -96,6 +98,29 @@ TEST_F(AccountPaneTest, CancelKeepsTheOldNameAndTheNextEditStartsFromIt)
     EXPECT_EQ(shownName(p), before);
     p.startEditingName();
     EXPECT_EQ(p.nameDraft(), before);
+}
+
+// The name saved is the name the field shows, however it came there with no key pressed (over the bus, or set by
+// the application), also when a broker change makes the cards again before the save.
+TEST_F(AccountPaneTest, TheNameSavedIsTheNameTheFieldShowsHoweverItCame)
+{
+    settingsState();
+    signIn(QStringLiteral("asha.rao@example.in"));
+    AccountPane &p = pane();
+    for (const Fill how : allFills) {
+        SCOPED_TRACE(fillName(how));
+        const QString name = QStringLiteral("Asha ") + QString::fromStdString(fillName(how));
+        p.startEditingName();
+        ASSERT_TRUE(fill(shown<QLineEdit>(p, QStringLiteral("account.nameField")), name, how));
+        Q_EMIT state->connections().brokersChanged();
+        QLineEdit *field = shown<QLineEdit>(p, QStringLiteral("account.nameField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), name) << "the cards made again show the name as it was";
+        press(button(p, QStringLiteral("account.saveName")), Press::pressAction);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.editingName(); }, 5000));
+        EXPECT_EQ(defaults->value(QLatin1String(AuthManager::displayNameKey)).toString(), name);
+        EXPECT_EQ(shownName(p), name);
+    }
 }
 
 // A broker change makes the cards again: the focus on Copy, Sign Out or the name's pencil stays on that control

@@ -3,6 +3,7 @@
 // news rows and feed switches, and pictures of the pane and the sheet in light and dark, small and at 200 %.
 
 #include "state/StateFixture.h"
+#include "support/Fill.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "../../../app/FakeAppearanceSource.h"
@@ -329,6 +330,33 @@ TEST_F(ConnectionsPane, SavingOneChannelKeepsTheUnsavedEditsOfAnother)
     EXPECT_EQ(envFile().read().value("DISCORD_OPERATOR_ID"), "4242");
     EXPECT_EQ(envFile().read().value("DISCORD_BOT_TOKEN"), "MTE2.typed");
     EXPECT_EQ(discord->input("DISCORD_BOT_TOKEN")->text(), QString()) << "stored, so no longer shown";
+}
+
+// A channel saves what its inputs show, however the text came there with no key pressed (over the bus, or set by
+// the application): the operator id and a new bot token reach the file.
+TEST_F(ConnectionsPane, AChannelSavesWhatItsInputsShowHoweverTheTextCame)
+{
+    ASSERT_TRUE(envFile().set({{"TELEGRAM_BOT_TOKEN", "7012:stored"}}));
+    openPane(true);
+    GatewayChannelCard *telegram = gateway()->card("telegram");
+    telegram->setOpen(true);
+    qint64 id = 5123456780;
+    for (const Fill how : allFills) {
+        SCOPED_TRACE(fillName(how));
+        const QString operatorId = QString::number(++id);
+        const QString token = QStringLiteral("7012:") + QString::fromStdString(fillName(how));
+        ASSERT_TRUE(fill(telegram->input("TELEGRAM_OPERATOR_ID"), operatorId, how));
+        ASSERT_TRUE(fill(telegram->input("TELEGRAM_BOT_TOKEN"), token, how));
+        press(telegram->saveButton());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QMap<QString, QString> file = envFile().read();
+                return file.value("TELEGRAM_OPERATOR_ID") == operatorId && file.value("TELEGRAM_BOT_TOKEN") == token;
+            },
+            10000))
+            << envFile().read().value("TELEGRAM_OPERATOR_ID").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return telegram->saveButton()->isEnabled(); }, 10000));
+    }
 }
 
 TEST_F(ConnectionsPane, ARefusedReloadIsAFailedSave)

@@ -9,6 +9,9 @@
 #include "accounts/KiteBrowserDouble.h"
 #include "app/FakeAppearanceSource.h"
 #include "support/AccessibleEvents.h"
+#include "support/Fill.h"
+#include "support/Press.h"
+#include "support/Settle.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
 
@@ -305,6 +308,68 @@ TEST_F(KeysPaneTest, RefreshesThatChangeNothingNameNoKeyRowAgain)
         Q_EMIT state->changed(AppState::Field::capability);
     QApplication::processEvents();
     EXPECT_EQ(events.of(QAccessible::NameChanged, row), QStringList());
+}
+
+// Idle, over polls that each read the core's state and every fifth its capability report (asked again while none
+// came), and over Re-checks: a screen reader hears only what changed. Re-check tells its new label once as it
+// becomes "Re-checking…" and once as it is "Re-check" again, each with its state, never the label it already had;
+// the report's warning lines, which say the same, are not told again.
+TEST_F(KeysPaneTest, IdleAndOverReChecksAReaderHearsOnlyWhatChanged)
+{
+    makeKeysState();
+    storeSecret(KeychainVault::providerAccount(DataProvider::indianAPI), QStringLiteral("ia-key-1234567890abcd"));
+    const QString capability = QStringLiteral("GET /providers/capability");
+    script({{capability, status(500)}}); // no report: every fifth poll asks again
+    ASSERT_TRUE(connect());
+    openPane();
+    auto *recheck = child<QPushButton>(pane, "keys.recheck");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recheck->isEnabled(); }, 10000));
+    const QStringList oneCheck = {QStringLiteral("NameChanged QPushButton keys.recheck: Re-checking\u2026"),
+                                  QStringLiteral("StateChanged QPushButton keys.recheck: Re-checking\u2026"),
+                                  QStringLiteral("NameChanged QPushButton keys.recheck: Re-check"),
+                                  QStringLiteral("StateChanged QPushButton keys.recheck: Re-check")};
+    const auto checks = [&](int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << oneCheck;
+        return lines;
+    };
+    {
+        test::AccessibleEvents events;
+        const qsizetype asked = countOf(capability);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(awaitTask(state->refresh()));
+        QApplication::processEvents();
+        const qsizetype retries = countOf(capability) - asked;
+        ASSERT_GE(retries, 2) << "every fifth poll asks for the report";
+        EXPECT_EQ(events.spoken(pane), checks(int(retries))) << "idle, no report";
+    }
+    script({});
+    const auto recheckOnce = [&] {
+        const qsizetype asked = countOf(capability);
+        test::press(recheck, Press::pressAction);
+        return QTest::qWaitFor(
+            [&] { return countOf(capability) > asked && !state->providers().capabilityBusy && recheck->isEnabled(); },
+            10000);
+    };
+    ASSERT_TRUE(recheckOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->findChildren<QWidget *>(QStringLiteral("keys.warning")).isEmpty(); }))
+        << "the report's warnings show";
+    ASSERT_TRUE(layoutsSettled());
+    {
+        test::AccessibleEvents events;
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(awaitTask(state->refresh()));
+        QApplication::processEvents();
+        EXPECT_EQ(events.spoken(pane), QStringList()) << "idle, with the report";
+    }
+    {
+        test::AccessibleEvents events;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(recheckOnce());
+        QApplication::processEvents();
+        EXPECT_EQ(events.spoken(pane), checks(3)) << "three Re-checks bringing the same report";
+    }
 }
 
 TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
@@ -759,6 +824,84 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
     EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()),
               (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-1"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "at-typed"}}));
     EXPECT_EQ(pane->brokerRow()->config().subtitle, "Key saved \u2014 not verified");
+}
+
+class CredentialSheetFilled : public KeysPaneTest, public ::testing::WithParamInterface<Fill>
+{
+};
+
+// What the credential sheet shows is what it saves, however the text came into its fields: every field filled
+// without a key press shows its text through the sheet's own refreshes, counts for Save and the login, and Save
+// pressed over the bus stores each in the keyring, hands the keys over and leaves the broker row reading them saved.
+// The pasted request token counts for Exchange and is what Exchange sends.
+TEST_P(CredentialSheetFilled, SavesWhatItsFieldsShow)
+{
+    makeKeysState();
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+    ASSERT_EQ(pane->brokerRow()->config().subtitle, "Not connected");
+    VenueCredentialSheet &sheet = openSheet();
+    auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
+    auto *login = child<QPushButton>(&sheet, "keys.sheet.login");
+    ASSERT_FALSE(save->isEnabled());
+    const QList<std::pair<QString, QString>> values = {{QStringLiteral("api_key"), QStringLiteral("kite-key-9")},
+                                                       {QStringLiteral("api_secret"), QStringLiteral("kite-SECRET-9")},
+                                                       {QStringLiteral("access_token"), QStringLiteral("at-9")}};
+    for (const auto &[key, value] : values)
+        ASSERT_TRUE(fill(child<QLineEdit>(&sheet, "keys.sheet.input." + key), value, GetParam())) << key.toStdString();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(login->isEnabled()) << "the key and the secret count for the login";
+    // The sheet refreshes as the store tells of a change: the fields keep what they show.
+    Q_EMIT state->connections().brokersChanged();
+    QApplication::processEvents();
+    for (const auto &[key, value] : values) {
+        EXPECT_EQ(child<QLineEdit>(&sheet, "keys.sheet.input." + key)->text(), value) << key.toStdString();
+        EXPECT_EQ(sheet.values().value(key), value) << key.toStdString();
+    }
+
+    auto *exchange = child<QPushButton>(&sheet, "keys.sheet.exchange");
+    QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
+    ASSERT_FALSE(exchange->isEnabled());
+    ASSERT_TRUE(fill(child<QLineEdit>(&sheet, "keys.sheet.requestToken"), QStringLiteral("RT-9"), GetParam()));
+    EXPECT_TRUE(exchange->isEnabled());
+    EXPECT_EQ(sheet.requestToken(), "RT-9");
+
+    test::press(save, Press::pressAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }, 5000)) << "a saved sheet closes";
+    for (const auto &[key, value] : values)
+        EXPECT_EQ(stored(KeychainVault::kiteAccount(key)), value) << key.toStdString();
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Key saved \u2014 not verified");
+    ASSERT_TRUE(waitForRequests(kSync, 1)) << "the keys were handed over and the broker synced";
+    EXPECT_EQ(credentialsOf(bodiesTo(kCredentials).last()),
+              (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-9"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "at-9"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, CredentialSheetFilled, ::testing::ValuesIn(allFills),
+                         [](const ::testing::TestParamInfo<Fill> &info) { return fillName(info.param); });
+
+// A Save that would store nothing (every value only line breaks, which the keyring is given trimmed) stays open and
+// says so: nothing in the keyring, the broker row still not connected.
+TEST_F(KeysPaneTest, ASaveThatStoresNothingStaysOpenAndSaysSo)
+{
+    makeKeysState();
+    ASSERT_TRUE(handCoreClient());
+    openPane();
+    VenueCredentialSheet &sheet = openSheet();
+    auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
+    ASSERT_TRUE(fill(child<QLineEdit>(&sheet, "keys.sheet.input.api_key"), QStringLiteral("\n"), Fill::replaceText));
+    ASSERT_TRUE(save->isEnabled()) << "a line break counts for Save";
+    const qsizetype handedOver = bodiesTo(kCredentials).size();
+    auto *saveError = child<QLabel>(&sheet, "keys.sheet.saveError");
+    test::AccessibleEvents events;
+    test::press(save, Press::pressAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet() || saveError->isVisible(); }, 5000));
+    ASSERT_EQ(pane->credentialSheet(), &sheet) << "a save that stored nothing closed the sheet";
+    ASSERT_TRUE(controlCalls.awaitQuiet());
+    EXPECT_EQ(saveError->text(), "Nothing was saved: the fields are blank.");
+    EXPECT_FALSE(events.of(QAccessible::Alert, &sheet).isEmpty()) << "told to a screen reader";
+    EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_key")))->has_value());
+    EXPECT_EQ(pane->brokerRow()->config().subtitle, "Not connected");
+    EXPECT_EQ(bodiesTo(kCredentials).size(), handedOver) << "nothing handed over";
 }
 
 TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)

@@ -8,6 +8,7 @@
 #include "core/KeychainVault.h"
 #include "pages/settings/models/ModelsPane.h"
 #include "pages/settings/models/ModelsRules.h"
+#include "support/Fill.h"
 #include "support/PaintCounter.h"
 
 #include <QComboBox>
@@ -436,6 +437,21 @@ TEST_F(ModelsPaneTest, EachRowKeepsItsOwnBusyMark)
 
 // With the keyring refusing reads (locked, its prompt cancelled), typing in the model and base-URL fields does not
 // ask it again at every keystroke, each of which could raise a new unlock prompt; the user's next action does.
+// The model switched to is the one the Model ID field shows, however it came there with no key pressed (over the
+// bus, or set by the application): Switch offers it and .env gets it.
+TEST_F(ModelsPaneTest, TheModelSwitchedToIsTheOneTheFieldShowsHoweverItCame)
+{
+    ModelsPane &pane = paneWithCore();
+    for (const Fill how : allFills) {
+        SCOPED_TRACE(fillName(how));
+        const QString model = QStringLiteral("custom-") + QString::fromStdString(fillName(how)).toLower();
+        ASSERT_TRUE(fill(child<QLineEdit>(&pane, QStringLiteral("models.customModel")), model, how));
+        EXPECT_TRUE(child<QPushButton>(&pane, QStringLiteral("models.switch"))->isEnabled());
+        run(pane, pane.applyModel(std::nullopt));
+        EXPECT_EQ(env().value(QStringLiteral("LLM_MODEL")), model);
+    }
+}
+
 TEST_F(ModelsPaneTest, AFailedKeyringReadIsNotAskedAgainAtEveryKeystroke)
 {
     settingsState();

@@ -4,6 +4,8 @@
 // that outlives its sheet, the zoom row, the profile card's sheets, and pictures light and dark.
 
 #include "state/StateFixture.h"
+#include "support/Fill.h"
+#include "support/Press.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 #include "app/FakeAppearanceSource.h"
@@ -446,6 +448,30 @@ TEST_F(ProfileSheets, LoweringTheRiskComfortAsksForThePhrase)
     type(view->riskPhraseField(), u"  LOWER MY RISK COMFORT "_s);
     view->saveButton()->click();
     EXPECT_EQ(waitForSave().value("risk_comfort").toString(), u"conservative"_s);
+}
+
+// The answers sent are what the fields show, however the text came there with no key pressed: the currency replaced
+// over the bus and the exclusions' value set over the bus, both kept when a tap on an answer refreshes the sheet, and
+// the confirming phrase inserted over the bus.
+TEST_F(ProfileSheets, TheFieldsSendWhatTheyShowHoweverTheTextCame)
+{
+    startCore(unusualProfile()); // stored "moderate"
+    PreferencesForm *form = openForm();
+    form->profileCard()->openEditor();
+    ProfileOnboardingView *view = viewIn(form->profileCard()->openSheet());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(fill(view->currencyField(), u"USD"_s, Fill::replaceText));
+    ASSERT_TRUE(fill(view->exclusionsField(), u"tobacco, Defence"_s, Fill::setValue));
+    tap(view, u"conservative"_s); // the sheet refreshes, and asks for the phrase
+    EXPECT_EQ(view->currencyField()->text(), u"USD"_s);
+    EXPECT_EQ(view->exclusionsField()->text(), u"tobacco, Defence"_s);
+    ASSERT_TRUE(view->riskPhraseBlock()->isVisibleTo(view));
+    ASSERT_TRUE(fill(view->riskPhraseField(), u"lower my risk comfort"_s, Fill::insertText));
+    press(view->saveButton(), Press::pressAction);
+    const QJsonObject body = waitForSave();
+    EXPECT_EQ(body.value("risk_comfort").toString(), u"conservative"_s);
+    EXPECT_EQ(body.value("home_currency").toString(), u"USD"_s);
+    EXPECT_EQ(body.value("exclusions").toArray(), (QJsonArray{"Defence", "tobacco"}));
 }
 
 TEST_F(ProfileSheets, DoneDuringASaveClosesAndTheSaveStillLands)
