@@ -3,9 +3,9 @@
 // as the Quit command.
 
 #include "app/kit/ShareDir.h"
+#include "app/shell/Launch.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuorvantaApp.h"
-#include "app/shell/SingleInstance.h"
 #include "core/AppEventLog.h"
 #include "core/CoreLocations.h"
 #include "state/AppState.h"
@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QIcon>
-#include <QMessageBox>
 #include <QMetaEnum>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,8 +22,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <optional>
-#include <variant>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,7 +40,7 @@ void onTerminationSignal(int)
 class UsableScreenProbe final : public QObject
 {
 public:
-    explicit UsableScreenProbe(quorvanta::MainWindow &window) : m_window(window)
+    UsableScreenProbe(quorvanta::MainWindow &window, QObject *parent) : QObject(parent), m_window(window)
     {
         connect(&window, &quorvanta::MainWindow::bootedChanged, this, &UsableScreenProbe::arm);
         // The first frame (the splash) is watched from the start.
@@ -102,7 +99,7 @@ private:
 class PageVisitProbe final : public QObject
 {
 public:
-    explicit PageVisitProbe(quorvanta::MainWindow &window) : m_window(window)
+    PageVisitProbe(quorvanta::MainWindow &window, QObject *parent) : QObject(parent), m_window(window)
     {
         connect(&window, &quorvanta::MainWindow::bootedChanged, this, &PageVisitProbe::start);
         start();
@@ -145,6 +142,54 @@ private:
     bool m_started = false;
 };
 
+// The termination signals quit the application through the same path as the Quit command.
+void quitOnTerminationSignals(quorvanta::QuorvantaApp &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        app.requestQuit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+quorvanta::Launch::Application makeApplication()
+{
+    auto app = std::make_unique<quorvanta::QuorvantaApp>(quorvanta::wirePages);
+    quorvanta::QuorvantaApp *running = app.get();
+    // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
+    // lookup waits until the first frame has been painted.
+    QObject::connect(
+        &running->window(), &quorvanta::MainWindow::firstFramePainted, running,
+        [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVANTA_DESKTOP_ID),
+                                                         QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
+        },
+        Qt::SingleShotConnection);
+    quitOnTerminationSignals(*running);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
+        new UsableScreenProbe(running->window(), running);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--idle-probe")))
+        new PageVisitProbe(running->window(), running);
+    running->show();
+    return {std::move(app),
+            [running] {
+                running->state().eventLog().log(quorvanta::AppLogCategory::action, QStringLiteral("app.activated"),
+                                                QStringLiteral("by a second launch"));
+                running->openWindow();
+            },
+            [running] { return running->quitting(); }};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,108 +201,12 @@ int main(int argc, char *argv[])
     // The installed desktop entry (and so the icon) of every window and the tray item.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANTA_DESKTOP_ID));
 
-    // One application, and so one core, per data folder: the lock is held until the process ends. A second launch
-    // hands itself to the application holding it, which shows its window, and ends.
-    const quorvanta::ApplicationBusName busName{QStringLiteral(QUORVANTA_DESKTOP_ID)};
-    const QString dataFolder = quorvanta::dataDir();
-    std::optional<quorvanta::DataFolderLock> lock;
-    std::unique_ptr<quorvanta::ActivationService> activation;
-    std::unique_ptr<quorvanta::QuorvantaApp> app;
-    std::unique_ptr<UsableScreenProbe> probe;
-    std::unique_ptr<PageVisitProbe> visits;
-
-    const auto run = [&] {
-        // On the bus before the application is made, so a launch started at the same moment is handed over too.
-        // The calls come once the event loop runs, with the application made.
-        activation = std::make_unique<quorvanta::ActivationService>(
-            busName, dataFolder,
-            quorvanta::ActivationService::Handlers{
-                [&app] {
-                    if (!app)
-                        return; // still being made: its window is shown as it is made
-                    app->state().eventLog().log(quorvanta::AppLogCategory::action, QStringLiteral("app.activated"),
-                                                QStringLiteral("by a second launch"));
-                    app->openWindow();
-                },
-                [&app] { return app && app->quitting(); }});
-        activation->publish();
-
-        app = std::make_unique<quorvanta::QuorvantaApp>(quorvanta::wirePages);
-        // Window managers that do not read the entry take the icon from the windows themselves. The icon theme's
-        // lookup waits until the first frame has been painted.
-        QObject::connect(
-            &app->window(), &quorvanta::MainWindow::firstFramePainted, &application,
-            [] {
-                QApplication::setWindowIcon(QIcon::fromTheme(
-                    QStringLiteral(QUORVANTA_DESKTOP_ID), QIcon(quorvanta::ShareDir::file(QStringLiteral("logo.svg")))));
-            },
-            Qt::SingleShotConnection);
-
-        quorvanta::QuorvantaApp *running = app.get();
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-            auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-            QObject::connect(notifier, &QSocketNotifier::activated, running, [running] {
-                char byte = 0;
-                [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-                running->requestQuit();
-            });
-            struct sigaction action = {};
-            action.sa_handler = onTerminationSignal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
-            sigaction(SIGTERM, &action, nullptr);
-            sigaction(SIGINT, &action, nullptr);
-            sigaction(SIGHUP, &action, nullptr);
-        }
-
-        if (QCoreApplication::arguments().contains(QStringLiteral("--startup-probe")))
-            probe = std::make_unique<UsableScreenProbe>(app->window());
-        if (QCoreApplication::arguments().contains(QStringLiteral("--idle-probe")))
-            visits = std::make_unique<PageVisitProbe>(app->window());
-
-        app->show();
-    };
-
-    std::unique_ptr<quorvanta::LaunchHandover> handover;
-    std::unique_ptr<QMessageBox> refusal;
-    auto taken = quorvanta::DataFolderLock::take(dataFolder);
-    if (auto *held = std::get_if<quorvanta::DataFolderLock>(&taken)) {
-        lock.emplace(std::move(*held));
-        run();
-    } else if (const auto *unavailable = std::get_if<quorvanta::DataFolderLock::Unavailable>(&taken)) {
-        // No core can run on a folder that cannot be opened either: the window says why once it tries.
-        std::fprintf(stderr, "quorvanta: the data folder %s cannot be locked: %s\n", qPrintable(dataFolder),
-                     qPrintable(unavailable->reason));
-        run();
-    } else {
-        handover = std::make_unique<quorvanta::LaunchHandover>(busName, dataFolder);
-        QObject::connect(handover.get(), &quorvanta::LaunchHandover::finished, &application, [&] {
-            switch (handover->outcome()) {
-            case quorvanta::LaunchHandover::Outcome::handedOver:
-                QMetaObject::invokeMethod(&application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-                return;
-            case quorvanta::LaunchHandover::Outcome::lockTaken:
-                // The application that held the folder has ended meanwhile: this one runs.
-                lock.emplace(std::move(*handover->lock()));
-                run();
-                return;
-            case quorvanta::LaunchHandover::Outcome::refused:
-                break;
-            }
-            std::fprintf(stderr, "quorvanta: another Quorvanta holds the data folder %s and could not be asked to "
-                                 "show its window (%s); this launch ends without starting.\n",
-                         qPrintable(dataFolder), qPrintable(handover->reason()));
-            std::fflush(stderr);
-            QApplication::setQuitOnLastWindowClosed(false);
-            refusal = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Quorvanta"),
-                                                    quorvanta::LaunchHandover::refusedText(), QMessageBox::Ok);
-            refusal->setInformativeText(quorvanta::LaunchHandover::refusedDetails(dataFolder));
-            QObject::connect(refusal.get(), &QMessageBox::finished, &application,
-                             [] { QCoreApplication::exit(1); });
-            refusal->show();
-        });
-        handover->start();
-    }
-
+    // One application, and so one core, per data folder: a second launch hands itself to the running one, which
+    // shows its window, and ends.
+    quorvanta::Launch launch(quorvanta::ApplicationBusName{QStringLiteral(QUORVANTA_DESKTOP_ID)}, quorvanta::dataDir(),
+                             makeApplication);
+    QObject::connect(&launch, &quorvanta::Launch::ended, &application,
+                     [](int status) { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    launch.start();
     return QApplication::exec();
 }
