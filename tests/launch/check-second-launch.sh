@@ -169,6 +169,8 @@ quit_and_launch() {
     wait_for "$bound" has_child "$first" || fail "$case: the first launch started no core"
     local first_core
     first_core=$(pgrep -P "$first" | head -n 1)
+    # Quit once the core is up and asked (a core still starting is stopped without the shutdown request).
+    wait_for "$bound" test -s "$data/fake-core-requests.jsonl" || fail "$case: the first launch never asked its core"
     kill -TERM "$first"
     asked_to_stop() { grep -q '"/shutdown"' "$data/fake-core-requests.jsonl" 2>/dev/null; }
     wait_for "$bound" asked_to_stop || fail "$case: the first launch did not ask its core to stop"
