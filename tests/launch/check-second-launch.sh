@@ -2,8 +2,8 @@
 # A second launch of the application on a data folder that a running one holds: on the same session bus it hands
 # itself to the running one, which shows its window (and notes it in its event log), and ends with status 0; on
 # another session bus it says so and ends without starting a core; a launch on another data folder runs beside
-# them; a launch while the running one quits runs once it has ended; two launched at the same moment leave one
-# running. Each session is signed in (a session in its keyring), so a launch that went on would start its core.
+# them; a launch through a link to the folder is handed over as well; a launch while the running one quits, early
+# in the quit or late, runs once it has ended; two launched at the same moment leave one running. Each session is signed in (a session in its keyring), so a launch that went on would start its core.
 # The application runs offscreen with the demo core, on private session buses with keyrings of their own.
 # Usage: check-second-launch.sh QUORVANTA_BINARY
 set -uo pipefail
@@ -117,6 +117,20 @@ else
     has_child "$second" && fail "same bus: the second launch started a second core"
 fi
 wait_for "$bound" log_has "$data" 'action app.activated' || fail "same bus: the first launch was not asked to show its window"
+# The same folder by another name: a link to it.
+ln -s "$data" "$work/same-bus-link"
+launch by_link one "$work/same-bus-link"
+by_link=$launched_pid
+activations() { grep -c 'action app.activated' "$data/logs/app-events.log" 2>/dev/null; }
+shown_twice() { (($(activations) >= 2)); }
+if wait_for "$bound" ended "$by_link"; then
+    [[ $(status by_link) == 0 ]] || fail "through a link: the launch ended with status $(status by_link)"
+    grep -qF "another Quorvanta holds the data folder" "$work/by_link.out" &&
+        fail "through a link: the launch was told that another holds the data folder"
+else
+    fail "through a link: the launch is still running"
+fi
+wait_for "$bound" shown_twice || fail "through a link: the first launch was not asked to show its window"
 running "$first" || fail "same bus: the first launch ended"
 stop "$first"
 
@@ -138,27 +152,47 @@ else
 fi
 stop "$fourth" "$third"
 
-# A launch while the running one is quitting (its core takes its time to stop) waits for it to end, then runs: its
-# core starts once the other's has stopped, never beside it.
-data=$work/quitting
-mkdir -p "$data"
-echo '{"ignore_shutdown": true}' >"$data/fake-core.json"
-launch tenth one "$data"
-tenth=$launched_pid
-wait_for "$bound" has_child "$tenth" || fail "quitting: the first launch started no core"
-tenth_core=$(pgrep -P "$tenth" | head -n 1)
-kill -TERM "$tenth"
-asked_to_stop() { grep -q '"/shutdown"' "$data/fake-core-requests.jsonl" 2>/dev/null; }
-wait_for "$bound" asked_to_stop || fail "quitting: the first launch did not ask its core to stop"
-launch eleventh one "$data"
-eleventh=$launched_pid
-if wait_for "$bound" has_child "$eleventh"; then
-    running "$tenth_core" && fail "quitting: the second launch started its core while the first one's still ran"
-    running "$eleventh" || fail "quitting: the second launch ended"
-else
-    fail "quitting: the second launch never started a core of its own (status $(cat "$work/eleventh.status" 2>/dev/null))"
-fi
-stop "$eleventh"
+# A launch while the running one is quitting (its core takes its time to stop: it answers the shutdown request late
+# and then stays until it is killed, about 11 s in all) waits for it to end, then runs: its core starts once the
+# other's has stopped, never beside it. Launched early in the quit, the second launch asks for longer than a holder
+# that is starting is given to come onto the bus; launched late, once the other's core is gone, it meets the other's
+# last moments (its object off the bus, or its call unanswered as it ends, or the lock already free).
+# quit_and_launch CASE FIRST SECOND WHEN: quits a launch of its own and starts the second launch WHEN ("early": once
+# the core has the shutdown request; "late": once the core has gone).
+quit_and_launch() {
+    local case=$1 first_name=$2 second_name=$3 when=$4
+    local data=$work/$case
+    mkdir -p "$data"
+    echo '{"ignore_shutdown": true, "shutdown_reply_after": 3.5}' >"$data/fake-core.json"
+    launch "$first_name" one "$data"
+    local first=$launched_pid
+    wait_for "$bound" has_child "$first" || fail "$case: the first launch started no core"
+    local first_core
+    first_core=$(pgrep -P "$first" | head -n 1)
+    # Quit once the core is up and asked (a core still starting is stopped without the shutdown request).
+    wait_for "$bound" test -s "$data/fake-core-requests.jsonl" || fail "$case: the first launch never asked its core"
+    kill -TERM "$first"
+    asked_to_stop() { grep -q '"/shutdown"' "$data/fake-core-requests.jsonl" 2>/dev/null; }
+    wait_for "$bound" asked_to_stop || fail "$case: the first launch did not ask its core to stop"
+    if [[ $when == late ]]; then
+        wait_for "$bound" ended "$first_core" || fail "$case: the first launch's core was not stopped"
+    else
+        running "$first" || fail "$case: the first launch ended before the second began"
+    fi
+    launch "$second_name" one "$data"
+    local second=$launched_pid
+    if wait_for "$bound" has_child "$second"; then
+        running "$first_core" && fail "$case: the second launch started its core while the first one's still ran"
+        running "$second" || fail "$case: the second launch ended"
+    else
+        fail "$case: the second launch never started a core of its own (status $(cat "$work/$second_name.status" 2>/dev/null))"
+    fi
+    grep -qF "another Quorvanta holds the data folder" "$work/$second_name.out" &&
+        fail "$case: the second launch was told that another holds the data folder"
+    stop "$second"
+}
+quit_and_launch quitting-early tenth eleventh early
+quit_and_launch quitting-late twelfth thirteenth late
 
 # Another data folder on the same bus is another application's: a launch on it runs beside the one owning the
 # bus name, and a second launch on that folder is not handed to the owner, whose window is not its own.

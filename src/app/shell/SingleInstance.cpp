@@ -2,18 +2,26 @@
 
 #include "app/kit/SessionBusAside.h"
 #include "core/CoreLocations.h"
+#include "core/CoreSupervisor.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <expected>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,19 +39,103 @@ QString lockErrorText(int error)
 // owner ends.
 constexpr uint requestNameQueued = 0x0;
 
+// The data folder is the user's alone, as the folders the application makes are: a folder of the user's that lets
+// its group or others in loses those rights. Another user's folder, or one on a read-only disk, is left as it is.
+void keepToOwner(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) == 0)
+        return;
+    (void)::chmod(path.constData(), info.st_mode & 07700);
+}
+
+// Opens (making it, 0600, when missing) a lock file that is a plain file of this user's; anything else in its place
+// (a link, or a file another user left while the folder was open to others) is removed first. An existing file in a
+// read-only folder is opened for reading, which is enough to lock it.
+std::expected<int, QString> openLockFile(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const auto ours = [](const struct stat &info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); };
+    for (int tries = 0; tries < 2; ++tries) {
+        int descriptor = -1;
+        do {
+            descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } while (descriptor < 0 && errno == EINTR);
+        int error = errno;
+        if (descriptor < 0 && (error == EACCES || error == EROFS)) {
+            do {
+                descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            } while (descriptor < 0 && errno == EINTR);
+            if (descriptor < 0 && errno != ENOENT)
+                error = errno; // else the file is missing and cannot be made: the first reason holds
+        }
+        struct stat info {};
+        if (descriptor >= 0) {
+            if (::fstat(descriptor, &info) == 0 && ours(info)) {
+                if ((info.st_mode & 07777) != 0600)
+                    (void)::fchmod(descriptor, 0600);
+                return descriptor;
+            }
+            ::close(descriptor);
+        } else {
+            if (::lstat(path.constData(), &info) != 0 || ours(info))
+                return std::unexpected(lockErrorText(error));
+        }
+        if (::unlink(path.constData()) != 0)
+            return std::unexpected(lockErrorText(errno));
+    }
+    return std::unexpected(lockErrorText(EEXIST));
+}
+
 } // namespace
+
+QString realFolder(const QString &folder)
+{
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    QStringList missing;
+    QString existing = absolute;
+    QString real = QFileInfo(existing).canonicalFilePath();
+    while (real.isEmpty()) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return absolute;
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = parent;
+        real = QFileInfo(existing).canonicalFilePath();
+    }
+    for (const QString &name : std::as_const(missing))
+        real = QDir::cleanPath(real + QLatin1Char('/') + name);
+    return real;
+}
 
 DataFolderLock::Result DataFolderLock::take(const QString &folder)
 {
-    if (auto made = CoreLocations::makeDirectories(folder, 0700); !made)
-        return Unavailable{made.error()};
-    const QByteArray path = QFile::encodeName(folder);
-    int descriptor = -1;
-    do {
-        descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return Unavailable{lockErrorText(errno)};
+    QString folderProblem;
+    if (auto made = CoreLocations::makeDirectories(folder, 0700); !made) {
+        folderProblem = made.error();
+    } else {
+        keepToOwner(folder);
+        auto opened = openLockFile(QDir(folder).filePath(QLatin1String(fileName)));
+        if (opened)
+            return lockOn(*opened, {});
+        folderProblem = opened.error();
+    }
+    // The folder cannot hold the file: one launch still runs for it, through a file in the runtime folder (the
+    // user's own, 0700) named after the folder's real path.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return Unavailable{folderProblem};
+    const QByteArray key = QCryptographicHash::hash(realFolder(folder).toUtf8(), QCryptographicHash::Sha256).toHex();
+    auto opened = openLockFile(QDir(runtime).filePath(QStringLiteral("quorvanta-data-") +
+                                                      QString::fromLatin1(key.left(32)) + QStringLiteral(".lock")));
+    if (!opened)
+        return Unavailable{folderProblem};
+    return lockOn(*opened, folderProblem);
+}
+
+DataFolderLock::Result DataFolderLock::lockOn(int descriptor, QString folderProblem)
+{
     int locked = -1;
     do {
         locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
@@ -55,10 +147,13 @@ DataFolderLock::Result DataFolderLock::take(const QString &folder)
             return Busy{};
         return Unavailable{lockErrorText(error)};
     }
-    return DataFolderLock(descriptor);
+    return DataFolderLock(descriptor, std::move(folderProblem));
 }
 
-DataFolderLock::DataFolderLock(DataFolderLock &&other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+DataFolderLock::DataFolderLock(DataFolderLock &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_folderProblem(std::move(other.m_folderProblem))
+{
+}
 
 DataFolderLock &DataFolderLock::operator=(DataFolderLock &&other) noexcept
 {
@@ -66,6 +161,7 @@ DataFolderLock &DataFolderLock::operator=(DataFolderLock &&other) noexcept
         if (m_descriptor >= 0)
             ::close(m_descriptor);
         m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_folderProblem = std::move(other.m_folderProblem);
     }
     return *this;
 }
@@ -114,7 +210,7 @@ void ActivationService::publish()
 void ActivationService::Activate(const QVariantMap &platformData)
 {
     const QVariant folder = platformData.value(QLatin1String(ApplicationBusName::dataFolderKey));
-    if (folder.isValid() && folder.toString() != m_dataFolder) {
+    if (folder.isValid() && realFolder(folder.toString()) != realFolder(m_dataFolder)) {
         sendErrorReply(QLatin1String(ApplicationBusName::otherDataFolderError),
                        QStringLiteral("This application runs with another data folder."));
         return;
@@ -138,8 +234,15 @@ LaunchHandover::LaunchHandover(ApplicationBusName name, QString dataFolder, Timi
 void LaunchHandover::start()
 {
     m_ownerBound = QDeadlineTimer(m_timing.ownerWait);
-    m_quitBound = QDeadlineTimer(m_timing.quitWait);
     attempt();
+}
+
+std::chrono::milliseconds LaunchHandover::defaultQuitWait()
+{
+    // After the core has stopped, the window and the state are taken down and the process ends.
+    constexpr double teardownSeconds = 6;
+    const double seconds = CoreSupervisor::Timing{}.stopWaitSeconds() + teardownSeconds;
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 QString LaunchHandover::refusedText()
@@ -154,28 +257,36 @@ QString LaunchHandover::refusedDetails(const QString &dataFolder)
         .arg(dataFolder);
 }
 
-void LaunchHandover::attempt()
+bool LaunchHandover::tookLock()
 {
-    if (m_done)
-        return;
     auto taken = DataFolderLock::take(m_dataFolder);
     if (auto *lock = std::get_if<DataFolderLock>(&taken)) {
         m_lock.emplace(std::move(*lock));
         finish(Outcome::lockTaken);
-        return;
+        return true;
     }
     if (const auto *unavailable = std::get_if<DataFolderLock::Unavailable>(&taken)) {
         m_reason = unavailable->reason;
         finish(Outcome::refused);
-        return;
+        return true;
     }
+    return false;
+}
+
+void LaunchHandover::attempt()
+{
+    if (m_done || tookLock())
+        return;
 
     // The session bus is connected to here, on the main thread: this launch shows nothing before it knows
     // whether it runs at all.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        retryOrRefuse(m_ownerBound, bus.lastError().isValid() ? bus.lastError().message()
-                                                              : QStringLiteral("no session bus"));
+        if (m_holderEnding)
+            holderEnding();
+        else
+            retryOrRefuse(m_ownerBound, bus.lastError().isValid() ? bus.lastError().message()
+                                                                  : QStringLiteral("no session bus"));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(m_name.id, m_name.objectPath(),
@@ -186,9 +297,10 @@ void LaunchHandover::attempt()
     QVariantMap platformData;
     platformData.insert(QLatin1String(ApplicationBusName::dataFolderKey), m_dataFolder);
     call << platformData;
+    const QDeadlineTimer callBound(m_timing.callTimeout);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_timing.callTimeout.count())),
                                                 this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, callBound] {
         watcher->deleteLater();
         const QDBusPendingReply<> reply = *watcher;
         if (!reply.isError()) {
@@ -196,14 +308,21 @@ void LaunchHandover::attempt()
             return;
         }
         const QDBusError error = reply.error();
-        if (error.name() == QLatin1String(ApplicationBusName::quittingError)) {
-            retryOrRefuse(m_quitBound, error.message());
+        // Ending: it says so; or it has taken its object off the bus (one that is starting puts it there before
+        // it asks for the name); or it left the bus before the call's time was up without answering.
+        if (error.name() == QLatin1String(ApplicationBusName::quittingError) ||
+            error.type() == QDBusError::UnknownObject ||
+            (error.type() == QDBusError::NoReply && !callBound.hasExpired())) {
+            holderEnding();
             return;
         }
-        if (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::UnknownObject ||
+        if (error.type() == QDBusError::ServiceUnknown ||
             error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
-            // The holder has not asked for the name yet, or has just let it go as it ends.
-            retryOrRefuse(m_ownerBound, error.message());
+            // The holder has not asked for the name yet, or has let it go as it ends.
+            if (m_holderEnding)
+                holderEnding();
+            else
+                retryOrRefuse(m_ownerBound, error.message());
             return;
         }
         m_reason = error.message();
@@ -211,9 +330,22 @@ void LaunchHandover::attempt()
     });
 }
 
+void LaunchHandover::holderEnding()
+{
+    if (!m_holderEnding) {
+        m_holderEnding = true;
+        m_quitBound = QDeadlineTimer(m_timing.quitWait);
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timing.quitWait).count();
+    retryOrRefuse(m_quitBound, QStringLiteral("it is quitting, and had not ended %1 s later").arg(seconds));
+}
+
 void LaunchHandover::retryOrRefuse(const QDeadlineTimer &bound, const QString &reason)
 {
     if (bound.hasExpired()) {
+        // Looked at once more: the holder may have ended since the last look.
+        if (tookLock())
+            return;
         m_reason = reason;
         finish(Outcome::refused);
         return;

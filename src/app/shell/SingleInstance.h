@@ -21,25 +21,39 @@
 
 namespace quorvanta {
 
-// An exclusive flock(2) on the data folder itself, held until destroyed (or the process ends: the kernel lets it
-// go then, however the process ended). Taken on the folder rather than a file in it, so a read-only folder is
-// locked too and nothing is left behind. The descriptor is not inherited by the processes the application starts.
+// The folder's real path: symbolic links and "." / ".." resolved in the part of it that exists, the rest as
+// written. One folder reached by two names gives one real path.
+QString realFolder(const QString &folder);
+
+// An exclusive flock(2) on the lock file in the data folder, held until destroyed (or the process ends: the kernel
+// lets it go then, however the process ended). The data folder is made owner-only (0700) and the file is the
+// user's alone (0600), so no other user can open it, let alone hold its lock. When the folder cannot hold the file
+// (it cannot be made, or is read-only), the lock is taken on a file in the user's runtime folder named after the
+// folder's real path, so one launch runs for that folder too. The descriptor is not inherited by the processes the
+// application starts.
 class DataFolderLock
 {
 public:
+    // The lock file's name in the data folder.
+    static constexpr auto fileName = ".lock";
+
     // Another process holds the lock.
     struct Busy
     {
     };
-    // The folder could not be made or opened: the system's text of the error.
+    // Neither the folder nor the runtime folder could hold the lock: the system's text of the folder's error.
     struct Unavailable
     {
         QString reason;
     };
     using Result = std::variant<DataFolderLock, Busy, Unavailable>;
 
-    // Makes the folder (0700) when it is missing, then takes the lock without waiting.
+    // Makes the folder (0700) when it is missing, else takes the group's and others' rights from a folder of the
+    // user's, then takes the lock without waiting.
     static Result take(const QString &folder);
+
+    // When the lock is held in the runtime folder: why the data folder could not hold it (the system's text).
+    const QString &folderProblem() const { return m_folderProblem; }
 
     DataFolderLock(DataFolderLock &&other) noexcept;
     DataFolderLock &operator=(DataFolderLock &&other) noexcept;
@@ -48,8 +62,13 @@ public:
     ~DataFolderLock();
 
 private:
-    explicit DataFolderLock(int descriptor) : m_descriptor(descriptor) {}
+    static Result lockOn(int descriptor, QString folderProblem);
+    DataFolderLock(int descriptor, QString folderProblem)
+        : m_descriptor(descriptor), m_folderProblem(std::move(folderProblem))
+    {
+    }
     int m_descriptor = -1;
+    QString m_folderProblem;
 };
 
 // The names the running application and a second launch agree on.
@@ -63,7 +82,8 @@ struct ApplicationBusName
     static constexpr auto interface = "org.freedesktop.Application";
     // The platform-data entry of Activate naming the caller's data folder.
     static constexpr auto dataFolderKey = "in.quorvanta.data-folder";
-    // Activate's errors: the running one is ending, or runs on another data folder.
+    // Activate's errors: the running one is ending, or runs on another data folder (folders are compared by their
+    // real paths).
     static constexpr auto quittingError = "in.quorvanta.Error.Quitting";
     static constexpr auto otherDataFolderError = "in.quorvanta.Error.OtherDataFolder";
 };
@@ -101,8 +121,9 @@ private:
 };
 
 // A second launch's side: takes the lock if it has come free, else asks the application holding it to show its
-// window. Asks again while the holder is not on the bus yet (a launch started at the same moment) or is ending,
-// within the bounds below.
+// window. Asks again while the holder is not on the bus yet (a launch started at the same moment), within the owner
+// bound; once the holder has been seen ending (it says it is quitting, its object has left the bus, or it left the
+// bus without answering), it waits for the lock within the quit's bound, whatever the bus answers meanwhile.
 class LaunchHandover final : public QObject
 {
     Q_OBJECT
@@ -112,14 +133,18 @@ public:
         std::chrono::milliseconds retry{100};
         // How long a holder of the lock may take to own the name (it asks for it as soon as it is connected).
         std::chrono::milliseconds ownerWait{5000};
-        // How long a holder that is ending may take to end (the quit waits for the core's bounded stop).
-        std::chrono::milliseconds quitWait{30000};
+        // How long a holder that is ending may take to end, from when it is first seen ending: its quit waits for
+        // the core's bounded stop, then the application is taken down.
+        std::chrono::milliseconds quitWait = defaultQuitWait();
         // How long the running application may take to answer: it answers once its event loop runs, after its
         // window has been made.
         std::chrono::milliseconds callTimeout{25000};
     };
 
     enum class Outcome { handedOver, lockTaken, refused };
+
+    // The core's stop bound and the time the application is given to be taken down after it.
+    static std::chrono::milliseconds defaultQuitWait();
 
     LaunchHandover(ApplicationBusName name, QString dataFolder, Timing timing, QObject *parent = nullptr);
     LaunchHandover(ApplicationBusName name, QString dataFolder, QObject *parent = nullptr)
@@ -144,6 +169,9 @@ Q_SIGNALS:
 
 private:
     void attempt();
+    // Whether the lock was taken (or cannot be): the launch has finished.
+    bool tookLock();
+    void holderEnding();
     void retryOrRefuse(const QDeadlineTimer &bound, const QString &reason);
     void finish(Outcome outcome);
 
@@ -153,6 +181,7 @@ private:
     QTimer m_retry;
     QDeadlineTimer m_ownerBound;
     QDeadlineTimer m_quitBound;
+    bool m_holderEnding = false;
     Outcome m_outcome = Outcome::refused;
     std::optional<DataFolderLock> m_lock;
     QString m_reason;

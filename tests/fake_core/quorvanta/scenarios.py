@@ -7,6 +7,7 @@ Keys (all optional):
   exit_at_once      exit with status 0 right after the handshake
   crash_after       seconds after the handshake at which the core exits with exit_code
   ignore_shutdown   answer POST /shutdown but keep running
+  shutdown_reply_after  seconds the core waits before it answers POST /shutdown
   grandchild        "group": leave a process in the core's group holding stdout open;
                     "setsid": leave one in a session of its own holding stdout open
   stderr_flood      bytes of numbered lines written to stderr before the handshake
@@ -109,6 +110,7 @@ class Scenario:
         self.exit_at_once = bool(config.get("exit_at_once", False))
         self.crash_after = config.get("crash_after")
         self.ignore_shutdown = bool(config.get("ignore_shutdown", False))
+        self.shutdown_reply_after = float(config.get("shutdown_reply_after", 0))
         self.grandchild = config.get("grandchild")
         self.stderr_flood = int(config.get("stderr_flood", 0))
         self.stderr_last_line = config.get("stderr_last_line")

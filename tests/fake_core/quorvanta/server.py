@@ -9,6 +9,7 @@ import os
 import secrets
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
@@ -66,6 +67,8 @@ class FakeCore:
         return status, json.dumps(reply).encode("utf-8"), after
 
     def shutdown(self, query, body):
+        if self.scenario.shutdown_reply_after > 0:
+            time.sleep(self.scenario.shutdown_reply_after)
         if self.scenario.ignore_shutdown:
             return 200, {"ok": True}, None
         return 200, {"ok": True}, self.stop
