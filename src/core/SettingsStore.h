@@ -28,8 +28,8 @@ namespace quorvanta {
 // mutex, and a sync holds that mutex through the whole write, disk included, so a read through any object on the
 // same name, on any thread, would wait for a sync through another. So the file is written only on the writer
 // thread: the changes given are queued there in the order given, and one write takes every change queued by the
-// time it runs, several values given close together in one go. No settings object of the process but the
-// writer's writes the file, so no copy of it can undo another's keys.
+// time it runs, several values given close together in one go. No settings object of the process writes the file
+// itself, so no copy of it can undo another's keys.
 //
 // The file is never written in place, where a full disk could leave it cut short (a settings object's own write
 // reports success when the disk refuses its last bytes). Each write gives the changes to a settings object on a
