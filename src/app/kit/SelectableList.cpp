@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/kit/Motion.h"
+#include "app/kit/PageShell.h"
 #include "app/kit/Theme.h"
 #include "state/UiScale.h"
 
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvanta {
@@ -385,6 +387,26 @@ void SelectableList::activate(const QString &id)
     if (!m_rows.contains(id))
         return;
     Q_EMIT activated(id);
+}
+
+bool SelectableList::focusRow(const QString &id)
+{
+    if (!m_rows.contains(id) || !isVisible() || !isEnabled() || focusPolicy() == Qt::NoFocus)
+        return false;
+    select(id, false, false);
+    // Given as a window gives it back: the row is revealed below, not the whole list (which would scroll a page
+    // whose list is taller than its view to the list's top first).
+    const bool keyboard = window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    setFocus(Qt::ActiveWindowFocusReason);
+    m_keyboardFocus = keyboard;
+    placeFocusRing();
+    // With Qt's margin round the row, as the keyboard's focus is followed on every page.
+    PageShell::reveal(m_rows.value(id));
+    QTimer::singleShot(0, this, [this, id] {
+        if (hasFocus() && m_selected == id)
+            PageShell::reveal(m_rows.value(id));
+    });
+    return true;
 }
 
 bool SelectableList::handleKey(const QKeyEvent &event)

@@ -108,6 +108,10 @@ public:
     void moveSelection(int step);
     // Activates the row of `id` (as a click would).
     void activate(const QString &id);
+    // Selects the row of `id` and gives the list the focus there, with the row scrolled into view (now and once the
+    // list has its layout): where the user comes back to after leaving from that row. The ring shows while the
+    // window is led by the keyboard. False when the list has no such row or cannot take the focus.
+    bool focusRow(const QString &id);
 
     // Up, Down, Home, End move the selection, Return and Enter activate it (when the list has rows); true when
     // the key was one of these, whether or not anything changed.

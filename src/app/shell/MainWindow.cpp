@@ -5,6 +5,8 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
+#include "app/kit/FocusPlace.h"
+#include "app/kit/PageShell.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Theme.h"
 #include "app/shell/SignInView.h"
@@ -12,12 +14,14 @@
 #include "state/AppState.h"
 #include "state/ZoomSteps.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +31,126 @@
 #include <utility>
 
 namespace quorvanta {
+
+namespace {
+
+// One step of a widget's place below a screen: its kind, object name and position among its siblings of both.
+struct PlaceStep
+{
+    QByteArray kind;
+    QString name;
+    qsizetype index = 0;
+};
+
+bool isStep(const QWidget *widget, const PlaceStep &step)
+{
+    return widget->objectName() == step.name && widget->metaObject()->className() == step.kind;
+}
+
+QList<PlaceStep> placeOf(const QWidget *widget, const QWidget *root)
+{
+    QList<PlaceStep> out;
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
+        PlaceStep step{w->metaObject()->className(), w->objectName(), 0};
+        for (const QWidget *sibling : w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling == w)
+                break;
+            if (isStep(sibling, step))
+                ++step.index;
+        }
+        out.prepend(step);
+    }
+    return out;
+}
+
+// The widget at `place` below `root` (none: there is no such widget, or it is in a part not shown).
+QWidget *atPlace(QWidget *root, const QList<PlaceStep> &place)
+{
+    QWidget *at = root;
+    for (const PlaceStep &step : place) {
+        QWidget *next = nullptr;
+        qsizetype seen = 0;
+        for (QWidget *child : at->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (isStep(child, step) && seen++ == step.index) {
+                next = child;
+                break;
+            }
+        }
+        if (!next || (next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            return nullptr;
+        at = next;
+    }
+    return at == root ? nullptr : at;
+}
+
+// Keeps a control in view while the screen made around it settles: each new layout of a page that scrolls under it
+// (its content growing, its view shrinking) scrolls it back into view, until the focus leaves it or the user types,
+// clicks or scrolls.
+class InViewWhileSettling final : public QObject
+{
+public:
+    explicit InViewWhileSettling(QWidget *control) : QObject(control), m_control(control)
+    {
+        for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(up)) {
+                area->viewport()->installEventFilter(this);
+                if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget())
+                    scroll->widget()->installEventFilter(this);
+            }
+            if (up->isWindow())
+                break;
+        }
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now != m_control && now != FocusPlace::holder())
+                deleteLater();
+        });
+        revealSoon();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            deleteLater();
+            break;
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isAncestorOf(m_control))
+                revealSoon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void revealSoon()
+    {
+        if (std::exchange(m_due, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_due = false;
+            QWidget *focus = m_control->window()->focusWidget();
+            if (focus == m_control || (focus && focus == FocusPlace::holder()))
+                PageShell::reveal(m_control);
+        });
+    }
+
+    QWidget *m_control;
+    bool m_due = false;
+};
+
+void keepInView(QWidget *control)
+{
+    new InViewWhileSettling(control);
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppState &app, AuthManager &auth, SettingsStore &defaults, Options options, QWidget *parent)
     : QMainWindow(parent), m_app(app), m_auth(auth), m_defaults(defaults), m_options(std::move(options))
@@ -191,6 +315,17 @@ void MainWindow::syncMenus()
     m_checkUpdates->setEnabled(AppUpdateController::shared().canCheckForUpdates());
 }
 
+QWidget *MainWindow::firstControlOf(QWidget *gate)
+{
+    if (auto *signIn = qobject_cast<SignInView *>(gate))
+        return signIn->firstControl();
+    if (auto *setup = qobject_cast<SetupView *>(gate))
+        return setup->firstControl();
+    if (auto *root = qobject_cast<RootView *>(gate))
+        return root->firstControl();
+    return nullptr;
+}
+
 MainWindow::Gate MainWindow::wantedGate() const
 {
     if (m_auth.phase() != AuthManager::Phase::SignedIn)
@@ -200,11 +335,8 @@ MainWindow::Gate MainWindow::wantedGate() const
 
 void MainWindow::buildGate()
 {
-    if (m_gateWidget) {
-        m_gateHost->layout()->removeWidget(m_gateWidget);
-        m_gateWidget->hide();
-        m_gateWidget->deleteLater();
-    }
+    QPointer<QWidget> old = m_gateWidget.data();
+    const Gate before = m_gate;
     (void)AppFonts::fontsRegistered(); // every face, before any of the gated content is made
     m_gate = wantedGate();
     ++m_gateBuilds;
@@ -215,18 +347,29 @@ void MainWindow::buildGate()
     case Gate::root: widget = new RootView(m_app, m_defaults, m_options.pages, m_options.extras, m_gateHost); break;
     }
     m_gateWidget = widget;
+    QWidget *focus = focusWidget();
+    const bool sameScreen = old && m_gate == before && focus && old->isAncestorOf(focus);
+    const QList<PlaceStep> place = sameScreen ? placeOf(focus, old) : QList<PlaceStep>();
+    if (old) {
+        m_gateHost->layout()->removeWidget(old);
+        if (!sameScreen)
+            old->hide();
+    }
     m_gateHost->layout()->addWidget(widget);
     widget->show();
-    // The keyboard moves to the new screen: typed text never goes to a screen that is gone or to nowhere.
-    QWidget *first = nullptr;
-    if (auto *signIn = qobject_cast<SignInView *>(widget))
-        first = signIn->firstControl();
-    else if (auto *setup = qobject_cast<SetupView *>(widget))
-        first = setup->firstControl();
-    else if (auto *root = qobject_cast<RootView *>(widget))
-        first = root->firstControl();
-    if (first)
+    // The same screen made again (at a new zoom) keeps the focus on the same control, or its place while the control
+    // is off; the screen left goes after that, so that Qt does not pass the focus along the Tab chain first. A new
+    // screen takes the keyboard at its start: typed text never goes to a screen that is gone or to nowhere.
+    if (QWidget *same = sameScreen ? atPlace(widget, place) : nullptr) {
+        FocusPlace::focus(same);
+        keepInView(same);
+    } else if (QWidget *first = firstControlOf(widget)) {
         first->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
     if (m_gate != Gate::signIn) {
         // The core runs only for a signed-in user; a second start while it runs does nothing.
         QTimer::singleShot(0, widget, [this] {

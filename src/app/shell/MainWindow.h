@@ -99,6 +99,8 @@ private:
     void syncMenus();
     Gate wantedGate() const;
     void buildGate();
+    // Where the keyboard starts on a gate's screen.
+    static QWidget *firstControlOf(QWidget *gate);
     void buildGateWhenDue();
     // What waits for the first frame: the rest of the fonts, the desktop's appearance, firstFramePainted() and
     // the gated content; once.

@@ -32,6 +32,7 @@ void wirePages(AppState &app, AuthManager &auth, MainWindow::Options &options)
             hooks.ipoSurface = makeIpoSurface;
             hooks.dossierPage = makeDossierPage;
             hooks.ipoDossierPage = makeIpoDossierPage;
+            hooks.focusIpoRow = focusSavedIpo;
             return makeResearchPage(*state, std::move(hooks), parent);
         }
         case NavItem::news: return makeNewsPage(*state, parent);

@@ -1,5 +1,6 @@
 #include "pages/dossier/ValuationCard.h"
 
+#include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
 #include "pages/dossier/DossierDetailView.h"
 #include "pages/dossier/DossierWidgets.h"
@@ -15,7 +16,7 @@ namespace quorvanta {
 using namespace Qt::StringLiterals;
 
 ValuationCard::ValuationCard(DossierDetailView &page, QWidget *parent)
-    : QWidget(parent), m_page(page), m_body(new QVBoxLayout)
+    : QWidget(parent), m_page(page), m_body(nullptr)
 {
     setObjectName(u"dossier.valuation"_s);
     auto *column = new QVBoxLayout(this);
@@ -26,9 +27,12 @@ ValuationCard::ValuationCard(DossierDetailView &page, QWidget *parent)
     header->addStretch(1);
     header->addWidget(makeText(u"computed by the core"_s, Theme::ui(10, QFont::Medium), ThemeColor::inkMuted, this, false));
     column->addLayout(header);
+    m_contents = new QWidget(this);
+    m_contents->setObjectName(u"dossier.valuationBody"_s);
+    m_body = new QVBoxLayout(m_contents);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(UiScale::scaled(8));
-    column->addLayout(m_body);
+    column->addWidget(m_contents);
     refresh();
 }
 
@@ -46,6 +50,14 @@ void ValuationCard::refresh()
     if (key == m_shownKey)
         return;
     m_shownKey = key;
+    // The blocks come with no Retry among them: the place kept for Retry while they were fetched is let go, the
+    // focus going to the control nearest the card, as from a part left with nothing to show.
+    if (valuation.reply) {
+        if (QWidget *mark = FocusPlace::holder(); mark && mark->hasFocus() && m_contents->isAncestorOf(mark)) {
+            KeptPlace::setContent(m_contents, nullptr);
+            m_contents->show();
+        }
+    }
     // A focus on Retry stays with the card through the fetch and goes to Retry again if it fails again.
     const KeptPlace::Remaking remaking(m_body);
 

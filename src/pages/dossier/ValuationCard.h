@@ -18,6 +18,7 @@ public:
 
 private:
     DossierDetailView &m_page;
+    QWidget *m_contents = nullptr; // what the card shows under its header, made again as the fetch goes
     QVBoxLayout *m_body;
     QString m_shownKey;
 };

@@ -767,6 +767,16 @@ void IpoListView::updateSaved()
         m_savedAhead->stop();
 }
 
+bool IpoListView::focusSaved(const QString &offeringID)
+{
+    // A row further down than those made so far is made first, with those above it.
+    if (const qsizetype at = m_savedKeys.indexOf(offeringID); at >= m_savedList->count()) {
+        if (!fillSaved(at + 1 - m_savedList->count(), false))
+            m_savedAhead->stop();
+    }
+    return m_savedList->focusRow(offeringID);
+}
+
 bool IpoListView::fillSaved(qsizetype budget, bool update)
 {
     // Rows kept from before take the new values; new rows are made a screenful at once, the others as the view

@@ -36,6 +36,9 @@ public:
     explicit IpoListView(AppState &app, QWidget *parent = nullptr);
 
     QString query() const;
+    // Puts the focus on the saved row of the offering, in view (coming back from its dossier); false when the list
+    // has none.
+    bool focusSaved(const QString &offeringID);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -12,6 +12,12 @@ QWidget *makeIpoSurface(AppState &app, QWidget *parent)
     return page;
 }
 
+bool focusSavedIpo(QWidget *surface, const QString &offeringID)
+{
+    auto *list = qobject_cast<IpoListView *>(surface);
+    return list && list->focusSaved(offeringID);
+}
+
 QWidget *makeIpoDossierPage(AppState &app, const QString &offeringID, QWidget *parent)
 {
     auto *page = new IpoDossierView(app, offeringID, parent);

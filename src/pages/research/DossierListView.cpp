@@ -10,6 +10,7 @@
 #include "app/kit/FlowLayout.h"
 #include "app/kit/Icons.h"
 #include "app/kit/PageColumn.h"
+#include "app/kit/SelectableList.h"
 #include "pages/research/BriefSheet.h"
 #include "pages/research/DossierCard.h"
 #include "pages/research/DossierCardColumn.h"
@@ -226,6 +227,15 @@ void DossierListView::syncBanner()
 QList<DossierCard *> DossierListView::cards() const
 {
     return m_cards->cards();
+}
+
+bool DossierListView::focusDossier(const QString &subject)
+{
+    for (DossierCard *card : m_cards->cards()) {
+        if (card->dossier().subject == subject)
+            return m_cards->list()->focusRow(card->id());
+    }
+    return false;
 }
 
 void DossierListView::syncList()

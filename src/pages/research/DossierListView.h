@@ -31,6 +31,9 @@ public:
     enum class Area { loading, error, cards, empty };
     Area area() const { return m_area; }
     QList<DossierCard *> cards() const;
+    // Puts the focus on the card of the subject's dossier, in view (coming back from the dossier); false when the
+    // list shows none.
+    bool focusDossier(const QString &subject);
     QPushButton *inputsTile() const { return m_inputs; }
     // Brings the list up to date with the state (also what a poll does).
     void sync();

@@ -95,6 +95,14 @@ ResearchHubView::ResearchHubView(AppState &app, ResearchPageHooks hooks, QWidget
     showMode(m_mode);
 }
 
+bool ResearchHubView::focusDossierRow(bool ipo, const QString &id)
+{
+    if (ipo)
+        return m_mode == ResearchMode::ipos && m_hooks.focusIpoRow && m_hooks.focusIpoRow(m_surface, id);
+    auto *list = qobject_cast<DossierListView *>(m_surface);
+    return m_mode == ResearchMode::stocks && list && list->focusDossier(id);
+}
+
 int ResearchHubView::capForZoom()
 {
     return int(std::lround(1440 * UiScale::uiScale()));

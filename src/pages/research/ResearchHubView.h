@@ -32,6 +32,11 @@ public:
 
     static QString segmentLabel(ResearchMode mode);
 
+    // Puts the focus on the list row of a stock dossier (`ipo` false: its subject) or of an IPO dossier (its
+    // offering) in the surface showing, in view: where the user comes back to from that dossier. False when the
+    // surface shows no such row.
+    bool focusDossierRow(bool ipo, const QString &id);
+
 private:
     void showMode(ResearchMode mode);
 

@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvanta {
 
 ResearchNavigator::ResearchNavigator(AppState &app, ResearchPageHooks hooks, QWidget *parent)
@@ -83,14 +85,26 @@ void ResearchNavigator::sync()
 
 void ResearchNavigator::push(const QString &key, const QString &title, QWidget *page)
 {
-    if (m_pushed) {
-        removeWidget(m_pushed);
-        m_pushed->deleteLater();
-        m_pushed = nullptr;
-    }
-    m_pushedKey = key;
+    // The page left goes once the next one shows, so that a focus in it is not passed along the Tab chain first.
+    QWidget *left = std::exchange(m_pushed, nullptr);
+    const QString leftKey = std::exchange(m_pushedKey, key);
+    const QWidget *focus = window()->focusWidget();
+    const bool focusLeaves = left && focus && left->isAncestorOf(focus);
+    const auto dropLeft = [this, left] {
+        if (!left)
+            return;
+        removeWidget(left);
+        left->hide();
+        left->deleteLater();
+    };
     if (!page) {
         setCurrentWidget(m_hub);
+        // Back from a dossier lands on its row in the list it was opened from.
+        if (focusLeaves) {
+            const bool ipo = leftKey.startsWith(QLatin1String("ipo:"));
+            (void)m_hub->focusDossierRow(ipo, leftKey.mid(leftKey.indexOf(QLatin1Char(':')) + 1));
+        }
+        dropLeft();
         return;
     }
     // The pushed page under a bar with the back control.
@@ -119,6 +133,7 @@ void ResearchNavigator::push(const QString &key, const QString &title, QWidget *
     m_pushed = frame;
     addWidget(frame);
     setCurrentWidget(frame);
+    dropLeft();
 }
 
 } // namespace quorvanta

@@ -20,6 +20,9 @@ struct ResearchPageHooks
     std::function<QWidget *(AppState &, const QString &subject, QWidget *parent)> dossierPage;
     // The page of one IPO dossier, pushed on the same stack for an open offering.
     std::function<QWidget *(AppState &, const QString &offeringID, QWidget *parent)> ipoDossierPage;
+    // Puts the focus on the row of an offering in the IPO surface that `ipoSurface` made, in view; false when it
+    // shows none.
+    std::function<bool(QWidget *surface, const QString &offeringID)> focusIpoRow;
 };
 
 // Builds the Research page of the root navigation.

@@ -431,7 +431,7 @@ TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherF
     QWidget *mark = FocusPlace::holder();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), mark) << "the mark holds the place of Retry";
-    EXPECT_EQ(mark->parentWidget(), card);
+    EXPECT_TRUE(card->isAncestorOf(mark));
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name), u"Retry the core valuation"_s);
     ASSERT_TRUE(test::layoutsSettled());

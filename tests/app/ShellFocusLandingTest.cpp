@@ -1,0 +1,436 @@
+// Where the keyboard's focus lands when the screen under it is made again or left, in the window with the real pages
+// over the demo core, at 100 % and 200 % in the smallest window: the zoom keys (with the settings-not-saved strip
+// and without it), Back from a stock or an IPO dossier, a Valuation Retry that brings the blocks, and Chat's Send
+// while the reply runs. The focus is on a visible, enabled control of the page that a screen reader names, wholly in
+// view; never on the sidebar.
+
+#include "FakeAppearanceSource.h"
+#include "ShellDemoPages.h"
+#include "ShellFocusCheck.h"
+
+#include "app/kit/AppStyle.h"
+#include "app/kit/FocusPlace.h"
+#include "app/kit/SelectableList.h"
+#include "pages/chat/ChatComposer.h"
+#include "pages/chat/ChatView.h"
+#include "pages/research/DossierCard.h"
+#include "state/UiScale.h"
+#include "support/KeyboardWalk.h"
+#include "support/Press.h"
+#include "support/Settle.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLineEdit>
+
+#include <functional>
+#include <tuple>
+
+namespace quorvanta::testing {
+
+using quorvanta::test::focusByKeyboard;
+using quorvanta::test::focusName;
+
+namespace {
+
+constexpr QSize kSmallestWindow(1040, 680);
+
+class ShellFocusLanding : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        UiScale::resetForTesting();
+        AppStyle::apply();
+    }
+
+    // The window with the real pages at `zoom` over the demo core playing `control` (the core's scripted replies).
+    MainWindow &boot(ShellHarness &shell, double zoom, const QJsonObject &control = {})
+    {
+        AppStyle::install();
+        AppStyle::apply();
+        QJsonObject scenario{{"demo", true}};
+        if (!control.isEmpty())
+            scenario.insert(QStringLiteral("control"), control);
+        shell.fakeCore->setScenario(scenario);
+        MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30), [&](MainWindow::Options &options) {
+            wirePages(*shell.app, *shell.auth, options);
+        });
+        window.resize(kSmallestWindow);
+        shell.boot();
+        EXPECT_EQ(window.gate(), MainWindow::Gate::root);
+        if (zoom != 1.0) {
+            EXPECT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+        return window;
+    }
+
+    static QWidget *pageOf(MainWindow &window)
+    {
+        auto *root = window.findChild<RootView *>();
+        return root ? root->page() : nullptr;
+    }
+};
+
+// The shown widget down `path` of object names from `root` (each one inside the one before), else nullptr.
+QWidget *shownAt(QWidget *root, const QStringList &path)
+{
+    QWidget *at = root;
+    for (const QString &name : path) {
+        QWidget *next = nullptr;
+        for (QWidget *candidate : at->findChildren<QWidget *>(name)) {
+            if (candidate->isVisible()) {
+                next = candidate;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+// What is wrong with the place of `widget` (empty: nothing): it must stand wholly inside every scroll area's view
+// that holds it and inside the window.
+QString placeFault(QWidget *widget, const QRect &part = {})
+{
+    const QRect own = part.isValid() ? part : widget->rect();
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect rect(widget->mapTo(area->viewport(), own.topLeft()), own.size());
+        if (!area->viewport()->rect().contains(rect))
+            return QStringLiteral("%1 at y %2..%3 of a view %4 high in %5")
+                .arg(test::walk::nameOf(widget))
+                .arg(rect.top())
+                .arg(rect.bottom())
+                .arg(area->viewport()->height())
+                .arg(area->objectName());
+    }
+    const QRect inWindow(widget->mapTo(widget->window(), own.topLeft()), own.size());
+    if (!widget->window()->rect().contains(inWindow))
+        return QStringLiteral("%1 outside the window").arg(test::walk::nameOf(widget));
+    return {};
+}
+
+// Settings that cannot be saved from now on: the folder of the settings file is taken by a plain file. Undone when
+// it goes, so the harness can clean its folder.
+class BlockedSettings
+{
+public:
+    explicit BlockedSettings(const QString &folder) : m_folder(folder)
+    {
+        // A write under way on the settings' own thread may make the folder again meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile blocker(m_folder);
+                return QDir(m_folder).removeRecursively() && blocker.open(QIODevice::WriteOnly);
+            },
+            10000));
+    }
+    ~BlockedSettings()
+    {
+        QFile::remove(m_folder);
+        QDir().mkpath(m_folder);
+    }
+    BlockedSettings(const BlockedSettings &) = delete;
+    BlockedSettings &operator=(const BlockedSettings &) = delete;
+
+private:
+    QString m_folder;
+};
+
+enum class Strip { off, on };
+
+class ZoomKeys : public ShellFocusLanding, public ::testing::WithParamInterface<std::tuple<double, Strip>>
+{
+};
+
+class BackToResearch : public ShellFocusLanding, public ::testing::WithParamInterface<double>
+{
+};
+
+class ValuationRetry : public ShellFocusLanding, public ::testing::WithParamInterface<double>
+{
+};
+
+class ChatSend : public ShellFocusLanding, public ::testing::WithParamInterface<double>
+{
+};
+
+std::string zoomName(double zoom)
+{
+    return zoom == 1.0 ? "At100" : "At200";
+}
+
+} // namespace
+
+// Each zoom key pressed with the focus on a control of Settings › Keys, Portfolio and Chat: the window is made again
+// at the new zoom, and the focus is on that same control in it, in view.
+TEST_P(ZoomKeys, LeaveTheFocusOnTheControlItWasOnInView)
+{
+    const auto [zoom, strip] = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = boot(shell, zoom);
+    std::optional<BlockedSettings> blocked;
+    if (strip == Strip::on) {
+        blocked.emplace(shell.dir.path());
+        shell.app->setSelection(NavItem::news); // a write, refused
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *root = window.findChild<RootView *>();
+                return root && root->settingsNotice()->isVisible();
+            },
+            10000))
+            << "no settings-not-saved strip";
+    }
+    const struct
+    {
+        const char *name;
+        std::function<void(AppState &)> open;
+        QStringList control;
+    } screens[] = {
+        {"Settings › Keys",
+         [](AppState &app) {
+             app.setSelection(NavItem::settings);
+             app.setSettingsPane(SettingsPane::keys);
+         },
+         {QStringLiteral("keys.row.genka"), QStringLiteral("secretRowField")}},
+        {"Portfolio's Refresh", [](AppState &app) { app.setSelection(NavItem::portfolio); },
+         {QStringLiteral("portfolio.refresh")}},
+        {"Chat's Clear History", [](AppState &app) { app.setSelection(NavItem::chat); },
+         {QStringLiteral("chat.clearHistory")}},
+    };
+    // From 100 % each key has a zoom to go to: in, out, in again, actual size; from 200 %: out, in, actual size.
+    const QList<std::pair<const char *, QKeyCombination>> keys =
+        zoom == 1.0 ? QList<std::pair<const char *, QKeyCombination>>{{"Ctrl++", Qt::CTRL | Qt::Key_Plus},
+                                                                      {"Ctrl+-", Qt::CTRL | Qt::Key_Minus},
+                                                                      {"Ctrl++", Qt::CTRL | Qt::Key_Plus},
+                                                                      {"Ctrl+0", Qt::CTRL | Qt::Key_0}}
+                    : QList<std::pair<const char *, QKeyCombination>>{{"Ctrl+-", Qt::CTRL | Qt::Key_Minus},
+                                                                      {"Ctrl++", Qt::CTRL | Qt::Key_Plus},
+                                                                      {"Ctrl+0", Qt::CTRL | Qt::Key_0}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        if (std::abs(shell.app->shell().uiZoom - zoom) > 0.001)
+            ASSERT_TRUE(zoomTo(window, *shell.app, zoom));
+        ControlTraffic traffic(*shell.app);
+        screen.open(*shell.app);
+        ASSERT_TRUE(traffic.awaitAnswered());
+        QWidget *control = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (control = shownAt(pageOf(window), screen.control)) && control->isEnabled(); }, 20000))
+            << "no " << screen.control.join(u'/').toStdString();
+        ASSERT_TRUE(focusByKeyboard(control));
+        ASSERT_TRUE(test::layoutsSettled());
+        ASSERT_EQ(placeFault(control), QString());
+        for (const auto &[keyName, key] : keys) {
+            SCOPED_TRACE(keyName);
+            QPointer<RootView> before = window.findChild<RootView *>();
+            const double zoomBefore = shell.app->shell().uiZoom;
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            ASSERT_NE(shell.app->shell().uiZoom, zoomBefore) << "the key changed no zoom";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 10000)) << "the old root view stays";
+            ASSERT_TRUE(test::layoutsSettled());
+            QWidget *page = pageOf(window);
+            control = shownAt(page, screen.control);
+            ASSERT_TRUE(control);
+            EXPECT_EQ(focusFaultIn(page), QString());
+            EXPECT_EQ(QApplication::focusWidget(), control) << "the focus is on " << focusName().toStdString();
+            EXPECT_TRUE(control->isEnabled());
+            EXPECT_EQ(placeFault(control), QString());
+            if (strip == Strip::on) {
+                EXPECT_TRUE(window.findChild<RootView *>()->settingsNotice()->isVisible());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothZoomsWithAndWithoutTheStrip, ZoomKeys,
+                         ::testing::Combine(::testing::Values(1.0, 2.0), ::testing::Values(Strip::off, Strip::on)),
+                         [](const ::testing::TestParamInfo<std::tuple<double, Strip>> &info) {
+                             return zoomName(std::get<0>(info.param))
+                                    + (std::get<1>(info.param) == Strip::on ? "WithTheStrip" : "WithoutTheStrip");
+                         });
+
+// Back to Research from a stock dossier and from an IPO dossier, by Space on the back control and by Escape: the
+// focus lands on the list row of the dossier left, in the Research list it was opened from, in view.
+TEST_P(BackToResearch, LandsOnTheRowOfTheDossierLeft)
+{
+    const double zoom = GetParam();
+    const struct
+    {
+        const char *name;
+        ResearchMode mode;
+        std::function<void(AppState &)> open;
+        std::function<bool(SelectableList *, const QString &)> isRowOf; // the list's row of that id is the dossier's
+    } cases[] = {
+        {"stock dossier", ResearchMode::stocks,
+         [](AppState &app) { app.setResearchOpenSubject(QStringLiteral("INFY")); },
+         [](SelectableList *list, const QString &id) {
+             auto *card = qobject_cast<DossierCard *>(list->row(id));
+             return card && card->dossier().subject == QStringLiteral("INFY");
+         }},
+        {"IPO dossier", ResearchMode::ipos,
+         [](AppState &app) { app.setIpoOpenOfferingID(QStringLiteral("ipo_nilgiri")); },
+         [](SelectableList *, const QString &id) { return id == QStringLiteral("ipo_nilgiri"); }},
+    };
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = boot(shell, zoom);
+    for (const auto &c : cases) {
+        for (const bool byEscape : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byEscape ? ", Escape" : ", Space on Back"));
+            ControlTraffic traffic(*shell.app);
+            openResearch(*shell.app, c.mode);
+            ASSERT_TRUE(traffic.awaitAnswered());
+            ASSERT_TRUE(test::layoutsSettled());
+            c.open(*shell.app);
+            ASSERT_TRUE(traffic.awaitAnswered());
+            QWidget *page = pageOf(window);
+            QAbstractButton *back = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (back = qobject_cast<QAbstractButton *>(shownAt(page, {QStringLiteral("research.back")}))); },
+                20000));
+            ASSERT_TRUE(focusByKeyboard(back));
+            if (byEscape)
+                QTest::keyClick(back, Qt::Key_Escape);
+            else
+                QTest::keyClick(back, Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !back || !back->isVisible(); }, 5000));
+            ASSERT_TRUE(test::layoutsSettled());
+            EXPECT_EQ(focusFaultIn(page), QString());
+            auto *list = qobject_cast<SelectableList *>(QApplication::focusWidget());
+            ASSERT_TRUE(list) << "the focus is on " << focusName().toStdString();
+            ASSERT_TRUE(list->selectedId());
+            EXPECT_TRUE(c.isRowOf(list, *list->selectedId())) << "the row of " << list->selectedId()->toStdString();
+            EXPECT_TRUE(list->showsFocusRing());
+            SelectableRow *row = list->row(*list->selectedId());
+            ASSERT_TRUE(row);
+            EXPECT_EQ(placeFault(row), QString());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothZooms, BackToResearch, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });
+
+// Valuation's Retry pressed with Space on a stock dossier, the blocks coming this time: while they are fetched the
+// kit's mark keeps Retry's place, and once they show (no Retry any more) the focus is on a shown control of the
+// page beside the card, and Tab goes on from there, not from the top of the page.
+TEST_P(ValuationRetry, ThatBringsTheBlocksLeavesTheFocusBesideTheCard)
+{
+    const double zoom = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    const QJsonObject failing{
+        {"GET /research/valuation", QJsonObject{{"status", 500}, {"json", QJsonObject{{"detail", "screens unavailable"}}}}}};
+    MainWindow &window = boot(shell, zoom, failing);
+    ControlTraffic traffic(*shell.app);
+    openResearch(*shell.app, ResearchMode::stocks, QStringLiteral("TCS"));
+    ASSERT_TRUE(traffic.awaitAnswered());
+    QWidget *page = pageOf(window);
+    QAbstractButton *retry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (retry = qobject_cast<QAbstractButton *>(shownAt(page, {QStringLiteral("dossier.valuationRetry")})));
+        },
+        20000));
+    ASSERT_TRUE(focusByKeyboard(retry));
+    ASSERT_TRUE(test::layoutsSettled());
+    ASSERT_EQ(placeFault(retry), QString());
+
+    const QString gate = QStringLiteral("valuation-comes");
+    shell.fakeCore->setScenario(
+        {{"demo", true}, {"control", QJsonObject{{"GET /research/valuation", QJsonObject{{"hold", gate}}}}}});
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(page, {QStringLiteral("dossier.valuationFetching")}); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
+    EXPECT_EQ(spokenNameOf(QApplication::focusWidget()), QStringLiteral("Retry the core valuation"));
+    QFile release(shell.fakeCore->dataDir() + u'/' + gate);
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(page, {QStringLiteral("dossier.screen.pe_ratio")}); }, 20000));
+    ASSERT_TRUE(traffic.awaitAnswered());
+    ASSERT_TRUE(test::layoutsSettled());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focusFaultIn(page), QString());
+    ASSERT_TRUE(focus);
+    EXPECT_NE(focus, FocusPlace::holder()) << "the place of a Retry that will not come back is kept";
+    EXPECT_TRUE(focus->isEnabled()) << "the focus is on " << focusName().toStdString();
+    EXPECT_EQ(placeFault(focus), QString());
+    EXPECT_FALSE(shownAt(page, {QStringLiteral("dossier.valuation")})->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_EQ(focusFaultIn(page), QString()) << "Tab from there";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothZooms, ValuationRetry, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });
+
+// Chat's Send pressed from the keyboard and by a screen reader's press action, the window led by the keyboard or
+// not: while the reply runs the focus is on Stop, shown, enabled and drawn with its ring; never on Send gone off.
+TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
+{
+    const double zoom = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = boot(shell, zoom);
+    ControlTraffic traffic(*shell.app);
+    shell.app->setSelection(NavItem::chat);
+    ASSERT_TRUE(traffic.awaitAnswered());
+    QWidget *page = pageOf(window);
+    auto *chat = page->findChild<ChatView *>();
+    ASSERT_TRUE(chat);
+    ChatComposer *composer = chat->composer();
+    auto *send = composer->findChild<QAbstractButton *>(QStringLiteral("chat.send"));
+    auto *stop = composer->findChild<QAbstractButton *>(QStringLiteral("chat.stop"));
+    ASSERT_TRUE(send && stop);
+    int turn = 0;
+    for (const quorvanta::test::Press how : {quorvanta::test::Press::key, quorvanta::test::Press::pressAction}) {
+        for (const bool keyboardLed : {true, false}) {
+            SCOPED_TRACE(std::string(quorvanta::test::pressName(how)) + (keyboardLed ? ", keyboard-led" : ", not"));
+            // The reply waits at the core until the checks are done.
+            const QString gate = QStringLiteral("chat-reply-%1").arg(++turn);
+            shell.fakeCore->setScenario(
+                {{"demo", true}, {"control", QJsonObject{{"POST /chat", QJsonObject{{"hold", gate}}}}}});
+            ASSERT_TRUE(focusByKeyboard(composer->field()));
+            QTest::keyClicks(composer->field(), QStringLiteral("Explain risk"));
+            ASSERT_TRUE(focusByKeyboard(send));
+            window.setAttribute(Qt::WA_KeyboardFocusChange, keyboardLed);
+            quorvanta::test::press(send, how);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->chat().isThinking; }, 5000)) << "no turn began";
+            ASSERT_TRUE(test::layoutsSettled());
+            EXPECT_EQ(focusFaultIn(page), QString()) << "while the reply runs";
+            EXPECT_EQ(QApplication::focusWidget(), stop) << "the focus is on " << focusName().toStdString();
+            EXPECT_TRUE(stop->isEnabled());
+            EXPECT_EQ(placeFault(stop), QString());
+            // The ring: the focus ring's colour round Stop, which is drawn in another.
+            const QRect round(stop->mapTo(&window, QPoint(0, 0)) - QPoint(2, 2), stop->size() + QSize(4, 4));
+            const QImage picture = window.grab(round).toImage();
+            int ring = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    ring += channelGap(picture.pixelColor(x, y), AppStyle::focusRing()) < 40 ? 1 : 0;
+            EXPECT_GE(ring, stop->width()) << "no ring round Stop";
+            EXPECT_TRUE(shell.app->chat().isThinking) << "the reply ended before the checks";
+            QFile release(shell.fakeCore->dataDir() + u'/' + gate);
+            ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+            release.close();
+            ASSERT_TRUE(traffic.awaitAnswered());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->chat().isThinking; }, 30000)) << "the turn never ended";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothZooms, ChatSend, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });
+
+} // namespace quorvanta::testing
