@@ -1,8 +1,9 @@
 // At 200 % the symbols of controls whose size follows the text beside them are drawn twice as large as at 100 %:
 // Clear History's trash, and a holding row's research button with its chart symbol; so is the room the buttons
 // leave round their text and symbol (Clear History, the IPO list's Discover, refresh and Open buttons, the audit's
-// Run audit and Answer). Those whose size is fixed in points stay as they are: the chat's Send button, the display
-// name's pencil and the sidebar's logo. Measured in the whole window over the fake core playing the demo.
+// Run audit and Answer); so do the chat's Send button and the display name's pencil, symbols of buttons too. The
+// sidebar's logo, no button, keeps its size in points. Measured in the whole window over the fake core playing the
+// demo.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
@@ -154,9 +155,9 @@ QList<ZoomedControl> zoomedControls()
              return QSizeF(runs.isEmpty() ? 0 : runs.last().second - runs.last().first, 0);
          },
          2.0},
-        // Fixed in points: the send button's symbol size, the pencil's 10 points and the logo's 26 × 26 frame.
-        {QStringLiteral("the Send button's symbol"), page(NavItem::chat), iconOf("chat.send"), 1.0},
-        {QStringLiteral("the display name's pencil"), settings, iconOf("account.editName"), 1.0},
+        {QStringLiteral("the Send button's symbol"), page(NavItem::chat), iconOf("chat.send"), 2.0},
+        {QStringLiteral("the display name's pencil"), settings, iconOf("account.editName"), 2.0},
+        // Fixed in points: the logo's 26 × 26 frame.
         {QStringLiteral("the sidebar's logo"), page(NavItem::chat),
          [](QWidget &w) { return QSizeF(shownControl<QLabel>(w, QStringLiteral("sidebarLogo"))->size()); }, 1.0},
     };

@@ -14,7 +14,12 @@
 #include <QSet>
 #include <QTest>
 
+#include <QThreadPool>
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,7 @@ TEST(Spinner, TurnsOnlyWhileShownAndMotionIsAllowedAndStaysVisibleWhenStill)
 
     desktop.reduceMotion(true);
     EXPECT_FALSE(spinner->isTurning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
     const double still = spinner->angle();
     QTest::qWait(80); // a window in which a spinner at rest may not turn
     EXPECT_EQ(spinner->angle(), still);
@@ -115,6 +121,7 @@ TEST(Spinner, EachFrameCopiesAPictureMadeOnceThatLooksAsTheArcDrawnAfresh)
     other->move(40, 0);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
 
     const QList<qint64> first = framePictures(*one);
     EXPECT_EQ(framePictures(*one), first) << "the next frame copies the same picture";
@@ -136,11 +143,13 @@ TEST(Spinner, EachFrameCopiesAPictureMadeOnceThatLooksAsTheArcDrawnAfresh)
 
     // Another appearance, another size: other pictures.
     desktop.setDark(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
     const QList<qint64> dark = framePictures(*one);
     EXPECT_NE(dark, first);
     EXPECT_EQ(framePictures(*one), dark);
     one->setSpinnerSize(Spinner::Size::small);
     one->resize(one->sizeHint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
     EXPECT_NE(framePictures(*one), dark);
     UiScale::resetForTesting();
 }
@@ -158,6 +167,7 @@ TEST(Spinner, TurningDrawsTheArcAtItsAngle)
     host.resize(40, 40);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
     const QColor ground = host.palette().color(QPalette::Window);
     QSet<qint64> seen;
     for (int frame = 0; frame < 6; ++frame) {
@@ -177,6 +187,58 @@ TEST(Spinner, TurningDrawsTheArcAtItsAngle)
             seen.insert(picture);
     }
     EXPECT_GE(seen.size(), 3) << "the arc moves on";
+    UiScale::resetForTesting();
+}
+
+// A frame never waits for Qt's global thread pool, where the raster engine hands the pieces of an antialiased
+// stroke: with that pool at one thread and the thread held, a new indicator is shown and its frames painted while
+// the pool is still held (its pictures are made aside and come once the pool is free).
+TEST(Spinner, AFrameNeverWaitsForQtsGlobalPool)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/false);
+    desktop.setDark(false);
+    UiScale::setForTesting(1.7); // a size no other indicator here has had its pictures made for
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::mutex lock;
+    std::condition_variable turned;
+    bool holding = false, released = false;
+    // Held until let go, or for a minute: a frame that waits behind it then ends, and the test fails.
+    pool->start([&] {
+        std::unique_lock guard(lock);
+        holding = true;
+        turned.notify_all();
+        turned.wait_for(guard, std::chrono::minutes(1), [&] { return released; });
+        released = true;
+    });
+    {
+        std::unique_lock guard(lock);
+        turned.wait(guard, [&] { return holding; });
+    }
+
+    QWidget host;
+    auto *spinner = new Spinner(Spinner::Size::large, &host);
+    spinner->resize(spinner->sizeHint());
+    host.resize(spinner->size());
+    host.show();
+    for (int frame = 0; frame < 3; ++frame) {
+        (void)spinner->grab();
+        QCoreApplication::processEvents();
+    }
+    bool heldThroughout = false;
+    {
+        std::lock_guard guard(lock);
+        heldThroughout = !released;
+        released = true;
+    }
+    turned.notify_all();
+    EXPECT_TRUE(heldThroughout) << "a frame waited for Qt's global pool";
+    // Once the pool is free the pictures come, and a frame shows the arc.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
+    EXPECT_EQ(framePictures(*spinner).size(), 1);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
     UiScale::resetForTesting();
 }
 

@@ -12,6 +12,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace quorvanta;
 using namespace std::chrono_literals;
@@ -160,6 +164,54 @@ TEST(SplashView, TheTitlesRiseMovesOnlyTheTitle)
         EXPECT_NEAR(at.title.top() - rest.title.top(), drop, 1e-9) << t;
         EXPECT_EQ(at.title.size(), rest.title.size()) << t;
     }
+}
+
+// A frame of the splash never waits for Qt's global thread pool, where the raster engine hands the pieces of an
+// antialiased stroke and of a glow copied through a clip: with that pool at one thread and the thread held, the
+// splash's frames are painted while the pool is still held (each frame is drawn aside and copied once it comes).
+// Once the pool is free the mark shows complete, its head dot white at the centre.
+TEST(SplashView, AFrameNeverWaitsForQtsGlobalPool)
+{
+    AppFonts::fontsRegistered();
+    ManualClock clock;
+    SplashView splash(clock, fast);
+    splash.resize(640, 420);
+    clock.advance(std::chrono::milliseconds(1460)); // the mark complete
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::mutex lock;
+    std::condition_variable turned;
+    bool holding = false, released = false;
+    // Held until let go, or for a minute: a frame that waits behind it then ends, and the test fails.
+    pool->start([&] {
+        std::unique_lock guard(lock);
+        holding = true;
+        turned.notify_all();
+        turned.wait_for(guard, std::chrono::minutes(1), [&] { return released; });
+        released = true;
+    });
+    {
+        std::unique_lock guard(lock);
+        turned.wait(guard, [&] { return holding; });
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        (void)splash.grab();
+        QCoreApplication::processEvents();
+    }
+    bool heldThroughout = false;
+    {
+        std::lock_guard guard(lock);
+        heldThroughout = !released;
+        released = true;
+    }
+    turned.notify_all();
+    EXPECT_TRUE(heldThroughout) << "a frame of the splash waited for Qt's global pool";
+    const QPoint centre = SplashView::layout(QRectF(splash.rect()), SplashView::completeAt).mark.center().toPoint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.grab().toImage().pixelColor(centre) == QColor(Qt::white); }, 10000))
+        << "the complete mark never showed";
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(SplashView, Screenshot)

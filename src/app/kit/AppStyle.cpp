@@ -131,12 +131,13 @@ public:
     }
     using QProxyStyle::unpolish;
 
-    // The box of a check box grows with the zoom, as its text does (never below its 100 % size). So does the room
-    // round a push button's text: its margin and frame together are the 100 % room scaled.
+    // The box of a check box grows with the zoom, as its text does (never below its 100 % size), and so does the
+    // symbol of a button that sets no size of its own. So does the room round a push button's text: its margin and
+    // frame together are the 100 % room scaled.
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight || metric == PM_ButtonIconSize)
             return std::max(base, UiScale::scaled(base));
         if (metric == PM_ButtonMargin) {
             const int frame = 2 * QProxyStyle::pixelMetric(PM_DefaultFrameWidth, option, widget);
@@ -146,7 +147,7 @@ public:
     }
 
     // A push button's least width (for one with text) grows with the zoom as its margin does; so does the room a
-    // tool button showing text leaves round its text and symbol.
+    // tool button leaves round its text and symbol, or round its symbol alone.
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
                            const QWidget *widget) const override
     {
@@ -159,8 +160,8 @@ public:
                 size.setWidth(std::max(size.width(), UiScale::scaled(least)));
             }
         } else if (type == CT_ToolButton) {
-            const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option);
-            if (tool && tool->toolButtonStyle != Qt::ToolButtonIconOnly && !tool->text.isEmpty())
+            // With text or with a symbol only: the room is the base style's at 100 %, scaled.
+            if (qstyleoption_cast<const QStyleOptionToolButton *>(option))
                 size = contents + QSize(UiScale::scaled(size.width() - contents.width()),
                                         UiScale::scaled(size.height() - contents.height()));
         }

@@ -2,13 +2,17 @@
 
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
+#include "core/OneThreadPool.h"
 #include "platform/Clock.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
-#include <QPixmapCache>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -120,16 +124,20 @@ QImage blurred(QSize size, double radius, Draw draw)
     return layer;
 }
 
-// A glow of the mark, blurred once for each `key` and kept in Qt's pixmap cache: a frame copies it instead of
-// drawing and blurring it again.
+// A glow of the mark, blurred once for each `key` and kept: a frame copies it instead of drawing and blurring it
+// again. Frames are drawn on the splash's own thread (and by tests on the window's), so the glows are images kept
+// under a lock, two for each size of the mark.
 template <typename Draw>
-QPixmap glowPicture(const QString &key, QSize size, double radius, Draw draw)
+QImage glowPicture(const QString &key, QSize size, double radius, Draw draw)
 {
-    QPixmap picture;
-    if (QPixmapCache::find(key, &picture))
-        return picture;
-    picture = QPixmap::fromImage(blurred(size, radius, draw));
-    QPixmapCache::insert(key, picture);
+    static QMutex lock;
+    static QHash<QString, QImage> kept;
+    const QMutexLocker held(&lock);
+    const auto found = kept.constFind(key);
+    if (found != kept.constEnd())
+        return *found;
+    QImage picture = blurred(size, radius, draw);
+    kept.insert(key, picture);
     return picture;
 }
 
@@ -284,9 +292,50 @@ void SplashView::hideEvent(QHideEvent *event)
 
 void SplashView::paintEvent(QPaintEvent *)
 {
+    // Past the moment the mark is complete every frame is the same picture, until the fade.
+    const Frame wanted{std::min(animationTime(), completeAt), m_leaving ? m_fadeAnimation->currentValue().toDouble() : 0.0,
+                       size(), devicePixelRatioF()};
+    if (!(wanted == m_shownFrame) && !(wanted == m_makingFrame))
+        makeFrame(wanted);
     QPainter painter(this);
-    const double leave = m_leaving ? m_fadeAnimation->currentValue().toDouble() : 0.0;
-    drawFrame(painter, rect(), animationTime(), leave);
+    if (m_picture.isNull() || m_shownFrame.size != size() || m_shownFrame.ratio != devicePixelRatioF())
+        painter.fillRect(rect(), background); // the first frame, until its picture comes
+    else
+        painter.drawImage(QPoint(0, 0), m_picture);
+}
+
+void SplashView::makeFrame(const Frame &frame)
+{
+    // Frames are drawn on a thread of the splash's own. Each antialiased stroke and each copy of a glow through a
+    // clip goes through the raster engine's fill, which hands its spans to Qt's global thread pool and waits for
+    // them: drawn in the paint, those waits fell on the window's thread at every frame of the start-up, and on a busy
+    // machine they grew to hundreds of milliseconds. Here only the splash's thread waits; the paint copies the
+    // latest picture, one frame behind at most, and asks for the next. One frame is made at a time.
+    static QThreadPool &pool = newOneThreadPool(QStringLiteral("splashFrames"));
+    if (m_makingFrame.size.isValid())
+        return; // asked again once the frame being made comes
+    m_makingFrame = frame;
+    QPointer<SplashView> self(this);
+    pool.start([self, frame] {
+        const QSize pixels = (QSizeF(frame.size) * frame.ratio).toSize();
+        QImage picture(pixels, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(frame.ratio);
+        {
+            QPainter painter(&picture);
+            drawFrame(painter, QRect(QPoint(0, 0), frame.size), frame.t, frame.leave);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, frame, picture = std::move(picture)] {
+                if (!self)
+                    return;
+                self->m_makingFrame = {};
+                self->m_shownFrame = frame;
+                self->m_picture = picture;
+                self->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 SplashView::Layout SplashView::layout(const QRectF &rect, double t)
@@ -364,7 +413,7 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
         const double blur = 0.05 * side;
         const QPointF origin = square.topLeft() - QPointF(3 * blur, 3 * blur);
         const int extent = int(std::ceil(side + 6 * blur));
-        const QPixmap glow = glowPicture(QStringLiteral("quorvanta.splash.lineGlow:%1").arg(side), QSize(extent, extent),
+        const QImage glow = glowPicture(QStringLiteral("quorvanta.splash.lineGlow:%1").arg(side), QSize(extent, extent),
                                          blur, [&](QPainter &p) {
                                              QPen glowPen = pen;
                                              QColor c = accent;
@@ -392,10 +441,10 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
             painter.setClipPath(reach.createStroke(path), Qt::IntersectClip);
             painter.setClipPath(pathOf(QPolygonF{edge + side1, edge - side1, edge - side1 + back, edge + side1 + back}),
                                 Qt::IntersectClip);
-            painter.drawPixmap(origin, glow);
+            painter.drawImage(origin, glow);
             painter.restore();
         } else {
-            painter.drawPixmap(origin, glow);
+            painter.drawImage(origin, glow);
         }
         painter.setPen(pen);
         painter.drawPath(path);
@@ -421,7 +470,7 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
         // Its soft halo, the same wherever the dot stands: blurred once.
         const double reach = r + 4 * blur;
         const int extent = int(std::ceil(2 * reach));
-        const QPixmap halo = glowPicture(QStringLiteral("quorvanta.splash.dotGlow:%1").arg(side), QSize(extent, extent),
+        const QImage halo = glowPicture(QStringLiteral("quorvanta.splash.dotGlow:%1").arg(side), QSize(extent, extent),
                                          blur, [&](QPainter &p) {
                                              QColor white(Qt::white);
                                              white.setAlphaF(0.45f);
@@ -429,7 +478,7 @@ void SplashView::drawMark(QPainter &painter, const QRectF &canvas, double t)
                                              p.setBrush(white);
                                              p.drawEllipse(QPointF(extent / 2.0, extent / 2.0), r * 1.2, r * 1.2);
                                          });
-        painter.drawPixmap(position - QPointF(extent / 2.0, extent / 2.0), halo);
+        painter.drawImage(position - QPointF(extent / 2.0, extent / 2.0), halo);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(position, r, r);

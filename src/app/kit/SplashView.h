@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,8 @@ class Clock;
 // The dark start-up screen: an animated mark (a rising line across a square, a ring and a dot at its centre,
 // a low horizon line) with the product name fading in beneath it. It stays at least `minimumDisplay` and
 // until its owner says it is ready, then fades out (scaling up slightly) and emits finished() once.
-// Without motion the mark is shown complete and still; the timing and the fade are unchanged.
+// Without motion the mark is shown complete and still; the timing and the fade are unchanged. Each frame is drawn
+// on a thread of the splash's own and copied by the paint (the first paint, before it comes, shows the background).
 class SplashView final : public QWidget
 {
     Q_OBJECT
@@ -74,6 +76,17 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // What one frame is drawn for: the animation time, the fade, the view's size and the screen's pixel ratio.
+    struct Frame
+    {
+        double t = 0;
+        double leave = 0;
+        QSize size;
+        qreal ratio = 1;
+        bool operator==(const Frame &) const = default;
+    };
+    void makeFrame(const Frame &frame);
+
     void startFinishRun();
     // Arms `timer` for what is left until `deadline` on the view's clock and says whether anything is left.
     // The timer only wakes the view; the clock decides that the moment has come.
@@ -96,6 +109,10 @@ private:
     QTimer *m_fadeTimer;
     QTimer *m_frameTimer;
     QVariantAnimation *m_fadeAnimation;
+    // The frame shown (its picture) and the one being made (none while its size is invalid).
+    Frame m_shownFrame;
+    QImage m_picture;
+    Frame m_makingFrame;
 };
 
 } // namespace quorvanta

@@ -8,6 +8,7 @@
 #include "app/kit/Theme.h"
 #include "app/kit/UploadValidation.h"
 #include "core/OneThreadPool.h"
+#include "state/UiScale.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -280,7 +281,7 @@ void ValidatedFilePicker::applyTheme()
     m_error->setFont(Theme::ui(11, QFont::Medium));
     setColor(m_error, ThemeColor::danger);
     m_remove->setIcon(Icons::get(QStringLiteral("xmark.circle.fill"), Theme::color(ThemeColor::inkMuted)));
-    m_remove->setIconSize(QSize(13, 13));
+    m_remove->setIconSize(QSize(UiScale::scaled(13), UiScale::scaled(13)));
     refreshRow();
 }
 

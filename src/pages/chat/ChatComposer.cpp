@@ -40,7 +40,7 @@ QToolButton *iconButton(const QString &name, const QString &symbol, int size, Th
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(u"QToolButton { border: none; background: transparent; padding: 0; }"_s
                      u"QToolButton:focus { border: 1px solid %1; border-radius: 4px; }"_s.arg(Themed::css(AppStyle::focusRing())));
-    Themed::setSymbol(b, symbol, size, color);
+    Themed::setSymbol(b, symbol, UiScale::scaled(size), color);
     return b;
 }
 
@@ -346,7 +346,7 @@ void ChatComposer::syncAction()
     FocusPlace::setVisible(shown, true);
     FocusPlace::setVisible(hidden, false, shown);
     FocusPlace::setEnabled(m_send, allowed);
-    Themed::setSymbol(m_send, u"arrow.up.circle.fill"_s, 26, allowed ? ThemeColor::accent : ThemeColor::inkFaint);
+    Themed::setSymbol(m_send, u"arrow.up.circle.fill"_s, UiScale::scaled(26), allowed ? ThemeColor::accent : ThemeColor::inkFaint);
     FocusPlace::setVisible(m_clearDraft, !draft.isEmpty(), m_field);
 }
 

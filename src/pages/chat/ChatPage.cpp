@@ -68,7 +68,7 @@ QPushButton *suggestionChip(const ChatRules::Suggestion &suggestion, int index, 
     chip->setObjectName(u"chat.suggestion."_s + QString::number(index));
     chip->setFont(Theme::ui(11));
     chip->setCursor(Qt::PointingHandCursor);
-    Themed::setSymbol(chip, suggestion.symbol, 12, ThemeColor::inkSecondary);
+    Themed::setSymbol(chip, suggestion.symbol, UiScale::scaled(12), ThemeColor::inkSecondary);
     Themed::setStyleSheet(chip, [] {
         const int h = QFontMetrics(Theme::ui(11)).height() + 2 * UiScale::scaled(6);
         return u"QPushButton { background: %1; border: 1px solid %2; border-radius: %3px;%4 color: %5; }"

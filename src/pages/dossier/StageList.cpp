@@ -132,7 +132,10 @@ StageRow::StageRow(DossierDetailView &page, const QString &key, const QString &n
         m_redo,
         [this] {
             m_redo->setIcon(Icons::get(u"arrow.clockwise"_s, Theme::color(ThemeColor::inkMuted)));
-            m_redo->setStyleSheet(AppStyle::focusRingSheet()); // a visible ring while the keyboard is on it
+            // A visible ring while the keyboard is on it; round the symbol (the style's size for a button's symbol,
+            // grown with the zoom) the room of its 2-px ring, grown with the zoom too.
+            m_redo->setStyleSheet(AppStyle::focusRingSheet()
+                                  + QStringLiteral(" QPushButton {%1 }").arg(AppStyle::buttonPadding(2, 2, 2)));
         },
         u"redoIcon"_s);
     connect(m_redo, &QPushButton::clicked, this, [this] { m_page.startRedo(m_key); });

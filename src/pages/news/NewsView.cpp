@@ -422,7 +422,7 @@ QWidget *NewsView::buildToolbar()
     // The symbol or spinner and the text keep the padding of every bordered button from the edge.
     inside->setContentsMargins(s(10), s(3), s(10), s(3));
     inside->setSpacing(s(4));
-    m_updateIcon = symbolLabel(u"arrow.clockwise"_s, 11, ThemeColor::onBrand, m_update);
+    m_updateIcon = symbolLabel(u"arrow.clockwise"_s, s(11), ThemeColor::onBrand, m_update);
     m_updateSpinner = new Spinner(Spinner::Size::small, m_update);
     // The symbol and the spinner that replaces it during a gather share one slot: Update keeps its size.
     m_updateIcon->setFixedSize(m_updateSpinner->sizeHint());
@@ -446,7 +446,7 @@ QWidget *NewsView::buildToolbar()
     m_thumbs = new HoverFillButton(QString(), thumbLook, bar);
     m_thumbs->setObjectName(u"news.thumbnails"_s);
     m_thumbs->setAccessibleName(u"Article thumbnails"_s);
-    m_thumbs->setFixedSize(28, 24);
+    m_thumbs->setFixedSize(s(28), s(24));
     connect(m_thumbs, &QPushButton::clicked, this,
             [] { NewsPreferences::instance().setShowThumbnails(!NewsPreferences::instance().showThumbnails()); });
     h->addWidget(m_thumbs);
@@ -514,7 +514,7 @@ QWidget *NewsView::buildMarketRow()
         chip->setObjectName(u"news.chip."_s + market.key);
         chip->setCheckable(true);
         chip->setFont(Theme::body(13));
-        chip->setIconSize(QSize(5, 5));
+        chip->setIconSize(QSize(s(5), s(5)));
         const QString key = market.key;
         connect(chip, &QPushButton::clicked, this, [this, key] {
             // The chip only stores the market; the change handler selects and gathers it.
@@ -550,10 +550,10 @@ QPushButton *NewsView::gatherButton(const QString &caption, bool prominent, QWid
     button->setAccessibleName(NewsRules::gatherButtonName(caption));
     button->setFont(Theme::body(prominent ? 13 : 11));
     button->setToolTip(u"Fail-safe: force a gather when the automatic wire is stuck"_s);
-    Themed::setSymbol(button, u"arrow.clockwise"_s, prominent ? 13 : 11, ThemeColor::ink);
+    Themed::setSymbol(button, u"arrow.clockwise"_s, s(prominent ? 13 : 11), ThemeColor::ink);
     Themed::setBordered(button, false);
     if (prominent)
-        button->setMinimumHeight(28);
+        button->setMinimumHeight(s(28));
     button->setEnabled(!m_app.news().newsBusy);
     connect(button, &QPushButton::clicked, this, &NewsView::gatherNow);
     return button;
@@ -649,7 +649,7 @@ void NewsView::syncToolbar()
     // the wire's state.
     if (m_shownThumbs != thumbs) {
         m_shownThumbs = thumbs;
-        Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, 12,
+        Themed::setSymbol(m_thumbs, thumbs ? u"photo"_s : u"photo.slash"_s, s(12),
                           thumbs ? ThemeColor::inkSecondary : ThemeColor::inkMuted);
         QuietSet::accessibleDescription(m_thumbs, thumbs ? u"On"_s : u"Off"_s);
         QuietSet::toolTip(m_thumbs, NewsRules::thumbnailsHelp(thumbs));

@@ -135,7 +135,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     close->setAccessibleName(QStringLiteral("Close chart"));
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIconSize(QSize(20, 20));
+    close->setIconSize(QSize(UiScale::scaled(20), UiScale::scaled(20)));
     // The pointer over the close button darkens it, eased.
     auto *closeHover = new EasedState(close);
     closeHover->track(close);

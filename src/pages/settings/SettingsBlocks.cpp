@@ -367,12 +367,16 @@ InfoButton::InfoButton(const QString &title, const QString &body, QWidget *paren
     setToolTip(body);
     setAccessibleName(QStringLiteral("About ") + title);
     setFocusPolicy(Qt::StrongFocus);
-    Themed::setSymbol(this, QStringLiteral("info.circle"), 11, ThemeColor::accent);
-    // A ring in the accent colour marks the keyboard focus; its room is kept while unfocused.
+    Themed::setSymbol(this, QStringLiteral("info.circle"), UiScale::scaled(11), ThemeColor::accent);
+    // A ring in the accent colour marks the keyboard focus; its room is kept while unfocused. The button is a square
+    // of 16 points at 100 % round its 11-point symbol, both grown with the zoom: the padding is what the style
+    // leaves of that square beyond the symbol, the 1-px ring and the 3 px a styled tool button adds of its own.
     Themed::setStyleSheet(this, [] {
-        return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0;"
+        const int padding = std::max(0, (UiScale::scaled(16) - UiScale::scaled(11) - 2 - 3) / 2);
+        return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; padding: %2px;"
                               " background: transparent; } QToolButton:focus { border-color: %1; }")
-            .arg(Themed::css(Theme::color(ThemeColor::accent)));
+            .arg(Themed::css(Theme::color(ThemeColor::accent)))
+            .arg(padding);
     });
     connect(this, &QToolButton::clicked, this, &InfoButton::showPopover);
 }

@@ -179,8 +179,9 @@ QWidget *AccountPane::signedInContent(QWidget *parent)
         pencil->setToolTip(QStringLiteral("Edit display name"));
         pencil->setFlat(true);
         pencil->setCursor(Qt::PointingHandCursor);
-        pencil->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; }"));
-        Themed::setSymbol(pencil, QStringLiteral("pencil"), 10, ThemeColor::inkMuted);
+        pencil->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;%1 }")
+                                  .arg(AppStyle::buttonPadding(2, 2)));
+        Themed::setSymbol(pencil, QStringLiteral("pencil"), UiScale::scaled(10), ThemeColor::inkMuted);
         nameLine->addWidget(pencil);
         connect(pencil, &QPushButton::clicked, this, &AccountPane::startEditingName);
     } else {
