@@ -70,11 +70,9 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
 void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
 {
     setVisible(!indices.isEmpty());
+    m_time = PortfolioRules::tapeTime(indices);
     m_open = marketOpen;
-    static_cast<ToneDot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
-    const QString time = PortfolioRules::tapeTime(indices);
-    m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
-    QuietSet::accessibleName(m_status_row, PortfolioRules::tapeStatusAccessibility(marketOpen, time));
+    writeStatus();
 
     // Cards are kept by spec: same specs in the same order update in place.
     bool sameSpecs = indices.size() == m_cards.size();
@@ -102,6 +100,21 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
     for (qsizetype i = 0; i < indices.size(); ++i)
         m_cards[i]->setIndex(indices[i]);
     relayout(); // the cards' texts decide how many columns fit
+}
+
+void IndexTape::setMarketOpen(bool marketOpen)
+{
+    if (marketOpen == m_open)
+        return;
+    m_open = marketOpen;
+    writeStatus();
+}
+
+void IndexTape::writeStatus()
+{
+    static_cast<ToneDot *>(m_dot)->setColor(m_open ? ThemeColor::up : ThemeColor::inkMuted);
+    m_status->setText(PortfolioRules::tapeStatusText(m_open, m_time));
+    QuietSet::accessibleName(m_status_row, PortfolioRules::tapeStatusAccessibility(m_open, m_time));
 }
 
 void IndexTape::resizeEvent(QResizeEvent *event)
