@@ -1224,6 +1224,74 @@ TEST_F(PortfolioPage, TheKiteButtonAndTheTapeChangeWhenTheClockPassesTheirTimeOf
     }
 }
 
+// A poll that drops the index card holding the focus leaves the focus in the tape, on the card beside it; one that
+// drops every index leaves it in the page, on a control shown there.
+TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
+{
+    openPage(60000, [&] {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"),
+                    reply(overviewJson(fourHoldings(), QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910),
+                                                                  indexJson("NSE:NIFTY BANK", "Nifty Bank", 58200)})));
+    });
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 2; }, 5000));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    IndexCard *dropped = view->indexTape()->cards().at(0);
+    IndexCard *kept = view->indexTape()->cards().at(1);
+    dropped->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dropped->hasFocus());
+
+    const auto poll = [&](const QJsonArray &indices, qsizetype cards) {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(fourHoldings(), indices)));
+        auto load = state->loadPortfolioOverview(true);
+        Q_UNUSED(load);
+        return QTest::qWaitFor([&] { return view->indexTape()->cards().size() == cards; }, 5000);
+    };
+    const auto focusShownAndNamed = [&](const char *when) {
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << when << ": the focus is on nothing";
+        EXPECT_TRUE(view->isAncestorOf(focus)) << when << ": the focus left the page";
+        EXPECT_TRUE(focus->isVisible()) << when;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << when;
+    };
+
+    ASSERT_TRUE(poll(QJsonArray{indexJson("NSE:NIFTY BANK", "Nifty Bank", 58210)}, 1));
+    focusShownAndNamed("one card dropped");
+    EXPECT_EQ(QApplication::focusWidget(), kept) << "the card beside it";
+
+    ASSERT_TRUE(poll(QJsonArray{}, 0));
+    EXPECT_FALSE(view->indexTape()->isVisible());
+    focusShownAndNamed("every card dropped");
+}
+
+// The bus can focus an index card as Tab does: the card says it takes the focus and offers the focus action beside
+// its press.
+TEST_F(PortfolioPage, TheBusFocusesAnIndexCard)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 1; }, 5000));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    IndexCard *card = view->indexTape()->cards().front();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_TRUE(iface->state().focusable);
+    EXPECT_FALSE(iface->state().focused);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(card->hasFocus());
+    EXPECT_TRUE(iface->state().focused);
+    EXPECT_EQ(view->chartSheet(), nullptr) << "focusing is not pressing";
+}
+
 TEST(IndexCard, ArrowFiguresAndColourAgreeAtTheBoundaries)
 {
     const QString minus = QStringLiteral("\u2212");
