@@ -1239,6 +1239,7 @@ TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     IndexCard *dropped = view->indexTape()->cards().at(0);
     IndexCard *kept = view->indexTape()->cards().at(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->isVisible() && kept->isVisible(); }, 5000));
     dropped->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(dropped->hasFocus());
 
