@@ -360,6 +360,16 @@ QDateTime KiteLogin::expiryBoundary(const QDateTime &at)
     return previous.isValid() ? previous : candidate;
 }
 
+QDateTime KiteLogin::nextExpiry(const QDateTime &at)
+{
+    if (!at.isValid())
+        return at;
+    const QTimeZone india = indiaTimeZone();
+    const QDate day = at.toTimeZone(india).date();
+    const QDateTime today(day, QTime(6, 0), india);
+    return today > at ? today : QDateTime(day.addDays(1), QTime(6, 0), india);
+}
+
 bool KiteLogin::isTokenFresh(const std::optional<QDateTime> &issuedAt, const QDateTime &now)
 {
     return issuedAt && issuedAt->isValid() && *issuedAt >= expiryBoundary(now);

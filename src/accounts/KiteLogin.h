@@ -145,6 +145,8 @@ public:
 
     // The latest 06:00 India Standard Time at or before the given time: the broker flushes tokens then.
     static QDateTime expiryBoundary(const QDateTime &at);
+    // The first 06:00 IST after `at`: a token fresh at `at` is stale from then on.
+    static QDateTime nextExpiry(const QDateTime &at);
     // Today's token is active: issued at or after the latest boundary.
     static bool isTokenFresh(const std::optional<QDateTime> &issuedAt, const QDateTime &now);
 };

@@ -104,4 +104,25 @@ bool isIndianMarketOpen(const QDateTime &at)
     return minute >= 555 && minute <= 930;
 }
 
+QDateTime nextIndianMarketChange(const QDateTime &at)
+{
+    if (!at.isValid())
+        return {};
+    const QTimeZone india = indiaTimeZone();
+    const QDateTime local = at.toTimeZone(india);
+    const QDate today = local.date();
+    if (isIndianMarketOpen(at))
+        return QDateTime(today, QTime(15, 31), india);
+    // Closed: the next session's first minute, today's when it is still to come.
+    for (int days = 0; days < 8; ++days) {
+        const QDate day = today.addDays(days);
+        if (day.dayOfWeek() > 5)
+            continue;
+        const QDateTime opens(day, QTime(9, 15), india);
+        if (opens > at)
+            return opens;
+    }
+    return {};
+}
+
 } // namespace quorvanta

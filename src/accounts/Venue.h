@@ -50,4 +50,8 @@ QTimeZone indiaTimeZone();
 // India Standard Time, both minutes included. No holiday calendar, no special sessions.
 bool isIndianMarketOpen(const QDateTime &at);
 
+// The first moment after `at` at which `isIndianMarketOpen` gives another answer: 09:15:00 of the next weekday's
+// session while it is closed, 15:31:00 IST of the day while it runs.
+QDateTime nextIndianMarketChange(const QDateTime &at);
+
 } // namespace quorvanta

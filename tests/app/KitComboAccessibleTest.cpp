@@ -1,5 +1,6 @@
 // Combo boxes as a screen reader meets them: a titled picker reads as its title with the chosen entry as its value,
-// whether assistive technology was already running when the picker was made and shown or asks for it only later.
+// whether assistive technology was already running when the picker was made and shown or asks for it only later;
+// and the bus can give it the focus, as Tab does.
 
 #include "ShellTestSupport.h"
 
@@ -60,6 +61,18 @@ TEST(KitComboAccessible, ATitledPickerReadsAsItsTitleWithTheEntryAsValue)
         QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(untitled);
         ASSERT_TRUE(plain);
         EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("Daily"));
+
+        // The focus action beside the menu's, and its grab takes the focus there.
+        EXPECT_TRUE(read->state().focusable);
+        QAccessibleActionInterface *actions = read->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        EXPECT_TRUE(picker->hasFocus());
+        EXPECT_FALSE(picker->view()->isVisible()) << "focusing is not opening the menu";
     }
     QAccessible::setActive(wasActive);
 }

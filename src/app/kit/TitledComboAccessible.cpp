@@ -45,7 +45,11 @@ public:
         s.editable = combo()->isEditable();
         return s;
     }
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    // The focus action too, as Tab gives the focus: a screen reader's grab of the focus takes it there.
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString &name) override
     {
         if (name == showMenuAction() || name == pressAction()) {
@@ -53,6 +57,8 @@ public:
                 combo()->hidePopup();
             else
                 combo()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(name);
         }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }

@@ -82,6 +82,49 @@ QString refreshCaption(bool refreshing, std::optional<double> resultAsOf, const 
     return text;
 }
 
+std::optional<QDateTime> refreshCaptionChangesAt(bool refreshing, std::optional<double> resultAsOf,
+                                                 const std::optional<QDateTime> &lastRefresh,
+                                                 const std::optional<QDateTime> &nextRefreshAt, const QDateTime &now)
+{
+    if (refreshing || !now.isValid())
+        return std::nullopt;
+    std::optional<double> last = resultAsOf;
+    if (!last && lastRefresh)
+        last = epochSeconds(*lastRefresh);
+    const double nowSeconds = epochSeconds(now);
+    std::optional<double> at; // seconds since 1970
+    const auto earliest = [&at](double seconds) {
+        if (!at || seconds < *at)
+            at = seconds;
+    };
+    if (last && std::isfinite(*last) && *last > 0) {
+        // The age counts whole seconds for a minute, then whole minutes, hours and days.
+        const double age = nowSeconds - *last;
+        if (age < 0) {
+            earliest(*last + 1);
+        } else {
+            const double unit = age < 60 ? 1 : age < 3600 ? 60 : age < 86400 ? 3600 : 86400;
+            earliest(*last + (std::floor(age / unit) + 1) * unit);
+        }
+    }
+    if (nextRefreshAt) {
+        // The countdown shows the whole seconds left: one fewer as soon as the time left drops below them.
+        const double left = epochSeconds(*nextRefreshAt) - nowSeconds;
+        if (left >= 1) // under a second it reads 0 until the gather
+            earliest(epochSeconds(*nextRefreshAt) - std::floor(left) + 0.001);
+    }
+    if (!at)
+        return std::nullopt;
+    QDateTime next = QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(*at * 1000)), now.timeZone());
+    if (next <= now)
+        next = now.addMSecs(1);
+    // A moment worked out in fractions of seconds may fall a millisecond short of the text's own arithmetic.
+    const QString shown = refreshCaption(refreshing, resultAsOf, lastRefresh, nextRefreshAt, now);
+    for (int i = 0; i < 3 && refreshCaption(refreshing, resultAsOf, lastRefresh, nextRefreshAt, next) == shown; ++i)
+        next = next.addMSecs(1);
+    return next;
+}
+
 QString gatherButtonName(const QString &caption)
 {
     if (caption == u"Retry"_s)

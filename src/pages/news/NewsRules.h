@@ -42,6 +42,11 @@ WireStatus wireStatus(const std::optional<NewsGatherResult> &result, bool refres
 // The caption beside the pill: "refreshing…", "updated 12s ago · next in 17s", "awaiting first fetch", …
 QString refreshCaption(bool refreshing, std::optional<double> resultAsOf, const std::optional<QDateTime> &lastRefresh,
                        const std::optional<QDateTime> &nextRefreshAt, const QDateTime &now);
+// The first moment after `now` at which the caption's text changes with the time alone (its age or its countdown
+// passes a whole unit); none while it does not.
+std::optional<QDateTime> refreshCaptionChangesAt(bool refreshing, std::optional<double> resultAsOf,
+                                                 const std::optional<QDateTime> &lastRefresh,
+                                                 const std::optional<QDateTime> &nextRefreshAt, const QDateTime &now);
 QString thumbnailsHelp(bool on);
 // What a screen reader calls a gather button with this caption: what it acts on, not only the verb.
 QString gatherButtonName(const QString &caption);

@@ -15,6 +15,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/TickClock.h"
 #include "app/kit/ToneDot.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/FlowLayout.h"
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -266,7 +266,7 @@ CardFrame *stateCard(QWidget *parent)
 // ---- NewsView ---------------------------------------------------------------------------------------------
 
 NewsView::NewsView(AppState &app, QWidget *parent)
-    : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market())
+    : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market()), m_ticks(new TickClock(Clock::system(), this))
 {
     setObjectName(u"news.view"_s);
     // Made first and inside the page, so its controls (above the content on screen) come first for the keyboard.
@@ -346,18 +346,17 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     Themed::fill(page, ThemeColor::canvas);
     outer->addWidget(page);
 
-    // The caption counts each second. While the LIVE dot breathes, it ticks on the dot's frames (three a second),
-    // so the two wake the window together and reach the display in one trip; its own timer runs only otherwise.
-    m_tick = new QTimer(this);
-    m_tick->setInterval(1000);
-    connect(m_tick, &QTimer::timeout, this, &NewsView::syncCaption);
-    connect(m_pill, &StatusPill::frameDue, this, [this] {
-        // On the frame nearest a second after the caption was last written, as its own timer would.
-        if (m_shown && m_windowShown
-            && (!m_captionWritten.isValid() || m_captionWritten.elapsed() >= 1000 - StatusPill::kPulseFrameMs / 2))
-            syncCaption();
-    });
-    connect(m_pill, &StatusPill::breathingChanged, this, &NewsView::syncTick);
+    // The caption counts seconds (then minutes, …) on the page's one clock, which wakes the window only when its
+    // text changes. Its two counts (the age and the countdown) turn at their own fractions of a second, and the LIVE
+    // dot's frames at theirs: allowed half a second late, the caption turns both counts in one wake a second, on one
+    // of the dot's frames while it breathes, and reaches the display in one trip with it.
+    m_ticks->follow(m_caption, [this](const QDateTime &now) {
+        const auto &news = m_app.news();
+        const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
+        return NewsRules::refreshCaptionChangesAt(news.newsRefreshing,
+                                                  result ? std::optional<double>(result->asOf) : std::nullopt,
+                                                  news.newsLastRefresh, news.newsNextRefreshAt, now);
+    }, [this] { syncCaption(); }, std::chrono::milliseconds(500));
 
     connect(&NewsPreferences::instance(), &NewsPreferences::marketChanged, this, &NewsView::marketChanged);
     connect(&NewsPreferences::instance(), &NewsPreferences::showThumbnailsChanged, this, [this](bool show) {
@@ -451,7 +450,7 @@ QWidget *NewsView::buildToolbar()
             [] { NewsPreferences::instance().setShowThumbnails(!NewsPreferences::instance().showThumbnails()); });
     h->addWidget(m_thumbs);
 
-    m_pill = new StatusPill(bar);
+    m_pill = new StatusPill(bar, m_ticks);
     h->addWidget(m_pill);
     // The caption and the spinner of a background gather are one item of the row, so the spinner never wraps
     // away from "refreshing…" onto a row of its own.
@@ -569,17 +568,9 @@ void NewsView::gatherNow()
 void NewsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The window shown again (restored from its minimised state): the countdown runs again.
-    if (event->spontaneous() && !m_windowShown) {
-        m_windowShown = true;
-        if (m_shown)
-            syncCaption();
-        syncTick();
-    }
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
-    syncTick();
     QCoro::Task<> task = appear(++m_visit);
     Q_UNUSED(task);
 }
@@ -587,12 +578,8 @@ void NewsView::showEvent(QShowEvent *event)
 void NewsView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // The window hidden (minimised): no one reads the countdown, so it stops until the window shows again; the
-    // wire itself keeps gathering.
-    if (event->spontaneous()) {
-        m_windowShown = false;
-        syncTick();
-    }
+    // The window hidden (minimised) hides nothing for the wire, which keeps gathering; the page's clock stops
+    // counting what no one reads until the window shows again.
     if (event->spontaneous() || !m_shown)
         return;
     disappear();
@@ -616,7 +603,6 @@ void NewsView::disappear()
 {
     m_shown = false;
     ++m_visit;
-    syncTick();
     m_app.stopNewsAutoRefresh();
 }
 
@@ -669,25 +655,15 @@ void NewsView::syncToolbar()
     syncCaption();
 }
 
-void NewsView::syncTick()
-{
-    const bool run = m_shown && m_windowShown && !m_pill->breathing();
-    if (run == m_tick->isActive())
-        return;
-    if (run)
-        m_tick->start();
-    else
-        m_tick->stop();
-}
-
 void NewsView::syncCaption()
 {
-    m_captionWritten.start();
     const auto &news = m_app.news();
     const std::optional<NewsGatherResult> result = m_app.newsResult(m_market);
     m_caption->setText(NewsRules::refreshCaption(news.newsRefreshing,
                                                  result ? std::optional<double>(result->asOf) : std::nullopt,
-                                                 news.newsLastRefresh, news.newsNextRefreshAt, Clock::system().now()));
+                                                 news.newsLastRefresh, news.newsNextRefreshAt, m_ticks->now()));
+    // New times (a gather, a refresh under way) move the caption's next change.
+    m_ticks->reaim();
 }
 
 void NewsView::syncChips()

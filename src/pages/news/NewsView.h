@@ -7,7 +7,6 @@
 
 #include "model/NewsStatePayload.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -18,7 +17,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -28,6 +26,7 @@ class AppState;
 class HeadlineGrid;
 class Spinner;
 class StatusPill;
+class TickClock;
 
 class NewsView final : public QWidget
 {
@@ -60,9 +59,6 @@ private:
 
     void syncToolbar();
     void syncCaption();
-    // The caption's own one-second timer runs while the page shows in a shown window and the LIVE dot, whose
-    // frames otherwise tick the caption, is still.
-    void syncTick();
     void syncChips();
     void syncBody();
     void rebuildResult(const NewsGatherResult &result);
@@ -74,7 +70,6 @@ private:
     AppState &m_app;
     QString m_market;
     bool m_shown = false;
-    bool m_windowShown = true; // false while the window system has the window hidden (minimised)
     quint64 m_visit = 0;
 
     QWidget *m_toolbar = nullptr;
@@ -92,8 +87,8 @@ private:
     // Every gather button made so far (the toolbar's, the banners', the empty and offline states'); those deleted
     // with the content they stood in are null.
     QList<QPointer<QPushButton>> m_gatherButtons;
-    QTimer *m_tick = nullptr;
-    QElapsedTimer m_captionWritten; // since the caption's text was last worked out
+    // The page's one clock for what ticks while it rests: the LIVE dot's breath and the caption's counts.
+    TickClock *m_ticks;
 
     QList<QPushButton *> m_chips;
     QLabel *m_sources = nullptr;

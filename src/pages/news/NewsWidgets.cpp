@@ -5,6 +5,7 @@
 #include "app/kit/QuietSet.h"
 #include "app/kit/RowsAhead.h"
 #include "app/kit/SelectableList.h"
+#include "app/kit/TickClock.h"
 #include "pages/news/NewsCard.h"
 #include "pages/news/NewsRules.h"
 #include "state/UiScale.h"
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QTime>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -98,35 +98,23 @@ QAccessibleInterface *statusPillFactory(const QString &className, QObject *objec
 
 } // namespace
 
-StatusPill::StatusPill(QWidget *parent)
-    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_frames(new QTimer(this)), m_dot(new Dot(this))
+StatusPill::StatusPill(QWidget *parent, TickClock *ticks)
+    : QWidget(parent), m_pulse(new QVariantAnimation(this)), m_ticks(ticks ? ticks : new TickClock(Clock::system(), this)),
+      m_dot(new Dot(this))
 {
     QAccessible::installFactory(statusPillFactory); // a factory installed again is kept once
     setObjectName(QStringLiteral("news.statusPill"));
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const double opacity = value.toDouble();
-        // A step no eye tells from the last frame (2 % of opacity, where the breath turns and the curve is flat)
-        // is not drawn: each frame wakes the application and sends the window to the display.
-        if (std::abs(opacity - m_opacity) < 0.02)
-            return;
-        m_opacity = opacity;
-        // Only the dot changes: the pill's other pixels, and the header under it, are not painted again. The
-        // square is painted now, in the frame's own turn of the event loop, instead of posting a request for
-        // another turn.
-        m_dot->repaint();
-    });
-    // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled by this timer
-    // instead of at the display's rate, which an idle page cannot afford.
-    m_frames->setInterval(kPulseFrameMs);
-    m_frames->setTimerType(Qt::CoarseTimer);
-    connect(m_frames, &QTimer::timeout, this, &StatusPill::stepPulse);
+    // The breathing dot is drawn at a calm frame rate: the curve is the pulse's own, sampled at the breath's moments
+    // on the page's clock instead of at the display's rate, which an idle page cannot afford; the clock wakes for a
+    // moment only when its opacity is a step the eye tells from the one shown.
+    m_ticks->follow(this, [this](const QDateTime &now) { return nextFrame(now); }, [this] { stepPulse(); });
     // A new appearance may change the colours and whether motion is allowed: the pill is drawn again either way.
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { apply(m_label, m_color, m_pulsing, true); });
 }
 
 bool StatusPill::breathing() const
 {
-    return m_frames->isActive();
+    return m_breathing;
 }
 
 void StatusPill::setStatus(const QString &label, ThemeColor color, bool pulsing)
@@ -157,9 +145,22 @@ void StatusPill::apply(const QString &label, ThemeColor color, bool pulsing, boo
         m_pulse->setStartValue(1.0);
         m_pulse->setEndValue(0.45);
         Motion::configure(*m_pulse, Theme::pulse(), motion);
+        // The breath is drawn at a fixed few moments of its cycle, evenly spaced at about the frame time (seven a
+        // breath): each is drawn into a picture in the first breath, and every later frame copies one of them.
+        // (Sampled wherever a timer fell, the frames passed new opacities for minutes, each drawn afresh.) The
+        // animation only computes the value at each; it never runs on its own.
+        m_moments.clear();
+        if (const int duration = m_pulse->duration(); motion && duration > 0) {
+            const int moments = std::max(1, int(std::lround(double(duration) / kPulseFrameMs)));
+            for (int moment = 0; moment < moments; ++moment) {
+                m_pulse->setCurrentTime(int(qint64(moment) * duration / moments));
+                m_moments << m_pulse->currentValue().toDouble();
+            }
+        }
         m_opacity = motion ? 1.0 : 0.45;
-        m_clock.start();
+        m_breathStart = m_ticks->now();
         setBreathing(motion && isVisible());
+        m_ticks->reaim(); // a breath begun again has its moments from now
     }
     if (relabelled || restyled)
         updateGeometry();
@@ -187,35 +188,56 @@ QRectF StatusPill::dotRect() const
 
 void StatusPill::setBreathing(bool breathing)
 {
-    if (breathing == m_frames->isActive())
+    if (breathing == m_breathing)
         return;
-    if (breathing)
-        m_frames->start();
-    else
-        m_frames->stop();
+    m_breathing = breathing;
+    m_ticks->reaim();
     Q_EMIT breathingChanged(breathing);
+}
+
+qint64 StatusPill::momentAt(const QDateTime &now) const
+{
+    const qint64 duration = m_pulse->duration();
+    if (duration <= 0 || m_moments.isEmpty())
+        return 0;
+    const qint64 elapsed = std::max<qint64>(0, m_breathStart.msecsTo(now));
+    return elapsed * m_moments.size() / duration;
+}
+
+std::optional<QDateTime> StatusPill::nextFrame(const QDateTime &now) const
+{
+    const qint64 duration = m_pulse->duration();
+    if (!m_breathing || duration <= 0 || m_moments.isEmpty())
+        return std::nullopt;
+    const qint64 moments = m_moments.size();
+    // A moment whose step no eye tells from the shown one (2 % of opacity, where the breath turns and the curve is
+    // flat) is passed by: each frame wakes the application and sends the window to the display.
+    for (qint64 moment = momentAt(now) + 1, last = moment + moments; moment < last; ++moment) {
+        if (std::abs(m_moments[int(moment % moments)] - m_opacity) >= 0.02)
+            return m_breathStart.addMSecs((moment * duration + moments - 1) / moments);
+    }
+    return std::nullopt;
 }
 
 void StatusPill::stepPulse()
 {
-    const int duration = m_pulse->duration();
-    if (duration <= 0)
+    if (!m_breathing || m_moments.isEmpty())
+        return;
+    const double opacity = m_moments[int(momentAt(m_ticks->now()) % m_moments.size())];
+    if (std::abs(opacity - m_opacity) < 0.02)
         return;
     Q_EMIT frameDue();
-    // The breath is drawn at a fixed few moments of its cycle, evenly spaced at about the frame time (seven a
-    // breath): each is drawn into a picture in the first breath, and every later frame copies one of them. (Sampled
-    // wherever the timer fell, the frames passed new opacities for minutes, each drawn afresh.)
-    const int moments = std::max(1, int(std::lround(double(duration) / kPulseFrameMs)));
-    const qint64 moment = std::llround(double(m_clock.elapsed()) * moments / duration) % moments;
-    // The animation only computes the value at this point of its cycle; it never runs on its own.
-    m_pulse->setCurrentTime(int(moment * duration / moments));
+    m_opacity = opacity;
+    // Only the dot changes: the pill's other pixels, and the header under it, are not painted again. The square is
+    // painted now, in the frame's own turn of the event loop, instead of posting a request for another turn.
+    m_dot->repaint();
 }
 
 void StatusPill::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_pulsing && m_pulseMotion && !m_frames->isActive()) {
-        m_clock.start();
+    if (m_pulsing && m_pulseMotion && !m_breathing) {
+        m_breathStart = m_ticks->now();
         setBreathing(true);
     }
 }

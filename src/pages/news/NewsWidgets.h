@@ -7,7 +7,7 @@
 #include "app/kit/TintedFrame.h"
 #include "model/NewsStatePayload.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -15,7 +15,6 @@
 #include <optional>
 
 class QPainter;
-class QTimer;
 class QVariantAnimation;
 
 namespace quorvanta {
@@ -23,13 +22,15 @@ namespace quorvanta {
 class NewsCard;
 class RowsAhead;
 class SelectableList;
+class TickClock;
 
 // The wire status pill: a dot and the label in the status colour, the dot breathing while pulsing.
 class StatusPill final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StatusPill(QWidget *parent = nullptr);
+    // The breath ticks on `ticks`, the page's clock for what ticks at rest (one of its own without).
+    explicit StatusPill(QWidget *parent = nullptr, TickClock *ticks = nullptr);
     void setStatus(const QString &label, ThemeColor color, bool pulsing);
     QString label() const { return m_label; }
     double dotOpacity() const { return m_opacity; }
@@ -38,8 +39,8 @@ public:
     QSize sizeHint() const override;
     // The time between two frames of the breathing dot: each frame wakes the window and sends it to the display,
     // so an idle page draws few of them. Seven a breath (2.4 s), each a step the eye tells apart: a shorter time
-    // only adds wakes whose step is too small to draw. Three a second, so a clock that ticks each second can
-    // tick on them (`frameDue`) instead of waking the window on its own.
+    // only adds wakes whose step is too small to draw. A count that ticks each second on the same clock, allowed
+    // to come this late, shares their wakes.
     static constexpr int kPulseFrameMs = 1000 / 3;
 
 Q_SIGNALS:
@@ -59,6 +60,9 @@ private:
     class Dot;
     // `restyled`: the appearance changed, so the pill is measured and drawn again even for the same status.
     void apply(const QString &label, ThemeColor color, bool pulsing, bool restyled);
+    // The moment of the breath the clock stands at, and the next one whose opacity the eye tells from the shown.
+    qint64 momentAt(const QDateTime &now) const;
+    std::optional<QDateTime> nextFrame(const QDateTime &now) const;
     void stepPulse();
     void setBreathing(bool breathing);
     // The dot is drawn at whole 128ths of full opacity (steps no eye tells apart), so that the few a breath
@@ -75,9 +79,12 @@ private:
     bool m_pulsing = false;
     bool m_pulseMotion = false;
     double m_opacity = 1.0;
+    bool m_breathing = false;
     QVariantAnimation *m_pulse;
-    QTimer *m_frames;
-    QElapsedTimer m_clock;
+    // The opacity at each of the breath's moments, evenly spaced through it.
+    QList<double> m_moments;
+    QDateTime m_breathStart;
+    TickClock *m_ticks;
     Dot *m_dot;
 };
 

@@ -4,6 +4,8 @@
 #include "app/kit/CardStyle.h"
 #include "app/kit/ColorMix.h"
 #include "app/kit/EasedState.h"
+#include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/Money.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/SignedFigures.h"
@@ -69,12 +71,9 @@ IndexTape::IndexTape(QWidget *parent) : QWidget(parent)
 
 void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
 {
-    setVisible(!indices.isEmpty());
+    m_time = PortfolioRules::tapeTime(indices);
     m_open = marketOpen;
-    static_cast<ToneDot *>(m_dot)->setColor(marketOpen ? ThemeColor::up : ThemeColor::inkMuted);
-    const QString time = PortfolioRules::tapeTime(indices);
-    m_status->setText(PortfolioRules::tapeStatusText(marketOpen, time));
-    QuietSet::accessibleName(m_status_row, PortfolioRules::tapeStatusAccessibility(marketOpen, time));
+    writeStatus();
 
     // Cards are kept by spec: same specs in the same order update in place.
     bool sameSpecs = indices.size() == m_cards.size();
@@ -91,10 +90,18 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
                 card = new IndexCard(this);
                 connect(card, &IndexCard::selected, this,
                         [this, card] { Q_EMIT indexSelected(ChartSubject::fromIndex(card->index()), card); });
+                // In the grid before the cards that go leave it, so that a focus on one of those can go to it.
+                m_grid->addWidget(card, m_grid->rowCount(), 0);
+                card->show();
             }
             next.append(card);
         }
-        qDeleteAll(bySpec);
+        // The cards that go leave through the kit's way: a focus on one goes to the card beside it, else to the
+        // control nearest the tape, instead of going with the card.
+        for (IndexCard *card : std::as_const(m_cards)) {
+            if (bySpec.contains(card->index().spec))
+                KeptPlace::remove(card);
+        }
         m_cards = next;
         m_columns = 0;
         relayout();
@@ -102,6 +109,23 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
     for (qsizetype i = 0; i < indices.size(); ++i)
         m_cards[i]->setIndex(indices[i]);
     relayout(); // the cards' texts decide how many columns fit
+    // Without indices the tape is gone; a focus still in it keeps its place as the kit keeps it.
+    FocusPlace::setVisible(this, !indices.isEmpty());
+}
+
+void IndexTape::setMarketOpen(bool marketOpen)
+{
+    if (marketOpen == m_open)
+        return;
+    m_open = marketOpen;
+    writeStatus();
+}
+
+void IndexTape::writeStatus()
+{
+    static_cast<ToneDot *>(m_dot)->setColor(m_open ? ThemeColor::up : ThemeColor::inkMuted);
+    m_status->setText(PortfolioRules::tapeStatusText(m_open, m_time));
+    QuietSet::accessibleName(m_status_row, PortfolioRules::tapeStatusAccessibility(m_open, m_time));
 }
 
 void IndexTape::resizeEvent(QResizeEvent *event)
@@ -145,17 +169,20 @@ void IndexTape::relayout()
 
 namespace {
 
-// An index card as assistive tools meet it: a button named by its index, whose press opens the chart.
+// An index card as assistive tools meet it: a button named by its index, whose press opens the chart, and which
+// takes the focus when asked (as Tab gives it), as a widget's own interface offers.
 class IndexCardAccessible final : public QAccessibleWidget
 {
 public:
     explicit IndexCardAccessible(QWidget *card) : QAccessibleWidget(card, QAccessible::Button) {}
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString &action) override
     {
         if (action == pressAction())
             QMetaObject::invokeMethod(widget(), "selected");
+        else
+            QAccessibleWidget::doAction(action);
     }
 };
 

@@ -21,6 +21,8 @@ class IndexTape final : public QWidget
 public:
     explicit IndexTape(QWidget *parent = nullptr);
     void setIndices(const QList<MarketIndex> &indices, bool marketOpen);
+    // The market opened or closed since the indices came: the header says so, with the same tape time.
+    void setMarketOpen(bool marketOpen);
 
     QList<IndexCard *> cards() const { return m_cards; }
     QLabel *statusLabel() const { return m_status; }
@@ -34,6 +36,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void writeStatus();
     void relayout();
     // The least width of a column: 210 points, or what the widest card asks.
     int columnLeast() const;
@@ -45,6 +48,7 @@ private:
     QGridLayout *m_grid;
     QLabel *m_footnote;
     QList<IndexCard *> m_cards;
+    QString m_time; // the tape time of the indices shown
     int m_columns = 0;
     bool m_open = false;
 };

@@ -7,6 +7,7 @@
 #include "app/kit/KeptPlace.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
+#include "app/kit/TickClock.h"
 #include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
 #include "app/kit/ActionButton.h"
@@ -78,6 +79,7 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     if (!m_options.overviewInterval)
         m_options.overviewInterval = [](const QDateTime &now) { return PortfolioRules::pollInterval(now); };
     m_defaults = m_options.defaults ? m_options.defaults : &app.defaults();
+    m_ticks = new TickClock(*m_options.clock, this);
 
     buildActions();
     if (m_shell) {
@@ -155,6 +157,25 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     });
     OverviewParts::deriveFor(m_app, this, m_tab);
     render();
+
+    // What the page shows that ends at a time of day is drawn again when that time comes, while the page shows.
+    // Today's broker token expires at 06:00 IST: the button then asks for a login again.
+    m_ticks->follow(this, [this](const QDateTime &at) -> std::optional<QDateTime> {
+        if (m_kite->isHidden() || !KiteLogin::isTokenFresh(KiteLogin::tokenIssuedAt(*m_defaults), at))
+            return std::nullopt;
+        return KiteLogin::nextExpiry(at);
+    }, [this] { renderHeaderActions(); });
+    // The market opens and closes: the tape's state and the live-price line follow, and so does the polling pace.
+    m_ticks->follow(this, [](const QDateTime &at) -> std::optional<QDateTime> {
+        const QDateTime next = nextIndianMarketChange(at);
+        return next.isValid() ? std::optional<QDateTime>(next) : std::nullopt;
+    }, [this, open = isIndianMarketOpen(now())]() mutable {
+        render();
+        if (const bool nowOpen = isIndianMarketOpen(now()); nowOpen != open) {
+            open = nowOpen;
+            Q_EMIT marketTurned();
+        }
+    });
 }
 
 PortfolioView::~PortfolioView()
@@ -241,6 +262,8 @@ void PortfolioView::render()
         m_statusLabel->setText(live->text);
         QuietSet::accessibleName(m_statusRow, live->text);
     }
+    if (m_tape)
+        m_tape->setMarketOpen(isIndianMarketOpen(at));
     const auto &kiteError = m_app.portfolio().kiteLoginError;
     m_kiteError->setVisible(kiteError.has_value());
     m_kiteError->setText(kiteError.value_or(QString()));
@@ -282,6 +305,9 @@ void PortfolioView::renderHeaderActions()
         FocusPlace::setEnabled(m_kite, b.enabled && !waiting);
     }
     FocusPlace::setEnabled(m_refresh, !m_app.portfolio().overviewBusy);
+    // A new token (or the keys) moves the button's next change.
+    if (m_ticks)
+        m_ticks->reaim();
 }
 
 QCoro::Task<> PortfolioView::readKiteFields(QPointer<PortfolioView> self, QPointer<AppState> app)
@@ -573,6 +599,7 @@ QCoro::Task<> PortfolioView::pollLoop(QPointer<PortfolioView> self, QPointer<App
         timer.setTimerType(Qt::PreciseTimer);
         timer.start(interval);
         QObject::connect(self, &PortfolioView::pollStopped, &timer, [&timer] { timer.start(0); });
+        QObject::connect(self, &PortfolioView::marketTurned, &timer, [&timer] { timer.start(0); });
         // A core that comes up is asked at once, not a period later.
         QObject::connect(app, &AppState::changed, &timer, [&timer, state = app.data()](AppState::Field field) {
             if (field == AppState::Field::client && state->client())

@@ -37,6 +37,7 @@ class PriceChartSheet;
 class PricesFooter;
 class RuledSection;
 class SimpleRows;
+class TickClock;
 
 // What the page reads besides the state; tests shorten the periods and fix the clock.
 struct PortfolioViewOptions
@@ -84,6 +85,8 @@ public:
     ImportSheet *importSheet() const { return m_importSheet; }
     PriceChartSheet *chartSheet() const;
     QString csvText() const;
+    // The page's one clock for what it shows that ends at a time of day.
+    TickClock *ticks() const { return m_ticks; }
 
     // The chart sheet for a subject (a holding row or an index card); the focus goes back to `opener` when it
     // closes (without one, to what had it when the sheet opened).
@@ -95,6 +98,8 @@ public:
 Q_SIGNALS:
     // Wakes the polling loop's pause so that it ends at once (the page hides or goes away).
     void pollStopped();
+    // The market opened or closed: the polling loop's pause, chosen by the market's state, ends at once.
+    void marketTurned();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,6 +123,7 @@ private:
     AppState &m_app;
     PageShell *m_shell;
     PortfolioViewOptions m_options;
+    TickClock *m_ticks = nullptr;
     SettingsStore *m_defaults;
     AssetClassTab m_tab = AssetClassTab::equities;
     PortfolioRules::TabContent m_kind = PortfolioRules::TabContent::noHoldings;

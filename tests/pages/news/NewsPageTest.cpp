@@ -19,6 +19,7 @@
 #include <app/kit/HeadingRole.h>
 #include <app/kit/RuledSection.h>
 #include <app/kit/ShareDir.h>
+#include <app/kit/TickClock.h>
 #include <pages/news/NewsCard.h>
 #include <pages/news/NewsPage.h>
 #include <pages/news/NewsPreferences.h>
@@ -880,9 +881,16 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
         return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
                && !state->news().newsRefreshing;
     }, 10000));
+    // As the window system's hide and show reach the page and each widget in it (the caption is in the header).
     const auto windowSystem = [&](QEvent &&event) {
         QSpontaneKeyEvent::setSpontaneous(&event);
         QCoreApplication::instance()->notify(view, &event); // as delivered (sendEvent would clear the flag)
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (widget == view)
+                continue;
+            if (!widget->isHidden())
+                QCoreApplication::instance()->notify(widget, &event);
+        }
     };
     windowSystem(QHideEvent());
     const QString frozen = text(QStringLiteral("news.caption"));
@@ -896,11 +904,12 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
     EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")) != shown; }, 2500));
 }
 
-TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWakingThePageOnItsOwn)
+TEST_F(NewsPage, WhatTicksAtRestSharesOneClockThatWakesOnlyWhenWhatShowsChanges)
 {
-    // Every wake of an idle page sends the window to the display. While the LIVE dot breathes, the caption's
-    // countdown ticks on the dot's frames; its own one-second timer runs only while the dot is still (reduced
-    // motion). Either way the caption counts every second.
+    // Every wake of an idle page sends the window to the display. The LIVE dot's breath and the caption's count
+    // tick on the page's one clock, which wakes only when one of them shows something new: each wake draws a new
+    // step of the dot or a new caption, and the caption still counts every second. The same with the dot still
+    // (reduced motion), where only the caption ticks.
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1, QStringLiteral("fresh"))}))}});
     for (const bool motion : {true, false}) {
@@ -916,7 +925,11 @@ TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWak
         ASSERT_EQ(pill->label(), QStringLiteral("LIVE"));
         ASSERT_EQ(pill->breathing(), motion);
 
-        // The view's own timers (the caption's) against the dot's frame timer.
+        // One clock for the page: no timer of the dot's or the caption's own.
+        const QList<TickClock *> clocks = page->findChildren<TickClock *>();
+        ASSERT_EQ(clocks.size(), 1);
+        QTimer *clockTimer = clocks.front()->findChild<QTimer *>();
+        ASSERT_NE(clockTimer, nullptr);
         struct Wakes : QObject
         {
             QHash<QObject *, int> count;
@@ -927,14 +940,16 @@ TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWak
                 return false;
             }
         } wakes;
-        QList<QTimer *> own;
-        for (QTimer *timer : view->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
-            own << timer;
+        for (QTimer *timer : page->findChildren<QTimer *>())
             timer->installEventFilter(&wakes);
-        }
-        const QList<QTimer *> frames = pill->findChildren<QTimer *>();
-        for (QTimer *timer : frames)
-            timer->installEventFilter(&wakes);
+
+        // What shows after each of the clock's wakes (its drawing is done by then).
+        using Shown = std::pair<int, QString>;
+        const auto shownNow = [&] {
+            return Shown{int(std::lround(pill->dotOpacity() * 128)), text(QStringLiteral("news.caption"))};
+        };
+        QList<Shown> afterWakes{shownNow()};
+        QObject::connect(clockTimer, &QTimer::timeout, view, [&] { afterWakes << shownNow(); });
 
         QStringList captions{text(QStringLiteral("news.caption"))};
         QElapsedTimer clock;
@@ -945,17 +960,18 @@ TEST_F(NewsPage, WhileTheLiveDotBreathesTheCountdownTicksOnItsFramesInsteadOfWak
                 captions << text(QStringLiteral("news.caption"));
         }
         EXPECT_GE(captions.size(), 3) << "the caption counts each second: " << captions.join(u" | ").toStdString();
-        int ownWakes = 0, frameWakes = 0;
-        for (QTimer *timer : own)
-            ownWakes += wakes.count.value(timer);
-        for (QTimer *timer : frames)
-            frameWakes += wakes.count.value(timer);
+        for (qsizetype i = 1; i < afterWakes.size(); ++i)
+            EXPECT_NE(afterWakes[i], afterWakes[i - 1]) << "wake " << i << " showed nothing new";
+        for (auto it = wakes.count.cbegin(); it != wakes.count.cend(); ++it)
+            EXPECT_EQ(it.key(), clockTimer) << "another timer woke the page " << it.value() << " times";
+        const int clockWakes = wakes.count.value(clockTimer);
         if (motion) {
-            EXPECT_EQ(ownWakes, 0) << "the caption's own timer woke the page beside the dot's frames";
-            EXPECT_GE(frameWakes, 6);
+            EXPECT_GE(clockWakes, 6);
+            // Seven steps a breath of 2.4 s; the caption's second shares their wakes.
+            EXPECT_LE(clockWakes, int(clock.elapsed() * 7 / 2400) + 2);
         } else {
-            EXPECT_GE(ownWakes, 2);
-            EXPECT_EQ(frameWakes, 0);
+            EXPECT_GE(clockWakes, 2);
+            EXPECT_LE(clockWakes, int(clock.elapsed() / 1000) + 1);
         }
         delete page;
         page = nullptr;

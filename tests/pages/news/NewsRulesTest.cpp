@@ -97,6 +97,56 @@ TEST(NewsRules, RefreshCaption)
         EXPECT_EQ(refreshCaption(c.refreshing, c.asOf, c.last, c.next, kNow), c.text);
 }
 
+// The caption's next change with the time alone, walked change by change: each moment given is the first at which
+// the text differs (a millisecond before, it still reads as it did), so the clock wakes for nothing else.
+TEST(NewsRules, RefreshCaptionChangesExactlyWhenItsTextDoes)
+{
+    const auto at = [](double secondsFromNow) { return kNow.addMSecs(qint64(secondsFromNow * 1000)); };
+    struct Case
+    {
+        const char *name;
+        std::optional<double> asOf;
+        std::optional<QDateTime> last;
+        std::optional<QDateTime> next;
+        int changes; // walked
+        std::optional<double> endsAfter; // seconds from now after which nothing changes; none: it goes on
+    };
+    const Case cases[] = {
+        {"a fraction of a second apart", kNowSecs - 12.37, std::nullopt, at(17.81), 60, std::nullopt},
+        {"the age into minutes and hours", kNowSecs - 50.5, std::nullopt, std::nullopt, 70, std::nullopt},
+        {"a gather stamped ahead of the clock", kNowSecs + 2.5, std::nullopt, std::nullopt, 5, std::nullopt},
+        {"another market's gather", std::nullopt, at(-8.2), std::nullopt, 5, std::nullopt},
+        {"only the countdown", std::nullopt, std::nullopt, at(4.5), 5, 3.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDateTime now = kNow;
+        QString shown = refreshCaption(false, c.asOf, c.last, c.next, now);
+        for (int i = 0; i < c.changes; ++i) {
+            const std::optional<QDateTime> change = refreshCaptionChangesAt(false, c.asOf, c.last, c.next, now);
+            if (c.endsAfter && now >= at(*c.endsAfter)) {
+                EXPECT_FALSE(change.has_value()) << shown.toStdString();
+                break;
+            }
+            ASSERT_TRUE(change.has_value()) << shown.toStdString();
+            ASSERT_GT(*change, now);
+            EXPECT_EQ(refreshCaption(false, c.asOf, c.last, c.next, change->addMSecs(-1)), shown) << i;
+            const QString next = refreshCaption(false, c.asOf, c.last, c.next, *change);
+            EXPECT_NE(next, shown) << i << ": woken for nothing";
+            now = *change;
+            shown = next;
+        }
+    }
+    // Past a minute the age counts minutes: a change comes a minute apart, not every second.
+    const auto minute = refreshCaptionChangesAt(false, kNowSecs - 125, std::nullopt, std::nullopt, kNow);
+    ASSERT_TRUE(minute.has_value());
+    EXPECT_EQ(kNow.msecsTo(*minute), 55'000);
+    // While a gather runs, or with nothing to count, nothing changes with the time.
+    EXPECT_FALSE(refreshCaptionChangesAt(true, kNowSecs - 12, std::nullopt, at(17), kNow).has_value());
+    EXPECT_FALSE(refreshCaptionChangesAt(false, std::nullopt, std::nullopt, std::nullopt, kNow).has_value());
+    EXPECT_FALSE(refreshCaptionChangesAt(false, 0.0, std::nullopt, at(-1), kNow).has_value());
+}
+
 TEST(NewsRules, LookbackLabel)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -34,6 +34,8 @@
 #include <pages/portfolio/PortfolioSections.h>
 #include <pages/portfolio/PortfolioView.h>
 #include <pages/portfolio/PriceChartSheet.h>
+#include <accounts/KiteLogin.h>
+#include <app/kit/TickClock.h>
 #include <pages/portfolio/PricePlot.h>
 #include <app/kit/ActionButton.h>
 #include <control/BridgeClient.h>
@@ -1152,6 +1154,145 @@ void forEachLook(std::initializer_list<Look> looks, Rebuild rebuild, Check check
 // An index card's arrow, points, percent and colour tell the same direction at the boundaries of rounding: a fall of
 // 0.04 % reads "−0.0%" with the falling arrow in the loss colour; no move "+0.00" and "+0.0%" with the rising arrow
 // in the flat colour.
+// What ends at a time of day changes on screen when the clock passes it, with no refresh: today's broker token at
+// 06:00 IST, the market at 15:30 and 09:15 IST. The page's clock wakes at the moment; the test's clock is moved there.
+TEST_F(PortfolioPage, TheKiteButtonAndTheTapeChangeWhenTheClockPassesTheirTimeOfDay)
+{
+    const auto ist = [](int h, int m, int sec, int ms = 0) {
+        return QDateTime(QDate(2026, 12, 14), QTime(h, m, sec, ms), IndiaTime::istTimeZone()); // a Monday
+    };
+    const auto tapeSays = [&](const QString &text, const QString &spoken) {
+        return QTest::qWaitFor([&] {
+            QLabel *status = view->indexTape()->statusLabel();
+            QWidget *row = status->parentWidget();
+            return status->text().startsWith(text) && row->accessibleName().startsWith(spoken);
+        }, 5000);
+    };
+
+    {
+        SCOPED_TRACE("the token issued at 05:58 IST expires at 06:00 IST");
+        pageClock.setNow(ist(5, 59, 59, 900));
+        openPage(60000, [&] {
+            ASSERT_TRUE(state->vault().write(QStringLiteral("kite-key-1"), KeychainVault::kiteAccount(QStringLiteral("api_key"))));
+            ASSERT_TRUE(state->vault().write(QStringLiteral("kite-secret-1"), KeychainVault::kiteAccount(QStringLiteral("api_secret"))));
+            KiteLogin::recordTokenIssued(*defaults, ist(5, 58, 0));
+        });
+        ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+        ActionButton *kite = view->kiteButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kite->isVisible() && kite->isEnabled(); }, 5000));
+        EXPECT_EQ(kite->text(), QStringLiteral("Kite connected"));
+        EXPECT_TRUE(kite->toolTip().startsWith(QStringLiteral("Today's Kite token is active.")));
+        EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), ist(6, 0, 0)) << "the page wakes at the boundary";
+
+        pageClock.setNow(ist(6, 0, 20));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kite->text() == QStringLiteral("Log in to Kite"); }, 5000))
+            << kite->text().toStdString();
+        EXPECT_TRUE(kite->toolTip().startsWith(QStringLiteral("Zerodha expires Kite tokens at 6 AM IST.")));
+        pageClock.setNow(ist(6, 1, 20));
+        QApplication::processEvents();
+        EXPECT_EQ(kite->text(), QStringLiteral("Log in to Kite"));
+        host.reset();
+        (void)controlCalls.awaitQuiet();
+    }
+    {
+        SCOPED_TRACE("the market closes after 15:30 IST");
+        pageClock.setNow(ist(15, 30, 59, 900));
+        showPage(60000);
+        ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+        ASSERT_TRUE(tapeSays(QStringLiteral("Live \u00B7 "), QStringLiteral("Market open, updated ")));
+        pageClock.setNow(ist(15, 31, 35));
+        EXPECT_TRUE(tapeSays(QStringLiteral("Closed \u00B7 "), QStringLiteral("Market closed, last value ")))
+            << view->indexTape()->statusLabel()->text().toStdString();
+
+        // A page change and a refresh keep it so.
+        view->hide();
+        view->show();
+        view->refreshButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().overviewBusy; }, 5000));
+        EXPECT_TRUE(view->indexTape()->statusLabel()->text().startsWith(QStringLiteral("Closed \u00B7 ")));
+        host.reset();
+        (void)controlCalls.awaitQuiet();
+    }
+    {
+        SCOPED_TRACE("the market opens at 09:15 IST");
+        pageClock.setNow(ist(9, 14, 59, 900));
+        showPage(60000);
+        ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+        ASSERT_TRUE(tapeSays(QStringLiteral("Closed \u00B7 "), QStringLiteral("Market closed, last value ")));
+        pageClock.setNow(ist(9, 15, 10));
+        EXPECT_TRUE(tapeSays(QStringLiteral("Live \u00B7 "), QStringLiteral("Market open, updated ")));
+    }
+}
+
+// A poll that drops the index card holding the focus leaves the focus in the tape, on the card beside it; one that
+// drops every index leaves it in the page, on a control shown there.
+TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
+{
+    openPage(60000, [&] {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"),
+                    reply(overviewJson(fourHoldings(), QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910),
+                                                                  indexJson("NSE:NIFTY BANK", "Nifty Bank", 58200)})));
+    });
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 2; }, 5000));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    IndexCard *dropped = view->indexTape()->cards().at(0);
+    IndexCard *kept = view->indexTape()->cards().at(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->isVisible() && kept->isVisible(); }, 5000));
+    dropped->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dropped->hasFocus());
+
+    const auto poll = [&](const QJsonArray &indices, qsizetype cards) {
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(fourHoldings(), indices)));
+        auto load = state->loadPortfolioOverview(true);
+        Q_UNUSED(load);
+        return QTest::qWaitFor([&] { return view->indexTape()->cards().size() == cards; }, 5000);
+    };
+    const auto focusShownAndNamed = [&](const char *when) {
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << when << ": the focus is on nothing";
+        EXPECT_TRUE(view->isAncestorOf(focus)) << when << ": the focus left the page";
+        EXPECT_TRUE(focus->isVisible()) << when;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << when;
+    };
+
+    ASSERT_TRUE(poll(QJsonArray{indexJson("NSE:NIFTY BANK", "Nifty Bank", 58210)}, 1));
+    focusShownAndNamed("one card dropped");
+    EXPECT_EQ(QApplication::focusWidget(), kept) << "the card beside it";
+
+    ASSERT_TRUE(poll(QJsonArray{}, 0));
+    EXPECT_FALSE(view->indexTape()->isVisible());
+    focusShownAndNamed("every card dropped");
+}
+
+// The bus can focus an index card as Tab does: the card says it takes the focus and offers the focus action beside
+// its press.
+TEST_F(PortfolioPage, TheBusFocusesAnIndexCard)
+{
+    openPage();
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 1; }, 5000));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    IndexCard *card = view->indexTape()->cards().front();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_TRUE(iface->state().focusable);
+    EXPECT_FALSE(iface->state().focused);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(card->hasFocus());
+    EXPECT_TRUE(iface->state().focused);
+    EXPECT_EQ(view->chartSheet(), nullptr) << "focusing is not pressing";
+}
+
 TEST(IndexCard, ArrowFiguresAndColourAgreeAtTheBoundaries)
 {
     const QString minus = QStringLiteral("\u2212");

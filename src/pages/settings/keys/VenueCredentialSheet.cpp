@@ -5,6 +5,7 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/SheetSize.h"
+#include "app/kit/TickClock.h"
 #include "pages/settings/SettingsBlocks.h"
 #include "pages/settings/keys/KeysRules.h"
 
@@ -269,6 +270,13 @@ QWidget *VenueCredentialSheet::buildDailyLogin(QWidget *parent)
     m_status = Themed::label(kStatusLine, Theme::display(11, QFont::Medium), ThemeColor::up, host, true);
     m_status->setObjectName(QStringLiteral("keys.sheet.status"));
     rows->addWidget(m_status);
+    // Today's token expires at 06:00 IST: the line that says it is active goes then, with the sheet open.
+    m_ticks = new TickClock(m_app.clock(), this);
+    m_ticks->follow(this, [this](const QDateTime &now) -> std::optional<QDateTime> {
+        if (m_status->isHidden() || !KiteLogin::isTokenFresh(m_app.kiteTokenIssuedAt(), now))
+            return std::nullopt;
+        return KiteLogin::nextExpiry(now);
+    }, [this] { refresh(); });
     m_error = Themed::label(QString(), Theme::display(11, QFont::Medium), ThemeColor::down, host, true);
     m_error->setObjectName(QStringLiteral("keys.sheet.error"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -553,6 +561,8 @@ void VenueCredentialSheet::refresh()
     m_error->setVisible(errorShown);
     m_status->setVisible(showsTokenActive(errorShown, m_app.kiteTokenIssuedAt(),
                                           m_app.connections().kiteConnection().status, m_app.clockNow()));
+    if (m_ticks)
+        m_ticks->reaim();
 
     for (QPushButton *segment : std::as_const(m_scopeSegments))
         segment->setChecked(segment->objectName() == QStringLiteral("keys.sheet.scope.") + rawValue(m_scope));

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace quorvanta {
 
 class AppState;
+class TickClock;
 
 class VenueCredentialSheet final : public QDialog
 {
@@ -92,6 +93,7 @@ private:
     QList<FieldRow> m_fields;
     QPushButton *m_login = nullptr;
     QLabel *m_status = nullptr;
+    TickClock *m_ticks = nullptr; // the status line ends when today's token does
     QLabel *m_error = nullptr;
     QToolButton *m_manualToggle = nullptr;
     QWidget *m_manual = nullptr;

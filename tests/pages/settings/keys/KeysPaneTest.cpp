@@ -19,6 +19,7 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/SheetSize.h"
+#include "app/kit/TickClock.h"
 #include "pages/settings/keys/KeysPane.h"
 #include "pages/settings/keys/VenueCredentialSheet.h"
 #include "state/UiScale.h"
@@ -952,6 +953,19 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     EXPECT_EQ(child<QLabel>(&again, "keys.sheet.status")->text(),
               "Today's token is active \u2014 stored and synced. Nothing else to press.");
     EXPECT_EQ(pane->brokerRow()->config().subtitle, "Connected");
+
+    // At 06:00 IST the token expires: the line goes with the sheet still open (the sheet's clock wakes then; the
+    // test's clock is set there by hand).
+    const QDateTime expiry = KiteLogin::nextExpiry(clock.now());
+    auto *sheetClock = again.findChild<TickClock *>();
+    ASSERT_NE(sheetClock, nullptr);
+    EXPECT_EQ(sheetClock->nextWake().value_or(QDateTime()), expiry);
+    clock.setNow(expiry.addMSecs(-1));
+    sheetClock->catchUp();
+    EXPECT_TRUE(shown(child<QLabel>(&again, "keys.sheet.status"))) << "still today's token";
+    clock.setNow(expiry.addSecs(20));
+    sheetClock->catchUp();
+    EXPECT_FALSE(shown(child<QLabel>(&again, "keys.sheet.status"))) << "the expired token still called active";
 
     // The next day the token is stale: no status line.
     clock.advance(std::chrono::hours(24));
