@@ -104,7 +104,8 @@ void RunConsole::refresh()
         return;
     m_shownKey = key;
     // The status is made again at every turn of a run: a focus on its Stop stays there.
-    const KeptPlace::Remaking remaking(m_statusPlace);
+    KeptPlace::Remaking remaking(m_statusPlace->parentWidget());
+    remaking.empty(m_statusPlace);
 
     switch (phase.kind) {
     case DossierPhase::Kind::Running: {

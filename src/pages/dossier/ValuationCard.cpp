@@ -47,7 +47,8 @@ void ValuationCard::refresh()
         return;
     m_shownKey = key;
     // A focus on Retry stays with the card through the fetch and goes to Retry again if it fails again.
-    const KeptPlace::Remaking remaking(m_body);
+    KeptPlace::Remaking remaking(m_body->parentWidget());
+    remaking.empty(m_body);
 
     if (valuation.phase == Phase::failed) {
         auto *row = new QHBoxLayout;

@@ -317,7 +317,8 @@ void KeysPane::refreshProviders()
 
 void KeysPane::refreshWarnings()
 {
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn);
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn->parentWidget());
+    remaking->empty(m_warningColumn);
     const auto &report = m_app.providers().capability;
     const bool any = report && !report->warnings.isEmpty();
     if (!any) {
