@@ -295,12 +295,21 @@ public:
     {
         setObjectName(QStringLiteral("placeInView"));
         QScrollBar *bar = area->verticalScrollBar();
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (!m_keeping)
+        m_range = {bar->minimum(), bar->maximum()};
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            // Not the scroll held at an end of a range that changes while the content is laid out again (told
+            // here before the range's own signal reaches this, where another bar follows the range): the place is
+            // kept through that.
+            if (bar->minimum() != m_range.first || bar->maximum() != m_range.second)
+                rangeMoves();
+            if (!m_keeping && !(m_rangeMoves && (value == bar->minimum() || value == bar->maximum())))
                 take();
         });
         // Content grown below the view lets the area scroll as far as the place asked.
-        connect(bar, &QScrollBar::rangeChanged, this, [this] { keep(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] {
+            rangeMoves();
+            keep();
+        });
     }
 
     static PlaceInView *of(QScrollArea *area)
@@ -394,7 +403,20 @@ private:
     QPointer<QWidget> m_anchor;
     int m_y = 0;
     bool m_valid = false;
+    // The range changed in this turn of the event loop.
+    void rangeMoves()
+    {
+        const QScrollBar *bar = m_area->verticalScrollBar();
+        m_range = {bar->minimum(), bar->maximum()};
+        if (!m_rangeMoves) {
+            m_rangeMoves = true;
+            QTimer::singleShot(0, this, [this] { m_rangeMoves = false; });
+        }
+    }
+
     bool m_keeping = false;
+    QPair<int, int> m_range{0, 0};
+    bool m_rangeMoves = false;
 };
 
 // The page scroll areas that hold `widget` inside their content, the innermost first.
