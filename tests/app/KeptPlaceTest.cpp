@@ -1,6 +1,7 @@
 // A part of a page made again at a refresh keeps the user's place: the focus goes to the same control in the new
 // part, else the nearest one there, else the nearest one beside the part, never out of the page; nothing scrolls;
-// and two parts made from the same data read as showing the same.
+// content changing above the place leaves it where it stands in the view; and two parts made from the same data read
+// as showing the same.
 
 #include "app/kit/FocusPlace.h"
 #include "app/kit/KeptPlace.h"
@@ -62,6 +63,7 @@ struct PageWithSection
 {
     PageWithSection()
     {
+        KeptPlace::keepPlacesInView(); // as every page's frame has it
         window.resize(520, 300);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
@@ -146,8 +148,8 @@ TEST(KeptPlace, AReplacedPartHandsTheFocusToItsPlace)
         {"the link's row grew", 5, true, 2, [](QWidget *) { return QStringLiteral("sourceLink:p.3"); }},
         {"fewer links: the control at its position in the part", 1, true, 2,
          [](QWidget *) { return QStringLiteral("more:More"); }},
-        {"no control left: the next one beside the part", 0, false, 0,
-         [](QWidget *) { return QStringLiteral("after:After"); }},
+        {"no control left, the part still showing: the kit's mark keeps the place", 0, false, 0,
+         [](QWidget *) { return QStringLiteral("focusPlace"); }},
     };
     for (const HandOverCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +159,7 @@ TEST(KeptPlace, AReplacedPartHandsTheFocusToItsPlace)
         ASSERT_GT(scroll, 0);
         QWidget *fresh = keptSection(c.freshLinks, c.freshAction);
         QPointer<QWidget> old = page.part;
-        KeptPlace::replace(page.part, fresh);
+        KeptPlace::Remaking(page.part->parentWidget()).put(page.part, fresh);
         EXPECT_EQ(keptName(page.window.focusWidget()), c.expected(fresh));
         EXPECT_TRUE(page.window.focusWidget() && page.area.widget()->isAncestorOf(page.window.focusWidget()))
             << "the focus left the page";
@@ -174,13 +176,13 @@ TEST(KeptPlace, AFocusOutsideStaysAndARemovedPartHandsItOn)
     {
         PageWithSection page;
         page.after->setFocus(Qt::TabFocusReason);
-        KeptPlace::replace(page.part, keptSection(3, true));
+        KeptPlace::Remaking(page.part->parentWidget()).put(page.part, keptSection(3, true));
         EXPECT_EQ(page.window.focusWidget(), page.after);
     }
     {
         PageWithSection page;
         page.link(page.part, 0)->setFocus(Qt::TabFocusReason);
-        KeptPlace::remove(page.part);
+        KeptPlace::Remaking(page.part->parentWidget()).put(page.part, nullptr);
         EXPECT_EQ(page.window.focusWidget(), page.after);
     }
 }
@@ -207,8 +209,9 @@ TEST(KeptPlace, APartMadeAgainInPlaceKeepsTheFocus)
     const int scroll = page.area.verticalScrollBar()->value();
     QPointer<QWidget> oldRow = page.part->findChild<QWidget *>(QStringLiteral("linkRow"));
     {
-        const KeptPlace::Remaking remaking(page.part->layout());
-        EXPECT_EQ(page.window.focusWidget(), page.part) << "held by the part while it is made again";
+        KeptPlace::Remaking remaking(page.part->layout()->parentWidget());
+        remaking.empty(page.part->layout());
+        EXPECT_TRUE(markHolds(page.window, page.part)) << "held by the kit's mark while the part is made again";
         EXPECT_TRUE(oldRow->isHidden()) << "the old contents hide at once";
         refill(page.part, 3, false);
     }
@@ -232,7 +235,8 @@ TEST(KeptPlace, APartKeepsTheFocusUntilItsControlComesBack)
     page.window.setAttribute(Qt::WA_KeyboardFocusChange); // the keyboard leads, as after a Tab
     const int scroll = page.area.verticalScrollBar()->value();
     const auto remake = [&](int links, bool action) {
-        const KeptPlace::Remaking remaking(page.part->layout());
+        KeptPlace::Remaking remaking(page.part->layout()->parentWidget());
+        remaking.empty(page.part->layout());
         refill(page.part, links, action);
     };
     remake(-1, false);
@@ -282,7 +286,8 @@ TEST(KeptPlace, APlaceKeptInAPartIsTheKitsOneMark)
         FocusPlace::setEnabled(more, false); // pressed: off while it works
         ASSERT_EQ(FocusPlace::heldFor(), more);
         const auto remake = [&](bool action) {
-            const KeptPlace::Remaking remaking(page.part->layout());
+            KeptPlace::Remaking remaking(page.part->layout()->parentWidget());
+            remaking.empty(page.part->layout());
             refill(page.part, action ? 3 : -1, action);
         };
         remake(false);
@@ -307,7 +312,8 @@ TEST(KeptPlace, APlaceKeptInAPartIsTheKitsOneMark)
         PageWithSection page;
         page.part->findChild<QWidget *>(QStringLiteral("more"))->setFocus(Qt::TabFocusReason);
         {
-            const KeptPlace::Remaking remaking(page.part->layout());
+            KeptPlace::Remaking remaking(page.part->layout()->parentWidget());
+            remaking.empty(page.part->layout());
             refill(page.part, -1, false);
         }
         ASSERT_TRUE(markHolds(page.window, page.part));
@@ -333,7 +339,8 @@ TEST(KeptPlace, TheRestOfThePartIsNotTheControlsSuccessor)
     auto *contents = new QVBoxLayout;
     column->addLayout(contents);
     const auto remake = [&](bool retry) {
-        const KeptPlace::Remaking remaking(contents);
+        KeptPlace::Remaking remaking(contents->parentWidget());
+        remaking.empty(contents);
         if (!retry) {
             contents->addWidget(new QLabel(QStringLiteral("Fetching…"), page.part));
             return;
@@ -362,22 +369,22 @@ TEST(KeptPlace, AnEmptiedHostHandsTheFocusBesideAndKeptWidgetsStay)
     {
         PageWithSection page;
         page.link(page.part, 1)->setFocus(Qt::TabFocusReason);
-        const int scroll = page.area.verticalScrollBar()->value();
-        KeptPlace::setContent(page.part, nullptr);
+        const int at = page.after->mapTo(page.area.viewport(), QPoint(0, 0)).y();
+        KeptPlace::Remaking(page.part).fill(nullptr);
         EXPECT_EQ(page.window.focusWidget(), page.after);
         EXPECT_TRUE(page.part->isHidden());
         ASSERT_TRUE(test::layoutsSettled());
-        EXPECT_EQ(page.area.verticalScrollBar()->value(), scroll);
+        EXPECT_EQ(page.after->mapTo(page.area.viewport(), QPoint(0, 0)).y(), at) << "the control beside stays put";
     }
     {
         PageWithSection page;
         auto *host = new QWidget;
         host->setLayout(new QVBoxLayout);
         host->layout()->addWidget(keptSection(3, true));
-        KeptPlace::replace(page.part, host);
+        KeptPlace::Remaking(page.part->parentWidget()).put(page.part, host);
         ASSERT_TRUE(test::layoutsSettled());
         page.link(host, 1)->setFocus(Qt::TabFocusReason);
-        KeptPlace::setContent(host, keptSection(2, true, QStringLiteral("Restated")));
+        KeptPlace::Remaking(host).fill(keptSection(2, true, QStringLiteral("Restated")));
         EXPECT_EQ(keptName(page.window.focusWidget()), "sourceLink:p.2");
         EXPECT_TRUE(host->isVisible());
     }
@@ -386,7 +393,8 @@ TEST(KeptPlace, AnEmptiedHostHandsTheFocusBesideAndKeptWidgetsStay)
         QPointer<QPushButton> more = page.part->findChild<QPushButton *>(QStringLiteral("more"));
         more->setFocus(Qt::TabFocusReason);
         {
-            const KeptPlace::Remaking remaking(page.part->layout(), {more});
+            KeptPlace::Remaking remaking(page.part->layout()->parentWidget());
+            remaking.empty(page.part->layout(), {more});
             refill(page.part, 1, false);
             page.part->layout()->addWidget(more);
         }
@@ -394,6 +402,60 @@ TEST(KeptPlace, AnEmptiedHostHandsTheFocusBesideAndKeptWidgetsStay)
         ASSERT_TRUE(more) << "a kept widget is not deleted";
         EXPECT_TRUE(more->isVisible());
         EXPECT_EQ(page.window.focusWidget(), more.data());
+    }
+}
+
+// Content that opens, closes or arrives above the user's place moves it no more: the focused control, else the
+// first item in view once the page is scrolled, stays where it stands in the view; a page at its top, the user's
+// own scrolling and an area that keeps its own place (a transcript) are left alone.
+TEST(KeptPlace, ContentChangingAboveThePlaceLeavesItWhereItStands)
+{
+    struct Case
+    {
+        const char *name;
+        bool focusInPage; // else the focus is in the sidebar
+        int scrolledTo;   // where `after` stands in the view before; -1: the page at its top
+        int grows;        // how much the content above changes height
+        bool ownPlace;    // the area keeps its own place
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the focused control, content above growing", true, 150, 250, false, true},
+        {"the focused control, content above shrinking", true, 150, -250, false, true},
+        {"the first item in view, content above growing", false, 150, 250, false, true},
+        {"a page at its top shows what arrives above", false, -1, 250, false, false},
+        {"an area keeping its own place", true, 150, 250, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageWithSection page;
+        if (c.ownPlace)
+            KeptPlace::keepsItsOwnPlace(&page.area);
+        QWidget *above = page.area.widget()->layout()->itemAt(0)->widget();
+        QScrollBar *bar = page.area.verticalScrollBar();
+        const auto yOf = [&page](const QWidget *w) { return w->mapTo(page.area.viewport(), QPoint(0, 0)).y(); };
+        (c.focusInPage ? static_cast<QWidget *>(page.after) : &page.outside)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::layoutsSettled());
+        bar->setValue(c.scrolledTo < 0 ? 0 : page.after->y() - c.scrolledTo);
+        ASSERT_TRUE(test::layoutsSettled());
+        const int before = yOf(page.after);
+        const int scroll = bar->value();
+        above->setFixedHeight(above->height() + c.grows);
+        ASSERT_TRUE(test::layoutsSettled());
+        if (c.stays) {
+            EXPECT_EQ(yOf(page.after), before);
+        } else {
+            EXPECT_EQ(yOf(page.after), before + c.grows);
+            EXPECT_EQ(bar->value(), scroll);
+        }
+        // The user scrolling takes the place anew: it is not pulled back.
+        bar->setValue(bar->value() + 40);
+        ASSERT_TRUE(test::layoutsSettled());
+        const int scrolled = yOf(page.after);
+        above->setFixedHeight(above->height() + 30);
+        ASSERT_TRUE(test::layoutsSettled());
+        if (c.stays)
+            EXPECT_EQ(yOf(page.after), scrolled);
     }
 }
 

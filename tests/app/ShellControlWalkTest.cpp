@@ -1,10 +1,11 @@
-// Every control the keyboard reaches on every page and Settings pane, in the window with the real pages over the
-// demo core, pressed with Space and with a screen reader's press action from the keyboard's focus on it: any
-// confirmation is answered, any sheet or menu closed, and once what the press set off has settled the focus is in
-// the page, on a visible control (or the place kept for one still busy) that a screen reader names, and the page has
-// not scrolled. A press that goes to another page, pane or dossier is counted as such, and the screen is opened
-// again. Sign Out and Re-run Setup are left out: they leave the window for the sign-in and the set-up screens. One
-// test per screen.
+// Every control the keyboard reaches on every page and Settings pane, in the smallest window with the real pages
+// over the demo core, at 100 % and at 200 %, pressed with Space and with a screen reader's press action from the
+// keyboard's focus on it: any confirmation is answered, any sheet or menu closed, and once what the press set off
+// has settled the focus is in the page, on a visible control (or the place kept for one still busy) that a screen
+// reader names, in view, and the control pressed stands where it stood in the window. A stage header is pressed with
+// the stage above it open, so that the press closes content above it. A press that goes to another page, pane or
+// dossier is counted as such, and the screen is opened again. Sign Out and Re-run Setup are left out: they leave the
+// window for the sign-in and the set-up screens. One test per screen and zoom.
 
 #include "FakeAppearanceSource.h"
 #include "ShellDemoPages.h"
@@ -12,6 +13,7 @@
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
+#include "pages/dossier/DossierDetailView.h"
 #include "support/KeyboardWalk.h"
 #include "support/Settle.h"
 
@@ -39,9 +41,29 @@ struct WalkScreen
     std::function<void(AppState &)> screen;
     // Readies the page before each press: a control that takes a press only once something is typed.
     std::function<void(QWidget *page)> ready = {};
-    // Scroll areas that follow what comes in by design (a transcript pinned to its newest turn).
+    // Parts that follow what comes in by design (a transcript pinned to its newest turn): the place of a control in
+    // them is not checked.
     QStringList followers = {};
+    double zoom = 1.0;
 };
+
+// A stage header about to be pressed has the stage above it open: the press opens its own and closes that one.
+void openTheStageAbove(QWidget *page, QWidget *control)
+{
+    QWidget *row = control->parentWidget();
+    auto *detail = page->findChild<DossierDetailView *>();
+    if (!detail || control->objectName() != QStringLiteral("toggle") || !row
+        || !row->objectName().startsWith(QStringLiteral("dossier.stage.")) || !row->parentWidget())
+        return;
+    const QString prefix = QStringLiteral("dossier.stage.");
+    QWidget *above = nullptr;
+    for (QWidget *sibling : row->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (sibling->isVisible() && sibling->objectName().startsWith(prefix) && sibling->y() < row->y()
+            && (!above || sibling->y() > above->y()))
+            above = sibling;
+    if (above)
+        detail->setExpandedStage(above->objectName().mid(prefix.size()));
+}
 
 // Types `text` into each shown, empty field of that name in the page.
 void typeInto(QWidget *page, const QString &name, const QString &text)
@@ -65,11 +87,12 @@ QList<WalkScreen> walkScreens()
             app.setSettingsPane(settings);
         };
     };
-    QList<WalkScreen> screens{
+    QList<WalkScreen> screens100{
         {"chat", page(NavItem::chat),
          [](QWidget *p) { typeInto(p, QStringLiteral("chat.draft"), QStringLiteral("Explain risk")); },
-         // The transcript and the page keep the newest turn in view as one comes.
-         {QStringLiteral("chat.transcript"), QStringLiteral("pageScroll")}},
+         // The transcript and the page keep the newest turn in view as one comes; the composer fits its draft (a
+         // draft sent gives way to the placeholder's lines).
+         {QStringLiteral("chat.transcript"), QStringLiteral("pageScroll"), QStringLiteral("chat.composer")}},
         {"portfolio", page(NavItem::portfolio)},
         {"research-stocks", [](AppState &app) { openResearch(app, ResearchMode::stocks); }},
         {"research-ipos", [](AppState &app) { openResearch(app, ResearchMode::ipos); }},
@@ -86,8 +109,16 @@ QList<WalkScreen> walkScreens()
         WalkScreen screen{"settings-" + SettingsPanes::rawValue(settings).toStdString(), pane(settings)};
         if (settings == SettingsPane::keys)
             screen.ready = [](QWidget *p) { typeInto(p, QStringLiteral("secretRowField"), QStringLiteral("ia-demo-0123456789abcdef")); };
-        screens << screen;
+        screens100 << screen;
     }
+    QList<WalkScreen> screens;
+    for (const double zoom : {1.0, 2.0})
+        for (WalkScreen screen : screens100) {
+            screen.zoom = zoom;
+            if (zoom != 1.0)
+                screen.name += "-" + std::to_string(int(zoom * 100));
+            screens << screen;
+        }
     return screens;
 }
 
@@ -247,10 +278,36 @@ struct WalkFigures
     int kept = 0;
     int still = 0;
     int navigated = 0;
-    int shortened = 0; // of `still`: the content under the view went, so the page stands at its new end
+    int shortened = 0; // of `still`: the page could scroll no further, so the control could not stay
     QStringList faults;
     QStringList notes;
 };
+
+// The top of the widget in the window.
+int topInWindow(const QWidget *widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
+// The innermost scroll area holding the widget stands at an end of its scroll (it can go no further that way).
+bool scrollAtAnEnd(const QWidget *widget)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(up); area && area->viewport()->isAncestorOf(widget)) {
+            const QScrollBar *bar = area->verticalScrollBar();
+            return bar->value() == bar->minimum() || bar->value() == bar->maximum();
+        }
+    return false;
+}
+
+// The widget stands in one of the parts named (those that follow what comes in by design).
+bool inFollower(const QWidget *widget, const QStringList &followers)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (followers.contains(up->objectName()))
+            return true;
+    return false;
+}
 
 class ShellControlWalk : public ::testing::TestWithParam<WalkScreen>
 {
@@ -269,7 +326,7 @@ void PrintTo(const WalkScreen &screen, std::ostream *out)
 
 } // namespace
 
-TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStill)
+TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
 {
     const WalkScreen &walkScreen = GetParam();
     DemoWindow demo(QSize(1040, 680));
@@ -303,6 +360,8 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStil
         walkScreen.screen(app);
         settle(answerer);
     };
+    if (walkScreen.zoom != 1.0)
+        ASSERT_TRUE(zoomTo(window, app, walkScreen.zoom)) << "the old root view stays";
     openScreen();
     ASSERT_TRUE(page);
     const ScreenMark home = ScreenMark::of(app);
@@ -355,12 +414,16 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStil
             figures.faults << where + QStringLiteral(": offers no press action");
             return true;
         }
+        openTheStageAbove(page, control);
+        test::settle();
         if (!focusByKeyboard(control)) {
             figures.faults << where + QStringLiteral(": takes no focus");
             return true;
         }
         test::settle();
-        const PageScroll before = PageScroll::of(page);
+        const int topBefore = topInWindow(control);
+        const QString pressedKey = keyOf(control);
+        const QString pressedName = spokenNameOf(control);
         QPointer<QWidget> pressed = control;
         {
             Answerer answerer(confirm);
@@ -396,17 +459,29 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStil
             ++figures.kept;
         else
             figures.faults << where + QStringLiteral(": ") + fault;
-        QStringList shortened;
-        const QString moved = before.movedSince(walkScreen.followers, &shortened);
-        if (moved.isEmpty())
+        // The control pressed, or the place kept for it while it is busy, stands where it stood in the window; a
+        // control the focus went on to stands in view (checked above).
+        QWidget *focus = QApplication::focusWidget();
+        // The same control: the one pressed, one made again in its place, or the place kept for it.
+        const bool same = focus
+                          && (keyOf(focus) == pressedKey
+                              || (focus == FocusPlace::holder() && spokenNameOf(focus) == pressedName));
+        const int topAfter = focus ? topInWindow(focus) : topBefore;
+        if (!same || topAfter == topBefore || (focus && inFollower(focus, walkScreen.followers))) {
             ++figures.still;
-        else
-            figures.faults << where + QStringLiteral(": the page moved: ") + moved;
-        if (!shortened.isEmpty()) {
+        } else if (scrollAtAnEnd(focus)) {
+            ++figures.still;
             ++figures.shortened;
-            figures.notes << where + QStringLiteral(": the page got shorter than where it stood: ")
-                                 + shortened.join(QStringLiteral(", "));
+            figures.notes << where + QStringLiteral(": the page could scroll no further: the control from y %1 to %2")
+                                         .arg(topBefore)
+                                         .arg(topAfter);
+        } else {
+            figures.faults << where + QStringLiteral(": the control moved in the window from y %1 to %2")
+                                          .arg(topBefore)
+                                          .arg(topAfter);
         }
+        if (same)
+            figures.notes << where + QStringLiteral(": at y %1, then %2").arg(topBefore).arg(topAfter);
         return true;
     };
     // Every control answered with Cancel first, then those that ask a confirmation answered with their action, so
@@ -431,7 +506,7 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageAndThePageStil
     EXPECT_TRUE(page) << "the screen did not open again";
 
     const QString summary = QStringLiteral("%1: %2 controls, %3 presses, %4 went to another screen, focus kept %5 of %6, "
-                                           "page still %7 of %6 (%8 of them at the end of content that got shorter)")
+                                           "control still %7 of %6 (%8 of them where the page could scroll no further)")
                                 .arg(QString::fromStdString(walkScreen.name))
                                 .arg(figures.controls)
                                 .arg(figures.pressed)

@@ -1,7 +1,9 @@
-// Every page that refreshes by itself keeps the user's place, in the whole window over the demo core: the user
-// focuses a control in the page's content (and, where the page has them, selects a row or opens a part), three
-// refreshes of the page's data come and are handled, and the focus is still on that control (or the one that took
-// its place), still in view, with the row still selected, the part still open and the page not scrolled. Each
+// Every page that refreshes by itself keeps the user's place, in the smallest window over the demo core at 100 % and
+// at 200 %: the user focuses a control in the page's content (and, where the page has them, selects a row or opens a
+// part), three refreshes of the page's data come and are handled, and the focus is still on that control (or the one
+// that took its place), standing where it stood in the window, with the row still selected and the part still open.
+// A run filing stages above the focused stage header, and a part made again over the focused link, move content
+// above the focus. Each
 // refresh brings data that changed, and the page shows it: a refresh that shows nothing new tests nothing (the demo
 // core stamps its replies to the second, so two reads within one second would compare equal). Where the demo's own
 // process does not change the data (a run filing stages does), the core varies what the page shows in every reply.
@@ -26,6 +28,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <iostream>
 
 namespace quorvanta::testing {
 
@@ -68,7 +71,28 @@ struct RefreshCase
     // core's control routes), so that each refresh brings data that changed; none where the page's own process
     // changes it.
     QList<QPair<QString, QStringList>> varied = {};
+    double zoom = 1.0;
 };
+
+// The last stage header of a dossier while its run goes on: the stages above it are filed meanwhile.
+QWidget *lastStageHeader(QWidget *page)
+{
+    if (auto *start = refreshShown<QAbstractButton>(page, QStringLiteral("dossier.start")); start && start->isEnabled())
+        start->click();
+    if (!refreshShown<QAbstractButton>(page, QStringLiteral("dossier.stop")))
+        return nullptr;
+    QWidget *last = nullptr;
+    for (QWidget *row : page->findChildren<QWidget *>())
+        if (row->isVisible() && row->objectName().startsWith(QStringLiteral("dossier.stage."))
+            && (!last || row->mapTo(page, QPoint()).y() > last->mapTo(page, QPoint()).y()))
+            last = row;
+    return last ? last->findChild<QAbstractButton *>(QStringLiteral("toggle")) : nullptr;
+}
+
+int topInWindow(const QWidget *widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
 
 // The control script that has the core vary each reply of the case's reads.
 QJsonObject variedReads(const RefreshCase &c)
@@ -106,7 +130,7 @@ QList<RefreshCase> refreshCases()
 {
     // An operation of the state runs to its end on its own.
     const auto detach = [](QCoro::Task<> task) { Q_UNUSED(task); };
-    return {
+    const QList<RefreshCase> cases{
         {"research-list", [](AppState &app) { openResearch(app, ResearchMode::stocks); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QStringLiteral("research.cardList")); },
          {QStringLiteral("/research/state")}, [detach](AppState &app) { detach(app.loadResearch(std::nullopt)); },
@@ -147,6 +171,15 @@ QList<RefreshCase> refreshCases()
          [](QWidget *page) {
              return page->findChild<DossierDetailView *>()->pageState().expandedStage == QStringLiteral("mandate");
          }},
+        // The same with the user at the last stage's header, under the first stage open: each stage filed above
+        // it grows the page above the focus.
+        {"stock-dossier-run-stage",
+         [](AppState &app) { openResearch(app, ResearchMode::stocks, QStringLiteral("RELIANCE")); },
+         [](QWidget *page, AppState &) { return lastStageHeader(page); }, {QStringLiteral("/research/advance")}, {},
+         [](QWidget *page) { page->findChild<DossierDetailView *>()->setExpandedStage(QStringLiteral("mandate")); },
+         [](QWidget *page) {
+             return page->findChild<DossierDetailView *>()->pageState().expandedStage == QStringLiteral("mandate");
+         }},
         {"news", [](AppState &app) { app.setSelection(NavItem::news); },
          [](QWidget *page, AppState &) { return selectedRowOf(page, QString()); }, {QStringLiteral("/news/gather")}, {},
          {}, {}, {{QStringLiteral("POST /news/gather"), {QStringLiteral("items.*.source")}}}},
@@ -172,6 +205,12 @@ QList<RefreshCase> refreshCases()
          {QStringLiteral("/state")}, {}, {}, {},
          {{QStringLiteral("GET /state"), {QStringLiteral("supervisor.concerns.*.text")}}}},
     };
+    QList<RefreshCase> out = cases;
+    for (RefreshCase c : cases) {
+        c.zoom = 2.0;
+        out << c;
+    }
+    return out;
 }
 
 // Where the user is: the focused control, the selected row of a list, the scroll of every scroll area in the page.
@@ -181,7 +220,7 @@ struct RefreshPlace
     QString focusName;
     std::optional<QString> selected;
     QModelIndex current;
-    QList<QPair<QPointer<QAbstractScrollArea>, int>> scrolls;
+    int top = 0; // the focused control's top in the window
 };
 
 RefreshPlace placeIn(QWidget *page, QWidget *window)
@@ -194,10 +233,9 @@ RefreshPlace placeIn(QWidget *page, QWidget *window)
             place.selected = list->selectedId();
         if (auto *view = qobject_cast<QAbstractItemView *>(place.focus.data()))
             place.current = view->currentIndex();
+        place.top = topInWindow(place.focus);
     }
-    for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>())
-        if (area->isVisible())
-            place.scrolls.append({area, area->verticalScrollBar()->value()});
+    Q_UNUSED(page);
     return place;
 }
 
@@ -220,15 +258,25 @@ QString outOfView(QWidget *widget)
     return {};
 }
 
+std::string refreshCaseName(const RefreshCase &c)
+{
+    return QString::fromLatin1(c.name).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString()
+           + (c.zoom != 1.0 ? "_" + std::to_string(int(c.zoom * 100)) : std::string());
+}
+
 void PrintTo(const RefreshCase &c, std::ostream *out)
 {
-    *out << c.name;
+    *out << refreshCaseName(c);
 }
 
 class ShellRefreshPlace : public ::testing::TestWithParam<RefreshCase>
 {
 protected:
-    void TearDown() override { UiScale::resetForTesting(); }
+    void TearDown() override
+    {
+        UiScale::resetForTesting();
+        AppStyle::apply();
+    }
 };
 
 } // namespace
@@ -243,6 +291,8 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (c.zoom != 1.0)
+        ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
     RootView *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
 
@@ -295,18 +345,15 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     EXPECT_EQ(outOfView(after.focus), QString()) << "the focused control went out of view";
     EXPECT_EQ(after.selected, before.selected);
     EXPECT_EQ(after.current.row(), before.current.row());
-    for (const auto &[area, value] : before.scrolls)
-        if (area && area->isVisible()) {
-            EXPECT_EQ(area->verticalScrollBar()->value(), value) << area->objectName().toStdString() << " scrolled";
-        }
+    std::cout << refreshCaseName(c) << ": the focused control at y " << before.top << ", after three refreshes at y "
+              << after.top << '\n';
+    EXPECT_EQ(after.top, before.top) << "the focused control moved in the window";
     if (c.stillOpen) {
         EXPECT_TRUE(c.stillOpen(page)) << "what the user opened was closed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRefreshingPage, ShellRefreshPlace, ::testing::ValuesIn(refreshCases()),
-                         [](const ::testing::TestParamInfo<RefreshCase> &info) {
-                             return QString::fromLatin1(info.param.name).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+                         [](const ::testing::TestParamInfo<RefreshCase> &info) { return refreshCaseName(info.param); });
 
 } // namespace quorvanta::testing

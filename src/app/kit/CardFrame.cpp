@@ -58,7 +58,8 @@ void CardFrame::setStyle(const CardStyle &style)
 void CardFrame::setContent(QWidget *content)
 {
     auto *box = static_cast<QVBoxLayout *>(layout());
-    const KeptPlace::Remaking remaking(box, {content});
+    KeptPlace::Remaking remaking(box->parentWidget());
+    remaking.empty(box, {content});
     box->addWidget(content);
 }
 

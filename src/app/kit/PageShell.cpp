@@ -3,6 +3,7 @@
 #include "app/kit/Appearance.h"
 #include "app/kit/FocusPlace.h"
 #include "app/kit/HeadingRole.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/OverlayScrollArea.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/Theme.h"
@@ -251,6 +252,7 @@ PageShell::PageShell(const QString &title, std::optional<QString> eyebrow, std::
     , m_cap(cap)
 {
     ScrollFollowsFocus::install();
+    KeptPlace::keepPlacesInView();
     m_main = new QVBoxLayout(this);
     m_main->setContentsMargins(0, 0, 0, 0);
     m_main->setSpacing(0);

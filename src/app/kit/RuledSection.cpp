@@ -45,9 +45,9 @@ void RuledSection::setContent(QWidget *content)
     if (content == m_content)
         return;
     if (m_content && content)
-        KeptPlace::replace(m_content, content);
+        KeptPlace::Remaking(m_content->parentWidget()).put(m_content, content);
     else if (m_content)
-        KeptPlace::remove(m_content);
+        KeptPlace::Remaking(m_content->parentWidget()).put(m_content, nullptr);
     else if (content)
         m_layout->addWidget(content);
     m_content = content;

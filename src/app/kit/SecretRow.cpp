@@ -424,9 +424,9 @@ void SecretRow::setConfig(Config config)
         if (m_accessory)
             m_accessory->setParent(m_controls);
         if (oldAccessory && m_accessory) {
-            KeptPlace::replace(oldAccessory, m_accessory);
+            KeptPlace::Remaking(oldAccessory->parentWidget()).put(oldAccessory, m_accessory);
         } else if (oldAccessory) {
-            KeptPlace::remove(oldAccessory);
+            KeptPlace::Remaking(oldAccessory->parentWidget()).put(oldAccessory, nullptr);
         } else if (m_accessory) {
             static_cast<QHBoxLayout *>(m_controls->layout())->insertWidget(1, m_accessory, 0, Qt::AlignVCenter);
             m_accessory->show();

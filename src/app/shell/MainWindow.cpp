@@ -6,6 +6,7 @@
 #include "app/kit/AppUpdateController.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Theme.h"
@@ -33,55 +34,6 @@
 namespace quorvanta {
 
 namespace {
-
-// One step of a widget's place below a screen: its kind, object name and position among its siblings of both.
-struct PlaceStep
-{
-    QByteArray kind;
-    QString name;
-    qsizetype index = 0;
-};
-
-bool isStep(const QWidget *widget, const PlaceStep &step)
-{
-    return widget->objectName() == step.name && widget->metaObject()->className() == step.kind;
-}
-
-QList<PlaceStep> placeOf(const QWidget *widget, const QWidget *root)
-{
-    QList<PlaceStep> out;
-    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
-        PlaceStep step{w->metaObject()->className(), w->objectName(), 0};
-        for (const QWidget *sibling : w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (sibling == w)
-                break;
-            if (isStep(sibling, step))
-                ++step.index;
-        }
-        out.prepend(step);
-    }
-    return out;
-}
-
-// The widget at `place` below `root` (none: there is no such widget, or it is in a part not shown).
-QWidget *atPlace(QWidget *root, const QList<PlaceStep> &place)
-{
-    QWidget *at = root;
-    for (const PlaceStep &step : place) {
-        QWidget *next = nullptr;
-        qsizetype seen = 0;
-        for (QWidget *child : at->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (isStep(child, step) && seen++ == step.index) {
-                next = child;
-                break;
-            }
-        }
-        if (!next || (next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            return nullptr;
-        at = next;
-    }
-    return at == root ? nullptr : at;
-}
 
 // Keeps a control in view while the screen made around it settles: each new layout of a page that scrolls under it
 // (its content growing, its view shrinking) scrolls it back into view, until the focus leaves it or the user types,
@@ -349,7 +301,7 @@ void MainWindow::buildGate()
     m_gateWidget = widget;
     QWidget *focus = focusWidget();
     const bool sameScreen = old && m_gate == before && focus && old->isAncestorOf(focus);
-    const QList<PlaceStep> place = sameScreen ? placeOf(focus, old) : QList<PlaceStep>();
+    const QList<KeptPlace::Step> place = sameScreen ? KeptPlace::placeOf(focus, old) : QList<KeptPlace::Step>();
     if (old) {
         m_gateHost->layout()->removeWidget(old);
         if (!sameScreen)
@@ -360,7 +312,7 @@ void MainWindow::buildGate()
     // The same screen made again (at a new zoom) keeps the focus on the same control, or its place while the control
     // is off; the screen left goes after that, so that Qt does not pass the focus along the Tab chain first. A new
     // screen takes the keyboard at its start: typed text never goes to a screen that is gone or to nowhere.
-    if (QWidget *same = sameScreen ? atPlace(widget, place) : nullptr) {
+    if (QWidget *same = sameScreen ? KeptPlace::atPlace(widget, place) : nullptr) {
         FocusPlace::focus(same);
         keepInView(same);
     } else if (QWidget *first = firstControlOf(widget)) {

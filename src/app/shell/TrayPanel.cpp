@@ -207,7 +207,7 @@ void TrayPanel::rebuild()
     fillRows(now, nullptr);
     m_shown = std::move(now);
     if (old)
-        KeptPlace::replace(old, m_content);
+        KeptPlace::Remaking(old->parentWidget()).put(old, m_content);
     else
         m_body->addWidget(m_content);
     m_content->show(); // now, not when the layout gets round to it, so the fit below counts the new rows

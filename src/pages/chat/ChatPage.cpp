@@ -401,7 +401,8 @@ void ChatView::syncWarnings()
     if (m_warningsShown == shown)
         return; // the same warnings: the rows stay as they are
     m_warningsShown = shown;
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningRows);
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningRows->parentWidget());
+    remaking->empty(m_warningRows);
     for (int i = 0; i < shown.size(); ++i) {
         auto *row = new QWidget;
         row->setObjectName(u"chat.warning."_s + QString::number(i));
@@ -436,6 +437,8 @@ void ChatView::keepNewestInPage(bool always)
             m_page = qobject_cast<QScrollArea *>(up);
         if (!m_page)
             return;
+        // The page rests at the newest turn by its own rule below, not at the place the kit keeps.
+        KeptPlace::keepsItsOwnPlace(m_page);
         // Scrolled away from where the newest turn rests (up by the wheel past the list's top, say, or down by the
         // keyboard's focus showing the whole conversation), the page stays where the user took it until the next
         // turn: rows laid out again (a warning more under the conversation, a new width) do not move it back.

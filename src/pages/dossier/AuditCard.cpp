@@ -55,7 +55,8 @@ void AuditCard::showAudit(const ResearchAuditResponse &audit)
     if (m_shown == audit)
         return;
     m_shown = audit;
-    const KeptPlace::Remaking remaking(m_column);
+    KeptPlace::Remaking remaking(m_column->parentWidget());
+    remaking.empty(m_column);
 
     // The model's chip at the title's end, or under the title where the card is too narrow for both.
     auto *header = new BesideOrUnder(UiScale::scaled(12), this);

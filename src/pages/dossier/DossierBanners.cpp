@@ -47,7 +47,8 @@ void DossierBanners::refresh()
         return;
     m_shownKey = key;
     // Made again in place; a column left with no banner hands a focus in it on before it hides.
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_column);
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_column->parentWidget());
+    remaking->empty(m_column);
     const auto callout = [this](ThemeColor tint, const QString &text, const QString &name) {
         auto *card = new TintedCard(tint, this);
         card->setObjectName(name);

@@ -136,7 +136,8 @@ void ExportSheet::refresh()
     }
     m_shownKey = key;
     {
-        const KeptPlace::Remaking remaking(m_result);
+        KeptPlace::Remaking remaking(m_result->parentWidget());
+        remaking.empty(m_result);
         fillResult(state);
     }
     fitToContent();

@@ -54,7 +54,8 @@ bool PositionCard::refresh()
     const std::optional<EnrichedHolding> holding = m_page.holding();
     if (!holding) {
         m_shownKey.clear();
-        const KeptPlace::Remaking remaking(m_column);
+        KeptPlace::Remaking remaking(m_column->parentWidget());
+        remaking.empty(m_column);
         return false;
     }
     const auto &state = m_page.pageState();
@@ -91,7 +92,8 @@ bool PositionCard::refresh()
     if (key == m_shownKey)
         return true;
     m_shownKey = key;
-    const KeptPlace::Remaking remaking(m_column);
+    KeptPlace::Remaking remaking(m_column->parentWidget());
+    remaking.empty(m_column);
 
     const std::optional<QString> priceCurrency = holding->priceCurrency ? holding->priceCurrency : holding->currency;
 

@@ -115,7 +115,8 @@ void RunConsole::refresh()
     m_runningRow = nullptr;
     m_runningText = nullptr;
     // The status is made again when what it offers changes: a focus on its button stays there.
-    const KeptPlace::Remaking remaking(m_statusPlace);
+    KeptPlace::Remaking remaking(m_statusPlace->parentWidget());
+    remaking.empty(m_statusPlace);
 
     switch (phase.kind) {
     case DossierPhase::Kind::Running: {

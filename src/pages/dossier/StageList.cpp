@@ -199,7 +199,7 @@ void StageRow::update(const Input &input)
     // The open row's content: the findings view stays as long as its text does.
     if (!m_expanded) {
         if (m_findings) {
-            KeptPlace::remove(m_findings);
+            KeptPlace::Remaking(m_findings->parentWidget()).put(m_findings, nullptr);
             m_findings = nullptr;
         }
         m_content->hide();
@@ -213,14 +213,14 @@ void StageRow::update(const Input &input)
             // Findings that changed under the user's focus hand it to the same control in the new ones.
             auto *fresh = new FindingsView(m_key, json, m_content);
             if (m_findings)
-                KeptPlace::replace(m_findings, fresh);
+                KeptPlace::Remaking(m_findings->parentWidget()).put(m_findings, fresh);
             else
                 m_contentLayout->addWidget(fresh);
             m_findings = fresh;
         }
     } else {
         if (m_findings) {
-            KeptPlace::remove(m_findings);
+            KeptPlace::Remaking(m_findings->parentWidget()).put(m_findings, nullptr);
             m_findings = nullptr;
         }
         if (!m_noFindings) {

@@ -54,12 +54,13 @@ void ValuationCard::refresh()
     // focus going to the control nearest the card, as from a part left with nothing to show.
     if (valuation.reply) {
         if (QWidget *mark = FocusPlace::holder(); mark && mark->hasFocus() && m_contents->isAncestorOf(mark)) {
-            KeptPlace::setContent(m_contents, nullptr);
+            KeptPlace::Remaking(m_contents).fill(nullptr);
             m_contents->show();
         }
     }
     // A focus on Retry stays with the card through the fetch and goes to Retry again if it fails again.
-    const KeptPlace::Remaking remaking(m_body);
+    KeptPlace::Remaking remaking(m_body->parentWidget());
+    remaking.empty(m_body);
 
     if (valuation.phase == Phase::failed) {
         auto *row = new QHBoxLayout;

@@ -59,7 +59,8 @@ void VerdictCard::showVerdict(const VerdictComputed &verdict)
     if (m_shown == verdict)
         return;
     m_shown = verdict;
-    const KeptPlace::Remaking remaking(m_column);
+    KeptPlace::Remaking remaking(m_column->parentWidget());
+    remaking.empty(m_column);
 
     auto *header = new QHBoxLayout;
     header->addWidget(makeHeading(u"Verdict"_s, Theme::display(20, QFont::Bold), ThemeColor::ink, this));

@@ -278,7 +278,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
     if (!m_sections) {
         m_sections = new QWidget(m_sectionsHost);
         m_sections->setLayout(column(16));
-        KeptPlace::setContent(m_sectionsHost, m_sections);
+        KeptPlace::Remaking(m_sectionsHost).fill(m_sections);
     }
     // The sections are made anew from the state, and each takes the place of the one on screen only where it shows
     // something else: a changed stage grid leaves the focus, and whatever else the user is at, in the sections below.
@@ -297,7 +297,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
             continue;
         }
         if (old != m_shownSections.end()) {
-            KeptPlace::replace(old->widget, fresh);
+            KeptPlace::Remaking(old->widget->parentWidget()).put(old->widget, fresh);
         } else {
             fresh->setParent(m_sections);
             layout->insertWidget(now.isEmpty() ? 0 : layout->indexOf(now.last().widget) + 1, fresh);
@@ -307,7 +307,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
     }
     for (const ShownSection &gone : std::as_const(m_shownSections)) {
         if (std::none_of(now.begin(), now.end(), [&gone](const ShownSection &s) { return s.widget == gone.widget; }))
-            KeptPlace::remove(gone.widget);
+            KeptPlace::Remaking(gone.widget->parentWidget()).put(gone.widget, nullptr);
     }
     m_shownSections = std::move(now);
 
@@ -324,7 +324,7 @@ void IpoDossierView::rebuildSections(const IPOStateResponse &received)
                 warningColumn->addWidget(b);
             }
         }
-        KeptPlace::setContent(m_warningsHost, warnings);
+        KeptPlace::Remaking(m_warningsHost).fill(warnings);
     }
 }
 
@@ -389,9 +389,9 @@ void IpoDossierView::updateBanners()
     if (error == m_shownError && m_errorHost->isVisibleTo(m_loaded) == error.has_value())
         return;
     m_shownError = error;
-    KeptPlace::setContent(m_errorHost, error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error,
-                                                      ThemeColor::down, m_errorHost)
-                                             : nullptr);
+    KeptPlace::Remaking(m_errorHost)
+        .fill(error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
+                    : nullptr);
 }
 
 void IpoDossierView::updateUnavailable()
@@ -400,10 +400,10 @@ void IpoDossierView::updateUnavailable()
     if (m_shownUnavailableError && *m_shownUnavailableError == error)
         return;
     m_shownUnavailableError = error;
-    KeptPlace::setContent(m_unavailableError,
-                          error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down,
-                                         m_unavailableError)
-                                : nullptr);
+    KeptPlace::Remaking(m_unavailableError)
+        .fill(error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down,
+                             m_unavailableError)
+                    : nullptr);
 }
 
 void IpoDossierView::stop()

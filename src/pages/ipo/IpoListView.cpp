@@ -439,9 +439,9 @@ void IpoListView::updateError()
     if (error == m_shownError && (m_errorHost->isVisible() == error.has_value() || !isVisible()))
         return;
     m_shownError = error;
-    KeptPlace::setContent(m_errorHost,
-                          error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
-                                : nullptr);
+    KeptPlace::Remaking(m_errorHost)
+        .fill(error ? banner(QStringLiteral("exclamationmark.triangle.fill"), *error, ThemeColor::down, m_errorHost)
+                    : nullptr);
 }
 
 QWidget *IpoListView::warningRows(const QStringList &warnings, QWidget *parent)
@@ -469,12 +469,12 @@ void IpoListView::updateDiscovery()
     if (ipo.ipoSearchBusy) {
         auto *card = new IpoCard(IpoCard::standard(), 12, m_discoveryHost);
         card->column()->addWidget(busyRow(QStringLiteral("Checking the local IPO research registry…"), card));
-        KeptPlace::setContent(m_discoveryHost, card);
+        KeptPlace::Remaking(m_discoveryHost).fill(card);
         restoreTabOrder();
         return;
     }
     if (!ipo.ipoDiscovery) {
-        KeptPlace::setContent(m_discoveryHost, nullptr);
+        KeptPlace::Remaking(m_discoveryHost).fill(nullptr);
         return;
     }
     const IPODiscoveryResponse &reply = *ipo.ipoDiscovery;
@@ -509,7 +509,7 @@ void IpoListView::updateDiscovery()
         declined->setObjectName(QStringLiteral("sourcesDeclined"));
         card->column()->addWidget(declined);
     }
-    KeptPlace::setContent(m_discoveryHost, card);
+    KeptPlace::Remaking(m_discoveryHost).fill(card);
     updateOpenButtons();
     restoreTabOrder();
 }
@@ -701,7 +701,7 @@ void IpoListView::updateCurrent()
         none->setObjectName(QStringLiteral("noCurrent"));
         layout->addWidget(none);
     }
-    KeptPlace::setContent(m_currentBody, layout->count() > 0 ? body : nullptr);
+    KeptPlace::Remaking(m_currentBody).fill(layout->count() > 0 ? body : nullptr);
     if (layout->count() == 0)
         delete body;
     updateOpenButtons();

@@ -760,7 +760,8 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
             setHeadlines(result);
         return;
     }
-    const KeptPlace::Remaking remaking(m_resultLayout);
+    KeptPlace::Remaking remaking(m_resultLayout->parentWidget());
+    remaking.empty(m_resultLayout);
 
     m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
     m_resultLayout->addWidget(m_strip);
@@ -843,7 +844,8 @@ void NewsView::rebuildStrip(const NewsGatherResult &result)
     if (m_shownPieces)
         m_shownPieces->strip = std::move(shown);
     QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
-    KeptPlace::replace(m_strip, strip); // shown in the same turn as the old one goes, so it never blinks out
+    // Shown in the same turn as the old one goes, so it never blinks out.
+    KeptPlace::Remaking(m_strip->parentWidget()).put(m_strip, strip);
     m_strip = strip;
 }
 
@@ -877,7 +879,8 @@ void NewsView::rebuildPanel()
         return;
     m_panel->setProperty("quorvanta.panelTitle", panel.title);
     m_panel->setProperty("quorvanta.panelText", panel.message + panel.detail);
-    const KeptPlace::Remaking remaking(m_panelLayout);
+    KeptPlace::Remaking remaking(m_panelLayout->parentWidget());
+    remaking.empty(m_panelLayout);
     QWidget *host = m_panelLayout->parentWidget();
     if (panel.art == NewsRules::Panel::Art::spinner)
         m_panelLayout->addWidget(new Spinner(Spinner::Size::large, host), 0, Qt::AlignHCenter);

@@ -141,7 +141,8 @@ void ActivityView::render()
     if (kind == days && m_contentKind == days && m_loading)
         return; // the list stays while a reload runs
     // A focus on the error's Retry stays with the view through the load and goes back to Retry if it fails again.
-    const KeptPlace::Remaking remaking(m_contentLayout);
+    KeptPlace::Remaking remaking(m_contentLayout->parentWidget());
+    remaking.empty(m_contentLayout);
     m_contentKind = kind;
     switch (kind) {
     case placeholder: {

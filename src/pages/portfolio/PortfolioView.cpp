@@ -381,7 +381,8 @@ void PortfolioView::renderContent(const OverviewParts *parts)
         m_kind = kind;
         // The tab's content is made again: a focus in it (an error's Retry) stays with the page, on the same
         // control in the new content, or back on it when it comes again (Retry, the overview loading, Retry).
-        const KeptPlace::Remaking remaking(m_tabArea, {m_equities, m_cashPanel});
+        KeptPlace::Remaking remaking(m_tabArea->parentWidget());
+        remaking.empty(m_tabArea, {m_equities, m_cashPanel});
         m_transient = nullptr;
         if (m_equities)
             m_equities->hide();

@@ -263,7 +263,8 @@ QCoro::Task<> BriefSheet::loadCandidates()
 
 void BriefSheet::rebuildFalsifiers()
 {
-    const KeptPlace::Remaking remaking(m_falsifierLayout);
+    KeptPlace::Remaking remaking(m_falsifierLayout->parentWidget());
+    remaking.empty(m_falsifierLayout);
     if (m_loading) {
         auto *row = new QWidget(m_falsifiers);
         auto *r = new QHBoxLayout(row);

@@ -210,7 +210,7 @@ void DossierListView::syncBanner()
     while (m_bannerLines->count() > 1) {
         QLayoutItem *item = m_bannerLines->takeAt(1);
         if (QWidget *line = item->widget())
-            KeptPlace::remove(line);
+            KeptPlace::Remaking(line->parentWidget()).put(line, nullptr);
         delete item;
     }
     if (show) {

@@ -157,7 +157,8 @@ void OperatorMacroSheet::removeRow(QWidget *row)
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].row == row) {
             m_rows.removeAt(i);
-            KeptPlace::remove(row); // a focus on its Remove goes to the nearest row's
+            // A focus on its Remove goes to the nearest row's.
+            KeptPlace::Remaking(row->parentWidget()).put(row, nullptr);
             break;
         }
     }
@@ -176,7 +177,7 @@ void OperatorMacroSheet::save()
     if (m_busy)
         return;
     showError(std::nullopt);
-    KeptPlace::setContent(resultCard(), nullptr);
+    KeptPlace::Remaking(resultCard()).fill(nullptr);
     QList<MacroRules::DriverRow> rows;
     for (const RowWidgets &row : m_rows)
         rows.append({row.driver->currentData().toString(), row.value->text()});
@@ -220,7 +221,8 @@ QCoro::Task<> OperatorMacroSheet::submit(MacroSheetRequest request)
 
 void OperatorMacroSheet::showResult(const MacroSheetResult &result)
 {
-    const KeptPlace::Remaking remaking(resultLayout());
+    KeptPlace::Remaking remaking(resultLayout()->parentWidget());
+    remaking.empty(resultLayout());
     const QString set = MacroRules::setLine(result.set);
     if (!set.isEmpty())
         resultLine(QStringLiteral("✓ ") + set, Theme::ui(11, QFont::Medium), ThemeColor::up)->setObjectName(QStringLiteral("macro.set"));

@@ -155,7 +155,8 @@ void OperatorStatementsSheet::rebuildCard()
     {
         // The overwrite box outlives the card's contents: a focus on it goes back to it where it stands among the
         // new ones.
-        const KeptPlace::Remaking remaking(resultLayout(), {m_overwrite});
+        KeptPlace::Remaking remaking(resultLayout()->parentWidget());
+        remaking.empty(resultLayout(), {m_overwrite});
         m_overwrite->hide();
         m_overwrite->setParent(this);
         fillCard();

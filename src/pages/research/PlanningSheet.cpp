@@ -161,7 +161,8 @@ void PlanningSheet::syncResult()
 {
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_resultLayout);
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_resultLayout->parentWidget());
+    remaking->empty(m_resultLayout);
     if (!m_result) {
         remaking.reset(); // a focus in the result goes beside the panel before it hides
         m_resultPanel->hide();

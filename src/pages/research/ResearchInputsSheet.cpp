@@ -110,7 +110,8 @@ void ResearchInputsSheet::sync()
         ids.insert(input.id);
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!ids.contains(it.key())) {
-            KeptPlace::remove(it.value()); // a focus on its Answer or Skip goes to the next card's
+            // A focus on its Answer or Skip goes to the next card's.
+            KeptPlace::Remaking(it.value()->parentWidget()).put(it.value(), nullptr);
             it = m_cards.erase(it);
         } else {
             ++it;

@@ -263,7 +263,8 @@ void SymbolPickerSheet::rebuildRows()
     const QList<EnrichedHolding> holdings =
         m_app.portfolio().portfolioOverview ? m_app.portfolio().portfolioOverview->holdings : QList<EnrichedHolding>();
     m_rows = PickerRules::rows(m_field->text(), holdings, m_results);
-    const KeptPlace::Remaking remaking(m_listLayout);
+    KeptPlace::Remaking remaking(m_listLayout->parentWidget());
+    remaking.empty(m_listLayout);
     const bool short_ = !PickerRules::searches(m_field->text());
     m_holdingsTitle->setVisible(short_ && !m_rows.isEmpty());
     QStringList ids;

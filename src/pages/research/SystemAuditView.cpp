@@ -240,7 +240,8 @@ QCoro::Task<> SystemAuditView::loadChecklist()
 
 void SystemAuditView::rebuildCalibration()
 {
-    const KeptPlace::Remaking remaking(m_calibrationBody);
+    KeptPlace::Remaking remaking(m_calibrationBody->parentWidget());
+    remaking.empty(m_calibrationBody);
     QWidget *body = m_calibrationBody->parentWidget();
     // A failure is always said, above any report still held from an earlier run. Without a report, a core that
     // does not run and will not come up by itself is the failure: nothing can be asked until the user starts it
@@ -361,7 +362,8 @@ void SystemAuditView::rebuildCalibration()
 
 void SystemAuditView::rebuildChecklist()
 {
-    const KeptPlace::Remaking remaking(m_checklistBody);
+    KeptPlace::Remaking remaking(m_checklistBody->parentWidget());
+    remaking.empty(m_checklistBody);
     QWidget *body = m_checklistBody->parentWidget();
     if (m_checklistError) {
         QLabel *error = research::label(*m_checklistError, Theme::ui(12, QFont::Medium), ThemeColor::down, body, true);

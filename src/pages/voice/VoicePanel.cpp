@@ -480,7 +480,8 @@ void VoicePanel::syncCard()
         if (m_card->isVisible())
             m_scroll->ensureWidgetVisible(m_card, 0, 0);
     });
-    const KeptPlace::Remaking remaking(m_cardArguments);
+    KeptPlace::Remaking remaking(m_cardArguments->parentWidget());
+    remaking.empty(m_cardArguments);
     for (const auto &[name, value] : Rules::argumentRows(card->arguments)) {
         QLabel *row = label(name + QStringLiteral(": ") + value, Theme::ui(10), ThemeColor::inkSecondary, m_card);
         row->setObjectName(QStringLiteral("voice.card.argument"));

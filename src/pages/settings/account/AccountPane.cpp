@@ -103,9 +103,18 @@ void AccountPane::showEvent(QShowEvent *event)
 
 void AccountPane::rebuild()
 {
+    remake(false);
+}
+
+void AccountPane::remake(bool fromNameLine)
+{
     {
-        // A focus on a control of the cards goes to the same control among the new ones.
-        const KeptPlace::Remaking remaking(column());
+        // A focus on a control of the cards goes to the same control among the new ones; from the name line's
+        // field, Save or Cancel (gone with the line), to the pencil that opens it again.
+        KeptPlace::Remaking remaking(column()->parentWidget());
+        remaking.empty(column());
+        if (fromNameLine)
+            remaking.handTo(QStringLiteral("account.editName"));
         m_nameField = nullptr;
         m_copy = nullptr;
         m_signOut = nullptr;
@@ -123,13 +132,7 @@ void AccountPane::rebuild()
 
 void AccountPane::rebuildFromNameLine()
 {
-    QWidget *focus = window()->focusWidget();
-    const bool there = focus && (focus == m_nameField || focus->objectName() == QStringLiteral("account.saveName")
-                                 || focus->objectName() == QStringLiteral("account.cancelName"));
-    rebuild();
-    // The name line's controls are gone: the pencil that stands for them takes the focus.
-    if (QWidget *pencil = findChild<QWidget *>(QStringLiteral("account.editName")); there && pencil)
-        pencil->setFocus(Qt::OtherFocusReason);
+    remake(true);
 }
 
 // ---- the Account card ----

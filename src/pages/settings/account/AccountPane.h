@@ -36,6 +36,8 @@ public:
     void requestDeletion();
     // Builds the cards again from the account session and this computer's facts.
     void rebuild();
+    // `fromNameLine`: the name line closed, a focus on its controls goes to the pencil.
+    void remake(bool fromNameLine);
 
     // The deletion request mail's body.
     static QString deletionBody(const std::optional<QString> &email);

@@ -167,10 +167,10 @@ void GatewaySettingsSection::refreshUnlisted()
     const QStringList platforms = GatewayRules::unlistedPlatforms(gateway);
     // The rows are rebuilt only when the set of platforms changes; their dots follow every report.
     if (platforms != m_unlistedShown) {
-        // The rows after the heading go; KeptPlace::remove hands a focus in one to its neighbour.
+        // The rows after the heading go; the kit hands a focus in one to its neighbour.
         while (m_unlistedRows->count() > 1) {
             if (QWidget *w = m_unlistedRows->itemAt(1)->widget())
-                KeptPlace::remove(w);
+                KeptPlace::Remaking(w->parentWidget()).put(w, nullptr);
             else
                 delete m_unlistedRows->takeAt(1);
         }

@@ -78,7 +78,8 @@ void NewsSections::refreshProviders(const std::optional<NewsStatePayload> &state
     const std::optional<QString> placeholder = ConnectionsRules::placeholderText(state, true);
     const QStringList order = placeholder ? QStringList() : idsOf(state->providers);
     if (placeholder || order != m_providerOrder) {
-        const KeptPlace::Remaking remaking(m_providers->rows());
+        KeptPlace::Remaking remaking(m_providers->rows()->parentWidget());
+        remaking.empty(m_providers->rows());
         m_providerRows.clear();
         m_providersPlaceholder = nullptr;
         m_providerOrder = order;
@@ -122,7 +123,8 @@ void NewsSections::refreshFeeds(const std::optional<NewsStatePayload> &state)
     const QStringList order = placeholder ? QStringList() : idsOf(state->feeds);
     if (placeholder || order != m_feedOrder) {
         // A focus on a feed's switch stays on that switch among the rows made again.
-        const KeptPlace::Remaking remaking(m_feeds->rows());
+        KeptPlace::Remaking remaking(m_feeds->rows()->parentWidget());
+        remaking.empty(m_feeds->rows());
         m_feedSwitches.clear();
         m_feedsPlaceholder = nullptr;
         m_feedOrder = order;

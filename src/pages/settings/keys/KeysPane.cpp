@@ -328,7 +328,8 @@ void KeysPane::refreshWarnings()
     if (warnings == m_warningsShown && m_warnings->isVisibleTo(this) == !warnings.isEmpty())
         return;
     m_warningsShown = warnings;
-    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn);
+    std::optional<KeptPlace::Remaking> remaking(std::in_place, m_warningColumn->parentWidget());
+    remaking->empty(m_warningColumn);
     if (warnings.isEmpty()) {
         remaking.reset(); // a focus in them goes beside before they hide
         m_warnings->hide();

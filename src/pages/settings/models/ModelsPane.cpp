@@ -447,7 +447,7 @@ void ModelsPane::syncRows()
         auto *layout = static_cast<QVBoxLayout *>(m_rowsHost->layout());
         for (auto it = m_rows.begin(); it != m_rows.end();) {
             if (!ids.contains(it.key())) {
-                KeptPlace::remove(it.value());
+                KeptPlace::Remaking(it.value()->parentWidget()).put(it.value(), nullptr);
                 m_makeActive.remove(it.key());
                 it = m_rows.erase(it);
             } else {

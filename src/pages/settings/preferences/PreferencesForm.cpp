@@ -142,14 +142,7 @@ ProfileSummaryCard::ProfileSummaryCard(AppState &app, QWidget *parent)
 
 void ProfileSummaryCard::rebuild()
 {
-    // A focus in the card stays on the same control among the new contents, or with the card until it comes
-    // back (Retry, the profile loading, Retry).
-    const KeptPlace::Remaking remaking(this);
-    if (m_body) {
-        m_layout->removeWidget(m_body);
-        m_body->hide();
-        m_body->deleteLater(); // one of its buttons may be the sender of what changed the profile
-    }
+    QWidget *old = m_body;
     m_body = new QWidget(this);
     auto *box = new QVBoxLayout(m_body);
     box->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +205,12 @@ void ProfileSummaryCard::rebuild()
     }
     buttons->addStretch(1);
     box->addLayout(buttons);
-    m_layout->insertWidget(0, m_body);
+    // A focus in the card stays on the same control among the new contents, or with the card until it comes
+    // back (Retry, the profile loading, Retry).
+    if (old)
+        KeptPlace::Remaking(this).put(old, m_body);
+    else
+        m_layout->insertWidget(0, m_body);
 }
 
 void ProfileSummaryCard::openEditor(QWidget *opener)

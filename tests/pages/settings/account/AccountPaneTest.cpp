@@ -6,6 +6,7 @@
 #include "support/Settle.h"
 
 #include "accounts/ConnectionsStore.h"
+#include "app/kit/KeptPlace.h"
 #include "core/AppEventLog.h"
 #include "pages/settings/account/AccountPane.h"
 #include "pages/settings/support/SupportLinks.h"
@@ -124,9 +125,10 @@ TEST_F(AccountPaneTest, TheNameSavedIsTheNameTheFieldShowsHoweverItCame)
 }
 
 // A broker change makes the cards again: the focus on Copy, Sign Out or the name's pencil stays on that control
-// among the new cards, and the pane does not move. Closing the name line gives it to the pencil.
+// among the new cards, standing where it stood in the pane. Closing the name line gives it to the pencil.
 TEST_F(AccountPaneTest, ABrokerChangeKeepsTheFocusOnItsControl)
 {
+    KeptPlace::keepPlacesInView(); // as every page's frame has it
     settingsState();
     signIn(QStringLiteral("asha.rao@example.in"));
     AccountPane &p = keep(new AccountPane(*state, *auth), QSize(640, 360));
@@ -139,7 +141,8 @@ TEST_F(AccountPaneTest, ABrokerChangeKeepsTheFocusOnItsControl)
         p.ensureWidgetVisible(control);
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(test::layoutsSettled());
-        const int scroll = p.verticalScrollBar()->value();
+        const auto yOf = [&p](const QWidget *w) { return w->mapTo(p.viewport(), QPoint(0, 0)).y(); };
+        const int at = yOf(control);
         Q_EMIT state->connections().brokersChanged();
         QPointer<QWidget> focus = QApplication::focusWidget();
         EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(name));
@@ -152,7 +155,7 @@ TEST_F(AccountPaneTest, ABrokerChangeKeepsTheFocusOnItsControl)
         EXPECT_TRUE(p.isAncestorOf(focus));
         EXPECT_TRUE(focus->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), focus.data());
-        EXPECT_EQ(p.verticalScrollBar()->value(), scroll);
+        EXPECT_EQ(yOf(focus), at) << "the control moved in the pane";
     }
 
     for (const char *close : {"account.saveName", "account.cancelName"}) {
