@@ -51,7 +51,7 @@ protected:
         if (zoom != 1.0) {
             EXPECT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
         return window;
     }
 

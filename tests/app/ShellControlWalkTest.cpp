@@ -333,7 +333,7 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     ControlTraffic traffic(*shell.app);
     AppState &app = *shell.app;
 

@@ -95,7 +95,7 @@ TEST_P(ShellCoreRestart, AnOpenPageReadsItsDataFromTheCoreThatCameBack)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     RootView *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
 
@@ -119,7 +119,7 @@ TEST_P(ShellCoreRestart, AnOpenPageReadsItsDataFromTheCoreThatCameBack)
     test::ControlCalls calls;
     ASSERT_EQ(::kill(pid_t(starts.last().value(QStringLiteral("pid")).toInteger()), SIGKILL), 0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shell.app->client() && shell.app->client()->token() != first.token(); }, 20000))
+        [&] { return shell.app->client() && shell.app->client()->token() != first.token(); }, 90000))
         << "the core never came back";
 
     ASSERT_TRUE(calls.awaitEnded(path, 1, 20000)) << "the page never read its data from the core that came back";

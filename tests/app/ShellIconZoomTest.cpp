@@ -94,7 +94,7 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
 
     std::map<double, QList<QSizeF>> sizes;
     ControlTraffic traffic(*shell.app);

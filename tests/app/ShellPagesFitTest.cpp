@@ -505,7 +505,7 @@ TEST_P(ShellPagesFit, EveryScreenFitsTheWholeWindow)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, c.zoom);
     ASSERT_TRUE(root) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     EXPECT_EQ(window.size(), c.size) << "the window grew to fit a page";
 
     ControlTraffic traffic(*shell.app);
@@ -668,7 +668,7 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
     MainWindow &window = bootDemoPages(shell, c.size);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     ControlTraffic traffic(*shell.app);
     for (const SheetOpening &sheet : sheetOpenings()) {
         const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
@@ -732,7 +732,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     MainWindow &window = bootDemoPages(shell, std::nullopt);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     const QString at = QStringLiteral("-at%1").arg(int(zoom * 100));
 
     const QRect area = window.screen()->availableGeometry();

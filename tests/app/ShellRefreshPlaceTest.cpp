@@ -288,7 +288,7 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     if (c.zoom != 1.0)

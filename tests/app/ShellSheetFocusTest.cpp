@@ -111,7 +111,7 @@ TEST_F(ShellSheetFocus, EverySheetGivesTheFocusBackToItsOpenerByClickKeyAndPress
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, 2.0)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     ControlTraffic traffic(*shell.app);
     for (const SheetOpener &sheet : sheetOpeners()) {
         for (const Press how : {Press::click, Press::key, Press::pressAction}) {

@@ -136,7 +136,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
 
     SelectableList *pages = root->navList();
     ControlTraffic traffic(*shell.app);
@@ -190,7 +190,7 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
 
     // The conversation: the stored history, then a question the core fails.
     shell.app->setSelection(NavItem::chat);
@@ -288,7 +288,7 @@ TEST(ShellKeyboard, TheResearchTypePickerKeepsTheFocusAsItsArrowsWalkTheKindsOfR
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     shell.app->setResearchMode(ResearchMode::stocks);
     shell.app->setSelection(NavItem::research);
     ASSERT_TRUE(root->page());

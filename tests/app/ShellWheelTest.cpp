@@ -66,7 +66,7 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, 2.0);
     ASSERT_TRUE(root) << "the root view made at 100 % stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

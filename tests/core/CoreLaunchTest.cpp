@@ -10,6 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,36 @@
 using namespace quorvanta;
 using namespace quorvanta::test;
 using Kind = CoreSupervisor::Event::Kind;
+
+namespace {
+
+// A clock that stands still until released and then runs at the system's pace: a deadline counted from a moment
+// the test chooses (once the core has started), not from a launch a loaded machine may still be working through.
+class HeldClock final : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    std::chrono::steady_clock::time_point steadyNow() const override
+    {
+        if (!m_running.load(std::memory_order_acquire))
+            return m_held;
+        return m_held + (std::chrono::steady_clock::now() - m_releasedAt);
+    }
+    void release()
+    {
+        if (m_running.load(std::memory_order_relaxed))
+            return;
+        m_releasedAt = std::chrono::steady_clock::now();
+        m_running.store(true, std::memory_order_release);
+    }
+
+private:
+    const std::chrono::steady_clock::time_point m_held = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_releasedAt{};
+    std::atomic<bool> m_running{false};
+};
+
+} // namespace
 
 TEST(SpawnSpec, MinimalEnvironmentAndCommandLine)
 {
@@ -116,8 +149,7 @@ TEST(CoreLaunch, EachHandshakeFailureHasItsMessage)
     {
         const char *handshake;
         QString message;
-        // Only the cases that wait for the watchdog get a short one: the others must not be cut off while a
-        // loaded machine is still starting the interpreter.
+        // Only the cases that wait for the watchdog get a short one.
         double watchdogSeconds = 30;
     };
     const Case cases[] = {
@@ -139,8 +171,13 @@ TEST(CoreLaunch, EachHandshakeFailureHasItsMessage)
         auto timing = fastTiming();
         timing.handshakeWatchdogSeconds = c.watchdogSeconds;
         timing.maxLaunchAttempts = 1;
-        CoreSupervisor supervisor(timing, QString("id"), core.spawnTarget("id"), events.handler());
+        // The supervisor's time runs once the core has started: a loaded machine may take longer than the
+        // watchdog to bring the interpreter up, and the watchdog would then end a core that never ran.
+        HeldClock clock;
+        CoreSupervisor supervisor(timing, QString("id"), core.spawnTarget("id"), events.handler(), clock);
         supervisor.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !core.starts().isEmpty(); }, 120000)) << "the core never started";
+        clock.release();
         ASSERT_TRUE(supervisor.waitForLoopExit(60));
         EXPECT_EQ(events.events(), (std::vector{CoreSupervisor::Event::starting(),
                                                 CoreSupervisor::Event::launchFailed(c.message),

@@ -646,7 +646,13 @@ TEST_F(LateKeyring, ABrokerDisconnectTheQuitCutsIsFinishedAtTheNextLaunch)
                 if (rowsLater) {
                     EXPECT_TRUE(awaitTask(state->connections().reloadInBackground()));
                 }
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !state->keyringThread().busy(); }, 10000));
+                // The launch's removal has ended once its change is settled: the keyring's call is over and so is
+                // what the application records after it (the call's end alone may still have that to come).
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return !state->keyringThread().busy() && state->keyringThread().changesSettled().isFinished();
+                    },
+                    10000));
                 for (const QString &account : brokerSecrets) {
                     EXPECT_EQ(secrets->peek(kLateService, account), std::nullopt) << account.toStdString() << " left";
                 }

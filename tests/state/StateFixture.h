@@ -40,9 +40,10 @@ namespace quorvanta::test {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until the task ends (or the limit passes) and gives its result.
+// Runs the event loop until the task ends (or the limit passes) and gives its result. The default limit is only
+// reached by a task that hung: a loaded machine may take a long time over a task that goes through the fake core.
 template<typename T>
-std::optional<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 20s)
+std::optional<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 90s)
 {
     auto out = std::make_shared<std::optional<T>>();
     auto continuation = task.then([out](T value) { out->emplace(std::move(value)); });
@@ -50,7 +51,7 @@ std::optional<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit 
     return *out;
 }
 
-inline bool awaitTask(QCoro::Task<> task, std::chrono::milliseconds limit = 20s)
+inline bool awaitTask(QCoro::Task<> task, std::chrono::milliseconds limit = 90s)
 {
     auto done = std::make_shared<bool>(false);
     auto continuation = task.then([done] { *done = true; });
@@ -126,9 +127,14 @@ protected:
 
     // ---- starting the fake core ----
 
+    // How long the waits below allow for what starts the fake core's interpreter (once or, for a core that gives
+    // up, a launch per attempt): only a test that hung reaches it, as a loaded machine may take many seconds to
+    // bring an interpreter up.
+    static constexpr std::chrono::milliseconds coreStartBound = 90s;
+
     // The way the application does it: the state's startCore(), then waits until the state shows the core
     // connected and its ready sequence has started the poll.
-    bool connect(std::chrono::milliseconds limit = 20s)
+    bool connect(std::chrono::milliseconds limit = coreStartBound)
     {
         awaitTask(state->startCore());
         return QTest::qWaitFor(
@@ -138,7 +144,7 @@ protected:
 
     // The application's start with a core that exits before its handshake at every launch: waits until the
     // supervisor gives up, so that no core runs and none comes up by itself (the sidebar's "restart needed").
-    bool startCoreThatGivesUp(std::chrono::milliseconds limit = 20s)
+    bool startCoreThatGivesUp(std::chrono::milliseconds limit = coreStartBound)
     {
         core.setScenario({{"handshake", "exit_before_ready"}});
         awaitTask(state->startCore());
@@ -149,7 +155,7 @@ protected:
 
     // The user's restart of the core (the sidebar's or Settings'), the core playing the scenario set last (set it
     // first: script(), core.setScenario()); waits as connect() does.
-    bool restartCore(std::chrono::milliseconds limit = 20s)
+    bool restartCore(std::chrono::milliseconds limit = coreStartBound)
     {
         awaitTask(state->restartCore());
         return QTest::qWaitFor(
@@ -165,7 +171,7 @@ protected:
     }
 
     // Waits until the state holds the client of a core other than the one that had the client `before`.
-    bool waitForAnotherCore(const BridgeClient &before, std::chrono::milliseconds limit = 20s) const
+    bool waitForAnotherCore(const BridgeClient &before, std::chrono::milliseconds limit = coreStartBound) const
     {
         return QTest::qWaitFor([&] { return state->client() && state->client()->token() != before.token(); },
                                int(limit.count()));
@@ -184,7 +190,7 @@ protected:
 
     // Starts the fake core and hands its client to the state (made first), without the ready sequence. The
     // script is cleared: the core answers every request with its canned reply until the test scripts others.
-    bool handCoreClient(CoreRunBy runBy = CoreRunBy::test, std::chrono::milliseconds limit = 20s)
+    bool handCoreClient(CoreRunBy runBy = CoreRunBy::test, std::chrono::milliseconds limit = coreStartBound)
     {
         core.setScenario({});
         return handClientOfCore(runBy, limit);
@@ -192,7 +198,7 @@ protected:
 
     // The same with the core playing its demo, with any further scenario keys ("clock", …). The core reads them
     // when it starts, so it runs under the state's own supervisor.
-    bool handDemoCoreClient(QJsonObject scenario = {}, std::chrono::milliseconds limit = 20s)
+    bool handDemoCoreClient(QJsonObject scenario = {}, std::chrono::milliseconds limit = coreStartBound)
     {
         scenario.insert(QStringLiteral("demo"), true);
         core.setScenario(scenario);

@@ -78,14 +78,18 @@ TEST_F(DossierRun, StopDuringTheReloadSendsNoFurtherTurnAndResumeGoesOn)
     openPage(u"RELIANCE"_s);
     ASSERT_TRUE(waitLoaded());
     const qsizetype loadsBefore = countOf(u"GET /research/state"_s);
-    // Every reload now takes a while: the Stop below lands while the run reloads after its first turn.
-    script({{"GET /research/state", QJsonObject{{"delay", 1.2}}}});
+    // Every reload now waits at the core until it is let go: the Stop below lands while the run reloads after its
+    // first turn.
+    script({{"GET /research/state", held({}, u"reload"_s)}});
     click(u"dossier.start"_s);
     ASSERT_TRUE(waitForRequests(u"POST /research/advance"_s, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"GET /research/state"_s) > loadsBefore; }, 5000));
+    const int readsEnded = controlCalls.ended(u"/research/state"_s);
     click(u"dossier.stop"_s);
-    // The stopped row shows at once, while the reload is still on its way.
-    ASSERT_TRUE(waitShown(u"dossier.start"_s, std::chrono::seconds(2)));
+    // The stopped row shows while the reload is still on its way.
+    ASSERT_TRUE(waitShown(u"dossier.start"_s));
+    EXPECT_EQ(controlCalls.ended(u"/research/state"_s), readsEnded) << "the stopped row waited for the reload";
+    release(u"reload"_s);
     ASSERT_TRUE(controlCalls.awaitIdle(u"/research/state"_s)) << "the reload in flight never came";
     QTest::qWait(1000); // a time in which nothing may happen: the landed reload sends no further turn
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);

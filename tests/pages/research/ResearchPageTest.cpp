@@ -1857,7 +1857,11 @@ TEST_F(ResearchPageTest, PollsThatBringTheSameListTellAReaderNothing)
 {
     connectDemo();
     ResearchNavigator &nav = showPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() >= 7; }, 10000));
+    // The list's first read and the providers' notes above it (a read of its own, which a loaded machine may
+    // answer after the list) are in before a reader is listened to.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stocks(nav) && stocks(nav)->cards().size() >= 7 && state->providers().capability.has_value(); },
+        10000));
     ASSERT_TRUE(test::layoutsSettled());
     test::AccessibleEvents events;
     // The state polls on its own; every fifth poll reads the dossier list again.
