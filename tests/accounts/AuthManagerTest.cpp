@@ -1,4 +1,5 @@
 #include "AccountsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "accounts/AppleSignInCoordinator.h"
 #include "accounts/AuthManager.h"
@@ -271,7 +272,7 @@ TEST_F(AuthManagerTest, RestoreReadsTheKeyringOffTheMainThreadAndAChangeMeanwhil
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->reading.load() && ticks >= 3; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return heldVault->reading.load() && ticks >= 3; }));
         EXPECT_NE(heldVault->readThread.load(), QThread::currentThread());
         EXPECT_EQ(auth->phase(), Phase::SignedOut);
         EXPECT_EQ(auth->sessionToken(), std::nullopt);
@@ -335,7 +336,7 @@ TEST_F(AuthManagerTest, SigningInAndOutWaitForTheKeyringOffTheMainThread)
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(5);
         QCoro::Task<> changing = signingIn ? auth->signInWithGoogle() : auth->signOut();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->writing.load() && ticks >= 3; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return heldVault->writing.load() && ticks >= 3; }));
         EXPECT_NE(heldVault->writeThread.load(), QThread::currentThread());
         EXPECT_EQ(auth->phase(), signingIn ? Phase::SignedOut : Phase::SignedIn) << "not before the keyring answers";
         EXPECT_EQ(auth->busy(), signingIn);
@@ -359,7 +360,7 @@ TEST_F(AuthManagerTest, AManagerGoneDuringARestoreDoesNotWaitForTheReadAndChange
     QSignalSpy phases(auth.get(), &AuthManager::phaseChanged);
     const auto letGo = qScopeGuard([this] { heldVault->release(); });
     QCoro::Task<> restoring = auth->restore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldVault->reading.load(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return heldVault->reading.load(); }));
 
     // A fail-safe, so that a manager that waits for the read still ends the test.
     std::atomic<bool> releasedByFailSafe = false;
@@ -558,7 +559,7 @@ TEST_F(AuthManagerTest, SignOutForgetsTheSessionFirstAndLogsOutWithTheTokenKeptI
     stop.reportStarted();
     auto signingOut = auth->signOut([stopped = stop.future()] { return stopsWhen(stopped); });
     // The settings go once the keyring's removal has ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->allKeys().isEmpty(); }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return settings->allKeys().isEmpty(); }))
         << "the session waits for the core's stop";
     EXPECT_FALSE(vault.items.contains("auth.session"));
     EXPECT_EQ(auth->phase(), Phase::SignedIn);

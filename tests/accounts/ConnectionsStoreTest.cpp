@@ -1,4 +1,5 @@
 #include "BrokerTestSupport.h"
+#include "support/Eventually.h"
 #include "core/SettingsStore.h"
 
 #include <accounts/ConnectionsStore.h>
@@ -217,7 +218,7 @@ TEST_F(ConnectionsStoreTest, BusyVenueOnlyWhileVerifying)
     QTest::qWait(20); // a window in which the held check may not end the busy state
     EXPECT_EQ(store->busyVenue(), Venue::zerodhaKite);
     held->release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+    ASSERT_TRUE(test::eventually([&] { return done; }));
     EXPECT_FALSE(store->busyVenue());
     EXPECT_EQ(busy.count(), 2);
 }
@@ -363,7 +364,7 @@ TEST_F(ConnectionsStoreTest, ADisconnectLeftUnfinishedIsFinishedByTheNextStoreUn
         const auto store = makeStore(/*coreStarted=*/true, /*loadAtOnce=*/!rowsLater);
         if (rowsLater)
             await(store->reloadInBackground());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.contains(pending); }, 5000));
+        EXPECT_TRUE(test::eventually([&] { return !defaults.contains(pending); }));
         EXPECT_TRUE(keyring.items.isEmpty());
         EXPECT_EQ(kind(*store), ConnectionStatus::Kind::notConfigured);
         EXPECT_FALSE(store->lastError());

@@ -3,6 +3,7 @@
 // it does while its unlock prompt stays unanswered).
 
 #include "accounts/KeyringThread.h"
+#include "support/Eventually.h"
 #include "platform/MemorySecretStore.h"
 
 #include <QTest>
@@ -158,7 +159,7 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
     auto rewritten = thread.change().write(target, write, a, QByteArray("two"));
     auto third = thread.read(target, read, a);
     QFuture<void> settled = thread.changesSettled();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->store->heldCalls() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return t->store->heldCalls() == 1; }));
     EXPECT_FALSE(QTest::qWaitFor([&] { return t->store->heldCalls() > 1; }, 200))
         << "a second call reached the keyring while the first waited";
     EXPECT_TRUE(thread.busy());
@@ -166,16 +167,16 @@ TEST(KeyringThread, CallsRunOneAtATimeInTheOrderAsked)
     EXPECT_FALSE(settled.isFinished()) << "settled before the changes asked ahead of it";
 
     t->store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return settled.isFinished(); }));
     EXPECT_TRUE(rewritten.isFinished()) << "settled before the last change";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return third.isFinished(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return third.isFinished(); }));
     EXPECT_EQ(first.result(), QString());
     EXPECT_EQ(second.result(), QStringLiteral("one"));
     EXPECT_EQ(third.result(), QStringLiteral("two"));
     EXPECT_EQ(t->done, (QStringList{"read a", "write a", "read a", "write a", "read a"}));
     EXPECT_EQ(t->mostInside.load(), 1);
     EXPECT_TRUE(written.isFinished() && rewritten.isFinished());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !thread.busy(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return !thread.busy(); }));
 }
 
 // What quitting waits for: the changes asked so far, never a read. With no change asked the wait is over at once;
@@ -195,7 +196,7 @@ TEST(KeyringThread, ChangesSettledWaitsForTheChangesAskedAndForNoRead)
     const QString a = QStringLiteral("a");
     target->store->holdCalls(10s);
     auto held = thread.read(target, read, a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target->store->heldCalls() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return target->store->heldCalls() == 1; }));
     EXPECT_TRUE(thread.changesSettled().isFinished()) << "a held read kept the wait open";
 
     auto saving = thread.change().write(target, write, a, QByteArray("kept"));
@@ -204,10 +205,10 @@ TEST(KeyringThread, ChangesSettledWaitsForTheChangesAskedAndForNoRead)
     EXPECT_FALSE(settled.isFinished()) << "a change waiting behind a held read counted as made";
 
     target->store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return settled.isFinished(); }));
     EXPECT_TRUE(saving.isFinished());
     EXPECT_EQ(target->store->peek(kThreadService, a), QByteArray("kept"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return after.isFinished(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return after.isFinished(); }));
     EXPECT_EQ(after.result(), QStringLiteral("kept"));
     EXPECT_TRUE(thread.changesSettled().isFinished());
 }
@@ -230,28 +231,28 @@ TEST(KeyringThread, AChangeIsOpenFromItsReadUntilItEndsAndItsCallsHaveRun)
     KeyringChange change = thread.change();
     QFuture<void> settled = thread.changesSettled();
     auto reading = change.read(target, read, a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target->store->heldCalls() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return target->store->heldCalls() == 1; }));
     EXPECT_FALSE(settled.isFinished()) << "a change's held read counted as nothing to wait for";
     target->store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.isFinished() && !thread.busy(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return reading.isFinished() && !thread.busy(); }));
     EXPECT_FALSE(settled.isFinished()) << "the change counted as made once its read was answered";
 
     target->store->holdCalls(10s);
     auto writing = change.write(target, write, a, QByteArray("made"));
     change.end();
     std::optional<KeyringChange> second(thread.change());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target->store->heldCalls() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return target->store->heldCalls() == 1; }));
     EXPECT_FALSE(settled.isFinished()) << "an ended change whose write waits at the keyring counted as made";
     target->store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.isFinished() && !thread.busy(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return writing.isFinished() && !thread.busy(); }));
     EXPECT_EQ(target->store->peek(kThreadService, a), QByteArray("made"));
     EXPECT_FALSE(settled.isFinished()) << "a change still open was left out";
 
     second.reset(); // its coroutine ended without asking anything
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled.isFinished(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return settled.isFinished(); }));
     EXPECT_TRUE(thread.changesSettled().isFinished());
     auto once = thread.change().write(target, write, a, QByteArray("again")); // a change of one call
-    ASSERT_TRUE(QTest::qWaitFor([&] { return once.isFinished() && !thread.busy(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return once.isFinished() && !thread.busy(); }));
     EXPECT_TRUE(thread.changesSettled().isFinished()) << "a change of one call stayed open after its call";
 }
 
@@ -271,7 +272,7 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     auto queued = change.write(
         target, [](CallTarget &t, const QByteArray &value) { t.write(QStringLiteral("session"), value); },
         QByteArray("new"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->heldCalls() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return store->heldCalls() == 1; }));
 
     thread.reset();
     EXPECT_EQ(store->heldCalls(), 1) << "the owner waited for the keyring to answer";
@@ -279,8 +280,8 @@ TEST(KeyringThread, AnOwnerGoneLeavesAHeldCallBehindWithoutWaitingOrFreeingWhatI
     EXPECT_FALSE(watch.expired()) << "a call still running lost what it uses";
 
     store->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.isFinished() && queued.isFinished(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return held.isFinished() && queued.isFinished(); }));
     EXPECT_EQ(store->writeCount(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 5000)) << "the thread kept what its calls used";
+    EXPECT_TRUE(test::eventually([&] { return watch.expired(); })) << "the thread kept what its calls used";
 }
 

@@ -1,4 +1,5 @@
 #include "BrokerTestSupport.h"
+#include "support/Eventually.h"
 
 #include <accounts/KiteLogin.h>
 #include <accounts/KiteRedirectListener.h>
@@ -94,7 +95,7 @@ TEST(KiteRedirect, TokenAfterAWaitingRequest)
     EXPECT_EQ(**login.result, QStringLiteral("tok123"));
     EXPECT_EQ(login.browser.opened, 1);
     EXPECT_EQ(login.browser.openedURL.path(), QStringLiteral("/connect/login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login.browser.pages.at(1).contains("</html>"); }));
+    ASSERT_TRUE(test::eventually([&] { return login.browser.pages.at(1).contains("</html>"); }));
     EXPECT_EQ(Browser::message(login.browser.pages.at(0)), QStringLiteral("Waiting for the Kite redirect…"));
     EXPECT_EQ(Browser::message(login.browser.pages.at(1)), QStringLiteral("Connected — return to Quorvanta."));
 }
@@ -106,7 +107,7 @@ TEST(KiteRedirect, BrokerRefusalEndsTheLogin)
     ASSERT_TRUE(login.finish());
     ASSERT_FALSE(*login.result);
     EXPECT_EQ(login.result->error(), KiteLogin::LoginError::kite(QStringLiteral("Denied")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login.browser.pages.at(0).contains("</html>"); }));
+    ASSERT_TRUE(test::eventually([&] { return login.browser.pages.at(0).contains("</html>"); }));
     EXPECT_EQ(Browser::message(login.browser.pages.at(0)), QStringLiteral("Login failed — return to Quorvanta."));
 }
 
@@ -128,7 +129,7 @@ TEST(KiteRedirect, NoBrowserEndsTheWaitAtOnceAndShowsTheLoginLink)
     Login login;
     login.browserOpens = false;
     login.start(nullptr, 60s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login.result.has_value(); }, 2000)) << "waited for the deadline";
+    ASSERT_TRUE(test::eventually([&] { return login.result.has_value(); })) << "waited for the deadline";
     ASSERT_FALSE(*login.result);
     const KiteLogin::LoginError error = login.result->error();
     EXPECT_EQ(error.kind, KiteLogin::LoginError::Kind::noBrowser);
@@ -194,9 +195,9 @@ TEST(KiteRedirectListener, OneResultAndOddDeliveries)
     EXPECT_FALSE(listener.result());
     browser.send(listener.port(), QByteArray("GET /kite?request_token=\xff\xfe HTTP/1.1\r\n\r\n"));
     browser.send(listener.port(), "GET /kite?request_token=one HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.result().has_value(); }));
+    ASSERT_TRUE(test::eventually([&] { return listener.result().has_value(); }));
     EXPECT_EQ(*listener.result(), QStringLiteral("one"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pages.at(0).contains("</html>"); }));
+    ASSERT_TRUE(test::eventually([&] { return browser.pages.at(0).contains("</html>"); }));
     EXPECT_EQ(Browser::message(browser.pages.at(0)), QStringLiteral("Waiting for the Kite redirect…"))
         << "bytes that are not UTF-8 are judged as an empty line";
     QTest::qWait(20); // a window in which the flow may not finish again

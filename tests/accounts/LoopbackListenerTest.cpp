@@ -1,4 +1,5 @@
 #include "AccountsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "accounts/LoopbackListener.h"
 
@@ -100,7 +101,7 @@ TEST(LoopbackListener, ABusyPortIsRefusedWithTheSystemsText)
     ASSERT_FALSE(result.has_value());
     EXPECT_FALSE(result.error().isEmpty());
     listener->release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.isNull(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return listener.isNull(); }));
 }
 
 TEST(LoopbackListener, ReadsOneDeliveryPerConnectionAndBoundsIt)
@@ -139,7 +140,7 @@ TEST(LoopbackListener, APeerThatSendsNothingIsJudgedOnAnEmptyLine)
         RawClient silent(port);
         ASSERT_TRUE(silent.connected());
     } // closes without a byte
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() == 1; }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return lines.size() == 1; }));
     EXPECT_EQ(lines.value(0), QString());
     listener->release();
 }
@@ -155,7 +156,7 @@ TEST(LoopbackListener, AReleasedListenerStillAnswersConnectionsItAcceptedThenGoe
     RawClient early(port);
     ASSERT_TRUE(early.connected());
     // The listener has accepted it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return raw->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return raw->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() == 1; }));
     raw->release();
 
     RawClient refused(port);
@@ -164,7 +165,7 @@ TEST(LoopbackListener, AReleasedListenerStillAnswersConnectionsItAcceptedThenGoe
     early.send("GET /anything HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(early.closedByPeer());
     EXPECT_TRUE(early.received.contains("<p>late</p>"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.isNull(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return listener.isNull(); }));
 }
 
 TEST(LoopbackListener, TheDeadlineFiresOnceAfterTheGivenTime)

@@ -2,6 +2,7 @@
 // which verification page it opens.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/CodexSignInControl.h"
@@ -31,12 +32,11 @@ protected:
     {
         QCoro::Task<> start = shell.app->startCore();
         Q_UNUSED(start);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually(
             [&] {
                 return shell.app->conn().connection == AppState::Conn::connected
                        && shell.fakeCore->requestLines().contains(QStringLiteral("GET /state"));
-            },
-            20000));
+            }));
     }
 
     void scriptLogin(const QJsonObject &reply)
@@ -51,8 +51,8 @@ protected:
         test::ControlCalls calls;
         QTest::mouseClick(button(), Qt::LeftButton);
         if (shell.app->conn().connection == AppState::Conn::connected) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return shell.fakeCore->requestsTo(QStringLiteral("/llm/codex/login")).size() > before; }, 10000));
+            ASSERT_TRUE(test::eventually(
+                [&] { return shell.fakeCore->requestsTo(QStringLiteral("/llm/codex/login")).size() > before; }));
             // The reply is applied and the page opened on the main thread.
             ASSERT_TRUE(calls.awaitIdle(QStringLiteral("/llm/codex/login"))) << "the sign-in's reply never came";
         }
@@ -116,7 +116,7 @@ TEST_F(CodexSignIn, CodeIsShownAndTheVerificationPageOpenedThenAFailureKeepsBoth
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{}");
     file.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->codex().codexSignedIn; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->codex().codexSignedIn; }));
     EXPECT_TRUE(shown("codexSignedIn"));
     EXPECT_EQ(textOf("codexSignedInText"), QStringLiteral("Signed in to ChatGPT"));
     EXPECT_FALSE(shown("codexSignInButton"));
@@ -126,7 +126,7 @@ TEST_F(CodexSignIn, CodeIsShownAndTheVerificationPageOpenedThenAFailureKeepsBoth
 
     // Its removal brings back the button with the code still held.
     ASSERT_TRUE(file.remove());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->codex().codexSignedIn; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !shell.app->codex().codexSignedIn; }));
     EXPECT_TRUE(shown("codexSignInButton"));
     EXPECT_TRUE(shown("codexCodeColumn"));
 }
@@ -188,8 +188,8 @@ TEST(CodexSignInOffline, CoreNotConnectedSaysSoAndOpensNothingNew)
     CodexSignInControl control(*shell.app, &shell.opener);
     control.show();
     QTest::mouseClick(control.findChild<QPushButton *>(QStringLiteral("codexSignInButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return control.findChild<QLabel *>(QStringLiteral("codexSignInError"))->isVisibleTo(&control); }, 5000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return control.findChild<QLabel *>(QStringLiteral("codexSignInError"))->isVisibleTo(&control); }));
     EXPECT_EQ(control.findChild<QLabel *>(QStringLiteral("codexSignInError"))->text(),
               QStringLiteral("The core is still starting. Try again in a moment."));
     EXPECT_TRUE(shell.opener.urls.isEmpty()) << "no link was ever held";

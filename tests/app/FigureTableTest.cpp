@@ -4,6 +4,7 @@
 // nothing outside the table; and as a screen reader meets it, each figure read with its title, in the order shown.
 
 #include "app/kit/FigureTable.h"
+#include "support/Eventually.h"
 #include "support/Settle.h"
 
 #include <QAccessible>
@@ -81,7 +82,7 @@ TEST(FigureTable, GoesUnderOneAnotherAsItNarrowsAndBackAsItWidens)
         for (const auto &[width, arrangement] : widths) {
             SCOPED_TRACE(width);
             t.table->resize(width, 600);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return t.table->arrangement() == arrangement; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return t.table->arrangement() == arrangement; }));
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             const bool titled = arrangement == A::underOneAnother || arrangement == A::titlesAbove;
             EXPECT_EQ(t.header->isVisible(), !titled) << "the header's titles stand in the columns only";
@@ -191,7 +192,7 @@ TEST(FigureTable, AReaderHearsEachFigureWithItsTitleInTheOrderShown)
              {300, A::oneLine}, {200, A::nameAbove}, {155, A::underOneAnother}, {100, A::titlesAbove}}) {
         SCOPED_TRACE(width);
         table->resize(width, 600);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->arrangement() == arrangement; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return table->arrangement() == arrangement; }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
 
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(table);

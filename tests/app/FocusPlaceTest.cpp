@@ -5,6 +5,7 @@
 // (the focus ring where the control stands) and heard (the control's role and name), not a bare container.
 
 #include "support/KeyboardWalk.h"
+#include "support/Eventually.h"
 #include "support/Press.h"
 
 #include "app/kit/ActionButton.h"
@@ -348,22 +349,22 @@ TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
                 ASSERT_TRUE(focusByKeyboard(opener));
             }
             press(opener, how);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }, 3000)) << "no sheet opened";
+            ASSERT_TRUE(test::eventually([&] { return sheet && sheet->isVisible(); })) << "no sheet opened";
             if (offMeanwhile)
                 FocusPlace::setEnabled(opener, false);
             QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet.data(), Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 3000)) << "Escape left the sheet open";
+            ASSERT_TRUE(test::eventually([&] { return !sheet; })) << "Escape left the sheet open";
             // The window manager hands activation back to the window under the sheet.
             page.window->activateWindow();
             QApplication::setActiveWindow(page.window.get());
             if (offMeanwhile) {
-                EXPECT_TRUE(QTest::qWaitFor(
-                    [&] { return FocusPlace::holder() && QApplication::focusWidget() == FocusPlace::holder(); }, 3000))
+                EXPECT_TRUE(test::eventually(
+                    [&] { return FocusPlace::holder() && QApplication::focusWidget() == FocusPlace::holder(); }))
                     << "the focus is on " << focusName().toStdString();
                 EXPECT_EQ(FocusPlace::heldFor(), opener);
                 FocusPlace::setEnabled(opener, true);
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+            EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == opener; }))
                 << "the focus is on " << focusName().toStdString();
         }
     }
@@ -374,11 +375,11 @@ TEST(FocusPlace, ASheetGivesTheFocusBackToWhatOpenedItHoweverItWasOpened)
     QPointer<QDialog> sheet = new QDialog(page.window.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     openSheet(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet && sheet->isVisible(); }));
     sheet->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet; }));
     page.window->activateWindow();
     QApplication::setActiveWindow(page.window.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page.after; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == page.after; }))
         << "the focus is on " << focusName().toStdString();
 }

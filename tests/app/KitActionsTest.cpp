@@ -3,6 +3,7 @@
 // and the focus action focuses it. A control the pointer acts on offers a reader an action too.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/ActionButton.h"
@@ -286,7 +287,7 @@ TEST(KitActions, EveryAccessibleActionDoesWhatAClickDoes)
         clicked.show();
         const QString before = clicked.effect();
         QTest::mouseClick(clicked.control, Qt::LeftButton, {}, clicked.control->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.effect() != before; }, 2000)) << "the click did nothing";
+        ASSERT_TRUE(test::eventually([&] { return clicked.effect() != before; })) << "the click did nothing";
         const QString byClick = clicked.effect();
 
         QAccessibleInterface *probe = QAccessible::queryAccessibleInterface(clicked.control);
@@ -309,7 +310,7 @@ TEST(KitActions, EveryAccessibleActionDoesWhatAClickDoes)
             }
             ASSERT_TRUE(clicksLikeAPointer(action)) << "an action this table does not know";
             reader->actionInterface()->doAction(action);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return acted.effect() == byClick; }, 2000))
+            EXPECT_TRUE(test::eventually([&] { return acted.effect() == byClick; }))
                 << "by the reader: " << acted.effect().toStdString() << "; by a click: " << byClick.toStdString();
         }
     }
@@ -414,10 +415,10 @@ TEST(KitActions, AControlAskedForBeforeTheKitKnewItsKindReadsAndActsAsItsKind)
         if (click == actions.cend())
             continue;
         read->actionInterface()->doAction(*click);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !later.heard->isEmpty(); }, 2000))
+        ASSERT_TRUE(test::eventually([&] { return !later.heard->isEmpty(); }))
             << "the reader's action did nothing";
         QAccessible::queryAccessibleInterface(early.control)->actionInterface()->doAction(*click);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return early.effect() == later.effect(); }, 2000))
+        EXPECT_TRUE(test::eventually([&] { return early.effect() == later.effect(); }))
             << "asked early: " << early.effect().toStdString() << "; later: " << later.effect().toStdString();
     }
 }

@@ -4,6 +4,7 @@
 // something to scroll.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 #include "support/Settle.h"
 
@@ -339,7 +340,7 @@ TEST_P(KitLook, ScrollBarsShowOnlyWhenThereIsSomethingToScroll)
 
     content->setMinimumSize(100, 1200);
     QApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->isVisible(); }, 1000)) << "tall content scrolls";
+    EXPECT_TRUE(test::eventually([&] { return area.verticalScrollBar()->isVisible(); })) << "tall content scrolls";
     EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
 }

@@ -4,6 +4,7 @@
 // light and dark or turns animations off while the application runs.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/kit/Appearance.h"
@@ -135,8 +136,7 @@ TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
     ASSERT_TRUE(portal.start());
 
     PortalAppearanceSource source;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.prefersDark().has_value() && source.reduceMotion().has_value(); },
-                                5000));
+    ASSERT_TRUE(test::eventually([&] { return source.prefersDark().has_value() && source.reduceMotion().has_value(); }));
     EXPECT_EQ(source.prefersDark(), false);
     EXPECT_EQ(source.reduceMotion(), false);
     QSignalSpy changed(&source, &AppearanceSource::changed);
@@ -164,7 +164,7 @@ TEST(PortalAppearance, FollowsTheDesktopsColourSchemeAndAnimationsWhileRunning)
         const qsizetype before = changed.count();
         portal.set(step.ns, step.key, step.value);
         if (step.reported) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > before; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return changed.count() > before; }));
         } else {
             // A signal that changes nothing is not reported: wait for a later one to pass it.
             portal.set(QStringLiteral("org.example.none"), QStringLiteral("ping"), 0);
@@ -192,7 +192,7 @@ TEST(PortalAppearance, APortalThatStartsAfterTheApplicationIsStillFollowed)
     ASSERT_TRUE(registered.count() > 0 || registered.wait(10000));
     QCoreApplication::sendPostedEvents();
     portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(1u));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.prefersDark() == true; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return source.prefersDark() == true; }));
 }
 
 // The shared appearance's portal waits for the main window's first frame: until listenToDesktop() nothing is
@@ -212,10 +212,10 @@ TEST(PortalAppearance, ADeferredSourceAsksNothingUntilItListens)
 
     Appearance::instance().listenToDesktop();
     Appearance::instance().listenToDesktop(); // a second call asks nothing more
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source->prefersDark() == true; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return source->prefersDark() == true; }));
     EXPECT_EQ(Appearance::instance().mode(), Appearance::Mode::dark);
     // Both answers have come; then a window in which no further read may be asked.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads >= 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return portal.reads >= 2; }));
     QTest::qWait(100);
     EXPECT_EQ(portal.reads, 2) << "the colour scheme and the animations, once each";
 
@@ -232,12 +232,12 @@ TEST(PortalAppearance, ASchemeChangeReachesTheApplicationsLookWhileRunning)
     auto *source = new PortalAppearanceSource;
     Appearance::instance().setSource(source);
     AppStyle::install();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source->prefersDark() == false; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return source->prefersDark() == false; }));
     EXPECT_EQ(Appearance::instance().mode(), Appearance::Mode::light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(ThemeColor::canvas, Appearance::Mode::light));
 
     portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(1u));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Appearance::instance().mode() == Appearance::Mode::dark; }, 5000));
+    EXPECT_TRUE(test::eventually([] { return Appearance::instance().mode() == Appearance::Mode::dark; }));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(ThemeColor::canvas, Appearance::Mode::dark));
 
     Appearance::instance().setSource(new FakeAppearanceSource);

@@ -2,6 +2,7 @@
 // day-move labels, the figure label that is laid out again only when its size moves, the empty and error panels, and the pulse and hover with and without motion.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/EventWatch.h"
 
 #include <app/kit/ClassEmptyView.h>
@@ -366,7 +367,7 @@ TEST_P(PortfolioPlaceholderMotion, ShimmerPulsesOnlyWithMotionAndDimsOtherwise)
         QTest::qWait(50); // a window in which the dimmed shimmer may not pulse
         EXPECT_DOUBLE_EQ(skeleton.shimmer()->opacity(), Shimmer::dimmedOpacity) << "steady";
     } else {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton.shimmer()->opacity() < 0.95; }, 20000)) << "it pulses";
+        EXPECT_TRUE(test::eventually([&] { return skeleton.shimmer()->opacity() < 0.95; })) << "it pulses";
     }
     EXPECT_EQ(skeleton.shimmer()->pulsing(), motion);
 }
@@ -380,7 +381,7 @@ TEST(Shimmer, APlaceholderOffScreenPausesItsPulseUntilItShowsAgain)
     auto *skeleton = new OverviewSkeleton(&page);
     page.resize(400, 400);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() < 0.95; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return skeleton->shimmer()->opacity() < 0.95; }));
     EXPECT_TRUE(skeleton->shimmer()->pulsing());
 
     page.hide();
@@ -388,7 +389,7 @@ TEST(Shimmer, APlaceholderOffScreenPausesItsPulseUntilItShowsAgain)
     const double held = skeleton->shimmer()->opacity();
     page.show();
     EXPECT_TRUE(skeleton->shimmer()->pulsing()) << "its page back";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton->shimmer()->opacity() != held; }, 2000)) << "it moves again";
+    EXPECT_TRUE(test::eventually([&] { return skeleton->shimmer()->opacity() != held; })) << "it moves again";
 
     skeleton->hide();
     EXPECT_FALSE(skeleton->shimmer()->pulsing()) << "the content came in";
@@ -465,9 +466,9 @@ TEST_P(PortfolioPlaceholderMotion, RowHoverSwitchesAtOnceWithoutMotion)
         EXPECT_EQ(row.palette().color(QPalette::Window), Theme::color(ThemeColor::raised));
     } else {
         EXPECT_LT(hover.progress(), 1.0) << "fades in";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hover.progress() == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return hover.progress() == 1.0; }));
     }
     hover.setHovering(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hover.progress() == 0.0; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return hover.progress() == 0.0; }));
     EXPECT_EQ(row.palette().color(QPalette::Window).alpha(), 0);
 }

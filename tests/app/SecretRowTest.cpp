@@ -2,6 +2,7 @@
 // check with its countdown, and the clipboard copy whose clear outlives the row.
 
 #include "app/kit/AppStyle.h"
+#include "support/Eventually.h"
 #include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include "app/kit/SecretRow.h"
@@ -123,7 +124,7 @@ protected:
         QObject::connect(row.get(), &SecretRow::revealFinished, &scope, [&done] { done = true; });
         QCoro::Task<> running = row->revealWithAuthentication();
         Q_UNUSED(running);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return done; }));
     }
 
     QStringList eventLines() const
@@ -406,7 +407,7 @@ TEST_F(SecretRowTest, RevealedKeyCountsDownAndHidesOrHidesAtOnce)
     EXPECT_TRUE(shown("secretRowRevealed"));
     EXPECT_EQ(find<QLabel>("secretRowRevealedValue")->text(), kKey);
     EXPECT_LE(row->hideCountdown(), 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->revealed(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !row->revealed(); }));
     EXPECT_EQ(row->hideCountdown(), 0);
     EXPECT_FALSE(shown("secretRowRevealed"));
 
@@ -487,7 +488,7 @@ TEST_F(SecretRowTest, CopyMarksTheSecretAndClearsItLaterWhateverHappensToTheRow)
         }
         EXPECT_TRUE(SecretClipboard::clearPending());
         c.after(row);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !SecretClipboard::clearPending(); }, 5000));
+        ASSERT_TRUE(test::eventually([] { return !SecretClipboard::clearPending(); }));
         EXPECT_EQ(clipboard->text(QClipboard::Clipboard), c.replaced ? QStringLiteral("other text") : QString());
     }
     EXPECT_TRUE(eventLines().contains(QStringLiteral("key keys.copy OpenAI")));
@@ -505,7 +506,7 @@ TEST_F(SecretRowTest, SecondCopyRestartsTheClearWindow)
     QTest::qWait(200);                   // past the first window's end
     EXPECT_EQ(clipboard->text(QClipboard::Clipboard), kKey);
     EXPECT_TRUE(SecretClipboard::clearPending());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !SecretClipboard::clearPending(); }, 5000));
+    ASSERT_TRUE(test::eventually([] { return !SecretClipboard::clearPending(); }));
     EXPECT_EQ(clipboard->text(QClipboard::Clipboard), QString());
 }
 
@@ -564,7 +565,7 @@ TEST_F(SecretRowTest, Screenshots)
             QObject::connect(revealedRow, &SecretRow::revealFinished, &host, [&done] { done = true; });
             QCoro::Task<> running = revealedRow->revealWithAuthentication();
             Q_UNUSED(running);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return done; }));
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("kit-secret-row-%1-%2.png")
                                      .arg(mode == Appearance::Mode::light ? QStringLiteral("light")

@@ -3,6 +3,7 @@
 // ring with it), and the room each segment gets at every zoom.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 #include "support/Settle.h"
 
@@ -271,7 +272,7 @@ TEST(SegmentedControl, ACountThatGrowsAfterShowingGetsTheRoomItsDigitsNeed)
                 picker->segment(0)->setCount(count);
                 picker->segment(1)->setCount(count.isEmpty() ? QString() : QStringLiteral("2"));
                 // The page lays the picker out again on its next turn.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return picker->width() == picker->sizeHint().width(); }, 1000))
+                EXPECT_TRUE(test::eventually([&] { return picker->width() == picker->sizeHint().width(); }))
                     << "the picker keeps to the room it had: " << picker->width() << " for " << picker->sizeHint().width();
                 EXPECT_TRUE(test::noClippedText(&page, QStringLiteral("count ") + count, 1000));
                 // A segment's size hint is its padding around the symbol, the text and the count.

@@ -2,6 +2,7 @@
 // technology reads (list items, the selected state, the activate action), the focus ring.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 
 #include "app/kit/SelectableList.h"
 
@@ -208,7 +209,7 @@ TEST(SelectableList, IsOneTabStopThatDrawsARingRoundTheSelectedRow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
     f.host.activateWindow();
     before->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return before->hasFocus(); }));
     EXPECT_FALSE(f.list->showsFocusRing());
 
     QTest::keyClick(before, Qt::Key_Tab);

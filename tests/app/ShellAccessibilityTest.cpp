@@ -5,6 +5,7 @@
 // control, each drawing a visible focus ring, and the sidebar's Up and Down move the selection.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/SelectableList.h"
@@ -146,7 +147,7 @@ TEST_P(ShellAccessibility, SidebarAndPaletteAreListsOfSelectableItems)
     EXPECT_EQ(shell.app->shell().selection, NavItem::news);
 
     shell.app->setShowPalette(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return root->palette() && root->palette()->isVisible(); }));
     CommandPalette *palette = root->palette();
     auto *query = palette->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
     QAccessibleInterface *field = accessibleOf(query);
@@ -220,7 +221,7 @@ TEST_P(ShellAccessibility, RootTabChainReachesTheSidebar)
     shell.app->setLastError(QStringLiteral("The core refused the request."));
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
     auto *dismiss = shell.find<QPushButton>(QStringLiteral("errorBannerDismiss"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dismiss->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return dismiss->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), root->navList());
     dismiss->setFocus(Qt::TabFocusReason);
     const Chain chain = followTab(window);

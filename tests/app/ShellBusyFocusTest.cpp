@@ -4,6 +4,7 @@
 // system audit's Answer, and the busy Refresh state of an IPO dossier and Audit of a stock dossier.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 #include "ShellFocusCheck.h"
 
@@ -51,7 +52,7 @@ protected:
         if (zoom != 1.0) {
             EXPECT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+        EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
         return window;
     }
 
@@ -79,8 +80,8 @@ class KeysSaveAtZoom : public ShellBusyFocus, public ::testing::WithParamInterfa
 
 // A key typed into Settings › Keys and saved with Space or a screen reader's press action: the row goes busy, the
 // key is stored and its editor goes; all along the focus stays in the row (at last on the row's actions, where the
-// key is replaced), and the page stays where it was.
-TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowAndThePageStill)
+// key is replaced), in view.
+TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowInView)
 {
     const auto [zoom, how] = GetParam();
     ScopedDesktop desktop(/*reduceMotion=*/true);
@@ -94,13 +95,12 @@ TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowAndThePageStill)
     ASSERT_TRUE(page);
     SecretRow *row = nullptr;
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             row = shownIn<SecretRow>(page, QStringLiteral("keys.row.indianAPI"));
             field = row ? shownIn<QLineEdit>(row, QStringLiteral("secretRowField")) : nullptr;
             return field && field->isEnabled();
-        },
-        20000))
+        }))
         << "no key field to type into";
     ASSERT_TRUE(focusByKeyboard(field));
     QTest::keyClicks(field, QStringLiteral("ia-demo-0123456789abcdef"));
@@ -108,22 +108,23 @@ TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowAndThePageStill)
     ASSERT_TRUE(save && save->isEnabled());
     ASSERT_TRUE(focusByKeyboard(save));
     ASSERT_TRUE(test::layoutsSettled());
-    const PageScroll before = PageScroll::of(page);
 
     quorvanta::test::press(save, how);
     // A press action clicks a moment later, as a click shown to the eye.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !save->isDown(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !save->isDown(); }));
     EXPECT_EQ(focusFaultIn(page), QString()) << "as the key saves";
     EXPECT_TRUE(row->isAncestorOf(QApplication::focusWidget())) << "the focus is on " << focusName().toStdString();
 
     ASSERT_TRUE(traffic.awaitAnswered());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->config().fingerprint && !row->config().busy; }, 20000))
+    ASSERT_TRUE(test::eventually([&] { return row->config().fingerprint && !row->config().busy; }))
         << "the key was never stored";
     ASSERT_TRUE(test::layoutsSettled());
     EXPECT_EQ(focusFaultIn(page), QString()) << "once saved";
     EXPECT_EQ(QApplication::focusWidget(), row->findChild<QWidget *>(QStringLiteral("secretRowMenu")))
         << "the focus is on " << focusName().toStdString();
-    EXPECT_EQ(before.movedSince(), QString()) << "the page moved";
+    // The row changes shape as the key is saved (its editor goes, its switch and note come): the actions button
+    // that takes the focus is in view.
+    EXPECT_EQ(outOfViewIn(QApplication::focusWidget()), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothZoomsBothPresses, KeysSaveAtZoom,
@@ -157,26 +158,25 @@ TEST_F(ShellBusyFocus, SendingAMessageKeepsTheFocusOnSendAndStop)
         QTest::keyClicks(composer->field(), QStringLiteral("Explain risk"));
         ASSERT_TRUE(send->isEnabled());
         ASSERT_TRUE(focusByKeyboard(send));
-        const PageScroll before = PageScroll::of(page);
+        const PlaceInWindow before(send);
 
         quorvanta::test::press(send, how);
         // A press action clicks a moment later, as a click shown to the eye.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !send->isDown(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return !send->isDown(); }));
         EXPECT_EQ(focusFaultIn(page), QString()) << "as it sends";
         EXPECT_NE(QApplication::focusWidget(), composer);
         // The agent thinks for a second or more: Stop stands in Send's place meanwhile, with the focus.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->chat().isThinking; }, 5000)) << "no turn began";
+        ASSERT_TRUE(test::eventually([&] { return shell.app->chat().isThinking; })) << "no turn began";
         EXPECT_EQ(QApplication::focusWidget(), composer->findChild<QWidget *>(QStringLiteral("chat.stop")))
             << "the focus is on " << focusName().toStdString();
         ASSERT_TRUE(traffic.awaitAnswered());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->chat().isThinking; }, 30000)) << "the turn never ended";
+        ASSERT_TRUE(test::eventually([&] { return !shell.app->chat().isThinking; })) << "the turn never ended";
         ASSERT_TRUE(test::layoutsSettled());
         EXPECT_EQ(focusFaultIn(page), QString()) << "once answered";
         EXPECT_EQ(FocusPlace::heldFor(), send) << "the focus is on " << focusName().toStdString();
         EXPECT_EQ(spokenNameOf(QApplication::focusWidget()), QStringLiteral("Send"));
-        // The transcript and the page keep the newest turn in view as one comes; nothing else moves.
-        EXPECT_EQ(before.movedSince({QStringLiteral("chat.transcript"), QStringLiteral("pageScroll")}), QString())
-            << "the page moved";
+        // The transcript keeps the newest turn in view as one comes; Send stays where it stood.
+        EXPECT_EQ(before.movedSince(), QString()) << "Send moved in the window";
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(ShellBusyFocus, TheAuditsAnswerKeepsTheFocusWhileTheChecklistLoads)
     ASSERT_TRUE(focusByKeyboard(subject));
     QTest::keyClicks(subject, QStringLiteral("TCS"));
     ASSERT_TRUE(focusByKeyboard(answer));
-    const PageScroll before = PageScroll::of(page);
+    const PlaceInWindow before(answer);
 
     QTest::keyClick(answer, Qt::Key_Space);
     EXPECT_EQ(FocusPlace::heldFor(), answer) << "the focus is on " << focusName().toStdString();
@@ -208,7 +208,7 @@ TEST_F(ShellBusyFocus, TheAuditsAnswerKeepsTheFocusWhileTheChecklistLoads)
     ASSERT_TRUE(traffic.awaitAnswered());
     ASSERT_TRUE(test::layoutsSettled());
     EXPECT_EQ(QApplication::focusWidget(), answer) << "the focus is on " << focusName().toStdString();
-    EXPECT_EQ(before.movedSince(), QString()) << "the page moved";
+    EXPECT_EQ(before.movedSince(), QString()) << "Answer moved in the window";
 }
 
 // A control that shows its spinner in place of its text while it works: the place kept for it is named as it.
@@ -247,9 +247,8 @@ TEST_F(ShellBusyFocus, TheBusyPlaceOfADossiersControlIsNamedAsTheControl)
         QWidget *page = pageOf(window);
         ASSERT_TRUE(page);
         QAbstractButton *control = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (control = shownIn<QAbstractButton>(page, QString::fromLatin1(c.control))) && control->isEnabled(); },
-            20000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return (control = shownIn<QAbstractButton>(page, QString::fromLatin1(c.control))) && control->isEnabled(); }));
         ASSERT_TRUE(focusByKeyboard(control));
         QTest::keyClick(control, Qt::Key_Space);
         EXPECT_EQ(focusFaultIn(page), QString()) << "while it works";

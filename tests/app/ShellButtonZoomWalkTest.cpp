@@ -5,6 +5,7 @@
 // demo; the buttons of the two zooms are matched by where they stand (the object names from the window down).
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -129,25 +130,25 @@ std::map<QString, ButtonMeasure> measureScreen(const Screen &screen, MainWindow 
 {
     const QPointer<RootView> root = window.findChild<RootView *>();
     screen.show(app);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
     EXPECT_TRUE(traffic.awaitAnswered()) << "what the screen loads on showing never came";
     if (!screen.brokerSheet) {
         saveShot(window, QStringLiteral("shell-button-zoom-%1-%2.png").arg(screen.name).arg(int(UiScale::uiScale() * 100)));
         return shownButtons(root);
     }
     KeysPane *pane = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (pane = window.findChild<KeysPane *>()) != nullptr; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return (pane = window.findChild<KeysPane *>()) != nullptr; }));
     if (!pane)
         return {};
     pane->editBroker();
     QPointer<QDialog> sheet;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = shownDialog()) != nullptr; }, 20000)) << "no sheet opened";
+    EXPECT_TRUE(test::eventually([&] { return (sheet = shownDialog()) != nullptr; })) << "no sheet opened";
     if (!sheet)
         return {};
     EXPECT_TRUE(traffic.awaitAnswered());
     auto buttons = shownButtons(sheet);
     sheet->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return !sheet || !sheet->isVisible(); }));
     return buttons;
 }
 
@@ -164,7 +165,7 @@ TEST(ShellButtonZoomWalk, EveryButtonAndItsSymbolFollowTheZoom)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
 
     ControlTraffic traffic(*shell.app);
     std::map<double, std::map<QString, std::map<QString, ButtonMeasure>>> found; // zoom → screen → place → measure

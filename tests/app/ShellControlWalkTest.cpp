@@ -8,6 +8,7 @@
 // window for the sign-in and the set-up screens. One test per screen and zoom.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 #include "ShellFocusCheck.h"
 
@@ -333,14 +334,14 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     ControlTraffic traffic(*shell.app);
     AppState &app = *shell.app;
 
     QPointer<RootView> root;
     QPointer<QWidget> page;
     const auto settle = [&](const Answerer &answerer) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer.anyOpen(); }, 30000)) << "a sheet stayed open";
+        EXPECT_TRUE(test::eventually([&] { return !answerer.anyOpen(); })) << "a sheet stayed open";
         EXPECT_TRUE(traffic.awaitAnswered(60000)) << "what a press set off never ended";
         root = window.findChild<RootView *>();
         EXPECT_TRUE(root) << "no root view";
@@ -433,7 +434,7 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
                 QTest::keyClick(control, Qt::Key_Space);
             // A press action clicks a button a moment later, as a click shown to the eye.
             if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed || !button->isDown(); }, 5000)) << where.toStdString();
+                EXPECT_TRUE(test::eventually([&] { return !pressed || !button->isDown(); })) << where.toStdString();
             }
             settle(answerer);
             confirms = confirms || answerer.confirmed;

@@ -6,6 +6,7 @@
 // is the page's own answer to the core coming back.
 
 #include "ShellDemoPages.h"
+#include "support/Eventually.h"
 
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
@@ -95,14 +96,14 @@ TEST_P(ShellCoreRestart, AnOpenPageReadsItsDataFromTheCoreThatCameBack)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     RootView *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
 
     ControlTraffic traffic(*shell.app);
     c.screen(*shell.app);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 5000));
-    ASSERT_TRUE(traffic.awaitAnswered(90000));
+    ASSERT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
+    ASSERT_TRUE(traffic.awaitAnswered());
     ASSERT_TRUE(test::layoutsSettled());
     QWidget *page = root->page();
     ASSERT_TRUE(page);
@@ -118,8 +119,8 @@ TEST_P(ShellCoreRestart, AnOpenPageReadsItsDataFromTheCoreThatCameBack)
     ASSERT_FALSE(starts.isEmpty());
     test::ControlCalls calls;
     ASSERT_EQ(::kill(pid_t(starts.last().value(QStringLiteral("pid")).toInteger()), SIGKILL), 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shell.app->client() && shell.app->client()->token() != first.token(); }, 90000))
+    ASSERT_TRUE(test::eventually(
+        [&] { return shell.app->client() && shell.app->client()->token() != first.token(); }))
         << "the core never came back";
 
     ASSERT_TRUE(calls.awaitEnded(path, 1, 20000)) << "the page never read its data from the core that came back";

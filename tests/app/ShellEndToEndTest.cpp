@@ -2,6 +2,7 @@
 // process, "Launch Quorvanta" goes through AppState::completeSetup, and the Quit command stops the core.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/shell/RootView.h"
 #include "app/shell/SetupView.h"
@@ -132,16 +133,15 @@ void bootToSetup(ShellHarness &shell, bool signedIn)
         ASSERT_TRUE(google);
         QTest::mouseClick(google, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::setup; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::setup; }));
     EXPECT_EQ(shell.auth->phase(), AuthManager::Phase::SignedIn);
 
     const AppState &app = *shell.app;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             return app.conn().connection == AppState::Conn::connected && app.conn().pollTask.has_value()
                    && shell.fakeCore->requestLines().contains(QStringLiteral("GET /state"));
-        },
-        20000))
+        }))
         << "the setup screen did not bring the core up";
     EXPECT_EQ(shell.fakeCore->starts().size(), 1);
     // The ready sequence loads the chat history before the poll begins.
@@ -189,7 +189,7 @@ void runFirstRun(const FirstRun &row)
     ASSERT_NO_FATAL_FAILURE(bootToSetup(shell, row.signedIn));
 
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root; }));
     EXPECT_TRUE(window.findChild<RootView *>());
     EXPECT_FALSE(shell.app->shell().needsSetup);
     EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.setupVersion")).toString(), appVersion());
@@ -213,12 +213,11 @@ void runFirstRun(const FirstRun &row)
 
     // Set-up loads the profile once the gate has moved on.
     const AppState &app = *shell.app;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             return row.coreHasProfile ? app.providers().financialProfile.has_value()
                                       : app.shell().showProfileOnboarding;
-        },
-        20000));
+        }));
     EXPECT_EQ(app.shell().showProfileOnboarding, !row.coreHasProfile);
     EXPECT_EQ(app.providers().financialProfile.has_value(), row.coreHasProfile);
     if (row.shot)
@@ -242,7 +241,7 @@ void runFirstRun(const FirstRun &row)
     auto *quitAction = window.findChild<QAction *>(QStringLiteral("action.quit"));
     ASSERT_TRUE(quitAction);
     quitAction->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 30000));
+    ASSERT_TRUE(test::eventually([&] { return quit; }));
     EXPECT_TRUE(coreGoneAtQuit);
     EXPECT_TRUE(shell.fakeCore->requestLines().contains(QStringLiteral("POST /shutdown")));
     EXPECT_FALSE(shell.app->supervisor().loopAlive());
@@ -279,7 +278,7 @@ TEST(ShellEndToEnd, CoreThatRefusesTheSettingsStillEndsSetupAndSaysSo)
     ErrorProbe probe(*shell.app, window);
 
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root; }));
     EXPECT_EQ(shell.fakeCore->requestsTo(kRuntimeConfig).size(), 1);
     EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.setupVersion")).toString(), appVersion());
     EXPECT_EQ(envOf(shell), expectedLLMSettings());
@@ -310,7 +309,7 @@ TEST(ShellEndToEnd, UnwritableSettingsKeepTheSetupScreenUntilALaunchSucceeds)
 
     const QString prefix = QStringLiteral("Could not update LLM settings: ");
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.find(prefix).has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return probe.find(prefix).has_value(); }));
     const auto sighting = probe.find(prefix);
     EXPECT_EQ(sighting->setupLabel, sighting->error);
     EXPECT_EQ(window.gate(), Gate::setup);
@@ -324,7 +323,7 @@ TEST(ShellEndToEnd, UnwritableSettingsKeepTheSetupScreenUntilALaunchSucceeds)
 
     ASSERT_TRUE(QDir(data.filePath(QStringLiteral(".env"))).removeRecursively());
     ASSERT_NO_FATAL_FAILURE(launchWithDefaultProvider(shell));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root; }));
     EXPECT_EQ(shell.settings->value(QStringLiteral("quorvanta.setupVersion")).toString(), appVersion());
     EXPECT_EQ(envOf(shell), expectedLLMSettings());
     EXPECT_EQ(shell.fakeCore->requestsTo(kRuntimeConfig).size(), 1);

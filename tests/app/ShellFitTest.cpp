@@ -4,6 +4,7 @@
 // reading order with a visible focus ring.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/AppStyle.h"
@@ -119,7 +120,7 @@ TEST_P(ShellFit, SidebarBannerAndPaletteFitAndWalkInReadingOrder)
     EXPECT_TRUE(test::tabsThroughInReadingOrder(&window, where(QStringLiteral("root"))));
 
     shell.app->setShowPalette(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return root->palette() && root->palette()->isVisible(); }));
     ASSERT_TRUE(test::layoutsSettled());
     expectWhole(root->palette(), where(QStringLiteral("palette")));
     saveShot(window, QStringLiteral("shell-fit-%1.png").arg(where(QStringLiteral("palette"))));

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where a keyboard user is after pressing a control in the window with the real pages: the focus in the page, on a
-// visible control (or on the place kept for one gone busy) that a screen reader names, in view, and the page's
-// scroll where it was.
+// visible control (or on the place kept for one gone busy) that a screen reader names, in view, and standing where it
+// stood in the window.
 
 #include "app/kit/FocusPlace.h"
 #include "support/KeyboardWalk.h"
@@ -63,70 +63,29 @@ inline QString focusFaultIn(QWidget *page)
     return {};
 }
 
-// The scroll of every shown scroll area in the page, and the least length each area's content had since.
-class PageScroll
+// Where a widget stands in its window, as the user sees it: content that opens, closes or arrives above it moves it
+// under a scroll that did not move, and a scroll that moves to keep it where it stood leaves it still.
+class PlaceInWindow
 {
 public:
-    PageScroll() = default;
-    PageScroll(PageScroll &&) = default;
-    PageScroll &operator=(PageScroll &&) = default;
-    PageScroll(const PageScroll &) = delete;
-    PageScroll &operator=(const PageScroll &) = delete;
-    ~PageScroll()
-    {
-        for (Area &area : m_areas)
-            QObject::disconnect(area.watch);
-    }
+    explicit PlaceInWindow(const QWidget *widget) : m_widget(widget), m_top(topOf(widget)) {}
 
-    static PageScroll of(QWidget *page)
+    // How the widget moved since (empty: it stands where it stood).
+    QString movedSince() const
     {
-        PageScroll scroll;
-        for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
-            if (!area->isVisible())
-                continue;
-            QScrollBar *bar = area->verticalScrollBar();
-            auto lowest = std::make_shared<int>(bar->maximum());
-            QMetaObject::Connection watch = QObject::connect(
-                bar, &QScrollBar::rangeChanged, bar, [lowest](int, int maximum) { *lowest = std::min(*lowest, maximum); });
-            scroll.m_areas.push_back({area, bar->value(), std::move(lowest), std::move(watch)});
-        }
-        return scroll;
-    }
-
-    // The areas still shown whose scroll moved, with by how much (empty: none), leaving out those in `followers`
-    // (a transcript that follows its newest turn). An area whose content got shorter meanwhile than where it stood,
-    // so that it could not stay, is told in `shortened` instead when given: what was under the view went.
-    QString movedSince(const QStringList &followers = {}, QStringList *shortened = nullptr) const
-    {
-        QStringList moved;
-        for (const Area &area : m_areas) {
-            if (!area.area || !area.area->isVisible() || followers.contains(area.area->objectName()))
-                continue;
-            const QScrollBar *bar = area.area->verticalScrollBar();
-            if (bar->value() == area.value)
-                continue;
-            const QString what = QStringLiteral("%1 by %2 px")
-                                     .arg(area.area->objectName().isEmpty()
-                                              ? QString::fromLatin1(area.area->metaObject()->className())
-                                              : area.area->objectName())
-                                     .arg(bar->value() - area.value);
-            if (shortened && *area.lowest < area.value)
-                *shortened << what;
-            else
-                moved << what;
-        }
-        return moved.join(QStringLiteral(", "));
+        if (!m_widget)
+            return QStringLiteral("it went");
+        const int now = topOf(m_widget);
+        if (now == m_top)
+            return {};
+        return QStringLiteral("%1 from y %2 to %3").arg(test::walk::nameOf(m_widget.data())).arg(m_top).arg(now);
     }
 
 private:
-    struct Area
-    {
-        QPointer<QAbstractScrollArea> area;
-        int value = 0;
-        std::shared_ptr<int> lowest;
-        QMetaObject::Connection watch;
-    };
-    std::vector<Area> m_areas;
+    static int topOf(const QWidget *widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); }
+
+    QPointer<const QWidget> m_widget;
+    int m_top = 0;
 };
 
 } // namespace quorvanta::testing

@@ -5,6 +5,7 @@
 // view; never on the sidebar.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 #include "ShellFocusCheck.h"
 
@@ -66,7 +67,7 @@ protected:
         if (zoom != 1.0) {
             EXPECT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 20000));
+        EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
         return window;
     }
 
@@ -128,12 +129,11 @@ public:
     explicit BlockedSettings(const QString &folder) : m_folder(folder)
     {
         // A write under way on the settings' own thread may make the folder again meanwhile.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(test::eventually(
             [&] {
                 QFile blocker(m_folder);
                 return QDir(m_folder).removeRecursively() && blocker.open(QIODevice::WriteOnly);
-            },
-            10000));
+            }));
     }
     ~BlockedSettings()
     {
@@ -184,12 +184,11 @@ TEST_P(ZoomKeys, LeaveTheFocusOnTheControlItWasOnInView)
     if (strip == Strip::on) {
         blocked.emplace(shell.dir.path());
         shell.app->setSelection(NavItem::news); // a write, refused
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually(
             [&] {
                 auto *root = window.findChild<RootView *>();
                 return root && root->settingsNotice()->isVisible();
-            },
-            10000))
+            }))
             << "no settings-not-saved strip";
     }
     const struct
@@ -226,8 +225,8 @@ TEST_P(ZoomKeys, LeaveTheFocusOnTheControlItWasOnInView)
         screen.open(*shell.app);
         ASSERT_TRUE(traffic.awaitAnswered());
         QWidget *control = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (control = shownAt(pageOf(window), screen.control)) && control->isEnabled(); }, 20000))
+        ASSERT_TRUE(test::eventually(
+            [&] { return (control = shownAt(pageOf(window), screen.control)) && control->isEnabled(); }))
             << "no " << screen.control.join(u'/').toStdString();
         ASSERT_TRUE(focusByKeyboard(control));
         ASSERT_TRUE(test::layoutsSettled());
@@ -238,7 +237,7 @@ TEST_P(ZoomKeys, LeaveTheFocusOnTheControlItWasOnInView)
             const double zoomBefore = shell.app->shell().uiZoom;
             QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
             ASSERT_NE(shell.app->shell().uiZoom, zoomBefore) << "the key changed no zoom";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 10000)) << "the old root view stays";
+            ASSERT_TRUE(test::eventually([&] { return before.isNull(); })) << "the old root view stays";
             ASSERT_TRUE(test::layoutsSettled());
             QWidget *page = pageOf(window);
             control = shownAt(page, screen.control);
@@ -297,15 +296,14 @@ TEST_P(BackToResearch, LandsOnTheRowOfTheDossierLeft)
             ASSERT_TRUE(traffic.awaitAnswered());
             QWidget *page = pageOf(window);
             QAbstractButton *back = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (back = qobject_cast<QAbstractButton *>(shownAt(page, {QStringLiteral("research.back")}))); },
-                20000));
+            ASSERT_TRUE(test::eventually(
+                [&] { return (back = qobject_cast<QAbstractButton *>(shownAt(page, {QStringLiteral("research.back")}))); }));
             ASSERT_TRUE(focusByKeyboard(back));
             if (byEscape)
                 QTest::keyClick(back, Qt::Key_Escape);
             else
                 QTest::keyClick(back, Qt::Key_Space);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !back || !back->isVisible(); }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return !back || !back->isVisible(); }));
             ASSERT_TRUE(test::layoutsSettled());
             EXPECT_EQ(focusFaultIn(page), QString());
             auto *list = qobject_cast<SelectableList *>(QApplication::focusWidget());
@@ -339,11 +337,10 @@ TEST_P(ValuationRetry, ThatBringsTheBlocksLeavesTheFocusBesideTheCard)
     ASSERT_TRUE(traffic.awaitAnswered());
     QWidget *page = pageOf(window);
     QAbstractButton *retry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             return (retry = qobject_cast<QAbstractButton *>(shownAt(page, {QStringLiteral("dossier.valuationRetry")})));
-        },
-        20000));
+        }));
     ASSERT_TRUE(focusByKeyboard(retry));
     ASSERT_TRUE(test::layoutsSettled());
     ASSERT_EQ(placeFault(retry), QString());
@@ -352,13 +349,13 @@ TEST_P(ValuationRetry, ThatBringsTheBlocksLeavesTheFocusBesideTheCard)
     shell.fakeCore->setScenario(
         {{"demo", true}, {"control", QJsonObject{{"GET /research/valuation", QJsonObject{{"hold", gate}}}}}});
     QTest::keyClick(retry, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(page, {QStringLiteral("dossier.valuationFetching")}); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shownAt(page, {QStringLiteral("dossier.valuationFetching")}); }));
     EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
     EXPECT_EQ(spokenNameOf(QApplication::focusWidget()), QStringLiteral("Retry the core valuation"));
     QFile release(shell.fakeCore->dataDir() + u'/' + gate);
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
     release.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(page, {QStringLiteral("dossier.screen.pe_ratio")}); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return shownAt(page, {QStringLiteral("dossier.screen.pe_ratio")}); }));
     ASSERT_TRUE(traffic.awaitAnswered());
     ASSERT_TRUE(test::layoutsSettled());
     QWidget *focus = QApplication::focusWidget();
@@ -406,7 +403,7 @@ TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
             ASSERT_TRUE(focusByKeyboard(send));
             window.setAttribute(Qt::WA_KeyboardFocusChange, keyboardLed);
             quorvanta::test::press(send, how);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->chat().isThinking; }, 5000)) << "no turn began";
+            ASSERT_TRUE(test::eventually([&] { return shell.app->chat().isThinking; })) << "no turn began";
             ASSERT_TRUE(test::layoutsSettled());
             EXPECT_EQ(focusFaultIn(page), QString()) << "while the reply runs";
             EXPECT_EQ(QApplication::focusWidget(), stop) << "the focus is on " << focusName().toStdString();
@@ -425,7 +422,7 @@ TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
             ASSERT_TRUE(release.open(QIODevice::WriteOnly));
             release.close();
             ASSERT_TRUE(traffic.awaitAnswered());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->chat().isThinking; }, 30000)) << "the turn never ended";
+            ASSERT_TRUE(test::eventually([&] { return !shell.app->chat().isThinking; })) << "the turn never ended";
         }
     }
 }

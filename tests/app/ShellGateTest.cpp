@@ -1,6 +1,7 @@
 // The start-up gates of the main window: splash, sign-in, first-run setup, root navigation.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 #include "support/Settle.h"
 
 #include "app/kit/AppFonts.h"
@@ -39,15 +40,15 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     // The gate is built under the splash once its first frame has been painted and the session read.
     ASSERT_TRUE(window.splash());
     EXPECT_TRUE(window.splash()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gateWidget() != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return window.gateWidget() != nullptr; }));
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_TRUE(window.splash()->isVisible());
     quorvanta::test::settle();
     saveShot(window, QStringLiteral("shell-splash.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.authReady(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return window.authReady(); }));
     EXPECT_FALSE(window.booted()) << "the session is known, the splash holds on for its minimum";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 8000));
+    ASSERT_TRUE(test::eventually([&] { return window.booted(); }));
     EXPECT_GE(sinceCreation.elapsed(), 2500) << "the splash held for less than its minimum";
     EXPECT_FALSE(window.splash());
     EXPECT_EQ(window.gate(), Gate::signIn);
@@ -59,21 +60,21 @@ TEST(ShellGates, SignedOutUserPassesSplashSignInSetupAndReachesTheRoot)
     saveShot(window, QStringLiteral("shell-signin.png"));
 
     QTest::mouseClick(google, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::setup; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::setup; }));
     EXPECT_EQ(shell.auth->phase(), AuthManager::Phase::SignedIn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 1000)) << "setup starts the core";
+    ASSERT_TRUE(test::eventually([&] { return shell.coreStarts == 1; })) << "setup starts the core";
     saveShot(window, QStringLiteral("shell-setup.png"));
 
     auto *key = shell.find<QLineEdit>(QStringLiteral("setupKey"));
     ASSERT_TRUE(key);
     QTest::keyClicks(key, QStringLiteral("sk-test-123"));
     QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("setupLaunch")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root; }));
     ASSERT_EQ(shell.setupCalls.size(), 1u);
     EXPECT_EQ(shell.setupCalls[0].provider, QStringLiteral("openai"));
     EXPECT_EQ(shell.setupCalls[0].model, QStringLiteral("gpt-5.6-luna"));
     EXPECT_EQ(shell.setupCalls[0].key, QStringLiteral("sk-test-123"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 2; }, 1000)) << "the root starts the core too";
+    ASSERT_TRUE(test::eventually([&] { return shell.coreStarts == 2; })) << "the root starts the core too";
     EXPECT_TRUE(window.findChild<RootView *>());
 }
 
@@ -157,10 +158,10 @@ TEST(ShellGates, TheGateWaitsForTheFirstFrameAndFindsEveryFace)
     EXPECT_EQ(QFontInfo(QApplication::font()).styleName(), QStringLiteral("Regular"));
 
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root && window.gateWidget(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root && window.gateWidget(); }));
     EXPECT_EQ(window.gateBuilds(), 1) << "a screen was built before the session had been read";
     EXPECT_FALSE(window.booted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.booted(); }));
     ASSERT_FALSE(stylesAtFirstPage.isEmpty()) << "the root built no page";
     EXPECT_EQ(stylesAtFirstPage.size(), 5) << stylesAtFirstPage.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(stylesAtFirstPage.contains(QStringLiteral("Medium")));
@@ -181,7 +182,7 @@ TEST(ShellGates, AZoomBeforeTheFirstFrameBuildsTheScreenOnceAfterIt)
     EXPECT_EQ(firstFrames, 0);
 
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.booted() && window.gateWidget(); }));
     QTest::qWait(50); // a window in which the splash's end may build the screen no second time
     EXPECT_EQ(window.gate(), Gate::root);
     EXPECT_EQ(window.gateBuilds(), 1);
@@ -230,11 +231,11 @@ TEST(ShellGates, RestoredSessionBuildsTheRootBehindTheSplashAndStartsTheCore)
     // A long splash, so a busy machine still builds the root and starts the core while it covers the window.
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(4000));
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::root; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::root; }));
     EXPECT_FALSE(window.booted()) << "the root is built while the splash still covers the window";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == 1; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return shell.coreStarts == 1; }));
     EXPECT_FALSE(window.booted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.booted(); }));
     EXPECT_EQ(window.gate(), Gate::root);
 }
 
@@ -244,7 +245,7 @@ TEST(ShellGates, ASlowKeyringHoldsTheSplashWhileTheWindowStaysLive)
     shell.holdKeyringReads();
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(50));
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.heldVault->reading.load(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shell.heldVault->reading.load(); }));
 
     // Long past the splash's minimum, the read still waits (as on an unlock prompt): the splash stays, and the
     // main thread goes on turning its loop.
@@ -253,14 +254,14 @@ TEST(ShellGates, ASlowKeyringHoldsTheSplashWhileTheWindowStaysLive)
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(10);
     // However loaded the machine, the loop turns while the read waits: the ticks come without the read ending.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return ticks >= 3; }));
     EXPECT_TRUE(shell.heldVault->reading.load());
     EXPECT_FALSE(window.booted());
     ASSERT_TRUE(window.splash());
     EXPECT_TRUE(window.splash()->isVisible());
 
     shell.heldVault->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.booted(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.booted(); }));
     EXPECT_EQ(window.gate(), Gate::root);
     EXPECT_EQ(shell.auth->sessionToken(), QStringLiteral("restored-session-token"));
 }
@@ -294,7 +295,7 @@ TEST(ShellGates, ARestoreThatFindsNoSessionSignsOutAndDrainsToo)
     // The session is gone from the keyring; the restore that runs again with a zoom change finds none.
     (void)shell.vault.remove(QStringLiteral("auth.session"));
     shell.app->setUiZoom(1.1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == Gate::signIn; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == Gate::signIn; }));
     EXPECT_EQ(shell.auth->phase(), AuthManager::Phase::SignedOut);
     EXPECT_EQ(shell.drains, 1);
 }
@@ -314,7 +315,7 @@ TEST(ShellGates, SignInFailureShowsTheNoticeAndReenablesGoogle)
     EXPECT_FALSE(notice->isVisible());
     QTest::mouseClick(google, Qt::LeftButton);
     EXPECT_FALSE(google->isEnabled()) << "disabled while the attempt runs";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->notice().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shell.auth->notice().has_value(); }));
     EXPECT_EQ(window.gate(), Gate::signIn);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), *shell.auth->notice());
@@ -341,7 +342,7 @@ TEST(ShellGates, NoBrowserShowsTheSentenceAndTheLinkInAFieldOfItsOwn)
     ASSERT_TRUE(google && notice && link);
     EXPECT_FALSE(link->isVisible());
     QTest::mouseClick(google, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->notice().has_value(); }, 2000)) << "waited for the deadline";
+    ASSERT_TRUE(test::eventually([&] { return shell.auth->notice().has_value(); })) << "waited for the deadline";
     ASSERT_EQ(shell.opener.urls.size(), 1);
     const QString page = shell.opener.urls.first().toString(QUrl::FullyEncoded);
     EXPECT_TRUE(notice->isVisible());

@@ -3,6 +3,7 @@
 // sidebar's voice button, in the whole window over the fake core playing the demo.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -46,14 +47,13 @@ template <typename T>
 T *shown(QWidget &window, const QString &name)
 {
     T *found = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] {
             for (T *candidate : window.findChildren<T *>(name))
                 if (candidate->isVisible())
                     found = candidate;
             return found != nullptr;
-        },
-        10000))
+        }))
         << name.toStdString() << " not shown";
     return found;
 }
@@ -94,7 +94,7 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
 
     std::map<double, QList<QSizeF>> sizes;
     ControlTraffic traffic(*shell.app);
@@ -106,7 +106,7 @@ TEST(ShellIconZoom, NamedIconsDoubleAt200Percent)
             const Measure &m = list[i];
             SCOPED_TRACE(::testing::Message() << m.what.toStdString() << " at " << zoom);
             m.show(*shell.app);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+            EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
             EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
             sizes[zoom] << m.size(window);
             saveShot(window, QStringLiteral("shell-icon-zoom-%1-%2.png").arg(i).arg(int(zoom * 100)));

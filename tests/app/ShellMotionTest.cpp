@@ -2,6 +2,7 @@
 // places it keeps for the voice button, the voice panel and the profile onboarding sheet.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 #include "support/Settle.h"
 
@@ -337,7 +338,7 @@ TEST(RootMotionSetting, ATurnHalfWayGoesBackFromWhereTheBannerIs)
     f.shell.app->setLastError(QStringLiteral("flicker"));
     // Part of the way down.
     const int start = f.banner()->y();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.banner()->y() > start; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return f.banner()->y() > start; }));
     const int halfWay = f.banner()->y();
     f.shell.app->setLastError(std::nullopt);
     EXPECT_TRUE(f.banner()->isVisible());

@@ -1,6 +1,7 @@
 // Root navigation driven by the menu commands and the command palette, the error banner, and zoom.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 #include "support/Settle.h"
 
 #include "app/kit/PageShell.h"
@@ -157,7 +158,7 @@ TEST(ShellSelectionSave, SwitchesAreWrittenOffTheUiThreadAndTheLastIsOnDiskAtQui
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk().contains("quorvanta.selection=news"); }, 10000))
+    EXPECT_TRUE(test::eventually([&] { return onDisk().contains("quorvanta.selection=news"); }))
         << "the last switch never reached the file";
 
     // The last switch, and the root view goes at once; the end of the process waits for what the store was given.
@@ -202,7 +203,7 @@ TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
     EXPECT_FALSE(notice->isVisible());
 
     app.setSelection(NavItem::news);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return notice->isVisible(); }));
     const QString message =
         QStringLiteral("Settings could not be saved in %1: Not a directory. Changes hold until Quorvanta quits.").arg(folder);
     EXPECT_EQ(text->text(), message);
@@ -227,7 +228,7 @@ TEST(ShellSelectionSave, ASwitchThatCannotBeSavedIsToldUnderThePageUntilOneIs)
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
     app.setSelection(NavItem::chat);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !notice->isVisible(); }));
     EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + Diagnostics::redactLog(folder)), 1);
     ASSERT_EQ(settings.flush(), QSettings::NoError);
     const QString copy = dir.filePath(QStringLiteral("copy.conf")); // a name no settings object here has used
@@ -412,7 +413,7 @@ TEST_F(ShellNavigation, ZoomRebuildsTheGatedContentAndFollowsTheSteps)
     auto *root = window().findChild<RootView *>();
     ASSERT_TRUE(root);
     EXPECT_GT(root->page()->findChild<QLabel *>()->font().pointSizeF(), titleBefore);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.coreStarts == startsBefore + 1; }, 1000))
+    ASSERT_TRUE(test::eventually([&] { return shell.coreStarts == startsBefore + 1; }))
         << "the rebuilt root asks for the core again (harmless while it runs)";
     saveShot(window(), QStringLiteral("shell-root-zoom110.png"));
 
@@ -458,7 +459,7 @@ TEST_F(ShellNavigation, ErrorBannerShowsLastErrorAndDismissClearsIt)
     EXPECT_EQ(text->text(), markup);
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("errorBannerDismiss")), Qt::LeftButton);
     EXPECT_EQ(shell.app->conn().lastError, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner()->isVisible(); }, 3000)) << "it leaves (moving away with motion)";
+    EXPECT_TRUE(test::eventually([&] { return !banner()->isVisible(); })) << "it leaves (moving away with motion)";
 }
 
 TEST_F(ShellNavigation, SidebarRowClickSelectsAndFooterShowsTheConnection)
@@ -490,29 +491,28 @@ TEST_F(ShellNavigation, ThePaletteHandsTheFocusBackOrIntoThePageItSwitchedTo)
     ASSERT_TRUE(root);
     QWidget *nav = root->navList();
     nav->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nav; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() == nav; }));
 
     action(window(), QStringLiteral("palette"))->trigger();
     ASSERT_TRUE(palette());
     auto *field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() == field; }));
     QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nav; }, 2000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == nav; }))
         << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 
     action(window(), QStringLiteral("palette"))->trigger();
     field = palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() == field; }));
     QTest::keyClicks(field, QStringLiteral("news"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(shell.app->shell().selection, NavItem::news);
     QWidget *page = root->page();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] {
             QWidget *focus = QApplication::focusWidget();
             return focus && (focus == page || page->isAncestorOf(focus));
-        },
-        2000))
+        }))
         << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 

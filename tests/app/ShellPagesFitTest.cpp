@@ -9,6 +9,7 @@
 // it; this walk measures each in the window itself.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "accounts/AuthManager.h"
@@ -92,14 +93,13 @@ QString shortName(const QObject *object)
 void clickShown(QWidget &window, const char *name)
 {
     QAbstractButton *button = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] {
             for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>(QString::fromLatin1(name)))
                 if (candidate->isVisible() && candidate->isEnabled())
                     button = candidate;
             return button != nullptr;
-        },
-        10000))
+        }))
         << name << " not shown";
     if (button)
         button->click();
@@ -119,7 +119,7 @@ struct Afterwards
 QList<Afterwards> afterwards()
 {
     return {{QStringLiteral("settings-models"), QStringLiteral("typed"), [](QWidget &w, AppState &) {
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return hasVisible(w, "models.switch"); }, 10000));
+                 ASSERT_TRUE(test::eventually([&] { return hasVisible(w, "models.switch"); }));
                  auto *picker = w.findChild<QComboBox *>(QStringLiteral("models.modelPicker"));
                  if (const int terra = picker->findData(QStringLiteral("gpt-5.6-terra")); terra >= 0)
                      picker->setCurrentIndex(terra);
@@ -142,7 +142,7 @@ QList<Afterwards> afterwards()
                  clickShown(w, "run");
                  ASSERT_TRUE(QTest::qWaitFor([&] { return !app.ipo().ipoRunOfferingID && complete(); }, 120000))
                      << "the run never filed every stage";
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return hasVisible(w, "run"); }, 10000));
+                 ASSERT_TRUE(test::eventually([&] { return hasVisible(w, "run"); }));
              }}};
 }
 
@@ -231,8 +231,8 @@ public:
         ASSERT_TRUE(nav);
         for (const QString &id : nav->ids()) {
             nav->activate(id);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return m_root->page() && m_root->page()->objectName() == QStringLiteral("page.") + id; }, 10000))
+            ASSERT_TRUE(test::eventually(
+                [&] { return m_root->page() && m_root->page()->objectName() == QStringLiteral("page.") + id; }))
                 << "the sidebar's " << id.toStdString() << " shows no page";
             reach(id, {});
             if (::testing::Test::HasFatalFailure())
@@ -286,8 +286,8 @@ private:
     // Until the page switch has ended, every control call is answered and nothing in the page is loading.
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_root->isAnimating(); }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(test::eventually([&] { return !m_root->isAnimating(); }));
+        EXPECT_TRUE(test::eventually(
             [&] {
                 if (!m_traffic.awaitAnswered())
                     return false;
@@ -295,8 +295,7 @@ private:
                     if (spinner->isVisible())
                         return false;
                 return true;
-            },
-            20000))
+            }))
             << "the screen never finished loading";
     }
 
@@ -443,7 +442,7 @@ private:
             QCoreApplication::sendPostedEvents();
             if (QDialog *sheet = shownDialog()) {
                 sheet->reject();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 3000));
+                ASSERT_TRUE(test::eventually([&] { return !sheet->isVisible(); }));
             }
             QAbstractButton *back = backControl();
             if (!back) {
@@ -464,7 +463,7 @@ private:
             back = backControl();
             ASSERT_TRUE(back) << "the opened page went by itself";
             back->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !backControl(); }, 5000)) << "back never left the opened page";
+            ASSERT_TRUE(test::eventually([&] { return !backControl(); })) << "back never left the opened page";
             settle();
         }
     }
@@ -505,7 +504,7 @@ TEST_P(ShellPagesFit, EveryScreenFitsTheWholeWindow)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, c.zoom);
     ASSERT_TRUE(root) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     EXPECT_EQ(window.size(), c.size) << "the window grew to fit a page";
 
     ControlTraffic traffic(*shell.app);
@@ -555,7 +554,7 @@ QList<SheetOpening> sheetOpenings()
     const auto openDossierSheet = [](const char *which, const char *button) {
         return [which, button](QWidget &w) {
             DossierDetailView *page = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownChild<DossierDetailView>(w)) != nullptr; }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return (page = shownChild<DossierDetailView>(w)) != nullptr; }));
             page->openSheet(QString::fromLatin1(which), page->findChild<QWidget *>(QString::fromLatin1(button)));
         };
     };
@@ -564,8 +563,8 @@ QList<SheetOpening> sheetOpenings()
         {QStringLiteral("chart"), portfolio,
          [](QWidget &w) {
              HoldingsTable *table = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor([&] { return (table = shownChild<HoldingsTable>(w)) != nullptr; }, 10000));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
+             ASSERT_TRUE(test::eventually([&] { return (table = shownChild<HoldingsTable>(w)) != nullptr; }));
+             ASSERT_TRUE(test::eventually([&] { return table->view()->model()->rowCount() > 0; }));
              QTableView *view = table->view();
              const QRect holding = view->visualRect(view->model()->index(0, HoldingsModel::holding));
              QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, holding.center());
@@ -592,7 +591,7 @@ QList<SheetOpening> sheetOpenings()
          },
          [](QWidget &w) {
              KeysPane *pane = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = w.findChild<KeysPane *>()) != nullptr; }, 10000));
+             ASSERT_TRUE(test::eventually([&] { return (pane = w.findChild<KeysPane *>()) != nullptr; }));
              pane->editBroker();
          }},
         // The diagnostic review, once the report is built.
@@ -637,12 +636,12 @@ void openSheet(const SheetOpening &sheet, MainWindow &window, AppState &app, Con
     const QPointer<RootView> root = shownChild<RootView>(window);
     ASSERT_TRUE(root);
     sheet.screen(app);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
     EXPECT_TRUE(traffic.awaitAnswered());
     sheet.open(window);
     // A sheet may open only once what it shows is made off this thread (the diagnostic file reads the keyring
     // first): the bound is only for an opening that hangs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownSheet()) != nullptr; }, 60000)) << "no sheet opened";
+    ASSERT_TRUE(test::eventually([&] { return (dialog = shownSheet()) != nullptr; })) << "no sheet opened";
     EXPECT_TRUE(traffic.awaitAnswered());
 }
 
@@ -650,7 +649,7 @@ void openSheet(const SheetOpening &sheet, MainWindow &window, AppState &app, Con
 void closeSheet(const QPointer<QDialog> &dialog)
 {
     dialog->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return !dialog || !dialog->isVisible(); }));
 }
 
 } // namespace
@@ -668,7 +667,7 @@ TEST_P(ShellPagesFit, EverySheetFitsTheWindow)
     MainWindow &window = bootDemoPages(shell, c.size);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     ControlTraffic traffic(*shell.app);
     for (const SheetOpening &sheet : sheetOpenings()) {
         const QString where = QStringLiteral("sheet-") + sheet.name + QStringLiteral("-")
@@ -732,7 +731,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
     MainWindow &window = bootDemoPages(shell, std::nullopt);
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, zoom)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     const QString at = QStringLiteral("-at%1").arg(int(zoom * 100));
 
     const QRect area = window.screen()->availableGeometry();

@@ -9,6 +9,7 @@
 // process does not change the data (a run filing stages does), the core varies what the page shows in every reply.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -288,7 +289,7 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     if (c.zoom != 1.0)
@@ -301,15 +302,15 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
         shell.fakeCore->setScenario({{"demo", true}, {"control", variedReads(c)}});
     ControlTraffic traffic(*shell.app);
     c.screen(*shell.app);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
     // What the page loads as it opens is in before the user settles on a control (the bound is only for a page that
     // never loads: on a loaded machine the first answers of a page take a while).
-    ASSERT_TRUE(traffic.awaitAnswered(90000));
+    ASSERT_TRUE(traffic.awaitAnswered());
     ASSERT_TRUE(test::layoutsSettled());
     QWidget *page = root->page();
     ASSERT_TRUE(page);
     QWidget *control = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (control = c.control(page, *shell.app)) != nullptr; }, 30000))
+    ASSERT_TRUE(test::eventually([&] { return (control = c.control(page, *shell.app)) != nullptr; }))
         << "the page never showed the control";
     if (c.open)
         c.open(page);
@@ -331,7 +332,7 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
             ASSERT_TRUE(calls.awaitEnded(path, refresh, 30000)) << "refresh " << refresh << " never came";
         // What the refresh brought is on the page (a read the page makes after it, such as a run's reload after its
         // turn, may bring it).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refreshShownData(page) != shown; }, 30000))
+        ASSERT_TRUE(test::eventually([&] { return refreshShownData(page) != shown; }))
             << "refresh " << refresh << " showed nothing new";
         ASSERT_TRUE(test::layoutsSettled());
         shown = refreshShownData(page);

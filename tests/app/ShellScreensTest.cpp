@@ -3,6 +3,7 @@
 // with the list kept inside the rounded card.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 #include "support/Settle.h"
 
@@ -82,7 +83,7 @@ TEST_P(ShellScreens, SignInWaitingForTheBrowserShowsANamedSpinner)
     const auto follow = shell.opener.onOpen;
     shell.opener.onOpen = nullptr;
     QTest::mouseClick(shell.find<QWidget>(QStringLiteral("googleSignIn")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.auth->awaitingBrowser(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shell.auth->awaitingBrowser(); }));
 
     auto *spinner = shell.find<Spinner>(QStringLiteral("signInSpinner"));
     ASSERT_TRUE(spinner);
@@ -99,7 +100,7 @@ TEST_P(ShellScreens, SignInWaitingForTheBrowserShowsANamedSpinner)
     // The user finishes in the browser: the wait ends and the spinner goes with the screen.
     ASSERT_FALSE(shell.opener.urls.isEmpty());
     follow(shell.opener.urls.last());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.gate() == MainWindow::Gate::setup; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return window.gate() == MainWindow::Gate::setup; }));
 }
 
 TEST_P(ShellScreens, PaletteWithNoMatchShowsItsMessageAtItsPaddingInsideTheCard)
@@ -113,7 +114,7 @@ TEST_P(ShellScreens, PaletteWithNoMatchShowsItsMessageAtItsPaddingInsideTheCard)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     shell.app->setShowPalette(true);
     auto *root = shell.find<RootView>(QStringLiteral("rootView"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return root->palette() && root->palette()->isVisible(); }));
     CommandPalette *palette = root->palette();
     auto *query = palette->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
     QTest::keyClicks(query, QStringLiteral("xyz"));

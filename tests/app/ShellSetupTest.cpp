@@ -2,6 +2,7 @@
 // goes out with the provider it was typed for.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/shell/SetupView.h"
 #include "core/Diagnostics.h"
@@ -180,7 +181,7 @@ TEST_F(ShellSetup, SaysWhyItAsksAgainWhileItsCompletionCannotBeStored)
     const QString fileName = shell.settings->fileName();
     ASSERT_TRUE(QDir().mkpath(fileName));
     shell.app->restoreDefaults(); // as the next launch does, still needing setup
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisibleTo(view.get()); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return row->isVisibleTo(view.get()); }));
     const QString folder = QFileInfo(fileName).absolutePath();
     EXPECT_EQ(notSaved->text(),
               QStringLiteral("Setup shows at every launch while settings cannot be saved in %1: Is a directory.").arg(folder));
@@ -202,7 +203,7 @@ TEST_F(ShellSetup, SaysWhyItAsksAgainWhileItsCompletionCannotBeStored)
 
     ASSERT_TRUE(QDir().rmdir(fileName));
     shell.settings->setValue(QStringLiteral("quorvanta.setupVersion"), QStringLiteral("dev"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isVisibleTo(view.get()); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !row->isVisibleTo(view.get()); }));
     EXPECT_FALSE(shell.app->shell().settingsWriteFailure.has_value());
     EXPECT_EQ(logged(QStringLiteral(" settings.write.ok ") + Diagnostics::redactLog(folder)), 1);
 }

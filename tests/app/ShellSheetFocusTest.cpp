@@ -3,6 +3,7 @@
 // here in the sidebar): Escape closes it and the focus is back on the control that opened it, never the sidebar.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -111,7 +112,7 @@ TEST_F(ShellSheetFocus, EverySheetGivesTheFocusBackToItsOpenerByClickKeyAndPress
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(zoomTo(window, *shell.app, 2.0)) << "the old root view stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     ControlTraffic traffic(*shell.app);
     for (const SheetOpener &sheet : sheetOpeners()) {
         for (const Press how : {Press::click, Press::key, Press::pressAction}) {
@@ -119,10 +120,10 @@ TEST_F(ShellSheetFocus, EverySheetGivesTheFocusBackToItsOpenerByClickKeyAndPress
             const QPointer<RootView> root = window.findChild<RootView *>();
             ASSERT_TRUE(root);
             sheet.screen(*shell.app);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+            EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
             EXPECT_TRUE(traffic.awaitAnswered());
             QPointer<QAbstractButton> opener;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (opener = shownOpener(window, sheet.opener)) != nullptr; }, 10000))
+            ASSERT_TRUE(test::eventually([&] { return (opener = shownOpener(window, sheet.opener)) != nullptr; }))
                 << "no opener shown";
             // The sidebar has the focus before a click or a press action, the opener before Space.
             QWidget *sidebar = window.findChild<QWidget *>(QStringLiteral("navList"));
@@ -131,17 +132,17 @@ TEST_F(ShellSheetFocus, EverySheetGivesTheFocusBackToItsOpenerByClickKeyAndPress
             quorvanta::test::press(opener, how);
             // A sheet may open only once what it shows is made off this thread (the diagnostic report).
             QPointer<QDialog> dialog;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 60000)) << "no sheet opened";
+            ASSERT_TRUE(test::eventually([&] { return (dialog = shownDialog()) != nullptr; })) << "no sheet opened";
             EXPECT_TRUE(traffic.awaitAnswered());
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog; }, 3000))
+            ASSERT_TRUE(test::eventually(
+                [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog; }))
                 << "the focus is on " << focusName().toStdString();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000)) << "Escape left it open";
+            ASSERT_TRUE(test::eventually([&] { return !dialog || !dialog->isVisible(); })) << "Escape left it open";
             // The window manager hands activation back to the window under the sheet, which focuses what it last had.
             window.activateWindow();
             QApplication::setActiveWindow(&window);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener.data(); }, 3000))
+            EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == opener.data(); }))
                 << "after closing, the focus is on " << focusName().toStdString();
             EXPECT_TRUE(traffic.awaitAnswered());
         }

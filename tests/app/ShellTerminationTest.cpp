@@ -1,6 +1,7 @@
 // Quitting stops the core before the event loop is told to end, and keeps the loop turning meanwhile.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/shell/Termination.h"
 
@@ -38,7 +39,7 @@ TEST(ShellTermination, QuitWaitsForTheShutdownWhileTheLoopKeepsTurning)
         },
         shutdown);
     EXPECT_FALSE(quitCalled) << "quit must not run before the core has stopped";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quitCalled; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return quitCalled; }));
     EXPECT_TRUE(stoppedAtQuit);
     EXPECT_GT(ticks, 5) << "the event loop kept running during the stop";
 }

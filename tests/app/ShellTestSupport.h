@@ -5,6 +5,7 @@
 // as a real child process, with the state's own set-up and core start.
 
 #include "core/SettingsStore.h"
+#include "support/Eventually.h"
 #include "support/TestPaths.h"
 #include "accounts/AccountsTestSupport.h"
 
@@ -149,7 +150,7 @@ public:
     void boot()
     {
         window->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->booted(); }, 30000));
+        ASSERT_TRUE(test::eventually([&] { return window->booted(); }));
     }
 
     template<class T>
@@ -191,7 +192,7 @@ public:
     // come within `ms`. The calls that repeat on their own (the state's poll, the news gathers) go on meanwhile:
     // their later rounds are not waited for, so a loaded machine on which one of them is always in flight still
     // sees the page's own calls answered.
-    [[nodiscard]] bool awaitAnswered(int ms = 20000)
+    [[nodiscard]] bool awaitAnswered(int ms = test::kHungAfterMs)
     {
         QHash<QString, int> due; // per path, the number of its calls that have to have ended
         const auto takeNewPaths = [&] {
@@ -242,7 +243,7 @@ inline void saveShot(QWidget &widget, const QString &file)
     if (!root)
         root = widget.findChild<RootView *>();
     if (root) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
     }
     QDir().mkpath(quorvanta::test::testOutputDir());
     const QString out = quorvanta::test::testOutputDir();

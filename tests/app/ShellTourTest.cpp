@@ -5,6 +5,7 @@
 // window (the sidebar beside the page) Tab and Shift+Tab go round the same stops of every page.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 #include "support/Settle.h"
 
@@ -136,7 +137,7 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
 
     SelectableList *pages = root->navList();
     ControlTraffic traffic(*shell.app);
@@ -160,16 +161,16 @@ TEST_P(ShellTour, EveryPageAndThePaletteByKeyboardWithoutAWarning)
     // The palette: opened from the keyboard during a page's fade, filtered, walked and closed.
     QTest::keyClick(pages, Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->palette() && root->palette()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return root->palette() && root->palette()->isVisible(); }));
     auto *query = root->palette()->findChild<QLineEdit *>(QStringLiteral("paletteQuery"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return query->hasFocus(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return query->hasFocus(); }));
     QTest::keyClicks(query, QStringLiteral("s"));
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(query, Qt::Key_Down);
     quorvanta::test::settle();
     saveShot(window, QStringLiteral("shell-tour-palette-%1.png").arg(GetParam() ? "dark" : "light"));
     QTest::keyClick(query, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.app->shell().showPalette; }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return !shell.app->shell().showPalette; }));
     EXPECT_TRUE(tourSettled(root));
     QTest::qWait(100); // a window in which a late warning may come
 
@@ -190,25 +191,23 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
 
     // The conversation: the stored history, then a question the core fails.
     shell.app->setSelection(NavItem::chat);
     auto *chat = root->page()->findChild<ChatView *>();
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->model()->turns().isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !chat->model()->turns().isEmpty(); }));
     DraftField *field = chat->composer()->field();
     ASSERT_TRUE(test::focusByKeyboard(field));
     QTest::keyClicks(field, QStringLiteral("Explain risk"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !chat->model()->turns().isEmpty() && chat->model()->turns().last().role == ChatTurn::Role::error; },
-        10000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return !chat->model()->turns().isEmpty() && chat->model()->turns().last().role == ChatTurn::Role::error; }));
     // The failure is also the root error, whose banner the next successful state read takes away again: the walks
     // wait for that, so the banner cannot leave between a page's two walks and change the stops under them.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !shell.app->conn().lastError.has_value() && !root->banner()->isVisible() && !root->isAnimating(); },
-        20000))
+    ASSERT_TRUE(test::eventually(
+        [&] { return !shell.app->conn().lastError.has_value() && !root->banner()->isVisible() && !root->isAnimating(); }))
         << "the root error stayed";
 
     SelectableList *pages = root->navList();
@@ -222,9 +221,9 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
         // over and over: the walks see the page at rest, after its first gather, with the automatic ones stopped.
         if (item == NavItem::news) {
             const QString market = NewsPreferences::instance().market();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->newsResult(market).has_value(); }, 20000));
+            ASSERT_TRUE(test::eventually([&] { return shell.app->newsResult(market).has_value(); }));
             shell.app->stopNewsAutoRefresh();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.app->news().newsBusy; }, 20000));
+            ASSERT_TRUE(test::eventually([&] { return !shell.app->news().newsBusy; }));
         }
         ASSERT_TRUE(test::focusByKeyboard(pages));
         EXPECT_TRUE(test::tabsBothWaysAlike(&window, name));
@@ -288,7 +287,7 @@ TEST(ShellKeyboard, TheResearchTypePickerKeepsTheFocusAsItsArrowsWalkTheKindsOfR
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     auto *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     shell.app->setResearchMode(ResearchMode::stocks);
     shell.app->setSelection(NavItem::research);
     ASSERT_TRUE(root->page());

@@ -1,6 +1,7 @@
 // The tray panel before the first state reply, its rows once the core has answered, and the index change text.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/shell/TrayPanel.h"
 
@@ -97,7 +98,7 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
                                                          {"POST /research/advance",
                                                           QJsonObject{{"delay", 1.0}, {"status", 500}}}}}});
     ASSERT_TRUE(awaitTask(shell.app->startCore()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().state.has_value(); }));
     ASSERT_TRUE(awaitTask(shell.app->loadPortfolioOverview(false)));
     ASSERT_TRUE(shell.app->portfolio().portfolioOverview.has_value());
 
@@ -144,7 +145,7 @@ TEST(ShellTrayPanel, RowsAreOneElementEachAndTheTapeKeepsItsSizeUnderZoom)
     EXPECT_TRUE(tapeRow && tapeRow->isVisibleTo(&panel)) << "rebuilt for a state that shows nothing new";
     const int heightBefore = panel.height();
     QCoro::Task<> run = shell.app->runResearch(QStringLiteral("NSE:INFY"), 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return researchRow() != nullptr; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return researchRow() != nullptr; }));
     EXPECT_EQ(researchRow()->accessibleName().toStdU16String(), u"Researching NSE:INFY \u2014 step 1 of 10");
     // The open panel takes the new row's height by itself, at its fixed width; the line is cut at its end.
     EXPECT_GT(panel.height(), heightBefore);
@@ -179,7 +180,7 @@ TEST(ShellTrayPanel, FigureArrowAndColourAgreeAtTheBoundaries)
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     ASSERT_TRUE(shell.fakeCore->isValid());
     ASSERT_TRUE(awaitTask(shell.app->startCore()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().state.has_value(); }));
     auto overview = [](double move) {
         const QJsonObject json{{"ok", true},
                                {"holdings", QJsonArray{holding("INFY", "equity", 1000, move, "INR", "INR")}},
@@ -244,7 +245,7 @@ TEST(ShellTrayPanel, ANewOverviewMovesTheFiguresOfTheRowsInPlace)
     ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
     ASSERT_TRUE(shell.fakeCore->isValid());
     ASSERT_TRUE(awaitTask(shell.app->startCore()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().state.has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return shell.app->conn().state.has_value(); }));
     auto overview = [](double inrMove, double niftyMove, bool withUsd) {
         QJsonArray holdings{holding("INFY", "equity", 1000, inrMove, "INR", "INR")};
         if (withUsd)

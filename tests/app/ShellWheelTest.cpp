@@ -3,6 +3,7 @@
 // its value and the page scrolls on; only a focused one takes the turn.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -66,7 +67,7 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     QPointer<RootView> root = zoomTo(window, *shell.app, 2.0);
     ASSERT_TRUE(root) << "the root view made at 100 % stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -77,7 +78,7 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
         SCOPED_TRACE(page.name.toStdString());
         page.show(*shell.app);
         ASSERT_TRUE(root);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+        EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
         EXPECT_TRUE(traffic.awaitAnswered()) << "what the page loads on showing never came";
         const test::WheelWalk walk = test::walkWheelOverControls(root->page(), page.name);
         EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();

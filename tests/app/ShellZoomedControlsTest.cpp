@@ -6,6 +6,7 @@
 // demo.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellDemoPages.h"
 
 #include "app/kit/AppStyle.h"
@@ -55,14 +56,13 @@ template <typename T>
 T *shownControl(QWidget &window, const QString &name)
 {
     T *found = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] {
             for (T *candidate : window.findChildren<T *>(name))
                 if (candidate->isVisible())
                     found = candidate;
             return found != nullptr;
-        },
-        10000))
+        }))
         << name.toStdString() << " not shown";
     return found;
 }
@@ -73,7 +73,7 @@ QRect actionsCell(QWidget &window)
     auto *table = shownControl<HoldingsTable>(window, QStringLiteral("holdingsTable"));
     if (!table)
         return {};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return table->view()->model()->rowCount() > 0; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return table->view()->model()->rowCount() > 0; }));
     QTableView *view = table->view();
     const QRect cell = view->visualRect(view->model()->index(0, HoldingsModel::actions));
     // Scrolled into the page's view: the table stands below the fold at 200 %.
@@ -110,7 +110,7 @@ QList<ZoomedControl> zoomedControls()
             if (!button)
                 return QSizeF();
             // Its text or symbol, not the spinner of a load still running.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !button->text().isEmpty() || !button->icon().isNull(); }, 10000));
+            EXPECT_TRUE(test::eventually([&] { return !button->text().isEmpty() || !button->icon().isNull(); }));
             return QSizeF(test::buttonPadding(button));
         };
     };
@@ -171,7 +171,7 @@ TEST(ShellZoomedControls, FollowTheZoomUnlessFixedInPoints)
     ShellHarness &shell = demo.shell;
     MainWindow &window = demo.window;
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.app->conn().connection == AppState::Conn::connected; }, 90000));
+    EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
 
     std::map<double, QList<QSizeF>> sizes;
     ControlTraffic traffic(*shell.app);
@@ -183,7 +183,7 @@ TEST(ShellZoomedControls, FollowTheZoomUnlessFixedInPoints)
             const ZoomedControl &c = list[i];
             SCOPED_TRACE(::testing::Message() << c.what.toStdString() << " at " << zoom);
             c.show(*shell.app);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000));
+            EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
             EXPECT_TRUE(traffic.awaitAnswered());
             sizes[zoom] << c.size(window);
             saveShot(window, QStringLiteral("shell-zoomed-controls-%1-%2.png").arg(i).arg(int(zoom * 100)));

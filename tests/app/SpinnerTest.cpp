@@ -3,6 +3,7 @@
 // drawn afresh, and its busy role for assistive technology.
 
 #include "support/DrawingLog.h"
+#include "support/Eventually.h"
 #include "FakeAppearanceSource.h"
 
 #include "app/kit/Spinner.h"
@@ -49,11 +50,11 @@ TEST(Spinner, TurnsOnlyWhileShownAndMotionIsAllowedAndStaysVisibleWhenStill)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_TRUE(spinner->isTurning());
     const double first = spinner->angle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->angle() != first; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return spinner->angle() != first; }));
 
     desktop.reduceMotion(true);
     EXPECT_FALSE(spinner->isTurning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return spinner->picturesReady(); }));
     const double still = spinner->angle();
     QTest::qWait(80); // a window in which a spinner at rest may not turn
     EXPECT_EQ(spinner->angle(), still);
@@ -121,7 +122,7 @@ TEST(Spinner, EachFrameCopiesAPictureMadeOnceThatLooksAsTheArcDrawnAfresh)
     other->move(40, 0);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return one->picturesReady(); }));
 
     const QList<qint64> first = framePictures(*one);
     EXPECT_EQ(framePictures(*one), first) << "the next frame copies the same picture";
@@ -143,13 +144,13 @@ TEST(Spinner, EachFrameCopiesAPictureMadeOnceThatLooksAsTheArcDrawnAfresh)
 
     // Another appearance, another size: other pictures.
     desktop.setDark(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return one->picturesReady(); }));
     const QList<qint64> dark = framePictures(*one);
     EXPECT_NE(dark, first);
     EXPECT_EQ(framePictures(*one), dark);
     one->setSpinnerSize(Spinner::Size::small);
     one->resize(one->sizeHint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one->picturesReady(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return one->picturesReady(); }));
     EXPECT_NE(framePictures(*one), dark);
     UiScale::resetForTesting();
 }
@@ -167,12 +168,12 @@ TEST(Spinner, TurningDrawsTheArcAtItsAngle)
     host.resize(40, 40);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return spinner->picturesReady(); }));
     const QColor ground = host.palette().color(QPalette::Window);
     QSet<qint64> seen;
     for (int frame = 0; frame < 6; ++frame) {
         const double before = spinner->angle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(spinner->angle() - before) >= 20; }, 3000));
+        ASSERT_TRUE(test::eventually([&] { return std::abs(spinner->angle() - before) >= 20; }));
         const double angle = spinner->angle();
         const QImage shown = spinner->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         // The nearest 6° step is the same picture drawn afresh.
@@ -235,7 +236,7 @@ TEST(Spinner, AFrameNeverWaitsForQtsGlobalPool)
     turned.notify_all();
     EXPECT_TRUE(heldThroughout) << "a frame waited for Qt's global pool";
     // Once the pool is free the pictures come, and a frame shows the arc.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->picturesReady(); }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return spinner->picturesReady(); }));
     EXPECT_EQ(framePictures(*spinner).size(), 1);
     pool->waitForDone();
     pool->setMaxThreadCount(threads);

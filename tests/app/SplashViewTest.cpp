@@ -1,4 +1,5 @@
 #include "support/DrawingLog.h"
+#include "support/Eventually.h"
 
 #include "app/kit/AppFonts.h"
 #include "support/TestPaths.h"
@@ -68,12 +69,12 @@ TEST(SplashView, FadeStartsAndEndsOnTheClock)
             EXPECT_FALSE(splash.leaving()) << "a millisecond before the minimum";
         }
         moveTo(row.fadeAt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return splash.leaving(); }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return splash.leaving(); }));
         moveTo(row.finishAt - 1ms);
         letWake(timing.fade);
         EXPECT_EQ(finished.count(), 0) << "a millisecond before the fade's end";
         moveTo(row.finishAt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return finished.count() > 0; }));
         QTest::qWait(60); // a window in which the splash may not finish twice
         EXPECT_EQ(finished.count(), 1);
     }
@@ -208,7 +209,7 @@ TEST(SplashView, AFrameNeverWaitsForQtsGlobalPool)
     turned.notify_all();
     EXPECT_TRUE(heldThroughout) << "a frame of the splash waited for Qt's global pool";
     const QPoint centre = SplashView::layout(QRectF(splash.rect()), SplashView::completeAt).mark.center().toPoint();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.grab().toImage().pixelColor(centre) == QColor(Qt::white); }, 10000))
+    EXPECT_TRUE(test::eventually([&] { return splash.grab().toImage().pixelColor(centre) == QColor(Qt::white); }))
         << "the complete mark never showed";
     pool->waitForDone();
     pool->setMaxThreadCount(threads);

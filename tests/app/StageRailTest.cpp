@@ -1,4 +1,5 @@
 #include "app/kit/AppFonts.h"
+#include "support/Eventually.h"
 #include "support/TestPaths.h"
 #include "support/Settle.h"
 #include "app/kit/Appearance.h"
@@ -203,14 +204,14 @@ TEST_F(StageRailTest, CursorEmphasisAndPulse)
     EXPECT_FALSE(full.isPulsing());
     full.setInputs({statuses({}), QStringLiteral("moat"), true, nineStages(), false});
     EXPECT_TRUE(full.isPulsing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return full.markScale(2) == StageRail::cursorScale; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return full.markScale(2) == StageRail::cursorScale; }));
     EXPECT_DOUBLE_EQ(full.markScale(1), 1.0);
     EXPECT_EQ(full.accessibleName(), QStringLiteral("0 of 9 stages filed, running, at Moat & Durability"));
 
     // The run stops: the emphasis goes and so does the pulse.
     full.setInputs({statuses({}), QStringLiteral("moat"), false, nineStages(), false});
     EXPECT_FALSE(full.isPulsing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return full.markScale(2) == 1.0; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return full.markScale(2) == 1.0; }));
 
     // A cursor outside the keys emphasises nothing.
     full.setInputs({statuses({}), QStringLiteral("elsewhere"), true, nineStages(), false});
@@ -234,7 +235,7 @@ TEST_F(StageRailTest, APulseFramePaintsOnlyTheCursorsSymbol)
     rail.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
     ASSERT_TRUE(rail.isPulsing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rail.markScale(2) == StageRail::cursorScale; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return rail.markScale(2) == StageRail::cursorScale; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
 
     struct Painted : QObject
@@ -248,7 +249,7 @@ TEST_F(StageRailTest, APulseFramePaintsOnlyTheCursorsSymbol)
         }
     } painted;
     rail.installEventFilter(&painted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.areas.size() >= 5; }, 5000)) << "the pulse runs";
+    EXPECT_TRUE(test::eventually([&] { return painted.areas.size() >= 5; })) << "the pulse runs";
     const QRect symbol = rail.pulsedArea();
     EXPECT_TRUE(rail.markRect(2).toAlignedRect().adjusted(-4, -4, 4, 4).contains(symbol));
     for (const QRect &area : std::as_const(painted.areas))

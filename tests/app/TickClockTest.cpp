@@ -2,6 +2,7 @@
 // in time share one wake, nothing waits while nothing shows, and a moment that passed out of sight is drawn on return.
 
 #include "app/kit/TickClock.h"
+#include "support/Eventually.h"
 
 #include <QLabel>
 #include <QTest>
@@ -62,7 +63,7 @@ TEST(TickClock, TheTimerWakesOnlyWhenTheShownTextChanges)
         EXPECT_EQ(*wake, count.from.addMSecs(step * 40)) << "the moment the text changes, not before or after";
         const QString before = count.label->text();
         clock.setNow(*wake);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count.label->text() != before; }, 5000)) << step;
+        ASSERT_TRUE(test::eventually([&] { return count.label->text() != before; })) << step;
         EXPECT_EQ(count.label->text(), QString::number(step));
     }
     EXPECT_EQ(ticks.wakes(), 5u) << "no wake drew nothing";

@@ -1,4 +1,5 @@
 #include "app/kit/ElidedLabel.h"
+#include "support/Eventually.h"
 #include "support/FillBesideHeldWork.h"
 #include "support/TextFit.h"
 #include "app/kit/UploadValidation.h"
@@ -385,7 +386,7 @@ TEST_F(PickerTest, OnlyTheLatestChoiceCounts)
     QSignalSpy settled(&picker, &ValidatedFilePicker::choiceSettled);
     picker.chooseFile(slow);
     picker.chooseFile(fast);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() >= 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return settled.count() >= 1; }));
     QTest::qWait(50); // a window in which the superseded choice may not take over
     ASSERT_TRUE(picker.picked().has_value());
     EXPECT_EQ(picker.picked()->filename, QStringLiteral("second.csv"));

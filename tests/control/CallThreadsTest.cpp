@@ -2,6 +2,7 @@
 // thread reads the reply and decodes it (the decoder thread, when it is large), and those threads live on from call
 // to call. Calling off, timing out, the pool's abort and the network thread's stop still end a call there.
 #include "LiveCore.h"
+#include "support/Eventually.h"
 
 #include "control/BridgeClient.h"
 #include "control/ControlConnections.h"
@@ -155,7 +156,7 @@ public:
             for (const bool longCalls : {false, true})
                 (*pools)[longCalls] = NetworkThread::pool(longCalls);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&pools] { return (*pools)[0] && (*pools)[1]; }, 10000));
+        EXPECT_TRUE(test::eventually([&pools] { return (*pools)[0] && (*pools)[1]; }));
         for (std::atomic<ControlConnections *> &made : *pools) {
             if (ControlConnections *pool = made) {
                 m_connections.push_back(QObject::connect(
@@ -314,7 +315,7 @@ TEST_F(CallThreads, CancelledTimedOutAbortedOrStoppedCallsEndAndLetTheirConnecti
         if (c.end == End::stopQueued)
             NetworkThread::stop();
         if (c.end == End::cancelInFlight || c.end == End::abortInFlight || c.end == End::stopInFlight) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return silent.accepted() == 1; }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return silent.accepted() == 1; }));
             if (c.end == End::cancelInFlight)
                 source.cancel();
             else if (c.end == End::abortInFlight)
@@ -322,7 +323,7 @@ TEST_F(CallThreads, CancelledTimedOutAbortedOrStoppedCallsEndAndLetTheirConnecti
             else
                 NetworkThread::stop();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000)) << "the call never ended";
+        ASSERT_TRUE(test::eventually([&] { return result.has_value(); })) << "the call never ended";
         ASSERT_FALSE(*result);
         const ControlError &error = result->error();
         if (c.cancellation) {
@@ -336,7 +337,7 @@ TEST_F(CallThreads, CancelledTimedOutAbortedOrStoppedCallsEndAndLetTheirConnecti
             EXPECT_EQ(calls.ended(kSmallPath), calls.started(kSmallPath));
             EXPECT_EQ(calls.started(kSmallPath), 1);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return silent.closedByClient() == silent.accepted(); }, 10000))
+        EXPECT_TRUE(test::eventually([&] { return silent.closedByClient() == silent.accepted(); }))
             << "a connection was left open";
         if (c.end == End::cancelFirst) {
             EXPECT_EQ(silent.accepted(), 0) << "the call was sent all the same";

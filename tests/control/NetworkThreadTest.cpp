@@ -2,6 +2,7 @@
 // same calls made from a pool on the calling thread do (replies, statuses, dropped connections, timeouts), and
 // stopping the thread under a call ends it as cancelled while the next call starts the thread again.
 #include "LiveCore.h"
+#include "support/Eventually.h"
 
 #include "control/ControlConnections.h"
 #include "control/ControlSession.h"
@@ -70,7 +71,7 @@ TEST_F(NetworkThreadCalls, StoppingTheThreadUnderACallEndsItAsCancelledAndTheNex
         ASSERT_TRUE(request);
         auto call = ControlSession::perform(*request);
         if (sentFirst) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests(core()) > before; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return stateRequests(core()) > before; }));
         }
         NetworkThread::stop();
         const Raw r = await(std::move(call));

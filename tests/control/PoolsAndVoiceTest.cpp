@@ -1,5 +1,6 @@
 // The state poll against hung long calls, the voice bridge's refusals, and the supervisor's shutdown request.
 #include "LiveCore.h"
+#include "support/Eventually.h"
 
 #include "control/ControlVoiceBridge.h"
 
@@ -44,12 +45,12 @@ TEST_F(LongCalls, TheStatePollCompletesWhileEightLongCallsHang)
         return n;
     };
     // Every one of them reached the core before the poll goes out.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         int hung = 0;
         for (const QJsonObject &r : core().requests())
             hung += r.value("method").toString() == "POST"_L1;
         return hung >= 8;
-    }, 10000));
+    }));
 
     for (int poll = 0; poll < 3; ++poll) {
         auto state = await(client().state());
@@ -58,7 +59,7 @@ TEST_F(LongCalls, TheStatePollCompletesWhileEightLongCallsHang)
     }
 
     source.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pending() == 0; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return pending() == 0; }));
     for (auto &t : chats) {
         auto r = await(std::move(t));
         ASSERT_FALSE(r);
@@ -82,7 +83,7 @@ TEST_F(LongCalls, APoolHoldsEightConnectionsAndTheRestWaitTheirTurn)
     std::vector<QCoro::Task<std::expected<StatePayload, ControlError>>> polls;
     for (int i = 0; i < 10; ++i)
         polls.push_back(c.state());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached() >= 8; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return reached() >= 8; }));
     QTest::qWait(300); // a time in which nothing may happen: no ninth call reaches the core
     EXPECT_EQ(reached(), 8) << "two calls wait for a connection";
 

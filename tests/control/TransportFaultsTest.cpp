@@ -1,6 +1,7 @@
 // The transport against loopback peers that misbehave: bytes sent on a kept connection nobody asked for, replies
 // framed two ways, compressed or too large, idle connections left for minutes, and the shutdown request's errors.
 #include "LiveCore.h"
+#include "support/Eventually.h"
 
 #include "control/ControlConnections.h"
 #include "control/ControlExchange.h"
@@ -248,8 +249,8 @@ TEST(KeptConnections, AnIdleConnectionIsClosedAfterItsLifetime)
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(pool->idleCount(), 1);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pool->idleCount() == 0; }, 5000)) << "the pool let it go";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closed() == 1; }, 5000)) << "the core sees it closed";
+    EXPECT_TRUE(test::eventually([&] { return pool->idleCount() == 0; })) << "the pool let it go";
+    EXPECT_TRUE(test::eventually([&] { return server.closed() == 1; })) << "the core sees it closed";
     ASSERT_TRUE(get(server.port(), pool.get()));
     EXPECT_EQ(server.connections(), 2);
 }

@@ -1,5 +1,6 @@
 // One launch attempt against the fake core: the spawn specification, the handshake and its failures.
 #include "EventRecorder.h"
+#include "support/Eventually.h"
 #include "support/FakeCore.h"
 
 #include <QDir>
@@ -242,10 +243,10 @@ TEST(CoreLaunch, FloodedStandardErrorKeepsTheNewestBytes)
     ASSERT_TRUE(events.waitFor(Kind::Ready));
     QString text;
     // The whole flood was written before the handshake; the drain may still be reading its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         text = supervisor.currentStderrText();
         return text.endsWith("flood line 011111\n");
-    }, 10000)) << text.right(40).toStdString();
+    })) << text.right(40).toStdString();
     EXPECT_EQ(text.toUtf8().size(), 32768);
     supervisor.requestStop();
     ASSERT_TRUE(supervisor.waitForLoopExit(30));

@@ -1,5 +1,6 @@
 // The supervision loop against the fake core: retries, relaunches, exhaustion, stop and restart.
 #include "EventRecorder.h"
+#include "support/Eventually.h"
 #include "support/FakeCore.h"
 #include "support/LoopbackShutdown.h"
 #include "support/OpenDescriptors.h"
@@ -301,7 +302,7 @@ TEST_F(SupervisorTest, ProcessesLeftBehindDoNotHoldUpAStop)
         EXPECT_EQ(recorded.kinds(), (std::vector{Kind::Starting, Kind::Ready, Kind::Stopped}));
         // Our read end is closed: the process that kept the pipe writes into nothing and ends.
         const pid_t left = local.grandchildren()[0];
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !processRunning(left); }, 10000));
+        EXPECT_TRUE(test::eventually([&] { return !processRunning(left); }));
     }
 }
 
@@ -391,7 +392,7 @@ TEST_F(SupervisorTest, TheLoopsEndIsAFutureOfEachLoop)
     EXPECT_FALSE(first.isFinished()) << "a restart goes on in the same loop";
 
     supervisor->requestStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 30000));
+    ASSERT_TRUE(test::eventually([&] { return first.isFinished(); }));
     EXPECT_FALSE(supervisor->loopAlive()) << "finished with the loop, not before";
     EXPECT_FALSE(first.isCanceled());
 

@@ -1,4 +1,5 @@
 #include "core/FDDrain.h"
+#include "support/Eventually.h"
 
 #include <QTest>
 
@@ -142,7 +143,7 @@ TEST_F(PipeFixture, JoinWaitsForEndOfFileAndEveryWaiterIsResumed)
 TEST_F(PipeFixture, StopEndsTheReaderOfASilentPipe)
 {
     write("before\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drain->ringText() == "before\n"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return drain->ringText() == "before\n"; }));
     drain->stop(); // returns although the writer is still open
     write("after\n");
     std::this_thread::sleep_for(50ms);

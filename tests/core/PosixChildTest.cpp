@@ -1,4 +1,5 @@
 #include "core/FDDrain.h"
+#include "support/Eventually.h"
 #include "core/PosixChild.h"
 #include "support/FakeCore.h"
 #include "support/OpenDescriptors.h"
@@ -106,7 +107,7 @@ TEST(PosixChild, ExitIsReportedWhenTheLauncherLeftChildExitsIgnored)
         EXPECT_EQ(quick->exitStatus(), (ChildExit{false, 3, false}));
         auto later = spawnShell("sleep 0.2; exit 4"); // as the supervisor watches a running core
         ASSERT_TRUE(later);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return later->pollExit().has_value(); }, 10000)) << "the exit was lost";
+        ASSERT_TRUE(test::eventually([&] { return later->pollExit().has_value(); })) << "the exit was lost";
         EXPECT_EQ(later->pollExit(), (ChildExit{false, 4, false}));
 
         struct sigaction now = {};
@@ -137,7 +138,7 @@ TEST(PosixChild, PollExitOnARunningChildReapsAnewEachTime)
     ASSERT_TRUE(sleeper);
     EXPECT_EQ(sleeper->pollExit(), std::nullopt);
     EXPECT_EQ(sleeper->pollExit(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sleeper->pollExit().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sleeper->pollExit().has_value(); }));
     EXPECT_EQ(sleeper->pollExit(), (ChildExit{false, 4, false}));
 }
 
@@ -261,7 +262,7 @@ TEST(PosixChild, ParentKilledTakesItsChildAlong)
     ASSERT_TRUE(parent);
     FDDrain parentOut((*parent)->stdoutFD());
     FDDrain parentErr((*parent)->stderrFD());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile) || (*parent)->pollExit(); }, 60000));
+    ASSERT_TRUE(test::eventually([&] { return QFile::exists(pidFile) || (*parent)->pollExit(); }));
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << parentOut.ringText().toStdString() << parentErr.ringText().toStdString();
     const pid_t child = file.readAll().toInt();
@@ -270,7 +271,7 @@ TEST(PosixChild, ParentKilledTakesItsChildAlong)
 
     ::kill((*parent)->pid(), SIGKILL); // no orderly stop of anything
     EXPECT_TRUE((*parent)->exitStatus().signaled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processRunning(child); }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return !test::processRunning(child); }));
     if (test::processRunning(child))
         ::kill(child, SIGKILL);
     (*parent)->killGroupAndWait();

@@ -2,6 +2,7 @@
 // object, over a disk as slow as the test makes it and over tmpfs, where writes follow each other fastest.
 
 #include "core/SettingsStore.h"
+#include "support/Eventually.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -478,7 +479,7 @@ TEST(SettingsStore, AskedItTriesTheFolderWithoutWritingTheFile)
     ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("blocker")), "x"));
     SettingsStore refused(root.filePath(QStringLiteral("blocker/Quorvanta.conf")), QSettings::IniFormat);
     refused.checkWritable();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.writeFailure().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return refused.writeFailure().has_value(); }));
     EXPECT_EQ(refused.writeFailure()->folder, root.filePath(QStringLiteral("blocker")));
     EXPECT_EQ(refused.writeFailure()->reason, QStringLiteral("Not a directory"));
 

@@ -2,6 +2,7 @@
 // broker's keys at the fake core: revoke, the credential sheet's hand-over and the verification re-sync.
 
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 #include "accounts/BrokerTestSupport.h"
 #include "accounts/KiteBrowserDouble.h"
@@ -222,7 +223,7 @@ TEST_F(BrokerLogin, LoginNeedsTheAppCredentialsAndRunsOneAtATime)
     ASSERT_TRUE(s.portfolio().kiteLoginBusy);
     EXPECT_TRUE(awaitTask(s.beginKiteLogin(), 100ms));
     EXPECT_TRUE(awaitTask(s.submitKiteRequestToken(QStringLiteral("RT-1")), 100ms));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return browser.opened.size() == 1; }));
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_EQ(s.portfolio().kiteLoginError, KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
     EXPECT_FALSE(s.portfolio().kiteLoginBusy);

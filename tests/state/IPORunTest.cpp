@@ -1,6 +1,7 @@
 // The IPO run against the fake core: chat turns while the dossier is open and its stage cursor moves, busy
 // replies, Stop during a turn and during a pause, and the IPO run beside a research run.
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 #include <ipo/IPORunPrompt.h>
 
@@ -206,7 +207,7 @@ TEST_F(IPORun, StopDuringATurnAndDuringAPause)
     // During a busy pause.
     script({{kIpoChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
     auto paused = s.runIPOAnalysis(kOffering, kName, 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoRunWaiting; }));
     s.stopIPORun();
     EXPECT_FALSE(s.ipo().ipoRunWaiting);
     ASSERT_TRUE(awaitTask(std::move(paused)));
@@ -225,7 +226,7 @@ TEST_F(IPORun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
     script({{kIpoChat, status(503)}, {kIPOState, QJsonObject{{"status", 200}, {"json", ipoState("a")}}}});
 
     auto moved = s.runIPOAnalysis(kOffering, kName, 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoRunWaiting; }));
     s.nextIPORunTicket(); // another caller's move, without the Stop action
     ASSERT_TRUE(awaitTask(std::move(moved)));
     EXPECT_FALSE(s.ipo().ipoRunWaiting);
@@ -235,10 +236,10 @@ TEST_F(IPORun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
 
     s.stopIPORun();
     auto stopped = s.runIPOAnalysis(kOffering, kName, 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoRunWaiting; }));
     s.stopIPORun();
     auto next = s.runIPOAnalysis(kOffering, kName, 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoRunWaiting; }));
     ASSERT_TRUE(awaitTask(std::move(stopped)));
     EXPECT_TRUE(s.ipo().ipoRunWaiting) << "the next run still waits on the busy core";
     EXPECT_EQ(s.ipo().ipoRunOfferingID, kOffering);

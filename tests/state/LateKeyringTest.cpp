@@ -4,6 +4,7 @@
 // quitting waits for no read the keyring holds, and for a change under way only within its bound.
 
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 #include "accounts/BrokerTestSupport.h"
 #include "support/RecordingOpener.h"
@@ -135,17 +136,17 @@ TEST_F(LateKeyring, OperationsAwaitTheKeyringWhileTheEventLoopRuns)
 
         // The call waits at the keyring while this thread goes on: had it been made here, the keyring would have
         // been released by its fail-safe before this thread could look.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+        ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
             << "the keyring was asked on the UI thread";
         const int ticksAtHold = ticks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
+        EXPECT_TRUE(test::eventually([&] { return ticks >= ticksAtHold + 3; })) << "the event loop stood still";
         EXPECT_FALSE(outcome->has_value()) << "a result before the keyring answered";
         if (std::string_view(c.name).starts_with("the broker login")) {
             EXPECT_TRUE(state->portfolio().kiteLoginBusy) << "the login shows busy while the keyring answers";
         }
 
         secrets->releaseCalls();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000)) << "the result never arrived";
+        ASSERT_TRUE(test::eventually([&] { return outcome->has_value(); })) << "the result never arrived";
         EXPECT_TRUE(**outcome);
     }
 }
@@ -170,13 +171,13 @@ TEST_F(LateKeyring, VerifyingTheBrokerReadsItsKeysWhileTheEventLoopRuns)
     secrets->holdCalls(20s);
     auto outcome = std::make_shared<std::optional<BrokerVerification>>();
     auto watching = state->resyncKiteCredentials().then([outcome](BrokerVerification v) { *outcome = v; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the keyring was asked on the UI thread";
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; })) << "the keyring was asked on the UI thread";
     const int ticksAtHold = ticks;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtHold + 3; }, 2000)) << "the event loop stood still";
+    EXPECT_TRUE(test::eventually([&] { return ticks >= ticksAtHold + 3; })) << "the event loop stood still";
     EXPECT_FALSE(outcome->has_value());
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 10000)) << "the result never arrived";
+    ASSERT_TRUE(test::eventually([&] { return outcome->has_value(); })) << "the result never arrived";
     EXPECT_NE((*outcome)->kind, BrokerVerification::Kind::unreachable);
     EXPECT_EQ(credentialsOf(lastBodyTo(QStringLiteral("/portfolio/credentials"))),
               (QJsonObject{{"PORTFOLIO_KITE_API_KEY", "kite-key-7"}, {"PORTFOLIO_KITE_ACCESS_TOKEN", "kite-token-7"}}));
@@ -244,14 +245,14 @@ TEST_F(LateKeyring, TheStateAndTheAccountSessionAskTheKeyringOneCallAtATimeInOrd
     QCoro::Task<> restoring = auth.restore();
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-after"));
     auto after = state->keyringThread().read(vault, read, kLateMistral);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     EXPECT_FALSE(QTest::qWaitFor([&] { return secrets->heldCalls() > 1; }, 300))
         << "the account session asked the keyring beside the state's call";
 
     secrets->releaseCalls();
     ASSERT_TRUE(awaitTask(std::move(restoring)));
     EXPECT_EQ(awaitTask(std::move(saving)), std::optional(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return after.isFinished(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return after.isFinished(); }));
     EXPECT_EQ(auth.sessionToken(), QStringLiteral("stored-session"));
     const std::lock_guard lock(readsLock);
     EXPECT_EQ(reads, (QStringList{kLateGenka, QLatin1String(AuthManager::sessionAccount), kLateMistral}));
@@ -269,7 +270,7 @@ TEST_F(LateKeyring, QuittingWhileTheKeyringHoldsACallDoesNotWaitForIt)
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-held"));
     auto outcome = std::make_shared<std::optional<bool>>();
     auto watching = std::move(saving).then([outcome](bool saved) { *outcome = saved; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     auto removing = state->removeFundamentalsKey(KeychainVault::DataProvider::genka);
     Q_UNUSED(removing);
 
@@ -279,10 +280,10 @@ TEST_F(LateKeyring, QuittingWhileTheKeyringHoldsACallDoesNotWaitForIt)
     EXPECT_FALSE(outcome->has_value());
 
     secrets->releaseCalls();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->writeCount() == 1 && secrets->removeCount() == 1; }, 10000))
+    EXPECT_TRUE(test::eventually([&] { return secrets->writeCount() == 1 && secrets->removeCount() == 1; }))
         << "the calls left behind did not end";
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-held")) << "a write is whole or not made";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return outcome->has_value(); }));
     EXPECT_EQ(*outcome, std::optional(false)) << "a save whose state went reports nothing done";
 }
 
@@ -298,25 +299,25 @@ TEST_F(LateKeyring, QuittingWaitsForAHeldChangeButNotForAHeldRead)
     secrets->holdCalls(60s);
     const auto read = [](const KeychainVault &asked, const QString &account) { return asked.read(account); };
     auto reading = state->keyringThread().read(vault, read, kLateGenka);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     EXPECT_TRUE(awaitTask(state->shutdown(), 20s)) << "the shutdown waited for a read";
     EXPECT_EQ(secrets->heldCalls(), 1) << "the read was answered before the shutdown ended";
     EXPECT_FALSE(reading.isFinished());
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.isFinished(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return reading.isFinished(); }));
 
     state.reset();
     makeState();
     secrets->holdCalls(60s);
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-at-quit"));
     Q_UNUSED(saving);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     // What the keyring holds at the moment the shutdown ends.
     auto atEnd = std::make_shared<std::optional<std::optional<QByteArray>>>();
     auto stopping = state->shutdown().then([&, atEnd] { *atEnd = secrets->peek(kLateService, kLateOpenAI); });
     EXPECT_FALSE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 300)) << "the shutdown left a change behind";
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return atEnd->has_value(); }));
     EXPECT_EQ(**atEnd, QByteArray("sk-at-quit")) << "the shutdown ended before the change was made";
 }
 
@@ -400,12 +401,12 @@ TEST_F(LateKeyring, AChangeWhoseReadTheKeyringHoldsAtQuitIsMadeWithinTheBoundOrN
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (answeredInTime ? ", answered within the bound" : ", answered after"));
             makeState();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->keyringThread().busy(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return !state->keyringThread().busy(); }));
             c.stage();
             secrets->holdCalls(60s);
             auto ended = std::make_shared<bool>(false);
             auto running = c.run().then([ended] { *ended = true; });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the read was not asked";
+            ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; })) << "the read was not asked";
             ASSERT_FALSE(c.made());
 
             if (answeredInTime) {
@@ -414,7 +415,7 @@ TEST_F(LateKeyring, AChangeWhoseReadTheKeyringHoldsAtQuitIsMadeWithinTheBoundOrN
                 auto stopping = state->shutdown().then([&c, madeAtEnd] { *madeAtEnd = c.made(); });
                 EXPECT_FALSE(madeAtEnd->has_value()) << "the shutdown ended while the change's read waited";
                 secrets->releaseCalls();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return madeAtEnd->has_value(); }, 20000));
+                ASSERT_TRUE(test::eventually([&] { return madeAtEnd->has_value(); }));
                 EXPECT_TRUE(**madeAtEnd) << "the shutdown ended before the change was made";
             } else {
                 EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
@@ -422,7 +423,7 @@ TEST_F(LateKeyring, AChangeWhoseReadTheKeyringHoldsAtQuitIsMadeWithinTheBoundOrN
                 state.reset();
                 secrets->releaseCalls();
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return *ended; }, 20000)) << "the change never ended";
+            ASSERT_TRUE(test::eventually([&] { return *ended; })) << "the change never ended";
             EXPECT_EQ(c.made(), answeredInTime);
             state.reset();
         }
@@ -451,7 +452,7 @@ TEST_F(LateKeyring, CallsAnsweredAfterQuitHoldWhatTheyUse)
     secrets->holdCalls(20s);
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-late"));
     Q_UNUSED(saving);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     QMap<QString, QString> typed;
     typed.insert(QStringLiteral("api_key"), QStringLiteral("kite-late"));
     auto brokerSaving = state->connections().saveKiteCredentials(typed, ConnectionScope::readOnly);
@@ -467,7 +468,7 @@ TEST_F(LateKeyring, CallsAnsweredAfterQuitHoldWhatTheyUse)
     EXPECT_TRUE(thread.expired()) << "the calls keep the keyring's thread object, not only what they use";
 
     secrets->releaseCalls();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    EXPECT_TRUE(test::eventually([&] { return vault.expired(); })) << "the calls left behind did not end";
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-late"));
     EXPECT_EQ(secrets->peek(kLateService, kLateKiteKey), QByteArray("kite-late"));
     EXPECT_EQ(secrets->removeCount(), removesBefore + 2) << "the account session's call did not run";
@@ -498,13 +499,13 @@ TEST_F(LateKeyring, ABrokerLoginsAccountCheckAnsweredAfterQuitTouchesNothingFree
 
     auto login = state->submitKiteRequestToken(QStringLiteral("RT-8"));
     Q_UNUSED(login);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kite.requests.size() == 1; }, 10000)) << "the token was not exchanged";
+    ASSERT_TRUE(test::eventually([&] { return kite.requests.size() == 1; })) << "the token was not exchanged";
     secrets->holdCalls(20s);
     auto saving = state->saveLLMSettings(QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("sk-quit"));
     Q_UNUSED(saving);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     kite.answerHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->keyringThread().queued() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return state->keyringThread().queued() == 1; }))
         << "the account check was not asked";
 
     EXPECT_TRUE(awaitTask(state->shutdown(), 5s));
@@ -512,7 +513,7 @@ TEST_F(LateKeyring, ABrokerLoginsAccountCheckAnsweredAfterQuitTouchesNothingFree
     EXPECT_FALSE(vault.expired()) << "the vault went while a call that uses it waits at the keyring";
 
     secrets->releaseCalls();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    EXPECT_TRUE(test::eventually([&] { return vault.expired(); })) << "the calls left behind did not end";
     EXPECT_EQ(pinReads.load(), 1) << "the account check did not ask the keyring";
     EXPECT_EQ(secrets->peek(kLateService, kLateOpenAI), QByteArray("sk-quit"));
     EXPECT_EQ(secrets->peek(kLateService, pinned), std::nullopt) << "a login whose state went bound an account";
@@ -529,7 +530,7 @@ void endTheCutCall(MemorySecretStore &keyring, const std::weak_ptr<KeychainVault
     if (!made)
         keyring.failNextCalls(1000, SecretStoreError{SecretStoreError::Kind::status, 1, QStringLiteral("cut")});
     keyring.releaseCalls();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vault.expired(); }, 10000)) << "the calls left behind did not end";
+    EXPECT_TRUE(test::eventually([&] { return vault.expired(); })) << "the calls left behind did not end";
     keyring.failNextCalls(0, {});
 }
 
@@ -574,7 +575,7 @@ TEST_F(LateKeyring, ABrokerLoginTheQuitCutsNeverLeavesThePinWithoutItsToken)
         });
         auto login = state->submitKiteRequestToken(QStringLiteral("RT-4"));
         Q_UNUSED(login);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000)) << "the write was not asked";
+        ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; })) << "the write was not asked";
         secrets->setBeforeChangeHook(nullptr);
         EXPECT_TRUE(awaitTask(state->shutdown(), 10s)) << "the shutdown waited past its bound";
         state.reset();
@@ -623,7 +624,7 @@ TEST_F(LateKeyring, ABrokerDisconnectTheQuitCutsIsFinishedAtTheNextLaunch)
                 const qsizetype logoutsBefore = kite.requests.size();
                 auto revoking = state->revokeBroker();
                 Q_UNUSED(revoking);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+                ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
                     << "the removal was not asked";
                 secrets->setBeforeChangeHook(nullptr);
                 EXPECT_EQ(kite.requests.size(), logoutsBefore + 1) << "the logout was not done first";
@@ -648,11 +649,10 @@ TEST_F(LateKeyring, ABrokerDisconnectTheQuitCutsIsFinishedAtTheNextLaunch)
                 }
                 // The launch's removal has ended once its change is settled: the keyring's call is over and so is
                 // what the application records after it (the call's end alone may still have that to come).
-                EXPECT_TRUE(QTest::qWaitFor(
+                EXPECT_TRUE(test::eventually(
                     [&] {
                         return !state->keyringThread().busy() && state->keyringThread().changesSettled().isFinished();
-                    },
-                    10000));
+                    }));
                 for (const QString &account : brokerSecrets) {
                     EXPECT_EQ(secrets->peek(kLateService, account), std::nullopt) << account.toStdString() << " left";
                 }

@@ -3,6 +3,7 @@
 // restart.
 
 #include "StateFixture.h"
+#include "support/Eventually.h"
 #include "support/FillBesideHeldWork.h"
 
 #include <accounts/ConnectionsStore.h>
@@ -78,7 +79,7 @@ TEST_F(Lifecycle, ReadySequenceRunsItsHandOversBeforeThePoll)
 
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestLines().contains(QStringLiteral("GET /state")); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return requestLines().contains(QStringLiteral("GET /state")); }));
 
     const QStringList sequence{QStringLiteral("GET /chat/history"), QStringLiteral("POST /portfolio/credentials"),
                                QStringLiteral("GET /providers/capability"), QStringLiteral("GET /state")};
@@ -119,7 +120,7 @@ TEST_F(Lifecycle, ReadySequenceHandsOverNothingWithoutStoredKeys)
 {
     makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestLines().contains(QStringLiteral("GET /state")); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return requestLines().contains(QStringLiteral("GET /state")); }));
     QStringList beforePoll;
     for (const QString &line : requestLines()) {
         beforePoll << line;
@@ -138,7 +139,7 @@ TEST_F(Lifecycle, StartCoreTwiceStartsTheSupervisorOnce)
     EXPECT_EQ(currentAppState(), &s);
     EXPECT_EQ(s.conn().connection, AppState::Conn::connecting);
     awaitTask(s.startCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::connected; }));
     awaitTask(s.startCore()); // connected: nothing
     QTest::qWait(100); // a window in which no second core may be started
     EXPECT_EQ(core.starts().size(), 1);
@@ -234,8 +235,8 @@ TEST_F(Lifecycle, EveryEventCopiesTheCoreStandardErrorText)
     ASSERT_TRUE(connect());
     // The drain reads the core's stderr on a thread of its own, possibly after the ready event was handled:
     // once it holds the flood, the next event copies it.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return s.supervisor().currentStderrText().contains(QStringLiteral("flood line 000000")); }, 5000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return s.supervisor().currentStderrText().contains(QStringLiteral("flood line 000000")); }));
     s.handleSupervisorEvent(CoreSupervisor::Event::stopped());
     EXPECT_TRUE(s.conn().coreStderrTail.contains(QStringLiteral("flood line 000000")));
 }
@@ -256,7 +257,7 @@ TEST_F(Lifecycle, CrashRelaunchesWithANewClientAndNoBanner)
         if (f == AppState::Field::connection)
             seen.push_back(s.conn().connection);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return s.client() && s.client()->token() != first.token(); }));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
     EXPECT_EQ(core.starts().size(), 2);
     EXPECT_FALSE(s.conn().lastError.has_value()) << "a crash shows nothing in the banner";
@@ -273,7 +274,7 @@ TEST_F(Lifecycle, CrashRelaunchesWithANewClientAndNoBanner)
 
     // The relaunched core is polled with its own token and port.
     const qsizetype before = core.requests().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return core.requests().size() > before + 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return core.requests().size() > before + 2; }));
     const QList<QJsonObject> after = core.requests().mid(before);
     for (const QJsonObject &r : after)
         EXPECT_TRUE(r.value(QStringLiteral("authorized")).toBool());
@@ -290,17 +291,17 @@ TEST_F(Lifecycle, StartAfterAFatalLaunchFailureLaunchesAgain)
         return fake.spawnSpec(appLaunchID());
     });
     awaitTask(s.startCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::disconnected; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::disconnected; }));
     const QString message = CoreSupervisor::LaunchError::pythonNotFound().message();
     EXPECT_EQ(s.conn().lastError, message);
     EXPECT_TRUE(logged(QStringLiteral("error core.launch.failed ") + message));
     EXPECT_FALSE(s.client().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000)) << "a fatal failure ends the loop";
+    ASSERT_TRUE(test::eventually([&] { return !s.supervisor().loopAlive(); })) << "a fatal failure ends the loop";
     EXPECT_TRUE(s.coreDown().has_value()) << "no core comes until the next start";
 
     awaitTask(s.startCore());
     EXPECT_FALSE(s.coreDown().has_value()) << "a start brings a core again";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::connected; }));
     EXPECT_EQ(*launches, 2);
 }
 
@@ -309,11 +310,11 @@ TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
     core.setScenario(QJsonObject{{QStringLiteral("exit_at_once"), true}});
     AppState &s = makeState();
     awaitTask(s.startCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::exhausted; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::exhausted; }));
     ASSERT_TRUE(s.conn().lastError.has_value());
     EXPECT_TRUE(s.conn().lastError->contains(QStringLiteral("consecutive short runs")));
     EXPECT_TRUE(logged(QStringLiteral("error core.exhausted ") + *s.conn().lastError));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.supervisor().loopAlive(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !s.supervisor().loopAlive(); }));
     EXPECT_TRUE(s.coreDown().has_value());
 
     // A restart after exhaustion starts at once, without waiting.
@@ -323,14 +324,14 @@ TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
     EXPECT_TRUE(awaitTask(s.restartCore(), 2s));
     EXPECT_FALSE(s.coreDown().has_value());
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().connection == AppState::Conn::connected; }, 20000));
+    EXPECT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::connected; }));
 }
 
 TEST_F(Lifecycle, SignOutDrainStopsTheCoreAndCallsOffThePoll)
 {
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().lastStateOK.has_value(); }));
     const pid_t pid = lastCorePid(core);
     ASSERT_GT(pid, 0);
     const AppState::TaskHandle poll = *s.conn().pollTask;
@@ -413,7 +414,7 @@ TEST_F(Lifecycle, ShutdownWaitsForTheCoreToStopWithoutBlockingTheMainThread)
         *done = true;
         EXPECT_FALSE(processRunning(pid)) << "the core is gone when the shutdown ends";
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 30000));
+    ASSERT_TRUE(test::eventually([&] { return *done; }));
     EXPECT_GT(ticks, 20) << "the main thread kept running while the stop was awaited";
     EXPECT_FALSE(processRunning(pid));
     EXPECT_FALSE(s.supervisor().loopAlive());
@@ -437,12 +438,12 @@ TEST_F(Lifecycle, RestartGivesANewConnectionAndKeepsTheNewsLoop)
     EXPECT_EQ(s.conn().connection, AppState::Conn::connecting);
     EXPECT_TRUE(firstPoll.cancel.isCancelled());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return s.client() && s.client()->token() != first.token(); }));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
     EXPECT_FALSE(processRunning(firstPid));
     EXPECT_EQ(core.starts().size(), 2);
     // The poll starts at the end of the ready sequence, after the keys were read on the keyring's thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().pollTask && *s.conn().pollTask != firstPoll; }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return s.conn().pollTask && *s.conn().pollTask != firstPoll; }))
         << "the new core has a poll of its own";
     EXPECT_FALSE(s.conn().pollTask->cancel.isCancelled());
 }
@@ -455,11 +456,11 @@ TEST_F(Lifecycle, SignOutDuringARestartLeavesTheCoreStopped)
     const BridgeClient first = *s.client();
     auto restartDone = std::make_shared<bool>(false);
     auto restart = s.restartCore().then([restartDone] { *restartDone = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.client() && s.client()->token() != first.token(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return s.client() && s.client()->token() != first.token(); }));
 
     const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
     ASSERT_EQ(stopped, std::optional<bool>(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *restartDone; }, 5000)) << "the loop's end ends the restart's wait";
+    ASSERT_TRUE(test::eventually([&] { return *restartDone; })) << "the loop's end ends the restart's wait";
     QTest::qWait(300); // a time in which nothing may happen: the ended restart starts no core
     EXPECT_FALSE(s.supervisor().loopAlive());
     EXPECT_EQ(core.starts().size(), 2);
@@ -484,5 +485,5 @@ TEST_F(Lifecycle, APaintEndsWhileARestartWaitsForTheLoop)
 
     const std::optional<bool> stopped = awaitTask(s.signOutDrain(), 30s);
     EXPECT_EQ(stopped, std::optional<bool>(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *restartDone; }, 5000)) << "the loop's end ends the restart's wait";
+    EXPECT_TRUE(test::eventually([&] { return *restartDone; })) << "the loop's end ends the restart's wait";
 }

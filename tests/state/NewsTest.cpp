@@ -2,6 +2,7 @@
 // of the cached result, the auto-refresh loop of the news page, and feed switches.
 
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -212,7 +213,7 @@ TEST_F(News, LeavingThePageLetsTheGatherInFlightFinishAndStartsNoOther)
     // A short visit: the page leaves while the first gather runs. The gather still lands, so the next visit
     // has a result to show; the loop that started it is gone, so no countdown and no further gather.
     s.stopNewsAutoRefresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.news().newsBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !s.news().newsBusy; }));
     EXPECT_TRUE(s.newsResult(QStringLiteral("india")).has_value());
     EXPECT_EQ(s.conn().lastError, std::nullopt);
     EXPECT_FALSE(s.news().newsRefreshFailed);
@@ -234,12 +235,12 @@ TEST_F(News, AutoRefreshWithoutACoreGathersAsSoonAsOneRuns)
     EXPECT_FALSE(raised.busy) << "nothing was gathered";
 
     ASSERT_TRUE(handCoreClient());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.newsResult(QStringLiteral("india")).has_value(); }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return s.newsResult(QStringLiteral("india")).has_value(); }))
         << "the gather waited for the next period";
     EXPECT_EQ(countOf("POST /news/gather"), 1);
     EXPECT_TRUE(raised.busy) << "the first gather of a market without a result is a foreground one";
     EXPECT_FALSE(s.news().newsRefreshFailed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.news().newsState.has_value(); }, 10000)) << "read after the gather";
+    EXPECT_TRUE(test::eventually([&] { return s.news().newsState.has_value(); })) << "read after the gather";
 
     // The core restarts: the wire gathers again as soon as it is back.
     s.setClientForTesting(std::nullopt);

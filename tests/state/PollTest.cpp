@@ -2,6 +2,7 @@
 // the batch of loads on every fifth refresh, and the loaders' own rules.
 
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 #include "control/ReplyDecoder.h"
 
@@ -70,7 +71,7 @@ TEST_F(Poll, AGoodReplyAppliesTheStateAndClearsTheBanner)
     AppState &s = makeState();
     s.setLastError(QStringLiteral("left by another operation"));
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().state.has_value(); }));
 
     const StatePayload &applied = *s.conn().state;
     EXPECT_EQ(applied.version, "0.9.3");
@@ -82,14 +83,14 @@ TEST_F(Poll, AGoodReplyAppliesTheStateAndClearsTheBanner)
     EXPECT_EQ(s.conn().researchConcern, QStringLiteral("Price data for INFY is older than a day."));
     EXPECT_EQ(s.conn().concernHistory, QStringList{QStringLiteral("Price data for INFY is older than a day.")});
     EXPECT_FALSE(s.codex().codexSignedIn);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.providers().gateway.has_value(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return s.providers().gateway.has_value(); }));
     EXPECT_TRUE(requestLines().contains(QStringLiteral("GET /gateway/state")));
 
     // The ChatGPT sign-in marker in the data directory.
     QFile marker(QDir(core.dataDir()).filePath(QStringLiteral("codex_auth.json")));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.codex().codexSignedIn; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return s.codex().codexSignedIn; }));
 }
 
 // Any difference replaces the state, not only the LLM, mode, caps lock, version or news: uptime, the supervisor,
@@ -102,7 +103,7 @@ TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
     QObject watcher; // ends the connection with the locals it captures
     QObject::connect(&s, &AppState::changed, &watcher, [&](AppState::Field f) { stateChanges += f == AppState::Field::state; });
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().state.has_value(); }));
     ASSERT_TRUE(awaitStateRequests(3));
     EXPECT_EQ(stateChanges, 1) << "an idle core's identical replies leave the state alone";
 
@@ -127,7 +128,7 @@ TEST_F(Poll, AnyChangedFieldReplacesTheStateAndAnIdenticalOneDoesNot)
         current = withValue(current, row.path, row.value);
         const int before = stateChanges;
         script({{QStringLiteral("/state"), reply(current)}});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stateChanges > before; }, 5000)) << row.path.join('.').toStdString();
+        EXPECT_TRUE(test::eventually([&] { return stateChanges > before; })) << row.path.join('.').toStdString();
         ASSERT_TRUE(awaitStateRequests(2));
         EXPECT_EQ(stateChanges, before + 1) << row.path.join('.').toStdString() << ": replaced once, then left alone";
     }
@@ -145,7 +146,7 @@ TEST_F(Poll, AFailedReplyShowsNothingAndKeepsTheLastState)
     timing.staleAfter = std::chrono::minutes(10);
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().state.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().state.has_value(); }));
     const QJsonObject failures[] = {fault(500, QStringLiteral("boom")), fault(503, QStringLiteral("boom")),
                                     QJsonObject{{QStringLiteral("body"), QStringLiteral("{oops")}},
                                     QJsonObject{{QStringLiteral("close"), true}}};
@@ -174,16 +175,16 @@ TEST_F(Poll, StaleAfterTheStaleTimeWithoutAGoodStateAndFreshAgainOnTheNext)
     timing.staleAfter = std::chrono::milliseconds(1500);
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.conn().lastStateOK.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.conn().lastStateOK.has_value(); }));
 
     script({{QStringLiteral("/state"), fault(500, QStringLiteral("boom"))}});
     ASSERT_TRUE(awaitStateRequests(2));
     EXPECT_FALSE(s.conn().bridgeStale) << "not yet past the stale time";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.conn().bridgeStale; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return s.conn().bridgeStale; }));
     EXPECT_EQ(s.conn().connection, AppState::Conn::connected);
 
     script({});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.conn().bridgeStale; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return !s.conn().bridgeStale; }));
 }
 
 TEST_F(Poll, NothingTurnsStaleBeforeTheFirstGoodStateOfACore)
@@ -267,7 +268,7 @@ TEST_F(Poll, TheCounterMovesOnFailedRefreshesButNotWithoutAClient)
     state.reset();
     AppState &t = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.conn().portfolioResearchPollTicks == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return t.conn().portfolioResearchPollTicks == 1; }));
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(awaitTask(t.refresh()));
     EXPECT_EQ(t.conn().portfolioResearchPollTicks, 0);
@@ -464,7 +465,7 @@ TEST_F(Poll, CancellingThePollCallsOffItsRequestInFlight)
     script({{QStringLiteral("/state"), QJsonObject{{QStringLiteral("delay"), 2.0}}}});
     AppState &s = makeState();
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stateRequests() >= 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stateRequests() >= 1; }));
     const AppState::TaskHandle first = *s.conn().pollTask;
     s.startPolling(); // replaces the loop: the old one is called off
     EXPECT_TRUE(first.cancel.isCancelled());

@@ -1,6 +1,7 @@
 // The research run against the fake core: turns until the core says done, how each reply or failure ends
 // the run, busy replies and their pause, Stop during a turn and during a pause, and the run's own dossier.
 #include "StateFixture.h"
+#include "support/Eventually.h"
 
 using namespace quorvanta;
 using namespace quorvanta::test;
@@ -190,7 +191,7 @@ TEST_F(ResearchRun, StopDuringABusyPauseEndsTheTurnWhenThePauseIsOver)
     ASSERT_TRUE(handCoreClient(CoreRunBy::state));
     script({{kRunAdvance, status(503)}});
     auto run = s.runResearch(QStringLiteral("TCS"), 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.research().researchRunWaiting; }));
     s.stopResearchRun();
     EXPECT_FALSE(s.research().researchRunWaiting);
     ASSERT_TRUE(awaitTask(std::move(run)));
@@ -209,7 +210,7 @@ TEST_F(ResearchRun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
     script({{kRunAdvance, status(503)}});
 
     auto moved = s.runResearch(QStringLiteral("TCS"), 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.research().researchRunWaiting; }));
     s.nextRunTicket(); // another caller's move, without the Stop action
     ASSERT_TRUE(awaitTask(std::move(moved)));
     EXPECT_FALSE(s.research().researchRunWaiting);
@@ -219,10 +220,10 @@ TEST_F(ResearchRun, ATicketMovedDuringABusyPauseEndsTheWaitWhenThePauseIsOver)
 
     s.stopResearchRun();
     auto stopped = s.runResearch(QStringLiteral("TCS"), 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.research().researchRunWaiting; }));
     s.stopResearchRun();
     auto next = s.runResearch(QStringLiteral("INFY"), 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.research().researchRunWaiting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.research().researchRunWaiting; }));
     ASSERT_TRUE(awaitTask(std::move(stopped)));
     EXPECT_TRUE(s.research().researchRunWaiting) << "the next run still waits on the busy core";
     EXPECT_EQ(s.research().researchRunSubject, QStringLiteral("INFY"));

@@ -1,4 +1,5 @@
 #include "StateFixture.h"
+#include "support/Eventually.h"
 #include "voice/VoiceDoubles.h"
 
 #include <voice/VoiceActionCatalog.h>
@@ -217,7 +218,7 @@ protected:
         transport->emitEvent(VoiceTransportEvent::committed(text));
         ASSERT_TRUE(waitForRequests("POST /voice/turn", before + 1));
         if (until) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state() == *until; }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return controller().state() == *until; }));
         }
     }
     void answerTurns(const QJsonObject &body, double delay = 0) const { script({{"POST /voice/turn", reply(body, 200, delay)}}); }
@@ -266,7 +267,7 @@ TEST_F(VoiceSessionWithCore, ATurnCarriesTheScreenAndItsActionsAreReportedWithTh
                                                           action("chat_clear_history", "a3", revision)}}});
     say("show the news and clear my chat");
     EXPECT_EQ(state->shell().selection, NavItem::news);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return postedReceipts().size() == 2; }));
     const QList<QJsonObject> receipts = postedReceipts();
     EXPECT_EQ(receipts.at(0).value("session_id"), "vs-7f3a");
     EXPECT_EQ(receipts.at(0).value("receipt").toObject().value("status"), "executed");
@@ -277,7 +278,7 @@ TEST_F(VoiceSessionWithCore, ATurnCarriesTheScreenAndItsActionsAreReportedWithTh
 
     ASSERT_TRUE(awaitTask(controller().confirmPending()));
     EXPECT_EQ(countOf("DELETE /chat/history"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return postedReceipts().size() == 3; }));
     EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("call_id"), "a3");
     EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "confirmed");
     EXPECT_EQ(controller().receipts().first().status, ActionReceipt::Status::confirmed);
@@ -288,7 +289,7 @@ TEST_F(VoiceSessionWithCore, ATurnCarriesTheScreenAndItsActionsAreReportedWithTh
                             {"client_actions", QJsonArray{action("portfolio_sync", "a4", "")}}});
     say("sync");
     EXPECT_FALSE(controller().router().pendingConfirmation());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 4; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return postedReceipts().size() == 4; }));
     EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "stale");
     speaker->finishUtterance();
     answerTurns(QJsonObject{{"ok", true}, {"speech_text", "Sure?"},
@@ -296,7 +297,7 @@ TEST_F(VoiceSessionWithCore, ATurnCarriesTheScreenAndItsActionsAreReportedWithTh
     say("sync again");
     ASSERT_TRUE(controller().router().pendingConfirmation());
     controller().cancelPending();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postedReceipts().size() == 5; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return postedReceipts().size() == 5; }));
     EXPECT_EQ(postedReceipts().last().value("receipt").toObject().value("status"), "denied");
     EXPECT_EQ(postedReceipts().last().value("session_id"), "vs-7f3a");
     EXPECT_EQ(countOf("DELETE /chat/history"), 1) << "only the confirmed clearing ran";
@@ -394,9 +395,9 @@ TEST_F(VoiceSessionWithCore, OpeningAfterACoreRestartTalksToTheNewCore)
     VoiceSessionController *kept = state->voiceController();
 
     auto restarting = state->restartCore();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         return state->conn().connection == AppState::Conn::connected && state->client() && state->client()->port() != oldPort;
-    }, 20000));
+    }));
     ASSERT_TRUE(awaitTask(state->openVoice()));
     EXPECT_EQ(state->voiceController(), kept) << "the same controller, with the client of the new core";
     EXPECT_EQ(controller().state(), VoicePanelState::listening);

@@ -3,6 +3,7 @@
 // LeakSanitizer checks the rest at exit.
 
 #include "StateFixture.h" // tests/state
+#include "support/Eventually.h"
 
 #include <control/ControlConnections.h>
 #include <control/ControlSession.h>
@@ -223,7 +224,7 @@ TEST_F(PollSoak, TwentyThousandPollsAtOneMillisecondStayFlatAndNeverOverlap)
     // Stop the poll, let the last refresh end, then count what is left.
     AppState::TaskHandle poll = *s.conn().pollTask;
     poll.cancel.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight.live() == 0; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return inFlight.live() == 0; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // deleteLater of the last replies
 
     // Nothing grows: the last quarter of the soak holds no more connections at the core and no more objects than

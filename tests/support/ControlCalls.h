@@ -5,6 +5,7 @@
 // Made before the calls it waits for.
 
 #include <control/ControlConnections.h>
+#include "support/Eventually.h"
 #include <control/ControlSession.h>
 #include <control/ReplyDecoder.h>
 
@@ -44,20 +45,20 @@ public:
 
     // Waits until `count` calls to `path` have ended, whatever their outcome (a reply, an error, a cancellation),
     // and what their replies set off on this thread has run; false when that has not come within `ms`.
-    [[nodiscard]] bool awaitEnded(const QString &path, int count, int ms = 10000)
+    [[nodiscard]] bool awaitEnded(const QString &path, int count, int ms = kHungAfterMs)
     {
         return QTest::qWaitFor([&] { return ended(path) >= count && handled(); }, ms);
     }
 
     // Waits until every call to `path` begun so far (one at least) has ended and been handled.
-    [[nodiscard]] bool awaitIdle(const QString &path, int ms = 10000)
+    [[nodiscard]] bool awaitIdle(const QString &path, int ms = kHungAfterMs)
     {
         const auto over = [&] { return started(path) > 0 && ended(path) >= started(path); };
         return QTest::qWaitFor([&] { return over() && handled() && over(); }, ms);
     }
 
     // Waits until no call is in flight and what the last replies set off on this thread has run.
-    [[nodiscard]] bool awaitQuiet(int ms = 10000)
+    [[nodiscard]] bool awaitQuiet(int ms = kHungAfterMs)
     {
         return QTest::qWaitFor([&] { return m_live <= 0 && handled() && m_live <= 0; }, ms);
     }

@@ -5,6 +5,7 @@
 // focused.
 
 #include "support/Settle.h"
+#include "support/Eventually.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -295,12 +296,11 @@ inline void expectKeyboardSheetTrip(const SheetTrip &trip, const QString &where)
     else
         QTest::keyClick(trip.opener, Qt::Key_Space);
     QPointer<QWidget> sheet;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             sheet = trip.sheet();
             return sheet && sheet->isVisible();
-        },
-        3000))
+        }))
         << name << ": no sheet opened";
     const bool inside = QTest::qWaitFor(
         [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000);
@@ -313,12 +313,12 @@ inline void expectKeyboardSheetTrip(const SheetTrip &trip, const QString &where)
     if (trip.whileOpen)
         trip.whileOpen(sheet);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << name << ": Escape left it open";
+    EXPECT_TRUE(test::eventually([&] { return !sheet || !sheet->isVisible(); })) << name << ": Escape left it open";
     // The window manager hands activation back to the window under the sheet, which focuses what it last had.
     QWidget *window = trip.opener->window();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == trip.opener; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == trip.opener; }))
         << name << ": after closing, the focus is on " << focusName().toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "VoiceDoubles.h"
+#include "support/Eventually.h"
 
 #include <platform/Clock.h>
 #include <voice/VoiceContextRevision.h>
@@ -95,7 +96,7 @@ protected:
     {
         const auto before = bridge->turns.size();
         transport->emitEvent(VoiceTransportEvent::committed(text));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() > before; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return bridge->turns.size() > before; }));
     }
     VoiceTurnResponse reply(QString speech, QList<VoiceClientAction> actions = {})
     {
@@ -152,7 +153,7 @@ TEST_F(VoiceControllerTest, OpenTurnReplyWithActionsAndReceipts)
     answer.dataPoints = QList<VoiceDataPoint>{point};
     bridge->answer(answer);
     ASSERT_TRUE(settle(State::speaking));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->postedReceipts.size() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->postedReceipts.size() == 2; }));
     EXPECT_EQ(controller->state(), State::speaking);
     EXPECT_EQ(controller->agentCaption(), "TCS is up 1.2 percent.");
     EXPECT_EQ(speaker->spoken, QStringList{"TCS is up 1.2 percent."});
@@ -223,7 +224,7 @@ TEST_F(VoiceControllerTest, StopDropsTheLateReplyAndAbortsOnce)
     EXPECT_EQ(bridge->calls.filter("abort"), QStringList{"abort last"});
     bridge->answer(reply("late answer"));
     // The late turn has come back to the controller; then a window in which nothing of it may show or be spoken.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->idle(); }));
     QTest::qWait(20);
     EXPECT_TRUE(controller->agentCaption().isEmpty());
     EXPECT_TRUE(speaker->spoken.isEmpty());
@@ -235,7 +236,7 @@ TEST_F(VoiceControllerTest, TheTurnWatchRaisesTimedOutAndTheTurnGoesOn)
 {
     openListening();
     say("slow");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->timedOut(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return controller->timedOut(); }));
     EXPECT_EQ(controller->state(), State::thinking);
     bridge->answer(reply("finally"));
     ASSERT_TRUE(settle(State::speaking));
@@ -254,12 +255,12 @@ TEST_F(VoiceControllerTest, ALateReplyOfAClosedSessionLeavesTheNextTurnsWatchRun
     say("second question");
     bridge->answer(reply("the first session's answer"));
     // The first session's turn has come back to the controller; then a window in which it may change nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 2 && bridge->inFlight == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->turns.size() == 2 && bridge->inFlight == 1; }));
     QTest::qWait(5);
     EXPECT_EQ(controller->state(), State::thinking);
     EXPECT_TRUE(controller->agentCaption().isEmpty());
     EXPECT_TRUE(speaker->spoken.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->timedOut(); }, 5000)) << "the second turn never timed out";
+    ASSERT_TRUE(test::eventually([&] { return controller->timedOut(); })) << "the second turn never timed out";
     EXPECT_EQ(controller->state(), State::thinking);
 }
 
@@ -274,14 +275,13 @@ TEST_F(VoiceControllerTest, SpeechEndingWhileActionsAreRoutedNeverLeavesThePanel
         say("open the TCS dossier");
         bridge->answer(reply("Opening it.", {clientAction("app_open_dossier", endsDuringRouting ? "r1" : "r2", "",
                                                           {{"subject", "TCS"}})}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return screen.calls.contains("dossier TCS"); }));
         EXPECT_EQ(controller->state(), State::speaking);
         if (endsDuringRouting)
             speaker->finishUtterance();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->postedReceipts.size() == (endsDuringRouting ? 1 : 2); },
-                                    5000));
+        ASSERT_TRUE(test::eventually([&] { return bridge->postedReceipts.size() == (endsDuringRouting ? 1 : 2); }));
         // The receipts' calls have come back to the controller.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return bridge->idle(); }));
         if (!endsDuringRouting) {
             EXPECT_EQ(controller->state(), State::speaking);
             speaker->finishUtterance();
@@ -336,7 +336,7 @@ TEST_F(VoiceControllerTest, CloseDuringOpenStopsEverything)
 {
     bridge->holdCreate = true;
     auto opening = controller->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->calls.contains("create"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->calls.contains("create"); }));
     QCoro::waitFor(controller->close());
     EXPECT_EQ(controller->state(), State::closed);
     bridge->releaseCreate();
@@ -360,7 +360,7 @@ TEST_F(VoiceControllerTest, SignOutDuringATurnDropsTheReplyAndLeavesNothingListe
     EXPECT_TRUE(bridge->calls.filter("end").isEmpty());
     bridge->answer(reply("INFY is flat", {clientAction("app_navigate", "s1", "", {{"target", "news"}})}));
     // The late turn has come back to the closed controller; then a window in which it may act on nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->idle(); }));
     QTest::qWait(20);
     EXPECT_EQ(controller->state(), State::closed);
     EXPECT_TRUE(screen.calls.isEmpty());
@@ -410,10 +410,10 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
     openListening();
     say("open the TCS dossier");
     bridge->answer(reply("Opening it.", {clientAction("app_open_dossier", "o1", "", {{"subject", "TCS"}})}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.calls.contains("dossier TCS"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return screen.calls.contains("dossier TCS"); }));
     QCoro::waitFor(controller->close());
     // Every call has come back to the closed controller; then a window in which the action's outcome may go nowhere.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->idle(); }));
     QTest::qWait(60);
     EXPECT_EQ(controller->state(), State::closed) << "the reply applied after close never sets speaking";
     EXPECT_TRUE(controller->receipts().isEmpty());
@@ -422,7 +422,7 @@ TEST_F(VoiceControllerTest, ClosingWhileActionsRunKeepsTheirOutcomeOutOfTheNextS
     bridge->sessionToGive = "session-2";
     openListening();
     // The new session is open and its calls have come back; then a window in which no old outcome may arrive.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->idle(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->idle(); }));
     QTest::qWait(60);
     EXPECT_TRUE(controller->receipts().isEmpty());
 }

@@ -100,7 +100,7 @@ void IndexTape::setIndices(const QList<MarketIndex> &indices, bool marketOpen)
         // control nearest the tape, instead of going with the card.
         for (IndexCard *card : std::as_const(m_cards)) {
             if (bySpec.contains(card->index().spec))
-                KeptPlace::Remaking(card->parentWidget()).put(card, nullptr);
+                KeptPlace::Remaking(card).put(card, nullptr);
         }
         m_cards = next;
         m_columns = 0;

@@ -3,6 +3,7 @@
 // it has gone, and the row shrinks only then.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/Eventually.h"
 
 #include <pages/chat/ChatTranscriptModel.h>
 #include <platform/Clock.h>
@@ -52,7 +53,7 @@ TEST_P(ConcernFade, TheConcernLineFadesInAndOut)
     EXPECT_EQ(resized.count(), 1);
     if (motion) {
         EXPECT_LT(opacity(model), 1.0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(model) == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return opacity(model) == 1.0; }));
     }
     EXPECT_EQ(opacity(model), 1.0);
 
@@ -70,7 +71,7 @@ TEST_P(ConcernFade, TheConcernLineFadesInAndOut)
         EXPECT_EQ(shown(model), QStringLiteral("Filing is a year old"));
         EXPECT_GT(opacity(model), 0.0);
         EXPECT_EQ(resized.count(), 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(model).isEmpty(); }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return shown(model).isEmpty(); }));
     }
     EXPECT_EQ(shown(model), QString());
     EXPECT_EQ(opacity(model), 0.0);
@@ -87,7 +88,7 @@ TEST_P(ConcernFade, ATurnThatEndsMidFadeTakesTheLineWithIt)
     // Whatever fade the ended turn left has run out: it must not bring the old line back into the next turn.
     auto *fade = model.findChild<QAbstractAnimation *>();
     ASSERT_NE(fade, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return fade->state() == QAbstractAnimation::Stopped; }));
     // A new turn starts clean.
     model.setThinking(true, std::nullopt);
     EXPECT_EQ(shown(model), QString());

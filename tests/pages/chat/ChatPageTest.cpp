@@ -3,6 +3,7 @@
 // with its suggestions, and screenshots of the main states in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/Eventually.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
 #include "support/TextFit.h"
@@ -189,7 +190,7 @@ TEST_F(ChatPage, SendingShowsTheTurnAndTheTypingRowThenTheReply)
 
     // The field empties at once; the trimmed text is the turn; the typing row follows it.
     EXPECT_EQ(draft(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->thinking(); }));
     EXPECT_EQ(rowTexts(*view->model()), QStringList{QStringLiteral("user: What did the RBI do?")});
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
     EXPECT_EQ(view->model()->typingRow(), 2);
@@ -197,7 +198,7 @@ TEST_F(ChatPage, SendingShowsTheTurnAndTheTypingRowThenTheReply)
     EXPECT_TRUE(child<QToolButton>(QStringLiteral("chat.stop"))->isVisible());
     EXPECT_FALSE(child<QToolButton>(QStringLiteral("chat.send"))->isVisible());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !view->model()->thinking(); }));
     EXPECT_EQ(rowTexts(*view->model()),
               (QStringList{QStringLiteral("user: What did the RBI do?"), QStringLiteral("assistant: RBI held the repo rate.")}));
     EXPECT_EQ(view->model()->typingRow(), -1);
@@ -205,7 +206,7 @@ TEST_F(ChatPage, SendingShowsTheTurnAndTheTypingRowThenTheReply)
               QStringLiteral("What did the RBI do?"));
     // The newest turn is in view.
     QScrollBar *bar = view->transcript()->verticalScrollBar();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 1000));
+    EXPECT_TRUE(test::eventually([&] { return bar->value() == bar->maximum(); }));
 }
 
 TEST_F(ChatPage, ABlankDraftSendsNothingAndKeepsItsText)
@@ -245,7 +246,7 @@ TEST_F(ChatPage, AFailedTurnBecomesAnErrorRowWhoseRetryResendsTheNewestQuestion)
     const QRectF retry = delegate->retryRect(list->visualRect(errorRow), errorRow);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.center().toPoint());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }));
     EXPECT_EQ(rowTexts(*view->model()).mid(2),
               (QStringList{QStringLiteral("user: Explain <b>risk</b>"), QStringLiteral("assistant: Second try worked.")}));
     // The error row stays; the text stayed verbatim.
@@ -264,7 +265,7 @@ TEST_F(ChatPage, ALateReplyOfAnOlderTurnIsDropped)
     // Return sends again while the first turn is in flight; the newer turn's reply is the one kept.
     type(QStringLiteral("second"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !view->model()->thinking(); }));
     ASSERT_TRUE(controlCalls.awaitEnded(QStringLiteral("/chat"), 2)) << "the first turn's late reply never came";
     EXPECT_EQ(rowTexts(*view->model()),
               (QStringList{QStringLiteral("user: first"), QStringLiteral("user: second"),
@@ -277,7 +278,7 @@ TEST_F(ChatPage, StopEndsTheTurnWithoutARow)
     openPage();
     type(QStringLiteral("long question"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->thinking(); }));
     child<QToolButton>(QStringLiteral("chat.stop"))->click();
     EXPECT_FALSE(view->model()->thinking());
     // The stopped call has ended and its outcome been handled: nothing of it can reach the transcript after.
@@ -293,7 +294,7 @@ TEST_F(ChatPage, ABusyCoreRaisesTheBannerUntilTheNextSend)
     EXPECT_FALSE(banner->isVisible());
     type(QStringLiteral("hello"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return banner->isVisible(); }));
     EXPECT_EQ(child<QLabel>(QStringLiteral("chat.busyText"))->text(),
               QStringLiteral("The core is still finishing the previous request — retry in a moment."));
     // No reply and no error row.
@@ -305,7 +306,7 @@ TEST_F(ChatPage, ABusyCoreRaisesTheBannerUntilTheNextSend)
 
     type(QStringLiteral("again"));
     pressReturn();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return !banner->isVisible(); }));
 }
 
 TEST_F(ChatPage, DismissHidesTheBusyBannerUntilTheCoreIsBusyAgain)
@@ -315,12 +316,12 @@ TEST_F(ChatPage, DismissHidesTheBusyBannerUntilTheCoreIsBusyAgain)
     auto *banner = child(QStringLiteral("chat.busyBanner"));
     type(QStringLiteral("hello"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return banner->isVisible(); }));
     child<QPushButton>(QStringLiteral("chat.busyDismiss"))->click();
     EXPECT_FALSE(banner->isVisible());
     type(QStringLiteral("hello again"));
     pressReturn();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return banner->isVisible(); }));
 }
 
 TEST_F(ChatPage, TheContextMeterShowsADashAndTheStubForAnUnusableEstimate)
@@ -375,14 +376,14 @@ TEST_F(ChatPage, ClearHistoryAsksFirstAndCancelChangesNothing)
     openPage();
     type(QStringLiteral("question"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }));
     shot(*page, QStringLiteral("conversation-light"));
     Appearance::instance().forceMode(Appearance::Mode::dark);
     shot(*page, QStringLiteral("conversation-dark"));
     Appearance::instance().forceMode(Appearance::Mode::light);
 
     child<QPushButton>(QStringLiteral("chat.clearHistory"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmation() && view->confirmation()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->confirmation() && view->confirmation()->isVisible(); }));
     EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Clear chat history?"));
     view->confirmation()->findChild<QPushButton *>(QStringLiteral("chat.clearConfirm.cancel"))->click();
     // Whatever the cancel set off has been answered; then a window in which the history may not be cleared.
@@ -392,9 +393,9 @@ TEST_F(ChatPage, ClearHistoryAsksFirstAndCancelChangesNothing)
     EXPECT_EQ(view->model()->turns().size(), 2);
 
     child<QPushButton>(QStringLiteral("chat.clearHistory"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmation() && view->confirmation()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->confirmation() && view->confirmation()->isVisible(); }));
     view->confirmation()->findChild<QPushButton *>(QStringLiteral("chat.clearConfirm.clear"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().isEmpty(); }));
     EXPECT_EQ(countOf(QStringLiteral("DELETE /chat/history")), 1);
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.empty"));
 }
@@ -415,7 +416,7 @@ TEST_F(ChatPage, OpenedBeforeTheCoreRunsTheConversationLoadsOnceItDoes)
                               QJsonObject{{"role", "assistant"}, {"content", "Not on earnings."}, {"ts", 1'700'000'060.0}}};
     script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
     ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2; }));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
     EXPECT_TRUE(watch.seen.isEmpty()) << "the empty chat before the core answered: " << watch.seen.join(u", ").toStdString();
 }
@@ -469,7 +470,7 @@ TEST_F(ChatPage, OpenedBeforeACoreThatNeverComesUpItSaysSoAndLoadsOnceACoreRuns)
     // Nothing calls the conversation empty before the restarted core answered, on the screen or to a reader.
     EmptyStateWatch watch;
     ASSERT_TRUE(restartCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2; }));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.transcript"));
     EXPECT_TRUE(watch.seen.isEmpty()) << "the empty chat before the core answered: " << watch.seen.join(u", ").toStdString();
 }
@@ -503,8 +504,8 @@ TEST_F(ChatPage, TheTranscriptKeepsItsRowsWhenTurnsAreAdded)
     for (int i = 0; i < 3; ++i) {
         type(QStringLiteral("q%1").arg(i));
         pressReturn();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->model()->turns().size() == 2 * (i + 1) && !view->model()->thinking(); }, 5000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return view->model()->turns().size() == 2 * (i + 1) && !view->model()->thinking(); }));
     }
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(inserted, 3 * 3); // each turn: the user's row, the typing row, the reply's row
@@ -516,7 +517,7 @@ TEST_F(ChatPage, TheTypingRowNamesTheConcernAndWarningsWaitForTheTurn)
     openPage();
     type(QStringLiteral("check the book"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->thinking(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->thinking(); }));
 
     StatePayload s = state->conn().state.value_or(StatePayload());
     SupervisorSnapshot supervisor;
@@ -530,7 +531,7 @@ TEST_F(ChatPage, TheTypingRowNamesTheConcernAndWarningsWaitForTheTurn)
     EXPECT_FALSE(child(QStringLiteral("chat.warnings"))->isVisible());
     shot(*page, QStringLiteral("thinking-light"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !view->model()->thinking(); }));
     EXPECT_TRUE(child(QStringLiteral("chat.warnings"))->isVisible());
     const QList<QLabel *> warnings = page->findChildren<QLabel *>(QStringLiteral("chat.warningText"));
     ASSERT_EQ(warnings.size(), 1);
@@ -554,31 +555,31 @@ TEST_F(ChatPage, OlderMessagesLoadAboveAndThePlaceholderShowsDuringTheFirstLoad)
                        reply(QJsonObject{{"ok", true}, {"messages", conversation(260)}}, 200, 0.6)})}});
     openPage();
     QCoro::Task<> hydrating = state->hydrateChatHistory();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->chat().hydratingHistory; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return state->chat().hydratingHistory; }));
     EXPECT_EQ(body()->objectName(), QStringLiteral("chat.loading"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 200; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::button; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 200; }));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::button; }));
 
     // Click the painted button at the top of the list.
     ChatTranscriptView *list = view->transcript();
     // The jump to the newest turn has run.
     QScrollBar *bar = list->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
     // (asked again while the jump the load asked for may still be on its way)
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         list->scrollToTop();
         return bar->value() == 0 && list->visualRect(view->model()->index(0)).top() >= 0;
-    }, 2000));
+    }));
     auto *delegate = static_cast<ChatRowDelegate *>(list->itemDelegate());
     const QRectF button = delegate->loadOlderRect(list->visualRect(view->model()->index(0)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center().toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }, 2000))
+    ASSERT_TRUE(test::eventually([&] { return view->model()->loadOlder() == ChatTranscriptModel::LoadOlder::spinner; }))
         << list->visualRect(view->model()->index(0)).y() << " " << button.y() << " " << button.height() << " "
         << countOf(QStringLiteral("GET /chat/history"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 260; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 260; }));
     EXPECT_EQ(view->model()->turns().first().text, QStringLiteral("message 0"));
     // Back at the newest turn.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return bar->value() == bar->maximum(); }));
 }
 
 // At 200 % in the smallest window (1,040 × 680, less the sidebar) the title goes up with the conversation, which
@@ -632,9 +633,9 @@ TEST_F(ChatPage, AtTwoHundredPercentTheConversationHasThePageAboveTheComposer)
                    && newest.bottom() < list->viewport()->height();
         };
         const auto titleShown = [&] { return !inView(title, title->rect()).isEmpty(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return body() == list && listBar->value() == listBar->maximum(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return body() == list && listBar->value() == listBar->maximum(); }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
-        EXPECT_TRUE(QTest::qWaitFor(newestShown, 2000)) << "the newest turn is out of view";
+        EXPECT_TRUE(test::eventually(newestShown)) << "the newest turn is out of view";
         EXPECT_EQ(!titleShown(), c.titleScrolledAway);
 
         const QWidget *footer = view->footer();
@@ -649,14 +650,14 @@ TEST_F(ChatPage, AtTwoHundredPercentTheConversationHasThePageAboveTheComposer)
             EXPECT_GT(room, headerHeld);
             // Up past the oldest turn, the wheel brings the title back; the next turn goes back to the newest.
             list->scrollToTop();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return listBar->value() == 0; }, 2000));
+            ASSERT_TRUE(test::eventually([&] { return listBar->value() == 0; }));
             for (int i = 0; i < 20 && !titleShown(); ++i)
                 turnWheel(list->viewport(), list->viewport()->rect().center(), 3);
             EXPECT_TRUE(titleShown()) << "the page stays at " << pageBar->value();
             type(QStringLiteral("And the risk?"));
             pressReturn();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == c.turns + 2 && !view->model()->thinking(); }, 5000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return newestShown() && !titleShown(); }, 2000))
+            ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == c.turns + 2 && !view->model()->thinking(); }));
+            EXPECT_TRUE(test::eventually([&] { return newestShown() && !titleShown(); }))
                 << "the page stays at " << pageBar->value() << " of " << pageBar->maximum();
         }
         delete page;
@@ -700,7 +701,7 @@ TEST_F(ChatPage, ANewWarningLeavesThePageAndTheFocusWhereTheUserHasThem)
         ASSERT_TRUE(scroll);
         QScrollBar *pageBar = scroll->verticalScrollBar();
         QScrollBar *listBar = list->verticalScrollBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return body() == list; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return body() == list; }));
         ASSERT_TRUE(layoutsSettled());
         ASSERT_GT(pageBar->maximum(), 0);
         ASSERT_TRUE(focusByKeyboard(list));
@@ -749,7 +750,7 @@ TEST_F(ChatPage, EveryControlHasAnAccessibleNameAndTurnsReadAsText)
     EXPECT_EQ(unnamedButtons(page), QStringList());
     type(QStringLiteral("How concentrated am I?"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }));
     EXPECT_EQ(unnamedButtons(page), QStringList());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
     ASSERT_NE(list, nullptr);
@@ -808,8 +809,8 @@ TEST_F(ChatPage, EveryConversationItemIsNamedAndAnErrorRowHoldsItsRetryButton)
     EXPECT_TRUE(error->state().focused);
 
     retry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return countOf(QStringLiteral("POST /chat")) == 2; }));
+    EXPECT_TRUE(test::eventually([&] { return view->model()->turns().size() == 4 && !view->model()->thinking(); }));
     EXPECT_EQ(list->childCount(), 4);
 }
 
@@ -819,7 +820,7 @@ TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
     openPage();
     type(QStringLiteral("hi"));
     pressReturn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }));
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view->transcript());
     ASSERT_NE(list, nullptr);
     QHash<QString, QString> described; // name → description
@@ -873,7 +874,7 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
     for (const QString &question : {QStringLiteral("How concentrated am I?"), QStringLiteral("And the risk?")}) {
         type(question);
         pressReturn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->thinking() && view->model()->turns().last().role != ChatTurn::Role::user; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return !view->model()->thinking() && view->model()->turns().last().role != ChatTurn::Role::user; }));
     }
     ASSERT_EQ(view->model()->turns().last().role, ChatTurn::Role::error);
     delete page;
@@ -955,7 +956,7 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
                 return needed.height() <= shown.height();
             };
             const int oneLine = field->fontMetrics().lineSpacing() + 4;
-            EXPECT_TRUE(QTest::qWaitFor(placeholderFits, 1000)) << "the placeholder is cut";
+            EXPECT_TRUE(test::eventually(placeholderFits)) << "the placeholder is cut";
             EXPECT_LE(page->minimumSizeHint().height(), c.size.height()) << "the page is taller than the window";
             const auto *message = page->findChild<QLabel *>(QStringLiteral("emptyMessage"));
             ASSERT_TRUE(message && message->isVisible());
@@ -971,9 +972,9 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
             EXPECT_TRUE(page->grab().save(out + QStringLiteral("/chat-") + where + QStringLiteral(".png")));
 
             type(QStringLiteral("hi"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == oneLine; }, 1000)) << field->height();
+            EXPECT_TRUE(test::eventually([&] { return field->height() == oneLine; })) << field->height();
             field->clear();
-            EXPECT_TRUE(QTest::qWaitFor(placeholderFits, 1000)) << "the room is back once the field is empty";
+            EXPECT_TRUE(test::eventually(placeholderFits)) << "the room is back once the field is empty";
             delete page;
         }
     }
@@ -991,7 +992,7 @@ TEST_F(ChatPage, ReturnOnAFocusedErrorRowRetries)
     ASSERT_TRUE(list->hasFocus()) << focusName().toStdString();
     list->setCurrentIndex(view->model()->index(2));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("POST /chat")) == 2; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return countOf(QStringLiteral("POST /chat")) == 2; }));
 }
 
 namespace {
@@ -1080,7 +1081,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     // As the page does: the jump to the newest turn once the list has laid the rows out.
     QTimer::singleShot(0, &view, [&view] { view.scrollToBottom(); });
     QScrollBar *bar = view.verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000))
+    ASSERT_TRUE(test::eventually([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
         << bar->value() << " of " << bar->maximum();
     ASSERT_TRUE(quorvanta::test::layoutsSettled()); // laid out and drawn
     const int width = view.viewport()->width();
@@ -1098,7 +1099,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
 
     // Scrolled to the top, the rows drawn there are measured; the first row stays where it was.
     view.scrollToTop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->measured(model.index(1), width); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return delegate->measured(model.index(1), width); }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled()); // laid out and drawn
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(model.index(0)).top(), 0);

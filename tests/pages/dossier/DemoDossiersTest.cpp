@@ -2,6 +2,7 @@
 // dossier the user opens starts at its first stage with nothing filed.
 
 #include "DossierPageFixture.h"
+#include "support/Eventually.h"
 
 namespace quorvanta::test {
 namespace {
@@ -96,9 +97,8 @@ TEST_F(DemoDossiers, ANewDossierStartsAtItsFirstStage)
 
     // Start files the first stage first.
     click(u"dossier.start"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail() && page->detail()->stages
-                                             && page->detail()->stages->at(0).status != u"pending"_s; },
-                                15000));
+    ASSERT_TRUE(test::eventually([&] { return page->detail() && page->detail()->stages
+                                             && page->detail()->stages->at(0).status != u"pending"_s; }));
     EXPECT_EQ(page->detail()->stages->at(0).stage_key, u"mandate"_s);
     EXPECT_EQ(page->detail()->stages->at(1).status.value_or(u"pending"_s), u"pending"_s);
     state->stopResearchRun();

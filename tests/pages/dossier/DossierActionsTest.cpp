@@ -2,6 +2,7 @@
 // fetch, a subject change, and the newer audit a run files.
 
 #include "support/Settle.h"
+#include "support/Eventually.h"
 #include "DossierPageFixture.h"
 #include "support/AccessibleWindows.h"
 #include "support/TestPaths.h"
@@ -76,16 +77,16 @@ TEST_F(DossierActions, AuditInFlightDisablesRetryAndTheReplyShows)
 
     script({{"POST /research/audit", QJsonObject{{"delay", 1.0}}}});
     click(u"dossier.retryAudit"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().auditing; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { auto *b = shown<QAbstractButton>(u"dossier.retryAudit"_s);
-                                      return b && !b->isEnabled(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return p.pageState().auditing; }));
+    ASSERT_TRUE(test::eventually([&] { auto *b = shown<QAbstractButton>(u"dossier.retryAudit"_s);
+                                      return b && !b->isEnabled(); }));
     EXPECT_NE(shown(u"dossier.auditBusy"_s), nullptr);
     p.startAudit(); // a second press while in flight sends nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().auditing; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().auditing; }));
     EXPECT_EQ(countOf(u"POST /research/audit"_s), 1);
     EXPECT_TRUE(bodiesTo(u"POST /research/audit"_s)[0].value(u"force"_s).toBool());
     // An ok audit clears the error and its row.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(u"dossier.runErrorRow"_s) == nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return shown(u"dossier.runErrorRow"_s) == nullptr; }));
     EXPECT_FALSE(p.pageState().resumeError);
 }
 
@@ -96,7 +97,7 @@ TEST_F(DossierActions, FailedAuditRequestShowsItsMessageInTheCard)
     ASSERT_TRUE(waitLoaded());
     script({{"POST /research/audit", fault(500, u"audit worker crashed"_s)}});
     click(u"dossier.audit"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownText(u"dossier.auditFailure"_s).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !shownText(u"dossier.auditFailure"_s).isEmpty(); }));
     EXPECT_TRUE(shownText(u"dossier.auditFailure"_s).contains(u"audit worker crashed"_s))
         << shownText(u"dossier.auditFailure"_s).toStdString();
     EXPECT_EQ(p.shownAudit()->error_code, u"request_failed"_s);
@@ -120,7 +121,7 @@ TEST_F(DossierActions, RedoFailureShowsItsOwnMessageNeverAnUnrelatedOne)
         state->setLastError(u"Portfolio sync failed: broker offline"_s); // unrelated, already in the banner
         script({{"POST /research/redo_stage", c.reply}});
         p.startRedo(u"moat"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }));
         EXPECT_EQ(p.pageState().resumeError, c.shown);
         ASSERT_TRUE(waitShown(u"dossier.resumeError"_s));
         EXPECT_EQ(shownText(u"dossier.resumeError"_s), c.shown);
@@ -128,9 +129,9 @@ TEST_F(DossierActions, RedoFailureShowsItsOwnMessageNeverAnUnrelatedOne)
     // The same refusal twice still shows the core's reason.
     script({{"POST /research/redo_stage", refusal(u"The stage is locked."_s)}});
     p.startRedo(u"moat"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }));
     p.startRedo(u"moat"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().redoingStage && p.pageState().resumeError; }));
     EXPECT_EQ(p.pageState().resumeError, u"The stage is locked."_s);
 }
 
@@ -142,16 +143,16 @@ TEST_F(DossierActions, RedoOfOneStageDisablesEveryRedoAndClosesTheRows)
     p.setExpandedStage(u"valuation"_s);
     script({{"POST /research/redo_stage", QJsonObject{{"delay", 0.8}}}});
     p.startRedo(u"moat"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(u"dossier.stage.moat"_s) && shown(u"dossier.stage.moat"_s)
-                                             ->findChild<QWidget *>(u"redoBusy"_s)->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return shown(u"dossier.stage.moat"_s) && shown(u"dossier.stage.moat"_s)
+                                             ->findChild<QWidget *>(u"redoBusy"_s)->isVisible(); }));
     auto *other = shown(u"dossier.stage.mandate"_s)->findChild<QAbstractButton *>(u"redo"_s);
     EXPECT_FALSE(other->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().redoingStage; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().redoingStage; }));
     EXPECT_FALSE(p.pageState().expandedStage);
     EXPECT_FALSE(p.pageState().resumeError);
     const QJsonObject body = lastBodyTo(u"POST /research/redo_stage"_s);
     EXPECT_EQ(body.value(u"subject"_s).toString(), u"TCS"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isEnabled(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return other->isEnabled(); }));
 }
 
 TEST_F(DossierActions, RestartAsksFirstThenStartsOver)
@@ -170,14 +171,14 @@ TEST_F(DossierActions, RestartAsksFirstThenStartsOver)
     EXPECT_EQ(countOf(u"POST /research/restart"_s), 0);
 
     // The cancelled box has closed and gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s) == nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s) == nullptr; }));
     click(u"dossier.restart"_s);
     box = page->findChild<QMessageBox *>(u"dossier.restartConfirmation"_s);
     ASSERT_NE(box, nullptr);
     box->findChild<QAbstractButton *>(u"dossier.restartConfirm"_s)->click();
     ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().restarting; }));
     EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
     EXPECT_EQ(shown(u"dossier.auditCard"_s), nullptr);
 }
@@ -205,7 +206,7 @@ TEST_F(DossierActions, RestartWhoseReloadFailsShowsLoadingThenTheErrorNeverTheOl
     ASSERT_NE(box, nullptr);
     box->findChild<QAbstractButton *>(u"dossier.restartConfirm"_s)->click();
     ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().restarting; }));
     // The restart's calls have come back; then a window in which the old revision may not come back.
     ASSERT_TRUE(controlCalls.awaitQuiet());
     QTest::qWait(50);
@@ -223,7 +224,7 @@ TEST_F(DossierActions, RestartWhoseReloadFailsShowsLoadingThenTheErrorNeverTheOl
     // Retry brings the restarted dossier, with its Start.
     script({});
     click(u"dossier.loadRetry"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return shownText(u"dossier.runStatus"_s) == u"Not started"_s; }))
         << shownText(u"dossier.runStatus"_s).toStdString();
     EXPECT_NE(shown(u"dossier.start"_s), nullptr);
     EXPECT_EQ(shown(u"dossier.verdict"_s), nullptr);
@@ -237,7 +238,7 @@ TEST_F(DossierActions, RefusedRestartKeepsTheDossierShown)
     script({{"POST /research/restart", reply(QJsonObject{{"ok", false}, {"detail", u"a run is filing"_s}})}});
     p.performRestart();
     ASSERT_TRUE(waitForRequests(u"POST /research/restart"_s, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pageState().restarting; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !p.pageState().restarting; }));
     // The refusal goes to the root banner; the unchanged revision stays on the page.
     EXPECT_EQ(state->conn().lastError, std::optional<QString>(u"a run is filing"_s));
     EXPECT_NE(shown(u"dossier.verdict"_s), nullptr);
@@ -252,7 +253,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     click(u"dossier.export"_s);
     auto *sheet = page->findChild<ExportSheet *>();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->isVisible(); }));
     const auto inSheet = [&](const QString &name) {
         QLabel *label = nullptr;
         for (QLabel *l : sheet->findChildren<QLabel *>(name))
@@ -267,7 +268,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(true);
     auto *build = sheet->findChild<QPushButton *>(u"dossier.buildPdf"_s);
     build->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSheet(u"dossier.exportDelivery"_s).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !inSheet(u"dossier.exportDelivery"_s).isEmpty(); }));
     EXPECT_EQ(inSheet(u"dossier.exportPath"_s), u"reports/INFY-r1.pdf"_s);
     EXPECT_EQ(inSheet(u"dossier.exportName"_s), u"INFY-r1.pdf"_s);
     EXPECT_EQ(inSheet(u"dossier.exportSize"_s), u"280 KB"_s);
@@ -296,8 +297,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     // Without delivery: the reply carries none, so no delivery line.
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
     build->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"POST /research/report"_s) == 2 && !p.pageState().exportBusy; },
-                                10000));
+    ASSERT_TRUE(test::eventually([&] { return countOf(u"POST /research/report"_s) == 2 && !p.pageState().exportBusy; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
     EXPECT_FALSE(lastBodyTo(u"POST /research/report"_s).value(u"deliver"_s).toBool());
     EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), QString());
@@ -308,8 +308,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
                                {"delivery", QJsonObject{{"ok", false}, {"delivered", false}}}})}});
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(true);
     build->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportDelivery"_s) == u"Delivery failed: unknown"_s; },
-                                10000));
+    ASSERT_TRUE(test::eventually([&] { return inSheet(u"dossier.exportDelivery"_s) == u"Delivery failed: unknown"_s; }));
     sheet->findChild<QCheckBox *>(u"dossier.deliverToggle"_s)->setChecked(false);
     QTest::qWait(50); // a window in which turning the toggle off may not hide the failure
     EXPECT_EQ(inSheet(u"dossier.exportDelivery"_s), u"Delivery failed: unknown"_s);
@@ -317,7 +316,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     // A build that fails on the way says so inside the sheet.
     script({{"POST /research/report", fault(500, u"PDF renderer missing"_s)}});
     build->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSheet(u"dossier.exportError"_s).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !inSheet(u"dossier.exportError"_s).isEmpty(); }));
     EXPECT_TRUE(inSheet(u"dossier.exportError"_s).contains(u"PDF renderer missing"_s))
         << inSheet(u"dossier.exportError"_s).toStdString();
     EXPECT_EQ(inSheet(u"dossier.exportPath"_s), QString());
@@ -326,7 +325,7 @@ TEST_F(DossierActions, ExportWithAndWithoutDeliveryAndItsFailures)
     // A refusal shows the core's detail.
     script({{"POST /research/report", reply(QJsonObject{{"ok", false}, {"error_code", "no_findings"}})}});
     build->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet(u"dossier.exportFailure"_s) == u"no_findings"_s; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return inSheet(u"dossier.exportFailure"_s) == u"no_findings"_s; }));
 }
 
 // Closed by Close or by Escape, the export sheet leaves the application's windows (a screen reader would list it as
@@ -342,14 +341,14 @@ TEST_F(DossierActions, AClosedExportSheetLeavesTheAccessibleWindows)
         click(u"dossier.export"_s);
         auto *sheet = page->findChild<ExportSheet *>();
         ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return sheet->isVisible(); }));
         EXPECT_TRUE(accessibleWindows().contains(title)) << accessibleWindows().join(u'|').toStdString();
         if (escape)
             QTest::keyClick(sheet, Qt::Key_Escape);
         else
             sheet->findChild<QPushButton *>(u"dossier.exportClose"_s)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibleWindows().contains(title); }, 2000))
+        ASSERT_TRUE(test::eventually([&] { return !sheet->isVisible(); }));
+        EXPECT_TRUE(test::eventually([&] { return !accessibleWindows().contains(title); }))
             << accessibleWindows().join(u'|').toStdString();
     }
 }
@@ -438,8 +437,7 @@ TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherF
     EXPECT_EQ(area->verticalScrollBar()->value(), scroll);
 
     release(u"valuation-again"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.valuationError"_s).contains(u"still unavailable"_s); },
-                                15000));
+    ASSERT_TRUE(test::eventually([&] { return shownText(u"dossier.valuationError"_s).contains(u"still unavailable"_s); }));
     QWidget *again = shown(u"dossier.valuationRetry"_s);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), again) << "the new Retry has the focus";
@@ -484,13 +482,13 @@ TEST_F(DossierActions, TheRunsFinalAuditReplacesTheOneThePageRan)
     DossierDetailView &p = openPage(u"RELIANCE"_s);
     ASSERT_TRUE(waitLoaded());
     p.startAudit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().audit.has_value() && !p.pageState().auditing; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return p.pageState().audit.has_value() && !p.pageState().auditing; }));
     const double first = p.pageState().audit->created_ts.value_or(0);
     // The audit's calls have come back before the run begins.
     ASSERT_TRUE(controlCalls.awaitQuiet());
     p.startRun();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && p.detail()->dossier->status == u"closed"_s
-                                             && !state->research().researchRunSubject; }, 30000));
+    ASSERT_TRUE(test::eventually([&] { return p.detail() && p.detail()->dossier->status == u"closed"_s
+                                             && !state->research().researchRunSubject; }));
     ASSERT_TRUE(p.shownAudit());
     EXPECT_GT(p.shownAudit()->created_ts.value_or(0), first);
 }

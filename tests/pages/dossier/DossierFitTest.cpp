@@ -4,6 +4,7 @@
 // expanders say expanded or collapsed as their state; titles are headings; a long stage's findings are whole at once.
 
 #include "DossierPageFixture.h"
+#include "support/Eventually.h"
 #include "support/KeyboardWalk.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -115,8 +116,8 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
     inEveryLook([&](bool large, const QString &where) {
         DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
         ASSERT_TRUE(waitLoaded());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
-                                                  == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return p.pageState().valuation.phase
+                                                  == DossierDetailView::Valuation::Phase::loaded; }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(page.get(), u"stages collapsed, "_s + where));
         saveWhole(u"dossier-fit-collapsed-"_s + where + u".png"_s);
@@ -137,14 +138,12 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         EXPECT_GE(sheet->width(), SheetSize::zoomedWidth(sheet, 480)) << where.toStdString();
         EXPECT_TRUE(noClippedText(sheet, u"export sheet, "_s + where));
         click(u"dossier.buildPdf"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; },
-                                    10000));
+        ASSERT_TRUE(test::eventually([&] { return sheet->findChild<QLabel *>(u"dossier.exportPath"_s) != nullptr; }));
         auto *path = sheet->findChild<QLabel *>(u"dossier.exportPath"_s);
         EXPECT_EQ(path->text(), u"reports/INFY-r1.pdf"_s);
         // The result is shown by a queued call and laid out in the passes that follow; a loaded machine may
         // take a while over them, so the path is read once they have run.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return path->isVisible() && path->height() >= path->fontMetrics().height(); },
-                                    10000))
+        EXPECT_TRUE(test::eventually([&] { return path->isVisible() && path->height() >= path->fontMetrics().height(); }))
             << where.toStdString() << ": the path is " << path->height() << " px high, its line "
             << path->fontMetrics().height();
         EXPECT_TRUE(noClippedText(sheet, u"export sheet with its result, "_s + where));
@@ -254,8 +253,8 @@ TEST_F(DossierFit, TabWalksThePageInReadingOrderCollapsedAndWithAStageOpen)
         const QString where = u", "_s + look;
         DossierDetailView &p = openPage(u"INFY"_s, large ? kLarge : kSmallest);
         ASSERT_TRUE(waitLoaded());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.phase
-                                                  == DossierDetailView::Valuation::Phase::loaded; }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return p.pageState().valuation.phase
+                                                  == DossierDetailView::Valuation::Phase::loaded; }));
         QAbstractButton *audit = shown<QAbstractButton>(u"dossier.audit"_s);
         ASSERT_NE(audit, nullptr);
         ASSERT_TRUE(focusByKeyboard(audit));
@@ -322,22 +321,21 @@ TEST_F(DossierFit, DataSheetsGiveTheFocusBackToTheirOpenerHoweverOpened)
                 break;
             }
             QPointer<QDialog> sheet;
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(test::eventually(
                 [&] {
                     for (QDialog *dialog : page->findChildren<QDialog *>()) {
                         if (dialog->isVisible())
                             sheet = dialog;
                     }
                     return sheet && QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet;
-                },
-                5000))
+                }))
                 << "no sheet took the focus; it is on " << focusName().toStdString();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << "Escape left it open";
+            ASSERT_TRUE(test::eventually([&] { return !sheet || !sheet->isVisible(); })) << "Escape left it open";
             // The window manager hands activation back to the window under the sheet.
             page->activateWindow();
             QApplication::setActiveWindow(page.get());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+            EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == opener; }))
                 << "after closing, the focus is on " << focusName().toStdString();
             (void)QTest::qWaitFor([&] { return !sheet; }, 3000); // it goes once closed
         }
@@ -379,8 +377,8 @@ TEST_F(DossierFit, StageExpandersSayExpandedOrCollapsedAndTitlesAreHeadings)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(toggle);
     ASSERT_NE(iface->actionInterface(), nullptr);
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().expandedStage == open; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf().expanded; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return p.pageState().expandedStage == open; }));
+    ASSERT_TRUE(test::eventually([&] { return stateOf().expanded; }));
     EXPECT_FALSE(stateOf().collapsed);
     EXPECT_EQ(iface->text(QAccessible::Name), toggle->accessibleName());
 

@@ -2,6 +2,7 @@
 // change.
 
 #include "DossierPageFixture.h"
+#include "support/Eventually.h"
 #include "support/AccessibleEvents.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -67,7 +68,7 @@ TEST_F(DossierQuiet, ARunTellsAReaderOnlyWhatChanged)
     AccessibleEvents events;
     click(u"dossier.start"_s);
     ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->research().researchRunSubject; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !state->research().researchRunSubject; }));
     ASSERT_TRUE(layoutsSettled());
     const QStringList told = events.spokenAlsoGone(page.get());
     const QString all = told.join(u'\n');

@@ -3,6 +3,7 @@
 // run and comes back.
 
 #include "DossierPageFixture.h"
+#include "support/Eventually.h"
 
 #include "pages/dossier/FindingsView.h"
 #include "pages/dossier/StageList.h"
@@ -32,17 +33,16 @@ TEST_F(DossierRun, StartRunsTheNineStagesAndTheAuditWithRowsUpdatedInPlace)
     // Open the first stage once it is filed: later turns leave its findings view alone and the row open.
     StageRow *mandate = page->findChild<StageList *>()->row(u"mandate"_s);
     ASSERT_NE(mandate, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail() && page->detail()->stages
-                                             && page->detail()->stages->at(0).status == u"complete"_s; },
-                                10000));
+    ASSERT_TRUE(test::eventually([&] { return page->detail() && page->detail()->stages
+                                             && page->detail()->stages->at(0).status == u"complete"_s; }));
     p.setExpandedStage(u"mandate"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mandate->findingsView() != nullptr; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return mandate->findingsView() != nullptr; }));
     FindingsView *view = mandate->findingsView();
     EXPECT_TRUE(view->findingRect(u"revenue_segments"_s).has_value());
 
     ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
     ASSERT_TRUE(waitShown(u"dossier.auditCard"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->research().researchRunSubject; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !state->research().researchRunSubject; }));
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 10); // nine stages and the audit
     EXPECT_EQ(mandate->findingsView(), view);
     EXPECT_EQ(p.pageState().expandedStage, u"mandate"_s);
@@ -64,11 +64,10 @@ TEST_F(DossierRun, BusyCoreShowsTheWaitingLineThenTheRunGoesOn)
     ASSERT_TRUE(waitLoaded());
     script({{"POST /research/advance", sequence({status(503), QJsonObject()})}});
     click(u"dossier.start"_s);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Waiting for the turn already running to finish"_s); },
-        5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"POST /research/advance"_s) >= 2; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Working — "_s); }, 5000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Waiting for the turn already running to finish"_s); }));
+    ASSERT_TRUE(test::eventually([&] { return countOf(u"POST /research/advance"_s) >= 2; }));
+    ASSERT_TRUE(test::eventually([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Working — "_s); }));
     click(u"dossier.stop"_s);
 }
 
@@ -83,7 +82,7 @@ TEST_F(DossierRun, StopDuringTheReloadSendsNoFurtherTurnAndResumeGoesOn)
     script({{"GET /research/state", held({}, u"reload"_s)}});
     click(u"dossier.start"_s);
     ASSERT_TRUE(waitForRequests(u"POST /research/advance"_s, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(u"GET /research/state"_s) > loadsBefore; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return countOf(u"GET /research/state"_s) > loadsBefore; }));
     const int readsEnded = controlCalls.ended(u"/research/state"_s);
     click(u"dossier.stop"_s);
     // The stopped row shows while the reload is still on its way.
@@ -96,7 +95,7 @@ TEST_F(DossierRun, StopDuringTheReloadSendsNoFurtherTurnAndResumeGoesOn)
     EXPECT_FALSE(state->research().researchRunSubject.has_value());
 
     script({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Stopped at "_s); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shownText(u"dossier.runStatus"_s).startsWith(u"Stopped at "_s); }));
     EXPECT_EQ(shown<QAbstractButton>(u"dossier.start"_s)->text(), u"Resume"_s);
     click(u"dossier.start"_s);
     ASSERT_TRUE(waitForRequests(u"POST /research/advance"_s, 2));
@@ -115,17 +114,15 @@ TEST_F(DossierRun, AnotherSubjectsRunNeverPaintsThisPageAndDisablesStart)
     // Another page starts RELIANCE's run and loads its dossier into the state.
     auto run = state->runResearch(u"RELIANCE"_s, 12);
     auto load = state->loadResearch(u"RELIANCE"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().researchDetail
-                                             && state->research().researchDetail->subject == u"RELIANCE"_s; },
-                                5000));
+    ASSERT_TRUE(test::eventually([&] { return state->research().researchDetail
+                                             && state->research().researchDetail->subject == u"RELIANCE"_s; }));
     QTest::qWait(300); // a time in which nothing may happen: the page keeps TCS while the state holds RELIANCE
     ASSERT_NE(p.detail(), nullptr);
     EXPECT_EQ(p.detail()->dossier->subject, u"TCS"_s);
     // The page has taken in the other run. Its status row is made anew as that run goes on and shows a turn of the
     // loop later, so it is read once it shows.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown<QAbstractButton>(u"dossier.start"_s) && !shownText(u"dossier.otherRun"_s).isEmpty(); },
-        5000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return shown<QAbstractButton>(u"dossier.start"_s) && !shownText(u"dossier.otherRun"_s).isEmpty(); }));
     EXPECT_EQ(shownText(u"dossier.runStatus"_s), paused);
     QAbstractButton *start = shown<QAbstractButton>(u"dossier.start"_s);
     ASSERT_NE(start, nullptr);
@@ -136,9 +133,8 @@ TEST_F(DossierRun, AnotherSubjectsRunNeverPaintsThisPageAndDisablesStart)
     EXPECT_EQ(shown<QAbstractButton>(u"dossier.supplyData"_s)->text(), u"Supply data (2 pending)"_s);
 
     state->stopResearchRun();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QAbstractButton>(u"dossier.start"_s)
-                                             && shown<QAbstractButton>(u"dossier.start"_s)->isEnabled(); },
-                                5000));
+    ASSERT_TRUE(test::eventually([&] { return shown<QAbstractButton>(u"dossier.start"_s)
+                                             && shown<QAbstractButton>(u"dossier.start"_s)->isEnabled(); }));
     EXPECT_EQ(shown(u"dossier.otherRun"_s), nullptr);
     // The stopped loop ends once its turn in flight is answered.
     EXPECT_TRUE(awaitTask(std::move(run)));
@@ -152,10 +148,10 @@ TEST_F(DossierRun, RunEndingOnAnOperatorRequestShowsItsMessage)
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitShown(u"dossier.start"_s)) << shownText(u"dossier.runStatus"_s).toStdString();
     click(u"dossier.start"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         return shownText(u"dossier.resumeError"_s)
             == u"This stage needs operator-supplied evidence before it can continue."_s;
-    }, 10000));
+    }));
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 1);
 }
 
@@ -180,22 +176,22 @@ TEST_F(DossierRun, ACoreThatRestartsUnderTheRunIsReadAgain)
     };
     ASSERT_EQ(filed(), 0);
     const auto valuationReads = [&] { return countOf(u"GET /research/valuation"_s); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pageState().valuation.reply.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return p.pageState().valuation.reply.has_value(); }));
     const qsizetype valuationBefore = valuationReads();
 
     click(u"dossier.start"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() >= 3; }, 20000)) << "the run filed " << filed() << " stages";
+    ASSERT_TRUE(test::eventually([&] { return filed() >= 3; })) << "the run filed " << filed() << " stages";
     p.setExpandedStage(u"mandate"_s);
     ASSERT_TRUE(killCore());
     ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && filed() == 0; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return p.detail() && filed() == 0; }))
         << "the page still shows " << filed() << " stages filed by the core that went";
     EXPECT_FALSE(state->research().researchRunSubject.has_value());
     EXPECT_TRUE(p.pageState().resumeError.has_value()) << "how the run ended was dropped";
     EXPECT_EQ(p.pageState().expandedStage, u"mandate"_s);
     EXPECT_FALSE(p.pageState().loadError.has_value());
     // The valuation is read from the new core too, with the blocks shown meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return valuationReads() > valuationBefore; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return valuationReads() > valuationBefore; }));
     ASSERT_TRUE(controlCalls.awaitIdle(u"/research/valuation"_s));
     EXPECT_EQ(p.pageState().valuation.phase, DossierDetailView::Valuation::Phase::loaded);
     EXPECT_TRUE(p.pageState().valuation.reply.has_value());

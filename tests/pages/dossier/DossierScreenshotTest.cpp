@@ -2,6 +2,7 @@
 // running, paused, closed with its verdict, and a failed load.
 
 #include "DossierPageFixture.h"
+#include "support/Eventually.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
 
@@ -60,8 +61,8 @@ TEST_F(DossierScreenshots, Running)
     DossierDetailView &p = openPage(u"RELIANCE"_s, kSmallest);
     ASSERT_TRUE(waitLoaded());
     p.startRun();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.detail() && p.detail()->stages
-                                             && p.detail()->stages->at(2).status == u"complete"_s; }, 15000));
+    ASSERT_TRUE(test::eventually([&] { return p.detail() && p.detail()->stages
+                                             && p.detail()->stages->at(2).status == u"complete"_s; }));
     // Hold the run on its current turn for the picture.
     script({{"POST /research/advance", QJsonObject{{"delay", 3.0}}}});
     p.setExpandedStage(u"mandate"_s);

@@ -4,6 +4,7 @@
 // busy keeps the focus among the run controls; titles are headings and repeated links say whose record they open.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "StateFixture.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
@@ -143,15 +144,15 @@ TEST_F(IpoFit, NoTextIsCutOnTheListOrTheDossierLightAndDarkSmallestAnd200)
     inEveryLook([&](QSize size, const QString &where) {
 
         auto &list = show<IpoListView>(size, s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return visibleNamed(&list, "savedRow").size() == 3; }));
+        ASSERT_TRUE(test::eventually([&] { return visibleNamed(&list, "candidateRow").size() == 3; }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&list, QStringLiteral("IPO list, ") + where));
         save(list, QStringLiteral("ipo-fit-list-") + where + QStringLiteral(".png"));
 
         auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(&dossier, QStringLiteral("IPO dossier, ") + where));
         save(dossier, QStringLiteral("ipo-fit-dossier-") + where + QStringLiteral(".png"));
@@ -201,7 +202,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
     const QString offering = QStringLiteral("ipo_sahyadri");
     auto *dossier = &show<IpoDossierView>(smallestPageAt(1.0), s, offering);
     const auto loaded = [&] { return dossier->findChild<QWidget *>("loadedState")->isVisibleTo(dossier); };
-    ASSERT_TRUE(QTest::qWaitFor(loaded, 10000));
+    ASSERT_TRUE(test::eventually(loaded));
     auto *run = dossier->findChild<QPushButton *>("run");
     ASSERT_TRUE(run && run->isEnabled());
     run->click();
@@ -221,7 +222,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             UiScale::setForTesting(zoom);
             AppStyle::apply();
             dossier = &show<IpoDossierView>(smallestPageAt(zoom), s, offering);
-            ASSERT_TRUE(QTest::qWaitFor(loaded, 10000));
+            ASSERT_TRUE(test::eventually(loaded));
             // Every section the page has is filled (the sections show once the loop has turned).
             const QStringList sections{"stageSection",      "offerSection",    "timelineSection",
                                        "financialsSection", "earningsSection", "valuationSection",
@@ -229,7 +230,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             const auto allShown = [&] {
                 return std::ranges::all_of(sections, [&](const QString &name) { return !visibleNamed(dossier, name).isEmpty(); });
             };
-            ASSERT_TRUE(QTest::qWaitFor(allShown, 10000));
+            ASSERT_TRUE(test::eventually(allShown));
             ASSERT_EQ(visibleNamed(dossier, "valueCell").size(), 6) << "every financial row";
             ASSERT_FALSE(visibleNamed(dossier, "gmpRow").isEmpty());
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
@@ -274,7 +275,7 @@ TEST_F(IpoFit, AfterARunTheFullDossierFitsTheSmallestWindowAt160To200)
             const int before = bar->value();
             ASSERT_TRUE(dossier->viewport()->rect().contains(table->mapTo(dossier->viewport(), middle)));
             turnWheel(table, middle, before < bar->maximum() ? -1 : 1);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() != before; }, 3000))
+            EXPECT_TRUE(test::eventually([&] { return bar->value() != before; }))
                 << "the wheel over the financials table left the page at " << before;
             view.reset();
         }
@@ -328,12 +329,11 @@ TEST_F(IpoFit, LongListsFitTabWalksThemAndKeepTheirLengthInEveryLook)
             const QList<RowsAhead *> lists = list.findChildren<RowsAhead *>();
             return std::any_of(lists.begin(), lists.end(), [](const RowsAhead *ahead) { return ahead->making(); });
         };
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually(
             [&] {
                 return !s.ipo().ipoCurrentBusy && !visibleNamed(&list, "candidateRow").isEmpty()
                     && !visibleNamed(&list, "savedRow").isEmpty() && !making();
-            },
-            10000))
+            }))
             << where.toStdString();
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_LT(visibleNamed(&list, "candidateRow").size(), 60) << where.toStdString();
@@ -406,13 +406,12 @@ TEST_F(IpoFit, TabWalksTheListAndTheDossierInReadingOrder)
         // the rows it keeps, not the previous showing's rows that the re-read is about to replace.
         const qsizetype currentReads = countOf(QStringLiteral("GET /ipo/current"));
         auto &list = show<IpoListView>(size, s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "savedRow").size() == 3; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually([&] { return visibleNamed(&list, "savedRow").size() == 3; }));
+        ASSERT_TRUE(test::eventually(
             [&] {
                 return countOf(QStringLiteral("GET /ipo/current")) > currentReads && !s.ipo().ipoCurrentBusy
                     && visibleNamed(&list, "candidateRow").size() == 3;
-            },
-            10000));
+            }));
         QApplication::processEvents();
         EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus) << "the page's scroll area is no Tab stop";
         auto *field = list.findChild<QLineEdit *>();
@@ -421,8 +420,8 @@ TEST_F(IpoFit, TabWalksTheListAndTheDossierInReadingOrder)
         EXPECT_TRUE(tabsThroughInReadingOrder(&list, QStringLiteral("IPO list") + where));
 
         auto &dossier = show<IpoDossierView>(size, s, QStringLiteral("ipo_nilgiri"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
         for (QScrollArea *area : dossier.findChildren<QScrollArea *>())
             EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << area->objectName().toStdString();
         EXPECT_FALSE(dossier.focusPolicy() & Qt::TabFocus);
@@ -438,8 +437,7 @@ TEST_F(IpoFit, RestartAlertFromTheKeyboardGivesTheFocusBackToRestart)
 {
     AppState &s = demoState();
     auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
     auto *restart = dossier.findChild<QPushButton *>("restart");
     ASSERT_NE(restart, nullptr);
     ASSERT_TRUE(restart->isVisibleTo(&dossier) && restart->isEnabled());
@@ -484,8 +482,8 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         // The page's area in the smallest window, 1,040 × 680 less the sidebar.
         auto &dossier = show<IpoDossierView>(QSize(1040 - std::max(210, UiScale::scaled(230)), 680), s,
                                              QStringLiteral("ipo_sahyadri"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         ASSERT_GT(dossier.verticalScrollBar()->maximum(), 0) << "the page scrolls";
         auto *run = dossier.findChild<QPushButton *>("run");
@@ -504,7 +502,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         const int atRest = dossier.verticalScrollBar()->value();
         const qsizetype turns = countOf(QStringLiteral("POST /chat"));
         press(run);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }, 5000)) << "the run never started";
+        ASSERT_TRUE(test::eventually([&] { return stop->isVisible(); })) << "the run never started";
         EXPECT_TRUE(focusedInView(stop));
         // The run's first reload rebuilds the sections below; the focus and the page stay.
         ASSERT_TRUE(waitForRequests(QStringLiteral("POST /chat"), turns + 1));
@@ -519,7 +517,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         }
 
         press(stop);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run->isVisible(); }, 5000)) << "the run never stopped";
+        ASSERT_TRUE(test::eventually([&] { return run->isVisible(); })) << "the run never stopped";
         EXPECT_TRUE(focusedInView(run));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
         // The turn in flight ends before the next press starts a run.
@@ -553,8 +551,8 @@ TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
         AppStyle::apply();
         auto &dossier = show<IpoDossierView>(QSize(1040 - std::max(210, UiScale::scaled(230)), 680), s,
                                              QStringLiteral("ipo_nilgiri"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         auto *pressed = dossier.findChild<QPushButton *>(c.control);
         auto *controls = dossier.findChild<QWidget *>("runControls");
@@ -578,9 +576,8 @@ TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
         press(pressed, c.how);
         if (QString::fromLatin1(c.control) == u"restart") {
             QMessageBox *box = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (box = dossier.findChild<QMessageBox *>("restartConfirmation")) && box->isVisible(); },
-                3000));
+            ASSERT_TRUE(test::eventually(
+                [&] { return (box = dossier.findChild<QMessageBox *>("restartConfirmation")) && box->isVisible(); }));
             auto *confirm = box->findChild<QPushButton *>("confirmRestart");
             ASSERT_NE(confirm, nullptr);
             if (c.how == Press::key) {
@@ -588,16 +585,16 @@ TEST_F(IpoFit, TheBusyControlsKeepTheFocusInTheirPlace)
             }
             press(confirm, c.how == Press::key ? Press::key : Press::click);
             const QPointer<QMessageBox> closing(box);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 3000));
+            ASSERT_TRUE(test::eventually([&] { return !closing || !closing->isVisible(); }));
             // The window manager hands activation back to the page's window.
             dossier.activateWindow();
             QApplication::setActiveWindow(&dossier);
         }
         ASSERT_TRUE(waitForRequests(QString::fromLatin1(c.request), before + 1));
         // While the core works every run control is off; once it answers, the control pressed has the focus back.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy && pressed->isEnabled(); }, 20000))
+        ASSERT_TRUE(test::eventually([&] { return !s.ipo().ipoMutationBusy && pressed->isEnabled(); }))
             << "the control never came back";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pressed; }, 3000))
+        EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == pressed; }))
             << "the focus is on " << focusName().toStdString();
         QObject::disconnect(focusWatch);
         EXPECT_TRUE(wentTo.isEmpty()) << "the focus went to " << wentTo.join(u", ").toStdString();
@@ -613,7 +610,7 @@ TEST_F(IpoFit, TitlesAreHeadingsAndRepeatedLinksNameTheirSubject)
 {
     AppState &s = demoState();
     auto &list = show<IpoListView>(kSmallestIpo, s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return visibleNamed(&list, "candidateRow").size() == 3; }));
     QStringList headings;
     for (QLabel *label : list.findChildren<QLabel *>()) {
         if (label->isVisibleTo(&list) && HeadingRole::isHeading(label)) {
@@ -641,8 +638,7 @@ TEST_F(IpoFit, TitlesAreHeadingsAndRepeatedLinksNameTheirSubject)
         EXPECT_TRUE(record.startsWith("Official record of ")) << record.toStdString();
 
     auto &dossier = show<IpoDossierView>(kSmallestIpo, s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return dossier.findChild<QWidget *>("loadedState")->isVisibleTo(&dossier); }));
     auto *title = dossier.findChild<QLabel *>("title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);

@@ -2,6 +2,7 @@
 // and discovery, opening, a run that advances, a run of another offering beside this page, failures with
 // retry, the sparse dossier, and screenshots of the main states in light and dark.
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/AccessibleEvents.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -197,8 +198,8 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
 {
     AppState &s = demoState();
     auto &list = showView<IpoListView>(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "savedRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "candidateRow").size() == 3; }));
     EXPECT_EQ(requestLines().indexOf("GET /ipo/list") < requestLines().indexOf("GET /ipo/current"), true)
         << "the saved list loads before the current issues";
 
@@ -258,14 +259,14 @@ TEST_F(IpoPages, ListShowsCurrentIssuesAndSavedDossiersAndOpensOne)
     QList<QPushButton *> opens = shown<QPushButton>(current, "open");
     ASSERT_EQ(opens.size(), 3);
     opens[1]->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoMutationBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoMutationBusy; }));
     for (QPushButton *b : shown<QPushButton>(current, "open"))
         EXPECT_FALSE(b->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoOpenOfferingID.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoOpenOfferingID.has_value(); }));
     const QJsonObject body = lastBodyTo("POST /ipo/open");
     EXPECT_EQ(body.value("query").toString(), "Gangotri Solar Glass Limited");
     EXPECT_EQ(body.value("candidate").toObject().value("offering_id").toString(), "ipo_gangotri");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !s.ipo().ipoMutationBusy; }));
     for (QPushButton *b : shown<QPushButton>(child(&list, "currentCard"), "open"))
         EXPECT_TRUE(b->isEnabled());
 }
@@ -282,15 +283,14 @@ TEST_F(IpoPages, SavedRowsAreOnePerOfferingEvenWhenOfferingsShareAnId)
         offering("ipo_x", "Acme SME", "sme"), offering("ipo_x", "Acme Mainboard", "mainboard"),
         offering("ipo_y", "Beta", "mainboard")}}})}});
     auto &list = showView<IpoListView>(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(&list, "savedRow").isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !shown(&list, "savedRow").isEmpty(); }));
     // A click lands on a row once the list's layout has given it its place: the rows of a list just filled are
     // shown at once, and on a busy machine are still without height for some turns of the event loop.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] {
             const QList<SelectableRow *> placed = shown<SelectableRow>(&list, "savedRow");
             return std::none_of(placed.begin(), placed.end(), [](const SelectableRow *row) { return row->rect().isEmpty(); });
-        },
-        10000));
+        }));
     QList<SelectableRow *> rows = shown<SelectableRow>(&list, "savedRow");
     QStringList names;
     for (SelectableRow *row : rows)
@@ -329,16 +329,16 @@ TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
     EXPECT_TRUE(clear->isVisibleTo(&list));
     EXPECT_FALSE(discover->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Enter an issuer or IPO name."); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return showsText(&list, "Enter an issuer or IPO name."); }));
     EXPECT_EQ(countOf("POST /ipo/discover"), 0);
 
     // A search with matches: busy card while it runs, then the results and no error.
     field->setText("  tea ");
     ASSERT_TRUE(discover->isEnabled());
     discover->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Checking the local IPO research registry…"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return showsText(&list, "Checking the local IPO research registry…"); }));
     EXPECT_FALSE(discover->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "Discovery results"); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return showsText(&list, "Discovery results"); }));
     EXPECT_EQ(lastBodyTo("POST /ipo/discover"), (QJsonObject{{"query", "tea"}}));
     QWidget *discovery = child(&list, "discoveryCard");
     EXPECT_EQ(texts(shown<QLabel>(discovery, "candidateName")), QStringList{"Sahyadri Tea Estates Limited"});
@@ -350,7 +350,7 @@ TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
     // No match: its own title, the advice, warnings and the unavailable sources.
     field->setText("zzz quantum");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "No verified match"); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return showsText(&list, "No verified match"); }));
     EXPECT_TRUE(showsText(&list, "Try the issuer's full legal name. No IPO was created from an ambiguous or empty result."));
     EXPECT_TRUE(showsText(&list, "Unavailable sources: SEBI offer documents (timed out)"));
     EXPECT_EQ(shown(child(&list, "discoveryCard"), "warning").size(), 1);
@@ -358,8 +358,8 @@ TEST_F(IpoPages, SearchDiscoveryClearAndFailures)
     // A failed search keeps the previous results under the error row.
     script({{"POST /ipo/discover", fault(500, "registry offline")}});
     discover->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&list, "errorRow")->isVisibleTo(&list); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(&list, "No verified match"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return child(&list, "errorRow")->isVisibleTo(&list); }));
+    ASSERT_TRUE(test::eventually([&] { return showsText(&list, "No verified match"); }));
     EXPECT_TRUE(s.ipo().ipoError->contains("registry offline"));
 
     // Clear empties the field and drops the discovery card; the error stays.
@@ -375,9 +375,9 @@ TEST_F(IpoPages, AReReadThatBringsTheSameIssuesKeepsEveryRow)
     // Coming back to the list reads both lists again; while they run and after an equal reply the rows stay.
     AppState &s = demoState();
     auto &list = showView<IpoListView>(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "savedRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "candidateRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }));
     const QList<QWidget *> candidates = shown(&list, "candidateRow");
     const QList<QWidget *> saved = shown(&list, "savedRow");
     QCoro::Task<> reading = s.loadCurrentIPOs();
@@ -419,18 +419,17 @@ TEST_F(IpoPages, LongListsAreMadeInReadingOrderTabReachesEveryRowAndTheyFollowTh
             {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     auto &list = showView<IpoListView>(s);
     QWidget *current = child(&list, "currentCard");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(current, "candidateRow").isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !shown(current, "candidateRow").isEmpty(); }));
     script({{"GET /ipo/list", reply(savedList)},
             {"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", second}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
     // Rows far below the view wait for it (the next test); those made are the lists' first, in their order.
     const QStringList secondNames = names(second, "canonical_name");
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             const QList<QLabel *> made = shown<QLabel>(current, "candidateName");
             return !made.isEmpty() && made.first()->text() == secondNames.first() && !makingRows(list);
-        },
-        10000));
+        }));
     QApplication::processEvents();
     const QStringList madeFirst = texts(shown<QLabel>(current, "candidateName"));
     EXPECT_LT(madeFirst.size(), second.size());
@@ -449,7 +448,7 @@ TEST_F(IpoPages, LongListsAreMadeInReadingOrderTabReachesEveryRowAndTheyFollowTh
     expected << "Refresh saved IPO list" << "Saved IPO research";
     QWidget *field = child(&list, "query");
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return field->hasFocus(); }));
     QStringList chain{field->accessibleName()};
     while (chain.size() <= expected.size()) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -476,12 +475,11 @@ TEST_F(IpoPages, LongListsAreMadeInReadingOrderTabReachesEveryRowAndTheyFollowTh
     script({{"GET /ipo/current", reply(QJsonObject{{"ok", true}, {"candidates", first}})}});
     ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
     const QString firstName = names(first, "canonical_name").first();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             const QList<QLabel *> made = shown<QLabel>(current, "candidateName");
             return !made.isEmpty() && made.first()->text() == firstName && !makingRows(list);
-        },
-        10000));
+        }));
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum()); // every row, made in the dark
     ASSERT_EQ(shown(current, "candidateRow").size(), first.size());
     for (QLabel *facts : shown<QLabel>(current, "factsLine"))
@@ -506,8 +504,8 @@ TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
     auto *savedList = child<SelectableList>(&list, "savedList");
     const auto *ahead = child<RowsAhead>(savedList, "rowsAhead");
     ASSERT_TRUE(savedList && ahead);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !shown(&list, "candidateRow").isEmpty() && savedList->count() > 0 && !makingRows(list); }, 10000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return !shown(&list, "candidateRow").isEmpty() && savedList->count() > 0 && !makingRows(list); }));
     const auto madeInOrder = [&](const QString &prefix) {
         const QStringList ids = savedList->ids();
         for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -553,7 +551,7 @@ TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
     bar->setValue(0);
     script({{"GET /ipo/list", reply(savedReply(130, QStringLiteral("listed"), QStringLiteral("Second Saved")))}});
     ASSERT_TRUE(awaitTask(s.loadIPOList()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ahead->making(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !ahead->making(); }));
     EXPECT_LT(savedList->count(), 130);
     savedList->setFocus();
     QTest::keyClick(savedList, Qt::Key_End);
@@ -592,12 +590,11 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
         ASSERT_TRUE(awaitTask(s.loadCurrentIPOs()));
         // Rows are made as far as a screen below the view: all of a short list, the first of a long one.
         const auto madeOf = [](qsizetype made, int all) { return made == all || (made > 0 && made < all); };
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually(
             [&] {
                 return !makingRows(list) && madeOf(shown(&list, "savedRow").size(), step.saved)
                     && madeOf(shown(&list, "candidateRow").size(), step.current);
-            },
-            10000))
+            }))
             << step.name;
         child(&list, "query")->clearFocus(); // no blinking caret between the two pictures
         // The window as it stands on screen against the page drawn whole, once the window has been drawn again
@@ -616,7 +613,7 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             return n;
         };
         qsizetype left = 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (left = differing()) == 0; }, 10000))
+        EXPECT_TRUE(test::eventually([&] { return (left = differing()) == 0; }))
             << step.name << ": " << left << " pixels differ (-1: another size)";
     }
     script({});
@@ -640,8 +637,8 @@ TEST_F(IpoPages, ListOpenedBeforeTheCoreLoadsOnceItRuns)
     EXPECT_TRUE(shown(child(&list, "currentCard"), "noCurrent").isEmpty());
 
     ASSERT_TRUE(handDemoCoreClient());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "savedRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "candidateRow").size() == 3; }));
     EXPECT_TRUE(shown(child(&list, "currentCard"), "busyRow").isEmpty());
     EXPECT_FALSE(*savedEmptyShown) << "the saved card said it had no dossiers before the core answered";
     EXPECT_EQ(countOf("GET /ipo/list"), 1);
@@ -680,8 +677,8 @@ TEST_F(IpoPages, ListOpenedBeforeACoreThatNeverComesUpSaysSoAndLoadsOnceACoreRun
 
     core.setScenario({{"demo", true}});
     ASSERT_TRUE(restartCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "savedRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "candidateRow").size() == 3; }));
     EXPECT_FALSE(child(&list, "errorRow")->isVisibleTo(&list));
     EXPECT_EQ(loadingOrEmpty(), QStringList());
 }
@@ -690,7 +687,7 @@ TEST_F(IpoPages, FullDossierShowsEverySection)
 {
     AppState &s = demoState();
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
     EXPECT_EQ(child<QLabel>(&page, "title")->text(), "Nilgiri Precision Castings Limited");
     EXPECT_EQ(child<QLabel>(&page, "factsLine")->text(), "MAINBOARD · NSE/BSE · Listed");
     EXPECT_EQ(child<QLabel>(&page, "cin")->text(), "CIN U27100TZ2009PLC015523");
@@ -745,7 +742,7 @@ TEST_F(IpoPages, SparseDossierShowsItsFallbacks)
 {
     AppState &s = demoState();
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_kaveri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
     EXPECT_EQ(child<QLabel>(&page, "factsLine")->text(), "SME · NSE Emerge · Upcoming");
     for (const char *absent : {"valuationSection", "evidenceSection"})
         EXPECT_EQ(child(&page, absent), nullptr) << absent;
@@ -773,12 +770,12 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
 {
     AppState &s = demoState();
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_sahyadri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
     EXPECT_EQ(child<QLabel>(&page, "filedCount")->text(), "0 / 9 filed");
     EXPECT_EQ(child(&page, "financialsSection")->findChild<QWidget *>("financialTable"), nullptr);
 
     child<QPushButton>(&page, "run")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "runStatusRow")->isVisibleTo(&page); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "runStatusRow")->isVisibleTo(&page); }));
     EXPECT_TRUE(child<QPushButton>(&page, "stop")->isVisibleTo(&page));
     EXPECT_FALSE(child<QPushButton>(&page, "run")->isVisibleTo(&page));
     EXPECT_FALSE(child<QPushButton>(&page, "refresh")->isEnabled());
@@ -788,7 +785,7 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
     EXPECT_TRUE(chat.value("message").toString().contains("(offering_id ipo_sahyadri)"));
 
     // The run files stage after stage; the page follows its reloads.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "3 / 9 filed"; }, 20000))
+    ASSERT_TRUE(test::eventually([&] { return child<QLabel>(&page, "filedCount")->text() == "3 / 9 filed"; }))
 ;
     EXPECT_TRUE(child<QLabel>(&page, "runStatus")->text().startsWith("Analysing stage 4 of 9 — Restated financials"));
 
@@ -812,9 +809,9 @@ TEST_F(IpoPages, ARunAdvancesThroughTheStagesAndStopEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoRunOfferingID.has_value(); }, 120000)) << "the run never ended";
     EXPECT_FALSE(s.ipo().ipoRunError.has_value()) << s.ipo().ipoRunError.value_or(QString()).toStdString();
     EXPECT_GT(s.ipo().ipoRunTurns, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "9 / 9 filed"; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return child<QLabel>(&page, "filedCount")->text() == "9 / 9 filed"; }))
         << child<QLabel>(&page, "filedCount")->text().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "valuationSection") != nullptr; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "valuationSection") != nullptr; }));
     EXPECT_FALSE(child(&page, "runStatusRow")->isVisibleTo(&page));
 }
 
@@ -822,10 +819,10 @@ TEST_F(IpoPages, ARunOfAnotherOfferingLeavesThisPageAlone)
 {
     AppState &s = demoState();
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
 
     auto run = s.runIPOAnalysis(QStringLiteral("ipo_sahyadri"), QStringLiteral("Sahyadri Tea Estates Limited"), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "blockedRow")->isVisibleTo(&page); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "blockedRow")->isVisibleTo(&page); }));
     EXPECT_TRUE(showsText(&page, "Another IPO analysis is running. The core analyses one thing at a time."));
     EXPECT_FALSE(child<QPushButton>(&page, "run")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&page, "refresh")->isEnabled());
@@ -851,27 +848,27 @@ TEST_F(IpoPages, UnavailableRetryAndAnotherOfferingsState)
     EXPECT_TRUE(child(&page, "loadingState")->isVisibleTo(&page));
     EXPECT_FALSE(child(&page, "loadedState")->isVisibleTo(&page));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }));
     EXPECT_TRUE(showsText(&page, "No IPO dossier is stored for ipo_gone."));
     EXPECT_TRUE(showsText(&page, "IPO unavailable"));
 
     // Retry shows the loading state while its read runs.
     child<QPushButton>(&page, "retry")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadingState")->isVisibleTo(&page); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadingState")->isVisibleTo(&page); }));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "unavailableState")->isVisibleTo(&page); }));
 
     // The quiet reloads go on and fill the page once the core answers for this offering.
     QJsonObject found = wireFixture("ipo.state");
     found.insert("offering", QJsonObject{{"offering_id", "ipo_gone"}, {"name", "Found Again Limited"}});
     found.insert("dossier", QJsonObject{{"offering_id", "ipo_gone"}, {"stage_cursor", "offer"}});
     script({{kState, reply(found)}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
     EXPECT_EQ(child<QLabel>(&page, "title")->text(), "Found Again Limited");
     EXPECT_FALSE(child(&page, "errorBanner")->isVisibleTo(&page));
 
     // A failed quiet reload keeps the page and shows the error; a reply for another offering is not shown.
     script({{kState, fault(500, "store locked")}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "errorBanner")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "errorBanner")->isVisibleTo(&page); }));
     EXPECT_TRUE(child(&page, "loadedState")->isVisibleTo(&page));
 
     // Leaving the page ends its reloads.
@@ -886,14 +883,14 @@ TEST_F(IpoPages, RefreshAndRestartAfterConfirmation)
 {
     AppState &s = demoState();
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
 
     child<QPushButton>(&page, "refresh")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.ipo().ipoMutationBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return s.ipo().ipoMutationBusy; }));
     EXPECT_TRUE(showsText(&page, "Finishing the last state change…"));
     EXPECT_FALSE(child<QPushButton>(&page, "run")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(&page, "restart")->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoMutationBusy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !s.ipo().ipoMutationBusy; }));
     EXPECT_EQ(lastBodyTo("POST /ipo/refresh"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
 
     // Cancel sends nothing; Restart sends the restart and the dossier starts over.
@@ -904,9 +901,9 @@ TEST_F(IpoPages, RefreshAndRestartAfterConfirmation)
     QApplication::processEvents();
     EXPECT_EQ(countOf("POST /ipo/restart"), 0);
     child<QPushButton>(&page, "restart")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.restartConfirmation() != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return page.restartConfirmation() != nullptr; }));
     child<QPushButton>(page.restartConfirmation(), "confirmRestart")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "filedCount")->text() == "0 / 9 filed"; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child<QLabel>(&page, "filedCount")->text() == "0 / 9 filed"; }));
     EXPECT_EQ(lastBodyTo("POST /ipo/restart"), (QJsonObject{{"offering_id", "ipo_nilgiri"}}));
 }
 
@@ -922,15 +919,15 @@ TEST_F(IpoPages, DossierIsReadAgainFromACoreThatCameBack)
     ASSERT_TRUE(connect()); // the state's own supervisor, whose restart reaches the page as in the application
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"), nullptr, std::chrono::hours(1));
     const auto filed = [&] { return child<QLabel>(&page, "filedCount")->text(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
     ASSERT_EQ(filed(), "9 / 9 filed");
     ASSERT_EQ(awaitTask(s.restartIPODossier(QStringLiteral("ipo_nilgiri"))), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() == "0 / 9 filed"; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return filed() == "0 / 9 filed"; }));
 
     const BridgeClient first = *s.client();
     ASSERT_TRUE(killCore());
     ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filed() == "9 / 9 filed"; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return filed() == "9 / 9 filed"; }))
         << "the page still shows what the core that went held: " << filed().toStdString();
     EXPECT_TRUE(child(&page, "loadedState")->isVisibleTo(&page));
 }
@@ -991,7 +988,7 @@ TEST_F(IpoPages, ReloadsKeepTheUsersPlace)
     page.resize(1100, 400); // the sections go on below the view
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "financialsSection") != nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "financialsSection") != nullptr; }));
     QWidget *sections = child(&page, "sections");
     const QStringList sectionNames{"stageSection",    "offerSection",    "timelineSection",
                                    "financialsSection", "earningsSection", "valuationSection",
@@ -1065,10 +1062,10 @@ TEST_F(IpoPages, ReReadsThatBringTheSameDataTellAReaderNothing)
     AppState &s = demoState();
     auto &list = showView<IpoListView>(s);
     auto &page = showView<IpoDossierView>(s, QStringLiteral("ipo_nilgiri"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "savedRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(&list, "candidateRow").size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child(&page, "loadedState")->isVisibleTo(&page); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "savedRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return shown(&list, "candidateRow").size() == 3; }));
+    ASSERT_TRUE(test::eventually([&] { return child(&page, "loadedState")->isVisibleTo(&page); }));
+    ASSERT_TRUE(test::eventually([&] { return !s.ipo().ipoCurrentBusy && !s.ipo().ipoListBusy; }));
     ASSERT_TRUE(layoutsSettled());
     AccessibleEvents events;
     // The reads the state's poll and the dossier's refresh make (a re-read of the current issues the user asks

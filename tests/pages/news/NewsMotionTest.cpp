@@ -4,6 +4,7 @@
 // Also the grid as one list: the keyboard opens the selected story, a click opens only web links.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/DrawingLog.h"
 #include "support/Settle.h"
 
@@ -71,7 +72,7 @@ TEST_P(NewsMotion, ANewGatherMovesKeptCardsAndFadesNewOnesIn)
     grid.resize(700, 900); // two columns
     grid.show();
     grid.setItems({story(1), story(2)}, false, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.animating() && grid.cards().at(0)->appearance() == 1.0; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return !grid.animating() && grid.cards().at(0)->appearance() == 1.0; }));
     NewsCard *first = grid.cards().at(0);
     const QRect firstAt = first->geometry();
     ASSERT_EQ(first->appearance(), 1.0);
@@ -85,7 +86,7 @@ TEST_P(NewsMotion, ANewGatherMovesKeptCardsAndFadesNewOnesIn)
         EXPECT_TRUE(grid.animating());
         EXPECT_LT(fresh->appearance(), 1.0);
         // The 0.22 s animation ends (on a loaded machine the timer may come late).
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.animating() && fresh->appearance() == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return !grid.animating() && fresh->appearance() == 1.0; }));
     }
     EXPECT_FALSE(grid.animating());
     EXPECT_EQ(fresh->appearance(), 1.0);
@@ -115,14 +116,14 @@ TEST_P(NewsMotion, AHoveredCardLiftsOnlyWithMotion)
     EXPECT_EQ(grid.findChildren<EasedState *>().size(), 1) << "only the hovered card has one";
     if (motion) {
         EXPECT_LT(card->hoverProgress(), 1.0) << "eases in";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return card->hoverProgress() == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return card->hoverProgress() == 1.0; }));
         EXPECT_DOUBLE_EQ(card->liftScale(), 1.012);
     } else {
         EXPECT_EQ(card->hoverProgress(), 1.0) << "the outline changes at once";
         EXPECT_EQ(card->liftScale(), 1.0) << "no lift";
     }
     hover(card, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card->hoverProgress() == 0.0; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return card->hoverProgress() == 0.0; }));
     EXPECT_EQ(card->liftScale(), 1.0);
 }
 
@@ -139,7 +140,7 @@ TEST_P(NewsMotion, ChipHoverFillsEaseAndAPressedChipDims)
     hover(&chip, true);
     if (motion) {
         EXPECT_LT(chip.hoverProgress(), 1.0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chip.hoverProgress() == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return chip.hoverProgress() == 1.0; }));
     }
     EXPECT_EQ(chip.hoverProgress(), 1.0);
     EXPECT_EQ(chip.currentFill(), Theme::color(ThemeColor::raised));
@@ -153,13 +154,13 @@ TEST_P(NewsMotion, ChipHoverFillsEaseAndAPressedChipDims)
     EXPECT_TRUE(chip.isChecked());
     if (motion) {
         EXPECT_NE(chip.currentFill(), Theme::color(ThemeColor::accentSoft)) << "the wash eases in";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chip.currentFill() == Theme::color(ThemeColor::accentSoft); }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return chip.currentFill() == Theme::color(ThemeColor::accentSoft); }));
     }
     EXPECT_EQ(chip.currentFill(), Theme::color(ThemeColor::accentSoft)) << "the active chip's wash";
     EXPECT_EQ(chip.currentInk(), Theme::color(ThemeColor::accent));
 
     hover(&chip, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chip.hoverProgress() == 0.0; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return chip.hoverProgress() == 0.0; }));
 }
 
 TEST(NewsGrid, TheCardsAreOneListThatOpensOnlyWebLinks)
@@ -264,7 +265,7 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
         EXPECT_GE(frames + turns, wakes) << frames << " frames for " << wakes << " wakes in " << watchedMs << " ms";
         // The dot passes through its range. A frame lands near the breath's turns only as the frames fall on its
         // curve; on a loaded machine a late frame can pass one turn by, so the next breath is given too.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return lowest < 0.6 && highest > 0.9; }, 2600))
+        EXPECT_TRUE(test::eventually([&] { return lowest < 0.6 && highest > 0.9; }))
             << "opacity only between " << lowest << " and " << highest;
     } else {
         // Reduced motion: the dot rests at 0.45 and nothing is redrawn.
@@ -378,7 +379,7 @@ TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
     const auto breatheAWhile = [&] {
         // Past a whole breath (seven frames): every opacity it passes has been drawn and kept.
         frames.clear();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 8; }, 20000)) << "the dot stopped breathing";
+        ASSERT_TRUE(test::eventually([&] { return frames.size() >= 8; })) << "the dot stopped breathing";
         ASSERT_TRUE(pill->breathing());
     };
 
@@ -427,7 +428,7 @@ TEST(NewsStatusPill, EveryFrameAfterTheFirstBreathCopiesAPictureAlreadyDrawn)
         ++frames;
     });
     const int moments = int(std::lround(2.0 * Theme::pulse().durationMs / StatusPill::kPulseFrameMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 2 * moments + 2; }, 40000)) << "the dot stopped breathing";
+    ASSERT_TRUE(test::eventually([&] { return frames >= 2 * moments + 2; })) << "the dot stopped breathing";
     EXPECT_LE(pictures.size(), moments) << "over " << frames << " frames";
 }
 
@@ -444,7 +445,7 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     // The first screens' cards are made at once; the count is of every story all the same.
     EXPECT_EQ(grid.cards().size(), HeadlineGrid::kFirstCards);
     EXPECT_EQ(grid.storyCount(), 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 100; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return grid.cards().size() == 100; }));
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(grid.cards().at(i)->item().title, items.at(i).title) << i;
 
@@ -474,7 +475,7 @@ TEST(NewsGrid, ALongListShowsItsFirstCardsAtOnceAndTheRestInOrderSoonAfter)
     // A grid of a few cards fills the next long list in batches too; once full, it takes the next list at once.
     fresh.setItems(items, false, 500);
     EXPECT_LT(fresh.cards().size(), 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.cards().size() == 100; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return fresh.cards().size() == 100; }));
     QList<NewsItem> renamed;
     for (int i = 1000; i < 1100; ++i)
         renamed << story(i);
@@ -504,7 +505,7 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     }
     const quint64 start = PlainTextBlock::layoutsMade();
     grid.setItems(items, false, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 40 && !grid.animating(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return grid.cards().size() == 40 && !grid.animating(); }));
     ASSERT_TRUE(layoutsSettled()); // drawn
     // Each card's headline and summary are measured at the one width the grid stands at (not at the width of
     // its size hint too) and laid out once more for the cards that are drawn.
@@ -558,7 +559,7 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
         made.resize(1000, 900);
         made.show();
         made.setItems(list, false, 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return made.cards().size() == made.storyCount(); }, 5000));
+        EXPECT_TRUE(test::eventually([&] { return made.cards().size() == made.storyCount(); }));
         return made.heightForWidth(1000);
     };
 
@@ -585,7 +586,7 @@ TEST(NewsGrid, AGridStillMakingCardsKeepsTheRoomTheyWillTakeSoThePageAboveStaysP
     ASSERT_LT(grid.cards().size(), grid.storyCount());
     const QList<NewsItem> shorter = items.mid(0, 150);
     grid.setItems(shorter, false, 400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.cards().size() == 150; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return grid.cards().size() == 150; }));
     ASSERT_TRUE(layoutsSettled());
     EXPECT_EQ(grid.heightForWidth(1000), exactHeight(shorter));
 }

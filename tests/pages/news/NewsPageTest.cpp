@@ -3,6 +3,7 @@
 // thumbnails refused over the pixel limit and cards that go while their picture loads; screenshots.
 
 #include "TinyHttpServer.h"
+#include "support/Eventually.h"
 #include "app/FakeAppearanceSource.h"
 #include "support/AccessibleEvents.h"
 #include "support/Settle.h"
@@ -203,7 +204,7 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
         items.append(storyJson(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, items))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 5; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 5; }));
     const QStringList lines = requestLines();
     const qsizetype stateAt = lines.indexOf(QStringLiteral("GET /news/state"));
     const qsizetype gatherAt = lines.indexOf(QStringLiteral("POST /news/gather"));
@@ -231,7 +232,7 @@ TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
     EXPECT_EQ(digest[0]->textFormat(), Qt::PlainText);
     EXPECT_FALSE(visible(QStringLiteral("news.notice.stale")));
     EXPECT_FALSE(visible(QStringLiteral("news.panel")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")); }, 3000));
+    EXPECT_TRUE(test::eventually([&] { return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")); }));
     EXPECT_EQ(updateLabelCut(), QString());
     shot(QStringLiteral("content"));
 }
@@ -276,7 +277,7 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
         ++swaps;
         cut << updateLabelCut();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 3; }));
     EXPECT_EQ(text(QStringLiteral("news.notice.stale.message")),
               QStringLiteral("Best available data is stale — treat as uncertain context, not live tape."));
     EXPECT_EQ(text(QStringLiteral("news.notice.failed.message")),
@@ -284,23 +285,23 @@ TEST_F(NewsPage, NoticesOfferAForcedGatherThatDisablesEveryGatherButton)
     EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("STALE"));
 
     // The first gather ends after it reloads the news state; its buttons come back then.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !state->news().newsBusy; }));
     auto *refetch = child<QPushButton>(QStringLiteral("news.gather.Re-fetch"));
     ASSERT_TRUE(refetch->isEnabled());
     refetch->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->news().newsBusy; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return state->news().newsBusy; }));
     for (QPushButton *b : page->findChildren<QPushButton *>()) {
         if (b->property("quorvanta.gather").toBool()) {
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         }
     }
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("news.update"))->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 1; }))
         << state->conn().lastError.value_or(QStringLiteral("no error")).toStdString() << " / "
         << requestLines().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(visible(QStringLiteral("news.notice.failed")));
     EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !state->news().newsBusy; }));
     EXPECT_GE(swaps, 3);
     cut.removeAll(QString());
     EXPECT_EQ(cut, QStringList());
@@ -311,7 +312,7 @@ TEST_F(NewsPage, AResultWithoutCoverageShowsTheEmptyCardAndTheStaleNotice)
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 0, {storyJson(1)}, QStringLiteral("unknown")))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.empty")); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return visible(QStringLiteral("news.empty")); }));
     EXPECT_EQ(text(QStringLiteral("news.empty.title")), QStringLiteral("No stories in the last 24h for this market."));
     EXPECT_FALSE(visible(QStringLiteral("news.headlines"))); // coverage governs, whatever the items
     EXPECT_FALSE(visible(QStringLiteral("news.signals")));
@@ -323,8 +324,8 @@ TEST_F(NewsPage, AResultWithoutCoverageShowsTheEmptyCardAndTheStaleNotice)
 TEST_F(NewsPage, WithoutACoreThePanelOffersARestart)
 {
     openPage(); // no client: the core is down
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.panel")); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.panel.title")) == QStringLiteral("Core not connected"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return visible(QStringLiteral("news.panel")); }));
+    ASSERT_TRUE(test::eventually([&] { return text(QStringLiteral("news.panel.title")) == QStringLiteral("Core not connected"); }));
     EXPECT_TRUE(visible(QStringLiteral("news.restartCore")));
     EXPECT_FALSE(state->conn().newsAutoTask.has_value() && countOf(QStringLiteral("POST /news/gather")) > 0);
     // The message wraps to two lines and is given the height of both.
@@ -347,7 +348,7 @@ TEST_F(NewsPage, OpenedBeforeTheCoreRunsItGathersAsSoonAsTheCoreDoes)
     });
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}))}});
     ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000)) << "the gather waited for the next period";
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 2; })) << "the gather waited for the next period";
     EXPECT_EQ(countOf(QStringLiteral("POST /news/gather")), 1);
     EXPECT_TRUE(panels.contains(QStringLiteral("Starting the core\u2026"))) << panels.join(u'|').toStdString();
     EXPECT_FALSE(panels.contains(QStringLiteral("The wire could not be reached."))) << panels.join(u'|').toStdString();
@@ -359,11 +360,11 @@ TEST_F(NewsPage, TheFirstForegroundGatherShowsTheLoadingPlaceholder)
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}), 200, 1.5)}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("news.loading")); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return visible(QStringLiteral("news.loading")); }));
     EXPECT_EQ(child<StatusPill>(QStringLiteral("news.statusPill"))->label(), QStringLiteral("CONNECTING"));
     EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("awaiting first fetch"));
     shot(QStringLiteral("loading"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return cardCount() == 2; }));
     EXPECT_FALSE(visible(QStringLiteral("news.loading")));
 }
 
@@ -372,7 +373,7 @@ TEST_F(NewsPage, AChipStoresTheMarketAndGathersIt)
     ASSERT_TRUE(handCoreClient());
     openPage();
     ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }));
     auto *macro = child<QPushButton>(QStringLiteral("news.chip.macro"));
     EXPECT_EQ(macro->accessibleDescription(), QStringLiteral("No data yet"));
     macro->click();
@@ -403,10 +404,10 @@ TEST_F(NewsPage, AChipsDescriptionFollowsTheStoriesShown)
             disagreements << QString::fromLatin1(when) + QStringLiteral(": ") + macro->accessibleDescription();
     };
     const QMetaObject::Connection watch = QObject::connect(state.get(), &AppState::changed, page, [&] { check("on a change"); });
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::eventually([&] {
         check("at a turn");
         return headlines->isVisibleTo(page) && state->newsResult(QStringLiteral("macro")).has_value();
-    }, 5000));
+    }));
     QObject::disconnect(watch);
     EXPECT_TRUE(disagreements.isEmpty()) << disagreements.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(macro->accessibleDescription(), QStringLiteral("Feed fresh"));
@@ -427,7 +428,7 @@ TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     view = page->findChild<NewsView *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }));
     quorvanta::test::settle();
     auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
     QWidget *india = child(QStringLiteral("news.chip.india"));
@@ -495,18 +496,18 @@ TEST_F(NewsPage, PicturesOverThePixelLimitAreRefusedAndCardsThatGoStopTheirLoad)
                        reply(gather(QStringLiteral("india"), 1,
                                     {storyJson(1, QStringLiteral("fresh"), link(QStringLiteral("/ok.png")))}))})}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 3; }));
     const QList<NewsCard *> cards = view->grid()->cards();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards[0]->hasPicture() && !cards[1]->loading(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return cards[0]->hasPicture() && !cards[1]->loading(); }));
     EXPECT_FALSE(cards[1]->hasPicture()); // refused before decoding: the placeholder stays
     EXPECT_FALSE(ThumbnailLoader::instance().cached(images.url(QStringLiteral("/huge.png"))).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return images.hits(QStringLiteral("/slow.png")) == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return images.hits(QStringLiteral("/slow.png")) == 1; }));
     EXPECT_TRUE(cards[2]->loading());
 
     // The next gather drops the story whose picture is still downloading: its card goes, the load with it.
     QPointer<NewsCard> slow = cards[2];
     view->gatherNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 1; }));
     EXPECT_TRUE(slow.isNull());
     EXPECT_EQ(ThumbnailLoader::instance().pending(), 0);
     EXPECT_TRUE(view->grid()->cards().first()->hasPicture()); // the kept card kept its picture
@@ -526,14 +527,13 @@ TEST_F(NewsPage, TheDemoCoreGathersStoriesWithItsOwnThumbnails)
     ASSERT_TRUE(handCoreClient());
     NewsPreferences::instance().setShowThumbnails(true);
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() >= 5; }, 15000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() >= 5; }));
     EXPECT_FALSE(child<QWidget>(QStringLiteral("news.strip.feeds"))->findChildren<QWidget *>(QStringLiteral("news.feedChip")).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             const QList<NewsCard *> cards = view->grid()->cards();
             return std::any_of(cards.begin(), cards.end(), [](NewsCard *c) { return c->hasPicture(); });
-        },
-        10000));
+        }));
     shot(QStringLiteral("demo"));
 }
 
@@ -543,7 +543,7 @@ TEST_F(NewsPage, EveryControlHasAnAccessibleName)
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 2, {storyJson(1), storyJson(2)}, QStringLiteral("stale"),
                                                {QJsonObject{{"provider", "NewsAPI"}}}))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 2; }));
     EXPECT_EQ(unnamedButtons(page), QStringList());
     QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view->grid()->cards().first());
     ASSERT_NE(card, nullptr);
@@ -578,7 +578,7 @@ TEST_F(NewsPage, ARepeatedStoryShowsAndCountsOnce)
     twin.insert(QStringLiteral("title"), storyJson(2).value(QStringLiteral("title")));
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 4, {storyJson(1), storyJson(2), storyJson(2), twin}))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 3; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 3; }));
     EXPECT_EQ(child<RuledSection>(QStringLiteral("news.headlines"))->titleLabel()->text(), QStringLiteral("HEADLINES  ·  3"));
     // The strip still counts the coverage the core reports.
     EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("4 stories · 24h"));
@@ -592,7 +592,7 @@ TEST_F(NewsPage, ALeftVisitsGatherFinishesAndItsResultStaysForTheNextVisit)
     ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 1));
     page->hide(); // a short visit: the page leaves while its first gather runs
     EXPECT_FALSE(state->conn().newsAutoTask.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->newsResult(QStringLiteral("india")).has_value(); }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return state->newsResult(QStringLiteral("india")).has_value(); }))
         << state->conn().lastError.value_or(QStringLiteral("no error")).toStdString() << " / "
         << requestLines().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(state->news().newsNextRefreshAt.has_value()); // no loop runs, so no countdown
@@ -607,7 +607,7 @@ TEST_F(NewsPage, ALeftVisitsGatherFinishesAndItsResultStaysForTheNextVisit)
     EXPECT_FALSE(visible(QStringLiteral("news.loading")));
     ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), 2));
     EXPECT_EQ(cardCount(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCount() == 1; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return cardCount() == 1; }));
 }
 
 TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
@@ -627,24 +627,23 @@ TEST_F(NewsPage, PictureLoadsStopForCardsOutOfViewAndStartAgainWhenTheyShow)
     // Short enough that the page's end and its first stories are never in view together (the header scrolls with
     // them).
     page->resize(1200, 640);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 12; }));
     const QList<NewsCard *> cards = view->grid()->cards();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.first()->loading(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return cards.first()->loading(); }));
     EXPECT_FALSE(cards.last()->loading()); // never drawn: never asked for
 
     // Scrolled to the end: the first cards leave the view and their loads stop; the last ones load.
     auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
     // (kept at the end while the grid may still be settling its height on a loaded machine)
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             return cards.last()->loading();
-        },
-        5000));
+        }));
     EXPECT_FALSE(cards.first()->loading());
     // Back at the top, the first card asks again.
     scroll->verticalScrollBar()->setValue(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.first()->loading(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return cards.first()->loading(); }));
     EXPECT_FALSE(cards.last()->loading());
 
     // A hidden page loads nothing.
@@ -671,7 +670,7 @@ TEST_F(NewsPage, AtTwoHundredPercentTheStoriesHaveTheWholePage)
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     view = page->findChild<NewsView *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
     auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
     QWidget *header = child(QStringLiteral("pageHeader"));
@@ -722,9 +721,9 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
         view = page->findChild<NewsView *>();
         // The visit's own gather has run.
         ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), int(gathers) + 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::eventually([&] {
             return cardCount() == 4 && !state->news().newsBusy && !state->news().newsRefreshing;
-        }, 10000));
+        }));
         auto *header = child(QStringLiteral("pageHeader"));
         auto *scroll = child<QScrollArea>(QStringLiteral("pageScroll"));
         ASSERT_TRUE(header && scroll);
@@ -740,9 +739,9 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             const QString gate = where + (background ? QStringLiteral("-refreshing") : QStringLiteral("-forced"));
             script({{"POST /news/gather", held(reply(result), gate)}});
             QCoro::Task<> task = state->refreshNews(QStringLiteral("india"), background);
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(test::eventually([&] {
                 return background ? state->news().newsRefreshing : state->news().newsBusy;
-            }, 3000));
+            }));
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             if (background) {
                 EXPECT_EQ(text(QStringLiteral("news.caption")), QStringLiteral("refreshing…"));
@@ -783,7 +782,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             }
             release(gate);
             ASSERT_TRUE(awaitTask(std::move(task), 60s)) << "the released gather never ended";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 20000));
+            ASSERT_TRUE(test::eventually([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }));
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             // What the gather brought (the wire's status) may change the actions; the next one is measured
             // against the header as it stands then.
@@ -826,7 +825,7 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             page->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
             view = page->findChild<NewsView *>();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 4 && !state->news().newsBusy; }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return cardCount() == 4 && !state->news().newsBusy; }));
             // Past the new cards' fade-in, as the user sees the page.
             auto *grid = page->findChild<HeadlineGrid *>();
             ASSERT_TRUE(grid && QTest::qWaitFor([&] { return !grid->animating(); }, 10000));
@@ -858,10 +857,10 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             }
 
             // A gather the visit started may still hold Update disabled on a loaded machine.
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(test::eventually([&] {
                 QWidget *update = child(QStringLiteral("news.update"));
                 return update && update->isEnabled();
-            }, 10000));
+            }));
             ASSERT_TRUE(focusByKeyboard(child(QStringLiteral("news.update"))));
             EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
             delete page;
@@ -877,10 +876,10 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
     ASSERT_TRUE(handCoreClient());
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1, QStringLiteral("fresh"))}))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
                && !state->news().newsRefreshing;
-    }, 10000));
+    }));
     // As the window system's hide and show reach the page and each widget in it (the caption is in the header).
     const auto windowSystem = [&](QEvent &&event) {
         QSpontaneKeyEvent::setSpontaneous(&event);
@@ -901,7 +900,7 @@ TEST_F(NewsPage, TheCountdownStopsWhileTheWindowIsHiddenAndRunsAgainWhenItShows)
     windowSystem(QShowEvent());
     EXPECT_NE(text(QStringLiteral("news.caption")), frozen) << "brought up to date when shown";
     const QString shown = text(QStringLiteral("news.caption"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("news.caption")) != shown; }, 2500));
+    EXPECT_TRUE(test::eventually([&] { return text(QStringLiteral("news.caption")) != shown; }));
 }
 
 TEST_F(NewsPage, WhatTicksAtRestSharesOneClockThatWakesOnlyWhenWhatShowsChanges)
@@ -916,10 +915,10 @@ TEST_F(NewsPage, WhatTicksAtRestSharesOneClockThatWakesOnlyWhenWhatShowsChanges)
         SCOPED_TRACE(motion ? "motion allowed" : "reduced motion");
         ScopedDesktop desktop(/*reduceMotion=*/!motion);
         openPage();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::eventually([&] {
             return text(QStringLiteral("news.caption")).contains(QStringLiteral("next in")) && !state->news().newsBusy
                    && !state->news().newsRefreshing;
-        }, 10000));
+        }));
         auto *pill = page->findChild<StatusPill *>();
         ASSERT_NE(pill, nullptr);
         ASSERT_EQ(pill->label(), QStringLiteral("LIVE"));
@@ -1012,7 +1011,7 @@ TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
         }
         return names;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 2 && !chipNames().isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 2 && !chipNames().isEmpty(); }));
     const QStringList before = chipNames();
     EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QString &n) { return !n.contains(QStringLiteral("failing")); }))
         << before.join(u'|').toStdString();
@@ -1020,7 +1019,7 @@ TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
     const QPointer<QWidget> themes = child(QStringLiteral("news.themes"));
     ASSERT_TRUE(signalsRow && themes);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNames().join(u'|').contains(QStringLiteral("failing (HTTP 503)")); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return chipNames().join(u'|').contains(QStringLiteral("failing (HTTP 503)")); }));
     EXPECT_EQ(chipNames().size(), before.size());
     EXPECT_EQ(child(QStringLiteral("news.signals")), signalsRow.data());
     EXPECT_EQ(child(QStringLiteral("news.themes")), themes.data());
@@ -1088,8 +1087,8 @@ TEST_F(NewsPage, RefreshesThatBringTheSameNewsTellAReaderNothing)
         items.append(storyJson(i, i == 5 ? QStringLiteral("recent") : QStringLiteral("fresh")));
     script({{"POST /news/gather", reply(gather(QStringLiteral("india"), 40, items))}});
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardCount() == 5; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 5; }));
+    ASSERT_TRUE(test::eventually([&] { return !state->news().newsBusy && !state->news().newsRefreshing; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
     AccessibleEvents events;
     for (int i = 0; i < 3; ++i) {

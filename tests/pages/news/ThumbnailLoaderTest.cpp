@@ -2,6 +2,7 @@
 // pictures, the cache, the time-out, and loads whose card goes away while they download or decode.
 
 #include "TinyHttpServer.h"
+#include "support/Eventually.h"
 
 #include <pages/news/ThumbnailLoader.h>
 
@@ -130,7 +131,7 @@ TEST_F(ThumbnailLoading, APictureLoadsOnceAndThenComesFromTheCache)
     server.set(QStringLiteral("/a.png"), {200, encoded(1200, 600)});
     const QUrl url = server.url(QStringLiteral("/a.png"));
     Outcome *first = load(loader, url, &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->called; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return first->called; }));
     EXPECT_EQ(first->result.failure, ThumbnailFailure::none);
     EXPECT_EQ(first->result.image.size(), QSize(1000, 500));
     const std::optional<QImage> cached = loader.cached(url);
@@ -160,13 +161,13 @@ TEST_F(ThumbnailLoading, RefusedPicturesAreNeverCached)
         SCOPED_TRACE(c.path.toStdString());
         const QUrl url = server.url(c.path);
         Outcome *outcome = load(loader, url, &receiver);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->called; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return outcome->called; }));
         EXPECT_EQ(outcome->result.failure, c.failure);
         EXPECT_FALSE(loader.cached(url).has_value());
     }
     // Links that are not http(s) are never fetched.
     Outcome *file = load(loader, QUrl(QStringLiteral("file:///etc/hosts")), &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return file->called; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return file->called; }));
     EXPECT_EQ(file->result.failure, ThumbnailFailure::network);
 }
 
@@ -177,7 +178,7 @@ TEST_F(ThumbnailLoading, ASilentServerTimesOut)
     ThumbnailLoader loader(limits);
     server.set(QStringLiteral("/slow.png"), {200, {}, "image/png", true});
     Outcome *outcome = load(loader, server.url(QStringLiteral("/slow.png")), &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->called; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return outcome->called; }));
     EXPECT_NE(outcome->result.failure, ThumbnailFailure::none);
     EXPECT_EQ(loader.pending(), 0);
 }
@@ -189,7 +190,7 @@ TEST_F(ThumbnailLoading, ACardThatGoesWhileDownloadingCallsTheLoadOff)
     const QUrl url = server.url(QStringLiteral("/slow.png"));
     auto card = std::make_unique<QObject>();
     Outcome *outcome = load(loader, url, card.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits(QStringLiteral("/slow.png")) == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return server.hits(QStringLiteral("/slow.png")) == 1; }));
     card.reset();
     EXPECT_EQ(loader.pending(), 0);
     QTest::qWait(100); // a window in which the called-off load may call nobody back
@@ -206,7 +207,7 @@ TEST_F(ThumbnailLoading, ACardThatGoesWhileDecodingStillFillsTheCache)
     // The card goes the moment its bytes reach the decoder.
     QObject::connect(&loader, &ThumbnailLoader::decodeStarted, &receiver, [&] { card.reset(); });
     Outcome *outcome = load(loader, url, card.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.cached(url).has_value(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return loader.cached(url).has_value(); }));
     EXPECT_FALSE(card);
     EXPECT_FALSE(outcome->called); // nothing is written into the card that went
     EXPECT_EQ(loader.cached(url)->size(), QSize(1000, 667));
@@ -225,7 +226,7 @@ TEST_F(ThumbnailLoading, ATransferThatEndsShortIsAFailureAndNothingIsKept)
     server.set(QStringLiteral("/cut.jpg"), {200, photo, "image/jpeg", false, false, int(photo.size() / 2)});
     const QUrl url = server.url(QStringLiteral("/cut.jpg"));
     Outcome *outcome = load(loader, url, &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->called; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return outcome->called; }));
     EXPECT_EQ(outcome->result.failure, ThumbnailFailure::network);
     EXPECT_TRUE(outcome->result.image.isNull());
     EXPECT_FALSE(loader.cached(url).has_value());
@@ -234,7 +235,7 @@ TEST_F(ThumbnailLoading, ATransferThatEndsShortIsAFailureAndNothingIsKept)
     server.set(QStringLiteral("/cut.jpg"), {200, photo, "image/jpeg"});
     ThumbnailLoader again(limits);
     Outcome *second = load(again, url, &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->called; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return second->called; }));
     EXPECT_EQ(second->result.failure, ThumbnailFailure::none);
     EXPECT_EQ(server.hits(QStringLiteral("/cut.jpg")), 2);
 }
@@ -249,7 +250,7 @@ TEST_F(ThumbnailLoading, APictureOnDiskIsNotFetchedAgainAfterARestart)
     {
         ThumbnailLoader loader(limits);
         Outcome *first = load(loader, url, &receiver);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first->called; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return first->called; }));
         ASSERT_EQ(first->result.failure, ThumbnailFailure::none);
     }
     // A new loader (a new launch: an empty memory cache) finds the download on disk, even with the server gone
@@ -258,7 +259,7 @@ TEST_F(ThumbnailLoading, APictureOnDiskIsNotFetchedAgainAfterARestart)
     ThumbnailLoader relaunched(limits);
     EXPECT_FALSE(relaunched.cached(url).has_value());
     Outcome *second = load(relaunched, url, &receiver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->called; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return second->called; }));
     EXPECT_EQ(second->result.failure, ThumbnailFailure::none);
     EXPECT_EQ(second->result.image.size(), QSize(800, 400));
     EXPECT_EQ(server.hits(QStringLiteral("/kept.png")), 1);

@@ -5,6 +5,7 @@
 // own start.
 
 #include "state/StateFixture.h"
+#include "support/Eventually.h"
 
 #include <accounts/Venue.h>
 #include <app/kit/Money.h>
@@ -200,10 +201,10 @@ TEST_F(DemoAgreement, TheSensexAndTheNiftyETFMoveWithTheNifty)
         SCOPED_TRACE(poll);
         PortfolioOverview book;
         // Each poll after the first waits for the market's next trade.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::eventually([&] {
             book = overview();
             return !book.indices.isEmpty() && book.indices.first().asOf > lastTrade;
-        }, 10000));
+        }));
         lastTrade = book.indices.first().asOf;
         std::optional<double> nifty, sensex, etf;
         for (const MarketIndex &index : book.indices) {
@@ -248,7 +249,7 @@ TEST_F(DemoAgreement, TheNiftysChartSheetAndItsTileShowOneMove)
             const QString tile = PortfolioRules::indexPointsText(*points);
 
             PriceChartSheet sheet(*state, ChartSubject::fromIndex(*nifty), {});
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.payload().has_value(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return sheet.payload().has_value(); }));
             const ChartPayload &reply = *sheet.payload();
             ASSERT_TRUE(reply.ok);
             ASSERT_TRUE(reply.prevClose.has_value());

@@ -4,6 +4,7 @@
 // the whole row.
 
 #include "../../app/FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/Contrast.h"
 #include "support/AccessibleEvents.h"
 #include "support/EventWatch.h"
@@ -496,13 +497,13 @@ TEST(HoldingsTable, RowHoverEasesInAndOutWhereMotionIsAllowed)
         ASSERT_EQ(h.table->hoveredRow(), 0);
         if (motion) {
             EXPECT_LT(h.table->hoverProgress(0), 1.0) << "eases in";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return h.table->hoverProgress(0) == 1.0; }, 2000));
+            EXPECT_TRUE(test::eventually([&] { return h.table->hoverProgress(0) == 1.0; }));
         }
         EXPECT_EQ(h.table->hoverProgress(0), 1.0);
         QTest::mouseMove(viewport, second.center());
         if (motion) {
             EXPECT_GT(h.table->hoverProgress(0), 0.0) << "the row left fades out";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return h.table->hoverProgress(0) == 0.0 && h.table->hoverProgress(1) == 1.0; }, 2000));
+            EXPECT_TRUE(test::eventually([&] { return h.table->hoverProgress(0) == 0.0 && h.table->hoverProgress(1) == 1.0; }));
         }
         EXPECT_EQ(h.table->hoverProgress(0), 0.0);
         EXPECT_EQ(h.table->hoverProgress(1), 1.0);
@@ -604,7 +605,7 @@ TEST(HoldingsTable, AReaderFindsOneFocusAndPressesACellAsReturnDoes)
     EXPECT_EQ(actions.value(0), QAccessibleActionInterface::pressAction()) << actions.join(u',').toStdString();
     ASSERT_TRUE(actions.contains(QAccessibleActionInterface::setFocusAction()));
     tcs->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return grid->hasFocus(); }));
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_TRUE(tcs->state().focused);
     EXPECT_EQ(table->focusChild(), tcs);
@@ -724,7 +725,7 @@ TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
                 };
                 const QImage plain = shown();
                 grid->setFocus(Qt::TabFocusReason);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+                ASSERT_TRUE(test::eventually([&] { return grid->hasFocus(); }));
                 QApplication::processEvents();
                 const QImage ringed = shown();
                 const qreal ratio = ringed.devicePixelRatio();
@@ -822,7 +823,7 @@ TEST(HoldingsTable, TheKeyboardsRingSpansTheWholeRowActionsIncluded)
                     QApplication::setActiveWindow(&h.host);
                     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
                     grid->setFocus(Qt::TabFocusReason);
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+                    ASSERT_TRUE(test::eventually([&] { return grid->hasFocus(); }));
                     QApplication::processEvents();
                     const QImage shown =
                         h.host.grab(QRect(grid->viewport()->mapTo(&h.host, QPoint(0, 0)), grid->viewport()->size())).toImage();

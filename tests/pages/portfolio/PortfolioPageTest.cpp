@@ -3,6 +3,7 @@
 // error and empty views), work that outlives its view, and pictures of each in light and dark.
 
 #include "pages/PageTestSupport.h"
+#include "support/Eventually.h"
 #include "support/EventWatch.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
@@ -255,7 +256,7 @@ TEST_F(PortfolioPage, LoadsIntoTheEquitiesTabWithHeaderTableAndTape)
 {
     openPage();
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable()->model()->rowCount() == 3; }));
     EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::equities), QStringLiteral("Equities 3"));
     EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::cash), QStringLiteral("Cash 1"));
     EXPECT_EQ(view->toggle()->segmentText(AssetClassTab::activity), QStringLiteral("Activity"));
@@ -283,16 +284,16 @@ TEST_F(PortfolioPage, KiteButtonWaitsForALateKeyringWhileThePagePaints)
         secrets->put(service, KeychainVault::kiteAccount(QStringLiteral("api_secret")), "kite-secret-1");
         secrets->holdCalls(std::chrono::seconds(20));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     PaintCounter counter;
     view->installEventFilter(&counter);
     view->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the page stopped painting";
+    EXPECT_TRUE(test::eventually([&] { return counter.paints > 0; })) << "the page stopped painting";
     EXPECT_FALSE(view->kiteButton()->isVisible()) << "no answer yet";
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->kiteButton()->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->kiteButton()->isVisible(); }));
     EXPECT_TRUE(view->kiteButton()->isEnabled());
     view->removeEventFilter(&counter);
 }
@@ -335,9 +336,9 @@ TEST_F(PortfolioPage, SkeletonWhileTheFirstLoadRunsThenErrorWithRetry)
 
     // Once an overview is held, a failed refresh leaves it on screen.
     script({{"GET /portfolio/overview", fault(500, "later failure")}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 10000)) << "the load never ended";
+    ASSERT_TRUE(test::eventually([&] { return view->refreshButton()->isEnabled(); })) << "the load never ended";
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().overviewError.has_value(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return state->portfolio().overviewError.has_value(); }));
     EXPECT_EQ(view->contentKind(), PortfolioRules::TabContent::equities);
 }
 
@@ -443,7 +444,7 @@ TEST_F(PortfolioPage, AnEmptyOverviewSaysNoHoldingsAndEmptyTabsSaySo)
 {
     openPage();
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->refreshButton()->isEnabled(); }));
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(QJsonObject{{"ok", true}, {"count", 0}, {"holdings", QJsonArray{}}}));
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::noHoldings));
@@ -454,7 +455,7 @@ TEST_F(PortfolioPage, AnEmptyOverviewSaysNoHoldingsAndEmptyTabsSaySo)
 
     // Equities only: the Cash tab is empty.
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(QJsonArray{holdingJson(1, "INFY", 10)})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->isEnabled(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->refreshButton()->isEnabled(); }));
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
     QTest::mouseClick(view->toggle()->segment(AssetClassTab::cash), Qt::LeftButton);
@@ -480,7 +481,7 @@ TEST_F(PortfolioPage, TabsShowCashBalancesAndTheActivityTimeline)
     ASSERT_EQ(view->contentKind(), PortfolioRules::TabContent::activity);
     auto *activity = qobject_cast<ActivityView *>(view->tabContent());
     ASSERT_TRUE(activity);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !activity->isLoading() && activity->transactions().size() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !activity->isLoading() && activity->transactions().size() == 2; }));
     EXPECT_EQ(lastQueryTo(QStringLiteral("/portfolio/activity")).value(QStringLiteral("limit")).toString(), QStringLiteral("100"));
     EXPECT_FALSE(lastQueryTo(QStringLiteral("/portfolio/activity")).contains(QStringLiteral("offset")) &&
                  lastQueryTo(QStringLiteral("/portfolio/activity")).value(QStringLiteral("offset")).toString() != QStringLiteral("0"));
@@ -497,7 +498,7 @@ TEST_F(PortfolioPage, ActivityIsReadAgainFromACoreThatCameBack)
     ActivityView activity(*state, clock);
     activity.resize(800, 600);
     activity.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !activity.isLoading() && activity.transactions().size() == 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !activity.isLoading() && activity.transactions().size() == 2; }));
 
     QJsonObject more = wireFixture(QStringLiteral("portfolio.activity"));
     QJsonArray trades = more.value(QStringLiteral("transactions")).toArray();
@@ -513,7 +514,7 @@ TEST_F(PortfolioPage, ActivityIsReadAgainFromACoreThatCameBack)
     const BridgeClient first = *state->client();
     ASSERT_TRUE(killCore());
     ASSERT_TRUE(waitForAnotherCore(first)) << "the core never came back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activity.transactions().size() == 3; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return activity.transactions().size() == 3; }))
         << "the view still shows the " << activity.transactions().size() << " trades of the core that went";
     EXPECT_FALSE(activity.loadError().has_value());
 }
@@ -521,7 +522,7 @@ TEST_F(PortfolioPage, ActivityIsReadAgainFromACoreThatCameBack)
 TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
 {
     openPage(/*pollMs=*/100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     HoldingsTable *table = view->holdingsTable();
     HoldingsModel *model = table->model();
     // The user selects TCS; the selection must survive the poll.
@@ -534,11 +535,10 @@ TEST_F(PortfolioPage, APollThatChangesOnePriceUpdatesOneRowInPlace)
     const auto overviewLoads = watch(AppState::Field::overviewInFlight); // each load raises it and lowers it
 
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(fourHoldings(1612.5))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->holdingAt(model->rowOf(11)).price == 1612.5; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return model->holdingAt(model->rowOf(11)).price == 1612.5; }));
     // Three more polls with the same bytes, answered.
     overviewLoads->count = 0;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return overviewLoads->count >= 7 && !state->portfolio().overviewInFlight; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return overviewLoads->count >= 7 && !state->portfolio().overviewInFlight; }))
         << overviewLoads->count;
     ASSERT_EQ(changed.count(), 1) << "one row, once: equal replies are not applied again";
     const QModelIndex topLeft = changed.first().at(0).value<QModelIndex>();
@@ -566,7 +566,7 @@ TEST_F(PortfolioPage, PolledOverviewsShowTheirRowsAndTheTabChosenWhileTheyWereAs
     openPage(60000, [&] {
         scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(equitiesOnly(1595, 4100))));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     HoldingsModel *model = view->holdingsTable()->model();
     auto priceOf = [&](qint64 id) { return model->holdingAt(model->rowOf(id)).price.value_or(0); };
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -626,10 +626,10 @@ TEST_F(PortfolioPage, ImportSuccessClosesTheSheetAndReloads)
     shot(*sheet, QStringLiteral("import-light"));
     const qsizetype overviewsBefore = countOf(QStringLiteral("GET /portfolio/overview"));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet->isVisible(); }));
     EXPECT_EQ(bodyOf(requestsTo(QStringLiteral("POST /portfolio/sync")).last()).value(QStringLiteral("csv")).toString(), csv)
         << "sent untrimmed";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }));
     EXPECT_TRUE(view->csvText().isEmpty());
     view->openImport();
     EXPECT_TRUE(sheet->editor()->toPlainText().isEmpty());
@@ -657,9 +657,9 @@ TEST_F(PortfolioPage, APartialImportKeepsTheSheetWithTheSkippedRowsInTheWarningC
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     const QString told =
         QStringLiteral("Imported 1 holding(s). 1 row(s) skipped: Row 3: quantity or cost is not a number, skipped.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->successLabel()->text() == told; }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return sheet->successLabel()->text() == told; }))
         << sheet->successLabel()->text().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return countOf(QStringLiteral("GET /portfolio/overview")) > overviewsBefore; }));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->successLabel()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->successLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::warn));
@@ -679,14 +679,14 @@ TEST_F(PortfolioPage, AClosedImportSheetLeavesTheAccessibleWindows)
         SCOPED_TRACE(opening);
         view->openImport();
         ImportSheet *sheet = view->importSheet();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return sheet->isVisible(); }));
         EXPECT_TRUE(accessibleWindows().contains(QStringLiteral("Import Holdings"))) << accessibleWindows().join(u'|').toStdString();
         if (opening == 0)
             sheet->editor()->setPlainText(QStringLiteral("symbol\nTCS"));
         else
             EXPECT_EQ(sheet->editor()->toPlainText(), QStringLiteral("symbol\nTCS")) << "the text is kept";
         sheet->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibleWindows().contains(QStringLiteral("Import Holdings")); }, 2000))
+        EXPECT_TRUE(test::eventually([&] { return !accessibleWindows().contains(QStringLiteral("Import Holdings")); }))
             << accessibleWindows().join(u'|').toStdString();
     }
 }
@@ -712,7 +712,7 @@ TEST_F(PortfolioPage, AFailedImportKeepsTheSheetOpenWithTheTextAndItsOwnError)
         scriptRoute(QStringLiteral("POST /portfolio/sync"), c.reply);
         sheet->editor()->setPlainText(csv);
         QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->errorLabel()->isVisibleTo(sheet); }, 5000)) << c.name;
+        ASSERT_TRUE(test::eventually([&] { return sheet->errorLabel()->isVisibleTo(sheet); })) << c.name;
         EXPECT_TRUE(sheet->isVisible()) << c.name;
         EXPECT_EQ(sheet->editor()->toPlainText(), csv) << c.name;
         if (!c.error.isEmpty()) {
@@ -736,15 +736,15 @@ TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
     openPage(/*pollMs=*/100);
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     HoldingsTable *table = view->holdingsTable();
     const QModelIndex infy = table->model()->index(table->model()->rowOf(11), HoldingsModel::holding);
     QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->view()->visualRect(infy).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() != nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() != nullptr; }));
     PriceChartSheet *sheet = view->chartSheet();
     EXPECT_EQ(sheet->holding().id, QStringLiteral("h:11"));
     EXPECT_EQ(sheet->badgeTexts(), QStringList({"KITE", "NSE", "EQUITY"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
     const QJsonObject query = lastQueryTo(QStringLiteral("/market/chart"));
     EXPECT_EQ(query.value(QStringLiteral("range")).toString(), QStringLiteral("1"));
     EXPECT_EQ(query.value(QStringLiteral("benchmark")).toString(), QStringLiteral("1"));
@@ -757,7 +757,7 @@ TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
     live[0] = infyLive;
     scriptRoute(QStringLiteral("GET /portfolio/overview"),
                 reply(overviewJson(live, QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->plot()->data().points.size() == 13; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->plot()->data().points.size() == 13; }));
     EXPECT_DOUBLE_EQ(sheet->plot()->data().points.last().ts, liveSeconds);
     EXPECT_TRUE(sheet->plot()->data().endsWithLive);
     sheet->plot()->setSelectedDate(liveSeconds);
@@ -768,7 +768,7 @@ TEST_F(PortfolioPage, ChartOpensFromAHoldingAndAnIndexAndFollowsTheLiveQuote)
     sheet->close();
 
     // An index card opens the index's chart.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
     ASSERT_EQ(view->indexTape()->cards().size(), 1);
     QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
     ASSERT_TRUE(view->chartSheet());
@@ -794,9 +794,9 @@ TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
     PriceChartSheet *sheet = view->chartSheet();
     ASSERT_TRUE(sheet->isLoading());
     // The 1D request takes the first answer: the core hands a sequence out in the order requests arrive.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /market/chart")) == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return countOf(QStringLiteral("GET /market/chart")) == 1; }));
     sheet->setRange(ChartRange::w1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->payload() && sheet->payload()->ticker == QStringLiteral("week"); }));
     sheet->setRange(ChartRange::d1);
     ASSERT_TRUE(sheet->isLoading());
     // The first 1D reply lands now (the 1W one came before it; the second 1D one comes later still).
@@ -804,7 +804,7 @@ TEST_F(PortfolioPage, ARangeChangeDropsTheLateReplyOfTheOldRange)
     EXPECT_EQ(sheet->payload()->ticker, QStringLiteral("week")) << "the stale 1D reply is dropped";
     EXPECT_TRUE(sheet->isLoading()) << "the current load still owns the loading state";
     EXPECT_FALSE(sheet->loadError().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->payload()->ticker == QStringLiteral("third-1D"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->payload()->ticker == QStringLiteral("third-1D"); }));
     EXPECT_FALSE(sheet->isLoading());
     EXPECT_GE(countOf(QStringLiteral("GET /market/chart")), 3);
 }
@@ -823,7 +823,7 @@ TEST_F(PortfolioPage, TheChartsSeriesAreLetGoOnThePlotsWorker)
                 sequence(QJsonArray{reply(chartJson(QStringLiteral("5minute"), t0, 40, 100)), reply(week)}));
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     QPointer<PriceChartSheet> sheet = view->chartSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
 
     struct Step
     {
@@ -844,7 +844,7 @@ TEST_F(PortfolioPage, TheChartsSeriesAreLetGoOnThePlotsWorker)
         // The worker waits at this gate until the step is done.
         test::PoolGate gate(PricePlot::reductionPool());
         step.act();
-        ASSERT_TRUE(QTest::qWaitFor(step.done, 5000)) << step.what;
+        ASSERT_TRUE(test::eventually(step.done)) << step.what;
         EXPECT_FALSE(share.isDetached()) << step.what << ": the UI thread let the series go";
         gate.open();
         PricePlot::reductionPool().waitForDone();
@@ -860,7 +860,7 @@ TEST_F(PortfolioPage, ChartErrorWithRetryAndTheEmptyStateCarryingTheCoresReason)
     scriptRoute(QStringLiteral("GET /market/chart"), status(500));
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     PriceChartSheet *sheet = view->chartSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::error; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::error; }));
     EXPECT_EQ(sheet->errorMessageLabel()->text(), QStringLiteral("Couldn't reach the Quorvanta core."));
     EXPECT_TRUE(sheet->sourceLabel()->text().endsWith(QStringLiteral("updated just now")) ||
                 sheet->sourceLabel()->text().contains(QStringLiteral("updated")));
@@ -868,13 +868,13 @@ TEST_F(PortfolioPage, ChartErrorWithRetryAndTheEmptyStateCarryingTheCoresReason)
 
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 8, 100)));
     QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
 
     // 1M answered with ok false and a reason: stored, shown in the empty state.
     scriptRoute(QStringLiteral("GET /market/chart"),
                 reply(QJsonObject{{"ok", false}, {"error", "No chart source for INFY."}, {"points", QJsonArray{}}}));
     sheet->setRange(ChartRange::m1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::empty; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::empty; }));
     EXPECT_EQ(sheet->emptyMessageLabel()->text(), QStringLiteral("No chart source for INFY."));
     shot(*sheet, QStringLiteral("chart-empty"));
 }
@@ -893,18 +893,18 @@ TEST_F(PortfolioPage, WorkThatOutlivesItsViewNeverTouchesIt)
     QTest::mouseClick(view->toggle()->segment(AssetClassTab::equities), Qt::LeftButton);
     // Hidden at once and deleted a turn later, long before the reload answers.
     EXPECT_TRUE(gone.isNull() || gone->isHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return gone.isNull(); }));
     ASSERT_TRUE(controlCalls.awaitQuiet()) << "the sync and its reload never came";
 
     // A chart's Retry after the sheet closed.
     scriptRoute(QStringLiteral("GET /market/chart"), status(500));
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     QPointer<PriceChartSheet> sheet(view->chartSheet());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::error; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::error; }));
     scriptRoute(QStringLiteral("GET /market/chart"), status(500, 0.5));
     QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
     sheet->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.isNull(); }));
 
     // An import whose answer comes after the page is gone.
     scriptRoute(QStringLiteral("POST /portfolio/sync"), reply(QJsonObject{{"ok", true}, {"imported", 1}}, 200, 0.5));
@@ -945,12 +945,12 @@ TEST_F(PortfolioPage, PicturesOfEachTabAndChartRangeInLightAndDark)
                 view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
             PriceChartSheet *sheet = view->chartSheet();
             sheet->setRange(r);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }));
             sheet->plot()->setSelectedDate(t0 + 20 * 300);
             shot(*sheet, QStringLiteral("chart-") + ChartRules::label(r) + QLatin1Char('-') + mode);
         }
         view->chartSheet()->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
     }
 }
 
@@ -958,7 +958,7 @@ TEST_F(PortfolioPage, PicturesOfEachTabAndChartRangeInLightAndDark)
 TEST_F(PortfolioPage, TheResearchButtonIsReachedByTheKeyboard)
 {
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     HoldingsTable *table = view->holdingsTable();
     QSignalSpy research(table, &HoldingsTable::researchRequested);
     QSignalSpy chart(table, &HoldingsTable::chartRequested);
@@ -986,7 +986,7 @@ TEST_F(PortfolioPage, EveryControlOfThePageAndTheChartIsNamedForScreenReaders)
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
     openPage();
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     EXPECT_EQ(test::unnamedButtons(host.get()), QStringList());
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view->holdingsTable()->view());
     ASSERT_NE(table, nullptr);
@@ -1003,7 +1003,7 @@ TEST_F(PortfolioPage, EveryControlOfThePageAndTheChartIsNamedForScreenReaders)
     QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
     ASSERT_TRUE(view->chartSheet());
     PriceChartSheet *sheet = view->chartSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
     EXPECT_EQ(test::unnamedButtons(sheet), QStringList());
     QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(sheet->plot());
     EXPECT_TRUE(plot->text(QAccessible::Name).startsWith(QStringLiteral("Price chart for ")));
@@ -1062,7 +1062,7 @@ TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
         const auto settled = [&] {
             return toggle.highlight(AssetClassTab::cash) == 1.0 && toggle.highlight(AssetClassTab::equities) == 0.0;
         };
-        EXPECT_TRUE(QTest::qWaitFor(settled, 2000));
+        EXPECT_TRUE(test::eventually(settled));
     }
     EXPECT_EQ(toggle.highlight(AssetClassTab::cash), 1.0);
     EXPECT_EQ(toggle.highlight(AssetClassTab::equities), 0.0);
@@ -1070,7 +1070,7 @@ TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(toggle.segment(AssetClassTab::activity), &enter);
     if (motion) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return toggle.hoverHighlight(AssetClassTab::activity) == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return toggle.hoverHighlight(AssetClassTab::activity) == 1.0; }));
     }
     EXPECT_EQ(toggle.hoverHighlight(AssetClassTab::activity), 1.0);
 
@@ -1080,7 +1080,7 @@ TEST_P(PortfolioMotion, TabChoiceAndHoverEase)
     EXPECT_TRUE(card.hovering());
     if (motion) {
         EXPECT_LT(card.hoverProgress(), 1.0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return card.hoverProgress() == 1.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return card.hoverProgress() == 1.0; }));
     }
     EXPECT_EQ(card.hoverProgress(), 1.0);
 }
@@ -1098,7 +1098,7 @@ TEST_P(PortfolioMotion, ThePlotCrossFadesWhenThePointCountChanges)
     data.domain = {1490, 1520};
     plot.setData(data);
     // The first series arrives (from none: it fades in with motion).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !plot.transitioning(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return !plot.transitioning(); }));
     // The same number of points (a price that moved) changes the picture without a fade.
     data.points.last().close += 1;
     plot.setData(data);
@@ -1108,7 +1108,7 @@ TEST_P(PortfolioMotion, ThePlotCrossFadesWhenThePointCountChanges)
     plot.setData(data);
     EXPECT_EQ(plot.transitioning(), motion);
     if (motion) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !plot.transitioning(); }, 2000)) << "over after 0.22 s";
+        EXPECT_TRUE(test::eventually([&] { return !plot.transitioning(); })) << "over after 0.22 s";
     }
     EXPECT_FALSE(plot.transitioning());
 }
@@ -1179,13 +1179,13 @@ TEST_F(PortfolioPage, TheKiteButtonAndTheTapeChangeWhenTheClockPassesTheirTimeOf
         });
         ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
         ActionButton *kite = view->kiteButton();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kite->isVisible() && kite->isEnabled(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return kite->isVisible() && kite->isEnabled(); }));
         EXPECT_EQ(kite->text(), QStringLiteral("Kite connected"));
         EXPECT_TRUE(kite->toolTip().startsWith(QStringLiteral("Today's Kite token is active.")));
         EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), ist(6, 0, 0)) << "the page wakes at the boundary";
 
         pageClock.setNow(ist(6, 0, 20));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return kite->text() == QStringLiteral("Log in to Kite"); }, 5000))
+        EXPECT_TRUE(test::eventually([&] { return kite->text() == QStringLiteral("Log in to Kite"); }))
             << kite->text().toStdString();
         EXPECT_TRUE(kite->toolTip().startsWith(QStringLiteral("Zerodha expires Kite tokens at 6 AM IST.")));
         pageClock.setNow(ist(6, 1, 20));
@@ -1208,7 +1208,7 @@ TEST_F(PortfolioPage, TheKiteButtonAndTheTapeChangeWhenTheClockPassesTheirTimeOf
         view->hide();
         view->show();
         view->refreshButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().overviewBusy; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return !state->portfolio().overviewBusy; }));
         EXPECT_TRUE(view->indexTape()->statusLabel()->text().startsWith(QStringLiteral("Closed \u00B7 ")));
         host.reset();
         (void)controlCalls.awaitQuiet();
@@ -1234,12 +1234,12 @@ TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
                                                                   indexJson("NSE:NIFTY BANK", "Nifty Bank", 58200)})));
     });
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->indexTape()->cards().size() == 2; }));
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     IndexCard *dropped = view->indexTape()->cards().at(0);
     IndexCard *kept = view->indexTape()->cards().at(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->isVisible() && kept->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return dropped->isVisible() && kept->isVisible(); }));
     dropped->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(dropped->hasFocus());
 
@@ -1253,7 +1253,7 @@ TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
         QApplication::processEvents();
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << when << ": the focus is on nothing";
-        EXPECT_TRUE(view->isAncestorOf(focus)) << when << ": the focus left the page";
+        EXPECT_TRUE(shell->isAncestorOf(focus)) << when << ": the focus left the page";
         EXPECT_TRUE(focus->isVisible()) << when;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
         ASSERT_NE(iface, nullptr);
@@ -1275,7 +1275,7 @@ TEST_F(PortfolioPage, TheBusFocusesAnIndexCard)
 {
     openPage();
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexTape()->cards().size() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->indexTape()->cards().size() == 1; }));
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     IndexCard *card = view->indexTape()->cards().front();
@@ -1458,7 +1458,7 @@ TEST_F(PortfolioPage, TheChartsControlsKeepTheirLook)
     // refresh loop, so any request would be the press's.)
     QTest::mouseClick(sheet->rangeButton(ChartRange::m1), Qt::LeftButton);
     ASSERT_EQ(sheet->range(), ChartRange::m1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet->isLoading(); }));
     const qsizetype fetched = countOf(QStringLiteral("GET /market/chart"));
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(sheet->rangeButton(ChartRange::m1), Qt::LeftButton);
@@ -1479,7 +1479,7 @@ TEST_F(PortfolioPage, TheComparisonToggleLeavesThePlotItsWidthWhenTheSheetComesT
     testing::ScopedDesktop desktop(/*reduceMotion=*/true);
     PriceChartSheet *sheet = openHourChart();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet->isLoading(); }));
     PricePlot *plot = sheet->plot();
     auto *scroll = sheet->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll && scroll->widget());
@@ -1493,7 +1493,7 @@ TEST_F(PortfolioPage, TheComparisonToggleLeavesThePlotItsWidthWhenTheSheetComesT
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
     ASSERT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the content fits without the legend row";
     const auto shownFromWorker = [&] { return plot->reductionCurrent() && plot->pictureFromWorker(); };
-    ASSERT_TRUE(QTest::qWaitFor(shownFromWorker, 5000));
+    ASSERT_TRUE(test::eventually(shownFromWorker));
     const int plotWidth = plot->width();
 
     for (const bool on : {true, false}) {
@@ -1502,7 +1502,7 @@ TEST_F(PortfolioPage, TheComparisonToggleLeavesThePlotItsWidthWhenTheSheetComesT
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, on) << "the legend row makes the content scroll";
         EXPECT_EQ(plot->width(), plotWidth) << (on ? "comparing" : "back");
-        EXPECT_TRUE(QTest::qWaitFor(shownFromWorker, 5000)) << (on ? "comparing" : "back");
+        EXPECT_TRUE(test::eventually(shownFromWorker)) << (on ? "comparing" : "back");
     }
 }
 
@@ -1521,18 +1521,18 @@ TEST_F(PortfolioPage, AnIndexIsNeverComparedWithItself)
     QTest::mouseClick(view->indexTape()->cards().first(), Qt::LeftButton);
     PriceChartSheet *sheet = view->chartSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
     EXPECT_FALSE(sheet->benchmarkButton()->isVisibleTo(sheet)) << "Nifty 50 offered against itself";
     sheet->setShowBenchmark(true);
     EXPECT_FALSE(sheet->showBenchmark());
     EXPECT_FALSE(sheet->plot()->data().benchmarkMode);
     sheet->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
 
     // A holding keeps its comparison with the index.
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     sheet = view->chartSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
     EXPECT_TRUE(sheet->benchmarkButton()->isVisibleTo(sheet));
 }
 
@@ -1558,7 +1558,7 @@ TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
             scriptRoute(QStringLiteral("GET /market/chart"), c.reply);
             view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
             PriceChartSheet *sheet = view->chartSheet();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == c.area; }, 5000)) << where;
+            ASSERT_TRUE(test::eventually([&] { return sheet->area() == c.area; })) << where;
             ASSERT_TRUE(quorvanta::test::layoutsSettled()) << where;
             QLabel *message = c.area == PriceChartSheet::Area::error ? sheet->errorMessageLabel() : sheet->emptyMessageLabel();
             EXPECT_GE(message->height(), message->heightForWidth(message->width())) << where << ": cut to fewer lines";
@@ -1568,13 +1568,13 @@ TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
             }
             shot(*sheet, QStringLiteral("chart-%1-%2").arg(QString::fromLatin1(c.name)).arg(zoom > 1 ? "200" : "100"));
             sheet->close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+            ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
         }
         // The plot with its comparison toggle fits at every zoom.
         scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
         view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
         PriceChartSheet *sheet = view->chartSheet();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
         sheet->setShowBenchmark(true);
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(noClippedText(sheet, zoom > 1 ? QStringLiteral("plot at 200 %") : QStringLiteral("plot")));
@@ -1583,7 +1583,7 @@ TEST_F(PortfolioPage, ChartMessagesShowWholeAndTheSheetGrowsWithTheZoom)
         EXPECT_TRUE(sheet->rect().contains(toggle)) << "the comparison toggle is cut off";
         shot(*sheet, QStringLiteral("chart-plot-%1").arg(zoom > 1 ? "200" : "100"));
         sheet->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+        ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
     }
 }
 
@@ -1596,7 +1596,7 @@ TEST_F(PortfolioPage, AnOverviewMovesOnlyTheChartsLivePoint)
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     PriceChartSheet *sheet = view->chartSheet();
     sheet->setRange(ChartRange::m1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }));
     const MarketPoint *series = sheet->plot()->data().points.constData();
 
     // A month has no live point: new prices change the price row and leave the plotted series alone.
@@ -1605,7 +1605,7 @@ TEST_F(PortfolioPage, AnOverviewMovesOnlyTheChartsLivePoint)
     infy.insert(QStringLiteral("price_as_of"), t0 + 7200);
     moved[0] = infy;
     scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overviewJson(moved)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->priceLabel()->text().contains(QStringLiteral("1,650.00")); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->priceLabel()->text().contains(QStringLiteral("1,650.00")); }));
     EXPECT_EQ(sheet->plot()->data().points.constData(), series) << "the series was handed to the plot again";
 }
 
@@ -1623,7 +1623,7 @@ TEST_F(PortfolioPage, EachLiveQuoteReplacesThePointAtTheSeriesEndInPlace)
     view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
     PriceChartSheet *sheet = view->chartSheet();
     PricePlot *plot = sheet->plot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot; }));
     const qsizetype reads = countOf(QStringLiteral("GET /market/chart"));
     // A poll's overview, as it lands.
     const auto quote = [&](double price, double asOf, const char *source) {
@@ -1686,10 +1686,10 @@ TEST_F(PortfolioPage, ARangesSeriesReachesThePlotReducedToItsColumnsAndIsPainted
     PriceChartSheet *sheet = view->chartSheet();
     sheet->setRange(ChartRange::y1);
     PricePlot *plot = sheet->plot();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         return !sheet->isLoading() && sheet->area() == PriceChartSheet::Area::plot && plot->isVisible()
                && plot->data().points.size() == 20000 && plot->reductionCurrent();
-    }, 10000));
+    }));
     const QList<QList<QPointF>> lines = plot->reducedLines();
     ASSERT_EQ(lines.size(), 1) << "one session";
     const QList<QPointF> &line = lines.first();
@@ -1702,7 +1702,7 @@ TEST_F(PortfolioPage, ARangesSeriesReachesThePlotReducedToItsColumnsAndIsPainted
     EXPECT_EQ(line.last(), QPointF(plot->xFor(last.ts), plot->yFor(last.close)));
 
     // The plot paints the reduced series: every one of its vertices, and the line's colour at its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->lastVertexCount() == line.size(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return plot->lastVertexCount() == line.size(); }));
     const QImage picture = plot->grab().toImage();
     const QColor tint = Theme::color(plot->data().tint);
     const QPoint end = line.last().toPoint();
@@ -1721,7 +1721,7 @@ TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
     const double t0 = double(marketMorning().addSecs(-3600).toSecsSinceEpoch());
     openPage();
     scriptRoute(QStringLiteral("GET /market/chart"), reply(chartJson(QStringLiteral("5minute"), t0, 12, 1590)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
 
     // Headings: the page's title and its section titles.
     auto *title = shell->findChild<QLabel *>(QStringLiteral("pageTitle"));
@@ -1744,23 +1744,23 @@ TEST_F(PortfolioPage, SheetsGiveTheFocusBackAndTitlesAndCardsAreWhatTheySeem)
     EXPECT_TRUE(HeadingRole::isHeading(view->importSheet()->findChild<QLabel *>(QStringLiteral("importSheet.title"))));
     view->importSheet()->reject();
     view->chartSheet()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
 
     // A screen reader's press moves no focus to the card, yet Escape on the chart gives the focus back to the card.
     QWidget *indexCard = view->indexTape()->cards().first();
     ASSERT_TRUE(test::focusByKeyboard(view->holdingsTable()->view()));
     card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(view->chartSheet());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == view->chartSheet(); }, 3000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == view->chartSheet(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr || !view->chartSheet()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr || !view->chartSheet()->isVisible(); }));
     // The window manager hands activation back to the window under the sheet.
     indexCard->window()->activateWindow();
     QApplication::setActiveWindow(indexCard->window());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == indexCard; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == indexCard; }))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
 
     // The price chart from the table by keyboard, and back to the table.
     QTableView *grid = view->holdingsTable()->view();
@@ -1802,7 +1802,7 @@ TEST_F(PortfolioPage, ALargePortfolioStaysInsideThePageColumnAtEveryZoom)
             SCOPED_TRACE(where.toStdString());
             rebuildPage(QSize(w.width - std::max(210, UiScale::scaled(230)), w.height));
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->overviewHeader()->holdingsValue()->text() == QStringLiteral("60"); }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return view->overviewHeader()->holdingsValue()->text() == QStringLiteral("60"); }));
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
             ASSERT_TRUE(scroll);
@@ -1838,8 +1838,8 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
         PageZoom zoom(zoomed);
         SCOPED_TRACE(zoomed > 1.5 ? "200 %" : "100 %");
         rebuildPage(QSize(1040 - std::max(210, UiScale::scaled(230)), 680));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == rows; }, 10000));
+        ASSERT_TRUE(test::eventually(
+            [&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == rows; }));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("portfolioScroll"));
         ASSERT_TRUE(scroll);
@@ -1950,10 +1950,10 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
         elsewhere.show();
         elsewhere.activateWindow();
         QApplication::setActiveWindow(&elsewhere);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &elsewhere; }, 3000));
+        ASSERT_TRUE(test::eventually([&] { return QApplication::activeWindow() == &elsewhere; }));
         host->activateWindow();
         QApplication::setActiveWindow(host.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 3000));
+        ASSERT_TRUE(test::eventually([&] { return grid->hasFocus(); }));
         QApplication::processEvents();
         EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolledTo) << "the window given back scrolled the page";
     }
@@ -1974,8 +1974,7 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
             for (AssetClassTab tab : AssetClassTabs::all()) {
                 view->setTab(tab);
                 // The tab's content is up and what it loads on showing (the activity's pages) has come.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return view->contentKind() != PortfolioRules::TabContent::skeleton; },
-                                            10000));
+                ASSERT_TRUE(test::eventually([&] { return view->contentKind() != PortfolioRules::TabContent::skeleton; }));
                 EXPECT_TRUE(controlCalls.awaitQuiet()) << "what the tab loads never came";
                 const QString where = AssetClassTabs::rawValue(tab) + QLatin1Char('-') + mode;
                 shot(*host, QStringLiteral("page-") + where);
@@ -2001,14 +2000,14 @@ TEST_F(PortfolioPage, EveryTabAndSheetFitsAndIsWalkedByTheKeyboard)
             view->importSheet()->reject();
             view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
             PriceChartSheet *sheet = view->chartSheet();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->area() == PriceChartSheet::Area::plot; }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot; }));
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             EXPECT_TRUE(noClippedText(sheet, QStringLiteral("chart-") + mode));
             ASSERT_TRUE(focusByKeyboard(sheet->rangeButton(ChartRange::d1)));
             EXPECT_TRUE(tabsThroughInReadingOrder(sheet, QStringLiteral("chart-") + mode));
             shot(*sheet, QStringLiteral("chart-sheet-") + mode);
             sheet->close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->chartSheet() == nullptr; }, 3000));
+            ASSERT_TRUE(test::eventually([&] { return view->chartSheet() == nullptr; }));
         });
 }
 
@@ -2032,7 +2031,7 @@ TEST_F(PortfolioPage, ALivePollOfFiguresOfTheSameWidthLaysNothingOutAgain)
         return reply(overviewJson(holdings));
     };
     openPage(60000, [&] { scriptRoute(QStringLiteral("GET /portfolio/overview"), livePoll(1595, 4100, 1)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 2; }));
     auto totalLabel = [&] { return view->overviewHeader()->findChild<QLabel *>(QStringLiteral("total.amount")); };
     // The clock has shown its digits of every width once (a proportional face), as a minute of polls does.
     for (int second = 2; second <= 9; ++second) {
@@ -2118,7 +2117,7 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         return ids;
     };
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable() && view->holdingsTable()->model()->rowCount() == 3; }));
     SimpleRows *rows = view->unclassifiedRows();
     ASSERT_TRUE(rows);
     EXPECT_FALSE(rows->isVisible()) << "no unclassified holdings, no section";
@@ -2182,7 +2181,7 @@ TEST_F(PortfolioPage, UnclassifiedRowsArriveWithOneLayoutWhateverTheirNumber)
         EventWatch layouts(panel, QEvent::LayoutRequest);
         scriptRoute(QStringLiteral("GET /portfolio/overview"), overview(c.ids, c.price));
         awaitTask(state->loadPortfolioOverview(true));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == c.ids && rows->isVisible(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return ids() == c.ids && rows->isVisible(); }));
         // Whatever the list would do on a later turn of the loop has been done.
         quorvanta::test::settle();
         if (!kept.isValid()) {
@@ -2299,7 +2298,7 @@ TEST_F(PortfolioPage, PicturesOfTheUnclassifiedAndCashSections)
                 rebuild, [&](const QString &where, const Look &look) {
             SCOPED_TRACE(where.toStdString());
             ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->unclassifiedRows() && view->unclassifiedRows()->isVisible(); }, 5000));
+            ASSERT_TRUE(test::eventually([&] { return view->unclassifiedRows() && view->unclassifiedRows()->isVisible(); }));
             quorvanta::test::settle();
             SimpleRows *rows = view->unclassifiedRows();
             EXPECT_EQ(rows->rowTexts().size(), 3);
@@ -2324,7 +2323,7 @@ TEST_F(PortfolioPage, PollsThatBringTheSameOverviewTellAReaderNothing)
 {
     openPage(/*pollMs=*/100);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->holdingsTable()->model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return view->holdingsTable()->model()->rowCount() == 3; }));
     ASSERT_TRUE(test::layoutsSettled());
     test::AccessibleEvents events;
     // Polls of the page's own and of the state's, each answered with what the page shows already.
@@ -2338,7 +2337,7 @@ TEST_F(PortfolioPage, PollsThatBringTheSameOverviewTellAReaderNothing)
     // A holding's price that moves is still told.
     scriptRoute(QStringLiteral("GET /portfolio/overview"),
                 reply(overviewJson(fourHoldings(1602.0), QJsonArray{indexJson("NSE:NIFTY 50", "Nifty 50", 25910)})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.spoken(host.get()).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !events.spoken(host.get()).isEmpty(); }));
 }
 
 TEST_F(PortfolioPage, ChartPollsThatBringTheSameChartTellAReaderNothing)

@@ -4,6 +4,7 @@
 // painted beside a reduction being the one this thread paints.
 
 #include <pages/portfolio/PricePlot.h>
+#include "support/Eventually.h"
 #include <pages/portfolio/PricePlotReduction.h>
 
 #include <app/kit/Appearance.h>
@@ -180,7 +181,7 @@ TEST(PricePlot, OnlyTheLatestRequestsReductionIsTaken)
     plot.resize(500, PricePlot::plotHeight);
     plot.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plot.reductionCurrent(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return plot.reductionCurrent(); }));
     QSignalSpy reduced(&plot, &PricePlot::seriesReduced);
 
     // The first series is reduced, and its answer waits in the queue while a second series is handed over.
@@ -188,17 +189,17 @@ TEST(PricePlot, OnlyTheLatestRequestsReductionIsTaken)
     PricePlot::reductionPool().waitForDone();
     EXPECT_FALSE(plot.reductionCurrent()) << "no answer is taken outside the event loop";
     plot.setData(plotData(7, 300));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plot.reductionCurrent(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return plot.reductionCurrent(); }));
     EXPECT_EQ(reduced.count(), 1) << "the late reduction of the first series was dropped";
     EXPECT_EQ(vertices(plot.reducedLines()), 7);
 
     // The plot paints what came back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plot.lastVertexCount() == 7; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return plot.lastVertexCount() == 7; }));
 
     // A new width is reduced again; the last reduction stands in meanwhile.
     plot.resize(300, PricePlot::plotHeight);
     EXPECT_FALSE(plot.reductionCurrent());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plot.reductionCurrent(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return plot.reductionCurrent(); }));
     const QList<QList<QPointF>> lines = plot.reducedLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_LE(lines.first().last().x(), plot.plotRect().right() + 0.001);
@@ -232,7 +233,7 @@ TEST(PricePlot, ThePicturePaintedBesideTheReductionIsTheOneThisThreadPaints)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         plot.setData(c.data);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return plot.reductionCurrent() && plot.pictureFromWorker(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return plot.reductionCurrent() && plot.pictureFromWorker(); }));
         EXPECT_EQ(plot.lastVertexCount(), vertices(plot.reducedLines()));
         const QImage fromWorker = plot.grab().toImage();
 

@@ -1,6 +1,7 @@
 // The Research page against the fake core as a real child, with the demo's research behaviour.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/KeyboardWalk.h"
 #include "support/AccessibleEvents.h"
 #include "support/Settle.h"
@@ -115,15 +116,14 @@ protected:
     T *openSheet()
     {
         T *sheet = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(test::eventually(
             [&] {
                 for (QWidget *w : QApplication::topLevelWidgets()) {
                     if (auto *s = qobject_cast<T *>(w); s && s->isVisible())
                         sheet = s;
                 }
                 return sheet != nullptr;
-            },
-            5000));
+            }));
         return sheet;
     }
 
@@ -168,8 +168,8 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     connectDemo();
     ResearchNavigator &nav = showPage();
     ASSERT_NE(stocks(nav), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->inputsTile()->text() == QStringLiteral("Inputs (6)"); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->cards().size() >= 7; }));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->inputsTile()->text() == QStringLiteral("Inputs (6)"); }));
     EXPECT_EQ(stocks(nav)->inputsTile()->accessibleName(), QStringLiteral("Research inputs, 6 pending"));
 
     // Cards in the core's order, with their pills and rails.
@@ -184,7 +184,7 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     EXPECT_EQ(cards[6]->pillText(), QStringLiteral("complete"));
     EXPECT_EQ(cards[6]->rail()->summaryText(), QStringLiteral("9 of 9 stages filed"));
     auto *banner = nav.findChild<QWidget *>(QStringLiteral("research.banner"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return banner->isVisible(); }));
     shots(*window, QStringLiteral("research-hub-stocks"));
 
     // A poll that changes nothing rebuilds no card.
@@ -199,7 +199,7 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     EXPECT_NE(qobject_cast<SystemAuditView *>(nav.hub()->surface()), nullptr);
     EXPECT_TRUE(nav.findChild<QPushButton *>(QStringLiteral("research.mode.system"))->isChecked());
     auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit->calibration().has_value(); }));
     shots(*window, QStringLiteral("research-hub-audit"));
     nav.findChild<QPushButton *>(QStringLiteral("research.mode.ipos"))->click();
     EXPECT_EQ(state->research().researchMode, ResearchMode::ipos);
@@ -208,7 +208,7 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     const QPointer<QWidget> ipoSurface = nav.hub()->surface();
     nav.findChild<QPushButton *>(QStringLiteral("research.mode.stocks"))->click();
     ASSERT_NE(stocks(nav), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->cards().size() >= 7; }));
     // The IPO side is kept while the stocks show: going back to it builds nothing again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(ipoSurface.isNull());
@@ -218,10 +218,10 @@ TEST_F(ResearchPageTest, HubModesCardsAndTheNavigationStack)
     EXPECT_TRUE(ipoSurface->isVisible());
     nav.findChild<QPushButton *>(QStringLiteral("research.mode.stocks"))->click();
     ASSERT_NE(stocks(nav), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards().size() >= 7; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->cards().size() >= 7; }));
 
     // A card pushes its dossier; Escape pops it and clears the open subject; so does Alt+Left.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->cards()[1]->height() > 0; }, 2000)) << "laid out";
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->cards()[1]->height() > 0; })) << "laid out";
     QTest::mouseClick(stocks(nav)->cards()[1], Qt::LeftButton);
     EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("TCS"));
     ASSERT_NE(nav.pushedPage(), nullptr);
@@ -252,7 +252,7 @@ TEST_F(ResearchPageTest, OpenedBeforeTheCoreRunsTheListLoadsOnceTheCoreDoes)
 
     core.setScenario({{"demo", true}});
     ASSERT_TRUE(connect()); // the application's way: the state starts the core and hears it is ready
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::cards; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->area() == DossierListView::Area::cards; }))
         << "the list waited for the poll";
     EXPECT_FALSE(stocks(nav)->cards().isEmpty());
     EXPECT_FALSE(areas.contains(DossierListView::Area::empty));
@@ -265,7 +265,7 @@ TEST_F(ResearchPageTest, ListLoadFailureShowsRetryAndKeepsLoadedCards)
     ASSERT_TRUE(handCoreClient());
     script({{"GET /research/state", fault(500, QStringLiteral("database locked"))}});
     ResearchNavigator &nav = showPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::error; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->area() == DossierListView::Area::error; }));
     auto *retry = nav.findChild<QPushButton *>(QStringLiteral("research.list.retry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(nav.findChild<QLabel *>()->isVisible());
@@ -273,8 +273,8 @@ TEST_F(ResearchPageTest, ListLoadFailureShowsRetryAndKeepsLoadedCards)
     const qsizetype sent = countOf(QStringLiteral("GET /research/state"));
     retry->click();
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /research/state"), sent + 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == DossierListView::Area::empty
-                                              || stocks(nav)->area() == DossierListView::Area::cards; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->area() == DossierListView::Area::empty
+                                              || stocks(nav)->area() == DossierListView::Area::cards; }));
 }
 
 TEST_F(ResearchPageTest, PickerSearchesOncePerBurstAndOpensTheListing)
@@ -286,7 +286,7 @@ TEST_F(ResearchPageTest, PickerSearchesOncePerBurstAndOpensTheListing)
     ASSERT_NE(picker, nullptr);
     const qsizetype before = countOf(QStringLiteral("GET /market/search"));
     QTest::keyClicks(picker->searchField(), QStringLiteral("tata"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() >= 4; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return picker->rows().size() >= 4; }));
     const QList<QJsonObject> searches = requestsTo(QStringLiteral("GET /market/search")).mid(before);
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(queryOf(searches.front()).value(QStringLiteral("q")).toString(), QStringLiteral("tata"));
@@ -301,9 +301,9 @@ TEST_F(ResearchPageTest, PickerSearchesOncePerBurstAndOpensTheListing)
     // A query nothing matches offers the as-typed open; a new listing opens, pushes the dossier page, closes
     // the picker and asks for the brief.
     picker->searchField()->setText(QStringLiteral("zomato"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return picker->rows().size() == 1; }));
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker || !picker->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !picker || !picker->isVisible(); }));
     EXPECT_EQ(bodiesTo(QStringLiteral("POST /research/open")).last(),
               (QJsonObject{{"subject", "ZOMATO"}, {"exchange", "NSE"}}));
     EXPECT_EQ(state->research().researchOpenSubject, QStringLiteral("ZOMATO"));
@@ -330,7 +330,7 @@ TEST_F(ResearchPageTest, PickerIgnoresTheLateReplyOfAnOlderQuery)
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/search"), 1));
     picker.searchField()->setText(QStringLiteral("itc"));
     ASSERT_TRUE(waitForRequests(QStringLiteral("GET /market/search"), 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.rows().size() == 1 && picker.rows()[0].symbol == QStringLiteral("ITC"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return picker.rows().size() == 1 && picker.rows()[0].symbol == QStringLiteral("ITC"); }));
     ASSERT_TRUE(controlCalls.awaitQuiet()) << "the older query's late reply never came";
     ASSERT_EQ(picker.rows().size(), 1);
     EXPECT_EQ(picker.rows()[0].symbol, QStringLiteral("ITC"));
@@ -401,14 +401,14 @@ TEST_F(ResearchPageTest, PickerNeverShowsTheRowsOrBlockOfAnOlderQuery)
 
     // "acme" finds nothing: the block names it. One more letter takes the block down until "acmex" is answered.
     picker.searchField()->setText(QStringLiteral("acme"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !pickerScreen(picker).noMatch.isEmpty(); }));
     EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acme”."));
     EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACME” as typed"));
     QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
     screen = pickerScreen(picker);
     EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
     EXPECT_TRUE(screen.typedButton.isEmpty()) << screen.typedButton.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !pickerScreen(picker).noMatch.isEmpty(); }));
     EXPECT_EQ(pickerScreen(picker).noMatch, QStringLiteral("No listing matched “acmex”."));
     EXPECT_EQ(pickerScreen(picker).typedButton, QStringLiteral("Open “ACMEX” as typed"));
 
@@ -433,10 +433,10 @@ TEST_F(ResearchPageTest, PickerWithoutACoreShowsNothingStale)
     SymbolPickerSheet picker(*state);
     picker.show();
     picker.searchField()->setText(QStringLiteral("acme"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerScreen(picker).noMatch.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !pickerScreen(picker).noMatch.isEmpty(); }));
     state->setClientForTesting(std::nullopt);
     QTest::keyClicks(picker.searchField(), QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->research().symbolSearchError.has_value(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return state->research().symbolSearchError.has_value(); }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
     const PickerScreen screen = pickerScreen(picker);
     EXPECT_TRUE(screen.noMatch.isEmpty()) << screen.noMatch.toStdString();
@@ -450,7 +450,7 @@ TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
     state->setLastError(QStringLiteral("An unrelated banner message"));
     BriefSheet sheet(*state, QStringLiteral("TCS"));
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.loading(); }));
     auto *error = sheet.findChild<QLabel *>(QStringLiteral("brief.error"));
     EXPECT_FALSE(error->isVisible());
     auto *file = sheet.findChild<QPushButton *>(QStringLiteral("brief.file"));
@@ -471,7 +471,7 @@ TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
     // A refusal keeps everything and shows the brief's own message.
     script({{"POST /research/brief", reply(QJsonObject{{"ok", false}, {"detail", "The brief store is busy."}})}});
     file->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.filing(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.filing(); }));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(error->text(), QStringLiteral("The brief store is busy."));
     EXPECT_EQ(sheet.chosenFalsifiers().size(), 3);
@@ -481,7 +481,7 @@ TEST_F(ResearchPageTest, BriefFilesDistinctFalsifiersAndShowsOnlyItsOwnError)
 
     script({});
     file->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.isVisible(); }));
 }
 
 // A card's boxes take each other's place under the focus: Answer pressed from the keyboard on a document request (no
@@ -493,7 +493,7 @@ TEST_F(ResearchPageTest, AnInputCardsAnswerAndCancelKeepTheFocusInTheCard)
     sheet.show();
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.cardFor(42); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.loaded() && sheet.cardFor(42); }));
     ASSERT_TRUE(controlCalls.awaitQuiet());
     // The document request's card, as the sheet shows it now.
     const auto named = [&](const char *name) {
@@ -506,12 +506,12 @@ TEST_F(ResearchPageTest, AnInputCardsAnswerAndCancelKeepTheFocusInTheCard)
     ASSERT_TRUE(answer);
     answer->setFocus(Qt::TabFocusReason);
     QTest::keyClick(answer, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("inputs.card.cancel")->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return named("inputs.card.cancel")->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), named("inputs.card.formSkip")) << focusName();
     QPushButton *cancel = named("inputs.card.cancel");
     cancel->setFocus(Qt::TabFocusReason);
     QTest::keyClick(cancel, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return answer->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), answer) << focusName();
 }
 
@@ -520,7 +520,7 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     connectDemo();
     ResearchInputsSheet sheet(*state, std::nullopt);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.inputs().size() == 6; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.loaded() && sheet.inputs().size() == 6; }));
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Research inputs"));
     EXPECT_TRUE(queryOf(requestsTo(QStringLiteral("GET /research/inputs")).last()).value(QStringLiteral("subject")).isUndefined());
 
@@ -552,7 +552,7 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     EXPECT_EQ(valueBody.value(QStringLiteral("source_label")).toString(), QStringLiteral("TCS Q2 FY26 press release"));
     EXPECT_TRUE(valueBody.contains(QStringLiteral("as_of")));
     // The reload drops the answered request.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.inputs().size() == 5 && !sheet.cardFor(41); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.inputs().size() == 5 && !sheet.cardFor(41); }));
 
     // A pasted document.
     ResearchInputCard *transcript = sheet.cardFor(45);
@@ -560,7 +560,7 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     transcript->findChild<QPlainTextEdit *>(QStringLiteral("inputs.card.paste"))->setPlainText(QStringLiteral("Volumes grew 6%."));
     transcript->findChild<QLineEdit *>(QStringLiteral("inputs.card.sourceLabel"))->setText(QStringLiteral("Q2 call"));
     transcript->submitAnswer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.cardFor(45); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.cardFor(45); }));
     EXPECT_EQ(bodiesTo(QStringLiteral("POST /research/input")).last().value(QStringLiteral("text")).toString(),
               QStringLiteral("Volumes grew 6%."));
 
@@ -580,11 +580,11 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
         return QByteArray("%PDF-1.7 body\n");
     });
     picker->chooseFile(QStringLiteral("/tmp/annual-report.pdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->picked().has_value(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return picker->picked().has_value(); }));
     EXPECT_FALSE(readBeforeMeasured);
     report->findChild<QLineEdit *>(QStringLiteral("inputs.card.sourceLabel"))->setText(QStringLiteral("FY25 annual report"));
     report->submitAnswer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.cardFor(42); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.cardFor(42); }));
     const QJsonObject fileBody = bodiesTo(QStringLiteral("POST /research/input")).last();
     EXPECT_EQ(fileBody.value(QStringLiteral("filename")).toString(), QStringLiteral("annual-report.pdf"));
     EXPECT_EQ(QByteArray::fromBase64(fileBody.value(QStringLiteral("content_base64")).toString().toLatin1()),
@@ -594,7 +594,7 @@ TEST_F(ResearchPageTest, InputsAnsweredWithTextAndFileAndReturnNeverDismisses)
     script({{"POST /research/input", fault(503, QStringLiteral("core busy"))}});
     ResearchInputCard *price = sheet.cardFor(43);
     price->findChild<QPushButton *>(QStringLiteral("inputs.card.skip"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !price->busy() && price->errorMessage().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !price->busy() && price->errorMessage().has_value(); }));
     EXPECT_TRUE(price->findChild<QLabel *>(QStringLiteral("inputs.card.collapsedError"))->isVisible());
     EXPECT_EQ(price->state(), ResearchInputCard::State::collapsed);
 
@@ -726,7 +726,7 @@ TEST_F(ResearchPageTest, StatementsPreviewThenWriteAndOverwriteOnlyWhileShown)
     // Ticked while no conflicts are on screen: not sent.
     sheet.overwriteBox()->setChecked(true);
     sheet.previewButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewIsCurrent(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.previewIsCurrent(); }));
     QJsonObject body = bodiesTo(QStringLiteral("POST /fundamentals/statements")).last();
     EXPECT_TRUE(body.value(QStringLiteral("dry_run")).toBool());
     EXPECT_FALSE(body.value(QStringLiteral("overwrite")).toBool());
@@ -745,7 +745,7 @@ TEST_F(ResearchPageTest, StatementsPreviewThenWriteAndOverwriteOnlyWhileShown)
 
     // With the conflicts shown, the box goes out as ticked.
     sheet.writeButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QLabel *>(QStringLiteral("statements.wrote")) != nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.findChild<QLabel *>(QStringLiteral("statements.wrote")) != nullptr; }));
     body = bodiesTo(QStringLiteral("POST /fundamentals/statements")).last();
     EXPECT_FALSE(body.value(QStringLiteral("dry_run")).toBool());
     EXPECT_TRUE(body.value(QStringLiteral("overwrite")).toBool());
@@ -775,14 +775,14 @@ TEST_F(ResearchPageTest, MacroSheetSavesRefusesDuplicatesAndKeepsInputOnFailure)
     // A failure keeps every row and field.
     script({{"POST /research/macro", status(502)}});
     sheet.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.saveButton()->isEnabled() && sheet.errorLine()->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.saveButton()->isEnabled() && sheet.errorLine()->isVisible(); }));
     EXPECT_TRUE(sheet.errorLine()->text().startsWith(QStringLiteral("control API returned HTTP 502")));
     EXPECT_EQ(sheet.rows()[0].value->text(), QStringLiteral("6.50"));
     EXPECT_EQ(sheet.hostField()->text(), QStringLiteral("rbi.org.in"));
 
     script({});
     sheet.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QLabel *>(QStringLiteral("macro.set")) != nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.findChild<QLabel *>(QStringLiteral("macro.set")) != nullptr; }));
     const QJsonObject body = bodiesTo(QStringLiteral("POST /research/macro")).last();
     EXPECT_EQ(body.value(QStringLiteral("drivers")).toObject(), (QJsonObject{{"repo_rate", 6.5}, {"crr", 4}}));
     EXPECT_EQ(body.value(QStringLiteral("as_of")).toString(), QDate::currentDate().toString(Qt::ISODate));
@@ -806,7 +806,7 @@ TEST_F(ResearchPageTest, MacroSheetRemovingTheLastButOneRowKeepsTheFocusInTheRow
     remove->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(remove->hasFocus());
     QTest::keyClick(remove, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.rows().size() == 1; }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.rows().size() == 1; }));
     EXPECT_FALSE(sheet.rows()[0].remove->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), stays)
@@ -818,10 +818,10 @@ TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
     connectDemo();
     PlanningSheet sheet(*state);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.catalog().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.catalog().has_value(); }));
     EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("planning.others"))->text(), QStringLiteral("rebalance_drift"));
     sheet.compute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.result().has_value(); }));
     EXPECT_EQ(bodiesTo(QStringLiteral("POST /planning")).last(),
               (QJsonObject{{"op", "reconcile_size"}, {"account", 100000}, {"risk_pct", 1}, {"entry", 100}, {"stop", 92},
                            {"bear_loss_pct", 35}}));
@@ -844,10 +844,10 @@ TEST_F(ResearchPageTest, CalculatorsComputeRefuseAndMarkBadFields)
     sheet.field(QStringLiteral("entry"))->setText(QStringLiteral("90"));
     sheet.compute();
     ASSERT_TRUE(waitForRequests(QStringLiteral("POST /planning"), sent + 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::eventually([&] {
         auto *title = sheet.findChild<QLabel *>(QStringLiteral("planning.resultTitle"));
         return title && title->text() == QStringLiteral("Refused");
-    }, 10000));
+    }));
 }
 
 // The audit opened while the core starts: the report loads (it never says there is no audit yet) and is asked for as
@@ -869,7 +869,7 @@ TEST_F(ResearchPageTest, AuditOpenedBeforeTheCoreRunsLoadsItsReportOnceTheCoreDo
 
     core.setScenario({{"demo", true}});
     ASSERT_TRUE(connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value(); }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return audit.calibration().has_value(); }))
         << "the report waited for the next showing";
     EXPECT_EQ(countOf(QStringLiteral("GET /research/calibration")), 1);
     EXPECT_FALSE(audit.calibrationError().has_value());
@@ -927,10 +927,10 @@ TEST_F(ResearchPageTest, OpenedBeforeACoreThatNeverComesUpTheListAndAuditSaySoAn
 
     core.setScenario({{"demo", true}});
     ASSERT_TRUE(restartCore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav)->area() == Area::cards; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav)->area() == Area::cards; }))
         << "the list waited for the poll";
     EXPECT_FALSE(areas.contains(Area::empty));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.calibration().has_value(); }));
     QApplication::processEvents();
     EXPECT_EQ(auditShows(), QStringList{QStringLiteral("audit.bands")});
     EXPECT_TRUE(audit.runButton()->isEnabled());
@@ -951,11 +951,11 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
     SystemAuditView audit(*state);
     audit.resize(900, 900);
     audit.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibrationError().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.calibrationError().has_value(); }));
     EXPECT_EQ(audit.calibrationError(), QStringLiteral("control API returned HTTP 500: scores unavailable"));
     script({});
     audit.runButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibration().has_value() && !audit.calibrationError(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.calibration().has_value() && !audit.calibrationError(); }));
     QStringList bands;
     for (QWidget *row : audit.findChildren<QWidget *>(QStringLiteral("audit.band")))
         bands.append(row->property("band").toString());
@@ -964,7 +964,7 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
     // A failed later run says so and keeps the report.
     script({{"GET /research/calibration", reply(QJsonObject{{"ok", false}, {"status", "error"}, {"detail", "Price store offline."}})}});
     audit.runButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.calibrationError().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.calibrationError().has_value(); }));
     // The card's earlier labels are hidden at once and deleted later, and the new one is shown once the loop turns:
     // the one shown is the latest.
     const auto shownErrors = [&] {
@@ -974,14 +974,14 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
                 texts.append(label->text());
         return texts;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownErrors().isEmpty(); }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return !shownErrors().isEmpty(); }));
     EXPECT_EQ(shownErrors(), QStringList{QStringLiteral("The latest run failed: Price store offline.")});
     EXPECT_FALSE(audit.findChildren<QWidget *>(QStringLiteral("audit.band")).isEmpty());
     script({});
 
     audit.subjectField()->setText(QStringLiteral("  HDFCBANK "));
     audit.answerButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.checklist().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.checklist().has_value(); }));
     EXPECT_EQ(queryOf(requestsTo(QStringLiteral("GET /research/checklist")).last()).value(QStringLiteral("subject")).toString(),
               QStringLiteral("HDFCBANK"));
     EXPECT_EQ(audit.findChild<QLabel *>(QStringLiteral("audit.stat.Answered"))->text(), QStringLiteral("12/24"));
@@ -989,7 +989,7 @@ TEST_F(ResearchPageTest, AuditLoadFailureRetryAndChecklist)
     // A refused checklist for another subject replaces it with a labelled failure, never "0/24".
     audit.subjectField()->setText(QStringLiteral("UNKNOWN"));
     audit.answerButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit.checklistError().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit.checklistError().has_value(); }));
     EXPECT_FALSE(audit.checklist().has_value());
     EXPECT_TRUE(audit.checklistError()->startsWith(QStringLiteral("Checklist for UNKNOWN failed: No dossier for UNKNOWN")));
 }
@@ -1000,7 +1000,7 @@ TEST_F(ResearchPageTest, DossierCardsAreOneListForTheKeyboardAndScreenReaders)
 {
     connectDemo();
     ResearchNavigator &nav = showPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() >= 7; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return stocks(nav) && stocks(nav)->cards().size() >= 7; }));
     auto *list = nav.findChild<SelectableList *>(QStringLiteral("research.cardList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->focusPolicy(), Qt::TabFocus) << "one Tab stop for all the cards";
@@ -1070,7 +1070,7 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     ASSERT_LT(first.size(), 200);
     EXPECT_EQ(first, idsOf(all).mid(0, first.size())) << "the top of the list comes first";
     EXPECT_EQ(column.pendingCards(), 200 - first.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return column.pendingCards() == 0; }));
     EXPECT_EQ(column.list()->ids(), idsOf(all));
     EXPECT_EQ(column.rebuilds(), 200);
 
@@ -1088,7 +1088,7 @@ TEST_F(ResearchPageTest, ALongListShowsItsTopCardsFirstAndTheRestInOrder)
     changed[0].subject = QStringLiteral("FIRST");
     changed[199].subject = QStringLiteral("LAST");
     column.apply(changed, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column.pendingCards() == 0; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return column.pendingCards() == 0; }));
     EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->subjectText(), QStringLiteral("FIRST"));
     EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3199"))->subjectText(), QStringLiteral("LAST"));
     EXPECT_EQ(column.list()->rowAs<DossierCard>(QStringLiteral("3000"))->rebuilds(), 2);
@@ -1137,7 +1137,7 @@ TEST_F(ResearchPageTest, LaterBatchesLeaveTheCardsAlreadyShownInPlace)
     const QRect firstAt = first->QWidget::geometry(), secondAt = second->QWidget::geometry();
     first->installEventFilter(&placements);
     second->installEventFilter(&placements);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column->pendingCards() == 0; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return column->pendingCards() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(placements.count, 0);
     EXPECT_EQ(first->QWidget::geometry(), firstAt);
@@ -1239,7 +1239,7 @@ TEST_F(ResearchPageTest, PickerRowsAreOneListDrivenFromTheField)
     SymbolPickerSheet picker(*state);
     picker.show();
     QTest::keyClicks(picker.searchField(), QStringLiteral("tata"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.rows().size() >= 4; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return picker.rows().size() >= 4; }));
     SelectableList *list = picker.rowList();
     QStringList ids;
     for (const PickerRules::Row &row : picker.rows())
@@ -1292,7 +1292,7 @@ TEST_F(ResearchPageTest, BriefCandidateRowsLightUnderThePointer)
         quorvanta::testing::ScopedDesktop desktop(/*reduceMotion=*/!motion);
         BriefSheet sheet(*state, QStringLiteral("TCS"));
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return !sheet.loading(); }));
         const QList<QWidget *> rows = sheet.findChildren<QWidget *>(QStringLiteral("brief.candidateRow"));
         ASSERT_FALSE(rows.isEmpty());
         RowHover *hover = rows.first()->findChild<RowHover *>();
@@ -1302,16 +1302,16 @@ TEST_F(ResearchPageTest, BriefCandidateRowsLightUnderThePointer)
         QCoreApplication::sendEvent(rows.first(), &enter);
         if (motion) {
             EXPECT_LT(hover->progress(), 1.0) << "eases in";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return hover->progress() == 1.0; }, 2000));
+            EXPECT_TRUE(test::eventually([&] { return hover->progress() == 1.0; }));
         } else {
             EXPECT_EQ(hover->progress(), 1.0) << "at once";
         }
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(rows.first(), &leave);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hover->progress() == 0.0; }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return hover->progress() == 0.0; }));
         // The whole row still toggles its candidate.
         rows.first()->findChild<QCheckBox *>(QStringLiteral("brief.candidate"))->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.chosenFalsifiers().size() == 1; }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return sheet.chosenFalsifiers().size() == 1; }));
         if (motion)
             shots(sheet, QStringLiteral("research-sheet-brief-hover"));
     }
@@ -1363,17 +1363,17 @@ TEST_F(ResearchPageTest, HubAndSheetsShowAllTheirTextAtEverySizeAndAppearance)
             ResearchNavigator &nav = showPage();
             // The page area of the smallest window: the window less the sidebar (at its widest at 200 %).
             window->resize(1040 - std::max(210, UiScale::scaled(230)), 680);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("stocks") + suffix));
             shot(*window, QStringLiteral("research-hub-stocks") + suffix + QStringLiteral(".png"));
             state->setResearchMode(ResearchMode::system);
             auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
             ASSERT_NE(audit, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return audit->calibration().has_value(); }));
             audit->subjectField()->setText(QStringLiteral("TCS"));
             audit->answerButton()->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklist().has_value(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return audit->checklist().has_value(); }));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), QStringLiteral("audit") + suffix));
             shot(*window, QStringLiteral("research-hub-audit") + suffix + QStringLiteral(".png"));
@@ -1418,10 +1418,10 @@ TEST_F(ResearchPageTest, TheSheetsPickersAndDatesLeaveAnUnfocusedWheelToTheSheet
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
         // The inputs' cards come with the core's answer; a card's as-of time shows once it is opened to answer.
         if (auto *inputs = qobject_cast<ResearchInputsSheet *>(sheet.get())) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return inputs->loaded() && !inputs->inputs().isEmpty(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return inputs->loaded() && !inputs->inputs().isEmpty(); }));
             inputs->cardFor(inputs->inputs().first().id)->expand();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !test::wheelValueControls(sheet.get()).isEmpty(); }, 10000))
+        ASSERT_TRUE(test::eventually([&] { return !test::wheelValueControls(sheet.get()).isEmpty(); }))
             << "no picker or date field shows";
         settle(sheet.get());
         const test::WheelWalk walk = test::walkWheelOverControls(sheet.get(), QString::fromLatin1(c.name));
@@ -1458,7 +1458,7 @@ TEST_F(ResearchPageTest, TheHubTilesKeepTheirPaddingAndFitTheColumnAt200Percent)
             ResearchNavigator &nav = showPage();
             // The page area: the window less the sidebar.
             window->resize(w.size.width() - UiScale::scaled(230), w.size.height());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), where));
             QList<QPushButton *> tiles;
@@ -1528,7 +1528,7 @@ TEST_F(ResearchPageTest, TheWholeHubFitsTheSmallestWindowWithLongSubjects)
             state->setResearchMode(ResearchMode::stocks);
             ResearchNavigator &nav = showPage();
             window->resize(1040 - std::max(210, UiScale::scaled(230)), 680);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && stocks(nav)->cards().size() == 4; }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return stocks(nav) && stocks(nav)->cards().size() == 4; }));
             settle(window.get());
             EXPECT_TRUE(test::noClippedText(window.get(), where));
             for (DossierCard *card : stocks(nav)->cards()) {
@@ -1633,20 +1633,20 @@ void expectSheetTrip(test::ControlCalls &calls, QWidget *opener, const std::func
     ASSERT_TRUE(test::focusByKeyboard(opener)) << name;
     open();
     QPointer<QWidget> sheet;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find()) && sheet->isVisible(); }, 3000)) << name << ": no sheet";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000))
+    ASSERT_TRUE(test::eventually([&] { return (sheet = find()) && sheet->isVisible(); })) << name << ": no sheet";
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }))
         << name << ": the focus is on " << test::focusName().toStdString();
     EXPECT_TRUE(calls.awaitQuiet()) << name << ": what the sheet loads on showing never came";
     if (loaded) { // a sheet whose controls come with a reply: on a loaded machine it may take longer
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet && loaded(sheet); }, 10000)) << name << ": never loaded";
+        EXPECT_TRUE(test::eventually([&] { return sheet && loaded(sheet); })) << name << ": never loaded";
     }
     EXPECT_TRUE(walksInReadingOrder(sheet, where));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << name << ": Escape left it open";
+    EXPECT_TRUE(test::eventually([&] { return !sheet || !sheet->isVisible(); })) << name << ": Escape left it open";
     QWidget *window = opener->window();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == opener; }))
         << name << ": after closing, the focus is on " << test::focusName().toStdString();
 }
 
@@ -1666,7 +1666,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
         state->setResearchMode(ResearchMode::stocks);
         ResearchNavigator &nav = showPage();
         window->resize(large ? QSize(1640, 1280) : QSize(820, 640));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return stocks(nav) && !stocks(nav)->cards().isEmpty(); }));
         auto *newResearch = nav.findChild<QPushButton *>(QStringLiteral("research.newResearch"));
         ASSERT_TRUE(test::focusByKeyboard(newResearch));
         EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("stocks list") + suffix));
@@ -1708,7 +1708,7 @@ TEST_F(ResearchPageTest, HubAndSheetsWalkByKeyboard)
         state->setResearchMode(ResearchMode::system);
         auto *audit = qobject_cast<SystemAuditView *>(nav.hub()->surface());
         ASSERT_NE(audit, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return audit->calibration().has_value(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return audit->calibration().has_value(); }));
         audit->subjectField()->setText(QStringLiteral("TCS"));
         ASSERT_TRUE(test::focusByKeyboard(audit->runButton()));
         EXPECT_TRUE(walksInReadingOrder(window.get(), QStringLiteral("system audit") + suffix));
@@ -1731,7 +1731,7 @@ TEST_F(ResearchPageTest, AuditSubjectReturnAnswersAndKeepsTheFocusInTheView)
     QTest::keyClicks(audit->subjectField(), QStringLiteral("TCS"));
     const qsizetype before = countOf(QStringLiteral("GET /research/checklist"));
     QTest::keyClick(audit->subjectField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->checklistFor() == QStringLiteral("TCS"); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return audit->checklistFor() == QStringLiteral("TCS"); }));
     EXPECT_EQ(countOf(QStringLiteral("GET /research/checklist")), before + 1);
     EXPECT_EQ(QApplication::focusWidget(), audit->subjectField());
 
@@ -1740,8 +1740,8 @@ TEST_F(ResearchPageTest, AuditSubjectReturnAnswersAndKeepsTheFocusInTheView)
     QTest::keyClick(audit->answerButton(), Qt::Key_Space);
     EXPECT_TRUE(QApplication::focusWidget() && audit->isAncestorOf(QApplication::focusWidget()))
         << test::focusName().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(QStringLiteral("GET /research/checklist")) == before + 2; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->answerButton()->isEnabled(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return countOf(QStringLiteral("GET /research/checklist")) == before + 2; }));
+    ASSERT_TRUE(test::eventually([&] { return audit->answerButton()->isEnabled(); }));
     EXPECT_EQ(QApplication::focusWidget(), audit->answerButton()) << test::focusName().toStdString();
 }
 
@@ -1773,7 +1773,7 @@ TEST_F(ResearchPageTest, SheetsFollowTheZoomAndShowBarsOnlyToScroll)
 
     ResearchInputsSheet sheet(*state, std::nullopt, &host);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() && sheet.inputs().size() >= 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet.loaded() && sheet.inputs().size() >= 2; }));
     QSet<QString> names;
     for (QPushButton *button : sheet.findChildren<QPushButton *>()) {
         if (!button->isVisible())
@@ -1845,11 +1845,11 @@ TEST_F(ResearchPageTest, AClosedSheetFocusesThePageWhenItsOpenerWentAway)
     auto *sheet = new PlanningSheet(*state, window.get());
     palette->hide();
     research::present(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet->isVisible(); }));
     sheet->reject();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()); }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()); }))
         << test::focusName().toStdString();
 }
 
@@ -1859,9 +1859,8 @@ TEST_F(ResearchPageTest, PollsThatBringTheSameListTellAReaderNothing)
     ResearchNavigator &nav = showPage();
     // The list's first read and the providers' notes above it (a read of its own, which a loaded machine may
     // answer after the list) are in before a reader is listened to.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stocks(nav) && stocks(nav)->cards().size() >= 7 && state->providers().capability.has_value(); },
-        10000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return stocks(nav) && stocks(nav)->cards().size() >= 7 && state->providers().capability.has_value(); }));
     ASSERT_TRUE(test::layoutsSettled());
     test::AccessibleEvents events;
     // The state polls on its own; every fifth poll reads the dossier list again.

@@ -4,6 +4,7 @@
 // keep Ctrl+Shift+V for pasting plain text; screenshots light and dark.
 
 #include "app/FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "support/KeyboardWalk.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -133,7 +134,7 @@ protected:
         const auto before = countOf(QStringLiteral("POST /voice/turn"));
         transport->emitEvent(VoiceTransportEvent::committed(text));
         ASSERT_TRUE(waitForRequests(QStringLiteral("POST /voice/turn"), before + 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state() == until; }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return controller().state() == until; }));
     }
     QString sentRevision() const { return lastBodyTo(QStringLiteral("POST /voice/turn")).value("context_revision").toString(); }
 
@@ -171,7 +172,7 @@ TEST_F(VoicePanelTest, FollowsTheSessionFromListeningToAnAnswer)
     saveShot(*panel, "panel-listening-light");
 
     transport->emitEvent(VoiceTransportEvent::partial("how is T C S"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Transcribing"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Transcribing"; }));
     EXPECT_TRUE(shown("voice.userCaption"));
     EXPECT_EQ(child<VoiceCaption>("voice.userCaption")->text(), "how is T C S");
     EXPECT_FALSE(shown("voice.agentCaption")) << "only the user's words so far";
@@ -188,9 +189,9 @@ TEST_F(VoicePanelTest, FollowsTheSessionFromListeningToAnAnswer)
              reply(QJsonObject{{"ok", true}, {"speech_text", "TCS trades at 4,102 rupees."}, {"data_points", points}},
                    200, 0.3)}});
     transport->emitEvent(VoiceTransportEvent::committed("how is TCS"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Thinking"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Thinking"; }));
     EXPECT_EQ(child("voice.indicator")->accessibleName(), "Microphone active");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Speaking"; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Speaking"; }));
     EXPECT_EQ(child<VoiceCaption>("voice.agentCaption")->text(), "TCS trades at 4,102 rupees.");
     const QList<QWidget *> shownPoints = rows("voice.dataPoint.", 4);
     ASSERT_EQ(shownPoints.size(), 4);
@@ -209,7 +210,7 @@ TEST_F(VoicePanelTest, FollowsTheSessionFromListeningToAnAnswer)
 
     // The utterance ends: back to listening, and the answer stays on screen.
     speaker->finishUtterance();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Listening"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Listening"; }));
     EXPECT_TRUE(shown("voice.agentCaption"));
     EXPECT_TRUE(unnamedButtons(panel).isEmpty()) << unnamedButtons(panel).join(", ").toStdString();
 }
@@ -237,7 +238,7 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
     script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "Restart TCS?"}, {"client_actions", actions}})}});
     say("restart TCS");
     // Speaking starts before the actions are routed: the card comes once routing reaches it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.card"); }));
     EXPECT_EQ(labelText("voice.card.title"), "Confirm research_restart");
     EXPECT_EQ(labelText("voice.card.consequences"),
               "Restarts research for TCS from stage 1. Existing stage findings for the current revision are discarded.");
@@ -246,7 +247,7 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
         arguments << row->text();
     EXPECT_EQ(arguments, (QStringList{"Exchange: NSE", "qty: 10", "subject: TCS"}));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().receipts().size() == 6; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return controller().receipts().size() == 6; }));
     const QList<QWidget *> receipts = rows("voice.receipt.", 5);
     ASSERT_EQ(receipts.size(), 5);
     QStringList shownReceipts;
@@ -260,15 +261,15 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
 
     // The card stays when the state moves on: it follows the router.
     speaker->finishUtterance();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Listening"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Listening"; }));
     EXPECT_TRUE(shown("voice.card"));
 
     script({{"POST /research/restart", refusal("A run is in progress.")}});
     QTest::mouseClick(child<QPushButton>("voice.card.confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("voice.card"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows("voice.receipt.", 5).first()->accessibleName().startsWith("Failed"); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !shown("voice.card"); }));
+    ASSERT_TRUE(test::eventually([&] { return rows("voice.receipt.", 5).first()->accessibleName().startsWith("Failed"); }));
     EXPECT_EQ(rows("voice.receipt.", 5).first()->accessibleName(), "Failed: I couldn't restart that research.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOf("POST /voice/action-receipt") == 7; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return countOf("POST /voice/action-receipt") == 7; }));
     EXPECT_EQ(lastBodyTo("POST /voice/action-receipt").value("receipt").toObject().value("status"), "failed");
 
     // Cancel answers at once with a denied receipt.
@@ -280,7 +281,7 @@ TEST_F(VoicePanelTest, ACardFollowsTheRouterAndReceiptsShowTheirOutcome)
                                                    {"client_actions", QJsonArray{clientAction("chat_clear_history", "r8", sentRevision())}}})}});
     say("clear my chat");
     // Speaking starts before the actions are routed: the card comes once routing reaches it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.card"); }));
     QTest::mouseClick(child<QPushButton>("voice.card.cancel"), Qt::LeftButton);
     EXPECT_FALSE(shown("voice.card"));
     EXPECT_EQ(rows("voice.receipt.", 5).first()->accessibleName(), "Not done: Cancelled");
@@ -293,7 +294,7 @@ TEST_F(VoicePanelTest, TheTimeoutNoticeSitsAboveTheErrorLineAndStopAbandonsTheTu
     openPanel();
     script({{"POST /voice/turn", reply(QJsonObject{{"ok", true}, {"speech_text", "late"}}, 200, 1.5)}});
     transport->emitEvent(VoiceTransportEvent::committed("slow question"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.timeout"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.timeout"); }));
     EXPECT_EQ(labelText("voice.timeout"), "That took too long. You can keep waiting or stop.");
     EXPECT_EQ(labelText("voice.state"), "Thinking");
 
@@ -302,11 +303,11 @@ TEST_F(VoicePanelTest, TheTimeoutNoticeSitsAboveTheErrorLineAndStopAbandonsTheTu
     QTest::mouseClick(child<QToolButton>("voice.stop"), Qt::LeftButton);
     ASSERT_TRUE(waitForRequests("POST /voice/abort", 1));
     EXPECT_EQ(lastBodyTo("POST /voice/abort").value("turn_id"), lastBodyTo("POST /voice/turn").value("turn_id"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("voice.state") == "Listening"; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return labelText("voice.state") == "Listening"; }));
 
     // Recognition fails: the error line shows under the notice (which stays until the next turn).
     transport->emitEvent(VoiceTransportEvent::error("recognition_failed"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.error"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.error"); }));
     EXPECT_EQ(labelText("voice.error"), VoiceSessionController::recognitionMessage());
     EXPECT_EQ(labelText("voice.state"), "Error");
     EXPECT_TRUE(shown("voice.timeout"));
@@ -320,7 +321,7 @@ TEST_F(VoicePanelTest, CloseEndsTheSessionAndClosesThePanel)
 {
     openPanel();
     QTest::mouseClick(child<QToolButton>("voice.close"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->shell().voiceOpen; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !state->shell().voiceOpen; }));
     EXPECT_EQ(countOf("POST /voice/session/end"), 1);
     EXPECT_FALSE(capture->running);
     EXPECT_FALSE(transport->running);
@@ -380,7 +381,7 @@ TEST_F(VoiceButtonTest, WorksOnlyWithAConnectedCore)
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), "Voice mode (Ctrl+Shift+V) \u2014 audio never leaves this computer");
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->voiceController() && controller().state() == State::listening; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return state->voiceController() && controller().state() == State::listening; }));
     EXPECT_TRUE(state->shell().voiceOpen);
     EXPECT_EQ(button->accessibleName(), "Close voice mode");
     saveShot(*button, "button-open-light");
@@ -391,11 +392,11 @@ TEST_F(VoiceButtonTest, WorksOnlyWithAConnectedCore)
     // With the panel open, the shortcut closes voice mode.
     plain->setFocus();
     pressShortcut(plain);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->shell().voiceOpen; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !state->shell().voiceOpen; }));
     EXPECT_EQ(button->accessibleName(), "Open voice mode");
     EXPECT_EQ(countOf("POST /voice/session/end"), 1);
     pressShortcut(plain);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->shell().voiceOpen; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return state->shell().voiceOpen; }));
 }
 
 TEST_F(VoiceButtonTest, ATextFieldKeepsTheKeyForPastingPlainText)
@@ -424,7 +425,7 @@ TEST_F(VoiceButtonTest, ATextFieldKeepsTheKeyForPastingPlainText)
     // A read-only field is no text field for the key: the shortcut works there.
     rich->setReadOnly(true);
     pressShortcut(rich);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->shell().voiceOpen; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return state->shell().voiceOpen; }));
 }
 
 // ---- placement, keyboard and text fit, in every look --------------------------------------------------------
@@ -481,16 +482,16 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
             EXPECT_TRUE(root->rect().contains(QRect(button->mapTo(root.get(), QPoint(0, 0)), button->size())))
                 << control;
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == voice->findChild<QWidget *>("voice.stop"); }, 2000))
+        EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == voice->findChild<QWidget *>("voice.stop"); }))
             << "the focus is on " << focusName().toStdString();
         EXPECT_TRUE(noClippedText(voice, look));
         quorvanta::test::settle();
         EXPECT_TRUE(root->grab().save(quorvanta::test::testOutputDir() + "/voice-over-root-" + look + ".png"));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->shell().voiceOpen; }, 10000)) << "Escape left it open";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->findChild<VoicePanel *>(); }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == before; }, 2000))
+        ASSERT_TRUE(test::eventually([&] { return !state->shell().voiceOpen; })) << "Escape left it open";
+        ASSERT_TRUE(test::eventually([&] { return !root->findChild<VoicePanel *>(); }));
+        EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == before; }))
             << "after closing, the focus is on " << focusName().toStdString();
     });
 }
@@ -515,11 +516,11 @@ TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
 
         ASSERT_TRUE(awaitTask(state->openVoice()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->voiceController()->state() == State::error; }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return state->voiceController()->state() == State::error; }));
         auto *voice = root->findChild<VoicePanel *>(QStringLiteral("voice.panel"));
         ASSERT_TRUE(voice);
         auto *error = voice->findChild<QLabel *>(QStringLiteral("voice.error"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return error->isVisible(); }));
         EXPECT_EQ(error->text(), VoiceSessionController::noMicrophoneMessage());
         QApplication::processEvents();
 
@@ -553,12 +554,12 @@ TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
         if (!state->chat().chatBusy) {
             ASSERT_TRUE(awaitTask(state->sendChat(QStringLiteral("hello"))));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return root->findChild<QWidget *>("chat.busyBanner")->isVisible(); }, 5000));
+        EXPECT_TRUE(test::eventually([&] { return root->findChild<QWidget *>("chat.busyBanner")->isVisible(); }));
         QApplication::processEvents();
         EXPECT_EQ(covered(), QString()) << "with the busy banner";
 
         ASSERT_TRUE(awaitTask(state->closeVoice()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->findChild<VoicePanel *>(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return !root->findChild<VoicePanel *>(); }));
     });
 }
 
@@ -614,7 +615,7 @@ TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
                                                    {"data_points", points}, {"client_actions", card}})}});
     say("how is TCS, and sync my portfolio");
     // Speaking starts before the actions are routed: the card comes once routing reaches it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card") && controller().receipts().size() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.card") && controller().receipts().size() == 1; }));
     delete panel;
 
     eachLook(desktop, [&](const QString &look, bool large) {
@@ -625,7 +626,7 @@ TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         EXPECT_EQ(view->size(), large ? QSize(680, 600) : QSize(340, 300));
         view->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->findChild<QWidget *>("voice.stop"); }, 2000))
+        EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == view->findChild<QWidget *>("voice.stop"); }))
             << "the focus is on " << focusName().toStdString();
         EXPECT_TRUE(noClippedText(view.get(), look));
         EXPECT_TRUE(tabsThroughInReadingOrder(view.get(), look));
@@ -652,10 +653,10 @@ TEST_F(VoicePanelTest, ScreenshotsInDarkAppearance)
                                                    {"data_points", points}, {"client_actions", card}})}});
     say("how is TCS, and sync my portfolio");
     // Speaking starts before the actions are routed: the card comes once routing reaches it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.card"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.card"); }));
     saveShot(*panel, "panel-card-dark");
     transport->emitEvent(VoiceTransportEvent::error("speech_authorization_denied"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voice.error"); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return shown("voice.error"); }));
     EXPECT_EQ(labelText("voice.state"), "Error");
     EXPECT_EQ(child("voice.indicator")->accessibleName(), "Microphone idle");
     saveShot(*panel, "panel-error-dark");

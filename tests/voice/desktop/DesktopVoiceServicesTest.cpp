@@ -1,4 +1,5 @@
 #include "../VoiceDoubles.h"
+#include "support/Eventually.h"
 #include "DesktopDoubles.h"
 #include "support/FillBesideHeldWork.h"
 
@@ -78,7 +79,7 @@ protected:
     }
     void decoded(qint64 ms)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log->processedSamples() >= ms * samplesPerMs; }, 10'000));
+        ASSERT_TRUE(test::eventually([&] { return log->processedSamples() >= ms * samplesPerMs; }));
         QTest::qWait(30);
     }
 };
@@ -181,8 +182,7 @@ TEST_F(DesktopVoiceServicesTest, APaintEndsWhileTheModulesLoadIsHeld)
     test::FillBesideHeldWork fill(release);
     VoiceEngineModule module(QString::fromLocal8Bit(pipe));
     // Opening the pipe's other end succeeds once the load has it open, and leaves the load waiting to read.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-                                20000));
+    ASSERT_TRUE(test::eventually([&] { return (writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
     const auto releaseAtLast = qScopeGuard(release);
     EXPECT_TRUE(fill.largeFillEndsWhile([&] { return !released; }));
     release();
@@ -199,13 +199,13 @@ TEST_F(DesktopVoiceServicesTest, ATurnIsHeardAnsweredAloudAndTheLoudspeakerIsNot
     EXPECT_EQ(log->favoured, QStringList({"ITC", "TCS"}));
 
     play(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->turns.size() == 1; }));
     EXPECT_EQ(bridge->turns[0].transcript, QStringLiteral("show tcs"));
 
     VoiceTurnResponse reply;
     reply.speechText = QStringLiteral("TCS is up two percent.");
     bridge->answer(reply);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::speaking; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return controller->state() == State::speaking; }));
     EXPECT_EQ(engine->said, QStringList{"TCS is up two percent."});
 
     // The answer is heard by the microphone: none of it reaches the recogniser.
@@ -215,12 +215,12 @@ TEST_F(DesktopVoiceServicesTest, ATurnIsHeardAnsweredAloudAndTheLoudspeakerIsNot
     EXPECT_EQ(log->processedSamples(), before);
 
     engine->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::listening; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return controller->state() == State::listening; }));
     // The first 300 ms after the answer are its echo, then recognition hears again.
     play(300);
     play(3500);
     decoded(1000 + 3500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->turns.size() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return bridge->turns.size() == 2; }));
     EXPECT_EQ(bridge->turns[1].transcript, QStringLiteral("open news"));
 }
 
@@ -271,7 +271,7 @@ TEST_F(DesktopVoiceServicesTest, AMicrophoneThatIsMissingRefusedOrLostShowsItsMe
     ASSERT_EQ(controller->state(), State::listening);
     input->present = false;
     input->changeDevices();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == State::error; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return controller->state() == State::error; }));
     EXPECT_EQ(controller->errorMessage(), VoiceSessionController::noMicrophoneMessage());
 }
 

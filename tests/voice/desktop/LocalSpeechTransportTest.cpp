@@ -1,4 +1,5 @@
 #include "DesktopDoubles.h"
+#include "support/Eventually.h"
 
 #include <voice/desktop/LocalSpeechTransport.h>
 
@@ -63,7 +64,7 @@ protected:
     {
         transport->append(silence(ms));
         fedMs += ms;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log->processedSamples() >= fedMs * samplesPerMs; }, 10'000));
+        ASSERT_TRUE(test::eventually([&] { return log->processedSamples() >= fedMs * samplesPerMs; }));
         QTest::qWait(30);
     }
 };
@@ -158,7 +159,7 @@ TEST_F(LocalSpeechTransportTest, RecognitionThatCannotStartIsUnavailable)
         const auto started = start({}, c.locale);
         ASSERT_FALSE(started);
         EXPECT_EQ(started.error(), VoiceTransportError::unavailable);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !heard->events.isEmpty(); }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return !heard->events.isEmpty(); }));
         EXPECT_EQ(heard->events, QList{VoiceTransportEvent::error(QStringLiteral("recognition_unavailable"))});
         transport->append(silence(500));
         QTest::qWait(50); // a window in which a transport that never started may decode nothing
@@ -186,7 +187,7 @@ TEST_F(LocalSpeechTransportTest, StopCommitsNothingEndsTheStreamAndLaterAudioIsI
     ASSERT_TRUE(start());
     feed(300);
     QCoro::waitFor(transport->stop());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heard->ended; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return heard->ended; }));
     EXPECT_EQ(heard->events, QList({VoiceTransportEvent::partial("show"), VoiceTransportEvent::vadEnd()}));
 
     const qint64 decoded = log->processedSamples();
@@ -197,7 +198,7 @@ TEST_F(LocalSpeechTransportTest, StopCommitsNothingEndsTheStreamAndLaterAudioIsI
     // A stopped transport still ends a stream that is open.
     auto next = listen();
     QCoro::waitFor(transport->stop());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return next->ended; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return next->ended; }));
     EXPECT_EQ(next->events, QList{VoiceTransportEvent::vadEnd()});
 }
 
@@ -240,7 +241,7 @@ TEST_F(LocalSpeechTransportTest, TextIsCommittedWhenNoMoreAudioComes)
          LocalSpeechTransport::Timing{std::chrono::milliseconds(200), std::chrono::milliseconds(0)});
     ASSERT_TRUE(start());
     feed(200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard->of(Kind::committed).isEmpty(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !heard->of(Kind::committed).isEmpty(); }));
     EXPECT_EQ(texts(heard->of(Kind::committed)), QStringList{"hello"});
 }
 
@@ -252,7 +253,7 @@ TEST_F(LocalSpeechTransportTest, ALostMicrophoneIsReportedOnlyWhileRunning)
     EXPECT_TRUE(heard->events.isEmpty());
     ASSERT_TRUE(start());
     transport->reportFailure(QStringLiteral("speech_authorization_denied"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard->events.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return !heard->events.isEmpty(); }));
     EXPECT_EQ(heard->events, QList{VoiceTransportEvent::error(QStringLiteral("speech_authorization_denied"))});
 }
 

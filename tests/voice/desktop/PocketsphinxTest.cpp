@@ -1,4 +1,5 @@
 #include "DesktopDoubles.h"
+#include "support/Eventually.h"
 
 #include <voice/desktop/LocalSpeechTransport.h>
 #include <voice/engines/PocketsphinxDecoder.h>
@@ -75,7 +76,7 @@ protected:
         const auto count = [&] { return heard->of(Kind::committed).size(); };
         (void)QTest::qWaitFor([&] { return count() >= expected; }, 120'000);
         QCoro::waitFor(transport.stop());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return heard->ended; }, 5000));
+        EXPECT_TRUE(test::eventually([&] { return heard->ended; }));
         QStringList texts;
         for (const auto &e : heard->of(Kind::committed))
             texts << e.text;

@@ -1,4 +1,5 @@
 #include "DesktopDoubles.h"
+#include "support/Eventually.h"
 
 #include <voice/desktop/TextToSpeechSpeaker.h>
 
@@ -42,11 +43,11 @@ TEST_F(TextToSpeechSpeakerTest, TextsAreSpokenOneAfterAnother)
     EXPECT_EQ(speaker->waiting(), 1);
 
     engine->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 1; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return ended->count() == 1; }));
     EXPECT_EQ(engine->said, QStringList({"First answer.", "Second answer."}));
 
     engine->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 2; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return ended->count() == 2; }));
     EXPECT_FALSE(speaker->isSpeaking());
     EXPECT_EQ(speaking, QList<bool>({true, false}));
 }
@@ -72,7 +73,7 @@ TEST_F(TextToSpeechSpeakerTest, StopSilencesAtOnceEmptiesTheQueueAndIgnoresTheEn
     // A text spoken after the stop is not ended by the stale report either.
     speaker->speak(QStringLiteral("Next."));
     engine->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 2; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return ended->count() == 2; }));
 }
 
 // An engine that never reports the end (no sound device, a stuck speech server) does not hold voice mode.
@@ -82,7 +83,7 @@ TEST_F(TextToSpeechSpeakerTest, TheWatchdogEndsAnUtteranceTheEngineNeverFinishes
     make();
     speaker->speak(QStringLiteral("Nobody hears this."));
     speaker->speak(QStringLiteral("Nor this."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 2; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return ended->count() == 2; }));
     EXPECT_EQ(engine->said, QStringList({"Nobody hears this.", "Nor this."}));
     EXPECT_EQ(engine->stops, 2);
     EXPECT_FALSE(speaker->isSpeaking());
@@ -93,7 +94,7 @@ TEST_F(TextToSpeechSpeakerTest, AnEngineThatReportsInsideSayEndsEachTextOnce)
     engine->finishAtOnce = true;
     speaker->speak(QStringLiteral("One."));
     speaker->speak(QStringLiteral("Two."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended->count() == 2; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return ended->count() == 2; }));
     QTest::qWait(20); // a window in which no text may end twice
     EXPECT_EQ(ended->count(), 2);
     EXPECT_EQ(engine->said, QStringList({"One.", "Two."}));

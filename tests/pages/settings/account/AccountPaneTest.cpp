@@ -1,6 +1,7 @@
 // The Account pane: the display name kept on this computer, copying the address, the deletion request draft,
 // the signed-out layout, signing out (the core stops first), the privacy card read from this computer.
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 #include "support/Fill.h"
 #include "support/Press.h"
 #include "support/Settle.h"
@@ -118,7 +119,7 @@ TEST_F(AccountPaneTest, TheNameSavedIsTheNameTheFieldShowsHoweverItCame)
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(), name) << "the cards made again show the name as it was";
         press(button(p, QStringLiteral("account.saveName")), Press::pressAction);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.editingName(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return !p.editingName(); }));
         EXPECT_EQ(defaults->value(QLatin1String(AuthManager::displayNameKey)).toString(), name);
         EXPECT_EQ(shownName(p), name);
     }
@@ -186,7 +187,7 @@ TEST_F(AccountPaneTest, CopyPutsTheAddressOnTheClipboardAndLogsOnlyTheKey)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(copies.first().endsWith(QStringLiteral("account.copy email")));
     EXPECT_FALSE(copies.first().contains(QStringLiteral("asha.rao")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.copied(); }, 3500));
+    EXPECT_TRUE(test::eventually([&] { return !p.copied(); }));
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
 }
 
@@ -232,13 +233,13 @@ TEST_F(AccountPaneTest, SignOutStopsTheCoreThenEndsTheSession)
     ASSERT_NE(p.findChild<QWidget *>(QStringLiteral("account.card.leaving")), nullptr);
     QTest::mouseClick(button(p, QStringLiteral("account.signOut")), Qt::LeftButton);
     EXPECT_EQ(eventsNamed(QStringLiteral("account.signout.pressed")).size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return auth->phase() == AuthManager::Phase::SignedOut; }, 30000));
+    ASSERT_TRUE(test::eventually([&] { return auth->phase() == AuthManager::Phase::SignedOut; }));
     EXPECT_NE(state->conn().connection, AppState::Conn::connected) << "the core was stopped first";
     EXPECT_FALSE(state->client().has_value());
     EXPECT_FALSE(sessionVault.items.contains(QLatin1String(AuthManager::sessionAccount)));
     EXPECT_FALSE(defaults->contains(QLatin1String(AuthManager::displayNameKey)));
     QApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.findChild<QWidget *>(QStringLiteral("account.card.leaving")) == nullptr; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return p.findChild<QWidget *>(QStringLiteral("account.card.leaving")) == nullptr; }));
     EXPECT_NE(button(p, QStringLiteral("account.google")), nullptr);
 }
 
@@ -276,7 +277,7 @@ TEST_F(AccountPaneTest, AQuitDuringTheSignOutEndsSignedOut)
         const int logoutsBefore = logouts;
         QTest::mouseClick(button(p, QStringLiteral("account.signOut")), Qt::LeftButton);
         if (!coreSlowToStop) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return logouts > logoutsBefore; }, 20000)) << "the logout was not sent";
+            ASSERT_TRUE(test::eventually([&] { return logouts > logoutsBefore; })) << "the logout was not sent";
             EXPECT_NE(state->conn().connection, AppState::Conn::connected) << "the core was not stopped first";
         }
 
@@ -288,19 +289,19 @@ TEST_F(AccountPaneTest, AQuitDuringTheSignOutEndsSignedOut)
                 left.prepend(QLatin1String(AuthManager::sessionAccount));
             *atEnd = left;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd->has_value(); }, 30000)) << "the shutdown did not end";
+        ASSERT_TRUE(test::eventually([&] { return atEnd->has_value(); })) << "the shutdown did not end";
         EXPECT_EQ(**atEnd, QStringList()) << "left when the quit ended";
 
         // The process ends with the logout still waiting: nothing of the sign-out is made after the quit. (Then the
         // server hangs up, so that the logout's reply ends with the test.)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logouts > logoutsBefore; }, 20000)) << "the logout was not sent";
+        ASSERT_TRUE(test::eventually([&] { return logouts > logoutsBefore; })) << "the logout was not sent";
         views.clear();
         state.reset();
         auth.reset();
         const int repliesBefore = repliesEnded;
         hangUp = true;
         hangUpWaiting();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return repliesEnded > repliesBefore; }, 20000));
+        EXPECT_TRUE(test::eventually([&] { return repliesEnded > repliesBefore; }));
         hangUp = false;
 
         // The next launch.
@@ -337,16 +338,16 @@ TEST_F(AccountPaneTest, PrivacyCardReadsThisComputer)
     for (const char *field : {"api_key", "api_secret", "access_token"})
         ASSERT_TRUE(state->vault().write(QStringLiteral("v-1234567890"), KeychainVault::kiteAccount(QString::fromLatin1(field))));
     state->connections().reload();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::eventually([&] {
         FactRow *row = fact(p, QStringLiteral("privacy.brokerKeys"));
         return row && row->value() == QStringLiteral("system keyring \u00b7 device-only \u00b7 1 venue");
-    }, 2000));
+    }));
 
     // No file manager on the test's bus: the data folder itself is opened.
     QTest::mouseClick(button(p, QStringLiteral("privacy.reveal")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::eventually([&] {
         return opener.urls.contains(QUrl::fromLocalFile(QDir(state->dataDir()).absolutePath()));
-    }, 8000));
+    }));
 }
 
 TEST_F(AccountPaneTest, Screenshots)

@@ -3,6 +3,7 @@
 // news rows and feed switches, and pictures of the pane and the sheet in light and dark, small and at 200 %.
 
 #include "state/StateFixture.h"
+#include "support/Eventually.h"
 #include "support/Fill.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -161,17 +162,17 @@ TEST_F(ConnectionsPane, ImportWithoutACoreIsDisabledAndNeverShowsAnEarlierSucces
 {
     openPane(true);
     script({{"POST /portfolio/sync", reply({{"ok", true}, {"imported", 2}})}}); // every row taken
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().portfolioSnapshot.has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return state->portfolio().portfolioSnapshot.has_value(); }));
     EXPECT_EQ(form->holdingsRow()->statusLabel()->text(), "local \u00B7 1 holding \u00B7 zero-auth fallback");
     EXPECT_EQ(form->holdingsRow()->importButton()->text(), "Replace CSV");
 
     press(form->holdingsRow()->importButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->isVisible(); }));
     EXPECT_FALSE(sheet()->importButton()->isEnabled()) << "nothing typed";
     sheet()->editor()->insertPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n\nINFY,NSE,5,1500,INR\n");
     ASSERT_TRUE(sheet()->importButton()->isEnabled());
     QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->message().has_value(); }));
     EXPECT_EQ(sheet()->message(), "Imported 2 holding(s).");
     EXPECT_EQ(bodyOf(requestsTo("POST /portfolio/sync").last()).value("csv").toString(),
               "symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n\nINFY,NSE,5,1500,INR\n");
@@ -206,7 +207,7 @@ TEST_F(ConnectionsPane, APartialImportIsToldWithTheSkippedRowsInTheWarningColour
 {
     openPane(true);
     form->holdingsRow()->importButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->isVisible(); }));
     script({{"POST /portfolio/sync",
              reply({{"ok", true},
                     {"imported", 1},
@@ -215,7 +216,7 @@ TEST_F(ConnectionsPane, APartialImportIsToldWithTheSkippedRowsInTheWarningColour
     sheet()->editor()->setPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\nINFY,NSE,ten,1500,INR\n"
                                     "AAPL,NYSE,1,190,USD\n");
     QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->message().has_value(); }));
     const QString told = "Imported 1 holding(s). 2 row(s) skipped: Row 3: quantity or cost is not a number, skipped. "
                          "Row 4: unknown exchange NYSE, skipped.";
     EXPECT_EQ(sheet()->message(), told);
@@ -227,7 +228,7 @@ TEST_F(ConnectionsPane, APartialImportIsToldWithTheSkippedRowsInTheWarningColour
     script({{"POST /portfolio/sync", reply({{"ok", true}, {"imported", 1}})}});
     sheet()->editor()->setPlainText("symbol,exchange,qty,avg_cost,currency\nTCS,NSE,3,3400,INR\n");
     QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message() == "Imported 1 holding(s)."; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->message() == "Imported 1 holding(s)."; }));
     EXPECT_EQ(sheet()->messageLabel()->palette().color(QPalette::WindowText), Theme::color(ThemeColor::ok));
 }
 
@@ -277,7 +278,7 @@ TEST_F(ConnectionsPane, ARefusedImportShowsTheCoresReasonInRed)
     form->holdingsRow()->importButton()->click();
     sheet()->editor()->insertPlainText("symbol,qty\nTCS,three\n");
     QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->message().has_value(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return sheet()->message().has_value(); }));
     EXPECT_EQ(sheet()->message(), "Row 2: qty is not a number");
     EXPECT_TRUE(sheet()->isVisible()) << "the sheet stays open";
     EXPECT_TRUE(sheet()->editor()->toPlainText().contains("three")) << "nothing typed is lost";
@@ -348,14 +349,13 @@ TEST_F(ConnectionsPane, AChannelSavesWhatItsInputsShowHoweverTheTextCame)
         ASSERT_TRUE(fill(telegram->input("TELEGRAM_OPERATOR_ID"), operatorId, how));
         ASSERT_TRUE(fill(telegram->input("TELEGRAM_BOT_TOKEN"), token, how));
         press(telegram->saveButton());
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::eventually(
             [&] {
                 const QMap<QString, QString> file = envFile().read();
                 return file.value("TELEGRAM_OPERATOR_ID") == operatorId && file.value("TELEGRAM_BOT_TOKEN") == token;
-            },
-            10000))
+            }))
             << envFile().read().value("TELEGRAM_OPERATOR_ID").toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return telegram->saveButton()->isEnabled(); }, 10000));
+        ASSERT_TRUE(test::eventually([&] { return telegram->saveButton()->isEnabled(); }));
     }
 }
 
@@ -471,7 +471,7 @@ TEST_F(ConnectionsPane, WithoutACoreTheButtonsWaitAndTheInputsStayEditable)
 TEST_F(ConnectionsPane, NewsRowsAndAFeedSwitchThatFollowsTheCore)
 {
     openPane(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }));
     QWidget *newsapi = form->news()->providerRow("newsapi");
     ASSERT_TRUE(newsapi);
     EXPECT_EQ(newsapi->accessibleName(), "newsapi: 37 of 100 used, 63 left");
@@ -489,7 +489,7 @@ TEST_F(ConnectionsPane, NewsRowsAndAFeedSwitchThatFollowsTheCore)
     ASSERT_TRUE(waitForRequests("POST /news/feed", 1));
     EXPECT_EQ(lastBodyTo("POST /news/feed").value("url").toString(), kMcFeed);
     EXPECT_EQ(lastBodyTo("POST /news/feed").value("enabled").toBool(), true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !mc->isChecked(); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return !mc->isChecked(); }));
 
     // A news state with the feed on redraws it in place.
     QJsonObject news = wireFixture("news.state");
@@ -517,7 +517,7 @@ TEST_F(ConnectionsPane, NewsRowsAndAFeedSwitchThatFollowsTheCore)
 TEST_F(ConnectionsPane, KeyboardWalkThroughTheFormAndTheImportSheet)
 {
     openPane(true, QSize(900, 760));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }));
     gateway()->card("telegram")->setOpen(true);
     QApplication::processEvents();
     ASSERT_TRUE(focusByKeyboard(form->holdingsRow()->importButton()));
@@ -545,8 +545,8 @@ TEST_F(ConnectionsPane, PicturesLightAndDarkSmallAndLarge)
             const QString suffix = (dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                    + (scale > 1 ? QStringLiteral("-200") : QString());
             openPane(true, scale > 1 ? QSize(1280, 960) : QSize(640, 480));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }, 10000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().portfolioSnapshot.has_value(); }, 10000));
+            ASSERT_TRUE(test::eventually([&] { return form->news()->feedSwitch(kEtFeed) != nullptr; }));
+            ASSERT_TRUE(test::eventually([&] { return state->portfolio().portfolioSnapshot.has_value(); }));
             shot(*host, QStringLiteral("pane-") + suffix);
             gateway()->card("telegram")->setOpen(true);
             awaitTask(gateway()->reloadAll());

@@ -4,6 +4,7 @@
 // screenshots of the pane and the sheet, light and dark, at the smallest window and at 200 %.
 
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "accounts/BrokerTestSupport.h"
 #include "accounts/KiteBrowserDouble.h"
@@ -126,7 +127,7 @@ protected:
         EXPECT_TRUE(sheet);
         QApplication::processEvents();
         if (settled) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->keyringBusy(); }, 5000));
+            EXPECT_TRUE(test::eventually([&] { return !sheet->keyringBusy(); }));
         }
         return *sheet;
     }
@@ -204,7 +205,7 @@ TEST_F(KeysPaneTest, ProviderKeySavedRejectedAndRemoved)
     EXPECT_FALSE(state->vault().hasProviderKey(DataProvider::indianAPI));
     EXPECT_EQ(bodiesTo(kCredentials).last().value("remove").toArray(), (QJsonArray{kIndianAPIKey}));
     // The row reads the keyring again on the keyring's thread, behind any call still queued there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.providerRow(DataProvider::indianAPI)->config().fingerprint; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return !p.providerRow(DataProvider::indianAPI)->config().fingerprint; }));
     EXPECT_FALSE(shown(child<QLabel>(&p, "keys.lastError"))) << "a success clears the store's error";
 }
 
@@ -294,12 +295,11 @@ TEST_F(KeysPaneTest, RefreshesThatChangeNothingNameNoKeyRowAgain)
     ASSERT_TRUE(connect());
     openPane();
     SecretRow *row = pane->providerRow(DataProvider::indianAPI);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             auto *toggle = child<QAbstractButton>(row, "secretRowSwitch");
             return shown(toggle) && toggle->isEnabled();
-        },
-        10000));
+        }));
     const QList<QPushButton *> buttons = row->findChildren<QPushButton *>();
     ASSERT_TRUE(std::any_of(buttons.begin(), buttons.end(),
                             [](const QPushButton *b) { return b->accessibleName().endsWith(QStringLiteral(" key")); }))
@@ -324,7 +324,7 @@ TEST_F(KeysPaneTest, IdleAndOverReChecksAReaderHearsOnlyWhatChanged)
     ASSERT_TRUE(connect());
     openPane();
     auto *recheck = child<QPushButton>(pane, "keys.recheck");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recheck->isEnabled(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return recheck->isEnabled(); }));
     const QStringList oneCheck = {QStringLiteral("NameChanged QPushButton keys.recheck: Re-checking\u2026"),
                                   QStringLiteral("StateChanged QPushButton keys.recheck: Re-checking\u2026"),
                                   QStringLiteral("NameChanged QPushButton keys.recheck: Re-check"),
@@ -354,7 +354,7 @@ TEST_F(KeysPaneTest, IdleAndOverReChecksAReaderHearsOnlyWhatChanged)
             10000);
     };
     ASSERT_TRUE(recheckOnce());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->findChildren<QWidget *>(QStringLiteral("keys.warning")).isEmpty(); }))
+    ASSERT_TRUE(test::eventually([&] { return !pane->findChildren<QWidget *>(QStringLiteral("keys.warning")).isEmpty(); }))
         << "the report's warnings show";
     ASSERT_TRUE(layoutsSettled());
     {
@@ -386,7 +386,7 @@ TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
         SecretRow *row = pane->providerRow(DataProvider::indianAPI);
         return std::pair{child<QAbstractButton>(row, "secretRowSwitch"), child<QLabel>(row, "secretRowPaused")};
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first) && rowParts().first->isEnabled(); }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return shown(rowParts().first) && rowParts().first->isEnabled(); }))
         << "the stored key's switch, ready for a click";
     auto [toggle, paused] = rowParts();
     ASSERT_TRUE(toggle->isChecked());
@@ -400,7 +400,7 @@ TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
     ASSERT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.note() == "IndianAPI paused \u2014 the key stays in your keyring."; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return p.note() == "IndianAPI paused \u2014 the key stays in your keyring."; }))
         << p.note().value_or(QStringLiteral("no note")).toStdString();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(reader->state().checked);
@@ -421,7 +421,7 @@ TEST_F(KeysPaneTest, TheSwitchsAccessibleTogglePausesTheKeyAsAClickDoes)
     makeKeysState();
     ASSERT_TRUE(connect());
     openPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(rowParts().first); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return shown(rowParts().first); }));
     EXPECT_FALSE(rowParts().first->isChecked()) << "still paused after a relaunch";
     EXPECT_TRUE(shown(rowParts().second));
 }
@@ -520,14 +520,13 @@ TEST_F(KeysPaneTest, TheSheetGivesTheFocusBackToTheRowsMenuHoweverItsItemWasChos
     ASSERT_TRUE(row);
     auto *menuButton = row->findChild<QToolButton *>(QStringLiteral("secretRowMenu"));
     ASSERT_TRUE(menuButton && menuButton->menu());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::eventually(
         [&] {
             for (QAction *action : menuButton->menu()->actions())
                 if (action->text() == QStringLiteral("Update keys\u2026") || action->text() == QStringLiteral("Connect\u2026"))
                     return true;
             return false;
-        },
-        5000));
+        }));
     // A screen reader chooses the menu's item without the focus ever reaching the menu button.
     QWidget *elsewhere = nullptr;
     for (QWidget *widget : pane->findChildren<QWidget *>())
@@ -543,14 +542,14 @@ TEST_F(KeysPaneTest, TheSheetGivesTheFocusBackToTheRowsMenuHoweverItsItemWasChos
             action->trigger();
     QPointer<VenueCredentialSheet> sheet = pane->credentialSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 5000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet || !sheet->isVisible(); }));
     // The window manager hands activation back to the window under the sheet.
     pane->window()->activateWindow();
     QApplication::setActiveWindow(pane->window());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == menuButton; }, 5000))
+    EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == menuButton; }))
         << test::focusName().toStdString();
 }
 
@@ -562,8 +561,8 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     ASSERT_TRUE(row);
     auto *menuButton = row->findChild<QToolButton *>(QStringLiteral("secretRowMenu"));
     ASSERT_TRUE(menuButton && menuButton->menu());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->isVisible() && menuButton->isEnabled()
-                                             && menuButton->menu()->actions().size() == 2; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return menuButton->isVisible() && menuButton->isEnabled()
+                                             && menuButton->menu()->actions().size() == 2; }));
     QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(menuButton);
     ASSERT_TRUE(reader && reader->actionInterface());
     EXPECT_EQ(reader->role(), QAccessible::ButtonMenu);
@@ -578,7 +577,7 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     reader->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menuButton->hasFocus(); }, 2000)) << test::focusName().toStdString();
+    EXPECT_TRUE(test::eventually([&] { return menuButton->hasFocus(); })) << test::focusName().toStdString();
     EXPECT_TRUE(reader->state().focused);
 
     // Its menu is its child, with the items a reader can choose; ShowMenu opens it on its first item, which holds
@@ -592,7 +591,7 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
         items << menu->child(i)->text(QAccessible::Name);
     EXPECT_EQ(items, (QStringList{QStringLiteral("Add key\u2026"), QStringLiteral("Get a key")}));
     reader->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->menu()->isVisible(); }, 2000)) << "the menu never opened";
+    ASSERT_TRUE(test::eventually([&] { return menuButton->menu()->isVisible(); })) << "the menu never opened";
     EXPECT_TRUE(reader->state().expanded);
     ASSERT_TRUE(menuButton->menu()->activeAction());
     EXPECT_EQ(menuButton->menu()->activeAction()->text(), QStringLiteral("Add key\u2026"));
@@ -608,7 +607,7 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     EXPECT_TRUE(menuButton->menu()->isVisible());
     // Choosing the item does what it says.
     QTest::keyClick(menuButton->menu(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menuButton->menu()->isVisible() && row->editing(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return !menuButton->menu()->isVisible() && row->editing(); }));
     EXPECT_FALSE(reader->state().expanded);
 
     // Opened from the keyboard, the menu starts on its first item too (the button runs the menu until it closes,
@@ -671,7 +670,7 @@ TEST_F(KeysPaneTest, SheetWithOnlyTheApiKeyStored)
     // Cancel drops what was typed and stores nothing.
     type(secret, QStringLiteral("typed-secret"));
     QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.cancel"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    EXPECT_TRUE(test::eventually([&] { return !pane->credentialSheet(); }));
     EXPECT_FALSE(state->vault().read(KeychainVault::kiteAccount(QStringLiteral("api_secret")))->has_value());
 }
 
@@ -695,7 +694,7 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
 
     secrets->holdCalls(20s);
     KeysPane &p = openPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     SecretRow *genka = p.providerRow(DataProvider::genka);
     EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
@@ -704,7 +703,7 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     EXPECT_EQ(p.brokerRow()->config().fingerprint, QStringLiteral("\u2022\u2022\u2022\u2022"));
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !genka->config().busy; }, 5000)) << "the answer never arrived";
+    ASSERT_TRUE(test::eventually([&] { return !genka->config().busy; })) << "the answer never arrived";
     EXPECT_EQ(genka->config().fingerprint, KeychainVault::mask(genkaKey));
     EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->keyStored());
     EXPECT_FALSE(p.providerRow(DataProvider::indianAPI)->config().busy);
@@ -715,14 +714,14 @@ TEST_F(KeysPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     owner.enqueue({OwnerCheckResult::Kind::passed, std::nullopt});
     secrets->holdCalls(20s);
     QCoro::Task<> revealing = genka->revealWithAuthentication();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the reveal read the keyring on the UI thread";
     EXPECT_TRUE(repaints(genka)) << "the pane stopped painting";
     EXPECT_TRUE(genka->authenticating());
     EXPECT_FALSE(genka->revealed());
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !genka->authenticating(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !genka->authenticating(); }));
     EXPECT_EQ(genka->revealed(), genkaKey);
     genka->hideNow();
 }
@@ -742,7 +741,7 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
 
     secrets->holdCalls(20s);
     VenueCredentialSheet &sheet = openSheet(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     auto *apiKey = child<QLineEdit>(&sheet, "keys.sheet.input.api_key");
     auto *save = child<QPushButton>(&sheet, "keys.sheet.save");
@@ -750,14 +749,14 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     PaintCounter counter;
     sheet.installEventFilter(&counter);
     sheet.update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the sheet stopped painting";
+    EXPECT_TRUE(test::eventually([&] { return counter.paints > 0; })) << "the sheet stopped painting";
     EXPECT_TRUE(sheet.keyringBusy());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(login->isEnabled());
     EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_key")));
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.keyringBusy(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.keyringBusy(); }));
     EXPECT_EQ(apiKey->text(), "kite-key-1234567890");
     EXPECT_TRUE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_key")));
     EXPECT_FALSE(shown(child<QLabel>(&sheet, "keys.sheet.stored.api_secret")));
@@ -768,11 +767,11 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     EXPECT_TRUE(login->isEnabled());
     secrets->holdCalls(20s);
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was written on the UI thread";
     counter.paints = 0;
     sheet.update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the sheet stopped painting";
+    EXPECT_TRUE(test::eventually([&] { return counter.paints > 0; })) << "the sheet stopped painting";
     EXPECT_EQ(pane->credentialSheet(), &sheet);
     EXPECT_TRUE(sheet.keyringBusy());
     EXPECT_FALSE(save->isEnabled());
@@ -780,7 +779,7 @@ TEST_F(KeysPaneTest, SheetWaitsForALateKeyringWhileItPaints)
     sheet.removeEventFilter(&counter);
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }, 5000)) << "a saved sheet closes";
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet(); })) << "a saved sheet closes";
     EXPECT_EQ(secrets->peek(service, KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1");
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_key"))), "kite-key-1234567890");
 }
@@ -805,7 +804,7 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
     // before the save would tell nothing), and the pane behind it does not tell it again.
     secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.keyringBusy(); }));
+    ASSERT_TRUE(test::eventually([&] { return !sheet.keyringBusy(); }));
     EXPECT_EQ(pane->credentialSheet(), &sheet) << "a failed save leaves the sheet open";
     EXPECT_EQ(sheet.values().value("api_secret"), "kite-SECRET-1") << "with everything typed";
     auto *saveError = child<QLabel>(&sheet, "keys.sheet.saveError");
@@ -818,7 +817,7 @@ TEST_F(KeysPaneTest, SheetSaveStoresAndHandsOverOrStaysOpenOnAKeyringFailure)
 
     type(child<QLineEdit>(&sheet, "keys.sheet.input.access_token"), QStringLiteral("at-typed"));
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    EXPECT_TRUE(test::eventually([&] { return !pane->credentialSheet(); }));
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_key"))), "kite-key-1") << "stored trimmed";
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1");
     ASSERT_TRUE(waitForRequests(kSync, 1)) << "the keys were handed over and the broker synced";
@@ -868,7 +867,7 @@ TEST_P(CredentialSheetFilled, SavesWhatItsFieldsShow)
     EXPECT_EQ(sheet.requestToken(), "RT-9");
 
     test::press(save, Press::pressAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }, 5000)) << "a saved sheet closes";
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet(); })) << "a saved sheet closes";
     for (const auto &[key, value] : values)
         EXPECT_EQ(stored(KeychainVault::kiteAccount(key)), value) << key.toStdString();
     EXPECT_EQ(pane->brokerRow()->config().subtitle, "Key saved \u2014 not verified");
@@ -895,7 +894,7 @@ TEST_F(KeysPaneTest, ASaveThatStoresNothingStaysOpenAndSaysSo)
     auto *saveError = child<QLabel>(&sheet, "keys.sheet.saveError");
     test::AccessibleEvents events;
     test::press(save, Press::pressAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet() || saveError->isVisible(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet() || saveError->isVisible(); }));
     ASSERT_EQ(pane->credentialSheet(), &sheet) << "a save that stored nothing closed the sheet";
     ASSERT_TRUE(controlCalls.awaitQuiet());
     EXPECT_EQ(saveError->text(), "Nothing was saved: the fields are blank.");
@@ -922,8 +921,8 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
     EXPECT_EQ(child<QPushButton>(&sheet, "keys.sheet.login")->text(), "Waiting for Kite\u2026");
     EXPECT_FALSE(child<QPushButton>(&sheet, "keys.sheet.exchange")->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return child<QPushButton>(&sheet, "keys.sheet.login")->text() == "Log in with Kite"; }, 20000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return child<QPushButton>(&sheet, "keys.sheet.login")->text() == "Log in with Kite"; }));
     QApplication::processEvents();
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("api_secret"))), "kite-SECRET-1")
         << "the typed secret was stored before the login";
@@ -936,7 +935,7 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
 
     // Opened again, the earlier error is gone, and an unsynced token is still not called synced.
     QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.cancel"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet(); }));
     VenueCredentialSheet &again = openSheet();
     EXPECT_FALSE(state->portfolio().kiteLoginError);
     EXPECT_FALSE(shown(child<QLabel>(&again, "keys.sheet.error")));
@@ -945,8 +944,8 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     // The sync goes through: stored and synced.
     script({});
     QTest::mouseClick(child<QPushButton>(&again, "keys.sheet.login"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return child<QPushButton>(&again, "keys.sheet.login")->text() == "Log in with Kite"; }, 20000));
+    ASSERT_TRUE(test::eventually(
+        [&] { return child<QPushButton>(&again, "keys.sheet.login")->text() == "Log in with Kite"; }));
     QApplication::processEvents();
     EXPECT_FALSE(state->portfolio().kiteLoginError);
     EXPECT_TRUE(shown(child<QLabel>(&again, "keys.sheet.status")));
@@ -970,7 +969,7 @@ TEST_F(KeysPaneTest, DailyLoginFromTheSheetSaysStoredAndSyncedOnlyAfterTheSync)
     // The next day the token is stale: no status line.
     clock.advance(std::chrono::hours(24));
     QTest::mouseClick(child<QPushButton>(&again, "keys.sheet.cancel"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet(); }));
     EXPECT_FALSE(shown(child<QLabel>(&openSheet(), "keys.sheet.status")));
 }
 
@@ -1082,11 +1081,11 @@ TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
     {
         VenueCredentialSheet &sheet = openSheet();
         QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.login"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().kiteLoginBusy; }));
+        ASSERT_TRUE(test::eventually([&] { return state->portfolio().kiteLoginBusy; }));
         QTest::keyClick(&sheet, Qt::Key_Escape);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->credentialSheet(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !pane->credentialSheet(); }));
+    ASSERT_TRUE(test::eventually([&] { return !state->portfolio().kiteLoginBusy; }));
     EXPECT_EQ(state->portfolio().kiteLoginError,
               KiteLogin::LoginError::of(KiteLogin::LoginError::Kind::timedOut).message());
 
@@ -1096,10 +1095,10 @@ TEST_F(KeysPaneTest, ALoginOrExchangeOutlivesItsSheet)
         QTest::mouseClick(child<QWidget>(&sheet, "keys.sheet.manualToggle"), Qt::LeftButton);
         type(child<QLineEdit>(&sheet, "keys.sheet.requestToken"), QStringLiteral("RT-3"));
         QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.exchange"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->portfolio().kiteLoginBusy; }));
+        ASSERT_TRUE(test::eventually([&] { return state->portfolio().kiteLoginBusy; }));
         delete &sheet;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->portfolio().kiteLoginBusy; }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return !state->portfolio().kiteLoginBusy; }));
     EXPECT_EQ(stored(KeychainVault::kiteAccount(QStringLiteral("access_token"))), "at-1")
         << "the exchange ran to its end in the state";
     EXPECT_FALSE(pane->credentialSheet());
@@ -1146,7 +1145,7 @@ TEST_F(KeysPaneTest, KeyboardWalkThroughThePaneAndTheSheet)
                  // The sheet reads what the keyring holds as it opens: walk it once that has settled.
                  auto *credentials = qobject_cast<VenueCredentialSheet *>(sheet);
                  ASSERT_TRUE(credentials);
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return !credentials->keyringBusy(); }, 5000));
+                 ASSERT_TRUE(test::eventually([&] { return !credentials->keyringBusy(); }));
                  auto *toggle = child<QToolButton>(sheet, "keys.sheet.manualToggle");
                  ASSERT_TRUE(focusByKeyboard(toggle));
                  QTest::keyClick(toggle, Qt::Key_Space);
@@ -1216,7 +1215,7 @@ TEST_F(KeysPaneTest, Screenshots)
             type(child<QLineEdit>(&sheet, "keys.sheet.input.api_secret"), QStringLiteral("kite-SECRET-2"));
             secrets->failNextCalls(1, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
             QTest::mouseClick(child<QPushButton>(&sheet, "keys.sheet.save"), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&sheet, "keys.sheet.saveError")->isVisible(); }, 10000));
+            EXPECT_TRUE(test::eventually([&] { return child<QLabel>(&sheet, "keys.sheet.saveError")->isVisible(); }));
             QApplication::processEvents();
             saveShot(sheet, QStringLiteral("settings-keys-sheet-refused-%1%2.png").arg(mode, suffix));
             EXPECT_TRUE(noClippedText(&sheet, QStringLiteral("refused sheet %1%2").arg(mode, suffix)));
@@ -1232,7 +1231,7 @@ TEST_F(KeysPaneTest, TheDemoCoreProbesTheKeysItHolds)
     core.setScenario({{"demo", true}}); // read when the core starts
     CoreSupervisor &supervisor = s.supervisor();
     supervisor.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor.connection().has_value(); }, 20000));
+    ASSERT_TRUE(test::eventually([&] { return supervisor.connection().has_value(); }));
     s.setClientForTesting(BridgeClient(supervisor.connection()->token, supervisor.connection()->port));
     KeysPane &p = openPane();
     auto probe = [&] {

@@ -2,6 +2,7 @@
 // what lands in `.env`, in the keyring and at the core's runtime.config checked each time.
 
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "accounts/ConnectionsStore.h"
 #include "app/kit/SecretRow.h"
@@ -121,7 +122,7 @@ TEST_F(ModelsPaneTest, RemovingAProviderTakesItsKeyOutOfEnvAndTheKeyring)
     EXPECT_FALSE(state->vault().llmKey(QStringLiteral("groq")));
     EXPECT_FALSE(env().contains(QStringLiteral("LLM_API_KEY")));
     // The row goes once the keyring confirms the key is gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
+    EXPECT_TRUE(test::eventually([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
 
     // The provider the core runs cannot be removed.
     run(pane, pane.removeProvider(QStringLiteral("anthropic")));
@@ -148,7 +149,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
 
     secrets->holdCalls(20s);
     ModelsPane &pane = keep(new ModelsPane(*state));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     SecretRow *active = pane.row(QStringLiteral("anthropic"));
     ASSERT_NE(active, nullptr);
@@ -160,7 +161,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     EXPECT_EQ(detail->text(), anthropic + QStringLiteral(" \u00b7 key \u2026"));
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.connected().contains(QStringLiteral("groq")); }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return pane.connected().contains(QStringLiteral("groq")); }))
         << "the answer never arrived";
     EXPECT_FALSE(active->config().busy);
     EXPECT_EQ(active->config().fingerprint, KeychainVault::mask(anthropicKey));
@@ -170,7 +171,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
 
     secrets->holdCalls(20s);
     QCoro::Task<> removing = pane.removeProvider(QStringLiteral("groq"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the key was removed on the UI thread";
     EXPECT_TRUE(repaints(active)) << "the pane stopped painting";
     EXPECT_TRUE(pane.row(QStringLiteral("groq"))->config().busy);
@@ -180,7 +181,7 @@ TEST_F(ModelsPaneTest, RowsWaitForALateKeyringWhileThePanePaints)
     ASSERT_TRUE(awaitTask(std::move(removing)));
     EXPECT_EQ(pane.note(), QStringLiteral("Groq removed from this computer."));
     EXPECT_FALSE(secrets->peek(service, KeychainVault::llmAccount(QStringLiteral("groq"))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
+    EXPECT_TRUE(test::eventually([&] { return !pane.connected().contains(QStringLiteral("groq")); }));
 }
 
 TEST_F(ModelsPaneTest, ACustomBaseUrlInEnvSurvivesSwitchAndKeyReplacement)
@@ -223,7 +224,7 @@ TEST_F(ModelsPaneTest, SwitchingTheModelKeepsTheSameProvidersKeyKeptOnlyInEnv)
     ASSERT_TRUE(handCoreClient());
     ASSERT_TRUE(awaitTask(state->refresh()));
     ModelsPane &pane = keep(new ModelsPane(*state));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::eventually([&] {
         return child<QLabel>(&pane, QStringLiteral("models.summaryDetail"))->text().endsWith(QStringLiteral("key in .env"));
     }));
     run(pane, pane.applyModel(std::nullopt));
@@ -257,7 +258,7 @@ TEST_F(ModelsPaneTest, WithoutARunningCoreAReplacedKeyWaitsForTheNextStart)
     settingsState();
     ModelsPane &pane = keep(new ModelsPane(*state));
     EXPECT_EQ(child<QLabel>(&pane, QStringLiteral("models.summaryTitle"))->text(), QStringLiteral("No model connected"));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::eventually(
         [&] { return child<QLabel>(&pane, QStringLiteral("models.nothingConnected"))->isVisibleTo(&pane); }));
     EXPECT_FALSE(child<QWidget>(&pane, QStringLiteral("models.switch"))->isVisibleTo(&pane));
     ASSERT_TRUE(state->envFile().set({{QStringLiteral("LLM_PROVIDER"), QStringLiteral("openai")}}));
@@ -308,7 +309,7 @@ TEST_F(ModelsPaneTest, RowsOfferMakeActiveAndRemoveOnlyWhereTheyApply)
 TEST_F(ModelsPaneTest, AConnectWhoseKeyTheKeyringDidNotKeepSaysSoAndWhy)
 {
     ModelsPane &pane = paneWithCore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }));
     auto *picker = child<QComboBox>(&pane, QStringLiteral("models.providerPicker"));
     auto *key = child<QLineEdit>(&pane, QStringLiteral("models.addingKey"));
     ASSERT_TRUE(picker && key);
@@ -399,7 +400,7 @@ TEST_F(ModelsPaneTest, AnOlderStateReadAnsweringLateNeverBringsTheFormerProvider
     // The poll's read answers late with the state from before the switch; the switch's read answers at once.
     script({{"GET /state", sequence({QJsonObject{{"delay", 1.0}, {"json", before}}, QJsonObject{{"json", taken}}})}});
     QCoro::Task<> polling = state->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controlCalls.started(QStringLiteral("/state")) >= 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return controlCalls.started(QStringLiteral("/state")) >= 1; }));
     run(pane, pane.makeActive(QStringLiteral("groq")));
     ASSERT_EQ(state->connections().llm().providerName, QStringLiteral("groq"));
     ASSERT_TRUE(awaitTask(std::move(polling)));
@@ -461,7 +462,7 @@ TEST_F(ModelsPaneTest, AFailedKeyringReadIsNotAskedAgainAtEveryKeystroke)
     (void)state->vault().remove(KeychainVault::llmAccount(QStringLiteral("anthropic"))); // nothing cached
     secrets->failNextCalls(1000, SecretStoreError{SecretStoreError::Kind::locked, 2, {}});
     ModelsPane &pane = keep(new ModelsPane(*state));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !pane.row(QStringLiteral("anthropic"))->config().busy; }));
     const int readsBefore = secrets->readCount();
     ASSERT_GT(readsBefore, 0);
 
@@ -473,7 +474,7 @@ TEST_F(ModelsPaneTest, AFailedKeyringReadIsNotAskedAgainAtEveryKeystroke)
     // The user acts: the keyring is asked again.
     secrets->failNextCalls(0, {});
     run(pane, pane.applyModel(std::nullopt));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->readCount() > readsBefore; }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return secrets->readCount() > readsBefore; }));
 }
 
 TEST_F(ModelsPaneTest, Screenshots)

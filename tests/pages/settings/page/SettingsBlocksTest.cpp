@@ -2,6 +2,7 @@
 // opens a pane, the sizes that follow the interface zoom and those that stay fixed, and the pane surface that leaves
 // its scrolling to the page.
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/Motion.h"
@@ -60,7 +61,7 @@ TEST_F(SettingsBlocks, InfoButtonOpensPopoverAndEscapeClosesIt)
     EXPECT_EQ(info->popover()->width(), 320);
     EXPECT_EQ(info->popover()->text()->text(), QStringLiteral("Nothing is uploaded."));
     QTest::keyClick(info->popover(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !info->shown(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return !info->shown(); }));
 }
 
 TEST_F(SettingsBlocks, FactRowFacesTintAndSpokenLabel)
@@ -135,7 +136,7 @@ TEST_F(SettingsBlocks, ASurfaceThatDoesNotScrollItselfFollowsItsColumnsHeight)
         return surface->verticalScrollBar()->maximum() == 0
                && column->mapTo(surface->widget(), QPoint(0, column->height())).y() <= surface->height();
     };
-    ASSERT_TRUE(QTest::qWaitFor(holdsItsColumn, 3000));
+    ASSERT_TRUE(test::eventually(holdsItsColumn));
     const int shortHeight = surface->height();
 
     QList<SettingsCard *> added;
@@ -145,19 +146,19 @@ TEST_F(SettingsBlocks, ASurfaceThatDoesNotScrollItselfFollowsItsColumnsHeight)
                                                  "page is narrow enough for it to need them."));
         surface->addCard(added.last());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && surface->height() > shortHeight; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return holdsItsColumn() && surface->height() > shortHeight; }))
         << "cards added: the surface is " << surface->height() << " high for a column of " << column->height();
     EXPECT_GT(page.verticalScrollBar()->maximum(), 0) << "the page scrolls what the surface no longer shows";
     EXPECT_FALSE(surface->overlayBar()->isVisible());
 
     const int wideHeight = surface->height();
     page.resize(360, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && surface->height() > wideHeight; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return holdsItsColumn() && surface->height() > wideHeight; }))
         << "narrowed: the notes wrap onto more lines, the surface is " << surface->height() << " high";
 
     for (SettingsCard *card : added)
         delete card;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsItsColumn() && page.verticalScrollBar()->maximum() == 0; }, 3000))
+    EXPECT_TRUE(test::eventually([&] { return holdsItsColumn() && page.verticalScrollBar()->maximum() == 0; }))
         << "cards taken away: the page still scrolls " << page.verticalScrollBar()->maximum() << " px";
 }
 
@@ -217,7 +218,7 @@ TEST_F(SettingsBlocks, HoverFillSwitchesAtOnceWhenMotionIsReduced)
     desktop.reduceMotion(false);
     QApplication::sendEvent(&tile, &enter);
     EXPECT_LT(tile.hoverProgress(), 1.0) << "with motion the fill eases in";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 1.0; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return tile.hoverProgress() == 1.0; }));
 }
 
 TEST_F(SettingsBlocks, AnnouncementChangesTheSpokenNameOnly)

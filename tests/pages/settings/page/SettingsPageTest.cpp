@@ -2,6 +2,7 @@
 // the tiles following the account session and the core, the loads each showing starts, and the page scrolling as
 // one column so that a large zoom in a small window leaves the pane its room.
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 
 #include "PageTestSupport.h"
 #include "support/KeyboardWalk.h"
@@ -101,7 +102,7 @@ TEST_F(SettingsPageTest, TilesAndPickerSwitchPanesAnnouncingEachRealChange)
     EXPECT_EQ(v->announcer()->lastAnnouncement(), QStringLiteral("Support"));
     EXPECT_EQ(defaults->value(QStringLiteral("quorvanta.settingsPane")).toString(), QStringLiteral("support"));
     EXPECT_EQ(paneLogLines(), before + 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return accountPane.isNull(); }, 2000)) << "the pane left is discarded";
+    EXPECT_TRUE(test::eventually([&] { return accountPane.isNull(); })) << "the pane left is discarded";
 
     // The same tile again: nothing written, logged or announced.
     QPointer<QWidget> supportPane = v->pane();
@@ -134,11 +135,11 @@ TEST_F(SettingsPageTest, TilesFollowTheSessionAndTheCore)
     EXPECT_EQ(v->tile(SettingsPane::account)->tone(), ThemeColor::ok);
     EXPECT_EQ(v->tile(SettingsPane::models)->value(), QStringLiteral("none"));
     EXPECT_EQ(v->tile(SettingsPane::models)->tone(), ThemeColor::danger);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->tile(SettingsPane::keys)->value() == QStringLiteral("none stored"); }));
+    EXPECT_TRUE(test::eventually([&] { return v->tile(SettingsPane::keys)->value() == QStringLiteral("none stored"); }));
     EXPECT_EQ(v->tile(SettingsPane::support)->value(), QStringLiteral("offline"));
 
     ASSERT_TRUE(connect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->tile(SettingsPane::support)->value() == QStringLiteral("running"); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return v->tile(SettingsPane::support)->value() == QStringLiteral("running"); }));
     EXPECT_EQ(v->tile(SettingsPane::support)->tone(), ThemeColor::ok);
 
     awaitTask(auth->signOut());
@@ -156,14 +157,14 @@ TEST_F(SettingsPageTest, KeysTileWaitsForALateKeyringWhileThePagePaints)
     secrets->put(service, KeychainVault::providerAccount(KeychainVault::DataProvider::genka), "genka-key-1234567890");
     secrets->holdCalls(20s);
     QWidget &p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     StatusTile *keys = view(p)->tile(SettingsPane::keys);
     EXPECT_TRUE(repaints(keys)) << "the page stopped painting";
     EXPECT_EQ(keys->value(), QStringLiteral("\u2026"));
 
     secrets->releaseCalls();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keys->value() == QStringLiteral("1 active"); }, 5000))
+    EXPECT_TRUE(test::eventually([&] { return keys->value() == QStringLiteral("1 active"); }))
         << keys->value().toStdString();
     EXPECT_EQ(keys->tone(), ThemeColor::ok);
 }
@@ -177,7 +178,7 @@ TEST_F(SettingsPageTest, EachShowingLoadsThePaneData)
     EXPECT_EQ(view(p)->appearanceLoads(), 1);
     const auto sentSince = [&] { return core.requestLines().mid(before); };
     const auto firstOf = [&](const QString &line) { return sentSince().indexOf(line); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return firstOf(QStringLiteral("GET /portfolio/state")) >= 0; }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return firstOf(QStringLiteral("GET /portfolio/state")) >= 0; }));
     // One after the other, in this order.
     EXPECT_GE(firstOf(QStringLiteral("GET /news/state")), 0);
     EXPECT_LT(firstOf(QStringLiteral("GET /news/state")), firstOf(QStringLiteral("GET /profile")));
@@ -200,11 +201,11 @@ TEST_F(SettingsPageTest, AShowingBeforeTheCoreLoadsThePaneDataOnceItRuns)
     EXPECT_FALSE(p.findChild<QLabel *>(QStringLiteral("profileEmptyText")));
 
     ASSERT_TRUE(connect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->news().newsState.has_value(); }, 10000))
+    EXPECT_TRUE(test::eventually([&] { return state->news().newsState.has_value(); }))
         << "the news state waited for the next showing";
     EXPECT_EQ(view(p)->appearanceLoads(), 2);
     EXPECT_EQ(countOf(QStringLiteral("GET /news/state")), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.findChild<QLabel *>(QStringLiteral("profileLoadingText")); }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return !p.findChild<QLabel *>(QStringLiteral("profileLoadingText")); }));
 }
 
 // The window opens on Settings before the core, which then never comes up: the supervisor gives up. The profile
@@ -239,9 +240,9 @@ TEST_F(SettingsPageTest, AShowingBeforeACoreThatNeverComesUpSaysSoAndLoadsOnceAC
 
     script({}); // the canned profile
     ASSERT_TRUE(restartCore());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->providers().financialProfile.has_value(); }, 10000))
+    EXPECT_TRUE(test::eventually([&] { return state->providers().financialProfile.has_value(); }))
         << "the profile waited for the next showing";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card().isEmpty() && p.findChild<QWidget *>(QStringLiteral("editProfileButton")); }, 10000));
+    EXPECT_TRUE(test::eventually([&] { return card().isEmpty() && p.findChild<QWidget *>(QStringLiteral("editProfileButton")); }));
 }
 
 TEST_F(SettingsPageTest, EveryButtonHasAName)
@@ -390,7 +391,7 @@ TEST_F(SettingsPageTest, AtTwiceTheSizeInTheSmallestWindowTheHeaderScrollsAwayWi
                     const QRect r = placed(at);
                     return r.height() <= viewport->height() ? viewport->rect().contains(r) : r.intersects(viewport->rect());
                 };
-                EXPECT_TRUE(QTest::qWaitFor(inView, 3000))
+                EXPECT_TRUE(test::eventually(inView))
                     << name << ": " << focusName().toStdString() << " stays out of view at " << placed(at).top()
                     << " of " << viewport->height();
                 deepest = std::max(deepest, bar->value());
@@ -444,7 +445,7 @@ TEST_F(SettingsPageTest, ASaveEndingInAnotherPaneIsToldThereAndKeptForItsOwn)
     SettingsView *v = view(p);
     auto *models = qobject_cast<ModelsPane *>(v->pane());
     ASSERT_TRUE(models);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !models->row(QStringLiteral("anthropic"))->config().busy; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !models->row(QStringLiteral("anthropic"))->config().busy; }));
     auto *picker = child<QComboBox>(models, QStringLiteral("models.providerPicker"));
     picker->setCurrentIndex(picker->findData(QStringLiteral("zai_coding")));
     Q_EMIT picker->activated(picker->currentIndex());
@@ -452,7 +453,7 @@ TEST_F(SettingsPageTest, ASaveEndingInAnotherPaneIsToldThereAndKeptForItsOwn)
 
     secrets->holdCalls(20s);
     QTest::mouseClick(child<QPushButton>(models, QStringLiteral("models.connect")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }));
     state->setSettingsPane(SettingsPane::keys);
     ASSERT_EQ(v->shownPane(), SettingsPane::keys);
     EXPECT_FALSE(v->elsewhereNote()->isVisible());
@@ -463,7 +464,7 @@ TEST_F(SettingsPageTest, ASaveEndingInAnotherPaneIsToldThereAndKeptForItsOwn)
                          + QStringLiteral(" is active, but its key is only in the .env file: the keyring did not keep "
                                           "it. ")
                          + keyringLockedText();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->elsewhereNote()->isVisible(); }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return v->elsewhereNote()->isVisible(); }))
         << "the outcome is told nowhere the user is";
     EXPECT_EQ(v->elsewhereNote()->text(), QStringLiteral("Models: ") + told);
     EXPECT_EQ(v->announcer()->lastAnnouncement(), QStringLiteral("Models: ") + told);

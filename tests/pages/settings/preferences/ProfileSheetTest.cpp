@@ -4,6 +4,7 @@
 // that outlives its sheet, the zoom row, the profile card's sheets, and pictures light and dark.
 
 #include "state/StateFixture.h"
+#include "support/Eventually.h"
 #include "support/Fill.h"
 #include "support/Press.h"
 #include "support/Settle.h"
@@ -242,7 +243,7 @@ TEST_F(ProfileSheets, FirstRunSendsWhatTheControlsSay)
     EXPECT_EQ(body.value("created_ts").toDouble(-1), 0);
     EXPECT_EQ(body.value("updated_ts").toDouble(-1), 0);
     EXPECT_TRUE(body.value("consent").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || !view->isVisible(); }, 5000)) << "a save closes the sheet";
+    ASSERT_TRUE(test::eventually([&] { return !view || !view->isVisible(); })) << "a save closes the sheet";
     ASSERT_TRUE(state->providers().financialProfile.has_value());
     EXPECT_EQ(state->providers().financialProfile->goals, (QStringList{u"income"_s, u"speculation"_s}));
 }
@@ -319,7 +320,7 @@ TEST_F(ProfileSheets, EditRoundTripKeepsSplitCapsAndExclusions)
     EXPECT_EQ(body.value("created_ts").toDouble(), 1760000000.0);
     EXPECT_EQ(body.value("updated_ts").toDouble(-1), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->openSheet(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !card->openSheet(); }));
     EXPECT_EQ(card->outcomeNote()->text(), u"Research profile saved."_s);
     EXPECT_EQ(card->outcomeNote()->accessibleName(), u"Research profile saved."_s);
     const FinancialProfile &stored = *state->providers().financialProfile;
@@ -328,7 +329,7 @@ TEST_F(ProfileSheets, EditRoundTripKeepsSplitCapsAndExclusions)
     EXPECT_EQ(stored.singleNameCapPct, 12.345678901);
 
     // The profile the core now holds opens the same way again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->findChild<QPushButton *>(u"editProfileButton"_s) != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return card->findChild<QPushButton *>(u"editProfileButton"_s) != nullptr; }));
     ASSERT_TRUE(layoutsSettled());
     card->openEditor();
     ProfileOnboardingView *again = viewIn(card->openSheet());
@@ -397,14 +398,14 @@ TEST_F(ProfileSheets, AFailedSaveIsShownAndTheSheetKeepsEveryAnswer)
         type(view->currencyField(), u"usd"_s);
         view->saveButton()->click();
         waitForSave(sent + 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusNote()->isVisible(); }, 5000));
+        ASSERT_TRUE(test::eventually([&] { return view->statusNote()->isVisible(); }));
         EXPECT_TRUE(view->statusNote()->text().contains(c.note)) << view->statusNote()->text().toStdString();
         EXPECT_NE(view->statusNote()->text(), u"Research profile saved."_s);
         EXPECT_EQ(view->statusNote()->accessibleName(), view->statusNote()->text());
         EXPECT_TRUE(sheet && sheet->isVisible()) << "a failed save leaves the sheet open";
         EXPECT_TRUE(view->row(u"aggressive"_s)->isChosen());
         EXPECT_EQ(view->currencyField()->text(), u"usd"_s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->saveButton()->isEnabled(); }, 2000));
+        EXPECT_TRUE(test::eventually([&] { return view->saveButton()->isEnabled(); }));
         EXPECT_EQ(*state->providers().financialProfile, before) << "the stored profile is unchanged";
         EXPECT_TRUE(form->profileCard()->outcomeNote()->text().isEmpty());
         sheet->reject();
@@ -419,7 +420,7 @@ TEST_F(ProfileSheets, SavingWithoutACoreSaysSo)
     ProfileOnboardingView *view = openFirstRunSheet();
     view->consentBox()->click();
     view->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusNote()->isVisible(); }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return view->statusNote()->isVisible(); }));
     EXPECT_EQ(view->statusNote()->text(), u"Could not save research profile."_s);
     EXPECT_TRUE(view->isVisible());
 }
@@ -485,13 +486,13 @@ TEST_F(ProfileSheets, DoneDuringASaveClosesAndTheSaveStillLands)
     ASSERT_TRUE(view);
     tap(view, u"short_term"_s);
     view->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->providers().profileBusy; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return state->providers().profileBusy; }));
     EXPECT_FALSE(view->saveButton()->isEnabled());
     EXPECT_FALSE(view->deleteButton()->isEnabled());
     EXPECT_TRUE(view->doneButton()->isEnabled());
     view->doneButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !card->openSheet(); }, 1000)) << "Done closes at once";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->providers().profileBusy; }, 8000));
+    EXPECT_TRUE(test::eventually([&] { return !card->openSheet(); })) << "Done closes at once";
+    ASSERT_TRUE(test::eventually([&] { return !state->providers().profileBusy; }));
     EXPECT_EQ(state->providers().financialProfile->horizon, u"short_term"_s);
     EXPECT_EQ(card->outcomeNote()->text(), u"Research profile saved."_s);
 }
@@ -504,7 +505,7 @@ TEST_F(ProfileSheets, DeleteClosesTheSheetWhateverTheOutcome)
     ProfileSummaryCard *card = form->profileCard();
     card->openEditor();
     viewIn(card->openSheet())->deleteButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->openSheet(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !card->openSheet(); }));
     EXPECT_TRUE(card->outcomeNote()->text().contains(u"locked"_s));
     EXPECT_TRUE(state->providers().financialProfile.has_value());
 
@@ -513,10 +514,10 @@ TEST_F(ProfileSheets, DeleteClosesTheSheetWhateverTheOutcome)
     state->setLastError(std::nullopt);
     card->openEditor();
     viewIn(card->openSheet())->deleteButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->openSheet(); }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return !card->openSheet(); }));
     EXPECT_EQ(card->outcomeNote()->text(), u"Research profile deleted."_s);
     EXPECT_FALSE(state->providers().financialProfile.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->findChild<QLabel *>(u"profileEmptyText"_s) != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return card->findChild<QLabel *>(u"profileEmptyText"_s) != nullptr; }));
 }
 
 // ---- the Preferences form ------------------------------------------------------------------------------------
@@ -567,7 +568,7 @@ TEST_F(ProfileSheets, AZoomThatCannotBeSavedIsToldWhereItWasChanged)
     const QString fileName = defaults->fileName();
     ASSERT_TRUE(QDir().mkpath(fileName)); // the file's name taken by a folder: no write goes through, even as root
     form->zoomControl()->zoomInButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->notSavedNote()->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return form->notSavedNote()->isVisible(); }));
     const QString folder = QFileInfo(fileName).absolutePath();
     EXPECT_EQ(form->zoomNote()->text(), keys);
     EXPECT_EQ(form->notSavedNote()->text(),
@@ -583,7 +584,7 @@ TEST_F(ProfileSheets, AZoomThatCannotBeSavedIsToldWhereItWasChanged)
 
     ASSERT_TRUE(QDir().rmdir(fileName));
     form->zoomControl()->zoomInButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->notSavedNote()->isVisible(); }, 10000));
+    ASSERT_TRUE(test::eventually([&] { return !form->notSavedNote()->isVisible(); }));
     EXPECT_EQ(form->zoomNote()->text(), keys + u" Remembered on this computer."_s);
     UiScale::setForTesting(1.0);
 }
@@ -605,7 +606,7 @@ TEST_F(ProfileSheets, ProfileCardShowsTheStoredAnswersOrOffersASetUp)
 
     scriptRoute(u"GET /profile"_s, reply(QJsonObject{{"ok", true}, {"profile", unusualProfile()}}));
     ASSERT_TRUE(awaitTask(state->loadProfile()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->findChild<QWidget *>(u"profileLine.Consent"_s) != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return card->findChild<QWidget *>(u"profileLine.Consent"_s) != nullptr; }));
     QStringList lines;
     for (const QString &label : {u"Horizon"_s, u"Goals"_s, u"Markets"_s, u"Experience"_s, u"Risk comfort"_s, u"Consent"_s}) {
         if (QWidget *line = card->findChild<QWidget *>(u"profileLine."_s + label))

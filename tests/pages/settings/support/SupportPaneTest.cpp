@@ -1,6 +1,7 @@
 // The Support pane against the fake core: the diagnostic file built, reviewed, saved owner-only with no secret
 // in it and revealed; a failed save that opens no mail; mail drafts; Re-run Setup and Restart Core; screenshots.
 #include "SettingsTestSupport.h"
+#include "support/Eventually.h"
 #include "support/KeyboardWalk.h"
 #include "support/PaintCounter.h"
 #include "support/SmallDisk.h"
@@ -52,7 +53,7 @@ protected:
     // Confirms the open save panel with a file in the scratch folder.
     void confirmSave(SupportPane &p, const QString &path)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.saveDialog() != nullptr; }, 2000));
+        ASSERT_TRUE(test::eventually([&] { return p.saveDialog() != nullptr; }));
         QFileDialog *dialog = p.saveDialog();
         EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(
             QStringLiteral("quorvanta-diagnostics-") + p.report()->ref + QStringLiteral(".txt")));
@@ -83,7 +84,7 @@ TEST_F(SupportPaneTest, BuildOpensTheReviewWithTheBuildAsItsLastEvent)
     settingsState();
     SupportPane &p = pane();
     QTest::mouseClick(child<QPushButton>(&p, QStringLiteral("support.build")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.report().has_value(); }));
+    ASSERT_TRUE(test::eventually([&] { return p.report().has_value(); }));
     ASSERT_NE(p.reviewSheet(), nullptr);
     EXPECT_TRUE(p.reviewSheet()->isVisible());
     const QString text = p.reviewSheet()->textView()->toPlainText();
@@ -117,7 +118,7 @@ TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
 
     secrets->holdCalls(20s);
     QTest::mouseClick(build, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->heldCalls() == 1; }, 10000))
+    ASSERT_TRUE(test::eventually([&] { return secrets->heldCalls() == 1; }))
         << "the keyring was asked on the UI thread";
     EXPECT_TRUE(repaints(build)) << "the pane stopped painting";
     EXPECT_FALSE(build->isEnabled());
@@ -125,7 +126,7 @@ TEST_F(SupportPaneTest, BuildWaitsForALateKeyringWhileThePanePaints)
     EXPECT_EQ(p.reviewSheet(), nullptr);
 
     secrets->releaseCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.reviewSheet() != nullptr; }, 5000)) << "the report never arrived";
+    ASSERT_TRUE(test::eventually([&] { return p.reviewSheet() != nullptr; })) << "the report never arrived";
     EXPECT_TRUE(build->isEnabled());
     ASSERT_TRUE(p.report());
     EXPECT_TRUE(p.report()->text.contains(QStringLiteral("indianAPI yes(on)"))) << p.report()->text.toStdString();
@@ -169,11 +170,11 @@ TEST_F(SupportPaneTest, SavedFileIsOwnerOnlyHoldsNoSecretAndIsRevealed)
 
     EXPECT_EQ(p.savedURL(), QUrl::fromLocalFile(path));
     EXPECT_EQ(p.note(), QStringLiteral("Saved to my report.txt and revealed in the file manager."));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.reviewSheet() == nullptr || !p.reviewSheet()->isVisible(); }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return p.reviewSheet() == nullptr || !p.reviewSheet()->isVisible(); }));
     EXPECT_TRUE(child<QPushButton>(&p, QStringLiteral("support.revealLast"))->isVisibleTo(&p));
     EXPECT_EQ(eventsNamed(QStringLiteral("support.diagnostics.saved")).size(), 1);
     // No file manager answers on the test's bus: the folder is opened instead.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.urls.contains(QUrl::fromLocalFile(scratch.path())); }, 8000));
+    EXPECT_TRUE(test::eventually([&] { return opener.urls.contains(QUrl::fromLocalFile(scratch.path())); }));
     EXPECT_TRUE(mailDrafts().isEmpty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(SupportPaneTest, FailedWriteIsShownLoggedAndOpensNoMail)
     SupportPane &p = pane();
     ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     QTest::mouseClick(p.reviewSheet()->saveAndMailButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.saveDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return p.saveDialog() != nullptr; }));
     p.finishSave(scratch.filePath(QStringLiteral("no-such-folder/report.txt")), true);
     ASSERT_TRUE(p.note());
     EXPECT_TRUE(p.note()->startsWith(QStringLiteral("Could not save the file: "))) << p.note()->toStdString();
@@ -284,7 +285,7 @@ TEST_F(SupportPaneTest, CancelledSavePanelChangesNothing)
     ASSERT_TRUE(awaitTask(p.buildDiagnostics()));
     const int events = int(state->eventLog().ring().size());
     QTest::mouseClick(p.reviewSheet()->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.saveDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return p.saveDialog() != nullptr; }));
     p.saveDialog()->reject();
     QApplication::processEvents();
     EXPECT_TRUE(p.reviewSheet()->isVisible());
@@ -306,7 +307,7 @@ TEST_F(SupportPaneTest, CopyShowsCopiedForTwoSeconds)
     QTest::mouseClick(p.reviewSheet()->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), p.report()->text);
     EXPECT_EQ(p.reviewSheet()->copyButton()->text(), QStringLiteral("Copied"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.copied(); }, 3500));
+    EXPECT_TRUE(test::eventually([&] { return !p.copied(); }));
     EXPECT_EQ(p.reviewSheet()->copyButton()->text(), QStringLiteral("Copy"));
 }
 
@@ -337,7 +338,7 @@ TEST_F(SupportPaneTest, BuildFactsFollowTheCoreAndRestartShowsOnlyWhenItIsDown)
     EXPECT_EQ(child<FactRow>(&p, QStringLiteral("support.fact.updateFeed"))->value(), QStringLiteral("not configured"));
 
     ASSERT_TRUE(connect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->value().startsWith(QStringLiteral("connected \u00b7 uptime ")); }, 5000));
+    EXPECT_TRUE(test::eventually([&] { return status->value().startsWith(QStringLiteral("connected \u00b7 uptime ")); }));
     EXPECT_TRUE(status->value().endsWith(u's'));
     EXPECT_EQ(status->tint(), ThemeColor::ok);
     EXPECT_FALSE(restart->isVisibleTo(&p));
