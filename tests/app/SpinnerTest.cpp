@@ -4,6 +4,7 @@
 
 #include "support/DrawingLog.h"
 #include "support/Eventually.h"
+#include "support/PoolGate.h"
 #include "FakeAppearanceSource.h"
 
 #include "app/kit/Spinner.h"
@@ -19,8 +20,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -202,21 +201,8 @@ TEST(Spinner, AFrameNeverWaitsForQtsGlobalPool)
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    std::mutex lock;
-    std::condition_variable turned;
-    bool holding = false, released = false;
     // Held until let go, or for a minute: a frame that waits behind it then ends, and the test fails.
-    pool->start([&] {
-        std::unique_lock guard(lock);
-        holding = true;
-        turned.notify_all();
-        turned.wait_for(guard, std::chrono::minutes(1), [&] { return released; });
-        released = true;
-    });
-    {
-        std::unique_lock guard(lock);
-        turned.wait(guard, [&] { return holding; });
-    }
+    test::PoolGate gate(*pool, std::chrono::minutes(1));
 
     QWidget host;
     auto *spinner = new Spinner(Spinner::Size::large, &host);
@@ -227,14 +213,7 @@ TEST(Spinner, AFrameNeverWaitsForQtsGlobalPool)
         (void)spinner->grab();
         QCoreApplication::processEvents();
     }
-    bool heldThroughout = false;
-    {
-        std::lock_guard guard(lock);
-        heldThroughout = !released;
-        released = true;
-    }
-    turned.notify_all();
-    EXPECT_TRUE(heldThroughout) << "a frame waited for Qt's global pool";
+    EXPECT_TRUE(gate.open()) << "a frame waited for Qt's global pool";
     // Once the pool is free the pictures come, and a frame shows the arc.
     EXPECT_TRUE(test::eventually([&] { return spinner->picturesReady(); }));
     EXPECT_EQ(framePictures(*spinner).size(), 1);

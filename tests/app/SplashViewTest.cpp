@@ -1,5 +1,6 @@
 #include "support/DrawingLog.h"
 #include "support/Eventually.h"
+#include "support/PoolGate.h"
 
 #include "app/kit/AppFonts.h"
 #include "support/TestPaths.h"
@@ -15,8 +16,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <condition_variable>
-#include <mutex>
 
 using namespace quorvanta;
 using namespace std::chrono_literals;
@@ -181,33 +180,13 @@ TEST(SplashView, AFrameNeverWaitsForQtsGlobalPool)
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    std::mutex lock;
-    std::condition_variable turned;
-    bool holding = false, released = false;
     // Held until let go, or for a minute: a frame that waits behind it then ends, and the test fails.
-    pool->start([&] {
-        std::unique_lock guard(lock);
-        holding = true;
-        turned.notify_all();
-        turned.wait_for(guard, std::chrono::minutes(1), [&] { return released; });
-        released = true;
-    });
-    {
-        std::unique_lock guard(lock);
-        turned.wait(guard, [&] { return holding; });
-    }
+    test::PoolGate gate(*pool, std::chrono::minutes(1));
     for (int frame = 0; frame < 3; ++frame) {
         (void)splash.grab();
         QCoreApplication::processEvents();
     }
-    bool heldThroughout = false;
-    {
-        std::lock_guard guard(lock);
-        heldThroughout = !released;
-        released = true;
-    }
-    turned.notify_all();
-    EXPECT_TRUE(heldThroughout) << "a frame of the splash waited for Qt's global pool";
+    EXPECT_TRUE(gate.open()) << "a frame of the splash waited for Qt's global pool";
     const QPoint centre = SplashView::layout(QRectF(splash.rect()), SplashView::completeAt).mark.center().toPoint();
     EXPECT_TRUE(test::eventually([&] { return splash.grab().toImage().pixelColor(centre) == QColor(Qt::white); }))
         << "the complete mark never showed";
