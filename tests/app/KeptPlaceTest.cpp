@@ -454,8 +454,9 @@ TEST(KeptPlace, ContentChangingAboveThePlaceLeavesItWhereItStands)
         const int scrolled = yOf(page.after);
         above->setFixedHeight(above->height() + 30);
         ASSERT_TRUE(test::layoutsSettled());
-        if (c.stays)
+        if (c.stays) {
             EXPECT_EQ(yOf(page.after), scrolled);
+        }
     }
 }
 

@@ -348,8 +348,9 @@ TEST(DataFolderLock, IsTheUsersAloneAndNotTakenByALockOnTheFolder)
         EXPECT_TRUE(std::holds_alternative<DataFolderLock>(taken)) << "a lock on the folder refused the owner";
         EXPECT_EQ(test::modeOf(folder), 0700u);
         EXPECT_EQ(test::modeOf(file), 0600u);
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             EXPECT_FALSE(openableByAnotherUser(file)) << "another user can open the lock file";
+        }
         EXPECT_TRUE(std::holds_alternative<DataFolderLock::Busy>(DataFolderLock::take(folder)))
             << "the lock is not held";
     }

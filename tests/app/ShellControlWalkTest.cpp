@@ -12,6 +12,7 @@
 #include "ShellDemoPages.h"
 #include "ShellFocusCheck.h"
 
+#include "accounts/KeyringThread.h"
 #include "app/kit/AppStyle.h"
 #include "app/shell/RootView.h"
 #include "pages/dossier/DossierDetailView.h"
@@ -361,8 +362,9 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
         walkScreen.screen(app);
         settle(answerer);
     };
-    if (walkScreen.zoom != 1.0)
+    if (walkScreen.zoom != 1.0) {
         ASSERT_TRUE(zoomTo(window, app, walkScreen.zoom)) << "the old root view stays";
+    }
     openScreen();
     ASSERT_TRUE(page);
     const ScreenMark home = ScreenMark::of(app);
@@ -436,6 +438,12 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
             if (auto *button = qobject_cast<QAbstractButton *>(control)) {
                 EXPECT_TRUE(test::eventually([&] { return !pressed || !button->isDown(); })) << where.toStdString();
             }
+            // Work a press sets off on the keyring's thread (a diagnostic file reads the keyring's facts) ends, and
+            // its result reaches the page, before what the result opens is answered: a sheet opened after the walk
+            // moved on would take the focus back to its opener from the next control pressed.
+            EXPECT_TRUE(test::eventually([&] { return !app.keyringThread().busy(); }))
+                << where.toStdString() << ": the keyring's thread stays busy";
+            QCoreApplication::processEvents();
             settle(answerer);
             confirms = confirms || answerer.confirmed;
             if (!answerer.opened.isEmpty())

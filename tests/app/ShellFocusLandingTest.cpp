@@ -219,8 +219,9 @@ TEST_P(ZoomKeys, LeaveTheFocusOnTheControlItWasOnInView)
                                                                       {"Ctrl+0", Qt::CTRL | Qt::Key_0}};
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen.name);
-        if (std::abs(shell.app->shell().uiZoom - zoom) > 0.001)
+        if (std::abs(shell.app->shell().uiZoom - zoom) > 0.001) {
             ASSERT_TRUE(zoomTo(window, *shell.app, zoom));
+        }
         ControlTraffic traffic(*shell.app);
         screen.open(*shell.app);
         ASSERT_TRUE(traffic.awaitAnswered());

@@ -292,8 +292,9 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    if (c.zoom != 1.0)
+    if (c.zoom != 1.0) {
         ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
+    }
     RootView *root = window.findChild<RootView *>();
     ASSERT_TRUE(root);
 

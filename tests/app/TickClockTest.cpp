@@ -93,8 +93,9 @@ TEST(TickClock, TicksCloseInTimeShareOneWake)
         ++wakes;
         EXPECT_EQ(seconds.label->text(), seconds.textAt(clock.now()));
         EXPECT_EQ(frames.label->text(), frames.textAt(clock.now()));
-        if (seconds.label->text() != second)
+        if (seconds.label->text() != second) {
             EXPECT_LE(seconds.from.msecsTo(clock.now()) % 1000, 350) << "a second shown late beyond its slack";
+        }
     }
     EXPECT_EQ(wakes, frames.draws) << "every wake is a frame's";
     EXPECT_EQ(seconds.draws, 6);
