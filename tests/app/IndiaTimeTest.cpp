@@ -92,4 +92,64 @@ TEST(IndiaTime, ClockFromEpochShowsOnlyTheTimeOfAnOldMoment)
     EXPECT_EQ(IndiaTime::istClockFromEpoch(threeDaysAgo), QStringLiteral("03:43:20 IST"));
 }
 
+// Each label's next change is the first millisecond at which it reads otherwise: the millisecond before still reads
+// as now, the moment itself does not. Ages under a minute, at and across each unit, a stamp to come, an epoch in
+// fractions of a second and in milliseconds, a time stamp at the end of its India day.
+TEST(IndiaTime, TheNextChangeOfALabelIsTheFirstMomentItReadsOtherwise)
+{
+    const QDateTime noon = ist(2026, 3, 10, 12, 0);
+    const QDateTime late = ist(2026, 3, 10, 23, 59, 30);
+    struct Case
+    {
+        const char *name;
+        QDateTime date;
+        QDateTime now;
+        QDateTime expected;
+    };
+    const Case ages[] = {
+        {"under a minute", noon, noon.addSecs(10), noon.addSecs(60)},
+        {"at a minute", noon, noon.addSecs(60), noon.addSecs(120)},
+        {"at 59 minutes", noon, noon.addSecs(3599), noon.addSecs(3600)},
+        {"in hours", noon, noon.addSecs(3 * 3600 + 5), noon.addSecs(4 * 3600)},
+        {"in days", noon, noon.addDays(2).addSecs(7), noon.addDays(3)},
+        {"to come", noon.addSecs(30), noon, noon.addSecs(90)},
+    };
+    for (const Case &c : ages) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QDateTime> at = IndiaTime::ageChangesAt(c.date, c.now);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(*at, c.expected);
+        EXPECT_EQ(IndiaTime::ageLabel(c.date, at->addMSecs(-1)), IndiaTime::ageLabel(c.date, c.now));
+        EXPECT_NE(IndiaTime::ageLabel(c.date, *at), IndiaTime::ageLabel(c.date, c.now));
+    }
+
+    // The clock turns into a date at the midnight that ends the stamp's India day, before its age turns.
+    const Case clocks[] = {
+        {"today, late", late, late.addSecs(10), ist(2026, 3, 11, 0, 0)},
+        {"today, in a UTC clock", late, late.addSecs(10).toUTC(), ist(2026, 3, 11, 0, 0)},
+        {"after midnight", late, ist(2026, 3, 11, 0, 0, 5), late.addSecs(60)},
+    };
+    for (const Case &c : clocks) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QDateTime> at = IndiaTime::clockAndAgeChangesAt(c.date, c.now);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(*at, c.expected);
+        EXPECT_EQ(IndiaTime::istClockAndAge(c.date, at->addMSecs(-1)), IndiaTime::istClockAndAge(c.date, c.now));
+        EXPECT_NE(IndiaTime::istClockAndAge(c.date, *at), IndiaTime::istClockAndAge(c.date, c.now));
+    }
+    EXPECT_FALSE(IndiaTime::clockLabelChangesAt(late, ist(2026, 3, 11, 0, 0, 5)).has_value()) << "a date stays";
+
+    // An epoch in fractions of a second turns when its label's own arithmetic does.
+    for (const double epoch : {1'700'000'000.25, 1'700'000'000.0005, 1'700'000'000'250.0}) {
+        SCOPED_TRACE(epoch);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'030, Qt::UTC);
+        const std::optional<QDateTime> at = IndiaTime::ageSinceEpochChangesAt(now, epoch);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(IndiaTime::ageSinceEpochLabel(at->addMSecs(-1), epoch), QStringLiteral("just now"));
+        EXPECT_EQ(IndiaTime::ageSinceEpochLabel(*at, epoch), QStringLiteral("1m"));
+    }
+    EXPECT_FALSE(IndiaTime::ageSinceEpochChangesAt(noon, 0).has_value());
+    EXPECT_FALSE(IndiaTime::ageChangesAt(QDateTime(), noon).has_value());
+}
+
 } // namespace

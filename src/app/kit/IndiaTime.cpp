@@ -75,6 +75,70 @@ QString ageSinceEpochLabel(const QDateTime &now, double epoch)
     return ageFromSeconds(double(now.toMSecsSinceEpoch()) / 1000.0 - *seconds);
 }
 
+namespace {
+
+// The first whole minute, hour or day of an age `ageMs` after it (the first minute for one under a minute or one
+// to come), in milliseconds from now.
+qint64 msToNextAgeUnit(qint64 ageMs)
+{
+    if (ageMs < 60'000)
+        return 60'000 - ageMs;
+    const qint64 unit = ageMs < 3'600'000 ? 60'000 : ageMs < 86'400'000 ? 3'600'000 : 86'400'000;
+    return (ageMs / unit + 1) * unit - ageMs;
+}
+
+// `at`, moved on by the millisecond or two by which a moment worked out in whole milliseconds may fall short of a
+// label's own arithmetic in fractions of seconds.
+template<class Label>
+QDateTime firstDiffering(QDateTime at, const QString &shown, Label label)
+{
+    for (int i = 0; i < 3 && label(at) == shown; ++i)
+        at = at.addMSecs(1);
+    return at;
+}
+
+} // namespace
+
+std::optional<QDateTime> ageChangesAt(const QDateTime &date, const QDateTime &now)
+{
+    if (!date.isValid() || !now.isValid())
+        return std::nullopt;
+    return now.addMSecs(msToNextAgeUnit(date.msecsTo(now)));
+}
+
+std::optional<QDateTime> clockLabelChangesAt(const QDateTime &date, const QDateTime &now)
+{
+    if (!date.isValid() || !now.isValid())
+        return std::nullopt;
+    // The clock shows the date while `now` is on another India day than the time stamp: it turns at the midnight
+    // that ends the time stamp's day, or at the one that begins it for a stamp on the next day.
+    const QTimeZone ist = istTimeZone();
+    const QDate today = now.toTimeZone(ist).date();
+    const QDate day = date.toTimeZone(ist).date();
+    if (day != today && day != today.addDays(1))
+        return std::nullopt;
+    return QDateTime(today.addDays(1), QTime(0, 0), ist).toTimeZone(now.timeZone());
+}
+
+std::optional<QDateTime> clockAndAgeChangesAt(const QDateTime &date, const QDateTime &now)
+{
+    std::optional<QDateTime> at = ageChangesAt(date, now);
+    const std::optional<QDateTime> midnight = clockLabelChangesAt(date, now);
+    if (midnight && (!at || *midnight < *at))
+        at = midnight;
+    return at;
+}
+
+std::optional<QDateTime> ageSinceEpochChangesAt(const QDateTime &now, double epoch)
+{
+    const auto seconds = epochSeconds(epoch);
+    if (!seconds || !now.isValid() || *seconds * 1000.0 >= 9.0e18)
+        return std::nullopt;
+    const qint64 ageMs = now.toMSecsSinceEpoch() - qint64(std::floor(*seconds * 1000.0));
+    return firstDiffering(now.addMSecs(msToNextAgeUnit(ageMs)), ageSinceEpochLabel(now, epoch),
+                          [epoch](const QDateTime &at) { return ageSinceEpochLabel(at, epoch); });
+}
+
 QString istClockFromEpoch(double epoch)
 {
     const auto seconds = epochSeconds(epoch);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace quorvanta {
 
 // Clock and age labels in India Standard Time, whatever the machine's own zone. `now` is always passed in by
@@ -24,6 +26,13 @@ QString istClockAndAge(const QDateTime &date, const QDateTime &now);
 
 // The age of an epoch as in ageLabel; "—" for an epoch that is not above zero.
 QString ageSinceEpochLabel(const QDateTime &now, double epoch);
+
+// The first moment after `now` at which each label above reads otherwise with the time alone (the age passes a
+// whole minute, hour or day; the clock of a time stamp turns to its date at India midnight); none while it does not.
+std::optional<QDateTime> clockLabelChangesAt(const QDateTime &date, const QDateTime &now);
+std::optional<QDateTime> ageChangesAt(const QDateTime &date, const QDateTime &now);
+std::optional<QDateTime> clockAndAgeChangesAt(const QDateTime &date, const QDateTime &now);
+std::optional<QDateTime> ageSinceEpochChangesAt(const QDateTime &now, double epoch);
 
 // "HH:mm:ss IST" of an epoch, whatever its day; "—" for an epoch that is not above zero.
 QString istClockFromEpoch(double epoch);

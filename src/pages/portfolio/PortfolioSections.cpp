@@ -452,6 +452,7 @@ PricesFooter::PricesFooter(QWidget *parent) : QWidget(parent)
 
 void PricesFooter::setAsOf(const QDateTime &now, double asOf)
 {
+    m_asOf = asOf;
     m_label->setText(PortfolioRules::pricesFooterText(now, asOf));
 }
 

@@ -108,10 +108,12 @@ class PricesFooter final : public QWidget
 public:
     explicit PricesFooter(QWidget *parent = nullptr);
     void setAsOf(const QDateTime &now, double asOf);
+    double asOf() const { return m_asOf; }
     QLabel *label() const { return m_label; }
 
 private:
     QLabel *m_label;
+    double m_asOf = 0;
 };
 
 } // namespace quorvanta

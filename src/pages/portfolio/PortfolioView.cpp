@@ -7,6 +7,7 @@
 #include "app/kit/KeptPlace.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/SheetDialog.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/TickClock.h"
 #include "core/SettingsStore.h"
 #include "pages/portfolio/PortfolioWidgets.h"
@@ -146,8 +147,10 @@ PortfolioView::PortfolioView(AppState &app, PageShell *shell, PortfolioViewOptio
     connect(&m_app, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::overviewAsOf) {
             // The same holdings, checked again: only the footer's time moves.
-            if (m_footer && m_app.portfolio().portfolioOverview)
+            if (m_footer && m_app.portfolio().portfolioOverview) {
                 m_footer->setAsOf(now(), m_app.portfolio().portfolioOverview->asOf);
+                m_ticks->reaim();
+            }
             return;
         }
         if (field == AppState::Field::portfolioOverview)
@@ -361,6 +364,10 @@ QWidget *PortfolioView::buildEquities()
     v->addWidget(section(QStringLiteral("Unclassified"), m_unclassified, &m_unclassifiedSection));
     m_footer = new PricesFooter;
     v->addWidget(m_footer);
+    // Its "Updated 3m ago" turns at each whole minute (hour, day) of the prices' age, between the polls too.
+    m_ticks->follow(m_footer, [footer = m_footer](const QDateTime &at) {
+        return IndiaTime::ageSinceEpochChangesAt(at, footer->asOf());
+    }, [this, footer = m_footer] { footer->setAsOf(now(), footer->asOf()); });
     m_tape = new IndexTape;
     connect(m_tape, &IndexTape::indexSelected, this, &PortfolioView::openChart);
     v->addWidget(m_tape);
@@ -472,6 +479,7 @@ void PortfolioView::renderEquities(const PortfolioOverview &overview, const Over
                                 parts.widest.get());
         m_performance->setPerformance(parts.performance);
         m_footer->setAsOf(now(), overview.asOf);
+        m_ticks->reaim();
     }
     m_unclassifiedSection->setVisible(!parts.unclassified.isEmpty());
     m_unclassified->setHoldings(parts.unclassified);

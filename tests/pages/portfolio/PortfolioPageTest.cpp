@@ -1224,6 +1224,36 @@ TEST_F(PortfolioPage, TheKiteButtonAndTheTapeChangeWhenTheClockPassesTheirTimeOf
     }
 }
 
+// The footer's age turns on the page's clock between the polls: at the whole minute and hour of the prices' age,
+// and the page wakes for nothing in between.
+TEST_F(PortfolioPage, TheFooterAgeTurnsOnThePageClockBetweenPolls)
+{
+    const QDateTime asOf = pageClock.now().addSecs(-50);
+    openPage(600000, [&] {
+        QJsonObject overview = overviewJson(fourHoldings());
+        overview.insert(QStringLiteral("as_of"), double(asOf.toSecsSinceEpoch()));
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overview));
+    });
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QLabel *footer = view->pricesFooter()->label();
+    ASSERT_TRUE(test::eventually([&] { return footer->isVisible() && footer->text().contains(u"Updated just now."_s); }))
+        << footer->text().toStdString();
+    const struct
+    {
+        qint64 secs;   // the prices' age the clock is moved to
+        const char *reads;
+        qint64 nextAt; // the age at which the page wakes next
+    } steps[] = {{59, "Updated just now.", 60}, {60, "Updated 1m ago.", 120}, {3599, "Updated 59m ago.", 3600},
+                 {3600, "Updated 1h ago.", 7200}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.secs);
+        pageClock.setNow(asOf.addSecs(step.secs));
+        view->ticks()->catchUp();
+        EXPECT_TRUE(footer->text().contains(QString::fromLatin1(step.reads))) << footer->text().toStdString();
+        EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), asOf.addSecs(step.nextAt));
+    }
+}
+
 // A poll that drops the index card holding the focus leaves the focus in the tape, on the card beside it; one that
 // drops every index leaves it in the page, on a control shown there.
 TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
