@@ -3,12 +3,14 @@
 #include "app/kit/AppStyle.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/EmptySurface.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/OverviewErrorView.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/TickClock.h"
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatRowDelegate.h"
 #include "pages/chat/ChatRules.h"
@@ -194,9 +196,28 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_stack = new QStackedWidget(this);
     m_model = new ChatTranscriptModel(m_app.clock(), this);
     m_list = new ChatTranscriptView(m_stack);
-    m_delegate = new ChatRowDelegate(m_list);
+    m_delegate = new ChatRowDelegate(m_list, m_app.clock());
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
+    // Each turn's caption ("09:30:00 IST · 5m ago") is drawn again when its text changes: at the next whole minute,
+    // hour or day of its age, or at India midnight for a turn sent today. The page's clock wakes only then.
+    m_ticks = new TickClock(m_app.clock(), this);
+    m_ticks->follow(m_list->viewport(), [this](const QDateTime &now) {
+        std::optional<QDateTime> next;
+        for (const ChatTurn &turn : m_model->turns()) {
+            const std::optional<QDateTime> at = IndiaTime::clockAndAgeChangesAt(turn.createdAt, now);
+            if (at && (!next || *at < *next))
+                next = at;
+        }
+        return next;
+    }, [this] { m_list->viewport()->update(); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, m_ticks, &TickClock::reaim);
+    connect(m_model, &QAbstractItemModel::modelReset, m_ticks, &TickClock::reaim);
+    connect(m_model, &QAbstractItemModel::dataChanged, m_ticks, [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+        if (roles.isEmpty() || roles.contains(ChatTranscriptModel::CreatedAtRole))
+            m_ticks->reaim();
+    });
     connect(m_model, &ChatTranscriptModel::typingRowResized, m_list, &ChatTranscriptView::relayout);
     m_stack->addWidget(m_list);
 

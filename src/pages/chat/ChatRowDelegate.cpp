@@ -109,8 +109,8 @@ double retryHeight() { return std::max(22.0, std::ceil(QFontMetricsF(retryFont()
 
 } // namespace
 
-ChatRowDelegate::ChatRowDelegate(QAbstractItemView *view)
-    : QStyledItemDelegate(view), m_view(view)
+ChatRowDelegate::ChatRowDelegate(QAbstractItemView *view, const Clock &clock)
+    : QStyledItemDelegate(view), m_view(view), m_clock(clock)
 {
     // A family's name names another face once the application's fonts change: every kept measure is measured again.
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, &ChatRowDelegate::clearCache);
@@ -417,7 +417,7 @@ void ChatRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     const QColor captionColor = Theme::color(ThemeColor::inkMuted);
     auto drawCaption = [&](double top, bool trailing, const QDateTime &createdAt) {
-        const QString caption = IndiaTime::istClockAndAge(createdAt, Clock::system().now());
+        const QString caption = IndiaTime::istClockAndAge(createdAt, m_clock.now());
         p.setFont(captionFont());
         p.setPen(captionColor);
         // The height the row's size was worked out with.

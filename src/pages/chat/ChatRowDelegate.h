@@ -7,6 +7,7 @@
 // text of drawn rows is laid out once per width and kept.
 
 #include "pages/chat/ChatTranscriptModel.h"
+#include "platform/Clock.h"
 
 #include <QCache>
 #include <QHash>
@@ -26,7 +27,8 @@ class ChatRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit ChatRowDelegate(QAbstractItemView *view);
+    // Each turn's caption tells its age on `clock`.
+    explicit ChatRowDelegate(QAbstractItemView *view, const Clock &clock = Clock::system());
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -111,6 +113,7 @@ private:
     void measuredOnPaint(const QModelIndex &index, int viewWidth) const;
 
     QAbstractItemView *m_view;
+    const Clock &m_clock;
     // Heights by column width, the latest used first; at most kKeptWidths widths.
     mutable QList<WidthHeights> m_sizes;
     mutable QCache<Key, TextBox> m_layouts{96};

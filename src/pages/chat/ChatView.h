@@ -24,6 +24,7 @@ class ChatComposer;
 class ChatRowDelegate;
 class ChatTranscriptModel;
 class OverviewErrorView;
+class TickClock;
 
 // The transcript list: re-lays out rows whose height can change and repaints the spinner row while it turns.
 class ChatTranscriptView final : public QListView
@@ -61,6 +62,8 @@ public:
 
     ChatTranscriptModel *model() const { return m_model; }
     ChatTranscriptView *transcript() const { return m_list; }
+    // The page's one clock for what it shows that changes with the time alone: each turn's age.
+    TickClock *ticks() const { return m_ticks; }
     ChatComposer *composer() const { return m_composer; }
     // What stays at the foot of the page while the conversation and the header above it scroll: the warnings,
     // the rule and the composer.
@@ -100,6 +103,7 @@ private:
     int m_pageRest = 0;         // where the page was put to show the newest turn
     bool m_pageAtRest = true;   // and it has not been scrolled from there since
     QTimer *m_spin;
+    TickClock *m_ticks;
     QPointer<QMessageBox> m_confirm;
     bool m_shownOnce = false;
 };

@@ -6,6 +6,7 @@
 #include "support/Eventually.h"
 #include "support/Contrast.h"
 #include "support/KeyboardWalk.h"
+#include "support/PaintCounter.h"
 #include "support/TextFit.h"
 #include "support/Settle.h"
 #include "support/TestPaths.h"
@@ -20,6 +21,7 @@
 #include <app/kit/HeadingRole.h>
 #include <app/kit/IndiaTime.h>
 #include <app/kit/PageShell.h>
+#include <app/kit/TickClock.h>
 #include <app/kit/ShareDir.h>
 #include <pages/chat/ChatComposer.h>
 #include <pages/chat/ChatPage.h>
@@ -113,7 +115,10 @@ protected:
         UiScale::setForTesting(1.0);
         // The themed standard controls, as the application shows them, in both appearances.
         AppStyle::install();
-        makeState();
+        if (onManualClock)
+            makeClockedState();
+        else
+            makeState();
         ASSERT_TRUE(handCoreClient());
         // As the ready sequence does before the page may call the conversation empty: the stored one is read (none).
         script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", QJsonArray()}})}});
@@ -174,7 +179,16 @@ protected:
 
     QPointer<QWidget> page;
     ChatView *view = nullptr;
+    bool onManualClock = false;
 };
+
+// The page over a state on the fixture's manual clock.
+class ChatPageOnClock : public ChatPage
+{
+protected:
+    ChatPageOnClock() { onManualClock = true; }
+};
+
 
 TEST_F(ChatPage, SendingShowsTheTurnAndTheTypingRowThenTheReply)
 {
@@ -838,6 +852,36 @@ TEST_F(ChatPage, EveryRowsSentTimeReachesAScreenReader)
         EXPECT_TRUE(said.endsWith(QStringLiteral(" IST · just now"))) << said.toStdString();
         EXPECT_EQ(said, QStringLiteral("Sent ") + IndiaTime::istClockAndAge(turn.createdAt, QDateTime::currentDateTime()));
     }
+}
+
+// Each turn's caption tells its age on the page's clock: the list is drawn again when the age passes a whole minute,
+// and not before, with no repaint of its own while no caption's text changes.
+TEST_F(ChatPageOnClock, ATurnsAgeIsDrawnAgainWhenItsCaptionChangesAndOnlyThen)
+{
+    script({{"POST /chat", reply(chatReply(QStringLiteral("Banking is 24% of equities.")))}});
+    openPage();
+    const QDateTime sent = clock.now();
+    type(QStringLiteral("hi"));
+    pressReturn();
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 2 && !view->model()->thinking(); }));
+    QWidget *rows = view->transcript()->viewport();
+    test::settle();
+    EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), sent.addSecs(60));
+    const QImage justNow = rows->grab().toImage();
+
+    test::PaintCounter painted;
+    rows->installEventFilter(&painted);
+    clock.setNow(sent.addSecs(59));
+    view->ticks()->catchUp();
+    QApplication::processEvents();
+    EXPECT_EQ(painted.paints, 0) << "nothing a caption says changed";
+    EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), sent.addSecs(60));
+
+    clock.setNow(sent.addSecs(60));
+    view->ticks()->catchUp();
+    EXPECT_TRUE(test::eventually([&] { return painted.paints > 0; })) << "the captions now read 1m ago";
+    EXPECT_NE(rows->grab().toImage(), justNow) << "the captions are drawn with the page's clock";
+    EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), sent.addSecs(120));
 }
 
 // The age a screen reader hears is measured by the application's clock, so it follows that clock alone.
