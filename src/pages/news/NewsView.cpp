@@ -15,6 +15,7 @@
 #include "app/kit/RuledSection.h"
 #include "app/kit/Spinner.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/TickClock.h"
 #include "app/kit/ToneDot.h"
 #include "app/kit/HoverFillButton.h"
@@ -131,7 +132,7 @@ QWidget *row(QWidget *parent, int spacing, QList<QWidget *> children, Qt::Alignm
     return w;
 }
 
-QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> &feeds, QWidget *parent)
+QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> &feeds, TickClock &ticks, QWidget *parent)
 {
     auto *frame = new TintedFrame(ThemeColor::surface, 1, ThemeColor::hairline, 1, s(6), parent);
     frame->setObjectName(u"news.strip"_s);
@@ -159,14 +160,23 @@ QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> 
     auto *feedBox = new QWidget(frame);
     feedBox->setObjectName(u"news.strip.feeds"_s);
     auto *flow = new FlowLayout(feedBox, s(8));
-    const QDateTime now = Clock::system().now();
     for (const NewsFeedRow &feed : feeds) {
         auto *name = Themed::label(feed.name, Theme::ui(9), ThemeColor::inkSecondary, nullptr);
         QWidget *chip = row(feedBox, s(4), {new ToneDot(5, NewsRules::healthColor(feed.health), nullptr), name});
         chip->setObjectName(u"news.feedChip"_s);
-        chip->setToolTip(NewsRules::feedHealthSummary(feed, now));
-        chip->setAccessibleName(NewsRules::feedHealthSummary(feed, now));
+        const auto describe = [chip, feed, &ticks] {
+            const QString summary = NewsRules::feedHealthSummary(feed, ticks.now());
+            chip->setToolTip(summary);
+            chip->setAccessibleName(summary);
+        };
+        describe();
         flow->addWidget(chip);
+        // A failing feed's "last good 5m ago" turns with the time, on the page's clock.
+        if (feed.health == u"failing"_s && feed.lastOkAt) {
+            ticks.follow(chip, [lastOk = *feed.lastOkAt](const QDateTime &now) {
+                return IndiaTime::ageSinceEpochChangesAt(now, lastOk);
+            }, describe);
+        }
     }
     // The label, the mix and the feeds in one row (the feeds at its end) while they fit, else one under another.
     auto *arrangement = new BesideOrUnder(s(16), frame);
@@ -266,7 +276,7 @@ CardFrame *stateCard(QWidget *parent)
 // ---- NewsView ---------------------------------------------------------------------------------------------
 
 NewsView::NewsView(AppState &app, QWidget *parent)
-    : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market()), m_ticks(new TickClock(Clock::system(), this))
+    : QWidget(parent), m_app(app), m_market(NewsPreferences::instance().market()), m_ticks(new TickClock(app.clock(), this))
 {
     setObjectName(u"news.view"_s);
     // Made first and inside the page, so its controls (above the content on screen) come first for the keyboard.
@@ -717,7 +727,7 @@ QStringList NewsView::stripPiece(const NewsGatherResult &result) const
     const int total = NewsRules::freshnessTotal(result.items);
     for (const QString &key : NewsRules::freshnessKeys())
         out << QString::number(counts.value(key)) + u'/' + QString::number(total);
-    const QDateTime now = Clock::system().now();
+    const QDateTime now = m_ticks->now();
     for (const NewsFeedRow &feed : NewsRules::marketFeeds(m_app.news().newsState, m_market))
         out << feed.name << feed.health << NewsRules::feedHealthSummary(feed, now);
     return out;
@@ -763,7 +773,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
     KeptPlace::Remaking remaking(m_resultLayout->parentWidget());
     remaking.empty(m_resultLayout);
 
-    m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    m_strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), *m_ticks, m_resultBox);
     m_resultLayout->addWidget(m_strip);
     for (const NewsRules::Notice &notice : NewsRules::notices(result)) {
         auto *frame = new TintedFrame(notice.tint, 0.07, notice.tint, 0.25, s(6), m_resultBox);
@@ -843,7 +853,7 @@ void NewsView::rebuildStrip(const NewsGatherResult &result)
         return; // the state's change shows nowhere in the strip
     if (m_shownPieces)
         m_shownPieces->strip = std::move(shown);
-    QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), m_resultBox);
+    QWidget *strip = coverageStrip(result, NewsRules::marketFeeds(m_app.news().newsState, m_market), *m_ticks, m_resultBox);
     // Shown in the same turn as the old one goes, so it never blinks out.
     KeptPlace::Remaking(m_strip->parentWidget()).put(m_strip, strip);
     m_strip = strip;

@@ -39,6 +39,8 @@ public:
     QWidget *toolbar() const { return m_toolbar; }
     QString market() const { return m_market; }
     HeadlineGrid *grid() const { return m_grid; }
+    // The page's one clock for what it shows that changes with the time alone.
+    TickClock *ticks() const { return m_ticks; }
     // Whether the page is on screen (between its show and hide).
     bool shown() const { return m_shown; }
     // The forced gather of every gather button: the shown market, in the foreground.
@@ -87,7 +89,8 @@ private:
     // Every gather button made so far (the toolbar's, the banners', the empty and offline states'); those deleted
     // with the content they stood in are null.
     QList<QPointer<QPushButton>> m_gatherButtons;
-    // The page's one clock for what ticks while it rests: the LIVE dot's breath and the caption's counts.
+    // The page's one clock for what ticks while it rests: the LIVE dot's breath, the caption's counts and the
+    // failing feeds' ages.
     TickClock *m_ticks;
 
     QList<QPushButton *> m_chips;

@@ -112,7 +112,10 @@ protected:
         NewsPreferences::instance().setShowThumbnails(false);
         NewsPreferences::instance().setMarket(QStringLiteral("india"));
         timing.newsInterval = std::chrono::milliseconds(60000);
-        makeState();
+        if (onManualClock)
+            makeClockedState();
+        else
+            makeState();
     }
 
     void TearDown() override
@@ -194,6 +197,15 @@ protected:
 
     QPointer<QWidget> page;
     NewsView *view = nullptr;
+    bool onManualClock = false;
+
+};
+
+// The page over a state on the fixture's manual clock.
+class NewsPageOnClock : public NewsPage
+{
+protected:
+    NewsPageOnClock() { onManualClock = true; }
 };
 
 TEST_F(NewsPage, TheFirstVisitLoadsTheStateThenGathersAndShowsTheStories)
@@ -1025,6 +1037,49 @@ TEST_F(NewsPage, ANewStateAfterAGatherRedrawsOnlyTheFeedsItShows)
     EXPECT_EQ(child(QStringLiteral("news.themes")), themes.data());
     EXPECT_EQ(text(QStringLiteral("news.strip.label")), QStringLiteral("40 stories · 24h"));
     EXPECT_TRUE(visible(QStringLiteral("news.strip")));
+}
+
+// A failing feed's "last good … ago" turns on the page's clock, with no new gather: at the whole minute of its age.
+TEST_F(NewsPageOnClock, AFailingFeedsLastGoodAgeTurnsWithTheClock)
+{
+    ASSERT_TRUE(handCoreClient());
+    const QDateTime lastOk = clock.now().addSecs(-50);
+    QJsonObject state = wireFixture(QStringLiteral("news.state"));
+    QJsonArray feeds = state.value(QStringLiteral("feeds")).toArray();
+    ASSERT_FALSE(feeds.isEmpty());
+    QJsonObject feed = feeds[0].toObject();
+    feed.insert(QStringLiteral("category"), QStringLiteral("india"));
+    feed.insert(QStringLiteral("enabled"), true);
+    feed.insert(QStringLiteral("health"), QStringLiteral("failing"));
+    feed.insert(QStringLiteral("last_error"), QStringLiteral("HTTP 503"));
+    feed.insert(QStringLiteral("last_ok_at"), double(lastOk.toSecsSinceEpoch()));
+    feeds = QJsonArray{feed};
+    state.insert(QStringLiteral("feeds"), feeds);
+    script({{"GET /news/state", reply(state)},
+            {"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{storyJson(1), storyJson(2)}))}});
+    openPage();
+    const auto chipSays = [&] {
+        QWidget *feedsBox = child(QStringLiteral("news.strip.feeds"));
+        QWidget *chip = feedsBox ? feedsBox->findChild<QWidget *>(QStringLiteral("news.feedChip")) : nullptr;
+        return chip ? chip->accessibleName() + u'|' + chip->toolTip() : QString();
+    };
+    const QString name = feed.value(QStringLiteral("name")).toString();
+    const auto reads = [&](const QString &age) {
+        const QString summary = name + QStringLiteral(": failing (HTTP 503) \u2014 last good ") + age;
+        return summary + u'|' + summary;
+    };
+    ASSERT_TRUE(test::eventually([&] { return chipSays() == reads(QStringLiteral("just now")); })) << chipSays().toStdString();
+    const struct
+    {
+        qint64 age; // seconds since the feed's last good fetch
+        const char *reads;
+    } steps[] = {{59, "just now"}, {60, "1m ago"}, {119, "1m ago"}, {120, "2m ago"}, {3600, "1h ago"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.age);
+        clock.setNow(lastOk.addSecs(step.age));
+        view->ticks()->catchUp();
+        EXPECT_EQ(chipSays(), reads(QString::fromLatin1(step.reads)));
+    }
 }
 
 TEST_F(NewsPage, AGatherThatShowsTheSameKeepsWhatStandsAboveTheHeadlinesAndAChangedOneShowsTheChange)
