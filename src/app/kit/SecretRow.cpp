@@ -759,6 +759,7 @@ void SecretRow::openDetails()
     headerColumn->addWidget(fingerprint);
     column->addWidget(header);
 
+    m_factValues.clear();
     if (!m_config.facts.isEmpty()) {
         auto *facts = new QWidget(popover);
         facts->setObjectName(QStringLiteral("secretRowFacts"));
@@ -769,7 +770,9 @@ void SecretRow::openDetails()
             auto *label = Themed::label(fact.label, Theme::ui(10), ThemeColor::inkMuted, row, true);
             label->setFixedWidth(74);
             line->addWidget(label, 0, Qt::AlignTop);
-            line->addWidget(Themed::label(fact.value, Theme::ui(11), ThemeColor::ink, row, true), 1, Qt::AlignTop);
+            QLabel *value = Themed::label(fact.value, Theme::ui(11), ThemeColor::ink, row, true);
+            m_factValues.append(value);
+            line->addWidget(value, 1, Qt::AlignTop);
             factColumn->addWidget(row);
         }
         column->addWidget(facts);
@@ -835,6 +838,13 @@ void SecretRow::openDetails()
 
 void SecretRow::syncPopover()
 {
+    // An open popover's facts follow the row's (a fact that tells a time turns while it is open).
+    if (m_popover && m_factValues.size() == m_config.facts.size()) {
+        for (qsizetype i = 0; i < m_factValues.size(); ++i) {
+            if (QLabel *value = m_factValues.at(i); value && value->text() != m_config.facts.at(i).value)
+                value->setText(m_config.facts.at(i).value);
+        }
+    }
     if (!m_revealButton)
         return;
     m_revealButton->setText(m_authenticating ? QStringLiteral("Waiting for system authentication\u2026")

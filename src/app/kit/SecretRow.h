@@ -220,6 +220,7 @@ private:
 
     QPointer<QFrame> m_popover;
     QPointer<QPushButton> m_revealButton;
+    QList<QPointer<QLabel>> m_factValues; // the open popover's fact values, in the order of the config's facts
 };
 
 } // namespace quorvanta

@@ -9,11 +9,13 @@
 #include "accounts/ConnectionsStore.h"
 #include "accounts/KeyringThread.h"
 #include "app/kit/FocusPlace.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/KeptPlace.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/SecretRow.h"
 #include "app/kit/SheetDialog.h"
 #include "app/kit/ThemedWidgets.h"
+#include "app/kit/TickClock.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
 
@@ -139,6 +141,12 @@ KeysPane::KeysPane(AppState &app, QWidget *parent) : QWidget(parent), m_app(app)
     connect(&store, &ConnectionsStore::lastErrorChanged, this, &KeysPane::refreshBroker);
     connect(&store, &ConnectionsStore::verificationNoticeChanged, this, &KeysPane::refreshBroker);
     connect(&store, &ConnectionsStore::busyVenueChanged, this, &KeysPane::refreshBroker);
+    // The broker's "Checked" time reads as a clock on its own India day and as a date from the midnight after it.
+    m_ticks = new TickClock(m_app.clock(), this);
+    m_ticks->follow(m_brokerRow, [this](const QDateTime &now) -> std::optional<QDateTime> {
+        const std::optional<QDateTime> checked = m_app.connections().kiteConnection().lastChecked;
+        return checked ? IndiaTime::clockLabelChangesAt(*checked, now) : std::nullopt;
+    }, [this] { refreshBroker(); });
     refresh();
     showNote();
 }
@@ -395,6 +403,8 @@ void KeysPane::refreshBroker()
         FocusPlace::setEnabled(m_verify, !busy);
     m_brokerRow->loadEnablement();
     m_brokerRow->setConfig(std::move(row)); // without credentials the row lets the Verify button go
+    if (m_ticks)
+        m_ticks->reaim(); // a new check moves the day its time turns into a date
     nameKeyRowButtons(m_brokerRow);
 
     m_scopeRow->setVisible(credentials);

@@ -26,6 +26,7 @@ class KeyringReads;
 class SecretRow;
 class SettingsCard;
 class SettingsSurface;
+class TickClock;
 class VenueCredentialSheet;
 
 class KeysPane final : public QWidget
@@ -58,6 +59,8 @@ public:
 
     SecretRow *providerRow(KeychainVault::DataProvider provider) const;
     SecretRow *brokerRow() const { return m_brokerRow; }
+    // The pane's one clock for what it shows that changes with the time alone: the broker's "Checked" time.
+    TickClock *ticks() const { return m_ticks; }
 
 private:
     void buildMarketData();
@@ -86,6 +89,7 @@ private:
     QLabel *m_noteLabel = nullptr;
 
     SecretRow *m_brokerRow = nullptr;
+    TickClock *m_ticks = nullptr;
     QPointer<QPushButton> m_verify; // the broker row's accessory while credentials are stored
     QWidget *m_scopeRow = nullptr;
     QButtonGroup *m_scopeGroup = nullptr;

@@ -35,6 +35,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QTimeZone>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -507,6 +508,40 @@ TEST_F(KeysPaneTest, VerifyReportsEachOutcome)
     EXPECT_TRUE(p.noteOK());
     EXPECT_EQ(p.brokerRow()->config().subtitle, "Connected");
     EXPECT_TRUE(logged(QStringLiteral("key venue.verify zerodhaKite ok")));
+}
+
+// The broker's "Checked" time, in the row's open details, reads as a clock on its own India day and as a date from
+// the midnight after it: the pane's clock wakes at that midnight, and not again for it.
+TEST_F(KeysPaneTest, TheCheckedTimeTurnsIntoADateAtIndiaMidnight)
+{
+    const auto ist = [](int day, int h, int m, int sec, int ms = 0) {
+        return QDateTime(QDate(2026, 12, day), QTime(h, m, sec, ms), QTimeZone(19800));
+    };
+    clock.setNow(ist(13, 23, 59, 50));
+    makeKeysState();
+    storeKite();
+    ASSERT_TRUE(handCoreClient());
+    script({});
+    KeysPane &p = openPane();
+    awaitTask(p.verifyBroker());
+    ASSERT_EQ(p.brokerRow()->config().subtitle, "Connected");
+    p.brokerRow()->openDetails(); // the row's details tell when it was checked
+    ASSERT_TRUE(test::eventually([&] { return p.brokerRow()->detailsPopover() && p.brokerRow()->detailsPopover()->isVisible(); }));
+    const auto checkedShows = [&](const QString &text) {
+        const QList<QLabel *> labels = p.brokerRow()->findChildren<QLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(checkedShows(QStringLiteral("23:59:50 IST")));
+    EXPECT_EQ(p.ticks()->nextWake().value_or(QDateTime()), ist(14, 0, 0, 0)) << "the pane wakes at midnight";
+
+    clock.setNow(ist(13, 23, 59, 59, 999));
+    p.ticks()->catchUp();
+    EXPECT_TRUE(checkedShows(QStringLiteral("23:59:50 IST")));
+    clock.setNow(ist(14, 0, 0, 0));
+    p.ticks()->catchUp();
+    EXPECT_TRUE(checkedShows(QStringLiteral("13 Dec 23:59 IST")));
+    EXPECT_FALSE(checkedShows(QStringLiteral("23:59:50 IST")));
+    EXPECT_FALSE(p.ticks()->nextWake().has_value()) << "a date does not change with the time";
 }
 
 TEST_F(KeysPaneTest, TheSheetGivesTheFocusBackToTheRowsMenuHoweverItsItemWasChosen)
