@@ -45,7 +45,7 @@ struct PortfolioViewOptions
     const Clock *clock = &Clock::system();
     // The pause after each overview load: 1 s while the Indian market is open, else 30 s.
     std::function<std::chrono::milliseconds(const QDateTime &)> overviewInterval;
-    // The chart's refresh pause: 15 s while the market is open, else a 60 s wake-up.
+    // The chart's live tail's pause while the market is open: 15 s.
     std::function<std::chrono::milliseconds(const QDateTime &)> chartInterval;
     SettingsStore *defaults = nullptr; // the user defaults (the broker token's issue time); none: the state's
 };

@@ -11,12 +11,14 @@
 #include "app/kit/HeadingRole.h"
 #include "app/kit/HoverFillButton.h"
 #include "app/kit/Icons.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/OverlayScrollArea.h"
 #include "app/kit/RadioGroup.h"
 #include "app/kit/SheetSize.h"
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
+#include "app/kit/TickClock.h"
 #include "app/kit/ToneDot.h"
 #include "pages/portfolio/PricePlot.h"
 #include "state/AppState.h"
@@ -72,8 +74,8 @@ QWidget *wrappedRow(QLabel *label, int maxWidth, QWidget *parent)
 
 std::chrono::milliseconds defaultRefresh(const QDateTime &now)
 {
-    using namespace std::chrono_literals;
-    return isIndianMarketOpen(now) ? 15000ms : 60000ms;
+    Q_UNUSED(now);
+    return std::chrono::milliseconds(15000);
 }
 
 } // namespace
@@ -90,6 +92,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
         m_options.clock = &Clock::system();
     if (!m_options.refreshInterval)
         m_options.refreshInterval = defaultRefresh;
+    m_ticks = new TickClock(*m_options.clock, this);
     Appearance::follow(this, [this] {
         QPalette p = palette();
         p.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
@@ -317,6 +320,24 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
         if (field == AppState::Field::portfolioOverview)
             followOverview();
     });
+    // The market opens and closes on the sheet's clock: the live tail starts at the opening minute and ends at the
+    // closing one, with no pause of its own while the market is closed.
+    m_ticks->follow(this, [](const QDateTime &at) -> std::optional<QDateTime> {
+        const QDateTime next = nextIndianMarketChange(at);
+        return next.isValid() ? std::optional<QDateTime>(next) : std::nullopt;
+    }, [this, open = isIndianMarketOpen(m_options.clock->now())]() mutable {
+        // Also drawn when the sheet comes on screen: only a change of the market's state counts.
+        if (const bool nowOpen = isIndianMarketOpen(m_options.clock->now()); nowOpen != open) {
+            open = nowOpen;
+            Q_EMIT marketTurned();
+            startTail(true);
+        }
+    });
+    // The source line's "updated 3m ago" turns at each whole minute (hour, day) of the chart's age.
+    m_ticks->follow(m_source, [this](const QDateTime &at) -> std::optional<QDateTime> {
+        const double updated = ChartRules::updatedAt(view());
+        return updated > 0 ? IndiaTime::ageSinceEpochChangesAt(at, updated) : std::nullopt;
+    }, [this] { m_source->setText(ChartRules::sourceLine(view(), m_holding, m_ticks->now())); });
     refresh();
     restartLoop();
 }
@@ -423,22 +444,45 @@ QCoro::Task<> PriceChartSheet::refreshLoop(QPointer<PriceChartSheet> self, QPoin
         auto first = load(self, app, false);
         co_await std::move(first);
     }
-    if (!alive() || !ChartRules::isShortRange(self->m_range))
-        co_return;
-    while (alive()) {
+    if (alive())
+        self->startTail(false);
+}
+
+void PriceChartSheet::startTail(bool loadFirst)
+{
+    if (m_tailGeneration == m_rangeGeneration || !ChartRules::isShortRange(m_range)
+        || !isIndianMarketOpen(m_options.clock->now()))
+        return;
+    m_tailGeneration = m_rangeGeneration;
+    auto tail = liveTail(QPointer<PriceChartSheet>(this), QPointer<AppState>(&m_app), m_rangeGeneration, loadFirst);
+    Q_UNUSED(tail);
+}
+
+QCoro::Task<> PriceChartSheet::liveTail(QPointer<PriceChartSheet> self, QPointer<AppState> app, quint64 generation,
+                                        bool loadFirst)
+{
+    auto alive = [&] { return self && app && self->m_rangeGeneration == generation; };
+    auto open = [&] { return isIndianMarketOpen(self->m_options.clock->now()); };
+    if (loadFirst) {
+        auto quietLoad = load(self, app, true);
+        co_await std::move(quietLoad);
+    }
+    // Quiet reloads while the market is open; its closing minute ends the tail.
+    while (alive() && open()) {
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         timer.start(self->m_options.refreshInterval(self->m_options.clock->now()));
         QObject::connect(self, &PriceChartSheet::loopStopped, &timer, [&timer] { timer.start(0); });
+        QObject::connect(self, &PriceChartSheet::marketTurned, &timer, [&timer] { timer.start(0); });
         co_await timer;
-        if (!alive())
-            co_return;
-        if (isIndianMarketOpen(self->m_options.clock->now())) {
-            auto quietLoad = load(self, app, true);
-            co_await std::move(quietLoad);
-        }
+        if (!alive() || !open())
+            break;
+        auto quietLoad = load(self, app, true);
+        co_await std::move(quietLoad);
     }
+    if (self && self->m_tailGeneration == generation)
+        self->m_tailGeneration = 0;
 }
 
 void PriceChartSheet::refreshControls()
@@ -513,6 +557,7 @@ void PriceChartSheet::refreshHeader(const ChartRules::View &v)
     refreshControls();
 
     m_source->setText(ChartRules::sourceLine(v, m_holding, m_options.clock->now()));
+    m_ticks->reaim(); // a new chart or quote moves the age's next turn
     const auto note = ChartRules::currencyNote(v.payload, m_holding);
     m_currencyNote->setText(note.value_or(QString()));
     m_currencyNote->setVisible(note.has_value());

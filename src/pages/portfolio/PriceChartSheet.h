@@ -22,6 +22,7 @@ namespace quorvanta {
 class AppState;
 class DayChangeBadge;
 class PricePlot;
+class TickClock;
 
 // The price chart of a holding or an index: header with the subject's badges, the live price row, the range
 // buttons and benchmark toggle, the chart area (skeleton, error, plot or empty state) and the footer. The
@@ -34,7 +35,8 @@ public:
     struct Options
     {
         const Clock *clock = &Clock::system();
-        // The refresh loop's pause: 15 s while the market is open, else 60 s.
+        // The live tail's pause between quiet reloads while the market is open: 15 s. While it is closed nothing
+        // waits: the sheet's clock starts the tail again at the opening minute.
         std::function<std::chrono::milliseconds(const QDateTime &)> refreshInterval;
     };
 
@@ -70,9 +72,15 @@ public:
     QLabel *errorMessageLabel() const { return m_errorMessage; }
     QStringList badgeTexts() const;
 
+    // The sheet's one clock for what changes with the time alone: the market's opening and closing minute, which
+    // start and end the live tail, and the source line's age.
+    TickClock *ticks() const { return m_ticks; }
+
 Q_SIGNALS:
     // Wakes a refresh loop's pause so that an ended loop finishes at once.
     void loopStopped();
+    // The market opened or closed (on the sheet's clock).
+    void marketTurned();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,6 +88,10 @@ protected:
 private:
     static QCoro::Task<> load(QPointer<PriceChartSheet> self, QPointer<AppState> app, bool quiet);
     static QCoro::Task<> refreshLoop(QPointer<PriceChartSheet> self, QPointer<AppState> app, quint64 generation);
+    static QCoro::Task<> liveTail(QPointer<PriceChartSheet> self, QPointer<AppState> app, quint64 generation,
+                                  bool loadFirst);
+    // Starts the live tail of a short range while the market is open, unless it runs already.
+    void startTail(bool loadFirst);
     void restartLoop();
     void refresh();
     void followOverview();
@@ -97,6 +109,8 @@ private:
     bool m_showBenchmark = false;
     // Bumped by every range change: a load started under an older one never reports.
     quint64 m_rangeGeneration = 0;
+    quint64 m_tailGeneration = 0; // the range generation whose live tail runs; 0 while none does
+    TickClock *m_ticks = nullptr;
     Area m_area = Area::empty;
     // The live point the plot was last given (none when its series ends without one).
     std::optional<MarketPoint> m_plotLive;

@@ -146,6 +146,7 @@ protected:
     PageShell *shell = nullptr;
     PortfolioView *view = nullptr;
     std::unique_ptr<QWidget> host;
+    std::chrono::milliseconds chartPause{150}; // the chart's live tail's pause on the pages showPage makes
 
     void TearDown() override
     {
@@ -180,7 +181,7 @@ protected:
         PortfolioViewOptions options;
         options.clock = &pageClock;
         options.overviewInterval = [pollMs](const QDateTime &) { return std::chrono::milliseconds(pollMs); };
-        options.chartInterval = [](const QDateTime &) { return std::chrono::milliseconds(150); };
+        options.chartInterval = [pause = chartPause](const QDateTime &) { return pause; };
         options.defaults = defaults.get();
         view = new PortfolioView(*state, shell, options);
         shell->setContent(view);
@@ -1252,6 +1253,43 @@ TEST_F(PortfolioPage, TheFooterAgeTurnsOnThePageClockBetweenPolls)
         EXPECT_TRUE(footer->text().contains(QString::fromLatin1(step.reads))) << footer->text().toStdString();
         EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), asOf.addSecs(step.nextAt));
     }
+}
+
+// The chart's live tail has no pause of its own while the market is closed: the sheet's clock starts it at the
+// opening minute with a quiet reload. Its source line's age turns on the same clock, with no reload.
+TEST_F(PortfolioPage, TheChartsTailWaitsForTheOpeningMinuteAndItsAgeTurnsOnTheSheetsClock)
+{
+    const auto ist = [](int day, int h, int m, int sec) {
+        return QDateTime(QDate(2026, 12, day), QTime(h, m, sec), IndiaTime::istTimeZone()); // Monday the 14th
+    };
+    pageClock.setNow(ist(14, 15, 45, 0));
+    const QDateTime asOf = pageClock.now().addSecs(-50);
+    chartPause = std::chrono::milliseconds(600000); // no pause of the tail ends within the test
+    openPage(600000);
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    scriptRoute(QStringLiteral("GET /market/chart"),
+                reply(chartJson(QStringLiteral("5minute"), double(asOf.toSecsSinceEpoch()), 12, 1590)));
+    view->openChart(ChartSubject::fromHolding(state->portfolio().portfolioOverview->holdings.first()));
+    PriceChartSheet *sheet = view->chartSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(test::eventually([&] { return sheet->area() == PriceChartSheet::Area::plot && !sheet->isLoading(); }));
+    QLabel *source = sheet->sourceLabel();
+    EXPECT_TRUE(source->text().contains(QStringLiteral("updated just now"))) << source->text().toStdString();
+    EXPECT_EQ(sheet->ticks()->nextWake().value_or(QDateTime()), asOf.addSecs(60)) << "the age's turn, nothing before";
+    const qsizetype loads = countOf(QStringLiteral("GET /market/chart"));
+
+    pageClock.setNow(asOf.addSecs(60));
+    sheet->ticks()->catchUp();
+    EXPECT_TRUE(source->text().contains(QStringLiteral("updated 1m ago"))) << source->text().toStdString();
+    EXPECT_EQ(sheet->ticks()->nextWake().value_or(QDateTime()), asOf.addSecs(120));
+    EXPECT_EQ(countOf(QStringLiteral("GET /market/chart")), loads) << "the market is closed: nothing reloads";
+
+    // The next morning's opening minute starts the tail: a quiet reload, the plot staying on screen.
+    pageClock.setNow(ist(15, 9, 15, 5));
+    sheet->ticks()->catchUp();
+    EXPECT_TRUE(test::eventually([&] { return countOf(QStringLiteral("GET /market/chart")) == loads + 1; }));
+    EXPECT_EQ(sheet->area(), PriceChartSheet::Area::plot);
+    EXPECT_FALSE(sheet->isLoading());
 }
 
 // A poll that drops the index card holding the focus leaves the focus in the tape, on the card beside it; one that
