@@ -80,7 +80,7 @@ class KeysSaveAtZoom : public ShellBusyFocus, public ::testing::WithParamInterfa
 
 // A key typed into Settings › Keys and saved with Space or a screen reader's press action: the row goes busy, the
 // key is stored and its editor goes; all along the focus stays in the row (at last on the row's actions, where the
-// key is replaced), in view.
+// key is replaced), in view, and the row stands where it stood in the window: nothing above it changed.
 TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowInView)
 {
     const auto [zoom, how] = GetParam();
@@ -108,6 +108,7 @@ TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowInView)
     ASSERT_TRUE(save && save->isEnabled());
     ASSERT_TRUE(focusByKeyboard(save));
     ASSERT_TRUE(test::layoutsSettled());
+    const PlaceInWindow rowPlace(row);
 
     quorvanta::test::press(save, how);
     // A press action clicks a moment later, as a click shown to the eye.
@@ -122,8 +123,10 @@ TEST_P(KeysSaveAtZoom, SavingATypedKeyKeepsTheFocusInItsRowInView)
     EXPECT_EQ(focusFaultIn(page), QString()) << "once saved";
     EXPECT_EQ(QApplication::focusWidget(), row->findChild<QWidget *>(QStringLiteral("secretRowMenu")))
         << "the focus is on " << focusName().toStdString();
-    // The row changes shape as the key is saved (its editor goes, its switch and note come): the actions button
-    // that takes the focus is in view.
+    // The row changes shape as the key is saved (its editor goes, its switch and note come, its texts wrap anew
+    // beside the switch): the row keeps its place in the window, with the actions button that takes the focus in it
+    // and in view.
+    EXPECT_EQ(rowPlace.movedSince(), QString());
     EXPECT_EQ(outOfViewIn(QApplication::focusWidget()), QString());
 }
 

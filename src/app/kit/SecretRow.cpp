@@ -333,6 +333,11 @@ SecretRow::SecretRow(Config config, Services services, QWidget *parent)
     auto *controls = hbox(m_controls, pts(8));
     m_spinner = new Spinner(Spinner::Size::small, m_controls);
     m_spinner->setObjectName(QStringLiteral("secretRowBusy"));
+    // Its room stays when it hides, so the texts beside do not wrap anew (and the row change its height) each time
+    // the row goes busy and back.
+    QSizePolicy spinnerRoom = m_spinner->sizePolicy();
+    spinnerRoom.setRetainSizeWhenHidden(true);
+    m_spinner->setSizePolicy(spinnerRoom);
     controls->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_info = new QToolButton(m_controls);
     m_info->setObjectName(QStringLiteral("secretRowInfo"));
