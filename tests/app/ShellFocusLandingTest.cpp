@@ -31,6 +31,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <iostream>
 #include <tuple>
 
 namespace quorvanta::testing {
@@ -538,6 +539,7 @@ TEST_P(PartsThatGo, HandTheFocusToWhatCameInTheirPlace)
         }
         ASSERT_TRUE(test::layoutsSettled());
         EXPECT_EQ(focusPlaceFault(control), QString()) << "before the change";
+        const std::string from = test::walk::nameOf(control).toStdString();
 
         c.change(*shell.app);
         ASSERT_TRUE(traffic.awaitAnswered());
@@ -551,6 +553,8 @@ TEST_P(PartsThatGo, HandTheFocusToWhatCameInTheirPlace)
         EXPECT_NE(focus, FocusPlace::holder()) << "the place is still kept, with controls there";
         EXPECT_TRUE(focus->isEnabled()) << "the focus is on " << focusName().toStdString();
         EXPECT_EQ(focusPlaceFault(focus), QString());
+        std::cout << zoomName(zoom) << ", " << c.name << ": from " << from << " to " << focusName().toStdString()
+                  << " at y " << focus->mapTo(&window, QPoint(0, 0)).y() << " in the window\n";
     }
 }
 
