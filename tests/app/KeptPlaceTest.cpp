@@ -405,6 +405,36 @@ TEST(KeptPlace, AnEmptiedHostHandsTheFocusBesideAndKeptWidgetsStay)
     }
 }
 
+// A part that comes in another's place with a scroll area of its own (a page's surface for another kind of list):
+// the control that takes the focus there stands in that area's view, though the area is laid out only after it
+// took the focus and first had room for it lower down.
+TEST(KeptPlace, AnHeirInAScrollAreaOfItsOwnComesIntoItsView)
+{
+    PageWithSection page;
+    page.part->findChild<QPushButton *>(QStringLiteral("more"))->setFocus(Qt::TabFocusReason); // the fourth control
+    auto *fresh = new QScrollArea;
+    fresh->setObjectName(QStringLiteral("section"));
+    fresh->setFixedHeight(120);
+    fresh->setFocusPolicy(Qt::NoFocus); // its items are the stops
+    fresh->setWidgetResizable(true);
+    auto *items = new QWidget;
+    auto *column = new QVBoxLayout(items);
+    for (int i = 0; i < 12; ++i) {
+        auto *item = new QPushButton(QStringLiteral("%1").arg(i + 1), items);
+        item->setObjectName(QStringLiteral("item"));
+        item->setFixedHeight(40);
+        column->addWidget(item);
+    }
+    fresh->setWidget(items);
+    KeptPlace::Remaking(page.part->parentWidget()).put(page.part, fresh);
+    ASSERT_TRUE(test::layoutsSettled());
+    QWidget *focus = page.window.focusWidget();
+    ASSERT_EQ(keptName(focus), "item:4");
+    const QRect placed(focus->mapTo(fresh->viewport(), QPoint(0, 0)), focus->size());
+    EXPECT_TRUE(fresh->viewport()->rect().contains(placed))
+        << "at y " << placed.top() << ".." << placed.bottom() << " of a view " << fresh->viewport()->height() << " high";
+}
+
 // Content that opens, closes or arrives above the user's place moves it no more: the focused control, else the
 // first item in view once the page is scrolled, stays where it stands in the view; a page at its top, the user's
 // own scrolling and an area that keeps its own place (a transcript) are left alone.

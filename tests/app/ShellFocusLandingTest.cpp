@@ -1,7 +1,7 @@
 // Where the keyboard's focus lands when the screen under it is made again or left, in the window with the real pages
 // over the demo core, at 100 % and 200 % in the smallest window: the zoom keys (with the settings-not-saved strip
-// and without it), Back from a stock or an IPO dossier, a Valuation Retry that brings the blocks, and Chat's Send
-// while the reply runs. The focus is on a visible, enabled control of the page that a screen reader names, wholly in
+// and without it), Back from a stock or an IPO dossier, a Valuation Retry that brings the blocks, Chat's Send
+// while the reply runs, and a settings pane or a Research type that goes with the focus in it. The focus is on a visible, enabled control of the page that a screen reader names, wholly in
 // view; never on the sidebar.
 
 #include "FakeAppearanceSource.h"
@@ -15,6 +15,8 @@
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatView.h"
 #include "pages/research/DossierCard.h"
+#include "pages/research/ResearchHubView.h"
+#include "pages/settings/SettingsPage.h"
 #include "state/UiScale.h"
 #include "support/KeyboardWalk.h"
 #include "support/Press.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <iostream>
 #include <tuple>
 
 namespace quorvanta::testing {
@@ -164,6 +167,31 @@ class ValuationRetry : public ShellFocusLanding, public ::testing::WithParamInte
 class ChatSend : public ShellFocusLanding, public ::testing::WithParamInterface<double>
 {
 };
+
+class PartsThatGo : public ShellFocusLanding, public ::testing::WithParamInterface<double>
+{
+};
+
+// What is wrong with the place of the focused `control` (empty: nothing): a list stands for its selected row, which
+// is what must be in view.
+QString focusPlaceFault(QWidget *control)
+{
+    auto *list = qobject_cast<SelectableList *>(control);
+    if (SelectableRow *row = list && list->selectedId() ? list->row(*list->selectedId()) : nullptr)
+        return placeFault(row);
+    return placeFault(control);
+}
+
+// The keyboard stops of `part` a user meets there (shown and enabled), in the order the page has them.
+QList<QWidget *> stopsIn(QWidget *part)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : part->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled())
+            out << w;
+    }
+    return out;
+}
 
 std::string zoomName(double zoom)
 {
@@ -427,6 +455,111 @@ TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
         }
     }
 }
+
+// A part of a page that goes with the focus on a control in it, the change coming from elsewhere than the focus (a
+// voice command showing a settings pane, the Research type set by a command rather than from its picker): the focus
+// goes to the control the kit hands it to in what came in the part's place, in view; never along the Tab chain to
+// the sidebar, nor to nothing. The IPOs' side, put aside while another type shows, does not keep the focus either.
+TEST_P(PartsThatGo, HandTheFocusToWhatCameInTheirPlace)
+{
+    const double zoom = GetParam();
+    const auto settingsPane = [](QWidget *page) -> QWidget * {
+        auto *view = page->findChild<SettingsView *>();
+        return view ? view->pane() : nullptr;
+    };
+    const auto researchSurface = [](QWidget *page) -> QWidget * {
+        auto *hub = page->findChild<ResearchHubView *>();
+        return hub ? hub->surface() : nullptr;
+    };
+    const auto named = [](const QString &name) {
+        return [name](QWidget *part) -> QWidget * {
+            for (QWidget *w : part->findChildren<QWidget *>(name))
+                if (w->isVisible() && w->isEnabled())
+                    return w;
+            return nullptr;
+        };
+    };
+    const auto lastStop = [](QWidget *part) -> QWidget * {
+        const QList<QWidget *> stops = stopsIn(part);
+        return stops.isEmpty() ? nullptr : stops.last();
+    };
+    const auto firstList = [](QWidget *part) -> QWidget * {
+        auto *list = part->findChild<SelectableList *>();
+        return list && list->isVisible() && (list->focusPolicy() & Qt::TabFocus) ? list : nullptr;
+    };
+    const auto showSettings = [](SettingsPane pane) {
+        return [pane](AppState &app) {
+            app.setSelection(NavItem::settings);
+            app.setSettingsPane(pane);
+        };
+    };
+    const auto spoken = [](SettingsPane pane) { return [pane](AppState &app) { app.voiceShowSettings(pane); }; };
+    const auto research = [](ResearchMode mode) { return [mode](AppState &app) { openResearch(app, mode); }; };
+    const auto setMode = [](ResearchMode mode) { return [mode](AppState &app) { app.setResearchMode(mode); }; };
+    const struct
+    {
+        const char *name;
+        std::function<void(AppState &)> open;
+        std::function<QWidget *(QWidget *page)> part; // the part that goes, and later what came in its place
+        std::function<QWidget *(QWidget *part)> control;
+        std::function<void(AppState &)> change;
+    } cases[] = {
+        {"a key's field in Settings › Keys, Models spoken", showSettings(SettingsPane::keys), settingsPane,
+         named(QStringLiteral("secretRowField")), spoken(SettingsPane::models)},
+        {"the last control of Settings › Models, Keys spoken", showSettings(SettingsPane::models), settingsPane, lastStop,
+         spoken(SettingsPane::keys)},
+        {"the last control of Settings › Account, Support spoken", showSettings(SettingsPane::account), settingsPane,
+         lastStop, spoken(SettingsPane::support)},
+        {"the stocks list, the system audit set", research(ResearchMode::stocks), researchSurface, firstList,
+         setMode(ResearchMode::system)},
+        {"the system audit's subject, the IPOs set", research(ResearchMode::system), researchSurface,
+         named(QStringLiteral("audit.subject")), setMode(ResearchMode::ipos)},
+        {"the IPOs' search, the stocks set", research(ResearchMode::ipos), researchSurface, named(QStringLiteral("query")),
+         setMode(ResearchMode::stocks)},
+        {"the stocks list, the IPOs kept set", research(ResearchMode::stocks), researchSurface, firstList,
+         setMode(ResearchMode::ipos)},
+    };
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = boot(shell, zoom);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlTraffic traffic(*shell.app);
+        c.open(*shell.app);
+        ASSERT_TRUE(traffic.awaitAnswered());
+        QWidget *page = pageOf(window);
+        QPointer<QWidget> part;
+        QWidget *control = nullptr;
+        ASSERT_TRUE(test::eventually([&] { return (part = c.part(page)) && (control = c.control(part)); }))
+            << "no control to start from";
+        ASSERT_TRUE(focusByKeyboard(control));
+        if (auto *list = qobject_cast<SelectableList *>(control)) {
+            QTest::keyClick(list, Qt::Key_Down); // on a row, as a user going down the list is
+            ASSERT_TRUE(list->selectedId());
+        }
+        ASSERT_TRUE(test::layoutsSettled());
+        EXPECT_EQ(focusPlaceFault(control), QString()) << "before the change";
+        const std::string from = test::walk::nameOf(control).toStdString();
+
+        c.change(*shell.app);
+        ASSERT_TRUE(traffic.awaitAnswered());
+        ASSERT_TRUE(test::layoutsSettled());
+        QWidget *into = c.part(page);
+        ASSERT_TRUE(into && into != part) << "the part did not change";
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focusFaultIn(page), QString());
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(into->isAncestorOf(focus)) << "the focus is on " << focusName().toStdString();
+        EXPECT_NE(focus, FocusPlace::holder()) << "the place is still kept, with controls there";
+        EXPECT_TRUE(focus->isEnabled()) << "the focus is on " << focusName().toStdString();
+        EXPECT_EQ(focusPlaceFault(focus), QString());
+        std::cout << zoomName(zoom) << ", " << c.name << ": from " << from << " to " << focusName().toStdString()
+                  << " at y " << focus->mapTo(&window, QPoint(0, 0)).y() << " in the window\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothZooms, PartsThatGo, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BothZooms, ChatSend, ::testing::Values(1.0, 2.0),
                          [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });

@@ -291,6 +291,9 @@ public:
     void take()
     {
         m_valid = false;
+        m_placing = false;
+        m_given = false;
+        m_standsFor = false;
         m_anchor = nullptr;
         QWidget *content = m_area->widget();
         if (!content || !m_area->isVisible())
@@ -320,6 +323,23 @@ public:
         if (!m_valid || !m_anchor || m_anchor == widget)
             return take();
         m_anchor = widget; // laid out where it goes, it moves there: `keep` follows
+        m_standsFor = true;
+        m_given = false;
+    }
+
+    // The kit gave the focus to `widget` in contents this area had no place in yet (a part that came in another's
+    // place, with a scroll area of its own): its place is where it first stands, brought as far into the view as it
+    // must come to be seen whole (where it fits), also as the view comes to its size.
+    void giveTo(QWidget *widget)
+    {
+        if (m_valid && m_anchor == widget && m_standsFor)
+            return;
+        m_anchor = widget;
+        m_valid = true;
+        m_placing = true;
+        m_given = true;
+        m_standsFor = false;
+        keep();
     }
 
     // Scrolls by as much as the place moved.
@@ -327,6 +347,15 @@ public:
     {
         if (!m_valid || m_keeping || !m_anchor || !m_anchor->isVisible() || !m_area->isVisible())
             return;
+        if (m_placing) {
+            m_y = yOf(m_anchor);
+            m_placing = false;
+        }
+        if (m_given) {
+            // Kept in the view as it comes to its size (a part shown a moment ago is laid out in a taller view).
+            const int room = m_area->viewport()->height() - std::min(m_anchor->height(), m_area->viewport()->height());
+            m_y = std::clamp(m_y, 0, std::max(room, 0));
+        }
         const int moved = yOf(m_anchor) - m_y;
         if (moved == 0)
             return;
@@ -374,6 +403,9 @@ private:
     QPointer<QWidget> m_anchor;
     int m_y = 0;
     bool m_valid = false;
+    bool m_placing = false; // the anchor's place is taken where it first stands in view
+    bool m_given = false; // the anchor took the focus from the kit: its place stays in the view
+    bool m_standsFor = false; // the anchor keeps the place of the control it took the focus from
     // The range changed in this turn of the event loop.
     void rangeMoves()
     {
@@ -668,11 +700,11 @@ Remaking::~Remaking()
         if (heir) {
             heir->setFocus(kGivenBack);
             FocusPlace::letGo(m_mark);
-            // A control beside stands where it stands already: that is its place in the view.
-            if (heir == beside)
-                for (QScrollArea *area : areasHolding(heir))
-                    if (PlaceInView *place = PlaceInView::of(area))
-                        place->take();
+            // A control beside stands where it stands already: that is its place in the view. An heir in a scroll
+            // area that held no place of the control it stands for comes into that area's view.
+            for (QScrollArea *area : areasHolding(heir))
+                if (PlaceInView *place = PlaceInView::of(area))
+                    heir == beside ? place->take() : place->giveTo(heir);
         }
     }
     if (m_part && m_shown == false)

@@ -66,7 +66,7 @@ QWidget *atPlace(QWidget *root, const QList<Step> &place);
 //     there or the user moves on;
 //  3. where nothing stands there any more: the nearest control beside it, never past the page.
 // The control keeps its place in the view as well: the page's scroll areas keep the one that takes the focus where
-// the control stood (see keepPlacesInView).
+// the control stood (see keepPlacesInView), and a scroll area of the new contents' own brings it into its view.
 class Remaking
 {
 public:

@@ -1,5 +1,6 @@
 #include "pages/research/ResearchHubView.h"
 
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/SegmentedControl.h"
 #include "pages/research/DossierListView.h"
@@ -119,13 +120,14 @@ void ResearchHubView::showMode(ResearchMode mode)
         return;
     m_mode = mode;
     m_picker->select(int(mode), true);
-    if (m_surface) {
-        m_body->removeWidget(m_surface);
-        if (m_surface != m_ipoSurface)
-            m_surface->deleteLater();
-        m_surface->hide();
-    }
+    // The surface left goes the kit's way (the IPOs' is only put aside, to come back as it was): a focus in it (the
+    // mode changed by a command, not from the picker) goes to the new surface's control in its place, not along
+    // the Tab chain out of the page.
     QWidget *body = m_body->parentWidget();
+    KeptPlace::Remaking remaking(body);
+    remaking.empty(m_body, {m_ipoSurface});
+    if (m_ipoSurface)
+        m_ipoSurface->hide();
     switch (mode) {
     case ResearchMode::stocks:
         m_surface = new DossierListView(m_app, body);

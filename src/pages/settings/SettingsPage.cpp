@@ -3,6 +3,7 @@
 #include "accounts/AuthManager.h"
 #include "accounts/ConnectionsStore.h"
 #include "app/kit/BesideOrUnder.h"
+#include "app/kit/KeptPlace.h"
 #include "app/kit/PageColumn.h"
 #include "app/kit/PageShell.h"
 #include "app/kit/ThemedWidgets.h"
@@ -198,12 +199,11 @@ void SettingsView::showPane(SettingsPane pane)
     }
     if (m_picker)
         m_picker->select(pane);
-    if (m_pane) {
-        m_paneArea->removeWidget(m_pane);
-        m_pane->hide();
-        m_pane->deleteLater();
-    }
+    // The pane left goes the kit's way: a focus in it (the pane changed by a command, not from the picker or a tile)
+    // goes to the new pane's control in its place, not along the Tab chain out of the page.
     QWidget *host = m_paneArea->parentWidget();
+    KeptPlace::Remaking remaking(host);
+    remaking.empty(m_paneArea);
     m_pane = makePane(pane, SettingsContext{m_app, m_auth}, host);
     if (m_pane) {
         if (m_pane->objectName().isEmpty())
