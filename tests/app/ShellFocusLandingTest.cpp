@@ -198,6 +198,19 @@ std::string zoomName(double zoom)
     return zoom == 1.0 ? "At100" : "At200";
 }
 
+// The pixels in the focus ring's colour round `control`, as the window draws it (the chat's buttons are drawn in
+// other colours).
+int focusRingPixelsRound(QWidget &window, const QWidget *control)
+{
+    const QRect round(control->mapTo(&window, QPoint(0, 0)) - QPoint(2, 2), control->size() + QSize(4, 4));
+    const QImage picture = window.grab(round).toImage();
+    int ring = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ring += channelGap(picture.pixelColor(x, y), AppStyle::focusRing()) < 40 ? 1 : 0;
+    return ring;
+}
+
 } // namespace
 
 // Each zoom key pressed with the focus on a control of Settings › Keys, Portfolio and Chat: the window is made again
@@ -439,13 +452,7 @@ TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
             EXPECT_TRUE(stop->isEnabled());
             EXPECT_EQ(placeFault(stop), QString());
             // The ring: the focus ring's colour round Stop, which is drawn in another.
-            const QRect round(stop->mapTo(&window, QPoint(0, 0)) - QPoint(2, 2), stop->size() + QSize(4, 4));
-            const QImage picture = window.grab(round).toImage();
-            int ring = 0;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    ring += channelGap(picture.pixelColor(x, y), AppStyle::focusRing()) < 40 ? 1 : 0;
-            EXPECT_GE(ring, stop->width()) << "no ring round Stop";
+            EXPECT_GE(focusRingPixelsRound(window, stop), stop->width()) << "no ring round Stop";
             EXPECT_TRUE(shell.app->chat().isThinking) << "the reply ended before the checks";
             QFile release(shell.fakeCore->dataDir() + u'/' + gate);
             ASSERT_TRUE(release.open(QIODevice::WriteOnly));
@@ -560,6 +567,54 @@ TEST_P(PartsThatGo, HandTheFocusToWhatCameInTheirPlace)
 
 INSTANTIATE_TEST_SUITE_P(BothZooms, PartsThatGo, ::testing::Values(1.0, 2.0),
                          [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });
+
+// The reply over with the focus on Stop (pressed from the keyboard or by a screen reader, the window not led by the
+// keyboard): Send comes back off, the message field being empty, and the kit's mark keeps its place with the focus.
+// The mark shows the ring round Send's place as Send shows its own, whenever it has the focus.
+TEST_P(ChatSend, WhenTheReplyEndsTheMarkKeepingSendsPlaceShowsItsRing)
+{
+    const double zoom = GetParam();
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
+    MainWindow &window = boot(shell, zoom);
+    ControlTraffic traffic(*shell.app);
+    shell.app->setSelection(NavItem::chat);
+    ASSERT_TRUE(traffic.awaitAnswered());
+    QWidget *page = pageOf(window);
+    auto *chat = page->findChild<ChatView *>();
+    ASSERT_TRUE(chat);
+    ChatComposer *composer = chat->composer();
+    auto *send = composer->findChild<QAbstractButton *>(QStringLiteral("chat.send"));
+    auto *stop = composer->findChild<QAbstractButton *>(QStringLiteral("chat.stop"));
+    ASSERT_TRUE(send && stop);
+    int turn = 0;
+    for (const quorvanta::test::Press how : {quorvanta::test::Press::key, quorvanta::test::Press::pressAction}) {
+        SCOPED_TRACE(quorvanta::test::pressName(how));
+        const QString gate = QStringLiteral("chat-ends-%1").arg(++turn);
+        shell.fakeCore->setScenario(
+            {{"demo", true}, {"control", QJsonObject{{"POST /chat", QJsonObject{{"hold", gate}}}}}});
+        ASSERT_TRUE(focusByKeyboard(composer->field()));
+        QTest::keyClicks(composer->field(), QStringLiteral("Explain risk"));
+        ASSERT_TRUE(focusByKeyboard(send));
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        quorvanta::test::press(send, how);
+        ASSERT_TRUE(test::eventually([&] { return shell.app->chat().isThinking; })) << "no turn began";
+        ASSERT_EQ(QApplication::focusWidget(), stop);
+        QFile release(shell.fakeCore->dataDir() + u'/' + gate);
+        ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+        release.close();
+        ASSERT_TRUE(traffic.awaitAnswered());
+        ASSERT_TRUE(test::eventually([&] { return !shell.app->chat().isThinking; })) << "the turn never ended";
+        ASSERT_TRUE(test::layoutsSettled());
+        ASSERT_TRUE(send->isVisible());
+        ASSERT_FALSE(send->isEnabled()) << "Send is on with an empty message";
+        ASSERT_TRUE(FocusPlace::holder());
+        EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
+        EXPECT_EQ(FocusPlace::heldFor(), send);
+        EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+        EXPECT_GE(focusRingPixelsRound(window, send), send->width()) << "no ring round Send's place";
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(BothZooms, ChatSend, ::testing::Values(1.0, 2.0),
                          [](const ::testing::TestParamInfo<double> &info) { return zoomName(info.param); });

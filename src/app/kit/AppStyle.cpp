@@ -13,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -33,6 +34,28 @@ namespace quorvanta::AppStyle {
 namespace {
 
 bool s_installed = false;
+
+// A control drawing its own focus ring, whenever it has the focus: a style sheet's ":focus" rule, or the ring of a
+// filled button.
+bool drawsItsOwnRing(const QWidget *widget)
+{
+    return widget->styleSheet().contains(QLatin1String(":focus")) || widget->property("quorvanta.filledRing").toBool();
+}
+
+bool isEditableTextBox(const QWidget *widget)
+{
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+bool isEditableLine(const QWidget *widget)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(widget);
+    return line && !line->isReadOnly();
+}
 
 // An opaque mix: t = 0 gives `from`, t = 1 gives `to` (alpha of `to` taken as coverage).
 QColor over(const QColor &base, const QColor &top)
@@ -208,15 +231,6 @@ private:
                && (option->state & State_Enabled);
     }
 
-    static bool isEditableTextBox(const QWidget *widget)
-    {
-        if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-            return !text->isReadOnly();
-        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-            return !plain->isReadOnly();
-        return false;
-    }
-
     // The style's focus rectangle: one ring per control. A control that shows its own ring is left as it is, the
     // style's faint rectangle inside would be a second one: a control whose style sheet draws a border while it has
     // the focus, a button with the ring for filled buttons, a plain push button or closed combo box (their ring is
@@ -227,9 +241,7 @@ private:
     {
         if (!(option->state & State_KeyboardFocusChange))
             return;
-        if (widget
-            && (widget->styleSheet().contains(QLatin1String(":focus"))
-                || widget->property("quorvanta.filledRing").toBool()))
+        if (widget && drawsItsOwnRing(widget))
             return;
         if (qobject_cast<const QComboBox *>(widget))
             return;
@@ -399,6 +411,13 @@ QString buttonPadding(int vertical, int horizontal, int inset)
     return QStringLiteral(" padding: %1px %2px;")
         .arg(std::max(0, UiScale::scaled(vertical) - inset))
         .arg(std::max(0, UiScale::scaled(horizontal) - inset));
+}
+
+bool showsFocusRing(const QWidget *control)
+{
+    return control
+           && (drawsItsOwnRing(control) || isEditableTextBox(control) || isEditableLine(control)
+               || control->window()->testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 QString focusRingSheet(bool onFill)

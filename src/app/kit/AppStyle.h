@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace quorvanta {
 
@@ -64,6 +65,12 @@ void paintFocusRing(QPainter &painter, const QRectF &edge, qreal radius);
 // padding with this: `vertical` and `horizontal` at 100 %, scaled, less `inset` (room its border takes beyond the
 // usual 1 px), as a style-sheet declaration.
 QString buttonPadding(int vertical, int horizontal, int inset = 0);
+
+// Whether `control` shows its focus ring while it has the focus, as the kit draws it: a control that draws its own
+// (a style sheet's ":focus" rule, the ring of a filled button, a text field's edge) shows it whenever it has the
+// focus; one whose ring the style draws, only while the keyboard leads its window. Whatever holds the focus in a
+// control's place shows its ring by the same rule.
+bool showsFocusRing(const QWidget *control);
 
 // Style-sheet rules for a push button styled by a sheet of its own (a sheet replaces the style's focus drawing):
 // a border that is clear at rest and the ring's colour while the button has the keyboard focus, so the ring shows

@@ -30,7 +30,8 @@ ClassEmptyView::ClassEmptyView(AssetClassTab tab, QWidget *parent) : QWidget(par
     const int pad = UiScale::scaled(32);
     layout->setContentsMargins(0, pad, 0, pad);
     layout->setSpacing(12);
-    layout->addWidget(new SymbolView(AssetClassTabs::icon(tab), 34, ThemeColor::inkMuted, this), 0, Qt::AlignHCenter);
+    layout->addWidget(new SymbolView(AssetClassTabs::icon(tab), UiScale::scaled(34), ThemeColor::inkMuted, this), 0,
+                      Qt::AlignHCenter);
 
     m_title = new QLabel(title(tab), this);
     m_title->setObjectName(QStringLiteral("classEmpty.title"));

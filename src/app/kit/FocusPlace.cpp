@@ -16,7 +16,8 @@ namespace quorvanta::FocusPlace {
 namespace {
 
 // The focus waiting where a control stands while it is off: over the control's place, in its group, drawn as the
-// focus ring round that place while the keyboard leads. Never a Tab stop of its own; the mouse goes through it.
+// focus ring round that place when the control would show its own. Never a Tab stop of its own; the mouse goes
+// through it.
 class PlaceMark final : public QWidget
 {
 public:
@@ -76,7 +77,9 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        // The ring shows as the control's own would: always for a control that draws its own, else while the
+        // keyboard leads.
+        if (!hasFocus() || !AppStyle::showsFocusRing(m_stands ? m_stands.data() : static_cast<QWidget *>(this)))
             return;
         QPainter painter(this);
         AppStyle::paintFocusRing(painter, QRectF(rect()), UiScale::scaled(4));

@@ -12,11 +12,12 @@ namespace quorvanta::FocusPlace {
 
 // Turns `control` on or off. Going off with the focus in it, it hands the focus to `heir` when given and able to
 // take it (the control taking its place, say Stop for Run); else the place is kept: a mark over where the control
-// stands (or stood) takes the focus, drawn as the focus ring round that place, read by a screen reader as the
-// control (its role and name, unavailable), and standing in the Tab order where the control does, so Tab and
-// Shift+Tab go on to what follows and precedes it. The page does not scroll to it. An heir that is shown but off
-// has the mark stand for it instead. Coming back on while its mark still has the focus, the control takes the focus
-// back; a control whose place is kept that goes out of sight later hands the place to its heir the same way.
+// stands (or stood) takes the focus, drawn as the focus ring round that place whenever the control would show its
+// own (AppStyle::showsFocusRing), read by a screen reader as the control (its role and name, unavailable), and
+// standing in the Tab order where the control does, so Tab and Shift+Tab go on to what follows and precedes it. The
+// page does not scroll to it. An heir that is shown but off has the mark stand for it instead. Coming back on while
+// its mark still has the focus, the control takes the focus back; a control whose place is kept that goes out of
+// sight later hands the place to its heir the same way.
 void setEnabled(QWidget *control, bool enabled, QWidget *heir = nullptr);
 
 // The same for a control (or a part holding controls) that hides and shows. A part going out of sight with the

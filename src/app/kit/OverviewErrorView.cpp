@@ -22,7 +22,8 @@ OverviewErrorView::OverviewErrorView(const QString &message, QWidget *parent) : 
     // The group stays together, centred in the height offered: the spare height goes above and below it, never
     // between its parts.
     layout->addStretch(1);
-    layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 26, ThemeColor::warn, this), 0,
+    layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), UiScale::scaled(26), ThemeColor::warn, this),
+                      0,
                       Qt::AlignHCenter);
 
     m_title = new QLabel(OverviewErrorView::title(), this);

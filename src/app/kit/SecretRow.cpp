@@ -792,7 +792,7 @@ void SecretRow::openDetails()
             auto *row = new QWidget(checks);
             auto *line = hbox(row, pts(4));
             auto *mark = new QLabel(row);
-            Themed::setSymbol(mark, cap.available ? QStringLiteral("checkmark") : QStringLiteral("xmark"), 12,
+            Themed::setSymbol(mark, cap.available ? QStringLiteral("checkmark") : QStringLiteral("xmark"), pts(12),
                               cap.available ? ThemeColor::ok : ThemeColor::danger);
             line->addWidget(mark, 0, Qt::AlignVCenter);
             line->addWidget(Themed::label(cap.name, Theme::ui(11),

@@ -48,7 +48,7 @@ public:
         row->setContentsMargins(16, 9, 16, 9);
         row->setSpacing(12);
         icon = new QLabel(this);
-        icon->setFixedWidth(18);
+        icon->setFixedWidth(UiScale::scaled(18));
         iconName = command.icon;
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
@@ -76,7 +76,8 @@ private:
         QPalette p = palette();
         p.setColor(QPalette::Window, selected ? Theme::color(ThemeColor::selection) : QColor(Qt::transparent));
         setPalette(p);
-        icon->setPixmap(Icons::pixmap(iconName, 14, Theme::color(selected ? ThemeColor::ink : ThemeColor::inkSecondary),
+        icon->setPixmap(Icons::pixmap(iconName, UiScale::scaled(14),
+                                      Theme::color(selected ? ThemeColor::ink : ThemeColor::inkSecondary),
                                       devicePixelRatioF()));
     }
 
@@ -192,7 +193,7 @@ CommandPalette::CommandPalette(AppState &app, QWidget *parent) : QWidget(parent)
     search->setContentsMargins(16, 16, 16, 16);
     search->setSpacing(10);
     auto *glass = new QLabel(m_card);
-    setSymbol(glass, QStringLiteral("magnifyingglass"), 16, ThemeColor::inkMuted);
+    setSymbol(glass, QStringLiteral("magnifyingglass"), UiScale::scaled(16), ThemeColor::inkMuted);
     search->addWidget(glass);
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("paletteQuery"));

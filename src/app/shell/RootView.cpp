@@ -454,7 +454,7 @@ RootView::RootView(AppState &app, SettingsStore &defaults, PageFactory pages, Ex
     bannerRow->setContentsMargins(UiScale::scaled(16), UiScale::scaled(8), UiScale::scaled(16), UiScale::scaled(8));
     bannerRow->setSpacing(10);
     auto *warn = new QLabel(m_banner);
-    setSymbol(warn, QStringLiteral("exclamationmark.triangle.fill"), 14, ThemeColor::alert);
+    setSymbol(warn, QStringLiteral("exclamationmark.triangle.fill"), UiScale::scaled(14), ThemeColor::alert);
     bannerRow->addWidget(warn, 0, Qt::AlignTop);
     m_bannerText = label(QString(), Theme::ui(11), ThemeColor::ink, m_banner, true);
     m_bannerText->setObjectName(QStringLiteral("errorBannerText"));

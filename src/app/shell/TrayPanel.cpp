@@ -12,6 +12,7 @@
 #include "app/kit/SignedFigures.h"
 #include "app/kit/Sparkline.h"
 #include "app/kit/ThemedWidgets.h"
+#include "state/UiScale.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
@@ -225,7 +226,7 @@ void TrayPanel::fillRows(const Shown &shown, const Shown *before)
         const bool sameTone = before && SignedFigures::signColor(before->day[i].move) == tone
             && SignedFigures::arrowIcon(before->day[i].move) == SignedFigures::arrowIcon(line.move);
         if (!sameTone) {
-            setSymbol(row.arrow, SignedFigures::arrowIcon(line.move), 10, tone);
+            setSymbol(row.arrow, SignedFigures::arrowIcon(line.move), UiScale::scaled(10), tone);
             setTextColor(row.pct, tone);
         }
         row.pct->setText(line.pct + QLatin1Char('%'));

@@ -194,7 +194,7 @@ ChatComposer::ChatComposer(AppState &app, QWidget *parent)
     banner->setContentsMargins(10, 10, 10, 10);
     banner->setSpacing(8);
     auto *hourglass = new QLabel(m_banner);
-    Themed::setSymbol(hourglass, u"hourglass"_s, 14, ThemeColor::warn);
+    Themed::setSymbol(hourglass, u"hourglass"_s, UiScale::scaled(14), ThemeColor::warn);
     banner->addWidget(hourglass);
     auto *busyText = Themed::label(ChatRules::busyBannerText(), Theme::ui(11), ThemeColor::inkSecondary, m_banner, true);
     busyText->setObjectName(u"chat.busyText"_s);

@@ -431,7 +431,7 @@ void ChatView::syncWarnings()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto *icon = new QLabel(row);
-        Themed::setSymbol(icon, u"exclamationmark.triangle.fill"_s, 10, ThemeColor::warn);
+        Themed::setSymbol(icon, u"exclamationmark.triangle.fill"_s, UiScale::scaled(10), ThemeColor::warn);
         line->addWidget(icon, 0, Qt::AlignTop);
         auto *text = Themed::label(shown[i], Theme::ui(11), ThemeColor::inkSecondary, row, true);
         text->setObjectName(u"chat.warningText"_s);

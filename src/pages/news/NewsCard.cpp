@@ -267,7 +267,8 @@ QRectF NewsCard::starRect() const
     y += 8;
     const double ageW = QFontMetricsF(ageFont()).horizontalAdvance(NewsRules::cardAge(m_item, Clock::system().now()));
     const double x = pad() + 6 + UiScale::scaled(8) + ageW + UiScale::scaled(8);
-    return {x, y + (metaHeight() - 8) / 2, 8, 8};
+    const double side = UiScale::scaled(8);
+    return {x, y + (metaHeight() - side) / 2, side, side};
 }
 
 void NewsCard::openStory()
@@ -472,10 +473,12 @@ void NewsCard::paintCard(QPainter &p, double opacity)
     p.drawText(QRectF(ageX, y, inner, mh), Qt::AlignVCenter | Qt::AlignLeft, age);
     if (m_item.trustTier == 1) {
         const QRectF star = starRect();
-        p.drawPixmap(star.topLeft(), Icons::pixmap(u"star.fill"_s, 8, Theme::color(ThemeColor::up), devicePixelRatioF()));
+        p.drawPixmap(star.topLeft(),
+                     Icons::pixmap(u"star.fill"_s, int(star.width()), Theme::color(ThemeColor::up), devicePixelRatioF()));
     }
-    p.drawPixmap(QPointF(bounds.right() - pad() - 9, y + (mh - 9) / 2),
-                 Icons::pixmap(u"arrow.up.right"_s, 9, Theme::color(m_hover && m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
+    const int outSide = UiScale::scaled(9);
+    p.drawPixmap(QPointF(bounds.right() - pad() - outSide, y + (mh - outSide) / 2),
+                 Icons::pixmap(u"arrow.up.right"_s, outSide, Theme::color(m_hover && m_hover->isOn() ? ThemeColor::ink : ThemeColor::inkMuted),
                                devicePixelRatioF()));
     y += mh;
     // Keywords.

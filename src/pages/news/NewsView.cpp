@@ -142,7 +142,7 @@ QWidget *coverageStrip(const NewsGatherResult &result, const QList<NewsFeedRow> 
     auto *labelText = Themed::label(NewsRules::stripLabel(result.coverage, result.lookbackHours), Theme::ui(11),
                                     ThemeColor::inkSecondary, nullptr);
     labelText->setObjectName(u"news.strip.label"_s);
-    QWidget *label = row(frame, s(4), {symbolLabel(u"text.bubble"_s, 12, ThemeColor::inkSecondary, nullptr), labelText});
+    QWidget *label = row(frame, s(4), {symbolLabel(u"text.bubble"_s, s(12), ThemeColor::inkSecondary, nullptr), labelText});
 
     const QMap<QString, int> counts = NewsRules::freshnessCounts(result.items);
     const int total = NewsRules::freshnessTotal(result.items);
@@ -200,7 +200,7 @@ QWidget *signalColumn(const QString &symbol, ThemeColor tint, const QString &tit
     col->setSpacing(s(8));
     QFont head = Theme::ui(9, QFont::Bold);
     head.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    col->addWidget(row(frame, s(4), {symbolLabel(symbol, 9, tint, nullptr),
+    col->addWidget(row(frame, s(4), {symbolLabel(symbol, s(9), tint, nullptr),
                                      Themed::label(title.toUpper(), head, ThemeColor::inkMuted, nullptr)}),
                    0, Qt::AlignLeft);
     if (terms.isEmpty()) {
@@ -300,7 +300,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     auto *noteLine = new QHBoxLayout(noteRow);
     noteLine->setContentsMargins(0, 0, 0, 0);
     noteLine->setSpacing(s(4));
-    noteLine->addWidget(symbolLabel(u"lock.shield"_s, 12, ThemeColor::inkSecondary, noteRow), 0, Qt::AlignTop);
+    noteLine->addWidget(symbolLabel(u"lock.shield"_s, s(12), ThemeColor::inkSecondary, noteRow), 0, Qt::AlignTop);
     noteLine->addWidget(note, 1);
     col->addWidget(noteRow);
     col->addWidget(buildMarketRow());
@@ -781,7 +781,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         auto *h = new QHBoxLayout(frame);
         h->setContentsMargins(s(12), s(8), s(12), s(8));
         h->setSpacing(s(8));
-        h->addWidget(symbolLabel(notice.symbol, 12, notice.tint, frame));
+        h->addWidget(symbolLabel(notice.symbol, s(12), notice.tint, frame));
         auto *message = Themed::label(notice.message, Theme::ui(11), ThemeColor::ink, frame, true);
         message->setObjectName(notice.objectName + u".message"_s);
         h->addWidget(message, 1);
@@ -796,7 +796,7 @@ void NewsView::rebuildResult(const NewsGatherResult &result)
         auto *v = new QVBoxLayout(content);
         v->setContentsMargins(0, s(32), 0, s(32));
         v->setSpacing(12);
-        v->addWidget(symbolLabel(u"newspaper"_s, 34, ThemeColor::inkMuted, content), 0, Qt::AlignHCenter);
+        v->addWidget(symbolLabel(u"newspaper"_s, s(34), ThemeColor::inkMuted, content), 0, Qt::AlignHCenter);
         auto *title = Themed::label(NewsRules::emptyMessage(result.lookbackHours), Theme::display(15), ThemeColor::ink,
                                     content, true);
         title->setObjectName(u"news.empty.title"_s);
@@ -895,7 +895,7 @@ void NewsView::rebuildPanel()
     if (panel.art == NewsRules::Panel::Art::spinner)
         m_panelLayout->addWidget(new Spinner(Spinner::Size::large, host), 0, Qt::AlignHCenter);
     else
-        m_panelLayout->addWidget(symbolLabel(panel.symbol, 34, panel.symbolColor, host), 0, Qt::AlignHCenter);
+        m_panelLayout->addWidget(symbolLabel(panel.symbol, s(34), panel.symbolColor, host), 0, Qt::AlignHCenter);
     auto *title = Themed::label(panel.title, Theme::display(15), ThemeColor::ink, host, true);
     title->setObjectName(u"news.panel.title"_s);
     HeadingRole::mark(title);

@@ -47,7 +47,8 @@ ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
     auto *warning = new QHBoxLayout(m_warningRow);
     warning->setContentsMargins(0, 0, 0, 0);
     warning->setSpacing(6);
-    warning->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 11, ThemeColor::warn, m_warningRow));
+    warning->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle"), UiScale::scaled(11), ThemeColor::warn, m_warningRow));
     m_warning = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::warn, m_warningRow);
     m_warning->setObjectName(QStringLiteral("activity.warning"));
     m_warning->setWordWrap(true);
@@ -195,7 +196,7 @@ QWidget *ActivityView::buildDays()
             h->setSpacing(UiScale::scaled(12));
             const bool buy = PortfolioRules::isBuy(t.side);
             h->addWidget(new SymbolView(buy ? QStringLiteral("arrow.down.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
-                                        16, buy ? ThemeColor::up : ThemeColor::down, row));
+                                        UiScale::scaled(16), buy ? ThemeColor::up : ThemeColor::down, row));
             auto *lead = new QVBoxLayout;
             lead->setSpacing(2);
             lead->addWidget(PortfolioWidgets::label(t.symbol, Theme::body(13), ThemeColor::ink, row));

@@ -218,7 +218,7 @@ IndexCard::IndexCard(QWidget *parent) : QWidget(parent), m_hover(new EasedState(
     m_label = PortfolioWidgets::label(QString(), caption, ThemeColor::inkMuted, this);
     top->addWidget(m_label);
     top->addStretch(1);
-    m_chartIcon = new SymbolView(QStringLiteral("chart.xyaxis.line"), 10, ThemeColor::accent, this);
+    m_chartIcon = new SymbolView(QStringLiteral("chart.xyaxis.line"), UiScale::scaled(10), ThemeColor::accent, this);
     static_cast<SymbolView *>(m_chartIcon)->setColor(ThemeColor::accent, 0.0);
     top->addWidget(m_chartIcon);
     v->addLayout(top);
@@ -229,7 +229,7 @@ IndexCard::IndexCard(QWidget *parent) : QWidget(parent), m_hover(new EasedState(
 
     auto *move = new QHBoxLayout;
     move->setSpacing(3);
-    m_arrow = new SymbolView(QStringLiteral("arrow.up.right"), 9, ThemeColor::up, this);
+    m_arrow = new SymbolView(QStringLiteral("arrow.up.right"), UiScale::scaled(9), ThemeColor::up, this);
     move->addWidget(m_arrow);
     m_move = PortfolioWidgets::label(QString(), Theme::mono(12, QFont::DemiBold), ThemeColor::up, this);
     m_move->setObjectName(QStringLiteral("indexMove"));

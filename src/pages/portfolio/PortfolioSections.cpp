@@ -444,7 +444,7 @@ PricesFooter::PricesFooter(QWidget *parent) : QWidget(parent)
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    h->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, this));
+    h->addWidget(new SymbolView(QStringLiteral("clock"), UiScale::scaled(10), ThemeColor::inkMuted, this));
     m_label = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, this);
     m_label->setWordWrap(true);
     h->addWidget(m_label, 1);

@@ -248,7 +248,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *ev = new QVBoxLayout(m_error);
     ev->setSpacing(10);
     ev->addStretch(1);
-    ev->addWidget(new SymbolView(QStringLiteral("wifi.exclamationmark"), 28, ThemeColor::warn, m_error), 0, Qt::AlignHCenter);
+    ev->addWidget(new SymbolView(QStringLiteral("wifi.exclamationmark"), UiScale::scaled(28), ThemeColor::warn, m_error), 0,
+                  Qt::AlignHCenter);
     m_errorMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_error);
     m_errorMessage->setObjectName(QStringLiteral("chart.error.message"));
     m_errorMessage->setWordWrap(true);
@@ -269,7 +270,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *emv = new QVBoxLayout(m_empty);
     emv->setSpacing(10);
     emv->addStretch(1);
-    emv->addWidget(new SymbolView(QStringLiteral("chart.xyaxis.line"), 30, ThemeColor::inkMuted, m_empty), 0, Qt::AlignHCenter);
+    emv->addWidget(new SymbolView(QStringLiteral("chart.xyaxis.line"), UiScale::scaled(30), ThemeColor::inkMuted, m_empty), 0,
+                   Qt::AlignHCenter);
     m_emptyMessage = PortfolioWidgets::label(QString(), Theme::body(13), ThemeColor::inkSecondary, m_empty);
     m_emptyMessage->setObjectName(QStringLiteral("chart.empty.message"));
     m_emptyMessage->setWordWrap(true);
@@ -290,7 +292,7 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     footer->addWidget(PortfolioWidgets::hairline(body));
     auto *sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(6);
-    sourceRow->addWidget(new SymbolView(QStringLiteral("clock"), 10, ThemeColor::inkMuted, body));
+    sourceRow->addWidget(new SymbolView(QStringLiteral("clock"), UiScale::scaled(10), ThemeColor::inkMuted, body));
     m_source = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkSecondary, body);
     m_source->setObjectName(QStringLiteral("chart.source"));
     m_source->setWordWrap(true);
@@ -304,7 +306,8 @@ PriceChartSheet::PriceChartSheet(AppState &app, ChartSubject holding, Options op
     auto *bm = new QHBoxLayout(m_benchmarkRow);
     bm->setContentsMargins(0, 0, 0, 0);
     bm->setSpacing(6);
-    bm->addWidget(new SymbolView(QStringLiteral("chart.line.2"), 10, ThemeColor::inkMuted, m_benchmarkRow));
+    bm->addWidget(
+        new SymbolView(QStringLiteral("chart.line.2"), UiScale::scaled(10), ThemeColor::inkMuted, m_benchmarkRow));
     m_benchmarkLegend = PortfolioWidgets::label(QString(), Theme::ui(11), ThemeColor::inkMuted, m_benchmarkRow);
     m_benchmarkLegend->setObjectName(QStringLiteral("chart.benchmarkLegend"));
     bm->addWidget(m_benchmarkLegend, 1);

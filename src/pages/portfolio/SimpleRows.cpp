@@ -16,8 +16,8 @@ namespace quorvanta {
 
 namespace {
 
-// The banknote beside a cash balance, at its own size.
-constexpr int kSymbolSize = 14;
+// The banknote beside a cash balance, grown with the zoom as the text beside it.
+int cashSymbolSize() { return UiScale::scaled(14); }
 // Between the symbol and the reason under it.
 constexpr int kDetailGap = 2;
 
@@ -222,7 +222,7 @@ public:
         const bool cash = m_rows->model()->kind() == SimpleRows::Kind::cash;
         painter->save();
         if (cash)
-            painter->drawPixmap(g.symbol, Icons::pixmap(QStringLiteral("banknote"), kSymbolSize,
+            painter->drawPixmap(g.symbol, Icons::pixmap(QStringLiteral("banknote"), cashSymbolSize(),
                                                         Theme::color(ThemeColor::inkMuted),
                                                         painter->device()->devicePixelRatioF()));
         painter->setFont(cash ? Theme::ui(13) : Theme::body(13));
@@ -425,9 +425,9 @@ SimpleRows::Geometry SimpleRows::geometry(const SimpleRowsModel::Row &row, const
     const int amount = amountWidth(row);
     Geometry g;
     if (m_model->kind() == Kind::cash) {
-        const int content = std::max({kSymbolSize, f.titleLine, f.amountLine});
+        const int content = std::max({cashSymbolSize(), f.titleLine, f.amountLine});
         const int top = rect.top() + pad;
-        g.symbol = QRect(rect.left(), top + (content - kSymbolSize) / 2, kSymbolSize, kSymbolSize);
+        g.symbol = QRect(rect.left(), top + (content - cashSymbolSize()) / 2, cashSymbolSize(), cashSymbolSize());
         const int titleLeft = g.symbol.right() + 1 + gap;
         g.amount = QRect(rect.right() + 1 - amount, top, amount, content);
         g.title = QRect(titleLeft, top, std::max(0, std::min(titleWidth(row), g.amount.left() - gap - titleLeft)), content);
@@ -479,7 +479,7 @@ QSize SimpleRows::minimumSizeHint() const
         for (const SimpleRowsModel::Row &row : m_model->rows()) {
             int lead = titleWidth(row);
             if (m_model->kind() == Kind::cash)
-                lead += kSymbolSize + gap;
+                lead += cashSymbolSize() + gap;
             else if (row.detail)
                 lead = std::max(lead, detailMeasure(*row.detail).widestWord);
             widest = std::max(widest, lead + gap + amountWidth(row));

@@ -454,7 +454,7 @@ void VoicePanel::sync()
         if (row.symbol != mark.symbol || row.color != int(mark.color)) {
             row.symbol = mark.symbol;
             row.color = int(mark.color);
-            setSymbol(row.mark, mark.symbol, 9, mark.color);
+            setSymbol(row.mark, mark.symbol, UiScale::scaled(9), mark.color);
         }
         setTextIfChanged(row.text, receipt.summary);
         QuietSet::accessibleName(row.row, mark.word + QStringLiteral(": ") + receipt.summary);

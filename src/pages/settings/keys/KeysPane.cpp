@@ -254,7 +254,7 @@ void KeysPane::buildBanner()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(UiScale::scaled(8));
     auto *symbol = new QLabel(banner);
-    Themed::setSymbol(symbol, QStringLiteral("lock.shield"), 12, ThemeColor::inkSecondary);
+    Themed::setSymbol(symbol, QStringLiteral("lock.shield"), UiScale::scaled(12), ThemeColor::inkSecondary);
     line->addWidget(symbol, 0, Qt::AlignTop);
     QLabel *text = Themed::label(kReadOnlyBanner, Theme::ui(11, QFont::Medium), ThemeColor::inkSecondary, banner, true);
     line->addWidget(text, 1, Qt::AlignTop);
@@ -352,7 +352,8 @@ void KeysPane::refreshWarnings()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(UiScale::scaled(6));
         auto *symbol = new QLabel(line);
-        Themed::setSymbol(symbol, QStringLiteral("exclamationmark.triangle.fill"), 11, ThemeColor::caution);
+        Themed::setSymbol(symbol, QStringLiteral("exclamationmark.triangle.fill"), UiScale::scaled(11),
+                          ThemeColor::caution);
         row->addWidget(symbol, 0, Qt::AlignTop);
         QLabel *text = Themed::label(warning.warning, Theme::ui(11, QFont::Medium), ThemeColor::ink, line, true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

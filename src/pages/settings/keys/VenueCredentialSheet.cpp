@@ -187,7 +187,7 @@ QWidget *VenueCredentialSheet::buildField(const CredentialField &field, QWidget 
     labelLine->addWidget(label);
     if (field.isSecret) {
         auto *lock = new QLabel(host);
-        Themed::setSymbol(lock, QStringLiteral("lock.shield"), 8, ThemeColor::inkMuted);
+        Themed::setSymbol(lock, QStringLiteral("lock.shield"), UiScale::scaled(8), ThemeColor::inkMuted);
         labelLine->addWidget(lock);
     }
     row.badge = Themed::label(QStringLiteral("STORED"), tracked(Theme::display(8, QFont::Bold), 0.3), ThemeColor::up,
