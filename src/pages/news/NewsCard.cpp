@@ -74,8 +74,8 @@ qint64 pictureBytes(const QPixmap &picture)
 
 } // namespace
 
-NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent)
-    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails)
+NewsCard::NewsCard(const NewsItem &item, bool showThumbnails, const Clock &clock, QWidget *parent)
+    : SelectableRow(item.id(), parent), m_item(item), m_showThumbnails(showThumbnails), m_clock(clock)
 {
     setObjectName(u"news.card"_s);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -110,7 +110,7 @@ NewsCard::Look NewsCard::look() const
     out.hover = hoverProgress();
     out.hovered = m_hover && m_hover->isOn();
     out.image = m_image.cacheKey();
-    out.age = NewsRules::cardAge(m_item, Clock::system().now());
+    out.age = NewsRules::cardAge(m_item, m_clock.now());
     out.canvas = Theme::color(ThemeColor::canvas).rgba();
     out.surface = Theme::color(ThemeColor::surface).rgba();
     out.ink = Theme::color(ThemeColor::ink).rgba();
@@ -153,6 +153,12 @@ void NewsCard::setItem(const NewsItem &item)
     if (!(unaged == previous))
         dropPicture();
     update();
+}
+
+void NewsCard::showTime()
+{
+    if (NewsRules::cardAge(m_item, m_clock.now()) != m_drawnAge)
+        update();
 }
 
 void NewsCard::setShowThumbnails(bool show)
@@ -265,7 +271,7 @@ QRectF NewsCard::starRect() const
     if (!m_item.summary.isEmpty())
         y += 8 + laid.summary.size().height();
     y += 8;
-    const double ageW = QFontMetricsF(ageFont()).horizontalAdvance(NewsRules::cardAge(m_item, Clock::system().now()));
+    const double ageW = QFontMetricsF(ageFont()).horizontalAdvance(NewsRules::cardAge(m_item, m_clock.now()));
     const double x = pad() + 6 + UiScale::scaled(8) + ageW + UiScale::scaled(8);
     const double side = UiScale::scaled(8);
     return {x, y + (metaHeight() - side) / 2, side, side};
@@ -466,7 +472,8 @@ void NewsCard::paintCard(QPainter &p, double opacity)
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::color(NewsRules::freshnessColor(m_item.freshness)));
     p.drawEllipse(QRectF(x, y + (mh - 6) / 2, 6, 6));
-    const QString age = NewsRules::cardAge(m_item, Clock::system().now());
+    const QString age = NewsRules::cardAge(m_item, m_clock.now());
+    m_drawnAge = age;
     p.setFont(ageFont());
     p.setPen(Theme::color(ThemeColor::inkSecondary));
     const double ageX = x + 6 + UiScale::scaled(8);

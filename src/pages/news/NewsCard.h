@@ -11,6 +11,7 @@
 #include "app/kit/PlainTextBlock.h"
 #include "app/kit/SelectableList.h"
 #include "model/NewsStatePayload.h"
+#include "platform/Clock.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -29,7 +30,8 @@ class NewsCard final : public SelectableRow
 {
     Q_OBJECT
 public:
-    NewsCard(const NewsItem &item, bool showThumbnails, QWidget *parent = nullptr);
+    // The card's age ("5m") is told on `clock`.
+    NewsCard(const NewsItem &item, bool showThumbnails, const Clock &clock = Clock::system(), QWidget *parent = nullptr);
     ~NewsCard() override;
 
     // How links are opened; the desktop's browser unless a test replaces it.
@@ -38,6 +40,8 @@ public:
     const NewsItem &item() const { return m_item; }
     void setItem(const NewsItem &item);
     void setShowThumbnails(bool show);
+    // The time passed: the card is drawn again when the age it shows reads otherwise now.
+    void showTime();
     // The link the picture comes from; none when thumbnails are off or the link is refused.
     const std::optional<QUrl> &imageURL() const { return m_imageURL; }
     bool hasPicture() const { return !m_image.isNull(); }
@@ -101,6 +105,8 @@ private:
 
     NewsItem m_item;
     bool m_showThumbnails;
+    const Clock &m_clock;
+    QString m_drawnAge; // the age as last drawn
     std::optional<QUrl> m_imageURL;
     QImage m_image;
     quint64 m_ticket = 0;

@@ -316,7 +316,7 @@ NewsView::NewsView(AppState &app, QWidget *parent)
     m_resultLayout->setContentsMargins(0, 0, 0, 0);
     m_resultLayout->setSpacing(s(20));
     m_bodyLayout->addWidget(m_resultBox);
-    m_grid = new HeadlineGrid;
+    m_grid = new HeadlineGrid(nullptr, m_ticks);
     auto *headlines = new RuledSection(NewsRules::headlinesTitle(0), m_grid, bodyBox);
     headlines->setObjectName(u"news.headlines"_s);
     headlines->titleLabel()->setTextFormat(Qt::PlainText);

@@ -89,8 +89,8 @@ private:
     // Every gather button made so far (the toolbar's, the banners', the empty and offline states'); those deleted
     // with the content they stood in are null.
     QList<QPointer<QPushButton>> m_gatherButtons;
-    // The page's one clock for what ticks while it rests: the LIVE dot's breath, the caption's counts and the
-    // failing feeds' ages.
+    // The page's one clock for what ticks while it rests: the LIVE dot's breath, the caption's counts, the
+    // failing feeds' ages and the cards' ages.
     TickClock *m_ticks;
 
     QList<QPushButton *> m_chips;

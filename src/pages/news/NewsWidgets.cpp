@@ -1,6 +1,7 @@
 #include "pages/news/NewsWidgets.h"
 
 #include "app/kit/CardStyle.h"
+#include "app/kit/IndiaTime.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QuietSet.h"
 #include "app/kit/RowsAhead.h"
@@ -501,8 +502,8 @@ private:
     mutable QHash<int, int> m_reserved; // by width: the most asked for while stories are pending
 };
 
-HeadlineGrid::HeadlineGrid(QWidget *parent)
-    : QWidget(parent)
+HeadlineGrid::HeadlineGrid(QWidget *parent, TickClock *ticks)
+    : QWidget(parent), m_ticks(ticks ? ticks : new TickClock(Clock::system(), this))
 {
     setObjectName(QStringLiteral("news.grid"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -510,7 +511,9 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
     setSizePolicy(policy);
     m_layout = new HeadlineGridLayout;
     m_list = new SelectableList(
-        [this](const QString &id, QWidget *parent) { return new NewsCard(m_items.value(id), m_showThumbnails, parent); },
+        [this](const QString &id, QWidget *parent) {
+            return new NewsCard(m_items.value(id), m_showThumbnails, m_ticks->clock(), parent);
+        },
         m_layout, this);
     m_list->setObjectName(QStringLiteral("news.cards"));
     m_list->setAccessibleName(QStringLiteral("Headlines"));
@@ -526,6 +529,23 @@ HeadlineGrid::HeadlineGrid(QWidget *parent)
                             {[this](int count) { return addCards(count); },
                              [this] { return m_layout->madeHeight(m_list->width()); }},
                             kFirstCards, kCardsPerTurn);
+    // Each card's age is drawn again when it reads otherwise: at the next whole minute, hour or day of the
+    // youngest age to turn. The clock wakes only then, and only the cards whose age changed are drawn.
+    m_ticks->follow(m_list, [this](const QDateTime &now) {
+        std::optional<QDateTime> next;
+        for (const QString &id : m_list->ids()) {
+            const auto item = m_items.constFind(id);
+            if (item == m_items.cend() || !item->publishedAt)
+                continue; // an age without a time stamp does not turn
+            const std::optional<QDateTime> at = IndiaTime::ageSinceEpochChangesAt(now, *item->publishedAt);
+            if (at && (!next || *at < *next))
+                next = at;
+        }
+        return next;
+    }, [this] {
+        for (NewsCard *card : cards())
+            card->showTime();
+    });
 }
 
 void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf)
@@ -574,6 +594,7 @@ void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, d
         m_ahead->start();
     else
         m_ahead->stop();
+    m_ticks->reaim(); // the stories' times may have moved
 }
 
 bool HeadlineGrid::addCards(int count)
@@ -583,6 +604,7 @@ bool HeadlineGrid::addCards(int count)
     m_layout->setPending(int(m_ids.size() - next.size()));
     m_list->setIds(next);
     updateGeometry();
+    m_ticks->reaim();
     return next.size() < m_ids.size();
 }
 

@@ -116,7 +116,9 @@ class HeadlineGrid final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HeadlineGrid(QWidget *parent = nullptr);
+    // Each card's age ("5m") turns on `ticks` (the page's one clock), or on a clock of the grid's own on the
+    // system's time.
+    explicit HeadlineGrid(QWidget *parent = nullptr, TickClock *ticks = nullptr);
     // `asOf` is the gather's time stamp: only a change of it animates. When the grid fills for the first time
     // the cards of the first screens are there at once and a long list's other cards follow in small batches
     // on the next turns of the event loop, so a page of a thousand stories opens at once; a grid that already
@@ -139,6 +141,7 @@ private:
     // Makes up to `count` more cards, in story order after the ones made; false once every story has its card.
     bool addCards(int count);
 
+    TickClock *m_ticks;
     RowsAhead *m_ahead;
     SelectableList *m_list;
     HeadlineGridLayout *m_layout;

@@ -11,6 +11,7 @@
 #include "app/kit/Shimmer.h"
 #include "app/kit/SymbolView.h"
 #include "app/kit/TextTone.h"
+#include "app/kit/TickClock.h"
 #include "pages/portfolio/PortfolioRules.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -26,8 +27,18 @@ enum Kind { placeholder, error, days, empty };
 
 } // namespace
 
+ActivityView::ActivityView(AppState &app, TickClock &ticks, QWidget *parent)
+    : ActivityView(app, &ticks, ticks.clock(), parent)
+{
+}
+
 ActivityView::ActivityView(AppState &app, const Clock &clock, QWidget *parent)
-    : QWidget(parent), m_app(app), m_clock(clock)
+    : ActivityView(app, nullptr, clock, parent)
+{
+}
+
+ActivityView::ActivityView(AppState &app, TickClock *ticks, const Clock &clock, QWidget *parent)
+    : QWidget(parent), m_app(app), m_ticks(ticks ? ticks : new TickClock(clock, this))
 {
     setObjectName(QStringLiteral("activityView"));
     auto *layout = new QVBoxLayout(this);
@@ -182,7 +193,7 @@ QWidget *ActivityView::buildDays()
     auto *v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(UiScale::scaled(16));
-    const QDateTime now = m_clock.now();
+    const QDateTime now = m_ticks->now();
     for (const auto &[day, trades] : PortfolioRules::dayGroups(m_transactions, QTimeZone::systemTimeZone())) {
         auto *rows = new QWidget;
         auto *rv = new QVBoxLayout(rows);
@@ -210,7 +221,12 @@ QWidget *ActivityView::buildDays()
             amount->setAlignment(Qt::AlignRight);
             trail->addWidget(amount);
             auto *age = PortfolioWidgets::label(PortfolioRules::tradeAgeText(now, t.executedTs), Theme::ui(11), ThemeColor::inkMuted, row);
+            age->setObjectName(QStringLiteral("activity.age"));
             age->setAlignment(Qt::AlignRight);
+            // The age turns with the time, at its next whole minute, hour or day, on the page's clock.
+            m_ticks->follow(age, [executed = t.executedTs](const QDateTime &at) {
+                return IndiaTime::ageSinceEpochChangesAt(at, executed);
+            }, [this, age, executed = t.executedTs] { age->setText(PortfolioRules::tradeAgeText(m_ticks->now(), executed)); });
             trail->addWidget(age);
             h->addLayout(trail);
             rv->addWidget(row);

@@ -17,6 +17,7 @@ namespace quorvanta {
 class ActionButton;
 class AppState;
 class OverviewErrorView;
+class TickClock;
 
 // The Activity tab: the newest 100 broker trades as a timeline of days, a Sync button that pulls every
 // connected venue's history first, and the warnings of the last sync. Made afresh each time the tab shows.
@@ -25,6 +26,9 @@ class ActivityView final : public QWidget
     Q_OBJECT
 
 public:
+    // Each trade's age ("5m ago") turns on `ticks`, the page's one clock.
+    ActivityView(AppState &app, TickClock &ticks, QWidget *parent = nullptr);
+    // The same, on a clock of the view's own that reads `clock`.
     ActivityView(AppState &app, const Clock &clock, QWidget *parent = nullptr);
 
     const QList<ActivityTransaction> &transactions() const { return m_transactions; }
@@ -39,13 +43,14 @@ public:
     void startSync();
 
 private:
+    ActivityView(AppState &app, TickClock *ticks, const Clock &clock, QWidget *parent);
     static QCoro::Task<> load(QPointer<ActivityView> self, QPointer<AppState> app, bool sync);
     void setLoading(bool loading);
     void render();
     QWidget *buildDays();
 
     AppState &m_app;
-    const Clock &m_clock;
+    TickClock *m_ticks;
     QList<ActivityTransaction> m_transactions;
     bool m_loading = false;
     quint64 m_loadTicket = 0;

@@ -397,7 +397,7 @@ void PortfolioView::renderContent(const OverviewParts *parts)
             m_cashPanel->hide();
         switch (kind) {
         case TC::activity:
-            m_transient = new ActivityView(m_app, *m_options.clock);
+            m_transient = new ActivityView(m_app, *m_ticks);
             break;
         case TC::skeleton:
             m_transient = new OverviewSkeleton;

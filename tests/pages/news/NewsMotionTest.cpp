@@ -6,12 +6,14 @@
 #include "app/FakeAppearanceSource.h"
 #include "support/Eventually.h"
 #include "support/DrawingLog.h"
+#include "support/PaintCounter.h"
 #include "support/Settle.h"
 
 #include <app/kit/EasedState.h>
 #include <app/kit/HoverFillButton.h>
 #include <app/kit/PlainTextBlock.h>
 #include <app/kit/SelectableList.h>
+#include <app/kit/TickClock.h>
 #include <pages/news/NewsCard.h>
 #include <pages/news/NewsWidgets.h>
 
@@ -714,4 +716,87 @@ TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChang
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     EXPECT_TRUE(drawnBoth()) << "shown again";
+}
+
+// Each card's age ("5m") turns on the page's clock: the card whose age reads otherwise is drawn again at the whole
+// minute, hour or day it passes, as a card made at that moment shows, and the clock wakes for nothing in between.
+TEST(NewsGrid, ACardsAgeIsDrawnAgainWhenItReadsOtherwiseAndTheClockWakesOnlyThen)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'765'512'000);
+    NewsItem young = story(1);
+    young.publishedAt = double(start.addSecs(-50).toSecsSinceEpoch()); // "just now", "1m" at start + 10 s
+    NewsItem old = story(2);
+    old.publishedAt = double(start.addSecs(-2 * 3600 - 30).toSecsSinceEpoch()); // "2h" until start + 3570 s
+    const QDateTime youngAt = QDateTime::fromSecsSinceEpoch(qint64(*young.publishedAt));
+    const QDateTime oldAt = QDateTime::fromSecsSinceEpoch(qint64(*old.publishedAt));
+
+    // A grid on a clock of its own at `now`, on the page's canvas, shown; `made` once its cards are there.
+    struct Page
+    {
+        explicit Page(const QDateTime &now) : clock(now), ticks(clock)
+        {
+            QPalette palette = page.palette();
+            palette.setColor(QPalette::Window, Theme::color(ThemeColor::canvas));
+            page.setPalette(palette);
+            page.setAutoFillBackground(true);
+            page.resize(760, 500);
+            grid = new HeadlineGrid(&page, &ticks);
+            grid->setGeometry(10, 10, 700, 480); // two columns
+        }
+        ManualClock clock;
+        TickClock ticks;
+        QWidget page;
+        HeadlineGrid *grid;
+    };
+    const auto shown = [&](Page &at) {
+        at.grid->setItems({young, old}, false, 1);
+        at.page.show();
+        return QTest::qWaitForWindowExposed(&at.page) && at.grid->cards().size() == 2 && layoutsSettled();
+    };
+    Page page(start);
+    ASSERT_TRUE(shown(page));
+    NewsCard *youngCard = page.grid->cards().at(0);
+    NewsCard *oldCard = page.grid->cards().at(1);
+    EXPECT_EQ(page.ticks.nextWake().value_or(QDateTime()), youngAt.addSecs(60));
+    // What a card made at `when` shows.
+    const auto madeAt = [&](const QDateTime &when, int index) {
+        Page fresh(when);
+        EXPECT_TRUE(shown(fresh));
+        return fresh.grid->cards().at(index)->grab().toImage();
+    };
+
+    const struct
+    {
+        QDateTime at;
+        bool youngTurns, oldTurns;
+        QDateTime nextWake;
+    } steps[] = {
+        {youngAt.addSecs(59), false, false, youngAt.addSecs(60)},          // still "just now"
+        {youngAt.addSecs(60), true, false, youngAt.addSecs(120)},          // "1m"
+        {youngAt.addSecs(119), false, false, youngAt.addSecs(120)},
+        {youngAt.addSecs(120), true, false, youngAt.addSecs(180)},         // "2m"
+        {oldAt.addSecs(3 * 3600 - 1), true, false, oldAt.addSecs(3 * 3600)}, // the young one "1h"; the old one "2h"
+        {oldAt.addSecs(3 * 3600), false, true, youngAt.addSecs(2 * 3600)}, // the old one "3h"
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.at.toString(Qt::ISODate).toStdString());
+        const QImage youngBefore = youngCard->grab().toImage();
+        const QImage oldBefore = oldCard->grab().toImage();
+        test::PaintCounter youngPaints, oldPaints;
+        youngCard->installEventFilter(&youngPaints);
+        oldCard->installEventFilter(&oldPaints);
+        page.clock.setNow(step.at);
+        page.ticks.catchUp();
+        QCoreApplication::processEvents();
+        youngCard->removeEventFilter(&youngPaints);
+        oldCard->removeEventFilter(&oldPaints);
+        EXPECT_EQ(youngPaints.paints > 0, step.youngTurns);
+        EXPECT_EQ(oldPaints.paints > 0, step.oldTurns);
+        EXPECT_EQ(youngCard->grab().toImage() != youngBefore, step.youngTurns);
+        EXPECT_EQ(oldCard->grab().toImage() != oldBefore, step.oldTurns);
+        EXPECT_TRUE(youngCard->grab().toImage() == madeAt(step.at, 0)) << "the young card shows its age at that moment";
+        EXPECT_TRUE(oldCard->grab().toImage() == madeAt(step.at, 1)) << "the old card shows its age at that moment";
+        EXPECT_EQ(page.ticks.nextWake().value_or(QDateTime()), step.nextWake);
+    }
 }

@@ -1082,6 +1082,33 @@ TEST_F(NewsPageOnClock, AFailingFeedsLastGoodAgeTurnsWithTheClock)
     }
 }
 
+// A card's age ("5m") is told on the page's clock, the application's time: it turns when that clock passes the
+// whole minute of the story's age, with no new gather.
+TEST_F(NewsPageOnClock, ACardsAgeTurnsWithThePagesClock)
+{
+    ASSERT_TRUE(handCoreClient());
+    const QDateTime published = clock.now().addSecs(-50);
+    QJsonObject story = storyJson(1);
+    story.insert(QStringLiteral("published_at"), double(published.toSecsSinceEpoch()));
+    script({{"GET /news/state", reply(wireFixture(QStringLiteral("news.state")))},
+            {"POST /news/gather", reply(gather(QStringLiteral("india"), 40, QJsonArray{story}))}});
+    openPage();
+    ASSERT_TRUE(test::eventually([&] { return cardCount() == 1 && !view->grid()->animating(); }));
+    NewsCard *card = view->grid()->cards().first();
+    ASSERT_TRUE(test::eventually([&] { return card->isVisible() && card->appearance() == 1.0; }));
+    const auto stepTo = [&](qint64 age) {
+        clock.setNow(published.addSecs(age));
+        view->ticks()->catchUp();
+        quorvanta::test::settle();
+        return card->grab().toImage();
+    };
+    const QImage justNow = stepTo(59);
+    EXPECT_EQ(stepTo(59), justNow);
+    EXPECT_NE(stepTo(60), justNow) << "the card still reads \"just now\" a minute on";
+    const QImage oneMinute = stepTo(119);
+    EXPECT_NE(stepTo(120), oneMinute) << "the card still reads \"1m\" two minutes on";
+}
+
 TEST_F(NewsPage, AGatherThatShowsTheSameKeepsWhatStandsAboveTheHeadlinesAndAChangedOneShowsTheChange)
 {
     // The wire gathers every few minutes, most often with a new time stamp and nothing else new above the

@@ -491,6 +491,59 @@ TEST_F(PortfolioPage, TabsShowCashBalancesAndTheActivityTimeline)
     shot(*host, QStringLiteral("activity-light"));
 }
 
+// Each trade's age ("5m ago") turns on the page's clock while the Activity tab shows: at the whole minute, hour or
+// day it passes, with no reload, and the page wakes for nothing in between.
+TEST_F(PortfolioPage, ATradesAgeTurnsOnThePageClockWhileTheActivityShows)
+{
+    const QDateTime young = pageClock.now().addSecs(-50);
+    const QDateTime old = pageClock.now().addSecs(-2 * 3600 - 30);
+    openPage(600000, [&] {
+        // The prices as old as the young trade, so their footer turns at no other moment than the trades' ages.
+        QJsonObject overview = overviewJson(fourHoldings());
+        overview.insert(QStringLiteral("as_of"), double(young.toSecsSinceEpoch()));
+        scriptRoute(QStringLiteral("GET /portfolio/overview"), reply(overview));
+        QJsonObject activity = wireFixture(QStringLiteral("portfolio.activity"));
+        QJsonArray trades = activity.value(QStringLiteral("transactions")).toArray();
+        QJsonObject first = trades[0].toObject(), second = trades[1].toObject();
+        first.insert(QStringLiteral("executed_ts"), double(young.toSecsSinceEpoch()));
+        second.insert(QStringLiteral("executed_ts"), double(old.toSecsSinceEpoch()));
+        activity.insert(QStringLiteral("transactions"), QJsonArray{first, second});
+        scriptRoute(QStringLiteral("GET /portfolio/activity"), reply(activity));
+    });
+    ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
+    QTest::mouseClick(view->toggle()->segment(AssetClassTab::activity), Qt::LeftButton);
+    auto *activity = qobject_cast<ActivityView *>(view->tabContent());
+    ASSERT_TRUE(activity);
+    ASSERT_TRUE(test::eventually([&] { return !activity->isLoading() && activity->transactions().size() == 2; }));
+    const auto ages = [&] {
+        QStringList out;
+        for (QLabel *age : activity->findChildren<QLabel *>(QStringLiteral("activity.age")))
+            out << (age->isVisibleTo(activity) ? age->text() : QStringLiteral("hidden"));
+        return out.join(u'|');
+    };
+    ASSERT_TRUE(test::eventually([&] { return ages() == QStringLiteral("just now|2h ago"); })) << ages().toStdString();
+    EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), young.addSecs(60));
+    const struct
+    {
+        QDateTime at;
+        const char *reads;
+        QDateTime nextWake;
+    } steps[] = {
+        {young.addSecs(59), "just now|2h ago", young.addSecs(60)},
+        {young.addSecs(60), "1m ago|2h ago", young.addSecs(120)},
+        {young.addSecs(3599), "59m ago|2h ago", young.addSecs(3600)},
+        {young.addSecs(3600), "1h ago|2h ago", old.addSecs(3 * 3600)},
+        {old.addSecs(3 * 3600), "1h ago|3h ago", young.addSecs(2 * 3600)},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.at.toString(Qt::ISODate).toStdString());
+        pageClock.setNow(step.at);
+        view->ticks()->catchUp();
+        EXPECT_EQ(ages(), QString::fromLatin1(step.reads));
+        EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), step.nextWake);
+    }
+}
+
 // The core dies while the activity shows and comes back with a trade more: the list is read from that core at once.
 TEST_F(PortfolioPage, ActivityIsReadAgainFromACoreThatCameBack)
 {
