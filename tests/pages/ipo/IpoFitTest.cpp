@@ -362,7 +362,7 @@ TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
     inEveryLook([&](QSize size, const QString &where) {
         SCOPED_TRACE(where.toStdString());
         auto &list = show<IpoListView>(size, s);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, quorvanta::test::kHungAfterMs));
         auto *field = list.findChild<QLineEdit *>(QStringLiteral("query"));
         ASSERT_NE(field, nullptr);
         QWidget *box = field->parentWidget(); // the inset row the field stands in, its visible edge
