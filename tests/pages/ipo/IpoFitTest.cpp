@@ -521,7 +521,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         EXPECT_TRUE(focusedInView(run));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
         // The turn in flight ends before the next press starts a run.
-        ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
+        ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"))) << "the turn in flight never finished";
         view.reset();
     }
 }
