@@ -1,4 +1,5 @@
 #include "AccountsTestSupport.h"
+#include "support/Eventually.h"
 #include "support/TestPaths.h"
 
 #include <QHostAddress>
@@ -78,7 +79,7 @@ DemoAccountServer::DemoAccountServer(const QStringList &extraArgs)
     // the test runner's output pipe open and the runner waiting on a test that has ended.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
-    (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 60'000);
+    (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, quorvanta::test::kHungAfterMs);
     if (m_process.canReadLine())
         m_port = quint16(m_process.readLine().trimmed().toUInt());
     m_network.setProxy(QNetworkProxy::NoProxy);
@@ -106,7 +107,7 @@ void DemoAccountServer::script(const QJsonObject &script)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply *reply = m_network.post(request, QJsonDocument(script).toJson(QJsonDocument::Compact));
-    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, quorvanta::test::kHungAfterMs);
     reply->deleteLater();
 }
 
@@ -115,7 +116,7 @@ QJsonArray DemoAccountServer::requests()
     QUrl url = base();
     url.setPath(QStringLiteral("/_test/requests"));
     QNetworkReply *reply = m_network.get(QNetworkRequest(url));
-    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, quorvanta::test::kHungAfterMs);
     const QJsonArray all = QJsonDocument::fromJson(reply->readAll()).array();
     reply->deleteLater();
     return all;

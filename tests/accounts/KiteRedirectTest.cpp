@@ -76,7 +76,7 @@ struct Login
                        [this](auto r) { result = std::move(r); });
     }
 
-    bool finish() { return QTest::qWaitFor([this] { return result.has_value(); }, 10000); }
+    bool finish() { return QTest::qWaitFor([this] { return result.has_value(); }, quorvanta::test::kHungAfterMs); }
 };
 
 } // namespace

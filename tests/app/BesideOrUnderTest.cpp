@@ -3,6 +3,7 @@
 // part that changes size or is hidden, parts that share the row equally, and the room between parts under others.
 
 #include "app/kit/BesideOrUnder.h"
+#include "support/Eventually.h"
 
 #include <QBoxLayout>
 #include <QTest>
@@ -35,7 +36,7 @@ private:
 
 bool rowSettles(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, quorvanta::test::kHungAfterMs);
 }
 
 } // namespace

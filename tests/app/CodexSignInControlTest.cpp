@@ -64,7 +64,7 @@ protected:
     template <typename Condition>
     void settle(Condition condition)
     {
-        (void)QTest::qWaitFor(condition, 5000);
+        (void)QTest::qWaitFor(condition, quorvanta::test::kHungAfterMs);
     }
 
     QPushButton *button() const { return control->findChild<QPushButton *>(QStringLiteral("codexSignInButton")); }

@@ -3,6 +3,7 @@
 // its face, and its text follows the interface scale.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/AppStyle.h"
@@ -176,12 +177,12 @@ void expectGalleryIn(Gallery &g, Mode mode)
 
     // Pop-ups: a menu and the combo box's list.
     g.menu->popup(g.window.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.menu, quorvanta::test::kHungAfterMs));
     expectToneOf(g.menu->grab().toImage(), mode, QStringLiteral("menu"));
     g.menu->hide();
     g.combo->showPopup();
     QWidget *popup = g.combo->view()->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, quorvanta::test::kHungAfterMs));
     expectToneOf(popup->grab().toImage(), mode, QStringLiteral("combo box pop-up"));
     g.combo->hidePopup();
 
@@ -189,7 +190,7 @@ void expectGalleryIn(Gallery &g, Mode mode)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvanta"), QStringLiteral("Remove this holding?"),
                     QMessageBox::Yes | QMessageBox::No, &g.window);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, quorvanta::test::kHungAfterMs));
     const QImage boxShot = box.grab().toImage();
     expectToneOf(boxShot, mode, QStringLiteral("message box"));
     EXPECT_LE(channelGap(mostUsedColour(boxShot), faceColor(Face::window, mode)), kShading);
@@ -210,7 +211,7 @@ TEST(ControlGallery, StandardControlsTakeTheThemeInBothAppearancesAndAfterASwitc
 
     Gallery gallery;
     gallery.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.window, quorvanta::test::kHungAfterMs));
     {
         SCOPED_TRACE("light");
         expectGalleryIn(gallery, Mode::light);

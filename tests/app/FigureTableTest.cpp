@@ -186,7 +186,7 @@ TEST(FigureTable, AReaderHearsEachFigureWithItsTitleInTheOrderShown)
     table->addLine(own, shownText(QStringLiteral("Profit"), 70), {shownText(QStringLiteral("FY23"), 20), link},
                    titles());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
 
     for (const auto &[width, arrangement] : QList<std::pair<int, A>>{
              {300, A::oneLine}, {200, A::nameAbove}, {155, A::underOneAnother}, {100, A::titlesAbove}}) {

@@ -90,7 +90,7 @@ struct PlacePage
         scroll->setWidget(content);
         window->resize(700, 500);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), quorvanta::test::kHungAfterMs));
         scroll->verticalScrollBar()->setValue(900 - 200);
     }
 

@@ -4,6 +4,7 @@
 // as showing the same.
 
 #include "app/kit/FocusPlace.h"
+#include "support/Eventually.h"
 #include "app/kit/KeptPlace.h"
 #include "support/Settle.h"
 
@@ -88,7 +89,7 @@ struct PageWithSection
         row->addWidget(&area);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, quorvanta::test::kHungAfterMs));
         EXPECT_TRUE(test::layoutsSettled());
         area.ensureWidgetVisible(part);
         EXPECT_TRUE(test::layoutsSettled());

@@ -69,7 +69,7 @@ struct BuiltControl
     {
         window->adjustSize();
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), quorvanta::test::kHungAfterMs));
     }
 };
 

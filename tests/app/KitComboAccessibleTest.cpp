@@ -3,6 +3,7 @@
 // and the bus can give it the focus, as Tab does.
 
 #include "ShellTestSupport.h"
+#include "support/Eventually.h"
 
 #include "app/kit/AppStyle.h"
 
@@ -46,7 +47,7 @@ TEST(KitComboAccessible, ATitledPickerReadsAsItsTitleWithTheEntryAsValue)
         if (!c.titledAfterShow)
             picker->setAccessibleName(QStringLiteral("Provider"));
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
         if (c.titledAfterShow)
             picker->setAccessibleName(QStringLiteral("Provider"));
 
@@ -69,7 +70,7 @@ TEST(KitComboAccessible, ATitledPickerReadsAsItsTitleWithTheEntryAsValue)
         EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
         ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
         host.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host, quorvanta::test::kHungAfterMs));
         actions->doAction(QAccessibleActionInterface::setFocusAction());
         EXPECT_TRUE(picker->hasFocus());
         EXPECT_FALSE(picker->view()->isVisible()) << "focusing is not opening the menu";

@@ -2,6 +2,7 @@
 // kit's section and empty-state titles as headings, and nothing else of the scaffold (eyebrow, subtitle, body).
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/EmptySurface.h"
@@ -50,7 +51,7 @@ TEST(KitHeadings, PageSectionAndEmptyStateTitlesAreHeadings)
     page.setContent(content);
     page.resize(900, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
     // The section title is shown in capitals but read as written.
     EXPECT_EQ(headingsOf(&page), (QStringList{QStringLiteral("Portfolio"), QStringLiteral("Sector mix"),
                                               QStringLiteral("No holdings yet")}));

@@ -130,7 +130,7 @@ TEST_P(KitLook, CheckBoxFramesStandOutOnPagesAndCards)
         boxes.push_back({place, ticked});
     }
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     for (const auto &[place, box] : boxes) {
         SCOPED_TRACE(std::string(place.name) + (box->isChecked() ? " ticked" : " unticked"));
         QStyleOptionButton option;
@@ -153,7 +153,7 @@ TEST_P(KitLook, CheckBoxSquareGrowsWithTheZoom)
         QCheckBox box(QStringLiteral("Lite path"));
         box.setChecked(true);
         box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, quorvanta::test::kHungAfterMs));
         QStyleOptionButton option;
         option.initFrom(&box);
         const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
@@ -189,7 +189,7 @@ TEST_P(KitLook, DisabledProminentButtonsLookDisabledAndStayLegible)
     column->addWidget(bordered);
     column->addWidget(action);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     for (QPushButton *button : {static_cast<QPushButton *>(bordered), static_cast<QPushButton *>(action)}) {
         SCOPED_TRACE(button->text().toStdString());
         const auto face = [button] { return button->grab().toImage().copy(QRect(QPoint(4, 4), button->size() - QSize(8, 8))); };
@@ -229,7 +229,7 @@ TEST_P(KitLook, FocusedProminentButtonsShowARingApartFromFillAndPage)
             column->addWidget(action, 0, Qt::AlignLeft);
             column->addWidget(bordered, 0, Qt::AlignLeft);
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
             for (QPushButton *button : {static_cast<QPushButton *>(action), bordered}) {
                 SCOPED_TRACE(::testing::Message() << button->text().toStdString() << " at " << zoom << " on "
                                                   << (background == ThemeColor::canvas ? "the page" : "a card"));
@@ -293,7 +293,7 @@ TEST_P(KitLook, SelectedRowsTakeTheSoftAccentAndKeepTheirTextsLegible)
     column->addWidget(field);
     window.resize(360, 240);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     table->selectRow(1);
     table->setFocus();
     QApplication::processEvents();
@@ -333,7 +333,7 @@ TEST_P(KitLook, ScrollBarsShowOnlyWhenThereIsSomethingToScroll)
     area.setWidget(content);
     area.resize(300, 300);
     area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, quorvanta::test::kHungAfterMs));
     QApplication::processEvents();
     EXPECT_FALSE(area.verticalScrollBar()->isVisible()) << "nothing to scroll";
     EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "nothing to scroll";
@@ -392,7 +392,7 @@ TEST_P(KitLook, ProminentButtonsShareOneAccentFillUnderLegibleLabels)
     for (QPushButton *b : {static_cast<QPushButton *>(action), bordered, research})
         column->addWidget(b, 0, Qt::AlignLeft);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     std::optional<QColor> first;
     for (QPushButton *button : {static_cast<QPushButton *>(action), bordered, research}) {
         SCOPED_TRACE(button->text().toStdString());
@@ -426,7 +426,7 @@ TEST_P(KitLook, TextFieldEdgesStandApartFromTheSheet)
             column->addWidget(box);
             window.resize(320, 200);
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
             const QImage shot = window.grab().toImage();
             const QColor sheet = Theme::color(background);
             for (QWidget *field : {static_cast<QWidget *>(line), static_cast<QWidget *>(box)}) {
@@ -469,7 +469,7 @@ TEST_P(KitLook, FocusRingsStandApartFromWhatIsAroundThem)
         for (QWidget *w : controls)
             column->addWidget(w, 0, Qt::AlignLeft);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
         const QColor around = Theme::color(background);
         for (QWidget *control : controls) {
             SCOPED_TRACE(::testing::Message() << control->metaObject()->className() << " on "
@@ -519,7 +519,7 @@ TEST_P(KitLook, AFocusedButtonShowsOneRing)
         for (QPushButton *b : buttons)
             column->addWidget(b, 0, Qt::AlignLeft);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
         for (QPushButton *button : buttons) {
             SCOPED_TRACE(::testing::Message() << button->text().toStdString() << " at " << zoom);
             window.setFocus();

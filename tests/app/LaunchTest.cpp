@@ -4,6 +4,7 @@
 // own; the holders are launches or their parts in this process, or a stand-in on a connection of its own.
 
 #include "app/shell/Launch.h"
+#include "support/Eventually.h"
 #include "app/shell/SingleInstance.h"
 #include "support/TestFiles.h"
 
@@ -229,7 +230,7 @@ TEST_F(LaunchTest, RefusedWhenTheHolderCannotBeAskedSaysWhyAndEndsOnceTold)
     EXPECT_EQ(app.made, 0);
     QMessageBox *box = launch.refusal();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box, quorvanta::test::kHungAfterMs));
     EXPECT_EQ(box->text(), QStringLiteral("Quorvanta is already open with this data folder, and it could not be "
                                           "brought forward."));
     EXPECT_TRUE(box->informativeText().contains(folder)) << box->informativeText().toStdString();

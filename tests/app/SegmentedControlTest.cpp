@@ -53,7 +53,7 @@ struct PickerWindow
         QObject::connect(picker, &SegmentedControl::chosen, picker, [this](int id) { choices << id; });
         window.resize(1400, 80); // room for the one row
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     }
 
     QWidget window;
@@ -216,7 +216,7 @@ TEST(SegmentedControl, EverySegmentKeepsTheRoomItsTextNeedsAtEveryZoom)
                 row->addStretch(1);
                 window.resize(windowWidth, 60);
                 window.show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
                 ASSERT_TRUE(quorvanta::test::layoutsSettled());
                 EXPECT_GE(picker->sizeHint().width(), track);
                 const bool wide = picker->width() >= picker->sizeHint().width();
@@ -266,7 +266,7 @@ TEST(SegmentedControl, ACountThatGrowsAfterShowingGetsTheRoomItsDigitsNeed)
             column->addStretch(1);
             page.resize(1400, 200);
             page.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
             for (const QString &count : counts) {
                 SCOPED_TRACE(count.toStdString());
                 picker->segment(0)->setCount(count);
@@ -274,7 +274,7 @@ TEST(SegmentedControl, ACountThatGrowsAfterShowingGetsTheRoomItsDigitsNeed)
                 // The page lays the picker out again on its next turn.
                 EXPECT_TRUE(test::eventually([&] { return picker->width() == picker->sizeHint().width(); }))
                     << "the picker keeps to the room it had: " << picker->width() << " for " << picker->sizeHint().width();
-                EXPECT_TRUE(test::noClippedText(&page, QStringLiteral("count ") + count, 1000));
+                EXPECT_TRUE(test::noClippedText(&page, QStringLiteral("count ") + count));
                 // A segment's size hint is its padding around the symbol, the text and the count.
                 for (SegmentButton *segment : picker->segments()) {
                     EXPECT_GE(segment->width(), segment->sizeHint().width())
@@ -304,7 +304,7 @@ TEST(SegmentedControl, InAPageHeaderItMovesUnderTheTitleRatherThanSqueeze)
         page.setActions(picker);
         page.resize(width, 700);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         auto *title = page.findChild<QLabel *>(QStringLiteral("pageTitle"));
         const QRect titleBox(title->mapTo(&page, QPoint(0, 0)), title->size());

@@ -142,7 +142,7 @@ TEST(SelectableList, ClickAndPointerReachTheListAndRowsHearTheirState)
     ListFixture f;
     f.list->setIds({"a", "b"});
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, quorvanta::test::kHungAfterMs));
     QSignalSpy activated(f.list, &SelectableList::activated);
     auto *b = static_cast<TextRow *>(f.list->row("b"));
     QTest::mouseClick(b, Qt::LeftButton);
@@ -165,7 +165,7 @@ TEST(SelectableList, AssistiveTechnologyReadsListItemsWithSelectionAndActivate)
     f.list->setIds({"a", "b"});
     f.list->setSelectedId(QStringLiteral("b"));
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, quorvanta::test::kHungAfterMs));
 
     QAccessibleInterface *list = accessible(f.list);
     ASSERT_TRUE(list);
@@ -206,7 +206,7 @@ TEST(SelectableList, IsOneTabStopThatDrawsARingRoundTheSelectedRow)
     f.list->setIds({"a", "b", "c"});
     f.list->setSelectedId(QStringLiteral("b"));
     f.host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.host, quorvanta::test::kHungAfterMs));
     f.host.activateWindow();
     before->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::eventually([&] { return before->hasFocus(); }));
@@ -278,7 +278,7 @@ TEST(SelectableList, NewRowsInAVisibleListArePlacedOnceForTheWholeBatch)
     layout->addWidget(list);
     host.resize(240, 200);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
 
     struct Step
     {
@@ -348,7 +348,7 @@ TEST(SelectableList, NewRowsOfAListOnScreenAreLaidOutOnceAtTheirPlace)
     layout->addWidget(list);
     host.resize(240, 400);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
 
     const struct
     {
@@ -376,7 +376,7 @@ TEST(SelectableList, NewRowsOfAListOnScreenAreLaidOutOnceAtTheirPlace)
     host.hide();
     list->setIds(numbered(0, 12));
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     QCoreApplication::processEvents();
     for (const QString &id : numbered(9, 12))
         EXPECT_EQ(list->rowAs<LaidOutRow>(id)->size().width(), list->width() - 16) << id.toStdString();

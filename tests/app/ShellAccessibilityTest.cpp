@@ -104,7 +104,7 @@ protected:
         MainWindow &window = shell->makeWindow(std::chrono::milliseconds(30));
         shell->boot();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, quorvanta::test::kHungAfterMs));
         // The screens the gates replaced are gone before the Tab chain is followed.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return window;

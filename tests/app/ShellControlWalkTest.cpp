@@ -343,17 +343,18 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
     QPointer<QWidget> page;
     const auto settle = [&](const Answerer &answerer) {
         EXPECT_TRUE(test::eventually([&] { return !answerer.anyOpen(); })) << "a sheet stayed open";
-        EXPECT_TRUE(traffic.awaitAnswered(60000)) << "what a press set off never ended";
+        EXPECT_TRUE(traffic.awaitAnswered()) << "what a press set off never ended";
         root = window.findChild<RootView *>();
         EXPECT_TRUE(root) << "no root view";
         if (root)
-            (void)QTest::qWaitFor([&] { return !root->isAnimating(); }, 10000);
+            EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); })) << "the page never came to rest";
         EXPECT_TRUE(test::layoutsSettled());
         // A sheet closed gives the window back its activation, as the window manager does.
         if (QApplication::activeWindow() != &window) {
             window.activateWindow();
             QApplication::setActiveWindow(&window);
-            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 3000);
+            EXPECT_TRUE(test::eventually([&] { return QApplication::activeWindow() == &window; }))
+                << "the window never took its activation back";
         }
         page = root ? root->page() : nullptr;
     };

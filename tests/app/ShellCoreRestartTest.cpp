@@ -123,7 +123,7 @@ TEST_P(ShellCoreRestart, AnOpenPageReadsItsDataFromTheCoreThatCameBack)
         [&] { return shell.app->client() && shell.app->client()->token() != first.token(); }))
         << "the core never came back";
 
-    ASSERT_TRUE(calls.awaitEnded(path, 1, 20000)) << "the page never read its data from the core that came back";
+    ASSERT_TRUE(calls.awaitEnded(path, 1)) << "the page never read its data from the core that came back";
     ASSERT_TRUE(test::layoutsSettled());
     EXPECT_NE(restartShownData(page), before) << "the page still shows what the core that went held";
     EXPECT_EQ(root->page(), page) << "the page was made again instead of reading its data again";

@@ -3,6 +3,7 @@
 // The main window with the application's real pages over the demo core, for the tests that walk every page.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/AppStyle.h"
@@ -50,7 +51,7 @@ inline RootView *zoomTo(MainWindow &window, AppState &app, double zoom)
     QPointer<RootView> before = window.findChild<RootView *>();
     const int builds = window.gateBuilds();
     app.setUiZoom(zoom);
-    if (window.gateBuilds() != builds && !QTest::qWaitFor([&] { return before.isNull(); }, 10000))
+    if (window.gateBuilds() != builds && !QTest::qWaitFor([&] { return before.isNull(); }, quorvanta::test::kHungAfterMs))
         return nullptr;
     return window.findChild<RootView *>();
 }

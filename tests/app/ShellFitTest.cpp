@@ -134,7 +134,7 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     SplashView splash(clock);
     splash.resize(MainWindow::minimumWindowSize);
     splash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash, quorvanta::test::kHungAfterMs));
     expectWhole(&splash, where(QStringLiteral("splash")));
 
     // The tray panel grows with the zoom: its header and "Open window" fit at 200 % as at 100 %.
@@ -142,7 +142,7 @@ TEST_P(ShellFit, SplashAndTrayPanelFit)
     UiScale::setForTesting(GetParam().zoom);
     TrayPanel panel(*shell.app, {});
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::layoutsSettled());
     expectWhole(&panel, where(QStringLiteral("tray")));
     EXPECT_EQ(panel.width(), GetParam().zoom > 1.5 ? 640 : 320);

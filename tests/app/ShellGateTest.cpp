@@ -215,7 +215,7 @@ TEST(ShellGates, ASplashThatEndsUnpaintedStillBuildsTheScreen)
     qApp->installEventFilter(&dropPaints);
 
     window.show();
-    const bool built = QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, 10000);
+    const bool built = QTest::qWaitFor([&] { return window.booted() && window.gateWidget(); }, quorvanta::test::kHungAfterMs);
     qApp->removeEventFilter(&dropPaints);
     ASSERT_TRUE(built);
     QTest::qWait(50); // a window in which the splash's end may build the screen no second time

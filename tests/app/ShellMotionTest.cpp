@@ -24,7 +24,7 @@ namespace quorvanta::testing {
 
 namespace {
 
-constexpr int kSettle = 3000;
+constexpr int kSettle = quorvanta::test::kHungAfterMs;
 
 class RootFixture
 {
@@ -34,7 +34,7 @@ public:
         root = std::make_unique<RootView>(*shell.app, *shell.settings, RootView::PageFactory{}, std::move(extras));
         root->resize(1100, 700);
         root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get(), quorvanta::test::kHungAfterMs));
     }
 
     QWidget *banner() const { return root->banner(); }
@@ -115,7 +115,7 @@ TEST_P(RootMotion, PageSwitchFadesTheOldPageOnlyWithMotion)
     }
     ASSERT_TRUE(f.settle());
     // The finished fade is deleted on the next turn of the loop.
-    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, kSettle);
     EXPECT_EQ(f.pageFade(), nullptr);
 }
 
@@ -230,7 +230,7 @@ TEST(RootPageFade, ThePageUnderTheFadeIsPaintedOnceAndItsChangesShowWhenTheFadeE
     hold.release();
     ASSERT_TRUE(f.settle());
     // The finished fade is deleted on the next turn of the loop.
-    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return f.pageFade() == nullptr; }, kSettle);
     EXPECT_EQ(f.pageFade(), nullptr);
     EXPECT_EQ(onScreen(patch), QColor(Qt::blue)) << "the page as it is now is on screen after the fade";
 }
@@ -307,7 +307,7 @@ TEST_P(RootMotion, PaletteFadesInAndOutAndReopensEmpty)
     EXPECT_EQ(f.root->palette()->selection(), QStringLiteral("nav.chat"));
     ASSERT_TRUE(f.settle());
     // The faded layer is deleted on the next turn of the loop.
-    (void)QTest::qWaitFor([&] { return f.leavingLayers() == 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return f.leavingLayers() == 0; }, kSettle);
     EXPECT_EQ(f.leavingLayers(), 0) << "the faded layer is deleted";
     EXPECT_TRUE(f.root->palette()->isVisible());
 }

@@ -70,7 +70,7 @@ protected:
     ::testing::AssertionResult savedSelectionBecomes(const QString &raw)
     {
         const QString path = shell.settings->fileName();
-        if (QTest::qWaitFor([&] { return selectionOnDisk(path) == raw; }, 5000))
+        if (QTest::qWaitFor([&] { return selectionOnDisk(path) == raw; }, quorvanta::test::kHungAfterMs))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "saved " << selectionOnDisk(path).toStdString();
     }

@@ -4,6 +4,7 @@
 // never built.
 
 #include "FakeAppearanceSource.h"
+#include "support/Eventually.h"
 #include "ShellTestSupport.h"
 
 #include "app/kit/PageShell.h"
@@ -47,7 +48,7 @@ protected:
         });
         root->resize(1100, 700);
         root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get(), quorvanta::test::kHungAfterMs));
     }
     void visit(NavItem item)
     {
@@ -55,7 +56,7 @@ protected:
         QApplication::processEvents();
     }
     CountingPage *shown() const { return static_cast<CountingPage *>(root->page()); }
-    bool settle() const { return QTest::qWaitFor([&] { return !root->isAnimating(); }, 3000); }
+    bool settle() const { return QTest::qWaitFor([&] { return !root->isAnimating(); }, quorvanta::test::kHungAfterMs); }
 
     ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true};
     ScopedDesktop desktop{/*reduceMotion=*/false};

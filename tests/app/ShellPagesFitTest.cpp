@@ -409,7 +409,7 @@ private:
                             return true;
             return false;
         };
-        if (QTest::qWaitFor(showsContent, 20000)) {
+        if (test::eventually(showsContent)) {
             settle();
             return;
         }
@@ -755,7 +755,7 @@ TEST_P(LaptopScreen, TheWindowAndEverySheetStayInsideTheScreen)
         SCOPED_TRACE(sheet.name.toStdString());
         QPointer<QDialog> dialog;
         ASSERT_NO_FATAL_FAILURE(openSheet(sheet, window, *shell.app, traffic, dialog));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, quorvanta::test::kHungAfterMs));
         // All of it on the screen with its frame: its title bar and bottom edge, and its side borders however wide
         // it is (the frame stands round the content: the content's place is given too).
         const QRect frame = dialog->frameGeometry();

@@ -291,7 +291,7 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
     ASSERT_EQ(window.gate(), MainWindow::Gate::root);
     ASSERT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, quorvanta::test::kHungAfterMs));
     if (c.zoom != 1.0) {
         ASSERT_TRUE(zoomTo(window, *shell.app, c.zoom)) << "the old root view stays";
     }
@@ -330,7 +330,7 @@ TEST_P(ShellRefreshPlace, ThreeRefreshesKeepTheUsersPlace)
         if (c.refresh)
             c.refresh(*shell.app);
         for (const QString &path : c.paths)
-            ASSERT_TRUE(calls.awaitEnded(path, refresh, 30000)) << "refresh " << refresh << " never came";
+            ASSERT_TRUE(calls.awaitEnded(path, refresh)) << "refresh " << refresh << " never came";
         // What the refresh brought is on the page (a read the page makes after it, such as a run's reload after its
         // turn, may bring it).
         ASSERT_TRUE(test::eventually([&] { return refreshShownData(page) != shown; }))

@@ -60,7 +60,7 @@ TEST(ShellTermination, QuitWorksWhateverSheetIsOpen)
     MainWindow &window = shell.makeWindow(std::chrono::milliseconds(30));
     shell.boot();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, quorvanta::test::kHungAfterMs));
     QSignalSpy quits(&window, &MainWindow::quitRequested);
 
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
@@ -73,7 +73,7 @@ TEST(ShellTermination, QuitWorksWhateverSheetIsOpen)
     sheet->layout()->addWidget(field);
     sheet->open();
     ASSERT_EQ(sheet->windowModality(), Qt::WindowModal);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, quorvanta::test::kHungAfterMs));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("q"));
     EXPECT_EQ(field->text(), "q") << "the letter alone is typed";

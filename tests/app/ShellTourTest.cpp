@@ -99,7 +99,7 @@ QString movingParts(const QWidget *root)
         ++turns;
         return !root->isAnimating();
     };
-    if (QTest::qWaitFor(settled, 30000))
+    if (QTest::qWaitFor(settled, quorvanta::test::kHungAfterMs))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "still moving after " << turns << " turns of the event loop: "
                                          << movingParts(root).toStdString();

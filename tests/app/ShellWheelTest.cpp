@@ -70,7 +70,7 @@ TEST(ShellWheel, AnUnfocusedControlLeavesTheWheelToThePageOnEveryPage)
     EXPECT_TRUE(test::eventually([&] { return shell.app->conn().connection == AppState::Conn::connected; }));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, quorvanta::test::kHungAfterMs));
 
     ControlTraffic traffic(*shell.app);
     int controls = 0;
@@ -108,7 +108,7 @@ TEST(ShellWheel, TheSetUpScreensPickersLeaveAnUnfocusedWheelToIt)
     view.show();
     view.activateWindow();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, quorvanta::test::kHungAfterMs));
     const test::WheelWalk walk = test::walkWheelOverControls(&view, QStringLiteral("set-up"));
     EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(walk.controls, 2) << "the provider and the model";

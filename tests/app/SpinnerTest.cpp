@@ -46,7 +46,7 @@ TEST(Spinner, TurnsOnlyWhileShownAndMotionIsAllowedAndStaysVisibleWhenStill)
     spinner->move(10, 10);
     EXPECT_FALSE(spinner->isTurning()); // not shown yet
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     EXPECT_TRUE(spinner->isTurning());
     const double first = spinner->angle();
     EXPECT_TRUE(test::eventually([&] { return spinner->angle() != first; }));
@@ -120,7 +120,7 @@ TEST(Spinner, EachFrameCopiesAPictureMadeOnceThatLooksAsTheArcDrawnAfresh)
     other->resize(other->sizeHint());
     other->move(40, 0);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::eventually([&] { return one->picturesReady(); }));
 
     const QList<qint64> first = framePictures(*one);
@@ -166,7 +166,7 @@ TEST(Spinner, TurningDrawsTheArcAtItsAngle)
     spinner->resize(spinner->sizeHint());
     host.resize(40, 40);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::eventually([&] { return spinner->picturesReady(); }));
     const QColor ground = host.palette().color(QPalette::Window);
     QSet<qint64> seen;

@@ -233,7 +233,7 @@ TEST_F(StageRailTest, APulseFramePaintsOnlyTheCursorsSymbol)
     StageRail rail({statuses({}), QStringLiteral("moat"), true, nineStages(), false});
     rail.resize(700, rail.sizeHint().height());
     rail.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(rail.isPulsing());
     ASSERT_TRUE(test::eventually([&] { return rail.markScale(2) == StageRail::cursorScale; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
@@ -288,7 +288,7 @@ TEST_F(StageRailTest, Screenshots)
                                    &host);
         full->setGeometry(10, 30, 420, 30);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
         quorvanta::test::settle();
         const QString out = quorvanta::test::testOutputDir();
         QDir().mkpath(out);

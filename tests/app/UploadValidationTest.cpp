@@ -299,7 +299,7 @@ TEST(ElidedLabelTip, HoveringACutTextShowsItWholeAndAWholeOneOrAnOwnTipIsLeftAlo
     label.setText(text);
     label.resize(label.fontMetrics().horizontalAdvance(text) + 8, 20);
     label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label, quorvanta::test::kHungAfterMs));
     EXPECT_EQ(quorvanta::test::hoverToolTip(&label), QString()) << "nothing is cut";
 
     label.resize(120, 20);

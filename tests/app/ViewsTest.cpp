@@ -1,4 +1,5 @@
 #include "app/kit/AppFonts.h"
+#include "support/Eventually.h"
 #include "support/TestPaths.h"
 #include "app/kit/Appearance.h"
 #include "app/kit/CardFrame.h"
@@ -322,10 +323,10 @@ TEST_F(ViewsTest, AControlTheKeyboardFocusesIsScrolledIntoViewOnEveryPage)
     page.setContent(body);
     page.resize(600, 400);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
     page.activateWindow();
     QApplication::setActiveWindow(&page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, quorvanta::test::kHungAfterMs));
 
     const auto inView = [&](QWidget *w) {
         return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));

@@ -243,7 +243,7 @@ TEST_F(CallThreads, TheReplyIsReadAndDecodedAwayFromTheCallingThreadWhichGetsThe
         std::optional<std::expected<Padded, ControlError>> result;
         auto running = keepResult(sendPadded(client, c.operation), result);
         EXPECT_EQ(calls.started(c.path), 1) << "counted as begun on the calling thread";
-        ASSERT_TRUE(calls.awaitEnded(c.path, 1, 60000));
+        ASSERT_TRUE(calls.awaitEnded(c.path, 1));
         ASSERT_TRUE(result.has_value()) << "the watch's end comes with the result";
         ASSERT_TRUE(*result) << result->error().message().toStdString();
         EXPECT_EQ((*result)->padding, c.size - 11);

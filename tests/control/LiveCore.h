@@ -5,6 +5,7 @@
 
 #include "control/BridgeClient.h"
 #include "control/ControlShutdown.h"
+#include "support/Eventually.h"
 #include "support/FakeCore.h"
 
 #include <QJsonDocument>
@@ -38,7 +39,7 @@ public:
                                                         });
         ControlShutdown::install(*m_supervisor);
         m_supervisor->start();
-        const bool started = QTest::qWaitFor([this] { return ready(); }, 20000);
+        const bool started = QTest::qWaitFor([this] { return ready(); }, kHungAfterMs);
         Q_UNUSED(started)
     }
 

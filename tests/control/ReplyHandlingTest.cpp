@@ -7,7 +7,6 @@
 #include "control/HttpReplyReader.h"
 #include "control/ReplyDecoder.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -190,7 +189,8 @@ TEST_F(ReplyHandling, TimeoutsNameTheOperationsTimeout)
 }
 
 // A loopback server that answers every request with a valid header and then a body that never ends, one
-// byte at a time, each well within the client's idle timeout. It gives up after `giveUp` by closing.
+// byte at a time, each well within the client's idle timeout. It gives up after `giveUp` by closing, and tells
+// whether it did.
 class DrippingServer : public QObject
 {
 public:
@@ -199,7 +199,7 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
         connect(&m_server, &QTcpServer::newConnection, this, [this, every, giveUp] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, every, giveUp] {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, every, giveUp] {
                     socket->readAll();
                     if (socket->property("answering").toBool())
                         return;
@@ -209,32 +209,37 @@ public:
                     auto *drip = new QTimer(socket);
                     connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
                     drip->start(every);
-                    QTimer::singleShot(giveUp, socket, [socket] { socket->disconnectFromHost(); });
+                    QTimer::singleShot(giveUp, socket, [this, socket] {
+                        m_gaveUp = true;
+                        socket->disconnectFromHost();
+                    });
                 });
             }
         });
     }
     CorePort port() const { return *CorePort::from(m_server.serverPort()); }
+    bool gaveUp() const { return m_gaveUp; }
 
 private:
     QTcpServer m_server;
+    bool m_gaveUp = false;
 };
 
 TEST_F(ReplyHandling, ADrippingReplyEndsAtTheOverallDeadline)
 {
-    // /state: 12 s idle timeout, here 120 ms; the body drips every 10 ms, so only the overall deadline (four
-    // times the timeout) can end the call. Without it the call would run until the server gives up and end
-    // as a dropped connection.
-    const TimerScale fast(0.01);
-    DrippingServer server(std::chrono::milliseconds(10), std::chrono::milliseconds(20000));
-    QElapsedTimer clock;
-    clock.start();
+    // /state: 12 s idle timeout, here 600 ms (a loaded machine may hold either side up for a good part of a
+    // shorter one, and a gap that long ends the call as the idle timeout would); the body drips every 10 ms, so
+    // only the overall deadline (four times the timeout) can end the call. Without it the call would run until
+    // the server gives up and end as a dropped connection. The server gives up long after that deadline, and
+    // which of the two ended the call is what is checked, not how long it took.
+    const TimerScale fast(0.05);
+    DrippingServer server(std::chrono::milliseconds(10), std::chrono::seconds(30));
     auto r = await(BridgeClient(QStringLiteral("t"), server.port()).state());
     ASSERT_FALSE(r);
+    EXPECT_FALSE(server.gaveUp()) << "ended by the server giving up, not by the client";
     ASSERT_TRUE(r.error().bridge()) << r.error().message().toStdString();
     EXPECT_EQ(r.error().bridge()->kind(), BridgeError::Kind::timeout);
     EXPECT_EQ(r.error().message(), "Request timed out after 12s. Retry shortly.");
-    EXPECT_LT(clock.elapsed(), 20000) << "ended by the client, not by the server giving up";
 }
 
 // A loopback server that is not an HTTP server: it answers anything with a banner of another protocol, then

@@ -158,17 +158,22 @@ TEST_F(Chat, LateAnswerOfAnOlderTurnIsDroppedAndLeavesTheNewerTurnThinking)
 {
     AppState &s = makeClockedState();
     ASSERT_TRUE(handCoreClient());
-    script({{"POST /chat", QJsonObject{{"delay", 0.8}}}});
+    // Each turn's answer is held at the core until the test lets it go: the older one's first.
+    script({{"POST /chat", sequence({held(QJsonObject{}, QStringLiteral("older")),
+                                     held(QJsonObject{}, QStringLiteral("newer"))})}});
     auto older = s.sendChat(QStringLiteral("first question"));
     ASSERT_TRUE(waitForRequests("POST /chat", 1));
-    QTest::qWait(250); // a time between the turns, so that the second ends well after the first
     auto newer = s.sendChat(QStringLiteral("second question"));
     EXPECT_EQ(s.chat().chatGeneration, 2);
+    ASSERT_TRUE(waitForRequests("POST /chat", 2));
 
+    release(QStringLiteral("older"));
     ASSERT_TRUE(awaitTask(std::move(older)));
     EXPECT_EQ(countRole(s, ChatTurn::Role::assistant), 0) << "the older generation's answer is dropped";
     EXPECT_TRUE(s.chat().isThinking) << "the newer turn is still in flight";
     EXPECT_FALSE(s.chat().lastReply.has_value());
+
+    release(QStringLiteral("newer"));
 
     ASSERT_TRUE(awaitTask(std::move(newer)));
     EXPECT_FALSE(s.chat().isThinking);

@@ -9,7 +9,6 @@
 #include <accounts/ConnectionsStore.h>
 #include <core/KeychainVault.h>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
@@ -317,13 +316,14 @@ TEST_F(Lifecycle, UnstableRunsExhaustAndStartOrRestartBeginsANewLoop)
     ASSERT_TRUE(test::eventually([&] { return !s.supervisor().loopAlive(); }));
     EXPECT_TRUE(s.coreDown().has_value());
 
-    // A restart after exhaustion starts at once, without waiting.
+    // A restart after exhaustion starts a new loop at once: it waits for nothing (a wait for the ended loop, or
+    // out its stop bound, would leave the restart pending here, before any turn of the event loop).
     core.setScenario(QJsonObject{});
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(awaitTask(s.restartCore(), 2s));
+    auto restarted = std::make_shared<bool>(false);
+    auto restart = s.restartCore().then([restarted] { *restarted = true; });
+    EXPECT_TRUE(*restarted) << "the restart waited before it started the core";
+    EXPECT_TRUE(s.supervisor().loopAlive()) << "the restart did not start a new loop at once";
     EXPECT_FALSE(s.coreDown().has_value());
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(test::eventually([&] { return s.conn().connection == AppState::Conn::connected; }));
 }
 

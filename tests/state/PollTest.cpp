@@ -43,13 +43,13 @@ protected:
     int stateRequests() const { return int(requestLines().count(QStringLiteral("GET /state"))); }
 
     // Waits for `n` more state requests to have been answered and applied.
-    bool awaitStateRequests(int n, int limitMs = 10000)
+    bool awaitStateRequests(int n)
     {
         const int target = stateRequests() + n;
-        if (!QTest::qWaitFor([&] { return stateRequests() >= target; }, limitMs))
+        if (!eventually([&] { return stateRequests() >= target; }))
             return false;
         // Every call the core has seen so far has come back and been applied.
-        return controlCalls.awaitEnded(QStringLiteral("/state"), controlCalls.started(QStringLiteral("/state")), limitMs);
+        return controlCalls.awaitEnded(QStringLiteral("/state"), controlCalls.started(QStringLiteral("/state")));
     }
 
     // Connects with a poll too slow to tick again, so that the test drives every further refresh by hand.
@@ -58,9 +58,9 @@ protected:
         timing.pollInterval = std::chrono::hours(1);
         makeState();
         // The first refresh ends with its gateway load.
-        return connect() && QTest::qWaitFor([&] {
+        return connect() && eventually([&] {
                    return state->conn().portfolioResearchPollTicks == 1 && state->providers().gateway.has_value();
-               }, 10000);
+               });
     }
 
     const QJsonObject good = wireFixture(QStringLiteral("state.get"));

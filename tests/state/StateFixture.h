@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "support/TestPaths.h"
 #include "support/ControlCalls.h"
+#include "support/Eventually.h"
 #include "support/FakeCore.h"
 #include "support/FastTimings.h"
 #include "support/QtPrinters.h"
@@ -276,9 +277,10 @@ protected:
 
     qsizetype countOf(const QString &target) const { return requestsTo(target).size(); }
 
-    bool waitForRequests(const QString &target, qsizetype count, std::chrono::milliseconds limit = 10s) const
+    // Waits until `count` requests to `target` have reached the core; false only when they never come.
+    bool waitForRequests(const QString &target, qsizetype count) const
     {
-        return QTest::qWaitFor([&] { return countOf(target) >= count; }, int(limit.count()));
+        return eventually([&] { return countOf(target) >= count; });
     }
 
     static QJsonObject bodyOf(const QJsonObject &request) { return FakeCore::bodyOf(request); }

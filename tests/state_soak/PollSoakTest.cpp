@@ -112,7 +112,7 @@ int objectsPerConnection(quint16 port)
     QObject root;
     auto *socket = new QTcpSocket(&root);
     socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000))
+    if (!QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, quorvanta::test::kHungAfterMs))
         return 0;
     return countObjects(&root);
 }

@@ -117,15 +117,22 @@ inline void settleFocusChain(QWidget *window)
             chain << w;
         return chain;
     };
-    QList<QWidget *> before = chainOf();
-    for (int turn = 0; turn < 50; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(20);
-        const QList<QWidget *> now = chainOf();
-        if (now == before)
-            return;
-        before = now;
+    if (!layoutsSettled()) {
+        ADD_FAILURE() << "the window never came to rest";
+        return;
     }
+    // The chain is read again after each turn of the event loop, until a turn leaves it as it was.
+    QList<QWidget *> before = chainOf();
+    int turns = 0;
+    const bool steady = eventually([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<QWidget *> now = chainOf();
+        const bool same = now == before;
+        before = now;
+        return ++turns > 1 && same;
+    });
+    if (!steady)
+        ADD_FAILURE() << "the Tab chain never stopped changing";
 }
 
 // Before a walk: what was just shown or added is laid out and put in order, and the focus is inside the window.
@@ -266,12 +273,16 @@ inline bool focusByKeyboard(QWidget *widget)
     if (widget->hasFocus())
         widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
-    if (QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000))
-        return true;
-    // A loaded machine may have activated the window only now: ask again once it is.
-    QApplication::setActiveWindow(window);
-    widget->setFocus(Qt::TabFocusReason);
-    return QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000);
+    // A loaded machine may activate the window late: until the focus is there, the window is made active and the
+    // focus asked for again.
+    return eventually([&] {
+        if (widget->hasFocus())
+            return true;
+        if (QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
+        widget->setFocus(Qt::TabFocusReason);
+        return widget->hasFocus();
+    });
 }
 
 // A sheet opened from the keyboard: with the focus on `opener`, `open` (Space on the opener unless given) shows
@@ -302,8 +313,8 @@ inline void expectKeyboardSheetTrip(const SheetTrip &trip, const QString &where)
             return sheet && sheet->isVisible();
         }))
         << name << ": no sheet opened";
-    const bool inside = QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 3000);
+    const bool inside = eventually(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; });
     ASSERT_TRUE(inside) << name << ": the focus is on " << focusName().toStdString();
     QWidget *first = trip.first(sheet);
     EXPECT_EQ(QApplication::focusWidget(), first)

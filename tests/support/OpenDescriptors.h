@@ -5,6 +5,8 @@
 // with what was open before and looks only at what is new; a count would also move with what they close. What
 // another thread opens meanwhile is let go by it soon; a leak stays.
 
+#include "support/Eventually.h"
+
 #include <QDir>
 #include <QTest>
 #include <QFile>
@@ -37,10 +39,11 @@ inline QStringList descriptorsOpenedSince(const QSet<QString> &before)
     return opened;
 }
 
-// Whether everything opened since `before` is closed again, waited for a while; else what is left open.
+// Whether everything opened since `before` is closed again, waited for as long as that takes; else what is left
+// open.
 inline ::testing::AssertionResult noDescriptorOpenedSince(const QSet<QString> &before)
 {
-    if (QTest::qWaitFor([&] { return descriptorsOpenedSince(before).isEmpty(); }, 5000))
+    if (eventually([&] { return descriptorsOpenedSince(before).isEmpty(); }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "left open: " << descriptorsOpenedSince(before).join(", ").toStdString();
 }

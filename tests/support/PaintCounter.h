@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Eventually.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QTest>
@@ -23,12 +25,12 @@ protected:
 };
 
 // Whether `widget` paints again once asked to: proof that the UI thread is not held up.
-inline bool repaints(QWidget *widget, int timeoutMs = 2000)
+inline bool repaints(QWidget *widget)
 {
     PaintCounter counter;
     widget->installEventFilter(&counter);
     widget->update();
-    const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; }, timeoutMs);
+    const bool painted = eventually([&] { return counter.paints > 0; });
     widget->removeEventFilter(&counter);
     return painted;
 }

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include "support/Eventually.h"
+
 namespace quorvanta::test {
 
 // Counts the events that size, move, show or hide a widget, in the whole application. A layout pass that
@@ -44,8 +48,10 @@ protected:
 // Waits until the widgets have settled: what their last change set off has run (a child added to a shown parent
 // is shown by a queued call, and that show asks its layouts for another pass; a running animation moves them
 // frame by frame; the repaints asked for are posted), and two further checks, each delivering what is posted and
-// running the event loop, size, move, show and hide nothing. False when they still move after `ms`.
-[[nodiscard]] inline bool layoutsSettled(int ms = 10000)
+// running the event loop, size, move, show and hide nothing. Ends as soon as they are calm, however long a loaded
+// machine takes to get there; false only when they still move after the hang bound, that is when something moves
+// forever at rest.
+[[nodiscard]] inline bool layoutsSettled()
 {
     LayoutTraffic traffic;
     int calmTurns = 0;
@@ -59,15 +65,16 @@ protected:
             calmTurns = traffic.count == 0 ? calmTurns + 1 : 0;
             return calmTurns >= 2;
         },
-        ms);
+        kHungAfterMs);
 }
 
 // Lets shown widgets finish what their last change set off before a picture is taken or a size is read. A bare
 // wait can end inside the first layout pass on a loaded machine, and the picture then shows a card at its old
-// height.
+// height. Widgets that never come to rest fail the test: what it reads next would be a layout still moving.
 inline void settle()
 {
-    (void)layoutsSettled();
+    if (!layoutsSettled())
+        ADD_FAILURE() << "the widgets never came to rest: something sizes, moves, shows or hides widgets at rest";
 }
 
 } // namespace quorvanta::test

@@ -7,10 +7,10 @@
 
 #include "app/kit/ElidedLabel.h"
 #include "app/kit/PageColumn.h"
+#include "support/Settle.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPointer>
@@ -325,28 +325,24 @@ inline QString brokenRun(const QLabel *label)
     return {};
 }
 
-// Waits until `find` finds nothing under `root` (layouts settle over several turns of the event loop, and a loaded
-// machine runs few turns in a short wait) or `settleMs` have passed; what it still finds then.
-inline QStringList stillFound(const QWidget *root, int settleMs, const std::function<QStringList(const QWidget *)> &find)
+// What `find` finds under `root` once the layouts are at rest. Layouts settle over several turns of the event loop
+// (each nested layout posts its request to the one above it), and a loaded machine runs few turns in any fixed
+// time, so the widgets are read only when nothing sizes or moves them any more.
+inline QStringList stillFound(const QWidget *root, const std::function<QStringList(const QWidget *)> &find)
 {
     QPointer<const QWidget> watched(root);
-    QStringList found = find(root);
-    QDeadlineTimer settled(settleMs);
-    while (!found.isEmpty() && !settled.hasExpired() && watched) {
-        QTest::qWait(20);
-        if (watched)
-            found = find(root);
-    }
-    return found;
+    if (!layoutsSettled())
+        return {QStringLiteral("(the widgets never came to rest)")};
+    return watched ? find(root) : QStringList();
 }
 
-// For EXPECT_TRUE: passes when `find` finds nothing under `root` once the layouts have had `settleMs` to settle
-// (stillFound), else names all it still finds under "`where`: `what`".
-inline ::testing::AssertionResult nothingFound(const QWidget *root, const QString &where, int settleMs,
+// For EXPECT_TRUE: passes when `find` finds nothing under `root` once the layouts are at rest (stillFound), else
+// names all it finds under "`where`: `what`".
+inline ::testing::AssertionResult nothingFound(const QWidget *root, const QString &where,
                                                const std::function<QStringList(const QWidget *)> &find,
                                                const char *what)
 {
-    const QStringList found = stillFound(root, settleMs, find);
+    const QStringList found = stillFound(root, find);
     if (found.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where.toStdString() << ": " << what << "\n  "
@@ -406,20 +402,18 @@ inline QStringList clippedTexts(const QWidget *root)
     return found;
 }
 
-// For EXPECT_TRUE: passes when no text under `root` is cut, else names every cut text under `where`. Layouts
-// settle over several turns of the event loop (each nested layout posts its request to the one above it, and a
-// loaded machine runs few turns in a short wait), so a cut is reported only if it is still there after a while.
-inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
+// For EXPECT_TRUE: passes when no text under `root` is cut once the layouts are at rest, else names every cut
+// text under `where`.
+inline ::testing::AssertionResult noClippedText(const QWidget *root, const QString &where = {})
 {
-    return textfit::nothingFound(root, where, settleMs, clippedTexts, "text cut");
+    return textfit::nothingFound(root, where, clippedTexts, "text cut");
 }
 
 // For EXPECT_TRUE: passes when every shown widget under `root` lies within the width of the viewport or window
-// it is seen through (textfit::pastTheViewport), after the layouts have had `settleMs` to settle.
-inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {},
-                                                          int settleMs = 3000)
+// it is seen through (textfit::pastTheViewport), once the layouts are at rest.
+inline ::testing::AssertionResult nothingPastTheRightEdge(const QWidget *root, const QString &where = {})
 {
-    return textfit::nothingFound(root, where, settleMs, textfit::pastTheViewport, "past the right edge");
+    return textfit::nothingFound(root, where, textfit::pastTheViewport, "past the right edge");
 }
 
 // Every visible label under `root` whose text the user reads in pieces: cut with an ellipsis where it has too
@@ -442,10 +436,10 @@ inline QStringList cutOrBrokenTexts(const QWidget *root)
 }
 
 // For EXPECT_TRUE: passes when no label under `root` is cut with an ellipsis or broken inside a figure or a word
-// (cutOrBrokenTexts), after the layouts have had `settleMs` to settle.
-inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const QString &where = {}, int settleMs = 3000)
+// (cutOrBrokenTexts), once the layouts are at rest.
+inline ::testing::AssertionResult noCutOrBrokenText(const QWidget *root, const QString &where = {})
 {
-    return textfit::nothingFound(root, where, settleMs, cutOrBrokenTexts, "text cut or broken");
+    return textfit::nothingFound(root, where, cutOrBrokenTexts, "text cut or broken");
 }
 
 // The room between a push button's edges and what it shows (its text and symbol), on each side.

@@ -9,6 +9,8 @@
 // A test that sends the event itself sees neither, so turnWheel() delivers it to the window as the window system
 // would.
 
+#include "support/Eventually.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -171,7 +173,7 @@ inline WheelWalk walkWheelOverControls(QWidget *root, const QString &where)
         if (!wheel::canChange(control))
             continue;
         control->setFocus(Qt::TabFocusReason);
-        if (!QTest::qWaitFor([&] { return control->hasFocus(); }, 2000)) {
+        if (!eventually([&] { return control->hasFocus(); })) {
             walk.faults << name + QStringLiteral(": takes no focus");
             continue;
         }

@@ -83,7 +83,7 @@ protected:
         for (const auto &used : {bridge, firstBridge})
             used->cancelWaiting();
         // Every call of the fakes has returned to the controller, which has run on to its end.
-        (void)QTest::qWaitFor([&] { return bridge->idle() && firstBridge->idle(); }, 10000);
+        (void)QTest::qWaitFor([&] { return bridge->idle() && firstBridge->idle(); }, quorvanta::test::kHungAfterMs);
     }
 
     void openListening()
@@ -106,7 +106,7 @@ protected:
             r.clientActions = std::move(actions);
         return r;
     }
-    bool settle(State state) { return QTest::qWaitFor([&] { return controller->state() == state; }, 5000); }
+    bool settle(State state) { return QTest::qWaitFor([&] { return controller->state() == state; }, quorvanta::test::kHungAfterMs); }
 
     Screen screen;
     std::shared_ptr<FakeVoiceBridge> bridge = std::make_shared<FakeVoiceBridge>();

@@ -138,7 +138,7 @@ protected:
         page = makeChatPage(*state, nullptr);
         page->resize(900, 720);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
         view = page->findChild<ChatView *>();
         ASSERT_NE(view, nullptr);
     }
@@ -629,7 +629,7 @@ TEST_F(ChatPage, AtTwoHundredPercentTheConversationHasThePageAboveTheComposer)
         page = makeChatPage(*state, nullptr);
         page->resize(size);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
         view = page->findChild<ChatView *>();
         ChatTranscriptView *list = view->transcript();
         auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pageScroll"));
@@ -935,7 +935,7 @@ TEST_F(ChatPage, KeyboardTextAndTitleInTheSmallestWindowAndAt200Percent)
             // The smallest window less the sidebar; at 200 % the window a user of that zoom opens.
             page->resize(large ? QSize(1280, 960) : QSize(830, 640));
             page->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
             view = page->findChild<ChatView *>();
             ASSERT_TRUE(quorvanta::test::layoutsSettled());
             EXPECT_TRUE(noClippedText(page, where));
@@ -990,7 +990,7 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
             page = makeChatPage(*state, nullptr);
             page->resize(c.size);
             page->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
             view = page->findChild<ChatView *>();
             DraftField *field = view->composer()->field();
             const auto placeholderFits = [&] {
@@ -1120,7 +1120,7 @@ TEST(ChatTranscriptLayout, OnlyTheNewestRowsAreMeasuredUntilOlderOnesAreDrawn)
     });
     ShownTranscript shown({900, 700});
     auto &[model, view, delegate] = shown;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, quorvanta::test::kHungAfterMs));
     model.setTranscript(turns);
     // As the page does: the jump to the newest turn once the list has laid the rows out.
     QTimer::singleShot(0, &view, [&view] { view.scrollToBottom(); });
@@ -1170,7 +1170,7 @@ TEST(ChatTranscriptLayout, KeptRowHeightsStayBoundedThroughResizesAndNewHistorie
         SCOPED_TRACE(c.name);
         ShownTranscript shown({500, 600});
         auto &[model, view, delegate] = shown;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, quorvanta::test::kHungAfterMs));
         for (int h = 0; h < c.histories; ++h) {
             model.setTranscript(history(h));
             for (int w = 0; w < c.widths; ++w) {
@@ -1198,7 +1198,7 @@ TEST(ChatTranscriptLayout, AChangeOfTheApplicationsFontsDropsTheKeptHeights)
         alternatingTurns(30, [](int i) { return QStringLiteral("Turn %1: banking is 24% of equities.").arg(i); });
     ShownTranscript shown({500, 600});
     auto &[model, view, delegate] = shown;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, quorvanta::test::kHungAfterMs));
     model.setTranscript(turns);
     QStyleOptionViewItem option;
     const QSize before = delegate->sizeHint(option, model.index(model.lastTurnRow()));

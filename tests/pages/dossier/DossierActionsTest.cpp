@@ -377,7 +377,7 @@ TEST_F(DossierActions, WithoutACoreThePageWaitsAndLoadsOnceItIsReady)
 {
     makeState();
     DossierDetailView &p = openPage(u"TCS"_s);
-    ASSERT_TRUE(waitShown(u"dossier.loadError"_s, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitShown(u"dossier.loadError"_s));
     ASSERT_TRUE(startDemoCore());
     ASSERT_TRUE(waitShown(u"dossier.content"_s));
     EXPECT_NE(p.detail(), nullptr);
@@ -409,7 +409,7 @@ TEST_F(DossierActions, ValuationRetryFromTheKeyboardKeepsTheFocusThroughAnotherF
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitShown(u"dossier.valuationRetry"_s));
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, quorvanta::test::kHungAfterMs));
     QWidget *retry = shown(u"dossier.valuationRetry"_s);
     QScrollArea *area = nullptr;
     for (QWidget *w = retry->parentWidget(); w && !area; w = w->parentWidget())

@@ -134,7 +134,8 @@ TEST_F(DossierFit, NoTextIsCutOnThePageOrTheExportSheetLightAndDarkSmallestAnd20
         p.openExportSheet();
         auto *sheet = page->findChild<ExportSheet *>();
         ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHungAfterMs));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_GE(sheet->width(), SheetSize::zoomedWidth(sheet, 480)) << where.toStdString();
         EXPECT_TRUE(noClippedText(sheet, u"export sheet, "_s + where));
         click(u"dossier.buildPdf"_s);
@@ -188,6 +189,7 @@ TEST_F(DossierFit, ScorecardAndAuditStackOnlyInANarrowPage)
         ASSERT_TRUE(waitLoaded());
         ASSERT_TRUE(waitShown(u"dossier.auditModel"_s));
         ASSERT_TRUE(waitShown(u"dossier.qualityChip"_s));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled()); // the places below are read where the user meets them
         EXPECT_TRUE(noClippedText(page.get(), c.name));
         EXPECT_TRUE(nothingPastTheRightEdge(page.get(), c.name));
 
@@ -233,7 +235,8 @@ TEST_F(DossierFit, ExportSheetGrowsWithTheZoomCappedAtTheScreen)
         page->openExportSheet();
         auto *sheet = page->findChild<ExportSheet *>();
         ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHungAfterMs));
+        ASSERT_TRUE(quorvanta::test::layoutsSettled());
         const QSize room = SheetSize::screenRoom(sheet);
         const int expected = room.isEmpty() ? c.expected : std::min(c.expected, room.width());
         EXPECT_EQ(sheet->width(), expected) << "zoom " << c.zoom;
@@ -337,7 +340,7 @@ TEST_F(DossierFit, DataSheetsGiveTheFocusBackToTheirOpenerHoweverOpened)
             QApplication::setActiveWindow(page.get());
             EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == opener; }))
                 << "after closing, the focus is on " << focusName().toStdString();
-            (void)QTest::qWaitFor([&] { return !sheet; }, 3000); // it goes once closed
+            EXPECT_TRUE(test::eventually([&] { return !sheet; })) << "the closed sheet never went";
         }
     }
 }

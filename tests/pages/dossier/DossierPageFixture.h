@@ -4,6 +4,7 @@
 // stages turn by turn), TCS (paused at the pre-mortem, two data requests) and INFY (closed with a verdict).
 
 #include "state/StateFixture.h"
+#include "support/Eventually.h"
 
 #include "pages/dossier/DossierDetailView.h"
 
@@ -52,13 +53,12 @@ protected:
     }
 
     // Waits until the page shows its dossier (or its load error).
-    bool waitLoaded(std::chrono::milliseconds limit = std::chrono::seconds(15))
+    bool waitLoaded()
     {
-        const bool settled = QTest::qWaitFor([&] { return page->detail() || page->pageState().loadError; },
-                                             int(limit.count()));
+        const bool settled = eventually([&] { return page->detail() || page->pageState().loadError; });
         if (page->pageState().loadError)
             ADD_FAILURE() << "load failed: " << page->pageState().loadError->toStdString();
-        return settled && QTest::qWaitFor([&] { return shown(QStringLiteral("dossier.content")) != nullptr; }, 5000);
+        return settled && eventually([&] { return shown(QStringLiteral("dossier.content")) != nullptr; });
     }
 
     // The shown child of that name (rows that were replaced are hidden before they go).
@@ -78,9 +78,9 @@ protected:
         return label ? label->text() : QString();
     }
 
-    bool waitShown(const QString &name, std::chrono::milliseconds limit = std::chrono::seconds(15)) const
+    bool waitShown(const QString &name) const
     {
-        return QTest::qWaitFor([&] { return shown(name) != nullptr; }, int(limit.count()));
+        return eventually([&] { return shown(name) != nullptr; });
     }
 
     // Clicks the shown button of that name. A row made anew shows its buttons a turn of the loop later, so the
@@ -88,7 +88,7 @@ protected:
     void click(const QString &name)
     {
         QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] { return (button = shown<QAbstractButton>(name)) != nullptr; }, 5000);
+        (void)eventually([&] { return (button = shown<QAbstractButton>(name)) != nullptr; });
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
         button->click();

@@ -67,7 +67,7 @@ TEST_F(DossierQuiet, ARunTellsAReaderOnlyWhatChanged)
     ASSERT_TRUE(layoutsSettled());
     AccessibleEvents events;
     click(u"dossier.start"_s);
-    ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitShown(u"dossier.verdict"_s));
     ASSERT_TRUE(test::eventually([&] { return !state->research().researchRunSubject; }));
     ASSERT_TRUE(layoutsSettled());
     const QStringList told = events.spokenAlsoGone(page.get());

@@ -40,7 +40,7 @@ TEST_F(DossierRun, StartRunsTheNineStagesAndTheAuditWithRowsUpdatedInPlace)
     FindingsView *view = mandate->findingsView();
     EXPECT_TRUE(view->findingRect(u"revenue_segments"_s).has_value());
 
-    ASSERT_TRUE(waitShown(u"dossier.verdict"_s, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitShown(u"dossier.verdict"_s));
     ASSERT_TRUE(waitShown(u"dossier.auditCard"_s));
     ASSERT_TRUE(test::eventually([&] { return !state->research().researchRunSubject; }));
     EXPECT_EQ(countOf(u"POST /research/advance"_s), 10); // nine stages and the audit

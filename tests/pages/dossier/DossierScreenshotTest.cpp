@@ -63,13 +63,14 @@ TEST_F(DossierScreenshots, Running)
     p.startRun();
     ASSERT_TRUE(test::eventually([&] { return p.detail() && p.detail()->stages
                                              && p.detail()->stages->at(2).status == u"complete"_s; }));
-    // Hold the run on its current turn for the picture.
-    script({{"POST /research/advance", QJsonObject{{"delay", 3.0}}}});
+    // Hold the run on its current turn for the pictures, however long they take.
+    script({{"POST /research/advance", held(QJsonObject{}, u"advance"_s)}});
     p.setExpandedStage(u"mandate"_s);
     ASSERT_TRUE(waitShown(u"dossier.stop"_s));
     shoot(u"running"_s);
     shootWhole(u"running-whole"_s);
     p.stopRun();
+    release(u"advance"_s);
 }
 
 TEST_F(DossierScreenshots, Paused)

@@ -362,7 +362,7 @@ TEST_F(IpoFit, TheSearchBoxsEdgeAndRingStandApartFromTheCard)
     inEveryLook([&](QSize size, const QString &where) {
         SCOPED_TRACE(where.toStdString());
         auto &list = show<IpoListView>(size, s);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, quorvanta::test::kHungAfterMs));
         auto *field = list.findChild<QLineEdit *>(QStringLiteral("query"));
         ASSERT_NE(field, nullptr);
         QWidget *box = field->parentWidget(); // the inset row the field stands in, its visible edge
@@ -521,7 +521,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         EXPECT_TRUE(focusedInView(run));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
         // The turn in flight ends before the next press starts a run.
-        ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"), 20000)) << "the turn in flight never finished";
+        ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"))) << "the turn in flight never finished";
         view.reset();
     }
 }

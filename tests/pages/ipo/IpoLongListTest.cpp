@@ -5,6 +5,7 @@
 // grows in place repaints on screen what a full repaint would show.
 
 #include "support/Settle.h"
+#include "support/Eventually.h"
 #include "app/kit/AppFonts.h"
 #include "app/kit/CardStyle.h"
 #include "app/kit/Theme.h"
@@ -379,7 +380,7 @@ TEST(IpoCardPaint, ACardGrowingInPlaceShowsOnScreenWhatAFullRepaintWould)
     card.setGrowsInPlace(true);
     card.setGeometry(10, 10, 200, 60);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quorvanta::test::kHungAfterMs));
     const struct
     {
         const char *name;

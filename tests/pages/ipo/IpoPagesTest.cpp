@@ -500,7 +500,7 @@ TEST_F(IpoPages, LongListsAreMadeNearTheViewWithTheirRoomKept)
             {"GET /ipo/current", reply(current(150))}});
     auto &list = showView<IpoListView>(s);
     list.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, quorvanta::test::kHungAfterMs));
     auto *savedList = child<SelectableList>(&list, "savedList");
     const auto *ahead = child<RowsAhead>(savedList, "rowsAhead");
     ASSERT_TRUE(savedList && ahead);
@@ -582,7 +582,7 @@ TEST_F(IpoPages, AfterItsListsGrowAndShrinkTheWindowShowsTheWholePage)
             {"GET /ipo/current", reply(current(steps[0].current))}});
     auto &list = showView<IpoListView>(s);
     list.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, quorvanta::test::kHungAfterMs));
     for (const auto &step : steps) {
         script({{"GET /ipo/list", reply(savedReply(step.saved, QString::fromLatin1(step.status)))},
                 {"GET /ipo/current", reply(current(step.current))}});
@@ -987,7 +987,7 @@ TEST_F(IpoPages, ReloadsKeepTheUsersPlace)
     auto &page = showView<IpoDossierView>(s, offeringID, nullptr, 1h);
     page.resize(1100, 400); // the sections go on below the view
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::eventually([&] { return child(&page, "financialsSection") != nullptr; }));
     QWidget *sections = child(&page, "sections");
     const QStringList sectionNames{"stageSection",    "offerSection",    "timelineSection",

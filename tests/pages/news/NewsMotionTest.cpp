@@ -172,7 +172,7 @@ TEST(NewsGrid, TheCardsAreOneListThatOpensOnlyWebLinks)
     HeadlineGrid grid;
     grid.resize(700, 900);
     grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, quorvanta::test::kHungAfterMs));
     grid.setItems({story(1, QStringLiteral("http://example.in/a")), story(2, QStringLiteral("file:///etc/passwd")),
                    story(3)},
                   false, 1);
@@ -216,7 +216,7 @@ TEST_P(NewsMotion, TheLiveDotBreathesAtACalmFrameRateOnlyWhileItShows)
     double highest = 0.0;
     pill.setStatus(QStringLiteral("LIVE"), ThemeColor::up, true);
     pill.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill, quorvanta::test::kHungAfterMs));
     struct Counter : QObject
     {
         std::function<void()> onPaint;
@@ -320,7 +320,7 @@ TEST(NewsStatusPill, ABreathFrameRepaintsTheDotAloneAndShowsTheWholePill)
     pill->resize(pill->sizeHint());
     host.resize(200, 80);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     // The first paints of the pill and what lies under it are done.
     ASSERT_TRUE(layoutsSettled());
 
@@ -373,7 +373,7 @@ TEST(NewsStatusPill, TheDotsKeptFramesFollowItsColourAppearanceAndSize)
     pill->move(20, 20);
     host.resize(240, 90);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     QWidget *dot = pill->findChildren<QWidget *>().front();
 
     const auto expectDotAsDrawnWhole = [&](const char *when) { EXPECT_EQ(dotSquareAgainstWholePill(*pill, *dot), 0) << when; };
@@ -416,7 +416,7 @@ TEST(NewsStatusPill, EveryFrameAfterTheFirstBreathCopiesAPictureAlreadyDrawn)
     pill->resize(pill->sizeHint());
     host.resize(200, 80);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, quorvanta::test::kHungAfterMs));
     QWidget *dot = pill->findChildren<QWidget *>().front();
     QSet<qint64> pictures;
     int frames = 0;
@@ -497,7 +497,7 @@ TEST(NewsGrid, AGatherOfTheSameStoriesLaysNoTextOutAgainAndMovesNothing)
     HeadlineGrid grid;
     grid.resize(1000, 900);
     grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, quorvanta::test::kHungAfterMs));
     QList<NewsItem> items;
     for (int i = 1; i <= 40; ++i) {
         NewsItem item = story(i);
@@ -605,7 +605,7 @@ TEST(NewsGrid, InAScrollAreaALongListHasItsCardsMadeAScreenAheadOfTheViewAndEver
     auto *grid = new HeadlineGrid;
     area.setWidget(grid);
     area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, quorvanta::test::kHungAfterMs));
     QList<NewsItem> items;
     for (int i = 1; i <= 400; ++i)
         items << story(i);
@@ -679,7 +679,7 @@ TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChang
     grid->setGeometry(10, 10, 340, 380);
     grid->setItems({item}, false, 1);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
     ASSERT_EQ(grid->cards().size(), 1);
     NewsCard *card = grid->cards().first();
     const auto drawnBoth = [&] {
@@ -714,7 +714,7 @@ TEST(NewsGrid, ACardDrawnFromItsPictureShowsWhatItWouldDrawAfreshAfterEveryChang
     page.hide();
     EXPECT_FALSE(card->drawnFromPicture());
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, quorvanta::test::kHungAfterMs));
     EXPECT_TRUE(drawnBoth()) << "shown again";
 }
 

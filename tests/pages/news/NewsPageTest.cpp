@@ -133,7 +133,7 @@ protected:
         page = makeNewsPage(*state, nullptr);
         page->resize(1200, 900);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
         view = page->findChild<NewsView *>();
         ASSERT_NE(view, nullptr);
     }
@@ -438,7 +438,7 @@ TEST_F(NewsPage, TheMarketsAreOneTabStopAndTabScrollsWhatItReachesIntoView)
     page = makeNewsPage(*state, nullptr);
     page->resize(1040 - 230, 640);
     page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
     view = page->findChild<NewsView *>();
     ASSERT_TRUE(test::eventually([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }));
     quorvanta::test::settle();
@@ -680,7 +680,7 @@ TEST_F(NewsPage, AtTwoHundredPercentTheStoriesHaveTheWholePage)
     page = makeNewsPage(*state, nullptr);
     page->resize(size);
     page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
     view = page->findChild<NewsView *>();
     ASSERT_TRUE(test::eventually([&] { return cardCount() == 12 && !state->news().newsBusy && !state->news().newsRefreshing; }));
     ASSERT_TRUE(quorvanta::test::layoutsSettled());
@@ -729,7 +729,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
         page = makeNewsPage(*state, nullptr);
         page->resize(w.width - std::max(210, UiScale::scaled(230)), w.height);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
         view = page->findChild<NewsView *>();
         // The visit's own gather has run.
         ASSERT_TRUE(waitForRequests(QStringLiteral("POST /news/gather"), int(gathers) + 1));
@@ -765,7 +765,7 @@ TEST_F(NewsPage, TheHeaderKeepsItsHeightWhileAGatherRuns)
             EXPECT_EQ(view->toolbar()->sizeHint(), actions) << "the actions need other room while it runs";
             EXPECT_EQ(header->height(), height) << "the header changes its height while it runs";
             EXPECT_EQ(view->mapTo(page, QPoint()).y(), top) << "the page below the header moves";
-            EXPECT_TRUE(noClippedText(page, where, 500));
+            EXPECT_TRUE(noClippedText(page, where));
             if (background && w.width == 1040) {
                 // Every page width from the smallest window's up: the spinner stays beside "refreshing…", on its row.
                 const QSize size = page->size();
@@ -835,7 +835,7 @@ TEST_F(NewsPage, KeyboardTextAndWidthInTheSmallestWindowAndAt200Percent)
             const int sidebar = std::max(210, UiScale::scaled(230));
             page->resize(large ? QSize(1280 - sidebar, 960) : QSize(1040 - sidebar, 640));
             page->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page, quorvanta::test::kHungAfterMs));
             view = page->findChild<NewsView *>();
             ASSERT_TRUE(test::eventually([&] { return cardCount() == 4 && !state->news().newsBusy; }));
             // Past the new cards' fade-in, as the user sees the page.

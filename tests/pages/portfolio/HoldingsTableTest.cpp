@@ -570,7 +570,7 @@ TEST(HoldingsTable, AReaderFindsOneFocusAndPressesACellAsReturnDoes)
     h.fill({tableHolding(1, QStringLiteral("INFY"), 1595), tableHolding(2, QStringLiteral("TCS"), 4100)});
     h.host.activateWindow();
     QApplication::setActiveWindow(&h.host);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host, quorvanta::test::kHungAfterMs));
     QTableView *grid = h.table->view();
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
     ASSERT_TRUE(table && table->tableInterface());
@@ -716,7 +716,7 @@ TEST(HoldingsTable, TheKeyboardsRowIsOutlinedApartFromWhatIsAroundIt)
                 h.after->setFocus(Qt::TabFocusReason);
                 h.host.activateWindow();
                 QApplication::setActiveWindow(&h.host);
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host, quorvanta::test::kHungAfterMs));
                 QApplication::processEvents();
                 // The rows as they show on the page: the table is see-through, the page's canvas lies behind it.
                 const auto shown = [&] {
@@ -821,7 +821,7 @@ TEST(HoldingsTable, TheKeyboardsRingSpansTheWholeRowActionsIncluded)
                     grid->setCurrentIndex(h.table->model()->index(1, column));
                     h.host.activateWindow();
                     QApplication::setActiveWindow(&h.host);
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host, quorvanta::test::kHungAfterMs));
                     grid->setFocus(Qt::TabFocusReason);
                     ASSERT_TRUE(test::eventually([&] { return grid->hasFocus(); }));
                     QApplication::processEvents();

@@ -353,7 +353,7 @@ TEST_F(PortfolioPage, RetryFromTheKeyboardKeepsTheFocusThroughAnotherFailure)
     showPage(600000);
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::error));
     host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), quorvanta::test::kHungAfterMs));
     auto *error = qobject_cast<OverviewErrorView *>(view->tabContent());
     ASSERT_TRUE(error);
     error->retryButton()->setFocus(Qt::TabFocusReason);
@@ -1146,7 +1146,7 @@ TEST_P(PortfolioMotion, ThePlotCrossFadesWhenThePointCountChanges)
     PricePlot plot;
     plot.resize(500, PricePlot::plotHeight);
     plot.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot, quorvanta::test::kHungAfterMs));
     PricePlot::Data data;
     data.points = series(10);
     data.domain = {1490, 1520};
@@ -1357,7 +1357,7 @@ TEST_F(PortfolioPage, APollThatDropsTheFocusedIndexCardKeepsTheFocusInThePage)
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
     ASSERT_TRUE(test::eventually([&] { return view->indexTape()->cards().size() == 2; }));
     host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), quorvanta::test::kHungAfterMs));
     IndexCard *dropped = view->indexTape()->cards().at(0);
     IndexCard *kept = view->indexTape()->cards().at(1);
     ASSERT_TRUE(test::eventually([&] { return dropped->isVisible() && kept->isVisible(); }));
@@ -1398,7 +1398,7 @@ TEST_F(PortfolioPage, TheBusFocusesAnIndexCard)
     ASSERT_TRUE(waitForKind(PortfolioRules::TabContent::equities));
     ASSERT_TRUE(test::eventually([&] { return view->indexTape()->cards().size() == 1; }));
     host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), quorvanta::test::kHungAfterMs));
     IndexCard *card = view->indexTape()->cards().front();
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(card);
     ASSERT_NE(iface, nullptr);
@@ -1494,7 +1494,7 @@ TEST(IndexCard, ArrowFiguresAndColourAgreeAtTheBoundaries)
                 ++column;
             }
             strip.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip, quorvanta::test::kHungAfterMs));
             const QString where = QStringLiteral("portfolio-boundary-figures-%1-%2.png")
                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                       .arg(zoom > 1.5 ? 200 : 100);
@@ -1545,7 +1545,7 @@ TEST(PricePlot, TheDaysPreviousCloseLabelStandsWholeAtEveryZoom)
             EXPECT_GE(label.height(), metrics.height()) << "the label is shorter than its text";
             EXPECT_LE(label.bottom(), plot.yFor(prevClose)) << "the label is not over its rule";
             plot.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot, quorvanta::test::kHungAfterMs));
             EXPECT_TRUE(plot.grab().save(out + QLatin1Char('/') + where + QStringLiteral(".png")));
         }
     }
@@ -2060,7 +2060,7 @@ TEST_F(PortfolioPage, TheArrowsKeepTheCurrentHoldingInView)
         // The user scrolls the page away from the row and goes to another window; coming back gives the table its
         // focus again and leaves the page where the user took it.
         host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), quorvanta::test::kHungAfterMs));
         ASSERT_TRUE(grid->hasFocus());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         const int scrolledTo = scroll->verticalScrollBar()->value();

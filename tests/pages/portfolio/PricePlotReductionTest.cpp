@@ -180,7 +180,7 @@ TEST(PricePlot, OnlyTheLatestRequestsReductionIsTaken)
     PricePlot plot;
     plot.resize(500, PricePlot::plotHeight);
     plot.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::eventually([&] { return plot.reductionCurrent(); }));
     QSignalSpy reduced(&plot, &PricePlot::seriesReduced);
 
@@ -229,7 +229,7 @@ TEST(PricePlot, ThePicturePaintedBesideTheReductionIsTheOneThisThreadPaints)
     PricePlot plot;
     plot.resize(640, PricePlot::plotHeight);
     plot.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot, quorvanta::test::kHungAfterMs));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         plot.setData(c.data);

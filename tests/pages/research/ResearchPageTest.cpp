@@ -492,7 +492,7 @@ TEST_F(ResearchPageTest, AnInputCardsAnswerAndCancelKeepTheFocusInTheCard)
     ResearchInputsSheet sheet(*state, std::nullopt);
     sheet.show();
     sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(test::eventually([&] { return sheet.loaded() && sheet.cardFor(42); }));
     ASSERT_TRUE(controlCalls.awaitQuiet());
     // The document request's card, as the sheet shows it now.
@@ -798,7 +798,7 @@ TEST_F(ResearchPageTest, MacroSheetRemovingTheLastButOneRowKeepsTheFocusInTheRow
     OperatorMacroSheet sheet(*state, QStringLiteral("HDFCBANK"));
     sheet.show();
     sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, quorvanta::test::kHungAfterMs));
     sheet.addRow();
     ASSERT_EQ(sheet.rows().size(), 2);
     QLineEdit *stays = sheet.rows()[0].value;
@@ -1118,7 +1118,7 @@ TEST_F(ResearchPageTest, LaterBatchesLeaveTheCardsAlreadyShownInPlace)
     scroll.setWidget(column);
     scroll.resize(700, 500);
     scroll.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll, quorvanta::test::kHungAfterMs));
     column->apply(all, std::nullopt);
     ASSERT_GT(column->pendingCards(), 0);
     QCoreApplication::processEvents(); // the first cards placed at the list's height for them
@@ -1415,7 +1415,7 @@ TEST_F(ResearchPageTest, TheSheetsPickersAndDatesLeaveAnUnfocusedWheelToTheSheet
         sheet->show();
         sheet->activateWindow();
         QApplication::setActiveWindow(sheet.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get(), quorvanta::test::kHungAfterMs));
         // The inputs' cards come with the core's answer; a card's as-of time shows once it is opened to answer.
         if (auto *inputs = qobject_cast<ResearchInputsSheet *>(sheet.get())) {
             ASSERT_TRUE(test::eventually([&] { return inputs->loaded() && !inputs->inputs().isEmpty(); }));

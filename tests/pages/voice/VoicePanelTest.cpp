@@ -111,7 +111,7 @@ protected:
         panel = makeVoicePanel(*state, nullptr);
         ASSERT_NE(panel, nullptr);
         panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, quorvanta::test::kHungAfterMs));
     }
 
     VoiceSessionController &controller() const { return *state->voiceController(); }
@@ -353,7 +353,7 @@ protected:
         row->addWidget(plain);
         host->show();
         host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host, quorvanta::test::kHungAfterMs));
     }
     void pressShortcut(QWidget *target) { QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); }
 
@@ -461,7 +461,7 @@ TEST_F(VoicePanelTest, OpensWholeInsideTheWindowWithTheKeyboardAndEscapeClosesIt
         root->resize(MainWindow::minimumWindowSize);
         root->show();
         root->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get(), quorvanta::test::kHungAfterMs));
         QWidget *before = root->firstControl();
         ASSERT_TRUE(focusByKeyboard(before));
 
@@ -513,7 +513,7 @@ TEST_F(VoicePanelTest, WithNoMicrophoneItCoversNoneOfTheChatComposer)
         auto root = std::make_unique<RootView>(*state, *defaults, pages, std::move(extras));
         root->resize(MainWindow::minimumWindowSize);
         root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get(), quorvanta::test::kHungAfterMs));
 
         ASSERT_TRUE(awaitTask(state->openVoice()));
         ASSERT_TRUE(test::eventually([&] { return state->voiceController()->state() == State::error; }));
@@ -573,7 +573,7 @@ TEST_F(VoicePanelTest, AtTwiceTheZoomItTakesTheRoomTheHostHas)
     RootView root(*state, *defaults, RootView::PageFactory{}, std::move(extras));
     root.resize(600, 500);
     root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root, quorvanta::test::kHungAfterMs));
     ASSERT_TRUE(awaitTask(state->openVoice()));
     QApplication::processEvents();
     auto *voice = root.findChild<VoicePanel *>(QStringLiteral("voice.panel"));
@@ -623,7 +623,7 @@ TEST_F(VoicePanelTest, TextFitsAndTabWalksThePanelInEveryLook)
         ASSERT_TRUE(view);
         view->show();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), quorvanta::test::kHungAfterMs));
         EXPECT_EQ(view->size(), large ? QSize(680, 600) : QSize(340, 300));
         view->setFocus();
         EXPECT_TRUE(test::eventually([&] { return QApplication::focusWidget() == view->findChild<QWidget *>("voice.stop"); }))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Eventually.h"
+
 #include <voice/VoiceTransport.h>
 #include <voice/desktop/AudioInput.h>
 #include <voice/desktop/SpeechDecoder.h>
@@ -128,7 +130,7 @@ struct EventLog
     void close()
     {
         stream->finish();
-        (void)QTest::qWaitFor([this] { return ended; }, 2000);
+        (void)QTest::qWaitFor([this] { return ended; }, quorvanta::test::kHungAfterMs);
     }
 
     QList<VoiceTransportEvent> of(VoiceTransportEvent::Kind kind) const

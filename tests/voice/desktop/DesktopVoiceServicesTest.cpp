@@ -65,7 +65,7 @@ protected:
             QCoro::waitFor(controller->shutdown());
         bridge->cancelWaiting();
         // Every call of the fake core has returned to the controller, which has run on to its end.
-        (void)QTest::qWaitFor([&] { return bridge->idle(); }, 10000);
+        (void)QTest::qWaitFor([&] { return bridge->idle(); }, quorvanta::test::kHungAfterMs);
     }
 
     // The microphone hears `ms` of 48 kHz stereo audio, delivered from the audio thread.

@@ -134,7 +134,7 @@ TEST_F(AccountPaneTest, ABrokerChangeKeepsTheFocusOnItsControl)
     signIn(QStringLiteral("asha.rao@example.in"));
     AccountPane &p = keep(new AccountPane(*state, *auth), QSize(640, 360));
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, quorvanta::test::kHungAfterMs));
     for (const char *name : {"account.copyEmail", "account.signOut", "account.editName"}) {
         SCOPED_TRACE(name);
         QPushButton *control = button(p, QString::fromLatin1(name));

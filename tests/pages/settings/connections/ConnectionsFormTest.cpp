@@ -80,7 +80,7 @@ protected:
         layout->addWidget(form);
         host->resize(size);
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get(), quorvanta::test::kHungAfterMs));
         if (withCore) {
             // What the settings page loads when it appears.
             awaitTask(state->loadPortfolioState());

@@ -610,7 +610,7 @@ TEST_F(KeysPaneTest, AReaderOpensARowsMenuMeetsItsItemsAndFocusesItsButton)
     // The reader's focus call moves the keyboard focus to the button.
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), quorvanta::test::kHungAfterMs));
     reader->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     EXPECT_TRUE(test::eventually([&] { return menuButton->hasFocus(); })) << test::focusName().toStdString();
     EXPECT_TRUE(reader->state().focused);

@@ -48,13 +48,12 @@ protected:
     // of its own to scroll), and the page's range follows.
     static ::testing::AssertionResult paneLaidOut(SettingsSurface *surface)
     {
+        // Read once the layouts are at rest: a pane laid out part way may still scroll.
+        if (!layoutsSettled())
+            return ::testing::AssertionFailure() << "the page never came to rest";
         QWidget *column = surface->columnWidget();
-        const auto whole = [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            return surface->verticalScrollBar()->maximum() == 0
-                   && column->mapTo(surface->widget(), QPoint(0, column->height())).y() <= surface->height();
-        };
-        if (QTest::qWaitFor(whole, 3000))
+        if (surface->verticalScrollBar()->maximum() == 0
+            && column->mapTo(surface->widget(), QPoint(0, column->height())).y() <= surface->height())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the pane scrolls " << surface->verticalScrollBar()->maximum()
                                              << " px on its own";

@@ -132,7 +132,7 @@ protected:
         QWidget *content = makeProfileQuestionnaire(*state, false, sheet);
         layout->addWidget(content);
         sheet->open();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, quorvanta::test::kHungAfterMs));
         return qobject_cast<ProfileOnboardingView *>(content);
     }
 
