@@ -479,6 +479,8 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
                 QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
                     QAccessibleActionInterface::pressAction());
         };
+        // Each case's run starts from the first stage, so that it has a second turn to hold.
+        ASSERT_EQ(awaitTask(s.restartIPODossier(QStringLiteral("ipo_sahyadri"))), std::optional(true));
         // The page's area in the smallest window, 1,040 × 680 less the sidebar.
         auto &dossier = show<IpoDossierView>(QSize(1040 - std::max(210, UiScale::scaled(230)), 680), s,
                                              QStringLiteral("ipo_sahyadri"));
@@ -501,11 +503,16 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         ASSERT_TRUE(focusByKeyboard(run));
         const int atRest = dossier.verticalScrollBar()->value();
         const qsizetype turns = countOf(QStringLiteral("POST /chat"));
+        // The run's second turn is held at the core until Stop is pressed: the run goes on while Stop is checked
+        // for as long as a loaded machine takes over the checks, not to its end.
+        const QString gate = QStringLiteral("second-turn-%1-%2").arg(QString::fromLatin1(how.name)).arg(zoom).remove(u' ');
+        core.setScenario({{"demo", true},
+                          {"control", QJsonObject{{"POST /chat", sequence({QJsonObject{}, held(QJsonObject{}, gate)})}}}});
         press(run);
         ASSERT_TRUE(test::eventually([&] { return stop->isVisible(); })) << "the run never started";
         EXPECT_TRUE(focusedInView(stop));
         // The run's first reload rebuilds the sections below; the focus and the page stay.
-        ASSERT_TRUE(waitForRequests(QStringLiteral("POST /chat"), turns + 1));
+        ASSERT_TRUE(waitForRequests(QStringLiteral("POST /chat"), turns + 2));
         ASSERT_TRUE(quorvanta::test::layoutsSettled());
         EXPECT_TRUE(focusedInView(stop));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
@@ -521,6 +528,7 @@ TEST_F(IpoFit, TheRunsControlsKeepTheFocusInViewWhenPressed)
         EXPECT_TRUE(focusedInView(run));
         EXPECT_EQ(dossier.verticalScrollBar()->value(), atRest) << "the page jumped";
         // The turn in flight ends before the next press starts a run.
+        release(gate);
         ASSERT_TRUE(controlCalls.awaitIdle(QStringLiteral("/chat"))) << "the turn in flight never finished";
         view.reset();
     }
