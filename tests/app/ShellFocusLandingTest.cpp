@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <tuple>
 
 namespace quorvanta::testing {
@@ -166,6 +167,56 @@ class ValuationRetry : public ShellFocusLanding, public ::testing::WithParamInte
 
 class ChatSend : public ShellFocusLanding, public ::testing::WithParamInterface<double>
 {
+protected:
+    // The chat page in the window over the demo core, at the case's zoom.
+    struct Chat
+    {
+        ScopedDesktop desktop{/*reduceMotion=*/true};
+        ShellHarness shell{/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake};
+        MainWindow *window = nullptr;
+        std::optional<ControlTraffic> traffic;
+        QWidget *page = nullptr;
+        ChatComposer *composer = nullptr;
+        QAbstractButton *send = nullptr;
+        QAbstractButton *stop = nullptr;
+    };
+
+    void openChat(Chat &chat)
+    {
+        chat.window = &boot(chat.shell, GetParam());
+        chat.traffic.emplace(*chat.shell.app);
+        chat.shell.app->setSelection(NavItem::chat);
+        ASSERT_TRUE(chat.traffic->awaitAnswered());
+        chat.page = pageOf(*chat.window);
+        auto *view = chat.page->findChild<ChatView *>();
+        ASSERT_TRUE(view);
+        chat.composer = view->composer();
+        chat.send = chat.composer->findChild<QAbstractButton *>(QStringLiteral("chat.send"));
+        chat.stop = chat.composer->findChild<QAbstractButton *>(QStringLiteral("chat.stop"));
+        ASSERT_TRUE(chat.send && chat.stop);
+    }
+
+    // A message typed and sent by `how`, its reply held at the core on `gate` until released.
+    void sendHeld(Chat &chat, quorvanta::test::Press how, const QString &gate, bool keyboardLed)
+    {
+        chat.shell.fakeCore->setScenario(
+            {{"demo", true}, {"control", QJsonObject{{"POST /chat", QJsonObject{{"hold", gate}}}}}});
+        ASSERT_TRUE(focusByKeyboard(chat.composer->field()));
+        QTest::keyClicks(chat.composer->field(), QStringLiteral("Explain risk"));
+        ASSERT_TRUE(focusByKeyboard(chat.send));
+        chat.window->setAttribute(Qt::WA_KeyboardFocusChange, keyboardLed);
+        quorvanta::test::press(chat.send, how);
+        ASSERT_TRUE(test::eventually([&] { return chat.shell.app->chat().isThinking; })) << "no turn began";
+    }
+
+    void releaseReply(Chat &chat, const QString &gate)
+    {
+        QFile release(chat.shell.fakeCore->dataDir() + u'/' + gate);
+        ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+        release.close();
+        ASSERT_TRUE(chat.traffic->awaitAnswered());
+        ASSERT_TRUE(test::eventually([&] { return !chat.shell.app->chat().isThinking; })) << "the turn never ended";
+    }
 };
 
 class PartsThatGo : public ShellFocusLanding, public ::testing::WithParamInterface<double>
@@ -418,47 +469,24 @@ INSTANTIATE_TEST_SUITE_P(BothZooms, ValuationRetry, ::testing::Values(1.0, 2.0),
 // not: while the reply runs the focus is on Stop, shown, enabled and drawn with its ring; never on Send gone off.
 TEST_P(ChatSend, WhileTheReplyRunsTheFocusIsOnStopWithItsRing)
 {
-    const double zoom = GetParam();
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = boot(shell, zoom);
-    ControlTraffic traffic(*shell.app);
-    shell.app->setSelection(NavItem::chat);
-    ASSERT_TRUE(traffic.awaitAnswered());
-    QWidget *page = pageOf(window);
-    auto *chat = page->findChild<ChatView *>();
-    ASSERT_TRUE(chat);
-    ChatComposer *composer = chat->composer();
-    auto *send = composer->findChild<QAbstractButton *>(QStringLiteral("chat.send"));
-    auto *stop = composer->findChild<QAbstractButton *>(QStringLiteral("chat.stop"));
-    ASSERT_TRUE(send && stop);
+    Chat chat;
+    ASSERT_NO_FATAL_FAILURE(openChat(chat));
     int turn = 0;
     for (const quorvanta::test::Press how : {quorvanta::test::Press::key, quorvanta::test::Press::pressAction}) {
         for (const bool keyboardLed : {true, false}) {
             SCOPED_TRACE(std::string(quorvanta::test::pressName(how)) + (keyboardLed ? ", keyboard-led" : ", not"));
             // The reply waits at the core until the checks are done.
             const QString gate = QStringLiteral("chat-reply-%1").arg(++turn);
-            shell.fakeCore->setScenario(
-                {{"demo", true}, {"control", QJsonObject{{"POST /chat", QJsonObject{{"hold", gate}}}}}});
-            ASSERT_TRUE(focusByKeyboard(composer->field()));
-            QTest::keyClicks(composer->field(), QStringLiteral("Explain risk"));
-            ASSERT_TRUE(focusByKeyboard(send));
-            window.setAttribute(Qt::WA_KeyboardFocusChange, keyboardLed);
-            quorvanta::test::press(send, how);
-            ASSERT_TRUE(test::eventually([&] { return shell.app->chat().isThinking; })) << "no turn began";
+            ASSERT_NO_FATAL_FAILURE(sendHeld(chat, how, gate, keyboardLed));
             ASSERT_TRUE(test::layoutsSettled());
-            EXPECT_EQ(focusFaultIn(page), QString()) << "while the reply runs";
-            EXPECT_EQ(QApplication::focusWidget(), stop) << "the focus is on " << focusName().toStdString();
-            EXPECT_TRUE(stop->isEnabled());
-            EXPECT_EQ(placeFault(stop), QString());
+            EXPECT_EQ(focusFaultIn(chat.page), QString()) << "while the reply runs";
+            EXPECT_EQ(QApplication::focusWidget(), chat.stop) << "the focus is on " << focusName().toStdString();
+            EXPECT_TRUE(chat.stop->isEnabled());
+            EXPECT_EQ(placeFault(chat.stop), QString());
             // The ring: the focus ring's colour round Stop, which is drawn in another.
-            EXPECT_GE(focusRingPixelsRound(window, stop), stop->width()) << "no ring round Stop";
-            EXPECT_TRUE(shell.app->chat().isThinking) << "the reply ended before the checks";
-            QFile release(shell.fakeCore->dataDir() + u'/' + gate);
-            ASSERT_TRUE(release.open(QIODevice::WriteOnly));
-            release.close();
-            ASSERT_TRUE(traffic.awaitAnswered());
-            ASSERT_TRUE(test::eventually([&] { return !shell.app->chat().isThinking; })) << "the turn never ended";
+            EXPECT_GE(focusRingPixelsRound(*chat.window, chat.stop), chat.stop->width()) << "no ring round Stop";
+            EXPECT_TRUE(chat.shell.app->chat().isThinking) << "the reply ended before the checks";
+            ASSERT_NO_FATAL_FAILURE(releaseReply(chat, gate));
         }
     }
 }
@@ -573,46 +601,23 @@ INSTANTIATE_TEST_SUITE_P(BothZooms, PartsThatGo, ::testing::Values(1.0, 2.0),
 // The mark shows the ring round Send's place as Send shows its own, whenever it has the focus.
 TEST_P(ChatSend, WhenTheReplyEndsTheMarkKeepingSendsPlaceShowsItsRing)
 {
-    const double zoom = GetParam();
-    ScopedDesktop desktop(/*reduceMotion=*/true);
-    ShellHarness shell(/*setupDone=*/true, /*signedIn=*/true, ShellHarness::Core::fake);
-    MainWindow &window = boot(shell, zoom);
-    ControlTraffic traffic(*shell.app);
-    shell.app->setSelection(NavItem::chat);
-    ASSERT_TRUE(traffic.awaitAnswered());
-    QWidget *page = pageOf(window);
-    auto *chat = page->findChild<ChatView *>();
-    ASSERT_TRUE(chat);
-    ChatComposer *composer = chat->composer();
-    auto *send = composer->findChild<QAbstractButton *>(QStringLiteral("chat.send"));
-    auto *stop = composer->findChild<QAbstractButton *>(QStringLiteral("chat.stop"));
-    ASSERT_TRUE(send && stop);
+    Chat chat;
+    ASSERT_NO_FATAL_FAILURE(openChat(chat));
     int turn = 0;
     for (const quorvanta::test::Press how : {quorvanta::test::Press::key, quorvanta::test::Press::pressAction}) {
         SCOPED_TRACE(quorvanta::test::pressName(how));
         const QString gate = QStringLiteral("chat-ends-%1").arg(++turn);
-        shell.fakeCore->setScenario(
-            {{"demo", true}, {"control", QJsonObject{{"POST /chat", QJsonObject{{"hold", gate}}}}}});
-        ASSERT_TRUE(focusByKeyboard(composer->field()));
-        QTest::keyClicks(composer->field(), QStringLiteral("Explain risk"));
-        ASSERT_TRUE(focusByKeyboard(send));
-        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
-        quorvanta::test::press(send, how);
-        ASSERT_TRUE(test::eventually([&] { return shell.app->chat().isThinking; })) << "no turn began";
-        ASSERT_EQ(QApplication::focusWidget(), stop);
-        QFile release(shell.fakeCore->dataDir() + u'/' + gate);
-        ASSERT_TRUE(release.open(QIODevice::WriteOnly));
-        release.close();
-        ASSERT_TRUE(traffic.awaitAnswered());
-        ASSERT_TRUE(test::eventually([&] { return !shell.app->chat().isThinking; })) << "the turn never ended";
+        ASSERT_NO_FATAL_FAILURE(sendHeld(chat, how, gate, /*keyboardLed=*/false));
+        ASSERT_EQ(QApplication::focusWidget(), chat.stop);
+        ASSERT_NO_FATAL_FAILURE(releaseReply(chat, gate));
         ASSERT_TRUE(test::layoutsSettled());
-        ASSERT_TRUE(send->isVisible());
-        ASSERT_FALSE(send->isEnabled()) << "Send is on with an empty message";
+        ASSERT_TRUE(chat.send->isVisible());
+        ASSERT_FALSE(chat.send->isEnabled()) << "Send is on with an empty message";
         ASSERT_TRUE(FocusPlace::holder());
         EXPECT_EQ(QApplication::focusWidget(), FocusPlace::holder()) << "the focus is on " << focusName().toStdString();
-        EXPECT_EQ(FocusPlace::heldFor(), send);
-        EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
-        EXPECT_GE(focusRingPixelsRound(window, send), send->width()) << "no ring round Send's place";
+        EXPECT_EQ(FocusPlace::heldFor(), chat.send);
+        EXPECT_FALSE(chat.window->testAttribute(Qt::WA_KeyboardFocusChange));
+        EXPECT_GE(focusRingPixelsRound(*chat.window, chat.send), chat.send->width()) << "no ring round Send's place";
     }
 }
 
