@@ -38,8 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLaunchWaitMs = 30000;
-
 // A bus name of its own per case: the shards of this binary share the session bus.
 ApplicationBusName launchBusName()
 {
@@ -206,7 +204,7 @@ TEST_F(LaunchTest, RunsOnAFreeFolderAndASecondLaunchRaisesItsWindowByEitherName)
         Launch launch(name, c.second, second.maker(), launchTiming());
         QSignalSpy ended(&launch, &Launch::ended);
         launch.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kLaunchWaitMs));
+        ASSERT_TRUE(test::eventually([&] { return !ended.isEmpty(); }));
         EXPECT_EQ(launch.outcome(), Launch::Outcome::handedOver);
         EXPECT_EQ(ended.first().first().toInt(), 0);
         EXPECT_EQ(second.made, 0) << "a second application was made";
@@ -225,7 +223,7 @@ TEST_F(LaunchTest, RefusedWhenTheHolderCannotBeAskedSaysWhyAndEndsOnceTold)
     Launch launch(name, folder, app.maker(), launchTiming(200ms));
     QSignalSpy ended(&launch, &Launch::ended);
     launch.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launch.outcome() != Launch::Outcome::deciding; }, kLaunchWaitMs));
+    ASSERT_TRUE(test::eventually([&] { return launch.outcome() != Launch::Outcome::deciding; }));
     EXPECT_EQ(launch.outcome(), Launch::Outcome::refused);
     EXPECT_EQ(app.made, 0);
     QMessageBox *box = launch.refusal();
@@ -236,7 +234,7 @@ TEST_F(LaunchTest, RefusedWhenTheHolderCannotBeAskedSaysWhyAndEndsOnceTold)
     EXPECT_TRUE(box->informativeText().contains(folder)) << box->informativeText().toStdString();
     EXPECT_TRUE(ended.isEmpty()) << "the launch ended before its box was read";
     box->button(QMessageBox::Ok)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kLaunchWaitMs));
+    ASSERT_TRUE(test::eventually([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(ended.first().first().toInt(), 1);
 }
 
@@ -270,7 +268,7 @@ TEST_F(LaunchTest, WhileTheHolderQuitsWaitsForItAndRuns)
         if (c.quit == Quit::leavesTheBusWithoutAnswering) {
             silent = std::make_unique<SilentHolder>(caseName, QStringLiteral("silent-holder-%1").arg(number));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return busNameOwned(caseName.id); }, kLaunchWaitMs));
+            ASSERT_TRUE(test::eventually([&] { return busNameOwned(caseName.id); }));
             if (c.quit == Quit::objectAlreadyGone)
                 holder->service.reset();
         }
@@ -284,24 +282,23 @@ TEST_F(LaunchTest, WhileTheHolderQuitsWaitsForItAndRuns)
         // Two more looks at the lock: the launch has had the holder's answer to the state set before them.
         const auto lookedTwiceMore = [&] {
             const int from = looks.count();
-            return QTest::qWaitFor([&] { return looks.count() >= from + 2 || !deciding(); }, kLaunchWaitMs);
+            return test::eventually([&] { return looks.count() >= from + 2 || !deciding(); });
         };
 
         switch (c.quit) {
         case Quit::saysQuittingThenLeavesTheBus: {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return holder->app.quittingAsked > 0 || !deciding(); }, kLaunchWaitMs));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ownerBoundOver.hasExpired(); }, kLaunchWaitMs));
+            ASSERT_TRUE(test::eventually([&] { return holder->app.quittingAsked > 0 || !deciding(); }));
+            ASSERT_TRUE(test::eventually([&] { return ownerBoundOver.hasExpired(); }));
             const int asked = holder->app.quittingAsked;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return holder->app.quittingAsked > asked || !deciding(); },
-                                        kLaunchWaitMs));
+            ASSERT_TRUE(test::eventually([&] { return holder->app.quittingAsked > asked || !deciding(); }));
             holder->service.reset();
             break;
         }
         case Quit::objectAlreadyGone:
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ownerBoundOver.hasExpired(); }, kLaunchWaitMs));
+            ASSERT_TRUE(test::eventually([&] { return ownerBoundOver.hasExpired(); }));
             break;
         case Quit::leavesTheBusWithoutAnswering:
-            ASSERT_TRUE(QTest::qWaitFor([&] { return silent->calls > 0 || !deciding(); }, kLaunchWaitMs));
+            ASSERT_TRUE(test::eventually([&] { return silent->calls > 0 || !deciding(); }));
             silent->leaveBus();
             break;
         }
@@ -310,7 +307,7 @@ TEST_F(LaunchTest, WhileTheHolderQuitsWaitsForItAndRuns)
         EXPECT_EQ(launch.refusal(), nullptr);
 
         holder.reset(); // the holder's process ends: its lock goes
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !deciding(); }, kLaunchWaitMs));
+        ASSERT_TRUE(test::eventually([&] { return !deciding(); }));
         EXPECT_EQ(launch.outcome(), Launch::Outcome::running);
         EXPECT_EQ(app.made, 1);
     }
@@ -422,7 +419,7 @@ TEST_F(LaunchTest, AFolderThatCannotHoldTheLockStillRunsOneLaunch)
             Launch launch(caseName, caseFolder, second.maker(), launchTiming());
             QSignalSpy ended(&launch, &Launch::ended);
             launch.start();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return launch.outcome() != Launch::Outcome::deciding; }, kLaunchWaitMs));
+            EXPECT_TRUE(test::eventually([&] { return launch.outcome() != Launch::Outcome::deciding; }));
             EXPECT_EQ(launch.outcome(), Launch::Outcome::handedOver) << "two launches run on one folder";
             EXPECT_EQ(second.made, 0);
             EXPECT_EQ(first.shown, 1);
