@@ -309,13 +309,6 @@ public:
         }
     }
 
-    // No place is kept until the next `take`.
-    void drop()
-    {
-        m_valid = false;
-        m_anchor = nullptr;
-    }
-
     // The focus went on to `widget` where the control it stood for was (a part made again, the window given back):
     // it keeps that control's place.
     void handTo(QWidget *widget)
@@ -458,20 +451,8 @@ protected:
         case QEvent::FocusIn: {
             // The kit gives the focus back (to a control's heir, say) where the control stood: that place stays.
             const bool givenBack = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
-            QList<QPointer<PlaceInView>> places;
             for (QScrollArea *area : areasHolding(widget))
                 if (PlaceInView *place = PlaceInView::of(area))
-                    places << place;
-            if (!givenBack && !places.isEmpty()) {
-                // The focus may come with a change not yet laid out (the part it is in changing shape as its
-                // control hands the focus on): the change is the part's own, not content moving above the place,
-                // and the place is where the control stands once the layouts asked for have run.
-                for (PlaceInView *place : std::as_const(places))
-                    place->drop();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            }
-            for (PlaceInView *place : std::as_const(places))
-                if (place)
                     givenBack ? place->handTo(widget) : place->take();
             break;
         }
@@ -701,10 +682,15 @@ Remaking::~Remaking()
             heir->setFocus(kGivenBack);
             FocusPlace::letGo(m_mark);
             // A control beside stands where it stands already: that is its place in the view. An heir in a scroll
-            // area that held no place of the control it stands for comes into that area's view.
+            // area that came with the new contents, which held no place of the control it stands for, comes into
+            // that area's view; the areas round the part keep the control's place for it.
             for (QScrollArea *area : areasHolding(heir))
-                if (PlaceInView *place = PlaceInView::of(area))
-                    heir == beside ? place->take() : place->giveTo(heir);
+                if (PlaceInView *place = PlaceInView::of(area)) {
+                    if (heir == beside)
+                        place->take();
+                    else if (into && into->isAncestorOf(area))
+                        place->giveTo(heir);
+                }
         }
     }
     if (m_part && m_shown == false)

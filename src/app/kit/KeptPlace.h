@@ -21,9 +21,7 @@ namespace quorvanta::KeptPlace {
 // Keeps the user's place in every page's scroll area from now on (every page's frame asks for it): the focused
 // control, else the first item in view once the page is scrolled, stays where it stands in the view when content
 // above it opens, closes, arrives or goes; the user scrolling, or the page scrolling a control into view, sets the
-// place anew. A control that takes the focus from the kit in another's place (a part made again) keeps that place;
-// one that takes it as the part it is in changes shape (a control handing the focus on as it goes) takes its place
-// where it stands once that change is laid out.
+// place anew. A control that takes the focus from the kit in another's place (a part made again) keeps that place.
 void keepPlacesInView();
 
 // A scroll area that keeps its own place (a transcript resting at its newest turn): content moving in it moves it.
