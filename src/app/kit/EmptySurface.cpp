@@ -5,7 +5,6 @@
 #include "app/kit/Icons.h"
 #include "app/kit/Theme.h"
 #include "app/kit/ThemedWidgets.h"
-#include "state/UiScale.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -15,8 +14,7 @@
 namespace quorvanta {
 
 namespace {
-// The symbol's side, grown with the zoom as the title and message under it.
-int emptySymbolSide() { return UiScale::scaled(42); }
+constexpr int iconSize = 42;
 constexpr int stackSpacing = 14;
 constexpr int messageWidth = 380;
 
@@ -32,7 +30,7 @@ EmptySurface::EmptySurface(const QString &title, const QString &message, const Q
     layout->addStretch(1);
 
     // The symbol's space; a layout gives no spacing next to an empty item, so the gap under it is added here.
-    m_iconSpace = new QSpacerItem(emptySymbolSide(), emptySymbolSide(), QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_iconSpace = new QSpacerItem(iconSize, iconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addItem(m_iconSpace);
     layout->addSpacing(stackSpacing);
 
@@ -62,8 +60,7 @@ EmptySurface::EmptySurface(const QString &title, const QString &message, const Q
 
 void EmptySurface::applyTheme()
 {
-    m_iconPixmap =
-        Icons::pixmap(m_iconName, emptySymbolSide(), Theme::color(ThemeColor::inkMuted), devicePixelRatioF());
+    m_iconPixmap = Icons::pixmap(m_iconName, iconSize, Theme::color(ThemeColor::inkMuted), devicePixelRatioF());
     m_title->setFont(Theme::display(20, QFont::Bold));
     Themed::applyTextColor(m_title, ThemeColor::ink);
     m_message->setFont(Theme::body(13));
@@ -77,8 +74,7 @@ void EmptySurface::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::color(ThemeColor::canvas));
     // The symbol, centred across the width of its space.
     const QRect space = m_iconSpace->geometry();
-    const int side = emptySymbolSide();
-    const QRect icon(space.left() + (space.width() - side) / 2, space.top(), side, side);
+    const QRect icon(space.left() + (space.width() - iconSize) / 2, space.top(), iconSize, iconSize);
     painter.drawPixmap(icon, m_iconPixmap);
 }
 
