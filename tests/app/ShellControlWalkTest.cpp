@@ -346,8 +346,9 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
         EXPECT_TRUE(traffic.awaitAnswered()) << "what a press set off never ended";
         root = window.findChild<RootView *>();
         EXPECT_TRUE(root) << "no root view";
-        if (root)
+        if (root) {
             EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); })) << "the page never came to rest";
+        }
         EXPECT_TRUE(test::layoutsSettled());
         // A sheet closed gives the window back its activation, as the window manager does.
         if (QApplication::activeWindow() != &window) {
