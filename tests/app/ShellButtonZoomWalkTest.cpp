@@ -132,6 +132,10 @@ std::map<QString, ButtonMeasure> measureScreen(const Screen &screen, MainWindow 
     screen.show(app);
     EXPECT_TRUE(test::eventually([&] { return !root->isAnimating(); }));
     EXPECT_TRUE(traffic.awaitAnswered()) << "what the screen loads on showing never came";
+    // Update shows its symbol only while no gather runs.
+    if (app.shell().selection == NavItem::news) {
+        EXPECT_TRUE(newsAtRest(app));
+    }
     if (!screen.brokerSheet) {
         saveShot(window, QStringLiteral("shell-button-zoom-%1-%2.png").arg(screen.name).arg(int(UiScale::uiScale() * 100)));
         return shownButtons(root);

@@ -363,6 +363,10 @@ TEST_P(ShellControlWalk, EveryControlPressedKeepsTheFocusInThePageWhereItStood)
         Answerer answerer;
         walkScreen.screen(app);
         settle(answerer);
+        // The walk finds Update among the stops only while no gather runs.
+        if (app.shell().selection == NavItem::news) {
+            EXPECT_TRUE(newsAtRest(app)) << "the news never came to rest";
+        }
     };
     if (walkScreen.zoom != 1.0) {
         ASSERT_TRUE(zoomTo(window, app, walkScreen.zoom)) << "the old root view stays";

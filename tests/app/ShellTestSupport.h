@@ -16,6 +16,7 @@
 #include "control/ControlSession.h"
 #include "control/ReplyDecoder.h"
 #include "platform/Clock.h"
+#include "pages/news/NewsPreferences.h"
 #include "platform/MemorySecretStore.h"
 #include "state/AppState.h"
 #include "state/UiScale.h"
@@ -277,6 +278,19 @@ inline void openResearch(AppState &app, ResearchMode mode, std::optional<QString
     app.setResearchMode(mode);
     app.setResearchOpenSubject(std::move(subject));
     app.setIpoOpenOfferingID(std::move(offering));
+}
+
+// The news page at rest, as a walk measures it: its first gather in, the automatic gathers stopped and none still
+// running. A gather, in the foreground or behind the shown wire, disables Update and puts a spinner in its symbol's
+// place, and the tests' quick timings gather over and over. The page starts its gathers again when it is shown anew
+// (at another zoom, say).
+[[nodiscard]] inline bool newsAtRest(AppState &app)
+{
+    const QString market = NewsPreferences::instance().market();
+    if (!test::eventually([&] { return app.newsResult(market).has_value(); }))
+        return false;
+    app.stopNewsAutoRefresh();
+    return test::eventually([&] { return !app.news().newsBusy && !app.news().newsRefreshing; });
 }
 
 } // namespace quorvanta::testing

@@ -17,7 +17,6 @@
 #include "pages/chat/ChatComposer.h"
 #include "pages/chat/ChatTranscriptModel.h"
 #include "pages/chat/ChatView.h"
-#include "pages/news/NewsPreferences.h"
 #include "support/KeyboardWalk.h"
 
 #include <QAbstractAnimation>
@@ -217,13 +216,9 @@ TEST(ShellKeyboard, EveryPageInTheWholeWindowTabsBothWaysThroughTheSameStops)
         SCOPED_TRACE(name.toStdString());
         shell.app->setSelection(item);
         ASSERT_TRUE(traffic.awaitAnswered()) << "the page's first loads never came";
-        // A gather disables the news page's Update button while it runs, and the test's quick timings gather
-        // over and over: the walks see the page at rest, after its first gather, with the automatic ones stopped.
+        // Tab reaches Update only while no gather runs.
         if (item == NavItem::news) {
-            const QString market = NewsPreferences::instance().market();
-            ASSERT_TRUE(test::eventually([&] { return shell.app->newsResult(market).has_value(); }));
-            shell.app->stopNewsAutoRefresh();
-            ASSERT_TRUE(test::eventually([&] { return !shell.app->news().newsBusy; }));
+            ASSERT_TRUE(newsAtRest(*shell.app));
         }
         ASSERT_TRUE(test::focusByKeyboard(pages));
         EXPECT_TRUE(test::tabsBothWaysAlike(&window, name));

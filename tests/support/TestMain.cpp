@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #ifdef QUORVANTA_TEST_WIDGETS
@@ -12,8 +13,24 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+QtMessageHandler s_defaultHandler = nullptr;
+
+// The offscreen platform notes, at every change of a window's size limits, that it has no window system to pass
+// them to: thousands of lines a run that would bury a failing test's report.
+void dropPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    s_defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    s_defaultHandler = qInstallMessageHandler(&dropPlatformNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
