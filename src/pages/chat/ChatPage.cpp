@@ -131,6 +131,28 @@ void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
         PageShell::reveal(viewport(), visualRect(index));
 }
 
+std::pair<int, int> ChatTranscriptView::rowsInView() const
+{
+    if (!model())
+        return {0, 0};
+    const int rows = model()->rowCount();
+    const int height = viewport()->height();
+    // The rows stand one below the other: the first whose foot is below the view's top, then on while a row starts
+    // above the view's foot.
+    int first = 0;
+    for (int last = rows; first < last;) {
+        const int mid = first + (last - first) / 2;
+        if (visualRect(model()->index(mid, 0)).bottom() < 0)
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    int end = first;
+    while (end < rows && visualRect(model()->index(end, 0)).top() < height)
+        ++end;
+    return {first, end};
+}
+
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -200,12 +222,18 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
     // Each turn's caption ("09:30:00 IST · 5m ago") is drawn again when its text changes: at the next whole minute,
-    // hour or day of its age, or at India midnight for a turn sent today. The page's clock wakes only then.
+    // hour or day of its age, or at India midnight for a turn sent today. The page's clock wakes only then, for the
+    // captions in view: a turn scrolled into view is drawn with the time it is drawn at, and a long conversation
+    // has one caption or another turning every few seconds.
     m_ticks = new TickClock(m_app.clock(), this);
     m_ticks->follow(m_list->viewport(), [this](const QDateTime &now) {
         std::optional<QDateTime> next;
-        for (const ChatTurn &turn : m_model->turns()) {
-            const std::optional<QDateTime> at = IndiaTime::clockAndAgeChangesAt(turn.createdAt, now);
+        const auto [first, end] = m_list->rowsInView();
+        for (int row = first; row < end; ++row) {
+            const QDateTime sent = m_model->index(row, 0).data(ChatTranscriptModel::CreatedAtRole).toDateTime();
+            if (!sent.isValid())
+                continue; // the load-older and typing rows show no time
+            const std::optional<QDateTime> at = IndiaTime::clockAndAgeChangesAt(sent, now);
             if (at && (!next || *at < *next))
                 next = at;
         }
@@ -213,6 +241,9 @@ ChatView::ChatView(AppState &app, QWidget *parent)
     }, [this] { m_list->viewport()->update(); });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, signal, m_ticks, &TickClock::reaim);
+    // Other turns come into view as the list scrolls or is laid out anew.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_ticks, &TickClock::reaim);
+    connect(m_list, &ChatTranscriptView::laidOut, m_ticks, &TickClock::reaim);
     connect(m_model, &QAbstractItemModel::modelReset, m_ticks, &TickClock::reaim);
     connect(m_model, &QAbstractItemModel::dataChanged, m_ticks, [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
         if (roles.isEmpty() || roles.contains(ChatTranscriptModel::CreatedAtRole))

@@ -4,6 +4,8 @@
 // warnings strip, and the composer area. It reads everything from AppState and keeps only the draft.
 
 #include <QListView>
+
+#include <utility>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +35,8 @@ class ChatTranscriptView final : public QListView
 public:
     explicit ChatTranscriptView(QWidget *parent = nullptr);
     void relayout() { scheduleDelayedItemsLayout(); }
+    // The rows that stand in the view, first and past-the-last (an empty range when none does).
+    std::pair<int, int> rowsInView() const;
     // A row the keyboard moves to is shown in the page too, whose header may still hide the list's foot.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 

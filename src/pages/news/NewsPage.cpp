@@ -22,9 +22,10 @@ QWidget *makeNewsPage(AppState &app, QWidget *parent)
     auto *view = new NewsView(app, page);
     page->setActions(view->toolbar());
     page->setContent(view);
-    // A card scrolled out of view stops loading its picture; it loads again when it is next drawn.
+    // A card scrolled out of view stops loading its picture (it loads again when it is next drawn), and its age
+    // wakes the page no more.
     QObject::connect(page->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, view->grid(),
-                     &HeadlineGrid::stopLoadsOutOfView);
+                     &HeadlineGrid::viewMoved);
     return page;
 }
 

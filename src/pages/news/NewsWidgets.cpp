@@ -530,22 +530,36 @@ HeadlineGrid::HeadlineGrid(QWidget *parent, TickClock *ticks)
                              [this] { return m_layout->madeHeight(m_list->width()); }},
                             kFirstCards, kCardsPerTurn);
     // Each card's age is drawn again when it reads otherwise: at the next whole minute, hour or day of the
-    // youngest age to turn. The clock wakes only then, and only the cards whose age changed are drawn.
+    // youngest age in view to turn. The clock wakes only then, and only the cards whose age changed are drawn. A
+    // card out of view is drawn with the time it is drawn at when it comes into view; a long wire has one age or
+    // another turning every few seconds.
     m_ticks->follow(m_list, [this](const QDateTime &now) {
         std::optional<QDateTime> next;
-        for (const QString &id : m_list->ids()) {
-            const auto item = m_items.constFind(id);
-            if (item == m_items.cend() || !item->publishedAt)
+        for (NewsCard *card : cardsInView()) {
+            const std::optional<double> published = card->item().publishedAt;
+            if (!published)
                 continue; // an age without a time stamp does not turn
-            const std::optional<QDateTime> at = IndiaTime::ageSinceEpochChangesAt(now, *item->publishedAt);
+            const std::optional<QDateTime> at = IndiaTime::ageSinceEpochChangesAt(now, *published);
             if (at && (!next || *at < *next))
                 next = at;
         }
         return next;
     }, [this] {
-        for (NewsCard *card : cards())
+        for (NewsCard *card : cardsInView())
             card->showTime();
     });
+}
+
+QList<NewsCard *> HeadlineGrid::cardsInView() const
+{
+    QList<NewsCard *> out;
+    const QRect shown = m_list->visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return out;
+    for (NewsCard *card : cards())
+        if (card && card->isVisibleTo(m_list) && QRect(card->mapTo(m_list, QPoint()), card->size()).intersects(shown))
+            out << card;
+    return out;
 }
 
 void HeadlineGrid::setItems(const QList<NewsItem> &items, bool showThumbnails, double asOf)
@@ -623,10 +637,11 @@ QList<NewsCard *> HeadlineGrid::cards() const
     return out;
 }
 
-void HeadlineGrid::stopLoadsOutOfView()
+void HeadlineGrid::viewMoved()
 {
     for (NewsCard *card : cards())
         card->stopLoadOutOfView();
+    m_ticks->reaim();
 }
 
 bool HeadlineGrid::animating() const

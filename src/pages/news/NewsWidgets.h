@@ -131,11 +131,14 @@ public:
     static constexpr int kCardsPerTurn = 96;
     void setShowThumbnails(bool show);
     QList<NewsCard *> cards() const;
+    // The cards that stand in the view over the grid, wholly or in part.
+    QList<NewsCard *> cardsInView() const;
     SelectableList *list() const { return m_list; }
     // Whether cards are moving or fading in now.
     bool animating() const;
-    // Stops the picture loads of cards that are out of view (after a scroll).
-    void stopLoadsOutOfView();
+    // The view over the grid moved (a scroll): cards out of it stop loading their pictures, and the clock wakes
+    // for the ages of the cards now in it.
+    void viewMoved();
 
 private:
     // Makes up to `count` more cards, in story order after the ones made; false once every story has its card.

@@ -884,6 +884,43 @@ TEST_F(ChatPageOnClock, ATurnsAgeIsDrawnAgainWhenItsCaptionChangesAndOnlyThen)
     EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), sent.addSecs(120));
 }
 
+// In a long conversation some caption or other turns every second: the page's clock wakes for the captions in view
+// only, and asks again when the list scrolls.
+TEST_F(ChatPageOnClock, OnlyTheCaptionsInViewWakeThePage)
+{
+    // Older turns one second apart, out of view above; the newest 40, each 30 s old, fill the view. A caption
+    // reads "just now" until its turn is a minute old.
+    const qint64 now = clock.now().toSecsSinceEpoch();
+    QJsonArray messages;
+    for (int i = 0; i < 160; ++i) {
+        const qint64 age = i < 120 ? 170 - i : 30;
+        messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"},
+                                    {"content", QStringLiteral("Message %1 about the banking weight.").arg(i)},
+                                    {"ts", double(now - age)}});
+    }
+    script({{"GET /chat/history", reply(QJsonObject{{"ok", true}, {"messages", messages}})}});
+    openPage();
+    QCoro::Task<> hydrating = state->hydrateChatHistory();
+    ASSERT_TRUE(test::eventually([&] { return view->model()->turns().size() == 160; }));
+    ChatTranscriptView *list = view->transcript();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(test::eventually([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    test::settle();
+    const auto [first, end] = list->rowsInView();
+    ASSERT_LT(first, end);
+    ASSERT_GE(first, view->model()->rowCount() - 41) << "more than the newest 40 turns stand in view";
+    EXPECT_EQ(view->ticks()->nextWake().value_or(QDateTime()), clock.now().addSecs(30))
+        << "a caption out of view woke the page";
+
+    // At the top, the oldest turns (170 s old and younger, a second apart) read "2m ago" until the first of them is
+    // 3 minutes old.
+    list->scrollToTop();
+    ASSERT_TRUE(test::eventually([&] { return bar->value() == 0; }));
+    const std::optional<QDateTime> top = view->ticks()->nextWake();
+    ASSERT_TRUE(top.has_value());
+    EXPECT_LT(*top, clock.now().addSecs(30)) << "the captions now in view were not asked";
+}
+
 // The age a screen reader hears is measured by the application's clock, so it follows that clock alone.
 TEST(ChatTranscriptModelTime, TheSentAgeFollowsTheInjectedClock)
 {

@@ -800,3 +800,47 @@ TEST(NewsGrid, ACardsAgeIsDrawnAgainWhenItReadsOtherwiseAndTheClockWakesOnlyThen
         EXPECT_EQ(page.ticks.nextWake().value_or(QDateTime()), step.nextWake);
     }
 }
+
+// A long wire has one age or another turning every few seconds: the clock wakes for the cards in view only, and asks
+// again when the view scrolls.
+TEST(NewsGrid, OnlyTheAgesInViewWakeTheClock)
+{
+    ScopedDesktop desktop(/*reduceMotion=*/true);
+    ManualClock clock(QDateTime::fromSecsSinceEpoch(1'765'512'000));
+    TickClock ticks(clock);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(760, 300);
+    auto *grid = new HeadlineGrid(nullptr, &ticks);
+    area.setWidget(grid);
+    // The first twelve stories, at the top, are 30 s old: "just now" for 30 s more. Those below are each a second
+    // older, from 46 s on: the first of them turns to "1m" in 14 s, and one after another every second after that.
+    QList<NewsItem> items;
+    for (int i = 0; i < 120; ++i) {
+        NewsItem item = story(i);
+        item.publishedAt = double(clock.now().toSecsSinceEpoch() - (i < 12 ? 30 : 34 + i));
+        items << item;
+    }
+    grid->setItems(items, false, 1);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, quorvanta::test::kHungAfterMs));
+    ASSERT_TRUE(layoutsSettled());
+    const QList<NewsCard *> atTop = grid->cardsInView();
+    ASSERT_FALSE(atTop.isEmpty());
+    ASSERT_LE(atTop.size(), 12) << "the view shows more than the 30-s-old stories";
+    ticks.reaim();
+    EXPECT_EQ(ticks.nextWake().value_or(QDateTime()), clock.now().addSecs(30)) << "a card out of view woke the clock";
+
+    // Scrolled to the foot, where the oldest stories (153 s old and younger, a second apart) read "2m" until the
+    // first of them is 3 minutes old.
+    QObject::connect(area.verticalScrollBar(), &QScrollBar::valueChanged, grid, &HeadlineGrid::viewMoved);
+    QScrollBar *bar = area.verticalScrollBar();
+    ASSERT_TRUE(test::eventually([&] {
+        bar->setValue(bar->maximum()); // the cards further down are made as the view comes near them
+        return grid->cards().size() == 120;
+    }));
+    ASSERT_TRUE(layoutsSettled());
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(grid->cardsInView().contains(atTop.first()));
+    EXPECT_EQ(ticks.nextWake().value_or(QDateTime()), clock.now().addSecs(27)) << "the ages now in view were not asked";
+}
