@@ -4,13 +4,12 @@
 // warnings strip, and the composer area. It reads everything from AppState and keeps only the draft.
 
 #include <QListView>
-
-#include <utility>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QScrollArea;
