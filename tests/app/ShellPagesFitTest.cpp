@@ -183,6 +183,26 @@ QStringList scrollingSideways(const QWidget *page)
     return out;
 }
 
+// The height of the page's own view of its content: the tallest of its outermost scroll areas shown, as much of it
+// as the window shows (a page that scrolls nothing: all of the page).
+int roomToRead(QWidget *page)
+{
+    int room = 0;
+    bool scrolls = false;
+    for (const QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+        bool outermost = true;
+        for (const QWidget *up = area->parentWidget(); up && up != page && outermost; up = up->parentWidget())
+            outermost = !qobject_cast<const QAbstractScrollArea *>(up);
+        if (!outermost || !area->isVisible())
+            continue;
+        scrolls = true;
+        const QWidget *view = area->viewport();
+        const QRect shown = QRect(view->mapTo(page->window(), QPoint(0, 0)), view->size()).intersected(page->window()->rect());
+        room = std::max(room, shown.height());
+    }
+    return scrolls ? room : page->height();
+}
+
 // The core runs OpenAI, as chosen at setup.
 void runsOpenAi(const test::FakeCore &core)
 {
@@ -330,6 +350,8 @@ private:
         EXPECT_TRUE(test::nothingPastTheRightEdge(&m_window, where));
         EXPECT_TRUE(test::noCutOrBrokenText(&m_window, where));
         EXPECT_EQ(scrollingSideways(m_root->page()), QStringList()) << where.toStdString() << ": scrolls sideways";
+        // Enough of the page to read at 200 % in the smallest window: a page's header, bars and composer leave it.
+        EXPECT_GE(roomToRead(m_root->page()), 400) << where.toStdString() << ": little room to read";
         EXPECT_EQ(m_window.size(), m_case.size)
             << "the window grew to fit the page: "
             << askingMoreThan(m_root->page(),

@@ -82,26 +82,33 @@ int DraftField::linesShown() const
     return std::clamp(lines, 1, kMaxLines);
 }
 
-int DraftField::placeholderHeight() const
+int DraftField::placeholderLines() const
 {
     if (placeholderText().isEmpty() || !document()->isEmpty())
         return 0;
     // As the field draws it: word-wrapped at the width of its viewport.
     const int width = std::max(1, viewport()->width() - 2 * int(document()->documentMargin()));
-    return fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignTop | Qt::TextWordWrap, placeholderText())
-        .height();
+    const QFontMetrics metrics = fontMetrics();
+    const int height =
+        metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignTop | Qt::TextWordWrap, placeholderText()).height();
+    return int(std::lround(double(height) / std::max(1, metrics.lineSpacing())));
+}
+
+// Tall enough for `lines` lines whole, and no taller. The text's layout gives each line a whole number of pixels,
+// its line spacing rounded up, and the text edit shows its scroll bar unless its view is a pixel taller than that.
+int DraftField::heightFor(int lines) const
+{
+    return int(std::ceil(QFontMetricsF(font()).lineSpacing())) * lines + 1;
 }
 
 QSize DraftField::sizeHint() const
 {
-    const int line = fontMetrics().lineSpacing();
-    const int text = std::max(line * linesShown(), std::min(placeholderHeight(), line * kMaxLines));
-    return {200, text + 4};
+    return {200, heightFor(std::max(linesShown(), std::min(placeholderLines(), kMaxLines)))};
 }
 
 QSize DraftField::minimumSizeHint() const
 {
-    return {40, fontMetrics().lineSpacing() + 4};
+    return {40, heightFor(1)};
 }
 
 void DraftField::fitHeight()

@@ -39,8 +39,9 @@ protected:
 private:
     void fitHeight();
     int linesShown() const;
-    // The height the wrapped placeholder takes at the field's width; 0 while the field holds text.
-    int placeholderHeight() const;
+    // The lines the wrapped placeholder takes at the field's width; 0 while the field holds text.
+    int placeholderLines() const;
+    int heightFor(int lines) const;
 };
 
 // The bar of the context meter: the track and the fill, coloured by the tone.

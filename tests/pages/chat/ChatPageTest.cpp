@@ -1036,7 +1036,6 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
                     QRect(0, 0, shown.width(), 1 << 20), Qt::AlignTop | Qt::TextWordWrap, field->placeholderText());
                 return needed.height() <= shown.height();
             };
-            const int oneLine = field->fontMetrics().lineSpacing() + 4;
             EXPECT_TRUE(test::eventually(placeholderFits)) << "the placeholder is cut";
             EXPECT_LE(page->minimumSizeHint().height(), c.size.height()) << "the page is taller than the window";
             const auto *message = page->findChild<QLabel *>(QStringLiteral("emptyMessage"));
@@ -1052,8 +1051,23 @@ TEST_F(ChatPage, TheEmptyStateAndThePlaceholderShowWholeAtEveryZoom)
             EXPECT_TRUE(tabsThroughInReadingOrder(page, where));
             EXPECT_TRUE(page->grab().save(out + QStringLiteral("/chat-") + where + QStringLiteral(".png")));
 
-            type(QStringLiteral("hi"));
-            EXPECT_TRUE(test::eventually([&] { return field->height() == oneLine; })) << field->height();
+            // Lines typed grow the field up to four, shown whole with no scroll bar and no room to spare beyond a
+            // line; a fifth scrolls inside it.
+            const qreal line = QFontMetricsF(field->font()).lineSpacing();
+            for (int lines = 1; lines <= 5; ++lines) {
+                SCOPED_TRACE(lines);
+                if (lines > 1)
+                    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+                type(QStringLiteral("hi"));
+                const int shownLines = std::min(lines, 4);
+                EXPECT_TRUE(test::eventually([&] {
+                    return field->height() >= shownLines * line && field->height() < (shownLines + 1) * line
+                           && test::layoutsSettled();
+                })) << field->height() << " for lines of " << line;
+                const QScrollBar *bar = field->verticalScrollBar();
+                EXPECT_EQ(bar->maximum() > 0, lines > 4) << "scroll range " << bar->maximum();
+                EXPECT_EQ(bar->value(), lines > 4 ? bar->maximum() : 0) << "the line typed is out of view";
+            }
             field->clear();
             EXPECT_TRUE(test::eventually(placeholderFits)) << "the room is back once the field is empty";
             delete page;
